@@ -1,0 +1,52 @@
+// Runs a fuzz target over every file of the given folders (or files), so the
+// corpus and every crash once found stay a regression test.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fs = std::filesystem;
+
+static int runFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    int files = 0, failures = 0;
+    for (int i = 1; i < argc; ++i) {
+        fs::path root(argv[i]);
+        std::error_code ec;
+        if (fs::is_directory(root, ec)) {
+            std::vector<fs::path> paths;
+            for (const auto& entry : fs::recursive_directory_iterator(root, ec))
+                if (entry.is_regular_file())
+                    paths.push_back(entry.path());
+            std::sort(paths.begin(), paths.end());
+            for (const auto& p : paths) {
+                failures += runFile(p);
+                ++files;
+            }
+        } else {
+            failures += runFile(root);
+            ++files;
+        }
+    }
+    // An empty input still exercises the target once.
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::printf("replayed %d inputs\n", files);
+    return failures ? 1 : 0;
+}
