@@ -1,0 +1,245 @@
+#include "framework/core/CmContainer.h"
+
+#include "framework/core/CmClassRecord.h"
+#include "framework/core/CmLinkedList.h"
+
+#include <vector>
+
+CM_REGISTER_ABSTRACT_CLASS(CmContainer);
+
+CmIterator::~CmIterator() = default;
+
+namespace {
+
+// Owns a heap iterator for the length of a walk.
+struct IteratorScope
+{
+    explicit IteratorScope(CmIterator* iterator) : iterator(iterator) {}
+    ~IteratorScope() { delete iterator; }
+    IteratorScope(const IteratorScope&) = delete;
+    IteratorScope& operator=(const IteratorScope&) = delete;
+    CmIterator* iterator;
+};
+
+// The elements in iteration order. Walks that change the container they
+// read (a container copied into or removed from itself) take this snapshot
+// first, so the iterator never sees its own container change under it.
+std::vector<CmObject*> elementsOf(const CmContainer& container)
+{
+    std::vector<CmObject*> elements;
+    elements.reserve(size_t(container.count() > 0 ? container.count() : 0));
+    IteratorScope walk(container.newIterator());
+    if (walk.iterator)
+        while (!walk.iterator->done())
+            elements.push_back(walk.iterator->next());
+    return elements;
+}
+
+template <class Visit>
+void walkForward(const CmContainer& container, Visit visit)
+{
+    IteratorScope walk(container.newIterator());
+    if (!walk.iterator)
+        return;
+    while (!walk.iterator->done())
+        if (!visit(walk.iterator->next()))
+            return;
+}
+
+} // namespace
+
+int32_t CmContainer::getSize() const
+{
+    return size;
+}
+
+int32_t CmContainer::count() const
+{
+    return size;
+}
+
+bool CmContainer::isEmpty() const
+{
+    return size == 0;
+}
+
+CmObject* CmContainer::at(int32_t index) const
+{
+    if (index < 0 || index >= getSize())
+        return nullptr;
+    CmObject* found = nullptr;
+    int32_t position = 0;
+    walkForward(*this, [&](CmObject* element) {
+        if (position++ == index) {
+            found = element;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+CmObject* CmContainer::find(CmObject* object) const
+{
+    if (!object)
+        return nullptr;
+    CmObject* found = nullptr;
+    walkForward(*this, [&](CmObject* element) {
+        if (object->isEqual(element)) {
+            found = element;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+bool CmContainer::contains(CmObject* object) const
+{
+    return find(object) != nullptr;
+}
+
+bool CmContainer::containsIdentical(CmObject* object) const
+{
+    if (!object)
+        return false;
+    bool found = false;
+    walkForward(*this, [&](CmObject* element) {
+        found = element == object;
+        return !found;
+    });
+    return found;
+}
+
+int32_t CmContainer::countEqual(CmObject* object) const
+{
+    if (!object)
+        return 0;
+    int32_t equal = 0;
+    walkForward(*this, [&](CmObject* element) {
+        if (object->isEqual(element))
+            ++equal;
+        return true;
+    });
+    return equal;
+}
+
+int32_t CmContainer::indexOf(CmObject* object) const
+{
+    if (!object)
+        return -1;
+    int32_t position = 0;
+    int32_t found = -1;
+    walkForward(*this, [&](CmObject* element) {
+        if (object->isEqual(element)) {
+            found = position;
+            return false;
+        }
+        ++position;
+        return true;
+    });
+    return found;
+}
+
+void CmContainer::copyFrom(const CmContainer& other)
+{
+    std::vector<CmObject*> elements = elementsOf(other);
+    setOwnership(other.getOwnership());
+    for (CmObject* element : elements) {
+        if (ownership == kOwned) {
+            CmObject* copy = element->clone();
+            // A copy nobody took would be lost.
+            if (copy && !add(copy))
+                copy->removeReference();
+        } else {
+            add(element);
+        }
+    }
+}
+
+void CmContainer::assign(const CmContainer& other)
+{
+    if (&other == this)
+        return;
+    removeAll();
+    copyFrom(other);
+}
+
+bool CmContainer::addAllFrom(const CmContainer& other)
+{
+    for (CmObject* element : elementsOf(other)) {
+        if (ownership == kOwned) {
+            CmObject* copy = element->clone();
+            if (copy && !add(copy))
+                copy->removeReference();
+        } else {
+            add(element);
+        }
+    }
+    return true;
+}
+
+bool CmContainer::removeAllFrom(const CmContainer& other)
+{
+    for (CmObject* element : elementsOf(other))
+        remove(element);
+    return true;
+}
+
+void CmContainer::forEach(CmElementCallback callback, intptr_t userData) const
+{
+    walkForward(*this, [&](CmObject* element) { return callback(element, userData); });
+}
+
+CmObject* CmContainer::detect(CmElementCallback callback, intptr_t userData) const
+{
+    CmObject* found = nullptr;
+    walkForward(*this, [&](CmObject* element) {
+        if (callback(element, userData)) {
+            found = element;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+CmObject* CmContainer::detectLast(CmElementCallback callback, intptr_t userData) const
+{
+    IteratorScope walk(newIterator());
+    if (!walk.iterator)
+        return nullptr;
+    walk.iterator->last();
+    while (!walk.iterator->done()) {
+        CmObject* element = walk.iterator->previous();
+        if (callback(element, userData))
+            return element;
+    }
+    return nullptr;
+}
+
+CmLinkedList* CmContainer::selectEqual(CmObject* object) const
+{
+    auto* selection = new (std::nothrow) CmLinkedList;
+    if (!selection)
+        return nullptr;
+    walkForward(*this, [&](CmObject* element) {
+        if (element->isEqual(object))
+            selection->add(element);
+        return true;
+    });
+    return selection;
+}
+
+CmLinkedList* CmContainer::select(CmElementCallback callback, intptr_t userData) const
+{
+    auto* selection = new (std::nothrow) CmLinkedList;
+    if (!selection)
+        return nullptr;
+    walkForward(*this, [&](CmObject* element) {
+        if (callback(element, userData))
+            selection->add(element);
+        return true;
+    });
+    return selection;
+}

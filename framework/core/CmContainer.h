@@ -1,0 +1,109 @@
+#pragma once
+// The abstract base of every container of framework objects, the ownership
+// rule that decides what a container does with its elements' references,
+// and the iterator protocol every generic algorithm walks with.
+
+#include <cstdint>
+
+#include "framework/core/CmObject.h"
+
+class CmContainer;
+class CmLinkedList;
+
+// Walks one container. Not reference counted: made on the heap by
+// newIterator and deleted by the caller; it must not outlive its container.
+// A new iterator stands on the first element.
+class CmIterator
+{
+public:
+    explicit CmIterator(CmContainer* container) : container(container) {}
+    virtual ~CmIterator();
+
+    // True when the position is outside the container.
+    virtual bool done() const = 0;
+    // Answer the element at the position, then move; null (no move) when done.
+    virtual CmObject* next() = 0;
+    virtual CmObject* previous() = 0;
+    virtual CmObject* current() const = 0;
+    virtual void first() = 0;
+    virtual void last() = 0;
+
+    CmContainer* getContainer() const { return container; }
+
+    CmIterator(const CmIterator&) = delete;
+    CmIterator& operator=(const CmIterator&) = delete;
+
+protected:
+    CmContainer* container;
+};
+
+// Callback of the generic walks: (element, user data) -> go on / matches.
+using CmElementCallback = bool (*)(CmObject* element, intptr_t userData);
+
+class CmContainer : public CmObject
+{
+    CM_DECLARE_REGISTERED_CLASS(CmContainer, CmObject)
+
+public:
+    // Ownership modes: which reference operations the container performs on
+    // the elements that enter and leave it.
+    static constexpr int16_t kNotOwned = 0; // nothing
+    static constexpr int16_t kOwned = 1;    // takes over the caller's reference, releases on leave, clones on copy
+    static constexpr int16_t kShared = 2;   // a reference on enter, released on leave
+
+    CmContainer() = default;
+    // A copy starts empty in mode 0; derived copy constructors fill it.
+    CmContainer(const CmContainer&) : CmObject() {}
+    CmContainer& operator=(const CmContainer&) = delete;
+
+    int16_t getOwnership() const { return ownership; }
+    // Touches no reference already taken.
+    void setOwnership(int16_t mode) { ownership = mode; }
+
+    virtual int32_t getSize() const;
+    virtual int32_t count() const;
+    virtual bool isEmpty() const;
+    virtual bool add(CmObject* element) = 0;
+    virtual bool removeCurrent(CmIterator* iterator) = 0;
+    virtual bool remove(CmObject* element) = 0;
+    virtual bool removeAt(int32_t index) = 0;
+    virtual void removeAll() = 0;
+    virtual CmObject* at(int32_t index) const;
+    virtual CmObject* find(CmObject* object) const;
+    virtual bool contains(CmObject* object) const;
+    virtual bool containsIdentical(CmObject* object) const;
+    virtual int32_t countEqual(CmObject* object) const;
+    virtual int32_t indexOf(CmObject* object) const;
+    virtual CmIterator* newIterator() const = 0;
+    // Takes the other's mode, then adds its elements (clones in mode 1)
+    // after the ones already here.
+    virtual void copyFrom(const CmContainer& other);
+
+    void assign(const CmContainer& other);
+    bool addAllFrom(const CmContainer& other);
+    bool removeAllFrom(const CmContainer& other);
+    void forEach(CmElementCallback callback, intptr_t userData) const;
+    CmObject* detect(CmElementCallback callback, intptr_t userData) const;
+    CmObject* detectLast(CmElementCallback callback, intptr_t userData) const;
+    // New lists in mode 0 that the caller owns.
+    CmLinkedList* selectEqual(CmObject* object) const;
+    CmLinkedList* select(CmElementCallback callback, intptr_t userData) const;
+
+protected:
+    // The only places that look at the mode when elements enter or leave.
+    void retainElement(CmObject* element) const
+    {
+        if (ownership == kShared)
+            element->addReference();
+    }
+    void releaseElement(CmObject* element) const
+    {
+        if (ownership == kOwned || ownership == kShared)
+            element->removeReference();
+    }
+
+    int32_t size = 0;
+
+private:
+    int16_t ownership = kNotOwned;
+};
