@@ -1,0 +1,22 @@
+#pragma once
+// Standard folders and safe file replacement. Folder paths are returned without
+// a trailing '/'; an empty result means the folder cannot be had.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The per-user folder: $QUILLMARK_HOME, else $XDG_CONFIG_HOME/Quillmark, else ~/.config/Quillmark; created when missing.
+std::string userFolder();
+// An application's settings folder, <user folder>/<application>, created when missing; empty for a name that is not one folder name.
+std::string settingsFolder(std::string_view application);
+// The folder for temporary files: $TMPDIR, else /tmp.
+std::string tempFolder();
+// Creates a folder and its missing parents with the given mode; true when the folder exists afterwards.
+bool makeFolders(const std::string& path, unsigned mode = 0777);
+// Replaces the file's content: writes a temporary file in the same folder, flushes it and renames it over the
+// target, so the old file stays whole on any failure; false (and no temporary file left) when it did not work.
+bool writeFileAtomically(const std::string& path, std::string_view data);
+
+} // namespace platform
