@@ -22,11 +22,21 @@ function(tessel_test)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_LIBS}>" tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
+  tessel_link_whole(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
   set(TESSEL_LAST_TEST ${name} PARENT_SCOPE)
+endfunction()
+
+# Links framework libraries whole, so that objects holding only static
+# registrations (class records, hooks) are not dropped by the linker.
+function(tessel_link_whole target)
+  foreach(lib ${ARGN})
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()

@@ -50,6 +50,8 @@ bool FUID::generate()
 {
     platform::Guid guid = platform::generateGuid();
     static_assert(sizeof(guid) == 16);
+    if (guid.isNull())
+        return false;
     std::memcpy(bytes, &guid, 16);
     return true;
 }
