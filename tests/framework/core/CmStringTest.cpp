@@ -1,0 +1,127 @@
+#include "framework/core/CmString.h"
+
+#include "framework/core/CmClassRecord.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DefaultCaseScope
+{
+public:
+    explicit DefaultCaseScope(bool caseSensitive) : previous(isDefaultCaseSensitive())
+    {
+        setDefaultCaseSensitive(caseSensitive);
+    }
+    ~DefaultCaseScope() { setDefaultCaseSensitive(previous); }
+
+private:
+    bool previous;
+};
+
+} // namespace
+
+TEST(CmString, ClassNamesAndRecord)
+{
+    CmString s("abc");
+    EXPECT_STREQ("CmString", s.getClassName());
+    EXPECT_TRUE(s.isA("CmString"));
+    EXPECT_FALSE(s.isA("CmObject"));
+    EXPECT_TRUE(s.isTypeOf("CmString"));
+    EXPECT_TRUE(s.isTypeOf("CmObject"));
+    const CmClassRecord* record = s.getClassRecord();
+    ASSERT_NE(nullptr, record);
+    EXPECT_STREQ("CmString", record->getName());
+    ASSERT_NE(nullptr, record->base);
+    EXPECT_STREQ("CmObject", record->base->getName());
+    EXPECT_EQ(0, record->version);
+
+    CmObject* made = record->createInstance();
+    ASSERT_NE(nullptr, made);
+    CmString* madeString = cmCast<CmString>(made);
+    ASSERT_NE(nullptr, madeString);
+    EXPECT_EQ(nullptr, madeString->getBuffer());
+    made->removeReference();
+
+    CmObject* copy = s.clone();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(copy->isEqual(&s));
+    EXPECT_NE(static_cast<const FString&>(s).getBuffer(), cmCast<CmString>(copy)->getBuffer());
+    EXPECT_EQ(1, copy->getRefCount());
+    copy->removeReference();
+}
+
+TEST(CmString, EqualityAndOrderFollowTheDefaultMode)
+{
+    CmString lower("abc");
+    CmString upper("ABC");
+    CmString other("abd");
+    CmObject plain;
+    {
+        DefaultCaseScope scope(true);
+        EXPECT_FALSE(lower.isEqual(&upper));
+        EXPECT_EQ(1, lower.compare(&upper));
+        EXPECT_EQ(-1, lower.compare(&other));
+        EXPECT_EQ(1, other.compare(&lower));
+    }
+    {
+        DefaultCaseScope scope(false);
+        EXPECT_TRUE(lower.isEqual(&upper));
+        EXPECT_EQ(0, lower.compare(&upper));
+    }
+    // Anything that is no CmString compares by identity.
+    EXPECT_FALSE(lower.isEqual(&plain));
+    EXPECT_TRUE(lower.isEqual(&lower));
+    EXPECT_EQ(plain.compare(&lower) == 0, false);
+    EXPECT_EQ(-plain.compare(&lower), lower.compare(&plain));
+    // The text operations stay reachable beside the object comparison.
+    EXPECT_EQ(0, lower.compare("abc"));
+    EXPECT_EQ(0, lower.compare("ABC", kCompareNoCase));
+}
+
+TEST(CmString, HashOfTheText)
+{
+    EXPECT_EQ(306u, CmString("ab").hash(1000));
+    EXPECT_EQ(0u, CmString().hash(1000));
+    EXPECT_EQ(0u, CmString("ab").hash(0));
+    // Bytes count unsigned; the sum never overflows for large tables.
+    EXPECT_EQ((0xC3u * 64 + 0xA9u) % 65521u, CmString("\xC3\xA9").hash(65521));
+    const uint32_t big = 0xFFFFFFFBu;
+    EXPECT_EQ(uint32_t(((uint64_t('a') * 64 + 'b') * 64 + 'c') % big), CmString("abc").hash(big));
+    // Equal texts hash alike.
+    EXPECT_EQ(CmString("key").hash(97), CmString(FString("key")).hash(97));
+}
+
+TEST(CmString, Constructors)
+{
+    EXPECT_STREQ("ab", CmString("abc", 2).text());
+    EXPECT_STREQ("---", CmString(3, '-').text());
+    EXPECT_STREQ("a", CmString(FString("abc"), 1).text());
+    FString source("hello");
+    FStringRange range;
+    source.getRange(range, 1, 3);
+    EXPECT_STREQ("ell", CmString(range).text());
+}
+
+TEST(FStringObject, CountsAndInterfaces)
+{
+    const int32_t before = getObjectCount();
+    FStringObject* object = new FStringObject;
+    EXPECT_EQ(before + 1, getObjectCount());
+    object->setText("name");
+    EXPECT_STREQ("name", object->getString().text());
+
+    void* found = nullptr;
+    EXPECT_EQ(kResultOk, object->queryInterface(FStringObject::kIID, &found));
+    EXPECT_EQ(object, found);
+    EXPECT_EQ(kResultOk, object->queryInterface(kFUnknownIID, &found));
+    EXPECT_EQ(object, found);
+    EXPECT_EQ(kNoInterface, object->queryInterface(kNullIID, &found));
+    EXPECT_EQ(nullptr, found);
+    EXPECT_EQ(nullptr, cmObjectOf(object));
+
+    EXPECT_EQ(2u, object->release());
+    EXPECT_EQ(1u, object->release());
+    EXPECT_EQ(0u, object->release());
+    EXPECT_EQ(before, getObjectCount());
+}
