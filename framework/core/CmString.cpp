@@ -1,6 +1,12 @@
 #include "framework/core/CmString.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/CmContainer.h"
+
+#include "platform/Text.h"
+
+#include <new>
+#include <string_view>
 
 CM_REGISTER_CLASS(CmString);
 
@@ -26,6 +32,36 @@ uint32_t CmString::hash(uint32_t tableSize) const
     for (const char* p = text(); *p; ++p)
         h = (h * 64 + static_cast<unsigned char>(*p)) % tableSize;
     return uint32_t(h);
+}
+
+int32_t splitStringToList(const char* text, CmContainer& list, char separator, bool trim)
+{
+    list.setOwnership(CmContainer::kOwned);
+    const FString whole(text);
+    const auto addPiece = [&](int32_t position, int32_t count) {
+        CmString* piece = new (std::nothrow) CmString(whole.text() + position, count);
+        if (!piece)
+            return;
+        if (trim)
+            piece->trim();
+        if (piece->isEmpty() || !list.add(piece))
+            piece->removeReference();
+    };
+    // The separator as findChar matches it in mode 0: a character of one byte.
+    const std::string_view view(whole.text(), size_t(whole.length()));
+    const bool exact = isCaseSensitiveMode(kCompareDefault);
+    const char wanted = exact ? separator : charToUpper(separator);
+    size_t start = 0;
+    for (size_t p = 0; separator && p < view.size();) {
+        const size_t next = platform::nextCharBoundary(view, p);
+        if (next == p + 1 && (exact ? view[p] : charToUpper(view[p])) == wanted) {
+            addPiece(int32_t(start), int32_t(p - start));
+            start = next;
+        }
+        p = next;
+    }
+    addPiece(int32_t(start), int32_t(view.size() - start));
+    return list.count();
 }
 
 FStringObject::FStringObject()

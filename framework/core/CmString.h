@@ -5,6 +5,8 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 
+class CmContainer;
+
 class CmString : public CmObject, public FString
 {
     CM_DECLARE_REGISTERED_CLASS(CmString, CmObject)
@@ -25,6 +27,11 @@ public:
     // h = (h * 64 + byte) mod tableSize over the text's bytes.
     uint32_t hash(uint32_t tableSize) const override;
 };
+
+// Cuts the text at each separator (found in mode 0) and adds every non-empty
+// piece, trimmed when asked, as a new CmString to the list, which becomes
+// owning (mode 1). Answers the list's element count.
+int32_t splitStringToList(const char* text, CmContainer& list, char separator, bool trim);
 
 // A counted interface object that holds one text.
 class FStringObject : public FUnknown

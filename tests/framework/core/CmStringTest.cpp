@@ -1,8 +1,12 @@
 #include "framework/core/CmString.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/CmLinkedList.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -124,4 +128,46 @@ TEST(FStringObject, CountsAndInterfaces)
     EXPECT_EQ(1u, object->release());
     EXPECT_EQ(0u, object->release());
     EXPECT_EQ(before, getObjectCount());
+}
+
+TEST(CmString, SplitStringToList)
+{
+    struct Case
+    {
+        const char* text;
+        char separator;
+        bool trim;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a, ,b", ',', true, {"a", "b"}},
+        {"a, ,b", ',', false, {"a", " ", "b"}},
+        {" File / Open ", '/', true, {"File", "Open"}},
+        {"", ',', true, {}},
+        {",,", ',', false, {}},
+        {"abc", ',', false, {"abc"}},
+        {"1x2X3", 'x', false, {"1", "2X3"}},
+        {"\xC3\xA9|\xC3\xA9", '\xA9', false, {"\xC3\xA9|\xC3\xA9"}}, // never inside a character
+    };
+    for (const Case& c : cases) {
+        CmLinkedList list;
+        EXPECT_EQ(int32_t(c.pieces.size()), splitStringToList(c.text, list, c.separator, c.trim)) << c.text;
+        EXPECT_EQ(CmContainer::kOwned, list.getOwnership());
+        ASSERT_EQ(int32_t(c.pieces.size()), list.count());
+        for (int32_t i = 0; i < list.count(); ++i) {
+            const CmString* piece = cmCast<CmString>(list.at(i));
+            ASSERT_NE(nullptr, piece);
+            EXPECT_EQ(c.pieces[size_t(i)], piece->text()) << c.text;
+            EXPECT_EQ(1, piece->getRefCount());
+        }
+    }
+    {
+        DefaultCaseScope scope(false);
+        CmLinkedList list;
+        EXPECT_EQ(3, splitStringToList("1x2X3", list, 'x', false));
+    }
+    CmLinkedList list;
+    list.add(new CmString("kept"));
+    EXPECT_EQ(2, splitStringToList("new", list, ',', false)); // adds after what is there
+    EXPECT_EQ(2, splitStringToList(nullptr, list, ',', false));
 }
