@@ -1,5 +1,7 @@
 #include "platform/Crash.h"
 
+#include "platform/Paths.h"
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -256,6 +258,15 @@ void installCrashHandler()
         for (int i = 0; i < kSignalCount; ++i)
             sigaction(kFatalSignals[i], &action, &gPrevious[i]);
         std::set_terminate(onTerminate);
+    });
+    // Reports also go to the per-user folder unless a log file was chosen.
+    static std::once_flag defaultLog;
+    std::call_once(defaultLog, [] {
+        if (gLogPath.load())
+            return;
+        const std::string folder = userFolder();
+        if (!folder.empty())
+            setCrashLogFile((folder + "/crash.log").c_str());
     });
 }
 

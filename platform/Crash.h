@@ -8,7 +8,8 @@
 namespace platform {
 
 // Installs the signal handlers and the terminate handler once for the
-// process; later calls do nothing.
+// process; later calls do nothing. Unless a log file was set before, reports
+// are also appended to "crash.log" in the per-user folder.
 // Handlers that were installed before (a debugger's, a host's, a sanitizer's)
 // still run after the report.
 void installCrashHandler();

@@ -1,21 +1,137 @@
 #pragma once
 // The library-wide dependents manager: holds every (object, dependent)
-// relation and announces changes at once or deferred.
+// relation and announces changes at once or deferred. Objects keep no list of
+// their watchers; CmObject's dependents operations forward here.
+//
+// Dependents are called on the announcing (or flushing) thread without the
+// manager's lock held, so they may call back into the manager. The manager
+// holds no reference on anything it stores: dependents unregister before they
+// are destroyed, and watched objects cancel their deferred changes.
 
 #include "framework/core/CmObject.h"
+#include "framework/core/CmTContainer.h"
+#include "framework/core/FThread.h"
+
+#include <cstdint>
+
+// One relation; the watched object's address is the sort key.
+struct FDependencyPair
+{
+    uintptr_t object = 0;
+    CmObject* dependent = nullptr;
+};
+
+struct FDependencyPairTraits
+{
+    static bool equal(const FDependencyPair& a, const FDependencyPair& b) { return a.object == b.object; }
+    static int32_t compare(const FDependencyPair& a, const FDependencyPair& b)
+    {
+        return a.object < b.object ? -1 : (b.object < a.object ? 1 : 0);
+    }
+};
+
+struct FDeferredChange
+{
+    CmObject* object = nullptr;
+    int32_t code = 0;
+};
+
+struct FDeferredChangeTraits
+{
+    static bool equal(const FDeferredChange& a, const FDeferredChange& b) { return a.object == b.object; }
+    static int32_t compare(const FDeferredChange& a, const FDeferredChange& b)
+    {
+        return CmTElementTraits<CmObject*>::compare(a.object, b.object);
+    }
+};
+
+// An announcement that is calling its dependents right now. The buffer lives
+// in the announcing call; removers clear their entries in it.
+struct FActiveNotification
+{
+    CmObject* object = nullptr;
+    CmObject** dependents = nullptr;
+    int32_t count = 0;
+};
+
+struct FActiveNotificationTraits
+{
+    static bool equal(const FActiveNotification& a, const FActiveNotification& b)
+    {
+        return a.object == b.object && a.dependents == b.dependents;
+    }
+    static int32_t compare(const FActiveNotification& a, const FActiveNotification& b)
+    {
+        return CmTElementTraits<CmObject*>::compare(a.object, b.object);
+    }
+};
+
+// The interface dependents service takes part in announcements, deferral and
+// flushes once it has installed these entry points.
+struct FPlugDependenciesHook
+{
+    bool (*notify)(CmObject* object, int32_t code) = nullptr;
+    bool (*hasDependents)(CmObject* object) = nullptr;
+    void (*flushDeferred)() = nullptr;
+};
 
 class FDependencies : public CmObject
 {
     CM_DECLARE_REGISTERED_CLASS(FDependencies, CmObject)
 
 public:
-    // The manager, or null once it was destroyed at unload.
+    static constexpr int32_t kBucketCount = 256;
+    // One announcement calls at most this many dependents of its object.
+    static constexpr int32_t kMaxNotified = 5000;
+
+    FDependencies();
+    // A new manager with copies of the relations and the deferred queue.
+    FDependencies(const FDependencies& other);
+    ~FDependencies() override;
+    FDependencies& operator=(const FDependencies&) = delete;
+
+    // The library-wide manager, made on first use; null once it was destroyed
+    // at unload.
     static FDependencies* getInstance();
 
+    // Installs (or with null removes) the interface dependents service's
+    // entry points. The hook must stay valid while it is installed.
+    static void setPlugDependenciesHook(const FPlugDependenciesHook* hook);
+
+    // False for a null argument or when the table cannot grow. The same pair
+    // may be added more than once; it is then called once per copy.
     bool addDependent(CmObject* object, CmObject* dependent);
+    // A null object removes the dependent everywhere; a null dependent removes
+    // every dependent of the object. An object left without dependents loses
+    // its deferred changes. False only when both are null.
     bool removeDependent(CmObject* object, CmObject* dependent);
+    // Calls update(object, code) on each dependent in the order of addition.
+    // True when at least one dependent (or interface dependent) was called.
     bool notifyDependents(CmObject* object, int32_t code);
+    // Queues the change for the next flush, once per (object, code); an
+    // object without dependents gets its onChanged at once instead.
     void queueDeferred(CmObject* object, int32_t code);
+    // Delivers the queued changes of one object, or of all objects for null.
+    // A change of an object that is announcing right now waits for the next
+    // flush.
     void flushDeferred(CmObject* object = nullptr);
     void cancelDeferred(CmObject* object);
+
+    // The manager announces nothing about itself.
+    void deferChanged(int32_t code = kChanged) override;
+
+private:
+    using Bucket = CmTSortedArray<FDependencyPair, FDependencyPairTraits>;
+
+    static int32_t bucketIndex(const void* object) { return int32_t((reinterpret_cast<uintptr_t>(object) >> 12) & 0xFF); }
+    Bucket& bucketOf(const void* object) { return buckets[bucketIndex(object)]; }
+    static int32_t firstPairIndex(const Bucket& bucket, uintptr_t key);
+    bool isAnnouncing(CmObject* object) const;
+    void deliver(const FDeferredChange& change);
+    void requeue(CmTLinkedList<FDeferredChange, FDeferredChangeTraits>& postponed);
+
+    mutable FLock lock{"FLock"};
+    Bucket buckets[kBucketCount];
+    CmTLinkedList<FDeferredChange, FDeferredChangeTraits> deferred;
+    CmTLinkedList<FActiveNotification, FActiveNotificationTraits> active;
 };

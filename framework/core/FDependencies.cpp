@@ -1,0 +1,315 @@
+#include "framework/core/FDependencies.h"
+
+#include "framework/core/CmClassRecord.h"
+
+#include <atomic>
+#include <memory>
+
+CM_REGISTER_CLASS(FDependencies);
+
+namespace {
+
+// Constant-initialised, so valid before any static constructor runs. The
+// manager itself is made on first use: the order in which the statics of
+// different files are built is not defined.
+std::atomic<FDependencies*> gInstance{nullptr};
+std::atomic<bool> gInstanceGone{false};
+std::atomic<const FPlugDependenciesHook*> gPlugHook{nullptr};
+
+using ChangeList = CmTLinkedList<FDeferredChange, FDeferredChangeTraits>;
+
+// Entries of an announcement's buffer are read by the announcing thread
+// without the lock while removers on other threads clear them under it.
+CmObject* loadEntry(CmObject** entry)
+{
+    return std::atomic_ref<CmObject*>(*entry).load(std::memory_order_acquire);
+}
+
+void clearEntry(CmObject** entry)
+{
+    std::atomic_ref<CmObject*>(*entry).store(nullptr, std::memory_order_release);
+}
+
+// Visits every element of a typed list in order.
+template <class List, class Visit>
+void forEach(const List& list, Visit visit)
+{
+    std::unique_ptr<typename List::Iterator> it(list.newIterator());
+    while (it && !it->atEnd())
+        visit(*it->next());
+}
+
+} // namespace
+
+FDependencies::FDependencies() = default;
+
+FDependencies::FDependencies(const FDependencies& other) : CmObject(other)
+{
+    FScopedLock guard(other.lock);
+    for (int32_t b = 0; b < kBucketCount; ++b) {
+        const Bucket& from = other.buckets[b];
+        for (int32_t i = 0; i < from.count(); ++i)
+            buckets[b].add(*from.at(i));
+    }
+    forEach(other.deferred, [this](const FDeferredChange& change) { deferred.append(change); });
+}
+
+FDependencies::~FDependencies()
+{
+    // From here on every CmObject takes the path without a manager. Queued
+    // changes are dropped undelivered and no dependent is told.
+    FDependencies* self = this;
+    if (gInstance.compare_exchange_strong(self, nullptr))
+        gInstanceGone.store(true);
+}
+
+FDependencies* FDependencies::getInstance()
+{
+    if (FDependencies* manager = gInstance.load(std::memory_order_acquire))
+        return manager;
+    if (gInstanceGone.load(std::memory_order_acquire))
+        return nullptr; // destroyed at unload; never made again
+    static FDependencies* const made = [] {
+        static FDependencies global;
+        gInstance.store(&global, std::memory_order_release);
+        return &global;
+    }();
+    (void)made;
+    return gInstance.load(std::memory_order_acquire);
+}
+
+void FDependencies::setPlugDependenciesHook(const FPlugDependenciesHook* hook)
+{
+    gPlugHook.store(hook, std::memory_order_release);
+}
+
+void FDependencies::deferChanged(int32_t) {}
+
+int32_t FDependencies::firstPairIndex(const Bucket& bucket, uintptr_t key)
+{
+    const int32_t count = bucket.count();
+    if (count == 0)
+        return -1;
+    const FDependencyPair* pairs = bucket.at(0);
+    int32_t lo = 0;
+    int32_t hi = count - 1;
+    int32_t mid = hi >> 1;
+    while (hi >= lo) {
+        if (pairs[mid].object == key) {
+            while (mid > 0 && pairs[mid - 1].object == key)
+                --mid;
+            return mid;
+        }
+        if (pairs[mid].object > key)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+        mid = (hi + lo) >> 1;
+    }
+    return -1;
+}
+
+bool FDependencies::isAnnouncing(CmObject* object) const
+{
+    bool found = false;
+    forEach(active, [&](const FActiveNotification& record) { found = found || record.object == object; });
+    return found;
+}
+
+bool FDependencies::addDependent(CmObject* object, CmObject* dependent)
+{
+    if (!object || !dependent)
+        return false;
+    FScopedLock guard(lock);
+    return bucketOf(object).add(FDependencyPair{reinterpret_cast<uintptr_t>(object), dependent});
+}
+
+bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
+{
+    if (!object && !dependent)
+        return false;
+    FScopedLock guard(lock);
+
+    // Running announcements skip the dependent from now on.
+    forEach(active, [&](const FActiveNotification& record) {
+        if (object && record.object != object)
+            return;
+        for (int32_t i = 0; i < record.count; ++i) {
+            if (loadEntry(&record.dependents[i]) == dependent)
+                clearEntry(&record.dependents[i]);
+        }
+    });
+
+    if (!object) {
+        // Everywhere; queued changes stay.
+        for (Bucket& bucket : buckets) {
+            for (int32_t i = bucket.count() - 1; i >= 0; --i) {
+                if (bucket.at(i)->dependent == dependent)
+                    bucket.removeAt(i);
+            }
+        }
+        return true;
+    }
+
+    const uintptr_t key = reinterpret_cast<uintptr_t>(object);
+    Bucket& bucket = bucketOf(object);
+    const int32_t first = firstPairIndex(bucket, key);
+    if (!dependent) {
+        if (first >= 0) {
+            while (first < bucket.count() && bucket.at(first)->object == key)
+                bucket.removeAt(first);
+        }
+        cancelDeferred(object);
+        return true;
+    }
+
+    bool othersRemain = false;
+    if (first >= 0) {
+        int32_t i = first;
+        while (i < bucket.count() && bucket.at(i)->object == key) {
+            if (bucket.at(i)->dependent == dependent) {
+                bucket.removeAt(i);
+            } else {
+                othersRemain = true;
+                ++i;
+            }
+        }
+    }
+    // Nobody left to tell: the object's deferred changes have no audience.
+    if (!othersRemain)
+        cancelDeferred(object);
+    return true;
+}
+
+bool FDependencies::notifyDependents(CmObject* object, int32_t code)
+{
+    if (!object)
+        return false;
+
+    // Filled under the lock; no zeroing, only the first count entries are used.
+    CmObject* buffer[kMaxNotified];
+    int32_t count = 0;
+    {
+        FScopedLock guard(lock);
+        const Bucket& bucket = bucketOf(object);
+        const uintptr_t key = reinterpret_cast<uintptr_t>(object);
+        const int32_t first = firstPairIndex(bucket, key);
+        if (first >= 0) {
+            const FDependencyPair* pairs = bucket.at(0);
+            for (int32_t i = first; i < bucket.count() && pairs[i].object == key && count < kMaxNotified; ++i)
+                buffer[count++] = pairs[i].dependent;
+            // Without the record (no memory) the announcement still runs,
+            // only unprotected against dependents that leave meanwhile.
+            active.prepend(FActiveNotification{object, buffer, count});
+        }
+    }
+
+    for (int32_t i = 0; i < count; ++i) {
+        if (CmObject* dependent = loadEntry(&buffer[i]))
+            dependent->update(object, code);
+    }
+
+    if (count > 0) {
+        FScopedLock guard(lock);
+        active.remove(FActiveNotification{object, buffer, count});
+    }
+
+    bool plugCalled = false;
+    if (const FPlugDependenciesHook* hook = gPlugHook.load(std::memory_order_acquire); hook && hook->notify)
+        plugCalled = hook->notify(object, code);
+    return count > 0 || plugCalled;
+}
+
+void FDependencies::queueDeferred(CmObject* object, int32_t code)
+{
+    if (!object)
+        return;
+    {
+        FScopedLock guard(lock);
+        bool watched = firstPairIndex(bucketOf(object), reinterpret_cast<uintptr_t>(object)) >= 0;
+        if (!watched) {
+            const FPlugDependenciesHook* hook = gPlugHook.load(std::memory_order_acquire);
+            watched = hook && hook->hasDependents && hook->hasDependents(object);
+        }
+        if (watched) {
+            bool queued = false;
+            forEach(deferred, [&](const FDeferredChange& change) {
+                queued = queued || (change.object == object && change.code == code);
+            });
+            if (!queued)
+                deferred.append(FDeferredChange{object, code});
+            return;
+        }
+    }
+    // Nobody watches: the change is complete at once.
+    object->onChanged();
+}
+
+void FDependencies::deliver(const FDeferredChange& change)
+{
+    if (notifyDependents(change.object, change.code))
+        change.object->onChanged();
+}
+
+void FDependencies::requeue(ChangeList& postponed)
+{
+    if (postponed.isEmpty())
+        return;
+    FScopedLock guard(lock);
+    while (!postponed.isEmpty()) {
+        const FDeferredChange change = postponed.removeFirst();
+        // Keep the queue free of duplicates: the same change may have been
+        // queued again while it waited.
+        bool queued = false;
+        forEach(deferred, [&](const FDeferredChange& other) {
+            queued = queued || (other.object == change.object && other.code == change.code);
+        });
+        if (!queued)
+            deferred.append(change);
+    }
+}
+
+void FDependencies::flushDeferred(CmObject* object)
+{
+    ChangeList postponed;
+    for (;;) {
+        FDeferredChange change;
+        bool busy = false;
+        {
+            FScopedLock guard(lock);
+            if (object) {
+                const int32_t index = deferred.indexOf(FDeferredChange{object, 0});
+                if (index < 0)
+                    break;
+                change = *deferred.at(index);
+                deferred.removeAt(index);
+            } else {
+                if (deferred.isEmpty())
+                    break;
+                change = deferred.removeFirst();
+            }
+            // An object in the middle of announcing gets this change after
+            // that announcement, at the next flush.
+            busy = isAnnouncing(change.object);
+        }
+        if (busy)
+            postponed.append(change);
+        else
+            deliver(change);
+    }
+
+    if (!object) {
+        if (const FPlugDependenciesHook* hook = gPlugHook.load(std::memory_order_acquire); hook && hook->flushDeferred)
+            hook->flushDeferred();
+    }
+    requeue(postponed);
+}
+
+void FDependencies::cancelDeferred(CmObject* object)
+{
+    if (!object)
+        return;
+    FScopedLock guard(lock);
+    while (deferred.remove(FDeferredChange{object, 0})) {
+    }
+}
