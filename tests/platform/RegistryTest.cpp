@@ -366,6 +366,8 @@ TEST_F(RegistryTest, HandlesCheckTheirRights)
     EXPECT_EQ(Registry::setValue(moved, "v", kRegSz, "y", 2), kRegInvalidHandle);
     RegistryKey out;
     EXPECT_EQ(Registry::openKey(moved, "x", kKeyRead, out), kRegInvalidHandle);
+    // A root number outside the table is no handle either.
+    EXPECT_EQ(Registry::openKey(static_cast<RegistryRoot>(3), "", kKeyRead, out), kRegInvalidHandle);
 }
 
 TEST_F(RegistryTest, DeletingKeysAndValues)
