@@ -1,6 +1,5 @@
 #include "platform/Thread.h"
 
-#include "platform/Crash.h"
 #include "platform/Sync.h"
 
 #include <dirent.h>
