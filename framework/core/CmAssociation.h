@@ -1,0 +1,31 @@
+#pragma once
+// A key/value pair of objects: the element of the dictionaries, which
+// order and find associations by their keys.
+
+#include "framework/core/CmObject.h"
+
+class CmAssociation : public CmObject
+{
+    CM_DECLARE_REGISTERED_CLASS(CmAssociation, CmObject)
+
+public:
+    // Takes no reference on key or value; the destructor releases neither:
+    // the container that holds the association decides their fate.
+    explicit CmAssociation(CmObject* key = nullptr, CmObject* value = nullptr) : key(key), value(value) {}
+    // A copy holds clones of the key and the value (what clone answers).
+    CmAssociation(const CmAssociation& other);
+    CmAssociation& operator=(const CmAssociation&) = delete;
+
+    CmObject* getKey() const { return key; }
+    CmObject* getValue() const { return value; }
+    void setValue(CmObject* newValue) { value = newValue; }
+
+    // By key, when the other object is an association and this one has a key.
+    bool isEqual(const CmObject* other) const override;
+    int32_t compare(const CmObject* other) const override;
+    uint32_t hash(uint32_t tableSize) const override;
+
+private:
+    CmObject* key;
+    CmObject* value;
+};
