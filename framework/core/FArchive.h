@@ -1,0 +1,60 @@
+#pragma once
+// The archive that every object's load and save take: it sits on a stream,
+// writes and reads whole objects with their class, and remembers what it has
+// already seen so that objects and class names are stored once.
+//
+// Objects write and read their own fields directly through `stream` (its
+// typed integer operations and its length-prefixed strings); an object whose
+// load finds bad data sets the status through setStatus and answers false.
+
+#include <cstdint>
+
+class CmObject;
+class FStream;
+struct CmClassRecord;
+
+class FArchive
+{
+public:
+    // Status codes, read with getStatus.
+    static constexpr int32_t kOk = 0;
+    static constexpr int32_t kLoadFailed = -97;     // an object's load answered false
+    static constexpr int32_t kReadError = -98;      // short read, unresolvable value, no instance, failed save
+    static constexpr int32_t kStreamError = -99;    // the stream reports itself unusable
+    static constexpr int32_t kClassMismatch = -100; // unreadable base class name, or object of the wrong class
+
+    // The stream belongs to the caller and stays open after the archive.
+    FArchive(FStream* stream, bool writeMode) : stream(stream), writeMode(writeMode) {}
+    virtual ~FArchive() = default;
+
+    // The result of a read comes with one reference for the caller; a null
+    // className skips the class check.
+    virtual CmObject* readObject(const char* className) { return readObjectEx(className, true); }
+    virtual bool writeObject(CmObject* object) { return writeObjectEx(object, true); }
+    virtual bool writeObjectEx(CmObject* object, bool allowReference) = 0;
+    virtual CmObject* readObjectEx(const char* className, bool allowReference) = 0;
+
+    // The stored version of the class whose load is running; 0 otherwise.
+    virtual int32_t getVersion() { return version; }
+    virtual int32_t getClassVersion(const char* className) { return 0; }
+    // Hands one of the caller's references on a read object to the archive,
+    // which gives it back when it is destroyed.
+    virtual bool retainObject(CmObject* object) { return false; }
+    virtual bool writeClass(const CmClassRecord* record) = 0;
+    virtual const CmClassRecord* readClass() = 0;
+
+    // The status; a still-clean archive over an unusable stream becomes kStreamError.
+    int32_t getStatus();
+    void setStatus(int32_t code) { status = code; }
+
+    FStream* getStream() const { return stream; }
+    bool isWriteMode() const { return writeMode; }
+
+    FArchive(const FArchive&) = delete;
+    FArchive& operator=(const FArchive&) = delete;
+
+    FStream* stream;
+    bool writeMode;
+    int32_t status = kOk;
+    int32_t version = 0;
+};
