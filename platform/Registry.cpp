@@ -418,6 +418,18 @@ std::int32_t copyData(std::string_view data, void* buffer, std::uint32_t* size)
     return kRegSuccess;
 }
 
+// The key a delete names: it must exist below a live handle and not be a root.
+std::int32_t resolveDeletable(Database& d, std::int64_t parentId, std::string_view subKey, std::int64_t& id)
+{
+    if (parentId == 0)
+        return kRegInvalidHandle;
+    if (std::int32_t e = checkExists(d, parentId); e != kRegSuccess)
+        return e;
+    if (std::int32_t e = resolve(d, parentId, subKey, false, id); e != kRegSuccess)
+        return e;
+    return isRoot(id) ? kRegAccessDenied : kRegSuccess;
+}
+
 } // namespace
 
 // ---- RegistryKey ----
@@ -674,15 +686,9 @@ std::int32_t Registry::deleteValue(const RegistryKey& key, std::string_view name
 std::int32_t Registry::deleteKey(const RegistryKey& parent, std::string_view subKey)
 {
     return transact(true, [&](Database& d) {
-        if (parent.id == 0)
-            return kRegInvalidHandle;
-        if (std::int32_t e = checkExists(d, parent.id); e != kRegSuccess)
-            return e;
         std::int64_t id = 0;
-        if (std::int32_t e = resolve(d, parent.id, subKey, false, id); e != kRegSuccess)
+        if (std::int32_t e = resolveDeletable(d, parent.id, subKey, id); e != kRegSuccess)
             return e;
-        if (isRoot(id))
-            return kRegAccessDenied;
         Query children(d, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
         int rc = children.bind(1, id).step();
         if (rc == SQLITE_ROW)
@@ -702,15 +708,9 @@ std::int32_t Registry::deleteKey(const RegistryKey& parent, std::string_view sub
 std::int32_t Registry::deleteKeyTree(const RegistryKey& parent, std::string_view subKey)
 {
     return transact(true, [&](Database& d) {
-        if (parent.id == 0)
-            return kRegInvalidHandle;
-        if (std::int32_t e = checkExists(d, parent.id); e != kRegSuccess)
-            return e;
         std::int64_t id = 0;
-        if (std::int32_t e = resolve(d, parent.id, subKey, false, id); e != kRegSuccess)
+        if (std::int32_t e = resolveDeletable(d, parent.id, subKey, id); e != kRegSuccess)
             return e;
-        if (isRoot(id))
-            return kRegAccessDenied;
         Query vals(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
                       " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
                       " DELETE FROM vals WHERE key IN (SELECT id FROM tree)");
