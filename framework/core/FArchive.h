@@ -58,3 +58,49 @@ public:
     int32_t status = kOk;
     int32_t version = 0;
 };
+
+// The archive for stored data. Every object is framed by the length of its
+// body, so a reader skips objects of classes it does not know and whatever
+// part of a body an object's load leaves unread. Positions in the format are
+// relative to the stream position at which the archive was made.
+class FObjectArchive : public FArchive
+{
+public:
+    // Deepest nesting of objects inside objects that a read accepts.
+    static constexpr int32_t kMaxDepth = 256;
+
+    FObjectArchive(FStream* stream, bool writeMode);
+    ~FObjectArchive() override;
+
+    bool writeObjectEx(CmObject* object, bool allowReference) override;
+    CmObject* readObjectEx(const char* className, bool allowReference) override;
+    // The version stored with the first class entry of that name (read mode).
+    int32_t getClassVersion(const char* className) override;
+    bool retainObject(CmObject* object) override;
+    bool writeClass(const CmClassRecord* record) override;
+    const CmClassRecord* readClass() override;
+
+private:
+    class WrittenTable;
+    class ObjectTable;
+    class ClassTable;
+    struct ClassReference;
+
+    int64_t position() const;
+    bool put(int32_t value);
+    bool seekTo(int64_t relative);
+    bool writeClassReference(const CmClassRecord* record);
+    bool enterWritten(const void* address, int64_t relative);
+    bool readClassReference(ClassReference& reference);
+    bool readClassEntry(int32_t tag, int64_t at, bool readLength, int32_t* length);
+    bool resolveClass(int64_t at, ClassReference& reference);
+    bool skipBody(const ClassReference& reference);
+    void dropObjectsFrom(int64_t from, int64_t to);
+
+    int64_t start = 0;
+    int64_t end = 0; // absolute end of the stream (read mode)
+    int32_t depth = 0;
+    WrittenTable* written = nullptr;
+    ObjectTable* objects = nullptr;
+    ClassTable* classes = nullptr;
+};

@@ -1,0 +1,249 @@
+#include "framework/core/FBinaryArchive.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "framework/core/CmBTree.h"
+#include "framework/core/CmClassRecord.h"
+#include "framework/core/CmTContainer.h"
+#include "framework/core/FPointer.h"
+#include "framework/core/FStream.h"
+
+namespace {
+
+constexpr int32_t kNullTag = 0;
+constexpr int32_t kClassTag = -1;
+constexpr uint32_t kClassNumberFlag = 0x80000000u;
+
+// What number n stands for: a class record with its stored version, or an object.
+struct FArchiveNumberEntry
+{
+    int16_t version = 0;
+    const void* pointer = nullptr;
+    bool isObject = false;
+
+    bool operator==(const FArchiveNumberEntry& other) const { return pointer == other.pointer; }
+    bool operator<(const FArchiveNumberEntry& other) const
+    {
+        return reinterpret_cast<uintptr_t>(pointer) < reinterpret_cast<uintptr_t>(other.pointer);
+    }
+};
+
+} // namespace
+
+// Entry n is what number n stands for; entry 0 stands for nothing. The
+// storage doubles when full so that reading many objects stays linear.
+class FBinaryArchive::ReadTable : public CmTArray<FArchiveNumberEntry>
+{
+public:
+    ReadTable() : CmTArray(4096, 4096) { add(FArchiveNumberEntry{}); }
+
+    bool append(const FArchiveNumberEntry& entry)
+    {
+        int32_t capacity = getSize();
+        if (count() == capacity && capacity > 0 && capacity <= INT32_MAX / 2)
+            resize(capacity * 2);
+        return add(entry);
+    }
+
+    FArchiveNumberEntry& entry(int32_t index) { return block[index]; }
+};
+
+FBinaryArchive::FBinaryArchive(FStream* stream, bool writeMode) : FArchive(stream, writeMode)
+{
+    if (writeMode) {
+        writtenTable = new (std::nothrow) CmBTreeDictionary(3);
+        if (writtenTable)
+            writtenTable->setOwnership(CmContainer::kOwned);
+    } else {
+        readTable = new (std::nothrow) ReadTable;
+    }
+}
+
+FBinaryArchive::~FBinaryArchive()
+{
+    if (writtenTable)
+        writtenTable->removeReference();
+    delete readTable;
+}
+
+bool FBinaryArchive::put(int32_t value)
+{
+    if (stream->writeInt32(value))
+        return true;
+    status = kReadError;
+    return false;
+}
+
+int32_t FBinaryArchive::numberOf(const void* address) const
+{
+    FPointer key(address);
+    auto* number = static_cast<FIndex*>(writtenTable->lookup(&key));
+    return number ? number->index : 0;
+}
+
+bool FBinaryArchive::enterWritten(const void* address)
+{
+    auto* key = new (std::nothrow) FPointer(address);
+    auto* number = new (std::nothrow) FIndex(nextNumber);
+    // Numbers must stay positive int32 values with the top bit free.
+    if (key && number && nextNumber < INT32_MAX && writtenTable->add(key, number)) {
+        ++nextNumber;
+        return true;
+    }
+    if (key)
+        key->removeReference();
+    if (number)
+        number->removeReference();
+    status = kReadError;
+    return false;
+}
+
+bool FBinaryArchive::writeClassReference(const CmClassRecord* record)
+{
+    if (!record) {
+        status = kReadError;
+        return false;
+    }
+    if (int32_t number = numberOf(record))
+        return put(int32_t(kClassNumberFlag | uint32_t(number)));
+    if (!put(kClassTag) || !stream->writeLengthString(record->name) || !stream->writeInt16(record->version)) {
+        status = kReadError;
+        return false;
+    }
+    return enterWritten(record);
+}
+
+bool FBinaryArchive::writeObjectEx(CmObject* object, bool allowReference)
+{
+    if (!writeMode || !stream || !writtenTable)
+        return false;
+    if (!object)
+        return put(kNullTag);
+    if (allowReference) {
+        if (int32_t number = numberOf(object))
+            return put(number);
+    }
+    if (!writeClassReference(object->getClassRecord()))
+        return false;
+    if (allowReference && !enterWritten(object))
+        return false;
+    if (!object->save(*this)) {
+        status = kReadError;
+        return false;
+    }
+    return true;
+}
+
+bool FBinaryArchive::writeClass(const CmClassRecord* record)
+{
+    if (!writeMode || !stream || !writtenTable)
+        return false;
+    return writeClassReference(record);
+}
+
+bool FBinaryArchive::readClassReference(int32_t& tag, const CmClassRecord*& record, int16_t& storedVersion)
+{
+    record = nullptr;
+    storedVersion = 0;
+    if (!stream->readInt32(&tag)) {
+        status = kReadError;
+        return false;
+    }
+    if (tag == kClassTag) {
+        char* name = stream->readLengthString();
+        if (!name)
+            return true; // unresolved: the caller reports it
+        CmClassRegistry* registry = CmClassRegistry::getInstance();
+        const CmClassRecord* found = registry ? registry->findClass(name) : nullptr;
+        std::free(name);
+        if (!stream->readInt16(&storedVersion)) {
+            status = kReadError;
+            return false;
+        }
+        // Entered even when unknown, so the numbers stay in step with the writer's.
+        readTable->append(FArchiveNumberEntry{storedVersion, found, false});
+        record = found;
+    } else if (tag < 0) {
+        int32_t number = int32_t(uint32_t(tag) & ~kClassNumberFlag);
+        if (number < readTable->count() && !readTable->entry(number).isObject) {
+            record = static_cast<const CmClassRecord*>(readTable->entry(number).pointer);
+            storedVersion = readTable->entry(number).version;
+        }
+    }
+    return true;
+}
+
+CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReference)
+{
+    if (writeMode || !stream || !readTable)
+        return nullptr;
+    int32_t tag = 0;
+    const CmClassRecord* record = nullptr;
+    int16_t storedVersion = 0;
+    if (!readClassReference(tag, record, storedVersion))
+        return nullptr;
+
+    if (record) {
+        if (depth >= kMaxDepth) {
+            status = kReadError;
+            return nullptr;
+        }
+        CmObject* instance = record->createInstance();
+        int32_t entryIndex = readTable->count();
+        if (allowReference)
+            readTable->append(FArchiveNumberEntry{0, instance, true});
+        if (!instance) {
+            // Its body cannot be skipped: what follows is unreadable.
+            status = kReadError;
+            return nullptr;
+        }
+        int32_t outerVersion = version;
+        version = storedVersion;
+        ++depth;
+        bool loaded = instance->load(*this);
+        --depth;
+        version = outerVersion;
+
+        bool mismatch = loaded && className && !instance->isTypeOf(className);
+        if (!loaded || mismatch) {
+            instance->removeReference();
+            // Neither it nor what was read inside its body may be handed out again.
+            for (int32_t i = entryIndex; i < readTable->count(); ++i)
+                if (readTable->entry(i).isObject)
+                    readTable->entry(i).pointer = nullptr;
+            status = loaded ? kClassMismatch : kLoadFailed;
+            return nullptr;
+        }
+        return instance;
+    }
+
+    if (status != kOk || tag == kNullTag)
+        return nullptr;
+    if (tag > 0 && tag < readTable->count() && readTable->entry(tag).isObject) {
+        auto* object = static_cast<CmObject*>(const_cast<void*>(readTable->entry(tag).pointer));
+        if (object) {
+            object->addReference();
+            if (className && !object->isTypeOf(className)) {
+                object->removeReference();
+                status = kClassMismatch;
+                return nullptr;
+            }
+            return object;
+        }
+    }
+    status = kReadError;
+    return nullptr;
+}
+
+const CmClassRecord* FBinaryArchive::readClass()
+{
+    if (writeMode || !stream || !readTable)
+        return nullptr;
+    int32_t tag = 0;
+    const CmClassRecord* record = nullptr;
+    int16_t storedVersion = 0;
+    if (!readClassReference(tag, record, storedVersion))
+        return nullptr;
+    return record;
+}
