@@ -1,6 +1,10 @@
 #include "framework/core/CmAssociation.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FArchive.h"
+
+#include <algorithm>
+#include <vector>
 
 CM_REGISTER_CLASS(CmAssociation);
 
@@ -29,4 +33,39 @@ int32_t CmAssociation::compare(const CmObject* other) const
 uint32_t CmAssociation::hash(uint32_t tableSize) const
 {
     return key ? key->hash(tableSize) : CmObject::hash(tableSize);
+}
+
+bool CmAssociation::save(FArchive& archive)
+{
+    bool keyWritten = archive.writeObject(key);
+    bool valueWritten = archive.writeObject(value);
+    return keyWritten && valueWritten;
+}
+
+bool CmAssociation::load(FArchive& archive)
+{
+    // Associations compare, hash and test equality through their keys. A key
+    // that leads back to an association whose load is still running would
+    // close a ring that those operations never leave; only such a reference
+    // can close one, since finished objects cannot refer to later ones.
+    static thread_local std::vector<const CmAssociation*> loading;
+    const auto inRing = [](const CmObject* object) {
+        return std::find(loading.begin(), loading.end(), object) != loading.end();
+    };
+    loading.push_back(this);
+    CmObject* readKey = archive.readObject("CmObject");
+    CmObject* readValue = archive.readObject("CmObject");
+    loading.pop_back();
+    // A dictionary may hold a null value, stored as a null entry; a null
+    // that comes from a failed read shows in the status.
+    if (!readKey || readKey == this || inRing(readKey) || (!readValue && archive.status != FArchive::kOk)) {
+        if (readKey)
+            readKey->removeReference();
+        if (readValue)
+            readValue->removeReference();
+        return false;
+    }
+    key = readKey;
+    value = readValue;
+    return true;
 }

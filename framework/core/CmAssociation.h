@@ -25,6 +25,13 @@ public:
     int32_t compare(const CmObject* other) const override;
     uint32_t hash(uint32_t tableSize) const override;
 
+    // The key, then the value, as archive objects.
+    bool save(FArchive& archive) override;
+    // Takes the references the archive hands over on key and value. A key
+    // is required; a stored null value loads as null. On failure nothing is
+    // kept: what was read is given back.
+    bool load(FArchive& archive) override;
+
 private:
     CmObject* key;
     CmObject* value;

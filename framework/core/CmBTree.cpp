@@ -644,6 +644,21 @@ bool CmBTreeDictionary::replaceValue(CmObject* key, CmObject* value)
     return true;
 }
 
+void CmBTreeDictionary::releaseRemoved(CmAssociation* association, CmObject* key, CmObject* value)
+{
+    int16_t mode = getOwnership();
+    if (mode == kOwned || mode == kShared) {
+        // The association itself went with the tree's release.
+        if (key)
+            releaseElement(key);
+        if (value)
+            releaseElement(value);
+    } else {
+        // The associations are the dictionary's own in every mode.
+        association->removeReference();
+    }
+}
+
 bool CmBTreeDictionary::remove(CmObject* key)
 {
     CmAssociation* entry = findAssociation(key);
@@ -653,16 +668,51 @@ bool CmBTreeDictionary::remove(CmObject* key)
     CmObject* value = entry->getValue();
     if (!CmBTree::remove(entry))
         return false;
-    int16_t mode = getOwnership();
-    if (mode == kOwned || mode == kShared) {
-        // The association itself went with the tree's release.
-        releaseElement(storedKey);
-        if (value)
-            releaseElement(value);
-    } else {
-        entry->removeReference();
-    }
+    releaseRemoved(entry, storedKey, value);
     return true;
+}
+
+bool CmBTreeDictionary::removeCurrent(CmIterator* iterator)
+{
+    auto* entry = cmCast<CmAssociation>(iterator ? iterator->current() : nullptr);
+    if (!entry)
+        return false;
+    CmObject* storedKey = entry->getKey();
+    CmObject* value = entry->getValue();
+    if (!CmBTree::removeCurrent(iterator))
+        return false;
+    releaseRemoved(entry, storedKey, value);
+    return true;
+}
+
+bool CmBTreeDictionary::removeAt(int32_t index)
+{
+    auto* entry = cmCast<CmAssociation>(at(index));
+    if (!entry)
+        return false;
+    CmObject* storedKey = entry->getKey();
+    CmObject* value = entry->getValue();
+    if (!CmBTree::removeAt(index))
+        return false;
+    releaseRemoved(entry, storedKey, value);
+    return true;
+}
+
+bool CmBTreeDictionary::addLoaded(CmObject* element)
+{
+    if (add(element))
+        return true;
+    // A refused association that only this load holds takes what its own
+    // load brought with it: the archive's references on key and value.
+    auto* entry = cmCast<CmAssociation>(element);
+    if (entry && element->getRefCount() == 1) {
+        if (CmObject* key = entry->getKey())
+            key->removeReference();
+        if (CmObject* value = entry->getValue())
+            value->removeReference();
+    }
+    element->removeReference();
+    return false;
 }
 
 void CmBTreeDictionary::removeAll()

@@ -123,8 +123,17 @@ public:
     void removeAll() override;
     // In mode 0 the copy makes associations of its own over the same keys and values.
     void copyFrom(const CmContainer& other) override;
+    // As remove: the association goes, and in modes 1 and 2 its key and value
+    // give back the references the dictionary holds on them.
+    bool removeCurrent(CmIterator* iterator) override;
+    bool removeAt(int32_t index) override;
+
+protected:
+    bool addLoaded(CmObject* element) override;
 
 private:
     CmAssociation* findAssociation(CmObject* key) const;
     void releaseKeyAndValue(CmAssociation* association) const;
+    // What the dictionary held besides the association the tree has just dropped.
+    void releaseRemoved(CmAssociation* association, CmObject* key, CmObject* value);
 };

@@ -2,6 +2,8 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
+#include "framework/core/FArchive.h"
+#include "framework/core/FStream.h"
 
 #include <vector>
 
@@ -242,4 +244,73 @@ CmLinkedList* CmContainer::select(CmElementCallback callback, intptr_t userData)
         return true;
     });
     return selection;
+}
+
+bool CmContainer::save(FArchive& archive)
+{
+    if (!archive.stream)
+        return false;
+    archive.stream->writeInt16(ownership);
+    archive.stream->writeInt32(count());
+    bool written = true;
+    walkForward(*this, [&](CmObject* element) {
+        written = archive.writeObject(element);
+        return written;
+    });
+    return written;
+}
+
+bool CmContainer::load(FArchive& archive)
+{
+    ownership = kNotOwned;
+    if (!archive.stream)
+        return false;
+    int16_t mode = 0;
+    int32_t stored = 0;
+    archive.stream->readInt16(&mode);
+    archive.stream->readInt32(&stored);
+    // The count is only a bound: every element must actually be read, so a
+    // false count cannot make the loop outrun the stream.
+    for (int32_t i = 0; i < stored; ++i) {
+        CmObject* element = archive.readObject("CmObject");
+        if (!element) {
+            ownership = mode;
+            return false;
+        }
+        // The container itself would keep itself alive.
+        if (element == this) {
+            element->removeReference();
+            ownership = mode;
+            return false;
+        }
+        if (!addLoaded(element)) {
+            ownership = mode;
+            return false;
+        }
+    }
+    ownership = mode;
+    return true;
+}
+
+bool CmContainer::addLoaded(CmObject* element)
+{
+    if (add(element))
+        return true;
+    // Refused: nobody else holds the reference the archive handed over.
+    element->removeReference();
+    return false;
+}
+
+bool CmContainer::saveOwnership(FStream& stream)
+{
+    stream.writeInt16(ownership);
+    return true;
+}
+
+bool CmContainer::loadOwnership(FStream& stream)
+{
+    int16_t mode = 0;
+    stream.readInt16(&mode);
+    ownership = mode;
+    return true;
 }

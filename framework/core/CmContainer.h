@@ -9,6 +9,7 @@
 
 class CmContainer;
 class CmLinkedList;
+class FStream;
 
 // Walks one container. Not reference counted: made on the heap by
 // newIterator and deleted by the caller; it must not outlive its container.
@@ -79,6 +80,13 @@ public:
     // after the ones already here.
     virtual void copyFrom(const CmContainer& other);
 
+    // The mode (int16), the count (int32), then each element as an archive
+    // object. Loading adds to the elements already here, in mode 0, and then
+    // takes the stored mode: each element keeps the reference the archive
+    // handed over, and the mode governs its release.
+    bool save(FArchive& archive) override;
+    bool load(FArchive& archive) override;
+
     void assign(const CmContainer& other);
     bool addAllFrom(const CmContainer& other);
     bool removeAllFrom(const CmContainer& other);
@@ -88,8 +96,15 @@ public:
     // New lists in mode 0 that the caller owns.
     CmLinkedList* selectEqual(CmObject* object) const;
     CmLinkedList* select(CmElementCallback callback, intptr_t userData) const;
+    // The mode alone, as int16 in the stream's byte order.
+    bool saveOwnership(FStream& stream);
+    bool loadOwnership(FStream& stream);
 
 protected:
+    // Adds an element that load has read; an element refused here is given
+    // back with whatever it brought from the archive. False when refused.
+    virtual bool addLoaded(CmObject* element);
+
     // The only places that look at the mode when elements enter or leave.
     void retainElement(CmObject* element) const
     {

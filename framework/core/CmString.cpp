@@ -34,6 +34,16 @@ uint32_t CmString::hash(uint32_t tableSize) const
     return uint32_t(h);
 }
 
+bool CmString::load(FArchive& archive)
+{
+    return readFromArchive(archive);
+}
+
+bool CmString::save(FArchive& archive)
+{
+    return writeToArchive(archive);
+}
+
 int32_t splitStringToList(const char* text, CmContainer& list, char separator, bool trim)
 {
     list.setOwnership(CmContainer::kOwned);

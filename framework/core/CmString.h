@@ -26,6 +26,10 @@ public:
     int32_t compare(const CmObject* other) const override;
     // h = (h * 64 + byte) mod tableSize over the text's bytes.
     uint32_t hash(uint32_t tableSize) const override;
+
+    // The text in its stored form (int32 length + 1, the text and its 0).
+    bool load(FArchive& archive) override;
+    bool save(FArchive& archive) override;
 };
 
 // Cuts the text at each separator (found in mode 0) and adds every non-empty

@@ -1,5 +1,7 @@
 #include "framework/core/FString.h"
 
+#include "framework/core/FArchive.h"
+#include "framework/core/FStream.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -274,6 +276,55 @@ bool String::fromUTF8(const char* source)
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+// ---- Stored form ----
+
+bool String::writeToStream(FStream& stream) const
+{
+    return stream.writeLengthString(buffer);
+}
+
+bool String::writeToArchive(FArchive& archive) const
+{
+    return archive.stream && writeToStream(*archive.stream);
+}
+
+bool String::readFromStream(FStream& stream)
+{
+    int32_t stored = 0;
+    if (!stream.readInt32(&stored) || stored < 0 || stored > kMaxStoredSize) {
+        if (stored > 0)
+            stream.seek(stored, FStreamer::kSeekCurrent);
+        return false;
+    }
+    clear();
+    if (stored == 0)
+        return true;
+    char* text = static_cast<char*>(std::malloc(size_t(stored)));
+    if (!text)
+        return false;
+    const int64_t got = stream.read(text, stored);
+    // Whatever arrived ends inside the block.
+    if (got >= stored)
+        text[stored - 1] = 0;
+    else
+        text[got > 0 ? got : 0] = 0;
+    adopt(text);
+    if (!platform::isValidUtf8(std::string_view(text, std::strlen(text)))) {
+        try {
+            const std::string repaired = platform::repairUtf8(text);
+            assign(repaired.data(), int32_t(std::min<size_t>(repaired.size(), kMaxLength)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    return got == stored;
+}
+
+bool String::readFromArchive(FArchive& archive)
+{
+    return archive.stream && readFromStream(*archive.stream);
 }
 
 // ---- Whole-text operations ----

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class FArchive;
+class FStream;
 class FString;
 struct FStringRange;
 
@@ -125,6 +127,16 @@ public:
     // At most n bytes (n = -1: the argument's length).
     int32_t compareN(const char* other, int32_t n, int32_t mode = kCompareDefault) const;
     int32_t compareNString(const String& other, int32_t n, int32_t mode = kCompareDefault) const;
+
+    // ---- Stored form: int32 length + 1 (0 without buffer), the text and its 0 ----
+    // Longest stored size a reader accepts (terminator included).
+    static constexpr int32_t kMaxStoredSize = 50000;
+    bool writeToStream(FStream& stream) const;
+    bool writeToArchive(FArchive& archive) const;
+    // A stored size above kMaxStoredSize is skipped and the read fails without
+    // allocating; a negative one fails. Text that is not UTF-8 is read as Windows-1252.
+    bool readFromStream(FStream& stream);
+    bool readFromArchive(FArchive& archive);
 
 private:
     int32_t findIn(const char* search, int32_t count, int32_t mode, bool last) const;

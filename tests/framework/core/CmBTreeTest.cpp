@@ -620,20 +620,50 @@ TEST_F(BTreeDictionaryTest, CopiesInEveryMode)
     }
 }
 
-TEST_F(BTreeDictionaryTest, RemovingThroughTheIteratorLeavesKeyAndValue)
+// Removing through an iterator or by index gives back exactly what removing
+// by key gives back: the association, and in modes 1 and 2 the references
+// on its key and value.
+TEST_F(BTreeDictionaryTest, RemovingThroughTheIteratorOrByIndexReleasesLikeRemove)
 {
-    Items items{1, 2};
-    CmBTreeDictionary dictionary;
-    dictionary.add(items[0], items[1]);
-    std::unique_ptr<CmIterator> iterator(dictionary.newIterator());
-    auto* association = static_cast<CmAssociation*>(iterator->current());
-    association->addReference(); // mode 0: the removal gives back none
-    EXPECT_TRUE(dictionary.removeCurrent(iterator.get()));
-    EXPECT_TRUE(dictionary.isEmpty());
-    EXPECT_EQ(association->getRefCount(), 2);
-    association->removeReference();
-    association->removeReference();
-    EXPECT_EQ(CountedItem::live(), 2);
+    enum Way { kByIterator, kByIndex };
+    for (Way way : {kByIterator, kByIndex}) {
+        for (int16_t mode : {CmContainer::kNotOwned, CmContainer::kOwned, CmContainer::kShared}) {
+            SCOPED_TRACE(testing::Message() << "way " << way << " mode " << mode);
+            auto* key = new CountedItem(1);
+            auto* value = new CountedItem(2);
+            Items others{5, 6};
+            CmBTreeDictionary dictionary;
+            dictionary.setOwnership(mode);
+            ASSERT_TRUE(dictionary.add(key, value));
+            ASSERT_TRUE(dictionary.add(others[0], others[1]));
+            if (mode == CmContainer::kOwned) {
+                // Handed over: the dictionary's references are the only ones.
+                others[0]->addReference();
+                others[1]->addReference();
+            }
+            auto* association = static_cast<CmAssociation*>(dictionary.at(0));
+            association->addReference(); // watched
+            if (way == kByIterator) {
+                std::unique_ptr<CmIterator> iterator(dictionary.newIterator());
+                EXPECT_TRUE(dictionary.removeCurrent(iterator.get()));
+            } else {
+                EXPECT_TRUE(dictionary.removeAt(0));
+            }
+            EXPECT_EQ(dictionary.count(), 1);
+            EXPECT_EQ(association->getRefCount(), 1) << "the dictionary's association was given back";
+            association->removeReference();
+            if (mode == CmContainer::kOwned) {
+                EXPECT_EQ(CountedItem::live(), 2) << "owned key and value are destroyed";
+            } else {
+                EXPECT_EQ(key->getRefCount(), 1);
+                EXPECT_EQ(value->getRefCount(), 1);
+                key->removeReference();
+                value->removeReference();
+            }
+            EXPECT_FALSE(dictionary.removeAt(1));
+            EXPECT_FALSE(dictionary.removeCurrent(nullptr));
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
+#include "tests/framework/core/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,21 @@ TEST(CmString, SplitStringToList)
     list.add(new CmString("kept"));
     EXPECT_EQ(2, splitStringToList("new", list, ',', false)); // adds after what is there
     EXPECT_EQ(2, splitStringToList(nullptr, list, ',', false));
+}
+
+TEST(CmString, SavesAndLoadsItsText)
+{
+    streamtest::StreamHolder stream(streamtest::streamOf(""));
+    streamtest::PlainArchive writer(stream.stream, true);
+    CmString original("key");
+    EXPECT_TRUE(original.save(writer));
+    EXPECT_EQ(std::string("\x04\0\0\0key\0", 8), streamtest::contentOf(*stream));
+
+    stream->rewind();
+    streamtest::PlainArchive reader(stream.stream, false);
+    CmString loaded("old");
+    EXPECT_TRUE(loaded.load(reader));
+    EXPECT_TRUE(loaded.isEqual(&original));
+    // Nothing left to read.
+    EXPECT_FALSE(loaded.load(reader));
 }

@@ -1,5 +1,8 @@
 #include "framework/core/FString.h"
 
+#include "framework/core/FMemoryStream.h"
+#include "tests/framework/core/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -678,4 +681,128 @@ TEST(FString, CharacterCase)
     EXPECT_EQ('Z', charToUpper('z'));
     EXPECT_EQ('1', charToUpper('1'));
     EXPECT_EQ('\xC9', charToLower('\xC9'));
+}
+
+// ---- Stored form ----
+
+namespace {
+
+std::string le32(int32_t value)
+{
+    std::string bytes(4, 0);
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(i)] = char(uint32_t(value) >> (8 * i));
+    return bytes;
+}
+
+} // namespace
+
+TEST(FStringStoredForm, WritesLengthWithTerminator)
+{
+    struct Case
+    {
+        FString string;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {FString("abc"), std::string("\x04\0\0\0abc\0", 8)},
+        {FString(), std::string(4, '\0')},                  // no buffer
+        {bufferedEmpty(), std::string("\x01\0\0\0\0", 5)}, // a buffer holding only the terminator
+    };
+    for (const Case& c : cases) {
+        streamtest::StreamHolder stream(streamtest::streamOf(""));
+        EXPECT_TRUE(c.string.writeToStream(*stream));
+        EXPECT_EQ(c.bytes, streamtest::contentOf(*stream));
+
+        stream->rewind();
+        FString back("old");
+        EXPECT_TRUE(back.readFromStream(*stream));
+        EXPECT_STREQ(c.string.text(), back.text());
+        EXPECT_EQ(c.string.getBuffer() == nullptr, back.getBuffer() == nullptr);
+    }
+
+    // A swapped stream stores the length big-endian.
+    streamtest::StreamHolder swapped(streamtest::streamOf(""));
+    swapped->setByteOrder(1);
+    FString("ab").writeToStream(*swapped);
+    EXPECT_EQ(std::string("\0\0\0\x03" "ab\0", 7), streamtest::contentOf(*swapped));
+}
+
+TEST(FStringStoredForm, SizeLimitAndBadSizes)
+{
+    const std::string tail = le32(2) + std::string("z\0", 2);
+    {
+        // The longest accepted text.
+        streamtest::StreamHolder stream(streamtest::streamOf(le32(50000) + std::string(49999, 'x') + '\0'));
+        FString s;
+        EXPECT_TRUE(s.readFromStream(*stream));
+        EXPECT_EQ(49999, s.length());
+    }
+    {
+        // One byte more is skipped whole, and the next string reads.
+        streamtest::StreamHolder stream(streamtest::streamOf(le32(50001) + std::string(50001, 'x') + tail));
+        FString s("kept");
+        EXPECT_FALSE(s.readFromStream(*stream));
+        EXPECT_STREQ("kept", s.text());
+        EXPECT_EQ(4 + 50001, stream->tell());
+        EXPECT_TRUE(s.readFromStream(*stream));
+        EXPECT_STREQ("z", s.text());
+    }
+    {
+        // A negative size skips nothing.
+        streamtest::StreamHolder stream(streamtest::streamOf(le32(-5) + tail));
+        FString s;
+        EXPECT_FALSE(s.readFromStream(*stream));
+        EXPECT_EQ(4, stream->tell());
+    }
+    {
+        // A huge size fails at once, without reserving its memory.
+        streamtest::StreamHolder stream(streamtest::streamOf(le32(0x7FFFFFFF)));
+        FString s;
+        EXPECT_FALSE(s.readFromStream(*stream));
+    }
+    {
+        // A short length field.
+        streamtest::StreamHolder stream(streamtest::streamOf(std::string("\x05\0", 2)));
+        FString s("kept");
+        EXPECT_FALSE(s.readFromStream(*stream));
+    }
+    {
+        // The stream ends inside the text: what arrived is kept, terminated.
+        streamtest::StreamHolder stream(streamtest::streamOf(le32(10) + "abc"));
+        FString s;
+        EXPECT_FALSE(s.readFromStream(*stream));
+        EXPECT_STREQ("abc", s.text());
+    }
+    {
+        // The stored terminator is not trusted: the text ends inside the block.
+        streamtest::StreamHolder stream(streamtest::streamOf(le32(3) + "abc"));
+        FString s;
+        EXPECT_TRUE(s.readFromStream(*stream));
+        EXPECT_STREQ("ab", s.text());
+    }
+}
+
+TEST(FStringStoredForm, LegacyTextIsReadAsWindows1252)
+{
+    streamtest::StreamHolder stream(streamtest::streamOf(le32(6) + std::string("caf\xE9\x80\0", 6)));
+    FString s;
+    EXPECT_TRUE(s.readFromStream(*stream));
+    EXPECT_STREQ("caf\xC3\xA9\xE2\x82\xAC", s.text());
+}
+
+TEST(FStringStoredForm, ThroughTheArchiveStream)
+{
+    streamtest::StreamHolder stream(streamtest::streamOf(""));
+    streamtest::PlainArchive writer(stream.stream, true);
+    EXPECT_TRUE(FString(kMixed).writeToArchive(writer));
+    stream->rewind();
+    streamtest::PlainArchive reader(stream.stream, false);
+    FString back;
+    EXPECT_TRUE(back.readFromArchive(reader));
+    EXPECT_STREQ(kMixed, back.text());
+
+    streamtest::PlainArchive noStream(nullptr, false);
+    EXPECT_FALSE(back.readFromArchive(noStream));
+    EXPECT_FALSE(back.writeToArchive(noStream));
 }
