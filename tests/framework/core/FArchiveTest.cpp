@@ -1,5 +1,7 @@
 #include "framework/core/FArchive.h"
 
+#include "framework/core/CmOrderedArray.h"
+#include "framework/core/CmString.h"
 #include "framework/core/FMemoryStream.h"
 #include "tests/framework/core/ArchiveTestObjects.h"
 
@@ -147,6 +149,36 @@ TEST_F(ObjectArchiveTest, WritesClassEntriesBaseEntriesReferencesAndNulls)
         EXPECT_EQ(reader.position(), int64_t(bytes.size()));
     }
     list->removeReference();
+}
+
+TEST_F(ObjectArchiveTest, OrderedArrayOfTwoStrings)
+{
+    auto* array = new CmOrderedArray(0, 10);
+    array->setOwnership(CmContainer::kOwned);
+    array->add(new CmString("cd"));
+    array->add(new CmString("ab"));
+    std::string bytes = written({array});
+    array->removeReference();
+
+    Bytes expected;
+    expected.i32(-2).str("CmContainer").i16(0);   // 0
+    expected.i32(-2).str("CmObject").i16(0);      // 22
+    expected.i32(-1).str("CmOrderedArray").i16(0); // 41
+    expected.i32(51);                             // 66: body length
+    expected.i16(1).i32(2);                       // ownership, count
+    expected.i32(-1).str("CmString").i16(0);      // 76: its base is known
+    expected.i32(7).str("ab");
+    expected.i32(seen(76)).i32(7).str("cd");
+    EXPECT_EQ(bytes, expected.text);
+
+    Reader reader(bytes);
+    auto* copy = reader.read<CmOrderedArray>("CmOrderedArray");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getOwnership(), CmContainer::kOwned);
+    ASSERT_EQ(copy->count(), 2);
+    EXPECT_STREQ(static_cast<CmString*>(copy->at(0))->text(), "ab");
+    EXPECT_STREQ(static_cast<CmString*>(copy->at(1))->text(), "cd");
+    EXPECT_EQ(reader.status(), FArchive::kOk);
 }
 
 TEST_F(ObjectArchiveTest, ByteSwappedStreamWritesBigEndian)
