@@ -412,15 +412,7 @@ bool CmHashDictionary::remove(CmObject* key)
     auto* entry = static_cast<CmAssociation*>(takeEqual(&probe));
     if (!entry)
         return false;
-    CmObject* storedKey = entry->getKey();
-    CmObject* value = entry->getValue();
-    dropAssociation(entry);
-    int16_t mode = getOwnership();
-    if (mode == kOwned || mode == kShared) {
-        releaseElement(storedKey);
-        if (value)
-            releaseElement(value);
-    }
+    dropEntry(entry);
     return true;
 }
 
@@ -429,7 +421,7 @@ bool CmHashDictionary::removeCurrent(CmIterator* iterator)
     CmObject* element = iterator ? iterator->current() : nullptr;
     if (!takeIdentical(element, iterator))
         return false;
-    dropAssociation(element);
+    dropEntry(static_cast<CmAssociation*>(element));
     return true;
 }
 
@@ -438,18 +430,26 @@ bool CmHashDictionary::removeAt(int32_t index)
     CmObject* element = at(index);
     if (!takeIdentical(element, nullptr))
         return false;
-    dropAssociation(element);
+    dropEntry(static_cast<CmAssociation*>(element));
     return true;
+}
+
+void CmHashDictionary::dropEntry(CmAssociation* association)
+{
+    CmObject* key = association->getKey();
+    CmObject* value = association->getValue();
+    dropAssociation(association);
+    if (key)
+        releaseElement(key);
+    if (value)
+        releaseElement(value);
 }
 
 void CmHashDictionary::removeAll()
 {
     takeAll([this](CmObject* element) {
-        auto* association = static_cast<CmAssociation*>(element);
-        if (!association)
-            return;
-        releaseKeyAndValue(association);
-        dropAssociation(association);
+        if (auto* association = static_cast<CmAssociation*>(element))
+            dropEntry(association);
     });
 }
 

@@ -133,9 +133,7 @@ using CmHashDictionaryIterator = CmHashTableIterator;
 // takes its own) and gives it back whenever an association leaves. Keys
 // and values follow the mode: untouched in mode 0; in mode 1 the caller's
 // references are taken over, in mode 2 the dictionary takes its own; in
-// both they are given back when an entry is removed by key, by removeAll
-// and at destruction. removeCurrent and removeAt give back only the
-// association's reference.
+// both they are given back whenever an entry leaves.
 class CmHashDictionary : public CmHashTable
 {
     CM_DECLARE_REGISTERED_CLASS(CmHashDictionary, CmHashTable)
@@ -173,4 +171,7 @@ private:
     void releaseKeyAndValue(CmAssociation* association) const;
     // Gives back the dictionary's reference on an association that left.
     static void dropAssociation(CmObject* association) { association->removeReference(); }
+    // Gives back what the dictionary held of an entry that left: the
+    // association, and its key and value as the mode says.
+    void dropEntry(CmAssociation* association);
 };

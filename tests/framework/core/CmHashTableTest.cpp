@@ -415,16 +415,13 @@ TEST_F(CmHashDictionaryTest, OwnedModeReleasesKeysAndValues)
     EXPECT_TRUE(dictionary.remove(&probe));
     EXPECT_EQ(CountedItem::live(), 11) << "probe included";
 
-    // removeCurrent and removeAt give back the association only.
     std::unique_ptr<CmIterator> iterator(dictionary.newIterator());
-    auto* first = static_cast<CmAssociation*>(iterator->current());
-    CmObject* key = first->getKey();
-    CmObject* value = first->getValue();
     EXPECT_TRUE(dictionary.removeCurrent(iterator.get()));
-    EXPECT_EQ(CountedItem::live(), 11);
-    key->removeReference();
-    value->removeReference();
+    EXPECT_EQ(CountedItem::live(), 9);
+    EXPECT_FALSE(iterator->done()) << "the iterator moved on";
     iterator.reset();
+    EXPECT_TRUE(dictionary.removeAt(1));
+    EXPECT_EQ(CountedItem::live(), 7);
 
     dictionary.removeAll();
     EXPECT_EQ(dictionary.getOwnership(), CmContainer::kOwned);
