@@ -268,7 +268,8 @@ bool FStream::writeLengthString(const char* text)
 
 int32_t FStream::lengthStringSize(const char* text)
 {
-    return int32_t(std::strlen(text)) + 5;
+    // A null text is only its length field.
+    return text ? int32_t(std::strlen(text)) + 5 : 4;
 }
 
 char* FStream::readLengthString()
