@@ -3,6 +3,9 @@
 #include "framework/core/CmAssociation.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
+#include "framework/core/CmString.h"
+#include "framework/core/FArchive.h"
+#include "framework/core/FMemoryStream.h"
 
 #include "tests/framework/core/ContainerTestObjects.h"
 
@@ -487,4 +490,98 @@ TEST_F(CmHashDictionaryTest, GrowingDictionary)
     EXPECT_EQ(valueOf(dictionary.lookup(&probe)), 24690);
     probe.value = 0;
     EXPECT_FALSE(dictionary.add(&probe, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string writtenForm(CmObject* object)
+{
+    FMemoryStream stream;
+    FObjectArchive archive(&stream, true);
+    EXPECT_TRUE(archive.writeObject(object));
+    return std::string(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
+}
+
+CmObject* readForm(std::string bytes, const char* className, int32_t* status)
+{
+    FMemoryStream stream(bytes.data(), int32_t(bytes.size()));
+    FObjectArchive archive(&stream, false);
+    CmObject* object = archive.readObject(className);
+    *status = archive.getStatus();
+    return object;
+}
+
+std::string textOf(CmObject* object)
+{
+    const CmString* string = cmCast<CmString>(object);
+    return string ? string->text() : "null";
+}
+
+} // namespace
+
+TEST_F(CmHashDictionaryTest, ArchiveRoundTrip)
+{
+    for (int16_t mode : {CmContainer::kOwned, CmContainer::kShared}) {
+        SCOPED_TRACE(mode);
+        std::string bytes;
+        {
+            CmHashDictionary dictionary(20);
+            dictionary.setOwnership(mode);
+            for (const char* text : {"alpha", "beta", "gamma"}) {
+                auto* key = new CmString(text);
+                auto* value = new CmString(text + 1);
+                dictionary.add(key, value);
+                if (mode == CmContainer::kShared) {
+                    key->removeReference();
+                    value->removeReference();
+                }
+            }
+            bytes = writtenForm(&dictionary);
+        }
+        int32_t status = 0;
+        CmObject* object = readForm(bytes, "CmHashDictionary", &status);
+        EXPECT_EQ(status, FArchive::kOk);
+        auto* back = cmCast<CmHashDictionary>(object);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getOwnership(), mode);
+        EXPECT_EQ(back->count(), 3);
+        CmString beta("beta");
+        EXPECT_EQ(textOf(back->lookup(&beta)), "eta");
+        EXPECT_TRUE(back->remove(&beta));
+        std::unique_ptr<CmIterator> iterator(back->newIterator());
+        EXPECT_TRUE(back->removeCurrent(iterator.get()));
+        iterator.reset();
+        // Whatever is left goes with the dictionary (the sanitizer checks).
+        object->removeReference();
+    }
+}
+
+TEST_F(CmHashTableTest, ArchiveRoundTripAndRepeatedKeys)
+{
+    CmHashTable table(5);
+    table.setOwnership(CmContainer::kOwned);
+    for (const char* text : {"x", "y", "x"})
+        table.add(new CmString(text));
+    int32_t status = 0;
+    CmObject* object = readForm(writtenForm(&table), "CmHashTable", &status);
+    auto* back = cmCast<CmHashTable>(object);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->count(), 3) << "a table keeps equal elements";
+    CmString x("x");
+    EXPECT_EQ(back->countEqual(&x), 2);
+    object->removeReference();
+
+    // A dictionary refuses a stored repeated key, and nothing read is kept.
+    CmHashDictionary dictionary(5);
+    dictionary.setOwnership(CmContainer::kOwned);
+    dictionary.add(new CmString("k1"), new CmString("v1"));
+    dictionary.add(new CmString("k2"), new CmString("v2"));
+    std::string bytes = writtenForm(&dictionary);
+    size_t at = bytes.find("k2");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '1';
+    EXPECT_EQ(readForm(bytes, "CmHashDictionary", &status), nullptr);
+    EXPECT_NE(status, FArchive::kOk);
 }
