@@ -4,6 +4,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "platform/Paths.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -340,9 +341,8 @@ TEST(FNPathStandardFolders, ResolveWhileTheApplicationIsRegistered)
     EXPECT_EQ(fullText(notCreated), home.path() + "/Tessel/Later/x");
     EXPECT_FALSE(fs::exists(home.path() + "/Tessel/Later"));
 
-    const char* tmp = std::getenv("TMPDIR");
     FNPath temp("t", kFolderTemp, 0, nullptr, false);
-    EXPECT_EQ(temp.getFolderString().text(), std::string(tmp && *tmp ? tmp : "/tmp") + "/");
+    EXPECT_EQ(temp.getFolderString().text(), platform::tempFolder() + "/");
 
     FNPath program("p", kFolderProgram, 0, nullptr, false);
     EXPECT_TRUE(program.isAbsolute());
