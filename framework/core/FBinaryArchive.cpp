@@ -3,10 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "framework/core/CmBTree.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmTContainer.h"
-#include "framework/core/FPointer.h"
+#include "framework/core/CmTHashTable.h"
 #include "framework/core/FStream.h"
 
 namespace {
@@ -29,7 +28,28 @@ struct FArchiveNumberEntry
     }
 };
 
+using FArchiveNumberMark = CmTHashPair<const void*, int32_t>;
+
 } // namespace
+
+// The number given to each class record and object written. A hash table of
+// addresses that grows with its content: only lookups are made, so nobody
+// sees its order, and writing many objects stays cheap and linear.
+class FBinaryArchive::WrittenTable : public CmTHashDictionary<const void*, int32_t>
+{
+public:
+    WrittenTable() : CmTHashDictionary(1024, CmHashGrowth::grow)
+    {
+        setHashFunction(&cmAddressKeyHash<FArchiveNumberMark>);
+    }
+
+    // The number of an address, or 0.
+    int32_t lookup(const void* address) const
+    {
+        const FArchiveNumberMark* mark = find(FArchiveNumberMark{address, 0});
+        return mark->key == address && address ? mark->value : 0;
+    }
+};
 
 // Entry n is what number n stands for; entry 0 stands for nothing. The
 // storage doubles when full so that reading many objects stays linear.
@@ -52,9 +72,7 @@ public:
 FBinaryArchive::FBinaryArchive(FStream* stream, bool writeMode) : FArchive(stream, writeMode)
 {
     if (writeMode) {
-        writtenTable = new (std::nothrow) CmBTreeDictionary(3);
-        if (writtenTable)
-            writtenTable->setOwnership(CmContainer::kOwned);
+        writtenTable = new (std::nothrow) WrittenTable;
     } else {
         readTable = new (std::nothrow) ReadTable;
     }
@@ -62,8 +80,7 @@ FBinaryArchive::FBinaryArchive(FStream* stream, bool writeMode) : FArchive(strea
 
 FBinaryArchive::~FBinaryArchive()
 {
-    if (writtenTable)
-        writtenTable->removeReference();
+    delete writtenTable;
     delete readTable;
 }
 
@@ -77,24 +94,16 @@ bool FBinaryArchive::put(int32_t value)
 
 int32_t FBinaryArchive::numberOf(const void* address) const
 {
-    FPointer key(address);
-    auto* number = static_cast<FIndex*>(writtenTable->lookup(&key));
-    return number ? number->index : 0;
+    return writtenTable->lookup(address);
 }
 
 bool FBinaryArchive::enterWritten(const void* address)
 {
-    auto* key = new (std::nothrow) FPointer(address);
-    auto* number = new (std::nothrow) FIndex(nextNumber);
     // Numbers must stay positive int32 values with the top bit free.
-    if (key && number && nextNumber < INT32_MAX && writtenTable->add(key, number)) {
+    if (nextNumber < INT32_MAX && writtenTable->add(FArchiveNumberMark{address, nextNumber})) {
         ++nextNumber;
         return true;
     }
-    if (key)
-        key->removeReference();
-    if (number)
-        number->removeReference();
     status = kReadError;
     return false;
 }

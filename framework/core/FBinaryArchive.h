@@ -6,8 +6,6 @@
 
 #include "framework/core/FArchive.h"
 
-class CmBTreeDictionary;
-
 class FBinaryArchive : public FArchive
 {
 public:
@@ -27,6 +25,7 @@ public:
 
 private:
     class ReadTable;
+    class WrittenTable;
 
     int32_t numberOf(const void* address) const;
     bool enterWritten(const void* address);
@@ -38,5 +37,5 @@ private:
     int32_t nextNumber = 1;
     int32_t depth = 0;
     ReadTable* readTable = nullptr;
-    CmBTreeDictionary* writtenTable = nullptr;
+    WrittenTable* writtenTable = nullptr;
 };
