@@ -1,7 +1,10 @@
 #include "framework/foundation/CmDictionary.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FBinaryArchive.h"
+#include "framework/core/FMemoryStream.h"
 #include "tests/framework/core/ContainerTestObjects.h"
+#include "tests/framework/foundation/ListTestObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +247,34 @@ TEST_F(DictionaryTest, CopiesHaveAssociationsOfTheirOwn)
         CountedItem probe(1);
         EXPECT_EQ(valueOf(assigned.lookup(&probe)), 10);
     }
+}
+
+TEST_F(DictionaryTest, ArchiveRoundTrip)
+{
+    TestLink::live() = 0;
+    auto* stream = new FMemoryStream();
+    {
+        CmDictionary dictionary;
+        dictionary.setOwnership(CmContainer::kOwned);
+        for (int32_t key : {1, 2})
+            dictionary.add(new TestLink(key), new TestLink(10 * key));
+        FBinaryArchive writer(stream, true);
+        ASSERT_TRUE(writer.writeObject(&dictionary));
+    }
+    stream->rewind();
+    {
+        FBinaryArchive reader(stream, false);
+        CmObject* loaded = reader.readObject("CmDictionary");
+        ASSERT_NE(loaded, nullptr);
+        auto* dictionary = static_cast<CmDictionary*>(loaded);
+        EXPECT_EQ(dictionary->getOwnership(), CmContainer::kOwned);
+        EXPECT_EQ(dictionary->count(), 2);
+        TestLink two(2);
+        EXPECT_EQ(linkValue(dictionary->lookup(&two)), 20);
+        loaded->removeReference();
+    }
+    stream->release();
+    EXPECT_EQ(TestLink::live(), 0) << "keys and values released with the loaded dictionary";
 }
 
 } // namespace
