@@ -23,7 +23,6 @@ public:
     void assign(const CmArray& other);
 
     int32_t getGrowthStep() const { return growthStep; }
-    void setGrowthStep(int32_t step) { growthStep = step; }
 
     // getSize answers the capacity; count the elements.
     int32_t count() const override { return used; }
