@@ -69,3 +69,13 @@ bool CmAssociation::load(FArchive& archive)
     value = readValue;
     return true;
 }
+
+void CmAssociation::releaseKeyAndValue()
+{
+    if (key)
+        key->removeReference();
+    if (value)
+        value->removeReference();
+    key = nullptr;
+    value = nullptr;
+}

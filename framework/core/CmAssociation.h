@@ -19,6 +19,8 @@ public:
     CmObject* getKey() const { return key; }
     CmObject* getValue() const { return value; }
     void setValue(CmObject* newValue) { value = newValue; }
+    // Gives back one reference on the key and on the value, and forgets them.
+    void releaseKeyAndValue();
 
     // By key, when the other object is an association and this one has a key.
     bool isEqual(const CmObject* other) const override;

@@ -698,22 +698,6 @@ bool CmBTreeDictionary::removeAt(int32_t index)
     return true;
 }
 
-bool CmBTreeDictionary::addLoaded(CmObject* element)
-{
-    if (add(element))
-        return true;
-    // A refused association that only this load holds takes what its own
-    // load brought with it: the archive's references on key and value.
-    auto* entry = cmCast<CmAssociation>(element);
-    if (entry && element->getRefCount() == 1) {
-        if (CmObject* key = entry->getKey())
-            key->removeReference();
-        if (CmObject* value = entry->getValue())
-            value->removeReference();
-    }
-    element->removeReference();
-    return false;
-}
 
 void CmBTreeDictionary::removeAll()
 {

@@ -128,9 +128,6 @@ public:
     bool removeCurrent(CmIterator* iterator) override;
     bool removeAt(int32_t index) override;
 
-protected:
-    bool addLoaded(CmObject* element) override;
-
 private:
     CmAssociation* findAssociation(CmObject* key) const;
     void releaseKeyAndValue(CmAssociation* association) const;

@@ -1,5 +1,6 @@
 #include "framework/core/CmContainer.h"
 
+#include "framework/core/CmAssociation.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FArchive.h"
@@ -283,7 +284,7 @@ bool CmContainer::load(FArchive& archive)
             ownership = mode;
             return false;
         }
-        if (!addLoaded(element)) {
+        if (!addLoaded(element, archive.wasLastObjectNew())) {
             ownership = mode;
             return false;
         }
@@ -292,11 +293,15 @@ bool CmContainer::load(FArchive& archive)
     return true;
 }
 
-bool CmContainer::addLoaded(CmObject* element)
+bool CmContainer::addLoaded(CmObject* element, bool isNew)
 {
     if (add(element))
         return true;
-    // Refused: nobody else holds the reference the archive handed over.
+    // Refused (a dictionary's repeated key, a full array). An association made
+    // by this read also gives back what its own load took on key and value;
+    // one read before belongs to whoever holds it.
+    if (auto* association = cmCast<CmAssociation>(element); association && isNew)
+        association->releaseKeyAndValue();
     element->removeReference();
     return false;
 }

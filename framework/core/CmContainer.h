@@ -103,7 +103,7 @@ public:
 protected:
     // Adds an element that load has read; an element refused here is given
     // back with whatever it brought from the archive. False when refused.
-    virtual bool addLoaded(CmObject* element);
+    bool addLoaded(CmObject* element, bool isNew);
 
     // The only places that look at the mode when elements enter or leave.
     void retainElement(CmObject* element) const

@@ -453,23 +453,6 @@ void CmHashDictionary::removeAll()
     });
 }
 
-bool CmHashDictionary::addLoaded(CmObject* element)
-{
-    if (add(element))
-        return true;
-    auto* entry = cmCast<CmAssociation>(element);
-    // Shared with other parts of the archive, the association's key and
-    // value belong to whoever read it first.
-    if (entry && element->getRefCount() == 1) {
-        if (CmObject* key = entry->getKey())
-            key->removeReference();
-        if (CmObject* value = entry->getValue())
-            value->removeReference();
-    }
-    element->removeReference();
-    return false;
-}
-
 void CmHashDictionary::copyFrom(const CmContainer& other)
 {
     if (&other == this)

@@ -166,11 +166,6 @@ public:
     // other modes new associations over the same keys and values.
     void copyFrom(const CmContainer& other) override;
 
-protected:
-    // A refused association read alone from an archive takes the archive's
-    // references on its key and value along.
-    bool addLoaded(CmObject* element) override;
-
 private:
     void retainKeyAndValue(CmAssociation* association) const;
     void releaseKeyAndValue(CmAssociation* association) const;

@@ -34,6 +34,18 @@ struct FArchiveObjectEntry
     int32_t holds = 0; // references handed over through retainObject
 };
 
+// Each listed object carries one reference of the table itself, so a later
+// reference in the data can never reach an object its reader already dropped.
+void releaseEntry(FArchiveObjectEntry& entry)
+{
+    if (!entry.object)
+        return;
+    for (; entry.holds > 0; --entry.holds)
+        entry.object->removeReference();
+    entry.object->removeReference();
+    entry.object = nullptr;
+}
+
 struct FArchiveClassEntry
 {
     int64_t position = 0; // of the entry's tag
@@ -163,11 +175,8 @@ FObjectArchive::~FObjectArchive()
 {
     delete written;
     if (objects) {
-        for (int32_t i = objects->count() - 1; i >= 0; --i) {
-            FArchiveObjectEntry& entry = objects->entry(i);
-            for (; entry.holds > 0; --entry.holds)
-                entry.object->removeReference();
-        }
+        for (int32_t i = objects->count() - 1; i >= 0; --i)
+            releaseEntry(objects->entry(i));
         delete objects;
     }
     delete classes;
@@ -412,9 +421,7 @@ void FObjectArchive::dropObjectsFrom(int64_t from, int64_t to)
         FArchiveObjectEntry& entry = objects->entry(i);
         if (uint64_t(entry.position) < uint64_t(from))
             break;
-        for (; entry.holds > 0; --entry.holds)
-            entry.object->removeReference();
-        entry.object = nullptr;
+        releaseEntry(entry);
         if (uint64_t(entry.position) >= uint64_t(to))
             objects->removeAt(i);
     }
@@ -424,6 +431,7 @@ void FObjectArchive::dropObjectsFrom(int64_t from, int64_t to)
 
 CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReference)
 {
+    lastObjectNew = false;
     if (writeMode || !stream || !objects || !classes)
         return nullptr;
 
@@ -448,8 +456,8 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
         int64_t field = reference.bodyStart - 4;
         int64_t bodyEnd = reference.bodyStart + reference.length;
         // Entered before load runs, so a reference from inside its own body resolves.
-        if (allowReference)
-            objects->insert(FArchiveObjectEntry{field, instance, 0});
+        if (allowReference && objects->insert(FArchiveObjectEntry{field, instance, 0}))
+            instance->addReference();
 
         int32_t outerVersion = version;
         version = reference.version;
@@ -470,6 +478,7 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
             dropObjectsFrom(bodyEnd, bodyEnd);
             seekTo(bodyEnd);
         }
+        lastObjectNew = true;
         return instance;
     }
 

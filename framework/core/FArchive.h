@@ -49,6 +49,12 @@ public:
 
     FStream* getStream() const { return stream; }
     bool isWriteMode() const { return writeMode; }
+    // Whether the object the last read answered was made by that read, rather
+    // than being a reference to one read before. Read objects are listed by the
+    // archive (which holds a reference on each until it is destroyed, so a
+    // reference in the data can never reach a dropped object); this tells a
+    // reader whether what it got is its alone.
+    bool wasLastObjectNew() const { return lastObjectNew; }
 
     FArchive(const FArchive&) = delete;
     FArchive& operator=(const FArchive&) = delete;
@@ -57,6 +63,9 @@ public:
     bool writeMode;
     int32_t status = kOk;
     int32_t version = 0;
+
+protected:
+    bool lastObjectNew = false;
 };
 
 // The archive for stored data. Every object is framed by the length of its

@@ -28,6 +28,16 @@ struct FArchiveNumberEntry
     }
 };
 
+// The read table holds a reference on each object it lists, so a later
+// reference in the data can never reach an object its reader already dropped.
+void releaseEntry(FArchiveNumberEntry& entry)
+{
+    if (entry.isObject && entry.pointer) {
+        static_cast<CmObject*>(const_cast<void*>(entry.pointer))->removeReference();
+        entry.pointer = nullptr;
+    }
+}
+
 using FArchiveNumberMark = CmTHashPair<const void*, int32_t>;
 
 } // namespace
@@ -81,8 +91,13 @@ FBinaryArchive::FBinaryArchive(FStream* stream, bool writeMode) : FArchive(strea
 FBinaryArchive::~FBinaryArchive()
 {
     delete writtenTable;
-    delete readTable;
+    if (readTable) {
+        for (int32_t i = readTable->count() - 1; i >= 0; --i)
+            releaseEntry(readTable->entry(i));
+        delete readTable;
+    }
 }
+
 
 bool FBinaryArchive::put(int32_t value)
 {
@@ -185,6 +200,7 @@ bool FBinaryArchive::readClassReference(int32_t& tag, const CmClassRecord*& reco
 
 CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReference)
 {
+    lastObjectNew = false;
     if (writeMode || !stream || !readTable)
         return nullptr;
     int32_t tag = 0;
@@ -200,8 +216,11 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
         }
         CmObject* instance = record->createInstance();
         int32_t entryIndex = readTable->count();
-        if (allowReference)
+        if (allowReference) {
             readTable->append(FArchiveNumberEntry{0, instance, true});
+            if (instance)
+                instance->addReference();
+        }
         if (!instance) {
             // Its body cannot be skipped: what follows is unreadable.
             status = kReadError;
@@ -219,11 +238,11 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
             instance->removeReference();
             // Neither it nor what was read inside its body may be handed out again.
             for (int32_t i = entryIndex; i < readTable->count(); ++i)
-                if (readTable->entry(i).isObject)
-                    readTable->entry(i).pointer = nullptr;
+                releaseEntry(readTable->entry(i));
             status = loaded ? kClassMismatch : kLoadFailed;
             return nullptr;
         }
+        lastObjectNew = true;
         return instance;
     }
 

@@ -140,7 +140,8 @@ TEST_F(ObjectArchiveTest, WritesClassEntriesBaseEntriesReferencesAndNulls)
         EXPECT_STREQ(copy->elements[1]->getClassName(), "ArItem");
         EXPECT_EQ(valueOf(copy->elements[1]), 6);
         EXPECT_EQ(copy->elements[2], copy->elements[0]);
-        EXPECT_EQ(copy->elements[0]->getRefCount(), 2);
+        // Two from the list, one from the archive's table of read objects.
+        EXPECT_EQ(copy->elements[0]->getRefCount(), 3);
         EXPECT_EQ(copy->elements[3], nullptr);
         EXPECT_EQ(reader.status(), FArchive::kOk);
         EXPECT_EQ(reader.archive->getClassVersion("ArDerived"), 3);
@@ -310,7 +311,7 @@ TEST_F(ObjectArchiveTest, ReferenceAskedAsAnotherClassFailsAndKeepsTheObject)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(reader.read("ArNode"), nullptr);
     EXPECT_EQ(reader.status(), FArchive::kClassMismatch);
-    EXPECT_EQ(first->getRefCount(), 1);
+    EXPECT_EQ(first->getRefCount(), 2); // the caller's and the archive table's
     // Once the status is set every reference reads as null.
     EXPECT_EQ(reader.read(), nullptr);
 }
@@ -338,7 +339,7 @@ TEST_F(ObjectArchiveTest, RetainedObjectsAreGivenBackAtTheEnd)
         ASSERT_NE(object, nullptr);
         object->addReference();
         EXPECT_TRUE(reader.archive->retainObject(object));
-        EXPECT_EQ(object->getRefCount(), 2);
+        EXPECT_EQ(object->getRefCount(), 3); // caller, retained hold, the table's own
         ArItem stranger;
         EXPECT_FALSE(reader.archive->retainObject(&stranger));
     }
@@ -523,3 +524,21 @@ TEST_F(ObjectArchiveTest, NestingDeeperThanTheLimitFails)
 }
 
 } // namespace
+
+TEST_F(ObjectArchiveTest, ReferenceToAnObjectItsReaderDroppedStaysValid)
+{
+    auto* item = new ArItem(7);
+    std::string bytes = written({item, item});
+    item->removeReference();
+
+    Reader reader(bytes);
+    CmObject* first = reader.archive->readObject("ArItem");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(reader.archive->wasLastObjectNew());
+    first->removeReference(); // a reader that keeps nothing
+    CmObject* again = reader.archive->readObject("ArItem");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(reader.archive->wasLastObjectNew());
+    EXPECT_EQ(valueOf(again), 7);
+    again->removeReference();
+}
