@@ -117,6 +117,10 @@ void FMemoryStream::setSize(int64_t newSize)
             writeFailed = true;
         return;
     }
+    // Growing by a fixed step alone would copy the block once per step, so a
+    // long write would take quadratic time: grow by half at least.
+    if (newSize > capacity && capacity <= INT64_MAX / 3)
+        wanted = std::max(wanted, capacity + capacity / 2);
     int64_t newCapacity = (wanted + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
     if (newCapacity == capacity && data) {
         size = newSize;
