@@ -93,7 +93,7 @@ public:
 
 private:
     // Releases the held value by the release rules (does not null it).
-    void release();
+    void releaseHeld();
 
     union {
         int64_t intValue;
