@@ -11,6 +11,8 @@
 
 class CmArray;
 class CmHashTable;
+class FAttributeList;
+class FIntIDAttributes;
 class FString;
 class FStringIDAttribute;
 struct AttributeVariant;
@@ -162,6 +164,20 @@ public:
     bool makeSelfContained(CmHashTable& table);
     bool makeSelfContained();
     static CmObject* makeArchiveWrapper(CmObject* object, CmHashTable& table);
+
+    // ---- Attribute lists ("Additional Attributes") ----
+    // The entries of a list as a nested set under the name (null: the default
+    // name), stored when the list holds an entry that is neither transient
+    // nor a pointer. Integer keys become texts of their four bytes, lowest
+    // first. Texts and objects are borrowed from the list.
+    bool storeAdditionalAttributes(const FIntIDAttributes& list, const char* name = nullptr);
+    bool storeAdditionalAttributes(const FAttributeList& list, const char* name = nullptr);
+    // Sets the nested set's values in the list (texts copied, objects with a
+    // reference of their own); false without a nested set under the name.
+    bool restoreAdditionalAttributes(FIntIDAttributes& list, const char* name = nullptr,
+                                     bool keepExisting = false) const;
+    bool restoreAdditionalAttributes(FAttributeList& list, const char* name = nullptr,
+                                     bool keepExisting = false) const;
 
     // ---- Path lookups ('|' separates the levels) ----
     FAttributes* findAttributes(const char* path) const;
