@@ -6,6 +6,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 
 CM_REGISTER_CLASS(CmBitSet);
@@ -305,5 +306,42 @@ bool CmBitSet::load(FArchive& archive)
     words = read;
     wordCount = count;
     size = n;
+    return true;
+}
+
+bool CmBitSet::storeAttributes(FAttributes& attributes)
+{
+    if (size <= 0)
+        return true;
+    const uint32_t length = uint32_t(wordCount) * 4;
+    auto* bytes = new (std::nothrow) uint8_t[length];
+    if (!bytes)
+        return false;
+    getBytes(bytes);
+    attributes.setInt("Bitsize", size);
+    bool stored = attributes.setBinary("Bits", bytes, length, true);
+    delete[] bytes;
+    return stored;
+}
+
+bool CmBitSet::restoreAttributes(FAttributes& attributes)
+{
+    int32_t n = 0;
+    attributes.getInt32("Bitsize", n);
+    const int32_t length = attributes.getBinarySize("Bits");
+    // The size is believed only as far as the stored bits reach: a set that
+    // came from a file cannot make us allocate more than it holds.
+    if (n > 0 && int64_t(wordsFor(n)) * 4 > int64_t(length))
+        return false;
+    setSize(n);
+    if (size <= 0 || length <= 0)
+        return true;
+    auto* bytes = new (std::nothrow) uint8_t[size_t(length)];
+    if (!bytes || !attributes.getBinary("Bits", bytes, uint32_t(length))) {
+        delete[] bytes;
+        return false;
+    }
+    setBytes(bytes, uint32_t(length));
+    delete[] bytes;
     return true;
 }

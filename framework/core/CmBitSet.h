@@ -63,6 +63,10 @@ public:
     // uint32, always little-endian.
     bool save(FArchive& archive) override;
     bool load(FArchive& archive) override;
+    // "Bitsize" and the byte form as the binary "Bits"; nothing for size 0.
+    bool storeAttributes(FAttributes& attributes) override;
+    // Refuses a "Bitsize" that the "Bits" bytes cannot hold.
+    bool restoreAttributes(FAttributes& attributes) override;
 
 private:
     static int32_t wordsFor(int32_t n) { return n / 32 + (n % 32 != 0 ? 1 : 0); }

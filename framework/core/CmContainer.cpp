@@ -4,6 +4,7 @@
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 
 #include <vector>
@@ -288,6 +289,37 @@ bool CmContainer::load(FArchive& archive)
             ownership = mode;
             return false;
         }
+    }
+    ownership = mode;
+    return true;
+}
+
+bool CmContainer::storeAttributes(FAttributes& attributes)
+{
+    if (ownership != kNotOwned)
+        attributes.setInt("ownership", ownership);
+    CmIterator* iterator = newIterator();
+    if (!iterator)
+        return false;
+    bool stored = true;
+    while (stored && !iterator->done())
+        stored = attributes.addToObjectList("obj", iterator->next(), false);
+    delete iterator;
+    return stored;
+}
+
+bool CmContainer::restoreAttributes(FAttributes& attributes)
+{
+    ownership = kNotOwned;
+    int16_t mode = kNotOwned;
+    attributes.getInt16("ownership", mode);
+    while (CmObject* element = attributes.nextFromObjectList("obj")) {
+        // The container itself would keep itself alive.
+        if (element == this) {
+            element->removeReference();
+            continue;
+        }
+        addLoaded(element, false);
     }
     ownership = mode;
     return true;

@@ -86,6 +86,11 @@ public:
     // handed over, and the mode governs its release.
     bool save(FArchive& archive) override;
     bool load(FArchive& archive) override;
+    // "ownership" (when not 0) and the elements in order in the borrowing
+    // object list "obj". Restoring adds each element of "obj" in mode 0 with
+    // the reference the set hands over, then takes the stored mode.
+    bool storeAttributes(FAttributes& attributes) override;
+    bool restoreAttributes(FAttributes& attributes) override;
 
     void assign(const CmContainer& other);
     bool addAllFrom(const CmContainer& other);

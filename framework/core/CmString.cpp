@@ -2,6 +2,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmContainer.h"
+#include "framework/core/FAttributes.h"
 
 #include "platform/Text.h"
 
@@ -42,6 +43,16 @@ bool CmString::load(FArchive& archive)
 bool CmString::save(FArchive& archive)
 {
     return writeToArchive(archive);
+}
+
+bool CmString::storeAttributes(FAttributes& attributes)
+{
+    return attributes.setFString("s", *this, true);
+}
+
+bool CmString::restoreAttributes(FAttributes& attributes)
+{
+    return attributes.getFString("s", *this);
 }
 
 int32_t splitStringToList(const char* text, CmContainer& list, char separator, bool trim)

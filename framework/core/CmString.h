@@ -30,6 +30,9 @@ public:
     // The text in its stored form (int32 length + 1, the text and its 0).
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;
+    // The text under "s"; restoring fails when it is absent.
+    bool storeAttributes(FAttributes& attributes) override;
+    bool restoreAttributes(FAttributes& attributes) override;
 };
 
 // Cuts the text at each separator (found in mode 0) and adds every non-empty

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
 
@@ -56,6 +57,19 @@ bool CmUID::save(FArchive& archive)
     char text[kByteStringLength + 1];
     toByteString(text);
     return archive.stream && archive.stream->writeLengthString(text);
+}
+
+bool CmUID::storeAttributes(FAttributes& attributes)
+{
+    char plain[33];
+    uid.toString(plain);
+    attributes.setString("GUID", plain, true);
+    return true;
+}
+
+bool CmUID::restoreAttributes(FAttributes& attributes)
+{
+    return uid.fromString(attributes.getCString("GUID"));
 }
 
 void CmUID::getString(FString& text) const

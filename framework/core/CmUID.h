@@ -37,6 +37,9 @@ public:
     // stay) and answers true whatever the text holds.
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;
+    // The plain form under "GUID".
+    bool storeAttributes(FAttributes& attributes) override;
+    bool restoreAttributes(FAttributes& attributes) override;
 
     // The plain form (32 digits of data1, data2, data3, data4).
     void getString(FString& text) const;

@@ -5,6 +5,7 @@
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmTContainer.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 
 CM_REGISTER_CLASS(FFileType);
@@ -192,6 +193,29 @@ bool FFileType::load(FArchive& archive)
         unixType.readFromArchive(archive);
         description.readFromArchive(archive);
     }
+    return true;
+}
+
+bool FFileType::storeAttributes(FAttributes& attributes)
+{
+    if (macType != 0)
+        attributes.setInt("MacType", macType);
+    if (!dosType.isEmpty())
+        attributes.setFString("DosType", dosType, true);
+    if (!unixType.isEmpty())
+        attributes.setFString("UnixType", unixType, true);
+    if (!description.isEmpty())
+        attributes.setFString("Name", description, true);
+    return true;
+}
+
+bool FFileType::restoreAttributes(FAttributes& attributes)
+{
+    // Texts are taken as stored, not lower-cased.
+    attributes.getInt32("MacType", macType);
+    attributes.getFString("DosType", dosType);
+    attributes.getFString("UnixType", unixType);
+    attributes.getFString("Name", description);
     return true;
 }
 

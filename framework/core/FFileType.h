@@ -68,6 +68,10 @@ public:
     // Binary form: int32 Mac type, DosType, UnixType, description as archive strings.
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;
+    // "MacType", "DosType", "UnixType" and "Name" (the description), each
+    // only when set; restoring leaves the fields of absent keys as they are.
+    bool storeAttributes(FAttributes& attributes) override;
+    bool restoreAttributes(FAttributes& attributes) override;
 
     // The four-character code of a text, first character most significant.
     static int32_t macTypeFromText(const char* code);

@@ -7,6 +7,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 
 CM_REGISTER_CLASS(FMemoryStream);
@@ -295,6 +296,32 @@ bool FMemoryStream::save(FArchive& archive)
     if (stored > 0)
         return out->write(data, stored) == stored;
     return written;
+}
+
+bool FMemoryStream::storeAttributes(FAttributes& attributes)
+{
+    int64_t stored = data ? size : 0;
+    // The stored forms carry 32-bit sizes.
+    if (stored > INT32_MAX)
+        return false;
+    return attributes.setBinary("Data", data, uint32_t(stored), false);
+}
+
+bool FMemoryStream::restoreAttributes(FAttributes& attributes)
+{
+    return restoreFrom(attributes, "Data");
+}
+
+bool FMemoryStream::restoreFrom(FAttributes& attributes, const char* name)
+{
+    const int32_t n = attributes.getBinarySize(name);
+    setSize(n);
+    if (n <= 0)
+        return true;
+    if (size != n)
+        return false;
+    rewind();
+    return attributes.getBinary(name, data, uint32_t(n));
 }
 
 bool FMemoryStream::load(FArchive& archive)

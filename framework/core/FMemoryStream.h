@@ -60,6 +60,13 @@ public:
     // int32 size, then the bytes.
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;
+    // The content as the binary "Data", pointing at this stream's memory: the
+    // set must not outlive the stream's content.
+    bool storeAttributes(FAttributes& attributes) override;
+    // The content from the binary "Data"; the position ends at 0.
+    bool restoreAttributes(FAttributes& attributes) override;
+    // The same with another attribute name.
+    bool restoreFrom(FAttributes& attributes, const char* name);
 
 private:
     // The face the host class registry hands out.

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
 #include "framework/foundation/FLanguage.h"
@@ -329,6 +330,38 @@ bool FNPath::load(FArchive& archive)
             archive.setStatus(FArchive::kReadError);
         return false;
     }
+    return true;
+}
+
+bool FNPath::storeAttributes(FAttributes& attributes)
+{
+    attributes.setFString("Name", name, true);
+    if (!folder.isEmpty())
+        attributes.setFString("Path", folder, true);
+    if (kind != kPathFile)
+        attributes.setInt("Type", kind);
+    if (kind != kPathFolder && fileType.hasTypeInfo())
+        attributes.storeMember("FileType", &fileType);
+    return true;
+}
+
+bool FNPath::restoreAttributes(FAttributes& attributes)
+{
+    FString storedName;
+    if (!attributes.getFString("Name", storedName))
+        return true;
+    name = storedName;
+    int16_t storedKind = kPathFile;
+    attributes.getInt16("Type", storedKind);
+    kind = storedKind;
+    if (kind != kPathFolder)
+        attributes.restoreMember("FileType", &fileType);
+    FString storedFolder;
+    if (attributes.getFString("Path", storedFolder))
+        storedFolder = convertForeignPathText(storedFolder.text());
+    folder = storedFolder;
+    if (!folder.isEmpty() && !name.isEmpty() && folder.charAt(folder.length() - 1) != kPathSeparator)
+        folder.appendChars(kPathSeparator, 1);
     return true;
 }
 

@@ -63,6 +63,12 @@ public:
     // Name, file type, version 1, kind, folder.
     bool save(FArchive& archive) override;
     bool load(FArchive& archive) override;
+    // "Name", "Path" (when not empty), "Type" (when not a file) and, for a
+    // path that is not a folder, the file type as the nested "FileType".
+    bool storeAttributes(FAttributes& attributes) override;
+    // Nothing changes without "Name". A folder text made on Windows is
+    // converted as in load.
+    bool restoreAttributes(FAttributes& attributes) override;
 
     // ---- Path operations ----
     bool makeUnique() override;
