@@ -229,7 +229,8 @@ FXmlParser::FXmlParser(FStream* input, int32_t blockSize)
 
 FXmlParser::~FXmlParser()
 {
-    tagAttributes.removeAll();
+    for (CmArray* list : tagLists)
+        delete list;
     for (FXmlAttribute* attribute : attributePool)
         attribute->removeReference();
     if (input)
@@ -407,11 +408,11 @@ void FXmlParser::countLineBreak(int c)
 
 // ---- Open elements ----
 
-void FXmlParser::pushName(const char* name, int32_t length)
+void FXmlParser::trimNames()
 {
-    nameStarts.push_back(uint32_t(names.size()));
-    names.append(name, size_t(length));
-    names.push_back('\0');
+    int32_t length = 0;
+    const char* name = innermostName(&length);
+    names.resize(name ? size_t(name - names.data()) + size_t(length) + 1 : 0);
 }
 
 const char* FXmlParser::innermostName(int32_t* length) const
@@ -669,6 +670,17 @@ bool FXmlParser::parse(void* context)
 
 void FXmlParser::processStartTag(void* context)
 {
+    if (tagNesting >= int32_t(tagLists.size())) {
+        CmArray* list = new (std::nothrow) CmArray(0, 10);
+        if (!list) {
+            errorCode = kErrorMalformed;
+            return;
+        }
+        tagLists.push_back(list);
+    }
+    CmArray& attributes = *tagLists[size_t(tagNesting)];
+    ++tagNesting;
+
     // The name waits behind the open names until it is known to stay open.
     const uint32_t start = uint32_t(names.size());
     names.append(token + 1, size_t(tokenLength - 1));
@@ -678,7 +690,7 @@ void FXmlParser::processStartTag(void* context)
     while (errorCode == kNoError) {
         const Token t = readTagToken();
         if (t == Token::Attribute) {
-            if (!parseAttribute(token, tokenLength))
+            if (!parseAttribute(attributes, token, tokenLength))
                 errorCode = kErrorMalformed;
         } else if (t == Token::EmptyTagEnd) {
             isEmpty = true;
@@ -690,26 +702,25 @@ void FXmlParser::processStartTag(void* context)
         }
     }
 
-    bool pushed = false;
     if (errorCode == kNoError && !isEmpty) {
-        if (int32_t(nameStarts.size()) >= kMaxDepth) {
+        if (int32_t(nameStarts.size()) >= kMaxDepth)
             errorCode = kErrorMalformed;
-        } else {
+        else
             nameStarts.push_back(start);
-            pushed = true;
-        }
     }
     if (errorCode == kNoError) {
-        if (!startElement(names.data() + start, tagAttributes, isEmpty, context) && errorCode == kNoError)
+        // The callback gets its own copy: it may parse on, which moves the store.
+        const std::string name(names.c_str() + start);
+        if (!startElement(name.c_str(), attributes, isEmpty, context) && errorCode == kNoError)
             errorCode = kErrorRefused;
     }
-    if (!pushed)
-        names.resize(start);
+    trimNames();
 
     // Back to the pool so that the next tag of the same shape gets the same objects.
-    for (int32_t i = tagAttributes.count() - 1; i >= 0; --i)
-        attributePool.push_back(static_cast<FXmlAttribute*>(tagAttributes.at(i)));
-    tagAttributes.removeAll();
+    for (int32_t i = attributes.count() - 1; i >= 0; --i)
+        attributePool.push_back(static_cast<FXmlAttribute*>(attributes.at(i)));
+    attributes.removeAll();
+    --tagNesting;
 }
 
 bool FXmlParser::processEndTag(void* context, size_t depth)
@@ -720,13 +731,12 @@ bool FXmlParser::processEndTag(void* context, size_t depth)
     }
     const uint32_t start = nameStarts.back();
     nameStarts.pop_back();
-    const char* name = names.data() + start;
-    const int32_t nameLength = int32_t(names.size() - start - 1);
-    if (!endTagMatches(name, nameLength, token + 2, tokenLength - 2))
+    const std::string name(names.c_str() + start);
+    trimNames();
+    if (!endTagMatches(name.data(), int32_t(name.size()), token + 2, tokenLength - 2))
         errorCode = kErrorMalformed;
-    else if (!endElement(name, context) && errorCode == kNoError)
+    else if (!endElement(name.c_str(), context) && errorCode == kNoError)
         errorCode = kErrorRefused;
-    names.resize(start);
     if (errorCode != kNoError)
         return true;
     return ((options & kStopAtRootEnd) && nameStarts.empty()) || nameStarts.size() + 1 == depth;
@@ -874,7 +884,7 @@ void FXmlParser::skipDoctype()
     }
 }
 
-bool FXmlParser::parseAttribute(const char* text, int32_t length)
+bool FXmlParser::parseAttribute(CmArray& attributes, const char* text, int32_t length)
 {
     int32_t i = 0;
     while (i < length && !isBlank(text[i]) && !isLineBreak(text[i]) && text[i] != '=')
@@ -910,7 +920,7 @@ bool FXmlParser::parseAttribute(const char* text, int32_t length)
         if (!attribute)
             return false;
     }
-    if (!tagAttributes.add(attribute)) {
+    if (!attributes.add(attribute)) {
         attributePool.push_back(attribute);
         return false;
     }

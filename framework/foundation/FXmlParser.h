@@ -165,10 +165,11 @@ private:
     void skipComment();
     void skipCData();
     void skipDoctype();
-    bool parseAttribute(const char* text, int32_t length);
+    bool parseAttribute(CmArray& attributes, const char* text, int32_t length);
 
-    void pushName(const char* name, int32_t length);
     const char* innermostName(int32_t* length) const;
+    // Cuts the name store after the innermost open name.
+    void trimNames();
 
     FStream* input = nullptr;
     int32_t lineCount = 0;
@@ -194,7 +195,9 @@ private:
     std::string names;
     std::vector<uint32_t> nameStarts;
 
-    CmArray tagAttributes;
+    // One attribute list per start tag being processed (a callback may parse on).
+    std::vector<CmArray*> tagLists;
+    int32_t tagNesting = 0;
     std::vector<FXmlAttribute*> attributePool;
 };
 
