@@ -2,10 +2,13 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FMemoryStream.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -267,4 +270,56 @@ TEST(CmBitSetTest, ByteForm)
     one.setBytes(nine, 9);
     EXPECT_EQ(one.getWord(0), 1u);
     EXPECT_EQ(one.getWordCount(), 1);
+}
+
+TEST(CmBitSetTest, AttributeForm)
+{
+    CmBitSet source(40);
+    for (int32_t bit : {0, 9, 31, 32, 39})
+        source.setBit(bit);
+    FAttributes set;
+    ASSERT_TRUE(source.storeAttributes(set));
+    EXPECT_EQ(set.getInt64Value("Bitsize"), 40);
+    const uint8_t bits[] = {0x01, 0x02, 0x00, 0x80, 0x81, 0x00, 0x00, 0x00};
+    ASSERT_EQ(set.getBinarySize("Bits"), 8);
+    uint8_t stored[8] = {};
+    ASSERT_TRUE(set.getBinary("Bits", stored, 8));
+    EXPECT_EQ(0, std::memcmp(stored, bits, 8));
+
+    CmBitSet direct(3);
+    ASSERT_TRUE(attributetest::roundTrip(source, direct));
+    EXPECT_TRUE(direct == source);
+    CmBitSet viaBinary;
+    ASSERT_TRUE(attributetest::roundTripBinary(source, viaBinary));
+    EXPECT_TRUE(viaBinary == source);
+    CmBitSet* remade = attributetest::remadeThroughBinary<CmBitSet>(source);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_TRUE(*remade == source);
+    remade->removeReference();
+
+    // An empty set stores nothing and restores as empty.
+    CmBitSet empty;
+    FAttributes none;
+    ASSERT_TRUE(empty.storeAttributes(none));
+    EXPECT_EQ(none.countValues(), 0);
+    CmBitSet cleared(source);
+    ASSERT_TRUE(cleared.restoreAttributes(none));
+    EXPECT_EQ(cleared.getSize(), 0);
+}
+
+TEST(CmBitSetTest, AttributeFormRefusesASizeItsBitsCannotHold)
+{
+    FAttributes set;
+    set.setInt("Bitsize", 0x7FFFFFFF);
+    const uint8_t bits[] = {0xFF, 0, 0, 0};
+    set.setBinary("Bits", bits, 4, true);
+    CmBitSet kept(5);
+    kept.setBit(1);
+    EXPECT_FALSE(kept.restoreAttributes(set));
+    EXPECT_EQ(kept.getSize(), 5);
+    EXPECT_TRUE(kept.getBit(1));
+
+    FAttributes noBits;
+    noBits.setInt("Bitsize", 64);
+    EXPECT_FALSE(kept.restoreAttributes(noBits));
 }

@@ -1,12 +1,21 @@
 #include "framework/core/CmContainer.h"
 
+#include "framework/core/CmArray.h"
+#include "framework/core/CmBTree.h"
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/CmHashTable.h"
 #include "framework/core/CmLinkedList.h"
+#include "framework/core/CmOrderedArray.h"
+#include "framework/core/CmString.h"
+#include "framework/core/FAttributes.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/framework/core/ContainerTestObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -328,6 +337,111 @@ TEST_F(ContainerTest, WalksWithCallbacks)
     int calls = 0;
     EXPECT_EQ(empty.detectLast(neverCalled, intptr_t(&calls)), nullptr);
     EXPECT_EQ(calls, 0);
+}
+
+// ---- Attribute form (shared by every container) ----
+
+std::vector<std::string> sortedTexts(const CmContainer& container)
+{
+    std::vector<std::string> texts;
+    CmIterator* iterator = container.newIterator();
+    while (!iterator->done())
+        texts.emplace_back(static_cast<CmString*>(iterator->next())->text());
+    delete iterator;
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+using ContainerMaker = CmContainer* (*)();
+
+const std::pair<const char*, ContainerMaker> kAttributeContainers[] = {
+    {"CmArray", [] { return static_cast<CmContainer*>(new CmArray); }},
+    {"CmLinkedList", [] { return static_cast<CmContainer*>(new CmLinkedList); }},
+    {"CmStack", [] { return static_cast<CmContainer*>(new CmStack); }},
+    {"CmOrderedArray", [] { return static_cast<CmContainer*>(new CmOrderedArray); }},
+    {"CmBTree", [] { return static_cast<CmContainer*>(new CmBTree); }},
+    {"CmHashTable", [] { return static_cast<CmContainer*>(new CmHashTable(3)); }},
+};
+
+TEST(CmContainerAttributes, StoresModeAndElementsInOrder)
+{
+    for (const auto& [name, make] : kAttributeContainers) {
+        releaseObjectPointer source(make());
+        auto* container = static_cast<CmContainer*>(source.get());
+        container->setOwnership(CmContainer::kOwned);
+        for (const char* text : {"b", "a", "c"})
+            container->add(new CmString(text));
+        FAttributes set;
+        ASSERT_TRUE(container->storeAttributes(set)) << name;
+        EXPECT_EQ(set.getInt64Value("ownership"), 1) << name;
+        ASSERT_EQ(set.countListItems("obj"), 3) << name;
+        // The elements in iteration order, borrowed by the list.
+        CmIterator* iterator = container->newIterator();
+        while (!iterator->done()) {
+            CmObject* element = iterator->next();
+            CmObject* listed = set.nextFromObjectList("obj");
+            EXPECT_EQ(listed, element) << name;
+            EXPECT_EQ(element->getRefCount(), 2) << name;
+            listed->removeReference();
+        }
+        delete iterator;
+
+        // Mode 0 stores no "ownership".
+        container->setOwnership(CmContainer::kNotOwned);
+        FAttributes plain;
+        ASSERT_TRUE(container->storeAttributes(plain));
+        EXPECT_FALSE(plain.contains("ownership")) << name;
+        container->setOwnership(CmContainer::kOwned);
+    }
+}
+
+TEST(CmContainerAttributes, RoundTrips)
+{
+    for (const auto& [name, make] : kAttributeContainers) {
+        releaseObjectPointer source(make());
+        auto* container = static_cast<CmContainer*>(source.get());
+        container->setOwnership(CmContainer::kOwned);
+        for (const char* text : {"b", "a", "c"})
+            container->add(new CmString(text));
+        const std::vector<std::string> expected{"a", "b", "c"};
+
+        releaseObjectPointer direct(make());
+        auto* restored = static_cast<CmContainer*>(direct.get());
+        ASSERT_TRUE(attributetest::roundTrip(*container, *restored)) << name;
+        EXPECT_EQ(restored->getOwnership(), CmContainer::kOwned) << name;
+        // The elements are the very objects, each with a reference of its own.
+        EXPECT_EQ(sortedTexts(*restored), expected) << name;
+        EXPECT_EQ(restored->at(0)->getRefCount(), 2) << name;
+
+        releaseObjectPointer viaBinary(make());
+        auto* read = static_cast<CmContainer*>(viaBinary.get());
+        ASSERT_TRUE(attributetest::roundTripBinary(*container, *read)) << name;
+        EXPECT_EQ(read->getOwnership(), CmContainer::kOwned) << name;
+        EXPECT_EQ(sortedTexts(*read), expected) << name;
+        // Made again by class name from what was read.
+        EXPECT_EQ(read->at(0)->getRefCount(), 1) << name;
+    }
+}
+
+TEST(CmContainerAttributes, RemadeByClassNameAndRestoredIntoSelfSafely)
+{
+    CmArray source;
+    source.setOwnership(CmContainer::kOwned);
+    source.add(new CmString("x"));
+    CmArray* remade = attributetest::remadeThroughBinary<CmArray>(source);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(sortedTexts(*remade), std::vector<std::string>{"x"});
+    remade->removeReference();
+
+    // A list that names the container itself is not added to it.
+    CmArray self;
+    FAttributes set;
+    set.setInt("ownership", CmContainer::kShared);
+    set.addToObjectList("obj", &self, false);
+    ASSERT_TRUE(self.restoreAttributes(set));
+    EXPECT_EQ(self.count(), 0);
+    EXPECT_EQ(self.getOwnership(), CmContainer::kShared);
+    EXPECT_EQ(self.getRefCount(), 1);
 }
 
 } // namespace

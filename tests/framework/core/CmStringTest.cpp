@@ -2,6 +2,8 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
+#include "framework/core/FAttributes.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -188,4 +190,28 @@ TEST(CmString, SavesAndLoadsItsText)
     EXPECT_TRUE(loaded.isEqual(&original));
     // Nothing left to read.
     EXPECT_FALSE(loaded.load(reader));
+}
+
+TEST(CmString, AttributeForm)
+{
+    CmString source("caf\xC3\xA9 au lait");
+    FAttributes set;
+    ASSERT_TRUE(source.storeAttributes(set));
+    EXPECT_STREQ(set.getCString("s"), source.text());
+
+    CmString direct("old");
+    ASSERT_TRUE(attributetest::roundTrip(source, direct));
+    EXPECT_TRUE(direct.isEqual(&source));
+    CmString viaBinary;
+    ASSERT_TRUE(attributetest::roundTripBinary(source, viaBinary));
+    EXPECT_TRUE(viaBinary.isEqual(&source));
+    CmString* remade = attributetest::remadeThroughBinary<CmString>(source);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_TRUE(remade->isEqual(&source));
+    remade->removeReference();
+
+    FAttributes empty;
+    CmString untouched("kept");
+    EXPECT_FALSE(untouched.restoreAttributes(empty));
+    EXPECT_STREQ(untouched.text(), "kept");
 }

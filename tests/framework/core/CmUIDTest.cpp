@@ -3,8 +3,10 @@
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/core/FString.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,35 @@ TEST(CmUID, LoadTakesWhatTheTextGives)
     EXPECT_EQ(loadedFrom("xB", start), FUID::FUIDFromBytes(record));
     // An empty text changes nothing.
     EXPECT_EQ(loadedFrom("", start), start);
+}
+
+TEST(CmUID, AttributeForm)
+{
+    CmUID source(0x01234567, 0x89ABCDEF, 0x02468ACE, 0x13579BDF);
+    FAttributes set;
+    ASSERT_TRUE(source.storeAttributes(set));
+    EXPECT_STREQ(set.getCString("GUID"), "0123456789ABCDEF02468ACE13579BDF");
+
+    CmUID direct;
+    ASSERT_TRUE(attributetest::roundTrip(source, direct));
+    EXPECT_TRUE(direct.isEqual(&source));
+    CmUID viaBinary;
+    ASSERT_TRUE(attributetest::roundTripBinary(source, viaBinary));
+    EXPECT_TRUE(viaBinary.isEqual(&source));
+    CmUID* remade = attributetest::remadeThroughBinary<CmUID>(source);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_TRUE(remade->isEqual(&source));
+    remade->removeReference();
+
+    // A missing or malformed text leaves the id and fails.
+    for (const char* text : {static_cast<const char*>(nullptr), "0123", "0123456789ABCDEF02468ACE13579BDF00"}) {
+        FAttributes bad;
+        if (text)
+            bad.setString("GUID", text);
+        CmUID kept(source);
+        EXPECT_FALSE(kept.restoreAttributes(bad)) << (text ? text : "absent");
+        EXPECT_TRUE(kept.isEqual(&source));
+    }
 }
 
 } // namespace

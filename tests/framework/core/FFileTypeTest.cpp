@@ -6,6 +6,9 @@
 #include <string>
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FAttributeValue.h"
+#include "framework/core/FAttributes.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
 using streamtest::contentOf;
@@ -202,4 +205,53 @@ TEST(FFileType, DetectFromFirstBytes)
     EXPECT_EQ(detectFileType(*other), nullptr);
     EXPECT_EQ(lastCount, 1024);
     EXPECT_EQ(other->tell(), 1024);
+}
+
+TEST(FFileType, AttributeForm)
+{
+    FFileType source("AIFF File", "AIFF", "aif", "aiff", "audio/aiff");
+    FAttributes set;
+    ASSERT_TRUE(source.storeAttributes(set));
+    EXPECT_EQ(set.getInt64Value("MacType"), 0x41494646);
+    EXPECT_STREQ(set.getCString("DosType"), "aif");
+    EXPECT_STREQ(set.getCString("UnixType"), "aiff");
+    EXPECT_STREQ(set.getCString("Name"), "AIFF File");
+    EXPECT_EQ(set.countValues(), 4); // the MIME types are not stored
+
+    FFileType direct;
+    ASSERT_TRUE(attributetest::roundTrip(source, direct));
+    FFileType viaBinary;
+    ASSERT_TRUE(attributetest::roundTripBinary(source, viaBinary));
+    FFileType* remade = attributetest::remadeThroughBinary<FFileType>(source);
+    ASSERT_NE(remade, nullptr);
+    for (const FFileType* type : {static_cast<const FFileType*>(&direct), static_cast<const FFileType*>(&viaBinary),
+                                  static_cast<const FFileType*>(remade)}) {
+        EXPECT_EQ(type->getMacType(), source.getMacType());
+        EXPECT_STREQ(type->getExtension().text(), "aif");
+        EXPECT_STREQ(type->getUnixType().text(), "aiff");
+        EXPECT_STREQ(type->getDescription().text(), "AIFF File");
+        EXPECT_TRUE(type->getMimeType().isEmpty());
+    }
+    remade->removeReference();
+}
+
+TEST(FFileType, AttributeFormOfPartialTypes)
+{
+    FFileType dosOnly(nullptr, nullptr, "wav");
+    FAttributes set;
+    ASSERT_TRUE(dosOnly.storeAttributes(set));
+    ASSERT_EQ(set.countValues(), 1);
+    EXPECT_STREQ(set.valueAt(0)->getKey(), "DosType");
+
+    // Absent keys leave their fields; texts are taken as stored.
+    FFileType kept("Kept", "ABCD", "old");
+    FAttributes empty;
+    ASSERT_TRUE(kept.restoreAttributes(empty));
+    EXPECT_EQ(kept.getMacType(), FFileType::macTypeFromText("ABCD"));
+    EXPECT_STREQ(kept.getExtension().text(), "old");
+    FAttributes upper;
+    upper.setString("DosType", "WAV");
+    ASSERT_TRUE(kept.restoreAttributes(upper));
+    EXPECT_STREQ(kept.getExtension().text(), "WAV");
+    EXPECT_STREQ(kept.getDescription().text(), "Kept");
 }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
 using streamtest::contentOf;
@@ -361,4 +363,39 @@ TEST(CmBuffer, LoadRefusesBadInput)
         EXPECT_EQ(archive.status, FArchive::kReadError) << c.name;
         EXPECT_LE(loaded.getCapacity(), 64u * 1024u) << c.name;
     }
+}
+
+TEST(FMemoryStream, AttributeForm)
+{
+    FMemoryStream source;
+    source.write("content", 7);
+    FAttributes set;
+    ASSERT_TRUE(source.storeAttributes(set));
+    // The set points at the stream's memory.
+    EXPECT_EQ(set.getBinaryData("Data"), source.getData());
+    EXPECT_EQ(set.getBinarySize("Data"), 7);
+
+    FMemoryStream direct;
+    direct.write("longer old content", 18);
+    ASSERT_TRUE(attributetest::roundTrip(source, direct));
+    EXPECT_EQ(contentOf(direct), "content");
+    EXPECT_EQ(direct.tell(), 0);
+    FMemoryStream viaBinary;
+    ASSERT_TRUE(attributetest::roundTripBinary(source, viaBinary));
+    EXPECT_EQ(contentOf(viaBinary), "content");
+
+    FAttributes named;
+    named.setBinary("Other", "xyz", 3, true);
+    FMemoryStream fromOther;
+    ASSERT_TRUE(fromOther.restoreFrom(named, "Other"));
+    EXPECT_EQ(contentOf(fromOther), "xyz");
+    // No value empties the stream.
+    ASSERT_TRUE(fromOther.restoreAttributes(named));
+    EXPECT_EQ(fromOther.getSize(), 0);
+
+    // A window onto caller memory cannot take more than it has.
+    char window[2] = {};
+    FMemoryStream small(window, 2);
+    EXPECT_FALSE(small.restoreFrom(named, "Other"));
+    EXPECT_FALSE(small.isOk());
 }

@@ -1,10 +1,12 @@
 #include "framework/foundation/FNPath.h"
 
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/Paths.h"
+#include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -521,6 +523,67 @@ TEST(FNPathHostClass, BothIdsMakeAnEmptyNativePath)
         face->release();
         made->release();
     }
+}
+
+TEST(FNPath, AttributeForm)
+{
+    FNPath file("/data/samples/kick.wav", 0);
+    file.setFileType(FFileType("Wave File", "WAVE", "wav"));
+    FAttributes set;
+    ASSERT_TRUE(file.storeAttributes(set));
+    EXPECT_STREQ(set.getCString("Name"), "kick.wav");
+    EXPECT_STREQ(set.getCString("Path"), "/data/samples/");
+    EXPECT_FALSE(set.contains("Type"));
+    FAttributes* type = set.getAttributes("FileType");
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->getCString("DosType"), "wav");
+
+    FNPath direct;
+    ASSERT_TRUE(attributetest::roundTrip(file, direct));
+    FNPath viaBinary;
+    ASSERT_TRUE(attributetest::roundTripBinary(file, viaBinary));
+    FNPath* remade = attributetest::remadeThroughBinary<FNPath>(file);
+    ASSERT_NE(remade, nullptr);
+    for (const FNPath* path : {static_cast<const FNPath*>(&direct), static_cast<const FNPath*>(&viaBinary),
+                               static_cast<const FNPath*>(remade)}) {
+        EXPECT_EQ(fullText(*path), "/data/samples/kick.wav");
+        EXPECT_EQ(path->getKind(), 0);
+        EXPECT_STREQ(path->peekFileType().getExtension().text(), "wav");
+    }
+    remade->removeReference();
+
+    // A folder stores its kind and no file type.
+    FNPath folder("/data/samples", 1);
+    FAttributes folderSet;
+    ASSERT_TRUE(folder.storeAttributes(folderSet));
+    EXPECT_EQ(folderSet.getInt64Value("Type"), 1);
+    EXPECT_FALSE(folderSet.contains("FileType"));
+    FNPath restoredFolder;
+    ASSERT_TRUE(attributetest::roundTripBinary(folder, restoredFolder));
+    EXPECT_EQ(restoredFolder.getKind(), 1);
+    EXPECT_EQ(fullText(restoredFolder), fullText(folder));
+}
+
+TEST(FNPath, AttributeFormFromWindowsAndWithoutName)
+{
+    FAttributes set;
+    set.setString("Name", "bass.aif");
+    set.setString("Path", "D:\\Sounds\\Bass");
+    set.setInt("PathType", 1);
+    FNPath path("/keep/old", 0);
+    ASSERT_TRUE(path.restoreAttributes(set));
+    EXPECT_EQ(fullText(path), "/Sounds/Bass/bass.aif");
+
+    FAttributes noName;
+    noName.setString("Path", "/elsewhere/");
+    ASSERT_TRUE(path.restoreAttributes(noName));
+    EXPECT_EQ(fullText(path), "/Sounds/Bass/bass.aif");
+
+    // Without "Path" the folder is empty.
+    FAttributes nameOnly;
+    nameOnly.setString("Name", "solo.wav");
+    ASSERT_TRUE(path.restoreAttributes(nameOnly));
+    EXPECT_EQ(fullText(path), "solo.wav");
 }
 
 } // namespace
