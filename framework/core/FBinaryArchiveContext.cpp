@@ -226,31 +226,43 @@ bool readNameString(FStream& stream, FString& name)
     return true;
 }
 
-// A raw text of `length` bytes (a short read keeps what came); false when
-// nothing came.
+// A raw text of `length` bytes; false when the bytes fall short.
 bool readRawText(FStream& stream, int32_t length, FString& text)
 {
     FString raw;
     if (!raw.resize(length))
         return false;
     char* buffer = raw.getBuffer();
-    const int64_t got = stream.read(buffer, length);
-    if (got <= 0)
+    if (stream.read(buffer, length) != length)
         return false;
-    buffer[got] = 0;
+    buffer[length] = 0;
     text.fromUTF8(buffer);
     return true;
 }
 
-// A length string as text from outside: null for none.
-bool readLengthText(FStream& stream, FString& text)
+enum class TextRead
 {
-    char* raw = stream.readLengthString();
-    if (!raw)
-        return false;
-    text.fromUTF8(raw);
-    std::free(raw);
-    return true;
+    kText,
+    kNone,   // a null text, or one too long to take (passed over)
+    kBroken, // the stream ends inside it
+};
+
+// A length string from outside.
+TextRead readLengthText(FStream& stream, FString& text)
+{
+    int32_t length = 0;
+    if (!stream.readInt32(&length) || length < 0)
+        return TextRead::kBroken;
+    if (length == 0)
+        return TextRead::kNone;
+    if (length > FStream::kMaxLengthString) {
+        // Passed over, so the entries after it are read from their own start.
+        if (!countFits(stream, length, 1))
+            return TextRead::kBroken;
+        stream.seek(length, FStreamer::kSeekCurrent);
+        return TextRead::kNone;
+    }
+    return readRawText(stream, length, text) ? TextRead::kText : TextRead::kBroken;
 }
 
 bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FString& name, CmHashTable& ids,
@@ -324,13 +336,15 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
     FStream& stream = *context.getStream();
     const char* key = name.text();
     uint16_t subKind = 0;
-    stream.readUInt16(&subKind);
+    if (!stream.readUInt16(&subKind))
+        return false;
     switch (subKind) {
     case FBinaryArchiveContext::kArchiveObjectList: {
         if (!context.getArchive())
             return false;
         int32_t n = 0;
-        stream.readInt32(&n);
+        if (!stream.readInt32(&n))
+            return false;
         if (!countFits(stream, n, 1))
             return false;
         auto* list = new (std::nothrow) FObjectList(true);
@@ -345,46 +359,58 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
     }
     case FBinaryArchiveContext::kIntList: {
         int32_t n = 0;
-        stream.readInt32(&n);
+        if (!stream.readInt32(&n))
+            return false;
         if (!countFits(stream, n, 8))
             return false;
         for (int32_t i = 0; i < n; ++i) {
             int64_t value = 0;
-            stream.readInt64(&value);
+            if (!stream.readInt64(&value))
+                return false;
             set.appendInt(key, value);
         }
         return true;
     }
     case FBinaryArchiveContext::kFloatList: {
         int32_t n = 0;
-        stream.readInt32(&n);
+        if (!stream.readInt32(&n))
+            return false;
         if (!countFits(stream, n, 8))
             return false;
         for (int32_t i = 0; i < n; ++i) {
             double value = 0.0;
-            stream.readDouble(&value);
+            if (!stream.readDouble(&value))
+                return false;
             set.appendFloat(key, value);
         }
         return true;
     }
     case FBinaryArchiveContext::kStringList: {
         int32_t n = 0;
-        stream.readInt32(&n);
+        if (!stream.readInt32(&n))
+            return false;
         if (!countFits(stream, n, 4))
             return false;
         auto* list = new (std::nothrow) FStringList(true);
         if (!list)
             return false;
         FString text;
-        for (int32_t i = 0; i < n; ++i)
-            if (readLengthText(stream, text))
+        for (int32_t i = 0; i < n; ++i) {
+            const TextRead got = readLengthText(stream, text);
+            if (got == TextRead::kBroken) {
+                list->removeReference();
+                return false;
+            }
+            if (got == TextRead::kText)
                 list->add(text.text());
+        }
         set.setObject(key, list, true);
         return true;
     }
     case FBinaryArchiveContext::kSubList: {
         int32_t n = 0;
-        stream.readInt32(&n);
+        if (!stream.readInt32(&n))
+            return false;
         if (!countFits(stream, n, 4))
             return false;
         auto* list = new (std::nothrow) FSubList;
@@ -410,7 +436,8 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
     }
     case FBinaryArchiveContext::kBinary: {
         int32_t size = 0;
-        stream.readInt32(&size);
+        if (!stream.readInt32(&size))
+            return false;
         if (!countFits(stream, size, 1))
             return false;
         auto* memory = new (std::nothrow) FMemoryStream;
@@ -446,7 +473,8 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
     }
     case FBinaryArchiveContext::kObjectReference: {
         int64_t id = 0;
-        stream.readInt64(&id);
+        if (!stream.readInt64(&id))
+            return false;
         auto* reference = new (std::nothrow) FXmlReference(id);
         if (!reference || !pending.add(reference)) {
             if (reference)
@@ -458,7 +486,8 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
     }
     case FBinaryArchiveContext::kClassObjectList: {
         int32_t n = 0;
-        stream.readInt32(&n);
+        if (!stream.readInt32(&n))
+            return false;
         if (!countFits(stream, n, 8))
             return false;
         auto* list = new (std::nothrow) FObjectList(true);
@@ -497,7 +526,8 @@ bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FStr
 {
     FStream& stream = *context.getStream();
     int32_t n = 0;
-    stream.readInt32(&n);
+    if (!stream.readInt32(&n))
+        return false;
     if (!countFits(stream, n, 2))
         return false;
     auto* list = new (std::nothrow) FObjectList(true);
@@ -505,7 +535,10 @@ bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FStr
         return false;
     for (int32_t i = 0; i < n; ++i) {
         uint16_t itemKind = 0;
-        stream.readUInt16(&itemKind);
+        if (!stream.readUInt16(&itemKind)) {
+            list->removeReference();
+            return false;
+        }
         CmObject* item = nullptr;
         if (itemKind == FBinaryArchiveContext::kObjectRecord) {
             item = readBinaryObject(context, ids, pending);
@@ -515,8 +548,7 @@ bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FStr
             }
         } else if (itemKind == FBinaryArchiveContext::kObjectReference) {
             int64_t id = 0;
-            stream.readInt64(&id);
-            auto* reference = new (std::nothrow) FXmlReference(id);
+            auto* reference = stream.readInt64(&id) ? new (std::nothrow) FXmlReference(id) : nullptr;
             if (!reference || !pending.add(reference)) {
                 if (reference)
                     reference->removeReference();
@@ -665,25 +697,31 @@ bool readBinaryAttributes(FBinaryArchiveContext& context, FAttributes& attribute
         return false;
     FString name;
     for (int32_t i = 0; i < n; ++i) {
+        // An overlong name is passed over and left empty; the entry still counts.
         readNameString(*stream, name);
+        // A record cut off before its entries end is a failure, not a shorter set.
         uint16_t kind = 0;
-        stream->readUInt16(&kind);
+        if (!stream->readUInt16(&kind))
+            return false;
         switch (kind) {
         case FBinaryArchiveContext::kKindInteger: {
             int64_t value = 0;
-            stream->readInt64(&value);
+            if (!stream->readInt64(&value))
+                return false;
             attributes.setInt(name.text(), value);
             break;
         }
         case FBinaryArchiveContext::kKindFloat: {
             double value = 0.0;
-            stream->readDouble(&value);
+            if (!stream->readDouble(&value))
+                return false;
             attributes.setFloat(name.text(), value);
             break;
         }
         case FBinaryArchiveContext::kKindText: {
             int32_t length = 0;
-            stream->readInt32(&length);
+            if (!stream->readInt32(&length))
+                return false;
             if (length < 0 || length > FBinaryArchiveContext::kMaxTextLength)
                 return false;
             if (length == 0)
@@ -717,7 +755,7 @@ FXmlInstance* readBinaryObject(FBinaryArchiveContext& context, CmHashTable& ids,
         return nullptr;
     FString className;
     int64_t id = 0;
-    if (!readLengthText(*stream, className) || !stream->readInt64(&id))
+    if (readLengthText(*stream, className) != TextRead::kText || !stream->readInt64(&id))
         return nullptr;
     FAttributes* stored = readNestedSet(context, ids, pending);
     if (!stored)

@@ -316,6 +316,40 @@ TEST(FBinaryArchiveContextTest, LegacyClassObjectsAreMadeAtOnce)
     }
 }
 
+TEST(FBinaryArchiveContextTest, LegacyArchiveObjectsAreReadThroughTheArchive)
+{
+    FMemoryStream stream;
+    {
+        FObjectArchive writer(&stream, true);
+        CmString one("one"), two("two"), three("three");
+        std::string head = Bytes().i32(2).entry("single", 2).i16(8).out;
+        stream.write(head.data(), int64_t(head.size()));
+        ASSERT_TRUE(writer.writeObject(&one));
+        std::string middle = Bytes().entry("list", 2).i16(1).i32(2).out;
+        stream.write(middle.data(), int64_t(middle.size()));
+        ASSERT_TRUE(writer.writeObject(&two));
+        ASSERT_TRUE(writer.writeObject(&three));
+    }
+    stream.rewind();
+    FObjectArchive reader(&stream, false);
+    FAttributes set;
+    ASSERT_TRUE(set.load(reader));
+    CmObject* single = set.getObject("single", "CmString");
+    ASSERT_NE(single, nullptr);
+    EXPECT_STREQ(static_cast<CmString*>(single)->text(), "one");
+    single->removeReference();
+    EXPECT_EQ(set.countListItems("list"), 2);
+
+    // A load that fails reports it through the archive.
+    FMemoryStream cut;
+    cut.write("\x02\0\0", 3);
+    cut.rewind();
+    FObjectArchive cutReader(&cut, false);
+    FAttributes none;
+    EXPECT_FALSE(none.load(cutReader));
+    EXPECT_EQ(cutReader.getStatus(), FArchive::kReadError);
+}
+
 TEST(FBinaryArchiveContextTest, UnknownSubKindsGoOnFromThePayload)
 {
     std::string bytes = Bytes().i32(2).entry("odd", 2).i16(77).entry("next", 1).i64(4).out;
@@ -354,6 +388,42 @@ TEST(FBinaryArchiveContextTest, BadInputFails)
         FAttributes read;
         EXPECT_FALSE(readBinary(c.bytes, read)) << c.what;
     }
+}
+
+TEST(FBinaryArchiveContextTest, EveryCutOfARecordFails)
+{
+    BnNode node(3);
+    FAttributes set;
+    set.setInt("i", 1);
+    set.setString("t", "text");
+    set.appendString("s", "one");
+    set.appendString("s", "two");
+    set.setObject("o", &node, false);
+    set.appendFloat("f", 0.25);
+    auto* nested = new FAttributes;
+    nested->setInt("x", 2);
+    set.addToSubList("l", nested);
+    const std::string whole = binaryOf(set);
+    FAttributes full;
+    ASSERT_TRUE(readBinary(whole, full));
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        FAttributes read;
+        EXPECT_FALSE(readBinary(whole.substr(0, cut), read)) << cut;
+    }
+}
+
+TEST(FBinaryArchiveContextTest, OverlongStringsArePassedOver)
+{
+    std::string longText(60000, 'x');
+    Bytes bytes;
+    bytes.i32(2).entry("s", 2).i16(4).i32(2).i32(int32_t(longText.size()) + 1);
+    bytes.out += longText;
+    bytes.out.push_back(0);
+    bytes.str("kept").entry("after", 1).i64(5);
+    FAttributes read;
+    ASSERT_TRUE(readBinary(bytes.out, read));
+    EXPECT_EQ(read.countListItems("s"), 1);
+    EXPECT_EQ(read.getInt64Value("after"), 5);
 }
 
 TEST(FBinaryArchiveContextTest, DeepNestingIsRefused)
