@@ -27,7 +27,7 @@ CmObject* loadEntry(CmObject** entry)
 
 void clearEntry(CmObject** entry)
 {
-    std::atomic_ref<CmObject*>(*entry).store(nullptr, std::memory_order_release);
+    std::atomic_ref<CmObject*>(*entry).store(nullptr, std::memory_order_seq_cst);
 }
 
 // Visits every element of a typed list in order.
@@ -139,6 +139,15 @@ bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
                 clearEntry(&record.dependents[i]);
         }
     });
+    // One of them may be inside the dependent's update on another thread:
+    // the caller may destroy the dependent once this returns, so wait for
+    // that call to end. The lock is let go meanwhile, since the update may
+    // need the manager itself.
+    while (dependent && isBeingCalledElsewhere(dependent)) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
 
     if (!object) {
         // Everywhere; queued changes stay.
@@ -181,6 +190,17 @@ bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
     return true;
 }
 
+bool FDependencies::isBeingCalledElsewhere(CmObject* dependent) const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    bool found = false;
+    forEach(active, [&](const FActiveNotification& record) {
+        found = found || (record.thread != self && record.calling &&
+                          record.calling->load(std::memory_order_seq_cst) == dependent);
+    });
+    return found;
+}
+
 bool FDependencies::notifyDependents(CmObject* object, int32_t code)
 {
     if (!object)
@@ -189,6 +209,7 @@ bool FDependencies::notifyDependents(CmObject* object, int32_t code)
     // Filled under the lock; no zeroing, only the first count entries are used.
     CmObject* buffer[kMaxNotified];
     int32_t count = 0;
+    std::atomic<CmObject*> calling{nullptr};
     {
         FScopedLock guard(lock);
         const Bucket& bucket = bucketOf(object);
@@ -200,13 +221,20 @@ bool FDependencies::notifyDependents(CmObject* object, int32_t code)
                 buffer[count++] = pairs[i].dependent;
             // Without the record (no memory) the announcement still runs,
             // only unprotected against dependents that leave meanwhile.
-            active.prepend(FActiveNotification{object, buffer, count});
+            active.prepend(FActiveNotification{object, buffer, count, &calling, std::this_thread::get_id()});
         }
     }
 
     for (int32_t i = 0; i < count; ++i) {
-        if (CmObject* dependent = loadEntry(&buffer[i]))
+        CmObject* dependent = loadEntry(&buffer[i]);
+        if (!dependent)
+            continue;
+        // Announce the call, then look again: a remover clears the entry
+        // before it looks at `calling`, so one of the two sees the other.
+        calling.store(dependent, std::memory_order_seq_cst);
+        if (std::atomic_ref<CmObject*>(buffer[i]).load(std::memory_order_seq_cst) == dependent)
             dependent->update(object, code);
+        calling.store(nullptr, std::memory_order_seq_cst);
     }
 
     if (count > 0) {

@@ -12,7 +12,9 @@
 #include "framework/core/CmTContainer.h"
 #include "framework/core/FThread.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 // One relation; the watched object's address is the sort key.
 struct FDependencyPair
@@ -52,6 +54,11 @@ struct FActiveNotification
     CmObject* object = nullptr;
     CmObject** dependents = nullptr;
     int32_t count = 0;
+    // The dependent whose update runs right now, and the announcing thread:
+    // a remover on another thread waits until that call has returned, so a
+    // dependent is never called after its removal has completed.
+    std::atomic<CmObject*>* calling = nullptr;
+    std::thread::id thread;
 };
 
 struct FActiveNotificationTraits
@@ -126,6 +133,7 @@ private:
     static int32_t bucketIndex(const void* object) { return int32_t((reinterpret_cast<uintptr_t>(object) >> 12) & 0xFF); }
     Bucket& bucketOf(const void* object) { return buckets[bucketIndex(object)]; }
     static int32_t firstPairIndex(const Bucket& bucket, uintptr_t key);
+    bool isBeingCalledElsewhere(CmObject* dependent) const;
     bool isAnnouncing(CmObject* object) const;
     void deliver(const FDeferredChange& change);
     void requeue(CmTLinkedList<FDeferredChange, FDeferredChangeTraits>& postponed);
