@@ -199,13 +199,15 @@ TEST(FXmlWriter, RefusesWhatTheReaderCouldNotReadBack)
             EXPECT_EQ(f.writer->getOpenElementCount(), 0) << c.what;
             continue;
         }
-        if (!c.isEmpty)
+        if (!c.isEmpty) {
             EXPECT_EQ(f.writer->endElement(c.name.c_str()), kResultOk);
+        }
         xmltest::ParseResult result = xmltest::parseDocument(f.text());
         EXPECT_EQ(result.code, 0) << c.what;
         ASSERT_EQ(result.attributes.size(), c.attributes.size()) << c.what;
-        if (!c.attributes.empty())
+        if (!c.attributes.empty()) {
             EXPECT_EQ(result.attributes[0], c.attributes[0]) << c.what;
+        }
     }
 }
 
