@@ -1,5 +1,6 @@
 #include "framework/core/FAttributes.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -548,6 +549,8 @@ static bool binaryOf(const CmObject* object, const void*& data, int32_t& size)
         return true;
     }
     if (const auto* buffer = cmCast<CmBuffer>(object)) {
+        if (buffer->getSize() > uint32_t(INT32_MAX))
+            return false;
         data = buffer->getData();
         size = buffer->getData() ? int32_t(buffer->getSize()) : 0;
         return true;

@@ -1,5 +1,7 @@
 #include "framework/core/FBinaryArchiveContext.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -169,7 +171,7 @@ bool writeList(FBinaryArchiveContext& context, FAttrList& list, CmHashTable& wri
     return stream.writeUInt16(FBinaryArchiveContext::kNullObject);
 }
 
-bool writeBinaryValue(FBinaryArchiveContext& context, CmObject* object, CmHashTable& written)
+bool writeBinaryValue(FBinaryArchiveContext& context, CmObject* object)
 {
     FStream& stream = *context.getStream();
     const void* data = nullptr;
@@ -187,7 +189,6 @@ bool writeBinaryValue(FBinaryArchiveContext& context, CmObject* object, CmHashTa
         data = memory->getData();
         size = data ? memory->getSize() : 0;
     }
-    (void)written;
     if (size > INT32_MAX)
         return false;
     if (!stream.writeUInt16(FBinaryArchiveContext::kBinary) || !stream.writeInt32(int32_t(size)))
@@ -211,7 +212,7 @@ bool writeObjectValue(FBinaryArchiveContext& context, CmObject* object, CmHashTa
         return writeList(context, *list, written);
     if (object->isA(CmBuffer::kClassName) || object->isA(FAttrBuffer::kClassName) ||
         object->isA(FMemoryStream::kClassName))
-        return writeBinaryValue(context, object, written);
+        return writeBinaryValue(context, object);
     return writeObjectItem(context, object, written);
 }
 
