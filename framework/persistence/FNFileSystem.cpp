@@ -1,0 +1,525 @@
+#include "framework/persistence/FNFileSystem.h"
+#include "framework/core/CmClassRecord.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "framework/core/FFileType.h"
+#include "framework/core/FString.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FFileStream.h"
+
+extern char** environ;
+
+CM_REGISTER_CLASS(FNFileSystem);
+
+namespace {
+
+FNPath* asNative(FPath* path)
+{
+    return path != nullptr && path->isTypeOf("FNPath") ? static_cast<FNPath*>(path) : nullptr;
+}
+
+// The text handed to the system; empty when it does not fit (the call then fails).
+struct PathText
+{
+    explicit PathText(const FNPath& path) { path.getPathText(text); }
+    bool empty() const { return text[0] == 0; }
+    const char* c_str() const { return text; }
+    char text[kMaxPathText] = {};
+};
+
+// Never replaces an existing target.
+bool renameNoReplace(const char* from, const char* to)
+{
+    if (from[0] == 0 || to[0] == 0) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the no-replace flag: test first, then rename.
+    struct stat info {};
+    if (::lstat(to, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from, to) == 0;
+}
+
+FNPath* cloneNative(const FNPath& path)
+{
+    return static_cast<FNPath*>(path.clone());
+}
+
+int openFlags(int32_t mode)
+{
+    int flags = O_CLOEXEC;
+    bool read = (mode & kOpenRead) != 0;
+    bool write = (mode & kOpenWrite) != 0;
+    if (read && write)
+        flags |= O_RDWR;
+    else if (write)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    return flags;
+}
+
+int openWithRetry(FNFileSystem& system, FNPath& path, const char* text, int flags, int32_t mode)
+{
+    int fd = ::open(text, flags, 0666);
+    if (fd < 0 && (mode & kOpenWrite) != 0 && (mode & kOpenClearReadOnly) != 0) {
+        int saved = errno;
+        if (system.setWritable(&path, true))
+            fd = ::open(text, flags, 0666);
+        else
+            errno = saved;
+    }
+    return fd;
+}
+
+} // namespace
+
+int32_t mapSystemError(int32_t code)
+{
+    switch (code) {
+    case 0:
+        return 0;
+    case ENOENT:
+    case ENOTDIR:
+        return kFileErrorNotFound;
+    case EACCES:
+    case EPERM:
+        return kFileErrorAccessDenied;
+    case EIO:
+        return kFileErrorDevice;
+    case ENOSPC:
+    case EDQUOT:
+        return kFileErrorDiskFull;
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return kFileErrorInvalidName;
+    case EROFS:
+        return kFileErrorReadOnly;
+    default:
+        return kFileErrorOther;
+    }
+}
+
+void formatSystemError(int32_t code, FString& out)
+{
+    if (code == 0) {
+        out.assign(translateText("No error occurred."));
+        return;
+    }
+    // The English text, whatever locale the host has set.
+    const char* text = ::strerrordesc_np(code);
+    if (text != nullptr) {
+        out.assign(text);
+        return;
+    }
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "Unknown error %d", int(code));
+    out.assign(buffer);
+}
+
+FNFileSystem::FNFileSystem() : globalDefaultFolder(new FNPath(kPathFile)) {}
+
+FNFileSystem::~FNFileSystem()
+{
+    if (globalDefaultFolder != nullptr)
+        globalDefaultFolder->removeReference();
+}
+
+FNFileSystem* FNFileSystem::instance()
+{
+    // Made on first use, so no static object of another unit can reach it unbuilt.
+    static FNFileSystem* const system = new FNFileSystem();
+    return system;
+}
+
+FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr || !createFolder(native))
+        return nullptr;
+    auto* stream = new FFileStream(mode);
+    stream->setPath(native);
+    stream->setFileType(native->getFileType());
+
+    PathText text(*native);
+    int fd = text.empty() ? (errno = ENAMETOOLONG, -1)
+                          : openWithRetry(*this, *native, text.c_str(), openFlags(mode) | O_CREAT | O_TRUNC, mode);
+    if (fd < 0) {
+        if (error != nullptr)
+            *error = errno;
+        stream->removeReference();
+        return nullptr;
+    }
+    stream->setHandle(fd);
+    return stream;
+}
+
+FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr || native->isFolder())
+        return nullptr;
+    auto* stream = new FFileStream(mode);
+    stream->setPath(native);
+    stream->setFileType(native->getFileType());
+
+    int flags = openFlags(mode);
+    bool write = (mode & kOpenWrite) != 0;
+    if (write && (mode & kOpenUnbuffered) != 0)
+        flags |= O_DSYNC;
+
+    PathText text(*native);
+    int fd = text.empty() ? (errno = ENAMETOOLONG, -1) : openWithRetry(*this, *native, text.c_str(), flags, mode);
+    if (fd < 0) {
+        if (error != nullptr)
+            *error = errno;
+        stream->removeReference();
+        return nullptr;
+    }
+    if ((mode & kOpenSequential) != 0)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!write && (mode & kOpenUnbuffered) != 0) {
+        // The reader above works in whole blocks of the volume; the data is not
+        // meant to stay in the cache.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_blksize > 0)
+            stream->setSectorSize(int32_t(info.st_blksize));
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
+    }
+    stream->setHandle(fd);
+    return stream;
+}
+
+bool FNFileSystem::closeStream(FStream* stream)
+{
+    if (stream == nullptr)
+        return true;
+    if (stream->isTypeOf("FFileStream")) {
+        auto* file = static_cast<FFileStream*>(stream);
+        if (file->isOpen())
+            file->closeHandle();
+        if ((file->getFlags() & (kOpenWrite | kOpenShareWrite)) != 0)
+            notifyChange(kFileChangeWritten, file->getPath(), nullptr);
+    }
+    stream->removeReference();
+    return true;
+}
+
+bool FNFileSystem::removeFile(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    if (text.empty())
+        return false;
+    if (::unlink(text.c_str()) != 0) {
+        if (!exists(native) || !setWritable(native, true))
+            return false;
+        if (::unlink(text.c_str()) != 0)
+            return false;
+    }
+    notifyChange(kFileChangeRemoved, native, nullptr);
+    return true;
+}
+
+bool FNFileSystem::exists(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    return !text.empty() && ::stat(text.c_str(), &info) == 0;
+}
+
+bool FNFileSystem::folderExists(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    return !text.empty() && ::stat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FNFileSystem::rename(FPath* path, const char* newName)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr || newName == nullptr || newName[0] == 0)
+        return false;
+    FNPath* oldPath = cloneNative(*native);
+    if (oldPath == nullptr)
+        return false;
+    PathText oldText(*native);
+
+    FNPath target(native->getKind());
+    target.setPath(newName);
+    bool absolute = isAbsolutePath(&target);
+    if (!absolute) {
+        // A bare name stays inside the folder: a separator would let it walk elsewhere.
+        if (std::strchr(newName, '/') != nullptr || std::strchr(newName, '\\') != nullptr) {
+            oldPath->removeReference();
+            return false;
+        }
+        target.assign(*native);
+        target.setName(newName);
+    }
+    PathText newText(target);
+
+    bool done;
+    if (!oldText.empty() && std::strcmp(oldText.c_str(), newText.c_str()) == 0)
+        done = true; // already so named
+    else
+        done = !oldText.empty() && renameNoReplace(oldText.c_str(), newText.c_str());
+
+    if (done) {
+        if (absolute) {
+            target.setFileType(oldPath->peekFileType());
+            native->assign(target);
+        } else {
+            native->setName(newName);
+        }
+        notifyChange(kFileChangeRenamed, native, oldPath);
+    }
+    oldPath->removeReference();
+    return done;
+}
+
+bool FNFileSystem::changeFileType(FPath* path, const FFileType& type)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    FNPath* before = cloneNative(*native);
+    if (before == nullptr)
+        return false;
+    native->setFileType(type);
+    native->addExtension(true);
+    FString newName(native->getName());
+    bool done = rename(before, newName.text());
+    if (!done)
+        native->assign(*before); // the file kept its name, so the path keeps it too
+    before->removeReference();
+    return done;
+}
+
+bool FNFileSystem::move(FPath* path, FPath* newPath, bool updateSource)
+{
+    FNPath* source = asNative(path);
+    FNPath* destination = asNative(newPath);
+    if (source == nullptr || destination == nullptr)
+        return false;
+    if (exists(destination) || !exists(source))
+        return false;
+    PathText from(*source);
+    PathText to(*destination);
+    if (!renameNoReplace(from.c_str(), to.c_str()))
+        return false;
+    if (updateSource)
+        source->setPath(to.c_str());
+    return true;
+}
+
+FPath* FNFileSystem::copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t*)
+{
+    FNPath* from = asNative(source);
+    FNPath* to = asNative(destination);
+    if (from == nullptr || to == nullptr)
+        return nullptr;
+    if (from->isFolder() || folderExists(from))
+        return nullptr;
+    FNPath* made = nullptr;
+    if (folderExists(to)) {
+        FNPath folder(*to);
+        folder.setKind(kPathFolder);
+        made = new FNPath(from->getName().text(), folder, kPathFile);
+        to = made;
+    } else if (to->isFolder()) {
+        return nullptr;
+    }
+    FPath* result = copyFile(this, from, this, to, progress, false, nullptr);
+    if (result == nullptr && made != nullptr)
+        made->removeReference();
+    return result;
+}
+
+bool FNFileSystem::createFolder(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr || native->getFolderString().length() == 0)
+        return false;
+    if (native->getKind() == kPathFile) {
+        FNPath parent(*native);
+        if (!parent.ascend())
+            return false;
+        return createFolder(&parent);
+    }
+    if (folderExists(native))
+        return true;
+    if (native->isRoot())
+        return false;
+    FNPath parent(*native);
+    if (!parent.ascend())
+        return false;
+    if (!folderExists(&parent) && !createFolder(&parent))
+        return false;
+    PathText text(*native);
+    if (text.empty() || ::mkdir(text.c_str(), 0777) != 0)
+        return false;
+    native->setKind(kPathFolder);
+    notifyChange(kFileChangeWritten, native, nullptr);
+    return true;
+}
+
+bool FNFileSystem::removeFolder(FPath* path, bool withContents)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    if (text.empty())
+        return false;
+    if (withContents) {
+        DIR* folder = ::opendir(text.c_str());
+        if (folder == nullptr)
+            return false;
+        FNPath folderPath(*native);
+        folderPath.setKind(kPathFolder);
+        bool ok = true;
+        while (dirent* entry = ::readdir(folder)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            FNPath item(name, folderPath, kPathFile);
+            PathText itemText(item);
+            struct stat info {};
+            // A link to a folder is removed as a link; what it points to is left alone.
+            if (itemText.empty() || ::lstat(itemText.c_str(), &info) != 0) {
+                ok = false;
+                break;
+            }
+            if (S_ISDIR(info.st_mode)) {
+                item.setKind(kPathFolder);
+                ok = removeFolder(&item, true);
+            } else {
+                ok = removeFile(&item);
+            }
+            if (!ok)
+                break;
+        }
+        ::closedir(folder);
+        if (!ok)
+            return false;
+    }
+    return ::rmdir(text.c_str()) == 0;
+}
+
+bool FNFileSystem::setCurrentFolder(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    return !text.empty() && ::chdir(text.c_str()) == 0;
+}
+
+int64_t FNFileSystem::getFileSize(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return 0;
+    PathText text(*native);
+    struct stat info {};
+    if (text.empty() || ::stat(text.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return 0;
+    return int64_t(info.st_size);
+}
+
+int64_t FNFileSystem::getStreamSize(FStream* stream)
+{
+    if (stream == nullptr || !stream->isTypeOf("FFileStream"))
+        return 0;
+    auto* file = static_cast<FFileStream*>(stream);
+    struct stat info {};
+    if (::fstat(file->getHandle(), &info) != 0) {
+        file->setError(errno);
+        return 0;
+    }
+    return int64_t(info.st_size);
+}
+
+bool FNFileSystem::isWritable(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    return !text.empty() && ::stat(text.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
+}
+
+bool FNFileSystem::setWritable(FPath* path, bool writable)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    if (text.empty() || ::stat(text.c_str(), &info) != 0)
+        return false;
+    mode_t mode = info.st_mode & 07777;
+    // Read-only means no one may write; writable gives the owner write access.
+    mode_t wanted = writable ? (mode | S_IWUSR) : (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    if (wanted == mode)
+        return false;
+    return ::chmod(text.c_str(), wanted) == 0;
+}
+
+bool FNFileSystem::isAbsolutePath(FPath* path)
+{
+    FNPath* native = asNative(path);
+    return native != nullptr && native->isAbsolute();
+}
+
+void FNFileSystem::notifyChange(int32_t, FPath*, FPath*) {}
+
+bool FNFileSystem::openWithProgram(const char* program, FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    FString full;
+    native->getFullPath(full);
+    const char* command = program != nullptr && program[0] != 0 ? program : "xdg-open";
+    // Arguments go straight to the program: no shell ever sees the path.
+    char* argv[] = {const_cast<char*>(command), const_cast<char*>(full.text()), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, command, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // The program runs on its own; a watcher collects its exit so no zombie stays.
+    std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}

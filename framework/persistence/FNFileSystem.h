@@ -1,0 +1,95 @@
+#pragma once
+// The file system of the host: the one native file-system object of the
+// module, reached through nativeFileSystem(). It works on native paths
+// (FNPath) and hands out FFileStream objects; operations are POSIX calls on
+// the path's text. System error codes are errno values; mapSystemError turns
+// them into the framework's file error codes.
+
+#include <cstdint>
+
+#include "framework/persistence/FFileSystem.h"
+
+class FFileType;
+class FNPath;
+class FString;
+
+// Framework file error codes.
+inline constexpr int32_t kFileErrorOther = -2000;
+inline constexpr int32_t kFileErrorDevice = -2001;
+inline constexpr int32_t kFileErrorNotFound = -2002;
+inline constexpr int32_t kFileErrorInvalidName = -2003;
+inline constexpr int32_t kFileErrorDiskFull = -2004;
+inline constexpr int32_t kFileErrorReadOnly = -2005;
+inline constexpr int32_t kFileErrorAccessDenied = -2006;
+
+// Kinds of change passed to notifyChange.
+inline constexpr int32_t kFileChangeWritten = 1;
+inline constexpr int32_t kFileChangeRemoved = 2;
+inline constexpr int32_t kFileChangeRenamed = 4;
+
+// 0 stays 0; errno values become the codes above.
+int32_t mapSystemError(int32_t code);
+// The system's text for the code; "No error occurred." (translated) for 0.
+void formatSystemError(int32_t code, FString& out);
+
+class FNFileSystem : public FFileSystem
+{
+    CM_DECLARE_REGISTERED_CLASS(FNFileSystem, FFileSystem)
+
+public:
+    FNFileSystem();
+    ~FNFileSystem() override;
+
+    // The module's instance; made on first use and kept for the process.
+    static FNFileSystem* instance();
+
+    // ---- FFileSystem ----
+    // Makes the file's folder chain first; an existing file is truncated.
+    FStream* createStream(FPath* path, int32_t mode, int32_t* error) override;
+    FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
+    // Closes and releases the stream. Always true.
+    bool closeStream(FStream* stream) override;
+    bool removeFile(FPath* path) override;
+    bool exists(FPath* path) override;
+    // A new name inside the same folder, or an absolute text naming the new
+    // place. Never replaces an existing file; on failure the path is unchanged.
+    bool rename(FPath* path, const char* newName) override;
+    bool move(FPath* path, FPath* newPath, bool updateSource) override;
+    // The destination may be an existing folder; the answer then is a new
+    // path inside it that the caller releases.
+    FPath* copy(FPath* source, FPath* destination, UProgressHook* progress, int32_t* error = nullptr) override;
+    // A file path makes its folder; missing folders above are made first.
+    bool createFolder(FPath* path) override;
+    bool setCurrentFolder(FPath* path) override;
+    bool removeFolder(FPath* path, bool withContents) override;
+    int64_t getStreamSize(FStream* stream) override;
+    int64_t getFileSize(FPath* path) override;
+
+    // ---- Native operations ----
+    // Gives the path the type and its extension and renames the file; when
+    // the rename fails the path keeps its name and type and the answer is false.
+    virtual bool changeFileType(FPath* path, const FFileType& type);
+    virtual bool folderExists(FPath* path);
+    virtual bool alwaysFalse() { return false; }
+    virtual bool isWritable(FPath* path);
+    // True when the permission was changed.
+    virtual bool setWritable(FPath* path, bool writable);
+    virtual bool alwaysTrue() { return true; }
+    virtual bool isAbsolutePath(FPath* path);
+    // Hook for watchers of file changes; nothing here.
+    virtual void notifyChange(int32_t kind, FPath* path, FPath* oldPath);
+
+    // Opens the path with the given program, or with the user's program for
+    // it (xdg-open) when none is given. The program is started directly with
+    // the path as its one argument, never through a shell. True when started.
+    bool openWithProgram(const char* program, FPath* path);
+
+    // The start folder of the folder dialogs when the caller gives none.
+    FNPath* getGlobalDefaultFolder() const { return globalDefaultFolder; }
+
+private:
+    FNPath* globalDefaultFolder = nullptr;
+};
+
+// The module's native file system.
+inline FNFileSystem* nativeFileSystem() { return FNFileSystem::instance(); }
