@@ -1,0 +1,172 @@
+#pragma once
+// The XML object archive: the text form of an attribute set and of every
+// framework object the set reaches. Objects store themselves into attribute
+// sets; each is written in full where it is first met and as its ID
+// afterwards. Reading gives sets whose object values are archive wrappers
+// (FXmlInstance, FXmlReference) that make the objects by class name when
+// first asked.
+//
+// Two document shapes: the single-set document (writeXmlArchive /
+// readXmlArchive) of the settings files, and the root-list document
+// (writeXmlDocument / readXmlDocument) with named root objects and named
+// roots. The object-file operations keep these documents in the
+// application's settings folder with an "_old" backup while writing.
+//
+// Every value that is written reads back unchanged; a value the reader could
+// not take back (a text whose escaped form is too long for an attribute)
+// makes the write fail instead.
+
+#include <cstdint>
+
+#include "framework/core/CmArray.h"
+#include "framework/foundation/FXmlParser.h"
+
+class CmHashTable;
+class CmLinkedList;
+class CmObject;
+class FAttributes;
+class FByteBuffer;
+class FFileType;
+class FNPath;
+class FStream;
+
+class FObjectArchiveContext
+{
+public:
+    // The stream is borrowed.
+    FObjectArchiveContext(FStream* stream, bool writing);
+    virtual ~FObjectArchiveContext();
+    FObjectArchiveContext(const FObjectArchiveContext&) = delete;
+    FObjectArchiveContext& operator=(const FObjectArchiveContext&) = delete;
+
+    // Borrowed: the caller keeps the object alive until the write is done.
+    bool addRootObject(const char* name, CmObject* object);
+    bool addRoot(const char* name, CmObject* object);
+    // After a read: the object of the root-objects entry (made on first use),
+    // with a reference added; null when absent or not of the class named.
+    CmObject* getRootObject(const char* name, const char* className = nullptr);
+    // After a read: the object restored from the roots entry; false without one.
+    bool restoreRoot(const char* name, CmObject* object);
+
+    FStream* getStream() const { return stream; }
+    bool isWriting() const { return writing; }
+    // name -> object entries; null until first used.
+    FAttributes* getRootObjects() const { return rootObjects; }
+    FAttributes* getRoots() const { return roots; }
+    FAttributes** rootObjectsSlot() { return &rootObjects; }
+    FAttributes** rootsSlot() { return &roots; }
+
+private:
+    FAttributes* rootObjects = nullptr;
+    FAttributes* roots = nullptr;
+    FStream* stream;
+    bool writing;
+};
+
+// What the content being read belongs to.
+struct FXmlReadState
+{
+    enum Mode : int32_t
+    {
+        kObject = 0, // an obj element or a root block: an FAttributes
+        kMember = 1, // a member: an FAttributes
+        kBinary = 2, // a bin: an FMemoryStream
+        kIntList = 3,
+        kFloatList = 4,
+        kStringList = 5,
+        kObjectList = 6,
+        kSubList = 7,
+        kSubListItem = 8, // an item of a sub-list: an FAttributes
+        kDocument = 9,    // the document element; documentName is expected
+    };
+
+    int32_t mode = kDocument;
+    CmObject* object = nullptr; // borrowed
+    const char* documentName = nullptr;
+    int32_t nibbleCount = 0;
+    uint8_t nibbles[2] = {};
+};
+
+class FXmlArchiveReader : public FXmlParser
+{
+public:
+    // Deepest element nesting read (the writer never goes deeper).
+    static constexpr int32_t kMaxLevel = 1000;
+
+    // A root-list read: root references go to *rootObjectsSlot, root blocks
+    // to *rootsSlot (lists made when absent).
+    FXmlArchiveReader(FObjectArchiveContext* context, FStream* stream, FAttributes** rootObjectsSlot,
+                      FAttributes** rootsSlot);
+    // A single-set read into the target.
+    FXmlArchiveReader(FObjectArchiveContext* context, FStream* stream, FAttributes* target);
+    ~FXmlArchiveReader() override;
+
+    bool startElement(const char* name, CmArray& attributes, bool isEmpty, void* context) override;
+    bool endElement(const char* name, void* context) override;
+    void characters(const char* text, int32_t length, void* context) override;
+
+    // Every reference made while reading gets the instance of its ID as target.
+    void resolveReferences();
+
+private:
+    bool readXmlArchiveElement(const char* name, CmArray& attributes, bool isEmpty, FXmlReadState& state);
+    bool readContent(int32_t mode, CmObject* object);
+    bool readItem(CmArray& attributes, bool isEmpty, FXmlReadState& state);
+    bool readObject(CmArray& attributes, bool isEmpty, FXmlReadState& state, FAttributes* target);
+    bool readRoot(CmArray& attributes, bool isEmpty);
+
+    FAttributes** rootObjectsSlot = nullptr;
+    FAttributes** rootsSlot = nullptr;
+    FAttributes* target = nullptr;
+    FObjectArchiveContext* context;
+    CmHashTable* ids;
+    CmLinkedList* pending;
+    int32_t level = 0;
+};
+
+// ---- Writing (true when the whole document was written) ----
+bool writeXmlArchive(FObjectArchiveContext& context, const char* documentName, FAttributes& attributes);
+bool writeXmlDocument(FObjectArchiveContext& context, const char* documentName);
+// The elements of one set at `level`. `written` lists objects written in full
+// (no references held); `deferred` holds a reference on each object queued.
+bool writeXmlAttributes(FObjectArchiveContext& context, FAttributes& attributes, CmHashTable& written,
+                        CmLinkedList& deferred, int32_t level);
+// One inline obj element; `name` may be null.
+bool writeXmlObject(FObjectArchiveContext& context, CmObject* object, CmHashTable& written, CmLinkedList& deferred,
+                    int32_t level, const char* name);
+// Nothing for an empty text; else `level` times three spaces, the text and CR LF.
+bool writeIndentedLine(FStream& stream, const char* text, int32_t level);
+bool writeIndentedBuffer(FStream& stream, const FByteBuffer& line, int32_t level);
+
+// ---- Reading ----
+bool readXmlArchive(FObjectArchiveContext& context, const char* documentName, FAttributes& target);
+bool readXmlDocument(FObjectArchiveContext& context, const char* documentName);
+// Reads the single-set document and restores the object from it.
+bool loadObjectFromStream(FStream& stream, const char* documentName, CmObject& object);
+
+// ---- Object files (names relative to the settings folder) ----
+// "Quillmark XML File", Mac type "TEXT", extension "xml".
+const FFileType& getObjectFileType();
+
+bool saveObjectToFile(const char* fileName, const char* documentName, CmObject& object, bool askBeforeReplacing);
+bool saveAttributesToFile(const char* fileName, const char* documentName, FAttributes& attributes,
+                          bool askBeforeReplacing);
+bool loadObjectFromFile(const char* fileName, const char* documentName, CmObject& object);
+bool loadAttributesFromFile(const char* fileName, const char* documentName, FAttributes& attributes);
+
+// The stream to write the document to (its content reaches the disk in
+// closeObjectFileForSave), or null: a refused replace question, or an
+// existing file that could not be moved to its backup. `backup` receives the
+// backup path (release it through finishObjectFileSave) or null.
+FStream* openObjectFileForSave(const char* fileName, bool askBeforeReplacing, FNPath*& backup);
+// Writes the stream's content as the file (write-then-rename) and releases
+// the stream; false when the file could not be written.
+bool closeObjectFileForSave(FStream* stream, const char* fileName);
+// Success drops the backup; failure removes the new file and gives the
+// backup the file's name again. Releases the backup path; the success flag.
+bool finishObjectFileSave(bool success, const char* fileName, FNPath* backup);
+// The file from the settings folder, else from the program folder; null when
+// neither can be read. Release the stream when done.
+FStream* openObjectFileForLoad(const char* fileName);
+bool removeObjectFile(const char* fileName);
+bool objectFileExists(const char* fileName);
