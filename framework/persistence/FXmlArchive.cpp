@@ -381,7 +381,9 @@ bool writeObject(WriteRun& run, CmObject* object, int32_t level, const char* nam
     releaseObjectPointer holdSet(stored);
     if (isEmptyText(className))
         return false;
-    run.line.add("<obj class=\"").add(className).add("\" ");
+    // Registered class names pass unchanged; a name read from a document may
+    // hold any character and must still read back.
+    run.line.add("<obj class=\"").addEscaped(className).add("\" ");
     if (name)
         run.line.add("name=\"").addEscaped(name).add("\" ");
     run.line.add("ID=\"").addInt(id).add("\">");
@@ -722,7 +724,8 @@ void FXmlArchiveReader::characters(const char* text, int32_t length, void* conte
 
 bool FXmlArchiveReader::readContent(int32_t mode, CmObject* object)
 {
-    if (level >= kMaxLevel)
+    // Content read here is written one level deeper than the document's top set.
+    if (level + 1 >= kMaxLevel)
         return false;
     FXmlReadState inner;
     inner.mode = mode;

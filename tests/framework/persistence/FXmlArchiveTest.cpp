@@ -433,6 +433,28 @@ TEST(FXmlArchive, ReaderAcceptsAndRefuses)
     EXPECT_EQ(values.getObject("dangling"), nullptr);
 }
 
+TEST(FXmlArchive, DeepDocumentsReadToTheLimit)
+{
+    auto nested = [](int depth) {
+        std::string text = "<Settings>";
+        for (int i = 0; i < depth; ++i)
+            text += "<member name=\"m\">";
+        text += "<int name=\"x\" value=\"1\"/>";
+        for (int i = 0; i < depth; ++i)
+            text += "</member>";
+        return text + "</Settings>";
+    };
+    FAttributes deep;
+    ASSERT_TRUE(readArchive(nested(999), deep));
+    bool ok = false;
+    const std::string text = writeArchive(deep, "Settings", &ok);
+    EXPECT_TRUE(ok);
+    FAttributes again;
+    EXPECT_TRUE(readArchive(text, again));
+    FAttributes tooDeep;
+    EXPECT_FALSE(readArchive(nested(1000), tooDeep));
+}
+
 TEST(FXmlArchive, ObjectReadAgainIsWrittenAsItWasRead)
 {
     const std::string text = lines({"<Settings>", "   <obj class=\"Unknown\" name=\"u\" ID=\"42\">",
