@@ -38,6 +38,74 @@ struct PathText
     char text[kMaxPathText] = {};
 };
 
+// A file that must change volumes is copied, then the original removed, so
+// that moving between mount points works like a rename. Folders do not move
+// across volumes.
+bool moveFileAcrossVolumes(const char* from, const char* to)
+{
+    struct stat info {};
+    if (::lstat(from, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EXDEV;
+        return false;
+    }
+    int input = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return false;
+    int output = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (output < 0) {
+        int saved = errno;
+        ::close(input);
+        errno = saved;
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(input, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(output, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
+        }
+        if (!ok)
+            break;
+    }
+    int saved = errno;
+    if (ok) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ::futimens(output, times);
+        ok = ::fsync(output) == 0;
+        saved = errno;
+    }
+    ::close(input);
+    if (::close(output) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    // Only a complete copy may replace the original; a failure leaves just the original.
+    if (ok && ::unlink(from) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(to);
+        errno = saved;
+    }
+    return ok;
+}
+
 // Never replaces an existing target.
 bool renameNoReplace(const char* from, const char* to)
 {
@@ -47,6 +115,8 @@ bool renameNoReplace(const char* from, const char* to)
     }
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return true;
+    if (errno == EXDEV)
+        return moveFileAcrossVolumes(from, to);
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without the no-replace flag: test first, then rename.
@@ -55,7 +125,9 @@ bool renameNoReplace(const char* from, const char* to)
         errno = EEXIST;
         return false;
     }
-    return ::rename(from, to) == 0;
+    if (::rename(from, to) == 0)
+        return true;
+    return errno == EXDEV && moveFileAcrossVolumes(from, to);
 }
 
 FNPath* cloneNative(const FNPath& path)

@@ -196,6 +196,28 @@ TEST_F(FNFileSystemTest, MoveRefusesAnExistingDestination)
     EXPECT_FALSE(system.move(&gone, &taken, false));
 }
 
+TEST_F(FNFileSystemTest, MoveBetweenVolumesCopiesThenRemoves)
+{
+    struct stat here {}, there {};
+    ::stat(dir.path().c_str(), &here);
+    if (::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second volume";
+    std::string other = "/dev/shm/tessel-move-" + std::to_string(::getpid());
+    put(at("s"), "across");
+    FNPath source = file("s"), destination(other.c_str(), kPathFile);
+    ASSERT_TRUE(system.move(&source, &destination, true));
+    EXPECT_EQ(get(other), "across");
+    EXPECT_FALSE(present(at("s")));
+    EXPECT_EQ(fullText(&source), other);
+    // Back again by rename, onto a name that is taken: nothing moves.
+    put(at("taken"), "T");
+    EXPECT_FALSE(system.rename(&source, at("taken").c_str()));
+    EXPECT_EQ(get(at("taken")), "T");
+    EXPECT_TRUE(system.rename(&source, at("back").c_str()));
+    EXPECT_EQ(get(at("back")), "across");
+    EXPECT_FALSE(present(other));
+}
+
 TEST_F(FNFileSystemTest, RemoveFile)
 {
     put(at("f"), "x");
