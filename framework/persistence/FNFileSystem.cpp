@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "framework/core/FFileType.h"
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/FStream.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
@@ -594,4 +596,197 @@ bool FNFileSystem::openWithProgram(const char* program, FPath* path)
         }
     }).detach();
     return true;
+}
+
+// ---- The IFileSystem face ----
+
+namespace {
+
+FNPath* nativeBehind(IPath* path)
+{
+    CmObject* object = path != nullptr ? cmObjectOf(path) : nullptr;
+    return object != nullptr && object->isTypeOf("FNPath") ? static_cast<FNPath*>(object) : nullptr;
+}
+
+FUnknown* createFileSystemFace()
+{
+    return FNFileSystem::instance()->getIFileSystem();
+}
+
+void registerFileSystemFaces()
+{
+    registerHostClass(IFileSystem::kIID, &createFileSystemFace);
+    registerHostClass(IFileSystem::kIID2, &createFileSystemFace);
+}
+
+[[maybe_unused]] const char* fileSystemInit = registerInitFunction("FNFileSystem", &registerFileSystemFaces);
+
+// The interface face passes only access and sharing on.
+constexpr int32_t kFaceModeMask = 15;
+
+} // namespace
+
+tresult FNFileSystem::queryInterface(const FUID& iid, void** object)
+{
+    if (object != nullptr && (iid == IFileSystem::kIID || iid == IFileSystem::kIID2)) {
+        *object = static_cast<IFileSystem*>(&face);
+        return kResultOk;
+    }
+    return FFileSystem::queryInterface(iid, object);
+}
+
+tresult FNFileSystem::Face::queryInterface(const FUID& iid, void** object)
+{
+    return owner->queryInterface(iid, object);
+}
+
+tresult FNFileSystem::Face::createStream(IPath* path, int32_t mode, IBStream** stream)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr || stream == nullptr)
+        return kInvalidArgument;
+    FStream* made = owner->createStream(native, mode & kFaceModeMask, nullptr);
+    *stream = made != nullptr ? made->getIBStream() : nullptr;
+    return made != nullptr ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::openStream(IPath* path, int32_t mode, IBStream** stream)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr || stream == nullptr)
+        return kInvalidArgument;
+    FStream* made = owner->openStream(native, mode & kFaceModeMask, nullptr);
+    *stream = made != nullptr ? made->getIBStream() : nullptr;
+    return made != nullptr ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::closeStream(IBStream* stream)
+{
+    CmObject* object = stream != nullptr ? cmObjectOf(stream) : nullptr;
+    if (object == nullptr || !object->isTypeOf("FStream"))
+        return kInvalidArgument;
+    owner->closeStream(static_cast<FStream*>(object));
+    return kResultOk;
+}
+
+tresult FNFileSystem::Face::remove(IPath* path)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr)
+        return kInvalidArgument;
+    bool done = native->isFolder() ? owner->removeFolder(native, true) : owner->removeFile(native);
+    return done ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::exists(IPath* path, bool* result)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr)
+        return kInvalidArgument;
+    bool found = owner->exists(native);
+    if (result != nullptr)
+        *result = found;
+    return found ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::rename(IPath* path, const char* newName)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr)
+        return kInvalidArgument;
+    return owner->rename(native, newName) ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::move(IPath* path, IPath* destination, bool updateSource)
+{
+    FNPath* source = nativeBehind(path);
+    FNPath* target = nativeBehind(destination);
+    if (source == nullptr || target == nullptr)
+        return kInvalidArgument;
+    return owner->move(source, target, updateSource) ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::makeValidFileName(char* name)
+{
+    if (name == nullptr)
+        return kInvalidArgument;
+    FString text;
+    text.assign(name);
+    int32_t length = text.length();
+    if (!owner->makeValidFileName(text, 0) || std::strcmp(text.text(), name) == 0)
+        return kResultFalse;
+    // The caller's buffer holds the old text; the new one is never written longer.
+    int32_t copy = text.length() < length ? text.length() : length;
+    std::memcpy(name, text.text(), size_t(copy));
+    name[copy] = 0;
+    return kResultOk;
+}
+
+tresult FNFileSystem::Face::createPath(const char* text, IPath** path)
+{
+    if (text == nullptr || path == nullptr)
+        return kInvalidArgument;
+    auto* made = new FNPath(text, kPathFile);
+    *path = made->getIPath();
+    return kResultOk;
+}
+
+tresult FNFileSystem::Face::selectFile(bool, const char*, const FileTypeInfo* type, IPath** path)
+{
+    if (type == nullptr || path == nullptr)
+        return kInvalidArgument;
+    // The file dialogs are not part of this build: the user chose nothing.
+    *path = nullptr;
+    return kResultFalse;
+}
+
+tresult FNFileSystem::Face::folderExists(IPath* path)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr)
+        return kInvalidArgument;
+    return owner->folderExists(native) ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::createFolder(IPath* path)
+{
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr)
+        return kInvalidArgument;
+    return owner->createFolder(native) ? kResultOk : kResultFalse;
+}
+
+tresult FNFileSystem::Face::getVolumeSerial(IPath* path, int32_t* serial)
+{
+    if (nativeBehind(path) == nullptr || serial == nullptr)
+        return kInvalidArgument;
+    *serial = 0; // unknown until the volume queries are built
+    return kResultOk;
+}
+
+tresult FNFileSystem::Face::selectFolder(bool, const char*, IPath*, IPath** path)
+{
+    if (path == nullptr)
+        return kInvalidArgument;
+    *path = nullptr;
+    return kResultFalse;
+}
+
+tresult FNFileSystem::Face::getFileTime(IPath* path, int32_t order, FUnknown* time)
+{
+    if (nativeBehind(path) == nullptr || time == nullptr || (order != 0 && order != 1))
+        return kInvalidArgument;
+    CmObject* object = cmObjectOf(time);
+    if (object == nullptr || !object->isTypeOf("CmTime"))
+        return kInvalidArgument;
+    return kResultFalse; // file times come with the folder listing
+}
+
+tresult FNFileSystem::Face::showFileDialog(const char*, const FileTypeInfo* types, int32_t, int16_t, IPath*,
+                                           int32_t, FUnknown** result)
+{
+    if (types == nullptr || result == nullptr)
+        return kInvalidArgument;
+    *result = nullptr;
+    return kResultFalse;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/core/FFileType.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/FNPath.h"
@@ -303,6 +304,63 @@ TEST(NativeFileSystemTest, OneInstancePerModule)
     EXPECT_EQ(nativeFileSystem(), FNFileSystem::instance());
     EXPECT_TRUE(nativeFileSystem()->isTypeOf("FFileSystem"));
     EXPECT_STREQ(nativeFileSystem()->getClassName(), "FNFileSystem");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FNFileSystemTest, InterfaceFaceWorksOnNativePathsOnly)
+{
+    IFileSystem* face = nullptr;
+    ASSERT_EQ(system.queryInterface(IFileSystem::kIID2, reinterpret_cast<void**>(&face)), kResultOk);
+    ASSERT_NE(face, nullptr);
+    void* other = nullptr;
+    EXPECT_EQ(face->queryInterface(IFileSystem::kIID, &other), kResultOk);
+    EXPECT_EQ(other, face);
+
+    FNPath path = file("sub/f.bin");
+    IBStream* stream = nullptr;
+    // Only access and sharing pass: write-through is dropped.
+    ASSERT_EQ(face->createStream(path.getIPath(), kOpenWrite | kOpenUnbuffered, &stream), kResultOk);
+    ASSERT_NE(stream, nullptr);
+    auto* file = static_cast<FFileStream*>(cmObjectOf(stream));
+    EXPECT_EQ(file->getFlags(), kOpenWrite);
+    int32_t written = 0;
+    EXPECT_EQ(stream->write("abc", 3, &written), kResultOk);
+    EXPECT_EQ(face->closeStream(stream), kResultOk);
+    EXPECT_EQ(get(at("sub/f.bin")), "abc");
+
+    bool found = false;
+    EXPECT_EQ(face->exists(path.getIPath(), &found), kResultOk);
+    EXPECT_TRUE(found);
+    FPath plain(at("sub/f.bin").c_str(), kPathFile);
+    EXPECT_EQ(face->exists(plain.getIPath(), &found), kInvalidArgument);
+    EXPECT_EQ(face->exists(nullptr, &found), kInvalidArgument);
+    EXPECT_EQ(face->closeStream(nullptr), kInvalidArgument);
+    EXPECT_EQ(face->openStream(path.getIPath(), kOpenRead, nullptr), kInvalidArgument);
+
+    char name[] = "valid.txt";
+    EXPECT_EQ(face->makeValidFileName(name), kResultFalse);
+    EXPECT_STREQ(name, "valid.txt");
+
+    IPath* made = nullptr;
+    ASSERT_EQ(face->createPath(at("sub").c_str(), &made), kResultOk);
+    FPath* madePath = FPath::fromIPath(made);
+    ASSERT_NE(madePath, nullptr);
+    madePath->setKind(kPathFolder);
+    EXPECT_EQ(face->folderExists(made), kResultOk);
+    EXPECT_EQ(face->remove(made), kResultOk); // a folder goes with its contents
+    EXPECT_FALSE(present(at("sub")));
+    EXPECT_EQ(face->folderExists(made), kResultFalse);
+    made->release();
+}
+
+TEST(NativeFileSystemTest, ComponentsReachTheFaceByClassId)
+{
+    runInitFunctions();
+    for (const FUID& id : {IFileSystem::kIID, IFileSystem::kIID2})
+        EXPECT_EQ(createHostClassInstance(id), nativeFileSystem()->getIFileSystem());
 }
 
 } // namespace
