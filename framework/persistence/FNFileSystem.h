@@ -109,6 +109,9 @@ public:
     int64_t getFileSize(FPath* path) override;
 
     // ---- Native operations ----
+    // Moves the file or folder to the user's trash (the desktop's trash
+    // folder, with the record that lets it be restored). True when moved.
+    virtual bool shellFileOperation(FPath* path);
     // Gives the path the type and its extension and renames the file; when
     // the rename fails the path keeps its name and type and the answer is false.
     virtual bool changeFileType(FPath* path, const FFileType& type);

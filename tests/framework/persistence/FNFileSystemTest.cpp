@@ -364,3 +364,37 @@ TEST(NativeFileSystemTest, ComponentsReachTheFaceByClassId)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FNFileSystemTest, TrashKeepsARecordOfWhereTheFileWas)
+{
+    testsupport::TempDir data;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    std::string saved = previous != nullptr ? previous : "";
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+
+    put(at("gone 1%.txt"), "first");
+    FNPath path = file("gone 1%.txt");
+    EXPECT_TRUE(system.shellFileOperation(&path));
+    put(at("gone 1%.txt"), "second");
+    EXPECT_TRUE(system.shellFileOperation(&path));
+    FNPath missing = file("missing");
+    EXPECT_FALSE(system.shellFileOperation(&missing));
+
+    if (previous != nullptr)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+
+    EXPECT_FALSE(present(at("gone 1%.txt")));
+    std::string trash = data.path() + "/Trash";
+    EXPECT_EQ(get(trash + "/files/gone 1%.txt"), "first");
+    EXPECT_EQ(get(trash + "/files/gone 1%.txt 2"), "second");
+    std::string record = get(trash + "/info/gone 1%.txt.trashinfo");
+    EXPECT_EQ(record.rfind("[Trash Info]\nPath=", 0), 0u);
+    EXPECT_NE(record.find("gone%201%25.txt\nDeletionDate="), std::string::npos);
+    EXPECT_EQ(system.changes.size(), 2u);
+}
+
+} // namespace
