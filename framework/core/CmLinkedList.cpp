@@ -1,5 +1,7 @@
 #include "framework/core/CmLinkedList.h"
 
+#include "framework/core/CmNodeChain.h"
+
 #include "framework/core/CmClassRecord.h"
 
 CM_REGISTER_CLASS(CmLinkedList);
@@ -297,36 +299,17 @@ bool CmLinkedList::containsIdentical(CmObject* object) const
 
 int32_t CmLinkedList::countEqual(CmObject* object) const
 {
-    if (!object)
-        return 0;
-    int32_t equal = 0;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->element->isEqual(object))
-            ++equal;
-    return equal;
+    return cmChainCountEqual(firstNode, object);
 }
 
 int32_t CmLinkedList::indexOf(CmObject* object) const
 {
-    if (!object)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->element->isEqual(object))
-            return index;
-    return -1;
+    return cmChainIndexOfEqual(firstNode, object);
 }
 
 int32_t CmLinkedList::indexOf(CmIterator* iterator) const
 {
-    CmObject* element = iterator ? iterator->current() : nullptr;
-    if (!element)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->element == element)
-            return index;
-    return -1;
+    return cmChainIndexOf(firstNode, iterator ? iterator->current() : nullptr);
 }
 
 bool CmLinkedList::addAll(const CmContainer& other)

@@ -1,5 +1,7 @@
 #include "framework/foundation/CmDLinkedList.h"
 
+#include "framework/core/CmNodeChain.h"
+
 #include "framework/core/CmClassRecord.h"
 
 CM_REGISTER_CLASS(CmDLinkedList);
@@ -284,36 +286,17 @@ bool CmDLinkedList::contains(CmObject* object) const
 
 int32_t CmDLinkedList::countEqual(CmObject* object) const
 {
-    if (!object)
-        return 0;
-    int32_t equal = 0;
-    for (Node* node = firstNode; node; node = node->next)
-        if (node->element->isEqual(object))
-            ++equal;
-    return equal;
+    return cmChainCountEqual(firstNode, object);
 }
 
 int32_t CmDLinkedList::indexOf(CmObject* object) const
 {
-    if (!object)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->element->isEqual(object))
-            return index;
-    return -1;
+    return cmChainIndexOfEqual(firstNode, object);
 }
 
 int32_t CmDLinkedList::indexOf(CmIterator* iterator) const
 {
-    CmObject* element = iterator ? iterator->current() : nullptr;
-    if (!element)
-        return -1;
-    int32_t index = 0;
-    for (Node* node = firstNode; node; node = node->next, ++index)
-        if (node->element == element)
-            return index;
-    return -1;
+    return cmChainIndexOf(firstNode, iterator ? iterator->current() : nullptr);
 }
 
 CmIterator* CmDLinkedList::newIterator() const
