@@ -166,13 +166,15 @@ bool keyEquals(const FStringIDAttribute* entry, const char* text)
     return entry->getName().compare(text, kCompareDefault) == 0;
 }
 
-// The set an object entry leads to for the path lookups.
+// The set an object entry leads to for the path lookups. A reference is a
+// second mention of an object whose set is searched where the object appears
+// in full; following it again would walk cycles of references without end.
 FAttributes* lookupSetOf(CmObject* object)
 {
     if (FAttributes* set = cmCast<FAttributes>(object))
         return set;
-    if (FXmlObject* wrapper = cmCast<FXmlObject>(object))
-        return wrapper->getAttributes();
+    if (FXmlInstance* instance = cmCast<FXmlInstance>(object))
+        return instance->getAttributes();
     return nullptr;
 }
 

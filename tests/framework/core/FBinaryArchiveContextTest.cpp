@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/AttributeVariant.h"
 #include "framework/core/CmArray.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmString.h"
@@ -456,6 +457,38 @@ TEST(FBinaryArchiveContextTest, ReferenceReplacedInTheSameRecordIsHarmless)
     FAttributes read;
     EXPECT_FALSE(readBinary(bytes, read));
     EXPECT_EQ(read.getInt64Value("r"), 1);
+}
+
+TEST(FBinaryArchiveContextTest, PathLookupsDoNotFollowReferencesRoundInCircles)
+{
+    // An object whose stored set mentions the object itself, twice.
+    std::string bytes = Bytes()
+                            .i32(1)
+                            .entry("a", 2)
+                            .i16(20)
+                            .str("BnNode")
+                            .i64(1)
+                            .i32(3)
+                            .entry("v", 1)
+                            .i64(4)
+                            .entry("r1", 2)
+                            .i16(21)
+                            .i64(1)
+                            .entry("r2", 2)
+                            .i16(21)
+                            .i64(1)
+                            .out;
+    FAttributes read;
+    ASSERT_TRUE(readBinary(bytes, read));
+    AttributeVariant value;
+    EXPECT_FALSE(read.findValue("missing", value));
+    EXPECT_EQ(read.findAttributes("missing"), nullptr);
+    ASSERT_TRUE(read.findValue("v", value));
+    EXPECT_EQ(value.intValue, 4);
+    // Asking for the object lets its stored set, and with it the circle, go.
+    CmObject* made = read.getObject("a");
+    ASSERT_NE(made, nullptr);
+    made->removeReference();
 }
 
 TEST(FBinaryArchiveContextTest, SetsTravelThroughTheObjectArchive)
