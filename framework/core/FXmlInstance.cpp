@@ -27,18 +27,21 @@ FXmlInstance::~FXmlInstance()
 
 CmObject* FXmlInstance::getObject()
 {
-    if (object || !attributes)
-        return object;
+    if (object || !attributes || restoring)
+        return object; // a stored set that leads back to itself gets null
     const CmClassRegistry* registry = CmClassRegistry::getInstance();
     CmObject* made = registry ? registry->createObject(className.text()) : nullptr;
-    if (made && !made->restoreAttributes(*attributes)) {
+    // Only one try: the attributes go whatever came of it, but not before the
+    // restore that reads them has finished.
+    FAttributes* source = attributes;
+    restoring = true;
+    if (made && !made->restoreAttributes(*source)) {
         made->removeReference();
         made = nullptr;
     }
+    restoring = false;
     object = made;
-    // Only one try: the attributes go whatever came of it.
-    FAttributes* done = attributes;
     attributes = nullptr;
-    done->removeReference();
+    source->removeReference();
     return object;
 }

@@ -29,5 +29,6 @@ public:
 private:
     CmObject* object = nullptr;
     FAttributes* attributes;
+    bool restoring = false;
     FString className;
 };
