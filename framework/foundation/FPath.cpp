@@ -238,7 +238,10 @@ bool FPath::isInside(const FPath& folderPath) const
         return false;
     std::string_view a(own.text(), size_t(n));
     std::string_view b(outer.text(), size_t(n));
-    return isNonNative() ? a == b : platform::equalsNoCase(a, b);
+    if (!(isNonNative() ? a == b : platform::equalsNoCase(a, b)))
+        return false;
+    // The prefix must end on a whole component: "/a/bc" is not inside "/a/b".
+    return n == own.length() || endsWithSeparator(outer) || own.charAt(n) == kPathSeparator;
 }
 
 bool FPath::getFolder(FString& out) const

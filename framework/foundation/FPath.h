@@ -120,7 +120,8 @@ public:
     virtual bool ascend();
     virtual bool isRoot() const;
     virtual bool isAbsolute() const;
-    // A plain prefix test of the full texts against a folder path.
+    // The folder's full text is a prefix of this one ending on a whole
+    // component; the path itself counts as inside. Case matters for plain paths.
     virtual bool isInside(const FPath& folderPath) const;
     virtual bool getFolder(FString& out) const;
     virtual const FString& getFolderString() const;

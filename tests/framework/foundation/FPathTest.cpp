@@ -149,13 +149,44 @@ TEST(FPath, RootsAndContainment)
     EXPECT_TRUE(FPath("/", "", 1).isRoot());
     EXPECT_FALSE(FPath("a", "/", 1).isRoot());
 
+}
+
+TEST(FPath, IsInsideComparesWholeComponents)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+        int16_t folderKind;
+        bool inside;
+    } cases[] = {
+        {"/a/b.txt", "/a", 1, true},
+        {"/a/b/c/d", "/a/b", 1, true},
+        {"/a/b.txt", "/", 1, true},
+        {"/a/b", "/a/b", 1, true},   // a folder holds itself
+        {"/a/bc", "/a/b", 1, false}, // a longer name is another component
+        {"/ab/x", "/a", 1, false},
+        {"/a.txt", "/a", 1, false},
+        {"/a/b.txt", "/a", 0, false}, // only folders hold anything
+        {"/a/b.txt", "/A", 1, false}, // plain paths keep case
+        {"/a", "/a/b", 1, false},
+        {"a/b", "a", 1, true},
+    };
+    for (const Case& c : cases) {
+        FPath path(c.path, 0);
+        FPath folder(c.folder, c.folderKind);
+        EXPECT_EQ(path.isInside(folder), c.inside) << c.path << " in " << c.folder;
+    }
+    // A folder given by its folder text alone, separator included.
+    EXPECT_TRUE(FPath("/a/b.txt", 0).isInside(FPath("", "/a/", 1)));
+    EXPECT_FALSE(FPath("/ab/x", 0).isInside(FPath("", "/a/", 1)));
+    // An empty folder text holds nothing.
+    EXPECT_FALSE(FPath("/a/b", 0).isInside(FPath("", "", 1)));
+
     FPath file("b.txt", "/a/", 0);
-    EXPECT_TRUE(file.isInside(FPath("a", "/", 1)));
-    EXPECT_FALSE(file.isInside(FPath("a", "/", 0)));
-    EXPECT_TRUE(FPath("x", "/ab/", 0).isInside(FPath("a", "/", 1))); // a plain prefix test
-    EXPECT_FALSE(file.isInside(FPath("A", "/", 1)));                  // plain paths keep case
-    EXPECT_FALSE(file.isInside(FNPath("/a", 1)));                     // native and plain never mix
+    EXPECT_FALSE(file.isInside(FNPath("/a", 1))); // native and plain never mix
     EXPECT_TRUE(FNPath("/A/b.txt", 0).isInside(FNPath("/a", 1)));
+    EXPECT_FALSE(FNPath("/AB/x", 0).isInside(FNPath("/a", 1)));
 }
 
 TEST(FPath, HashOfTheTexts)
