@@ -241,6 +241,7 @@ int64_t FMemoryStream::write(const void* buffer, int64_t count)
     if (writeFailed || !buffer || count <= 0 || position < 0 || count > INT64_MAX - position)
         return 0;
     int64_t end = position + count;
+    const int64_t oldSize = size;
     if (end > size) {
         if (end > capacity)
             setSize(end);
@@ -249,6 +250,10 @@ int64_t FMemoryStream::write(const void* buffer, int64_t count)
     }
     if (writeFailed || !data)
         return 0;
+    // A write beyond the end after a seek leaves a gap: it reads as zeros,
+    // never as whatever the block held before.
+    if (position > oldSize)
+        std::memset(data + oldSize, 0, size_t(position - oldSize));
     std::memcpy(data + position, buffer, size_t(count));
     position = end;
     return count;

@@ -399,3 +399,19 @@ TEST(FMemoryStream, AttributeForm)
     EXPECT_FALSE(small.restoreFrom(named, "Other"));
     EXPECT_FALSE(small.isOk());
 }
+
+TEST(FMemoryStreamGap, WriteBeyondTheEndLeavesZerosInTheGap)
+{
+    FMemoryStream stream;
+    // Fill the block once, then shrink the size so old bytes lie beyond it.
+    std::string junk(64, 'J');
+    stream.write(junk.data(), int64_t(junk.size()));
+    stream.setSize(4);
+    stream.seek(40, FStreamer::kSeekSet);
+    stream.write("xy", 2);
+    ASSERT_EQ(stream.getSize(), 42);
+    stream.seek(4, FStreamer::kSeekSet);
+    char gap[36];
+    ASSERT_EQ(stream.read(gap, 36), 36);
+    EXPECT_EQ(std::string(gap, 36), std::string(36, '\0'));
+}
