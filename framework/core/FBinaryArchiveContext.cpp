@@ -63,6 +63,22 @@ bool countFits(FStream& stream, int32_t count, int64_t itemSize)
     return remaining == kUnknownRemaining || int64_t(count) * itemSize <= remaining;
 }
 
+// A counted list of 8-byte numbers; the count must fit in what the stream holds.
+template <class T, class Read, class Append>
+bool readNumberList(FStream& stream, Read read, Append append)
+{
+    int32_t n = 0;
+    if (!stream.readInt32(&n) || !countFits(stream, n, 8))
+        return false;
+    for (int32_t i = 0; i < n; ++i) {
+        T value{};
+        if (!read(&value))
+            return false;
+        append(value);
+    }
+    return true;
+}
+
 // The archive id of an object: a wrapper's stored id, else the address.
 int64_t idOf(CmObject* object)
 {
@@ -358,34 +374,12 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         set.setObject(key, list, true);
         return true;
     }
-    case FBinaryArchiveContext::kIntList: {
-        int32_t n = 0;
-        if (!stream.readInt32(&n))
-            return false;
-        if (!countFits(stream, n, 8))
-            return false;
-        for (int32_t i = 0; i < n; ++i) {
-            int64_t value = 0;
-            if (!stream.readInt64(&value))
-                return false;
-            set.appendInt(key, value);
-        }
-        return true;
-    }
-    case FBinaryArchiveContext::kFloatList: {
-        int32_t n = 0;
-        if (!stream.readInt32(&n))
-            return false;
-        if (!countFits(stream, n, 8))
-            return false;
-        for (int32_t i = 0; i < n; ++i) {
-            double value = 0.0;
-            if (!stream.readDouble(&value))
-                return false;
-            set.appendFloat(key, value);
-        }
-        return true;
-    }
+    case FBinaryArchiveContext::kIntList:
+        return readNumberList<int64_t>(stream, [&](int64_t* v) { return stream.readInt64(v); },
+                                       [&](int64_t v) { set.appendInt(key, v); });
+    case FBinaryArchiveContext::kFloatList:
+        return readNumberList<double>(stream, [&](double* v) { return stream.readDouble(v); },
+                                      [&](double v) { set.appendFloat(key, v); });
     case FBinaryArchiveContext::kStringList: {
         int32_t n = 0;
         if (!stream.readInt32(&n))
