@@ -1,6 +1,7 @@
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/core/CmClassRecord.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -10,19 +11,31 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "framework/core/CmLinkedList.h"
 #include "framework/core/FFileType.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FFileStream.h"
+#include "framework/persistence/FNFileIterator.h"
+#include "platform/Text.h"
+#include "platform/Volumes.h"
 
 extern char** environ;
 
@@ -254,10 +267,58 @@ void formatSystemError(int32_t code, FString& out)
     out.assign(buffer);
 }
 
-FNFileSystem::FNFileSystem() : globalDefaultFolder(new FNPath(kPathFile)) {}
+// The volume listeners and the watcher of the mount table. The listener
+// list is touched by the watcher's thread too, so it has a lock; the watcher
+// is stopped (woken and joined) outside it.
+struct FNFileSystem::Volumes
+{
+    std::mutex lock;
+    CmLinkedList listeners; // no references
+    std::shared_ptr<platform::MountWatcher> watcher;
+};
+
+namespace {
+
+// The process's file system outlives main; its watcher thread is stopped and
+// joined when static objects go. The list is made after the messenger, so it
+// goes before the messenger the watchers post to.
+struct LiveWatchers
+{
+    std::mutex lock;
+    std::vector<std::weak_ptr<platform::MountWatcher>> all;
+    ~LiveWatchers()
+    {
+        for (auto& weak : all)
+            if (auto watcher = weak.lock())
+                watcher->stop();
+    }
+};
+
+LiveWatchers& liveWatchers()
+{
+    FMessenger::getInstance();
+    static LiveWatchers live;
+    return live;
+}
+
+constexpr const char* kVolumeMounted = "VolMount";
+constexpr const char* kVolumeUnmounted = "VolUnmount";
+
+} // namespace
+
+FNFileSystem::FNFileSystem() : globalDefaultFolder(new FNPath(kPathFile)), volumes(new Volumes) {}
 
 FNFileSystem::~FNFileSystem()
 {
+    std::shared_ptr<platform::MountWatcher> watcher;
+    {
+        std::lock_guard<std::mutex> guard(volumes->lock);
+        watcher = std::move(volumes->watcher);
+        volumes->listeners.removeAll();
+    }
+    if (watcher)
+        watcher->stop();
+    delete volumes;
     if (globalDefaultFolder != nullptr)
         globalDefaultFolder->removeReference();
 }
@@ -377,7 +438,10 @@ bool FNFileSystem::folderExists(FPath* path)
         return false;
     PathText text(*native);
     struct stat info {};
-    return !text.empty() && ::stat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (text.empty() || ::stat(text.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    native->setKind(kPathFolder);
+    return true;
 }
 
 bool FNFileSystem::rename(FPath* path, const char* newName)
@@ -515,39 +579,21 @@ bool FNFileSystem::removeFolder(FPath* path, bool withContents)
     if (native == nullptr)
         return false;
     PathText text(*native);
-    if (text.empty())
+    struct stat info {};
+    if (text.empty() || ::lstat(text.c_str(), &info) != 0)
         return false;
+    // A link that stands for a folder goes as a link; what it leads to stays.
+    if (S_ISLNK(info.st_mode))
+        return ::unlink(text.c_str()) == 0;
     if (withContents) {
-        DIR* folder = ::opendir(text.c_str());
-        if (folder == nullptr)
-            return false;
-        FNPath folderPath(*native);
-        folderPath.setKind(kPathFolder);
-        bool ok = true;
-        while (dirent* entry = ::readdir(folder)) {
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                continue;
-            FNPath item(name, folderPath, kPathFile);
-            PathText itemText(item);
-            struct stat info {};
-            // A link to a folder is removed as a link; what it points to is left alone.
-            if (itemText.empty() || ::lstat(itemText.c_str(), &info) != 0) {
-                ok = false;
-                break;
-            }
-            if (S_ISDIR(info.st_mode)) {
-                item.setKind(kPathFolder);
-                ok = removeFolder(&item, true);
-            } else {
-                ok = removeFile(&item);
-            }
+        FNFileIterator iterator(native, 0);
+        while (FPath* entry = iterator.next()) {
+            // Entries are rebuilt as the iterator moves: work on a copy.
+            FNPath item(*static_cast<FNPath*>(entry));
+            bool ok = item.getKind() == kPathFolder ? removeFolder(&item, true) : removeFile(&item);
             if (!ok)
-                break;
+                return false;
         }
-        ::closedir(folder);
-        if (!ok)
-            return false;
     }
     return ::rmdir(text.c_str()) == 0;
 }
@@ -586,16 +632,6 @@ int64_t FNFileSystem::getStreamSize(FStream* stream)
     return int64_t(info.st_size);
 }
 
-bool FNFileSystem::isWritable(FPath* path)
-{
-    FNPath* native = asNative(path);
-    if (native == nullptr)
-        return false;
-    PathText text(*native);
-    struct stat info {};
-    return !text.empty() && ::stat(text.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
-}
-
 bool FNFileSystem::setWritable(FPath* path, bool writable)
 {
     FNPath* native = asNative(path);
@@ -611,12 +647,6 @@ bool FNFileSystem::setWritable(FPath* path, bool writable)
     if (wanted == mode)
         return false;
     return ::chmod(text.c_str(), wanted) == 0;
-}
-
-bool FNFileSystem::isAbsolutePath(FPath* path)
-{
-    FNPath* native = asNative(path);
-    return native != nullptr && native->isAbsolute();
 }
 
 void FNFileSystem::notifyChange(int32_t, FPath*, FPath*) {}
@@ -670,6 +700,26 @@ bool FNFileSystem::shellFileOperation(FPath* path)
     return false;
 }
 
+namespace {
+
+// Starts the program with one argument, never through a shell; a watcher
+// collects its exit so no zombie stays.
+bool spawnDetached(const char* program, const char* argument)
+{
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace
+
 bool FNFileSystem::openWithProgram(const char* program, FPath* path)
 {
     FNPath* native = asNative(path);
@@ -677,19 +727,594 @@ bool FNFileSystem::openWithProgram(const char* program, FPath* path)
         return false;
     FString full;
     native->getFullPath(full);
-    const char* command = program != nullptr && program[0] != 0 ? program : "xdg-open";
-    // Arguments go straight to the program: no shell ever sees the path.
-    char* argv[] = {const_cast<char*>(command), const_cast<char*>(full.text()), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, command, nullptr, nullptr, argv, environ) != 0)
+    return spawnDetached(program != nullptr && program[0] != 0 ? program : "xdg-open", full.text());
+}
+
+bool FNFileSystem::revealInExplorer(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
         return false;
-    // The program runs on its own; a watcher collects its exit so no zombie stays.
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    bool folder = native->isFolder();
+    if (folder ? !folderExists(native) : !exists(native))
+        return false;
+    // File managers differ in how they select a file; the folder that holds it opens.
+    FNPath shown(*native);
+    if (!folder)
+        shown.ascend();
+    FString full;
+    shown.getFullPath(full);
+    spawnDetached("xdg-open", full.text());
+    return false;
+}
+
+// ---- Files, folders and listings ----
+
+bool FNFileSystem::getFileTime(FPath*, CmTime*, CmTime*)
+{
+    return false;
+}
+
+FFileIterator* FNFileSystem::createIterator(FPath* folder, int32_t mode)
+{
+    FNPath* native = asNative(folder);
+    return native != nullptr ? new FNFileIterator(native, mode) : nullptr;
+}
+
+bool FNFileSystem::copyFolderStructure(FPath* source, FPath* destination)
+{
+    FNPath* from = asNative(source);
+    FNPath* to = asNative(destination);
+    if (from == nullptr || to == nullptr)
+        return false;
+    FNPath top(*from);
+    top.setKind(kPathFolder);
+    FNPath target(*to);
+    target.setKind(kPathFolder);
+    bool targetInside = target.isInside(top);
+
+    FNFileFinder finder(new FNPath(top));
+    while (FNPath* entry = finder.next()) {
+        if (entry->getKind() != kPathFolder)
+            continue;
+        if (targetInside && (entry->isEqualNoCase(target) || entry->isInside(target)))
+            continue;
+        // The names from the source down to the entry.
+        std::vector<std::string> names;
+        FNPath up(*entry);
+        while (!up.isEqualNoCase(top)) {
+            if (up.isRoot())
+                return false;
+            names.insert(names.begin(), up.getName().text());
+            if (!up.ascend())
+                return false;
         }
-    }).detach();
+        FNPath made(target);
+        for (const std::string& name : names)
+            made.descend(name.c_str(), kPathFolder);
+        createFolder(&made);
+    }
     return true;
+}
+
+void FNFileSystem::copyFolder(FPath* source, FPath* destination, int32_t depth)
+{
+    FNPath* from = asNative(source);
+    FNPath* to = asNative(destination);
+    if (from == nullptr || to == nullptr)
+        return;
+    FNPath guard(*to);
+    copyFolderGuarded(*from, *to, depth, guard);
+}
+
+// The guard is the first destination: when it lies inside the source it is
+// met while listing, and copying it would copy into itself without end.
+void FNFileSystem::copyFolderGuarded(FNPath& source, FNPath& destination, int32_t depth, const FNPath& guard)
+{
+    FNFileIterator iterator(&source, 1);
+    while (FPath* listed = iterator.next()) {
+        FNPath entry(*static_cast<FNPath*>(listed));
+        if (entry.getKind() == kPathFolder) {
+            if (depth == 0 || entry.isEqualNoCase(guard))
+                continue;
+            FNPath sub(destination);
+            sub.descend(entry.getName().text(), kPathFolder);
+            if (createFolder(&sub))
+                copyFolderGuarded(entry, sub, depth < 0 ? -1 : depth - 1, guard);
+        } else if (entry.getKind() == kPathFile) {
+            FNPath file(destination);
+            file.descend(entry.getName().text(), kPathFile);
+            FPath* copied = copy(&entry, &file, nullptr);
+            if (copied != nullptr && copied != &file)
+                copied->removeReference();
+        }
+    }
+}
+
+bool FNFileSystem::removeEmptyFolders(FPath* folder)
+{
+    FNPath* native = asNative(folder);
+    if (native == nullptr)
+        return false;
+    bool onlyFolders = true;
+    FNFileIterator iterator(native, 0);
+    while (FPath* listed = iterator.next()) {
+        FNPath entry(*static_cast<FNPath*>(listed));
+        if (entry.getKind() == kPathFolder && removeEmptyFolders(&entry))
+            removeFolder(&entry, false);
+        else
+            onlyFolders = false;
+    }
+    return onlyFolders;
+}
+
+bool FNFileSystem::isFolderEmpty(FPath* folder)
+{
+    FNPath* native = asNative(folder);
+    if (native == nullptr)
+        return true;
+    FNFileIterator iterator(native, 0);
+    return iterator.current() == nullptr;
+}
+
+bool FNFileSystem::findFiles(const char* name, FPath* folder, CmContainer& found)
+{
+    FNPath* native = asNative(folder);
+    if (native == nullptr || name == nullptr)
+        return false;
+    std::vector<FNPath> folders;
+    FNFileIterator iterator(native, 1);
+    while (FPath* listed = iterator.next()) {
+        auto* entry = static_cast<FNPath*>(listed);
+        if (std::strcmp(entry->getName().text(), name) == 0) {
+            auto* match = new FNPath(*entry);
+            if (!found.add(match))
+                match->removeReference();
+        }
+        if (entry->getKind() == kPathFolder)
+            folders.emplace_back(*entry);
+    }
+    for (FNPath& sub : folders)
+        findFiles(name, &sub, found);
+    return false;
+}
+
+// ---- Names ----
+
+bool FNFileSystem::makeValidFileName(FString& name, char replacement)
+{
+    // The longest name a folder entry holds here, cut between characters.
+    constexpr size_t kMaxNameBytes = 255;
+    const char use = replacement != 0 ? replacement : '_';
+    bool changed = false;
+    size_t keep = platform::truncatedUtf8Length(std::string_view(name.text()), kMaxNameBytes);
+    if (int32_t(keep) < name.length()) {
+        name.remove(int32_t(keep));
+        changed = true;
+    }
+    // Multi-byte characters hold no ASCII bytes, so a byte scan is safe.
+    if (char* p = name.getBuffer()) {
+        for (; *p != 0; ++p) {
+            if (std::strchr("\\*?/:<>|\"", *p) != nullptr) {
+                *p = use;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+bool FNFileSystem::makeValidFolderText(FString& text, char replacement)
+{
+    bool changed = false;
+    if (char* p = text.getBuffer()) {
+        for (; *p != 0; ++p) {
+            if (*p == kPathSeparator || std::strchr("\\*?:<>|\"", *p) == nullptr)
+                continue;
+            *p = replacement != 0 ? replacement : *p == '?' ? 'S' : *p == '*' ? 'x' : '_';
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool FNFileSystem::formatSize(FPath* path, FString& out, int32_t largestUnit)
+{
+    double size = double(getFileSize(path));
+    if (size <= 0.0)
+        return false;
+    int32_t unit = kSizeBytes;
+    if (largestUnit != kSizeBytes) {
+        while (size > 1024.0 && unit != largestUnit && unit < kSizeGB) {
+            size *= 0.0009765625;
+            ++unit;
+        }
+    }
+    const char* units[] = {"Bytes", "KB", "MB", "GB"};
+    const char* unitText = translateText(units[unit - 1]);
+    // Bytes are whole: a fraction of a byte means nothing.
+    std::string text = unit == kSizeBytes ? platform::formatText("%.0f %s", size, unitText)
+                                          : platform::formatText("%.3f %s", size, unitText);
+    out.assign(text.c_str());
+    return true;
+}
+
+bool FNFileSystem::isAbsolutePath(FPath* path)
+{
+    FNPath* native = asNative(path);
+    return native != nullptr && native->isAbsolute();
+}
+
+bool FNFileSystem::isRootText(const char* text)
+{
+    return text != nullptr && FNPath().isRootText(text);
+}
+
+// ---- Shortcuts ----
+
+bool FNFileSystem::resolveShortcut(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    if (text.empty() || ::lstat(text.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    char* target = ::realpath(text.c_str(), nullptr);
+    if (target == nullptr)
+        return false;
+    bool folder = ::stat(target, &info) == 0 && S_ISDIR(info.st_mode);
+    native->setPathWithKind(target, folder ? kPathFolder : kPathFile);
+    std::free(target);
+    return true;
+}
+
+bool FNFileSystem::createShortcut(FPath* target, FPath* shortcut)
+{
+    FNPath* to = asNative(target);
+    FNPath* link = asNative(shortcut);
+    if (to == nullptr || link == nullptr)
+        return false;
+    FString targetText;
+    to->getFullPath(targetText);
+    if (targetText.isEmpty() || !link->makeUnique())
+        return false;
+    PathText linkText(*link);
+    return !linkText.empty() && ::symlink(targetText.text(), linkText.c_str()) == 0;
+}
+
+// ---- Volumes and drives ----
+
+namespace {
+
+int32_t driveFlagOf(platform::VolumeKind kind)
+{
+    switch (kind) {
+    case platform::VolumeKind::NoRoot:
+    case platform::VolumeKind::Remote:
+        return kDriveRemote;
+    case platform::VolumeKind::Removable:
+        return kDriveRemovable;
+    case platform::VolumeKind::Fixed:
+        return kDriveFixed;
+    case platform::VolumeKind::CdRom:
+        return kDriveCdRom;
+    case platform::VolumeKind::RamDisk:
+        return kDriveRamDisk;
+    case platform::VolumeKind::Unknown:
+        break;
+    }
+    return kDriveUnknown;
+}
+
+// The text to look the path up with: where it really is when it exists.
+std::string lookupText(const FNPath& path)
+{
+    FString full;
+    path.getFullPath(full);
+    std::string text = full.text();
+    if (char* real = ::realpath(text.c_str(), nullptr)) {
+        text = real;
+        std::free(real);
+    }
+    return text;
+}
+
+// The mount that holds the path, or -1; false when the table cannot be read.
+bool mountOf(const FNPath& path, std::vector<platform::MountEntry>& table, int& index)
+{
+    if (!platform::readMountTable(table))
+        return false;
+    index = platform::findMountOf(table, lookupText(path));
+    return true;
+}
+
+// The nearest folder from the path up that the system can tell about.
+template <class Query>
+bool queryNearest(const FNPath& path, Query query)
+{
+    FNPath at(path);
+    for (int guard = 0; guard < 1024; ++guard) {
+        PathText text(at);
+        if (!text.empty() && query(text.c_str()))
+            return true;
+        if (at.isRoot() || !at.ascend())
+            return false;
+    }
+    return false;
+}
+
+// Removable media and discs: what comes and goes as the user puts it in.
+bool isMediaVolume(const platform::MountEntry& entry)
+{
+    platform::VolumeKind kind = platform::volumeKindOf(entry);
+    return kind == platform::VolumeKind::Removable || kind == platform::VolumeKind::CdRom;
+}
+
+} // namespace
+
+int32_t FNFileSystem::getDriveFlags(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return kDriveUnknown;
+    std::vector<platform::MountEntry> table;
+    int index = -1;
+    if (!mountOf(*native, table, index))
+        return kDriveUnknown;
+    if (index < 0)
+        return driveFlagOf(platform::VolumeKind::NoRoot);
+    return driveFlagOf(platform::volumeKindOf(table[size_t(index)]));
+}
+
+const char* FNFileSystem::getDriveTypeName(int32_t flags)
+{
+    switch (flags) {
+    case kDriveFixed:
+        return translateText("Harddisk");
+    case kDriveRemovable:
+        return translateText("Removable Drive");
+    case kDriveCdRom:
+        return translateText("Compact Disc");
+    case kDriveRemote:
+        return translateText("Network Drive");
+    default:
+        return nullptr;
+    }
+}
+
+bool FNFileSystem::collectDrives(CmContainer& drives, int32_t filter)
+{
+    std::vector<platform::MountEntry> table;
+    if (!platform::readMountTable(table))
+        return false;
+    for (const platform::MountEntry& mount : platform::visibleMounts(table)) {
+        if ((driveFlagOf(platform::volumeKindOf(mount)) & filter) == 0)
+            continue;
+        // Single files mounted in place (a container's /etc/hosts) are no volumes.
+        struct stat info {};
+        if (::stat(mount.mountPoint.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            continue;
+        auto* root = new FNPath(mount.mountPoint.c_str(), kPathFolder);
+        if (!drives.add(root))
+            root->removeReference();
+    }
+    return true;
+}
+
+FPath* FNFileSystem::getRootFolder(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return nullptr;
+    std::vector<platform::MountEntry> table;
+    int index = -1;
+    if (native->isAbsolute() && mountOf(*native, table, index) && index >= 0)
+        return new FNPath(table[size_t(index)].mountPoint.c_str(), kPathFolder);
+    auto* root = new FNPath(*native);
+    while (!root->isRoot() && root->ascend()) {
+    }
+    return root;
+}
+
+bool FNFileSystem::getVolumeName(FPath* path, FString& out)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    std::vector<platform::MountEntry> table;
+    int index = -1;
+    if (mountOf(*native, table, index) && index >= 0) {
+        std::string label = platform::volumeLabel(table[size_t(index)]);
+        if (!label.empty()) {
+            size_t first = platform::nextCharBoundary(label, 0);
+            platform::toLowerInPlace(label.data() + first, label.size() - first);
+            out.assign(label.c_str());
+            return true;
+        }
+    }
+    const char* kindName = getDriveTypeName(getDriveFlags(native));
+    out.assign(kindName != nullptr ? kindName : "");
+    return kindName != nullptr && kindName[0] != 0;
+}
+
+bool FNFileSystem::getFreeSpace(FPath* path, uint64_t* freeBytes, uint64_t* totalBytes)
+{
+    if (totalBytes != nullptr)
+        *totalBytes = 0;
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    struct statvfs info {};
+    if (!queryNearest(*native, [&](const char* text) { return ::statvfs(text, &info) == 0; }))
+        return false;
+    if (freeBytes != nullptr)
+        *freeBytes = uint64_t(info.f_bavail) * uint64_t(info.f_frsize);
+    if (totalBytes != nullptr)
+        *totalBytes = uint64_t(info.f_blocks) * uint64_t(info.f_frsize);
+    return true;
+}
+
+uint32_t FNFileSystem::getVolumeSerial(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return 0;
+    struct statfs info {};
+    if (!queryNearest(*native, [&](const char* text) { return ::statfs(text, &info) == 0; }))
+        return 0;
+    uint32_t words[2];
+    static_assert(sizeof words == sizeof info.f_fsid);
+    std::memcpy(words, &info.f_fsid, sizeof words);
+    return words[0] ^ words[1];
+}
+
+bool FNFileSystem::getDeviceNumberText(FPath* path, FString& out)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    struct stat info {};
+    if (!queryNearest(*native, [&](const char* text) { return ::stat(text, &info) == 0; }))
+        return false;
+    // The block device of the file system; for a partition, the disk that holds it.
+    std::string block = "/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" +
+                        std::to_string(minor(info.st_dev));
+    char* real = ::realpath(block.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    std::string device = real;
+    std::free(real);
+    struct stat partition {};
+    if (::stat((device + "/partition").c_str(), &partition) == 0)
+        device = device.substr(0, device.rfind('/'));
+    int fd = ::open((device + "/dev").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[32] = {};
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    unsigned diskMajor = 0, diskMinor = 0;
+    if (n <= 0 || std::sscanf(text, "%u:%u", &diskMajor, &diskMinor) != 2)
+        return false;
+    out.assign(platform::formatUInt(uint64_t(makedev(diskMajor, diskMinor))).c_str());
+    return true;
+}
+
+bool FNFileSystem::isWritable(FPath* path)
+{
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    if (text.empty() || ::stat(text.c_str(), &info) != 0 || (info.st_mode & S_IWUSR) == 0)
+        return false;
+    std::vector<platform::MountEntry> table;
+    int index = -1;
+    if (!mountOf(*native, table, index) || index < 0)
+        return true;
+    const platform::MountEntry& mount = table[size_t(index)];
+    return !platform::isReadOnlyMount(mount) && platform::volumeKindOf(mount) != platform::VolumeKind::CdRom;
+}
+
+bool FNFileSystem::isHidden(FPath* path)
+{
+    if (path == nullptr)
+        return true;
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct stat info {};
+    if (text.empty() || ::lstat(text.c_str(), &info) != 0)
+        return true;
+    return native->getName().charAt(0) == '.';
+}
+
+// ---- Volume notifications ----
+
+bool FNFileSystem::startDeviceNotifications(CmObject* listener)
+{
+    if (listener == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(volumes->lock);
+    if (volumes->listeners.isEmpty() && !volumes->watcher) {
+        auto watcher = std::make_shared<platform::MountWatcher>();
+        if (watcher->start([this](const platform::MountChanges& changes) { announceMountChanges(changes); })) {
+            LiveWatchers& live = liveWatchers();
+            std::lock_guard<std::mutex> liveGuard(live.lock);
+            live.all.erase(std::remove_if(live.all.begin(), live.all.end(),
+                                          [](const std::weak_ptr<platform::MountWatcher>& w) { return w.expired(); }),
+                           live.all.end());
+            live.all.push_back(watcher);
+            volumes->watcher = std::move(watcher);
+        }
+    }
+    return volumes->listeners.append(listener);
+}
+
+bool FNFileSystem::stopDeviceNotifications(CmObject* listener)
+{
+    std::shared_ptr<platform::MountWatcher> last;
+    bool removed;
+    {
+        std::lock_guard<std::mutex> guard(volumes->lock);
+        removed = listener != nullptr && volumes->listeners.removeElement(listener);
+        if (volumes->listeners.isEmpty())
+            last = std::move(volumes->watcher);
+    }
+    // Joined outside the lock: the watcher may be waiting for it to announce.
+    if (last)
+        last->stop();
+    return removed;
+}
+
+bool FNFileSystem::notifyVolumeChange(const char* name, FPath* rootPath)
+{
+    bool known = name != nullptr && (std::strcmp(name, kVolumeMounted) == 0 || std::strcmp(name, kVolumeUnmounted) == 0);
+    if (!known) {
+        if (rootPath != nullptr)
+            rootPath->removeReference();
+        return false;
+    }
+    auto* message = new FMessage(name);
+    if (rootPath != nullptr)
+        message->setObjectAttribute("kRootPath", rootPath, true);
+    FMessenger* messenger = FMessenger::getInstance();
+    {
+        std::lock_guard<std::mutex> guard(volumes->lock);
+        CmIterator* it = volumes->listeners.newIterator();
+        while (messenger != nullptr && it != nullptr && !it->done()) {
+            CmObject* listener = it->next();
+            messenger->postMessage(listener, new FMessage(*message));
+        }
+        delete it;
+    }
+    message->removeReference();
+    return true;
+}
+
+void FNFileSystem::announceMountChanges(const platform::MountChanges& changes)
+{
+    for (const platform::MountEntry& mount : changes.removed)
+        if (isMediaVolume(mount))
+            notifyVolumeChange(kVolumeUnmounted, new FNPath(mount.mountPoint.c_str(), kPathFolder));
+    for (const platform::MountEntry& mount : changes.added)
+        if (isMediaVolume(mount))
+            notifyVolumeChange(kVolumeMounted, new FNPath(mount.mountPoint.c_str(), kPathFolder));
+}
+
+void FNFileSystem::checkVolumes()
+{
+    std::shared_ptr<platform::MountWatcher> watcher;
+    {
+        std::lock_guard<std::mutex> guard(volumes->lock);
+        watcher = volumes->watcher;
+    }
+    if (watcher)
+        watcher->checkNow();
 }
 
 // ---- The IFileSystem face ----
@@ -854,7 +1479,7 @@ tresult FNFileSystem::Face::getVolumeSerial(IPath* path, int32_t* serial)
 {
     if (nativeBehind(path) == nullptr || serial == nullptr)
         return kInvalidArgument;
-    *serial = 0; // unknown until the volume queries are built
+    *serial = int32_t(owner->getVolumeSerial(nativeBehind(path)));
     return kResultOk;
 }
 

@@ -9,12 +9,16 @@
 
 #include "framework/persistence/FFileSystem.h"
 
+class CmContainer;
 class FFileType;
 class FNPath;
 class FString;
 class IBStream;
 class IPath;
 struct FileTypeInfo;
+namespace platform {
+struct MountChanges;
+}
 
 // Framework file error codes.
 inline constexpr int32_t kFileErrorOther = -2000;
@@ -34,6 +38,23 @@ inline constexpr int32_t kFileChangeRenamed = 4;
 int32_t mapSystemError(int32_t code);
 // The system's text for the code; "No error occurred." (translated) for 0.
 void formatSystemError(int32_t code, FString& out);
+
+// Drive flags: the kind of volume that holds a path. Volumes are mount
+// points; the kind comes from the file-system type and the mount place.
+inline constexpr int32_t kDriveUnknown = 0;  // also the system's own file systems
+inline constexpr int32_t kDriveFixed = 2;
+inline constexpr int32_t kDriveRemovable = 4;
+inline constexpr int32_t kDriveCdRom = 8;
+inline constexpr int32_t kDriveRamDisk = 16;
+inline constexpr int32_t kDriveRemote = 32; // also a path that no volume holds
+inline constexpr int32_t kDriveArchive = 64;
+inline constexpr int32_t kDriveAll = 126;
+
+// Largest units of formatSize.
+inline constexpr int32_t kSizeBytes = 1;
+inline constexpr int32_t kSizeKB = 2;
+inline constexpr int32_t kSizeMB = 3;
+inline constexpr int32_t kSizeGB = 4;
 
 // The native file system for code that only knows interface pointers
 // (loaded components). Slot order is fixed and there is no virtual
@@ -104,9 +125,22 @@ public:
     // A file path makes its folder; missing folders above are made first.
     bool createFolder(FPath* path) override;
     bool setCurrentFolder(FPath* path) override;
+    // A folder that is itself a symbolic link loses only the link. With
+    // contents, links inside are removed as links: nothing outside the
+    // folder is touched.
     bool removeFolder(FPath* path, bool withContents) override;
+    // File times need the calendar time class; until then: false.
+    bool getFileTime(FPath* path, CmTime* modified, CmTime* created) override;
     int64_t getStreamSize(FStream* stream) override;
     int64_t getFileSize(FPath* path) override;
+    // The label of the volume (first character kept, the rest lower case),
+    // else the name of its drive kind. False when neither is known.
+    bool getVolumeName(FPath* path, FString& out) override;
+    // Cuts the name to what a folder entry may hold and replaces the
+    // characters Windows refuses (0: '_'). True when the name was changed.
+    bool makeValidFileName(FString& name, char replacement) override;
+    // A new FNFileIterator (the caller deletes it), null for other paths.
+    FFileIterator* createIterator(FPath* folder, int32_t mode) override;
 
     // ---- Native operations ----
     // Moves the file or folder to the user's trash (the desktop's trash
@@ -115,20 +149,88 @@ public:
     // Gives the path the type and its extension and renames the file; when
     // the rename fails the path keeps its name and type and the answer is false.
     virtual bool changeFileType(FPath* path, const FFileType& type);
+    // Makes under the destination the folder tree of the source, without
+    // files; a destination inside the source is not copied into itself.
+    virtual bool copyFolderStructure(FPath* source, FPath* destination);
+    // Copies the files of the source, and its folders down to the depth (-1
+    // without limit), into an existing destination folder. Shortcuts are
+    // skipped, and so is the destination when it lies inside the source.
+    virtual void copyFolder(FPath* source, FPath* destination, int32_t depth);
+    // Removes the empty folders below the folder (not the folder itself);
+    // true when it held nothing but folders that could be emptied.
+    virtual bool removeEmptyFolders(FPath* folder);
+    // A folder that cannot be listed counts as empty.
+    virtual bool isFolderEmpty(FPath* folder);
+    // Sets the path's kind to folder when true.
     virtual bool folderExists(FPath* path);
+    // Adds copies of the entries named `name` (exact bytes) in the folder
+    // tree to the container, which owns them. Always false.
+    virtual bool findFiles(const char* name, FPath* folder, CmContainer& found);
     virtual bool alwaysFalse() { return false; }
+    // "1.500 KB": the size in the largest unit up to the given one that
+    // keeps it above 1024; whole bytes in the byte unit. False for an empty
+    // or missing file.
+    virtual bool formatSize(FPath* path, FString& out, int32_t largestUnit);
+    // The listener is sent "VolMount" and "VolUnmount" through the messenger
+    // (attribute "kRootPath": the volume's folder) when removable media or
+    // discs are mounted or unmounted. The list holds no references: a
+    // listener stops before it is destroyed. The mount table is watched
+    // while there is a listener.
+    virtual bool startDeviceNotifications(CmObject* listener);
+    virtual bool stopDeviceNotifications(CmObject* listener);
+    // Adds a folder path for every volume whose drive flags meet the filter.
+    virtual bool collectDrives(CmContainer& drives, int32_t filter);
+    virtual int32_t getDriveFlags(FPath* path);
+    // "Harddisk", "Removable Drive", "Compact Disc", "Network Drive"
+    // (translated); null for other flags.
+    virtual const char* getDriveTypeName(int32_t flags);
+    // A new path of the volume's folder (mount point) that holds the path; a
+    // relative path goes up as far as it can. Null for other paths.
+    virtual FPath* getRootFolder(FPath* path);
+    // Free bytes for the caller and, when asked, the total of the volume.
+    virtual bool getFreeSpace(FPath* path, uint64_t* freeBytes, uint64_t* totalBytes);
+    // The owner may write it, on a volume that is mounted for writing and is no disc.
     virtual bool isWritable(FPath* path);
     // True when the permission was changed.
     virtual bool setWritable(FPath* path, bool writable);
+    // Names that begin with a dot; a path that cannot be read counts as hidden.
+    virtual bool isHidden(FPath* path);
     virtual bool alwaysTrue() { return true; }
     virtual bool isAbsolutePath(FPath* path);
+    // The native root test on a text.
+    virtual bool isRootText(const char* text);
     // Hook for watchers of file changes; nothing here.
     virtual void notifyChange(int32_t kind, FPath* path, FPath* oldPath);
+
+    // Posts a clone of the message "VolMount" or "VolUnmount" to every
+    // volume listener; the message holds the root path (the caller's
+    // reference is taken over in any case). False for other names.
+    bool notifyVolumeChange(const char* name, FPath* rootPath);
+    // Reads the mount table at once and announces what changed, as the
+    // watcher does when the kernel signals a change.
+    void checkVolumes();
+
+    // A shortcut is a symbolic link: the path then names its final target
+    // (and takes its kind). False for anything else or a broken link.
+    bool resolveShortcut(FPath* path);
+    // Makes a symbolic link to the target under the shortcut's name, made
+    // unique first. True when made.
+    bool createShortcut(FPath* target, FPath* shortcut);
+    // Replaces in a folder text what the name clean-up replaces, keeping the
+    // separators; 0 gives 'S' for '?', 'x' for '*', '_' for the others.
+    static bool makeValidFolderText(FString& text, char replacement);
+    // The number of the physical disk that holds the path, as text.
+    bool getDeviceNumberText(FPath* path, FString& out);
+    // The file system's id folded to 32 bits; 0 when unknown.
+    uint32_t getVolumeSerial(FPath* path);
 
     // Opens the path with the given program, or with the user's program for
     // it (xdg-open) when none is given. The program is started directly with
     // the path as its one argument, never through a shell. True when started.
     bool openWithProgram(const char* program, FPath* path);
+    // Opens the user's file manager on the folder, or on the folder that
+    // holds the file. Nothing for a path that does not exist. Always false.
+    bool revealInExplorer(FPath* path);
 
     // The start folder of the folder dialogs when the caller gives none.
     FNPath* getGlobalDefaultFolder() const { return globalDefaultFolder; }
@@ -162,8 +264,13 @@ private:
         FNFileSystem* owner;
     };
 
+    struct Volumes;
+    void announceMountChanges(const platform::MountChanges& changes);
+    void copyFolderGuarded(FNPath& source, FNPath& destination, int32_t depth, const FNPath& guard);
+
     Face face{this};
     FNPath* globalDefaultFolder = nullptr;
+    Volumes* volumes = nullptr;
 };
 
 // The module's native file system.
