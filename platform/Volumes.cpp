@@ -24,8 +24,11 @@ namespace {
 
 constexpr const char* kProcMountTable = "/proc/self/mountinfo";
 
-std::mutex tableFileLock;
+constexpr const char* kLabelFolder = "/dev/disk/by-label";
+
+std::mutex tableFileLock; // also guards the label folder
 std::string tableFileOverride;
+std::string labelFolderOverride;
 
 bool isOctal(char c)
 {
@@ -332,11 +335,22 @@ MountChanges diffMountTables(const std::vector<MountEntry>& before, const std::v
     return changes;
 }
 
-std::string volumeLabel(const MountEntry& entry, const char* labelFolder)
+std::string labelFolder()
 {
-    if (labelFolder == nullptr)
-        return {};
-    DIR* folder = ::opendir(labelFolder);
+    std::lock_guard<std::mutex> lock(tableFileLock);
+    return labelFolderOverride.empty() ? std::string(kLabelFolder) : labelFolderOverride;
+}
+
+void setLabelFolder(const char* folder)
+{
+    std::lock_guard<std::mutex> lock(tableFileLock);
+    labelFolderOverride = folder != nullptr ? folder : "";
+}
+
+std::string volumeLabel(const MountEntry& entry, const char* folderText)
+{
+    std::string labels = folderText != nullptr ? std::string(folderText) : labelFolder();
+    DIR* folder = ::opendir(labels.c_str());
     if (folder == nullptr)
         return {};
     std::string device = entry.source.empty() || entry.source[0] != '/' ? std::string() : realPathOf(entry.source);
@@ -344,7 +358,7 @@ std::string volumeLabel(const MountEntry& entry, const char* labelFolder)
     while (dirent* item = ::readdir(folder)) {
         if (item->d_name[0] == '.')
             continue;
-        std::string link = std::string(labelFolder) + "/" + item->d_name;
+        std::string link = labels + "/" + item->d_name;
         struct stat info {};
         if (::stat(link.c_str(), &info) != 0)
             continue;

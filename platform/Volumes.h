@@ -78,10 +78,14 @@ struct MountChanges
 // and mount point are; a remount that only changes options is no change.
 MountChanges diffMountTables(const std::vector<MountEntry>& before, const std::vector<MountEntry>& after);
 
-// The label of the mount's file system from a folder of label links
-// (/dev/disk/by-label: each link is named after a label, with \xHH escapes,
-// and points at the device). Empty when no link leads to the mount's device.
-std::string volumeLabel(const MountEntry& entry, const char* labelFolder = "/dev/disk/by-label");
+// The label of the mount's file system from a folder of label links (each
+// link is named after a label, with \xHH escapes, and points at the device);
+// null takes the label folder. Empty when no link leads to the mount's device.
+std::string volumeLabel(const MountEntry& entry, const char* labelFolder = nullptr);
+// /dev/disk/by-label, or the folder that tests put in its place (null or ""
+// goes back).
+std::string labelFolder();
+void setLabelFolder(const char* folder);
 
 // Watches the mount table on a thread of its own and reports every change.
 // The callback runs on that thread. Stopping wakes the thread and joins it.
