@@ -28,6 +28,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
+#include "framework/foundation/CmTime.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
@@ -750,9 +751,22 @@ bool FNFileSystem::revealInExplorer(FPath* path)
 
 // ---- Files, folders and listings ----
 
-bool FNFileSystem::getFileTime(FPath*, CmTime*, CmTime*)
+bool FNFileSystem::getFileTime(FPath* path, CmTime* modified, CmTime* created)
 {
-    return false;
+    FNPath* native = asNative(path);
+    if (native == nullptr)
+        return false;
+    PathText text(*native);
+    struct statx info {};
+    if (text.empty() || ::statx(AT_FDCWD, text.c_str(), 0, STATX_MTIME | STATX_BTIME, &info) != 0)
+        return false;
+    if (modified != nullptr)
+        *modified = CmTime::fromUnixTime(info.stx_mtime.tv_sec);
+    // File systems that keep no birth time give the last change instead.
+    if (created != nullptr)
+        *created = CmTime::fromUnixTime((info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec
+                                                                            : info.stx_mtime.tv_sec);
+    return true;
 }
 
 FFileIterator* FNFileSystem::createIterator(FPath* folder, int32_t mode)
@@ -1493,12 +1507,16 @@ tresult FNFileSystem::Face::selectFolder(bool, const char*, IPath*, IPath** path
 
 tresult FNFileSystem::Face::getFileTime(IPath* path, int32_t order, FUnknown* time)
 {
-    if (nativeBehind(path) == nullptr || time == nullptr || (order != 0 && order != 1))
+    FNPath* native = nativeBehind(path);
+    if (native == nullptr || time == nullptr || (order != 0 && order != 1))
         return kInvalidArgument;
     CmObject* object = cmObjectOf(time);
     if (object == nullptr || !object->isTypeOf("CmTime"))
         return kInvalidArgument;
-    return kResultFalse; // file times come with the folder listing
+    auto* given = static_cast<CmTime*>(object);
+    CmTime other;
+    bool read = order == 0 ? owner->getFileTime(native, &other, given) : owner->getFileTime(native, given, &other);
+    return read ? kResultOk : kResultFalse;
 }
 
 tresult FNFileSystem::Face::showFileDialog(const char*, const FileTypeInfo* types, int32_t, int16_t, IPath*,

@@ -129,7 +129,8 @@ public:
     // contents, links inside are removed as links: nothing outside the
     // folder is touched.
     bool removeFolder(FPath* path, bool withContents) override;
-    // File times need the calendar time class; until then: false.
+    // The last write and, where the file system keeps it, the creation
+    // (else the last write again). Either may be null.
     bool getFileTime(FPath* path, CmTime* modified, CmTime* created) override;
     int64_t getStreamSize(FStream* stream) override;
     int64_t getFileSize(FPath* path) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
+#include "framework/foundation/CmTime.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FFileStream.h"
 #include "tests/support/TempHome.h"
@@ -395,6 +397,35 @@ TEST_F(FNFileSystemTest, TrashKeepsARecordOfWhereTheFileWas)
     EXPECT_EQ(record.rfind("[Trash Info]\nPath=", 0), 0u);
     EXPECT_NE(record.find("gone%201%25.txt\nDeletionDate="), std::string::npos);
     EXPECT_EQ(system.changes.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FNFileSystemTest, FileTimesComeFromTheFile)
+{
+    put(at("t.wav"), "x");
+    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, at("t.wav").c_str(), times, 0), 0);
+    FNPath path = file("t.wav");
+    CmTime modified, created;
+    ASSERT_TRUE(system.getFileTime(&path, &modified, &created));
+    EXPECT_EQ(modified.toUnixTime(), 1234567890);
+    EXPECT_GT(created.getSeconds(), 0);
+    EXPECT_TRUE(system.getFileTime(&path, nullptr, nullptr));
+    FNPath missing = file("missing");
+    EXPECT_FALSE(system.getFileTime(&missing, &modified, &created));
+
+    // The face fills the caller's time: order 1 the modification, 0 the creation.
+    IFileSystem* face = system.getIFileSystem();
+    CmTime viaFace;
+    EXPECT_EQ(face->getFileTime(path.getIPath(), 1, viaFace.getITime()), kResultOk);
+    EXPECT_EQ(viaFace.toUnixTime(), 1234567890);
+    EXPECT_EQ(face->getFileTime(path.getIPath(), 0, viaFace.getITime()), kResultOk);
+    EXPECT_EQ(viaFace.getSeconds(), created.getSeconds());
+    EXPECT_EQ(face->getFileTime(path.getIPath(), 2, viaFace.getITime()), kInvalidArgument);
+    EXPECT_EQ(face->getFileTime(missing.getIPath(), 1, viaFace.getITime()), kResultFalse);
 }
 
 } // namespace
