@@ -19,6 +19,7 @@ class FPluginComponent : public FComponentDescription
     CM_DECLARE_CLASS(FPluginComponent, FComponentDescription)
 
 public:
+    // Holds a reference to the module, so a description never outlives it.
     // Copies the record's texts (each cut at its field's end). A cardinality
     // other than 1 means any number. A non-empty path text becomes the
     // description's own module path.
