@@ -438,6 +438,7 @@ MountWatcher::~MountWatcher()
 
 bool MountWatcher::start(Callback callback)
 {
+    std::lock_guard<std::mutex> lock(guard);
     if (state)
         return false;
     auto made = std::make_shared<State>();
@@ -449,7 +450,8 @@ bool MountWatcher::start(Callback callback)
     if (made->wake < 0)
         return false;
     try {
-        made->thread = std::thread([raw = made.get()] { raw->run(); });
+        // The thread keeps its state alive even when it is let go of from its own callback.
+        made->thread = std::thread([keep = made] { keep->run(); });
     } catch (...) {
         return false;
     }
@@ -459,25 +461,38 @@ bool MountWatcher::start(Callback callback)
 
 void MountWatcher::stop()
 {
-    if (!state)
+    std::shared_ptr<State> ending;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        ending = std::move(state);
+    }
+    if (!ending)
         return;
-    state->stopping.store(true, std::memory_order_release);
+    ending->stopping.store(true, std::memory_order_release);
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t w = ::write(state->wake, &one, sizeof one);
-    if (state->thread.joinable())
-        state->thread.join();
-    state.reset();
+    [[maybe_unused]] ssize_t w = ::write(ending->wake, &one, sizeof one);
+    // Never joined from its own callback: the thread would wait for itself.
+    if (ending->thread.joinable() && ending->thread.get_id() != std::this_thread::get_id())
+        ending->thread.join();
+    else if (ending->thread.joinable())
+        ending->thread.detach();
 }
 
 bool MountWatcher::isRunning() const
 {
+    std::lock_guard<std::mutex> lock(guard);
     return state != nullptr;
 }
 
 void MountWatcher::checkNow()
 {
-    if (state)
-        state->check();
+    std::shared_ptr<State> current;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        current = state;
+    }
+    if (current)
+        current->check();
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,7 @@ public:
 
 private:
     struct State;
+    mutable std::mutex guard; // start, stop and checkNow may come from different threads
     std::shared_ptr<State> state;
 };
 
