@@ -248,7 +248,7 @@ protected:
     };
 
 private:
-    bool importGroupKey(const FString& prefix, const FString& relativeName);
+    bool importGroupKey(const FString& prefix, const FString& relativeName, int32_t depth);
     FString registryTreeKey(int32_t number) const;
 
     Face face{this};

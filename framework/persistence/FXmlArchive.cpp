@@ -25,6 +25,7 @@
 #include "framework/core/FStream.h"
 #include "framework/core/FXmlInstance.h"
 #include "framework/core/FXmlObject.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/foundation/FXmlWriter.h"
@@ -1225,6 +1226,19 @@ bool saveObjectToFile(const char* fileName, const char* documentName, CmObject& 
 {
     return saveSet(fileName, documentName, &object, nullptr, askBeforeReplacing);
 }
+
+namespace {
+
+bool saveDefaultsFile(const char* fileName, const char* rootName, CmObject& object)
+{
+    return saveObjectToFile(fileName, rootName, object, false);
+}
+
+// The settings pool of the foundation keeps its file as an object file.
+[[maybe_unused]] const bool defaultsFileInstalled =
+    (setDefaultsFileFunctions(&loadObjectFromFile, &saveDefaultsFile), true);
+
+} // namespace
 
 bool saveAttributesToFile(const char* fileName, const char* documentName, FAttributes& attributes,
                           bool askBeforeReplacing)
