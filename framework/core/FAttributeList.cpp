@@ -547,13 +547,27 @@ bool FAttributeListObject::setObject(const char* name, FUnknown* object)
 {
     if (CmObject* framework = cmObjectOf(object))
         return holder->setObject(name, framework, kAttributeBorrowed);
+    // A null interface names nothing a wrapper could stand for.
     if (!object)
         return false;
-    // A foreign interface is kept with a reference of its own.
-    FStringIDAttribute* entry = nullptr;
-    if (!holder->setInt(name, 0) || !(entry = holder->findAttributeValue(name)))
+    // A foreign interface is kept in a delegating wrapper that the list owns;
+    // the caller keeps its own reference.
+    object->addRef();
+    CmObject* wrapper = wrapForeignInterface(object);
+    if (!wrapper) {
+        // No wrapper to be had: the interface itself is kept, with a
+        // reference of the entry's own.
+        object->release();
+        FStringIDAttribute* entry = nullptr;
+        if (!holder->setInt(name, 0) || !(entry = holder->findAttributeValue(name)))
+            return false;
+        entry->setInterface(object, FAttributeValue::kShared);
+        return true;
+    }
+    if (!holder->setObject(name, wrapper, kAttributeOwned)) {
+        wrapper->removeReference();
         return false;
-    entry->setInterface(object, FAttributeValue::kShared);
+    }
     return true;
 }
 

@@ -30,7 +30,28 @@ const char* stringOf(const CmString* string)
 // Longest key text a stored entry may carry; longer ones are skipped.
 constexpr int32_t kMaxStoredKey = 50000;
 
+// Constant-initialised: the installing layer may register before or after
+// any static initialiser of this one.
+FInterfaceWrapFunction interfaceWrap = nullptr;
+FWrappedInterfaceFunction wrappedInterface = nullptr;
+
 } // namespace
+
+void setInterfaceWrapperHooks(FInterfaceWrapFunction wrap, FWrappedInterfaceFunction inner)
+{
+    interfaceWrap = wrap;
+    wrappedInterface = inner;
+}
+
+CmObject* wrapForeignInterface(FUnknown* inner)
+{
+    return interfaceWrap ? interfaceWrap(inner) : nullptr;
+}
+
+FUnknown* wrappedInterfaceOf(CmObject* wrapper)
+{
+    return wrapper && wrappedInterface ? wrappedInterface(wrapper) : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -291,8 +312,25 @@ bool FAttributeValue::save(FArchive& archive)
         if (!stream->writeDouble(value.floatValue))
             return false;
         break;
+    case kInterface: {
+        // A wrapper around the interface stores the component's class id and
+        // state; it gets a reference of its own for the time it exists.
+        if (!value.unknown)
+            return false;
+        value.unknown->addRef();
+        CmObject* wrapper = wrapForeignInterface(value.unknown);
+        if (!wrapper) {
+            value.unknown->release();
+            return false;
+        }
+        const bool saved = wrapper->save(archive);
+        wrapper->removeReference();
+        if (!saved)
+            return false;
+        break;
+    }
     default:
-        // Interfaces have no stored form here; nor do pointers or empty values.
+        // Pointers and empty values have no stored form.
         return false;
     }
     return archive.getStatus() == FArchive::kOk;
@@ -354,8 +392,24 @@ bool FAttributeValue::load(FArchive& archive)
         flags = uint16_t(caller | kFloat);
         return archive.getStatus() == FArchive::kOk;
     }
+    case kInterface: {
+        // The wrapper makes the component again by its class id and hands it
+        // its state; the value keeps the component's interface.
+        CmObject* wrapper = wrapForeignInterface(nullptr);
+        if (!wrapper)
+            return false;
+        FUnknown* unknown = wrapper->load(archive) ? wrappedInterfaceOf(wrapper) : nullptr;
+        if (unknown)
+            unknown->addRef();
+        wrapper->removeReference();
+        if (!unknown)
+            return false;
+        value.unknown = unknown;
+        flags = uint16_t(caller | kInterface | kTransient | kShared);
+        return archive.getStatus() == FArchive::kOk;
+    }
     default:
-        // Interfaces, pointers, empty values and mixed kinds have no stored form.
+        // Pointers, empty values and mixed kinds have no stored form.
         return false;
     }
 }

@@ -13,6 +13,20 @@
 class CmString;
 class FIntIDAttributes;
 
+// Foreign interfaces (no framework object behind them) are kept and stored
+// in a delegating wrapper object, which lives in a higher layer; that layer
+// installs these when it is loaded.
+// A new wrapper that takes over the caller's reference on `inner` (null: an
+// empty wrapper that a load fills).
+using FInterfaceWrapFunction = CmObject* (*)(FUnknown* inner);
+// The interface a wrapper holds, no reference added; null for other objects.
+using FWrappedInterfaceFunction = FUnknown* (*)(CmObject* wrapper);
+void setInterfaceWrapperHooks(FInterfaceWrapFunction wrap, FWrappedInterfaceFunction inner);
+// Null while no wrapper is installed or when memory runs out; the reference
+// on `inner` is taken over only when a wrapper is made.
+CmObject* wrapForeignInterface(FUnknown* inner);
+FUnknown* wrappedInterfaceOf(CmObject* wrapper);
+
 class FAttributeValue : public CmObject
 {
     CM_DECLARE_REGISTERED_CLASS(FAttributeValue, CmObject)
@@ -87,7 +101,9 @@ public:
     bool isTransient() const { return (flags & kTransient) != 0; }
     bool isNotCopied() const { return (flags & kNotCopied) != 0; }
 
-    // uint16 flags, then by kind an int64, a double or an object record.
+    // uint16 flags, then by kind an int64, a double or an object record; an
+    // interface is stored by a delegating wrapper (its class id and state)
+    // and read back as the interface of the component made again.
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;
 

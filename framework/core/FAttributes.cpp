@@ -1176,14 +1176,29 @@ tresult FAttributes::Face::set(const char* name, AttributeVariant& value)
     case AttributeVariant::kString:
         return owner->setString(name, value.string, true) ? kResultOk : kResultFalse;
     case AttributeVariant::kObject: {
-        CmObject* object = value.object ? cmObjectOf(value.object) : nullptr;
-        // A foreign interface would need a delegating wrapper object to be
-        // kept in a set; it is refused.
-        if (!object)
+        if (!value.object)
             return kResultFalse;
         const bool owned = (value.type & AttributeVariant::kOwner) != 0;
-        if (!owner->setObject(name, object, owned))
-            return kResultFalse;
+        if (CmObject* object = cmObjectOf(value.object)) {
+            if (!owner->setObject(name, object, owned))
+                return kResultFalse;
+        } else {
+            // A foreign interface is kept in a delegating wrapper that the set
+            // owns, with a reference of the wrapper's own.
+            value.object->addRef();
+            CmObject* wrapper = wrapForeignInterface(value.object);
+            if (!wrapper) {
+                value.object->release();
+                return kResultFalse;
+            }
+            if (!owner->setObject(name, wrapper, true)) {
+                wrapper->removeReference();
+                return kResultFalse;
+            }
+            // A record that held a reference gives it up with its ownership.
+            if (owned)
+                value.object->release();
+        }
         // The record's reference now belongs to the set.
         value.type = int16_t(value.type & ~AttributeVariant::kOwner);
         return kResultOk;
