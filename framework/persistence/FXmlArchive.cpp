@@ -30,7 +30,8 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/foundation/FXmlWriter.h"
 #include "framework/persistence/FAlertHook.h"
-#include "platform/Paths.h"
+#include "framework/persistence/FFileStream.h"
+#include "framework/persistence/FNFileSystem.h"
 
 namespace {
 
@@ -832,8 +833,10 @@ bool FXmlArchiveReader::readXmlArchiveElement(const char* name, CmArray& attribu
     if (std::strcmp(name, "root") == 0)
         return readRoot(attributes, isEmpty);
     if (state.mode == FXmlReadState::kDocument) {
-        if (state.documentName && std::strcmp(name, state.documentName) == 0)
+        if (state.documentName && std::strcmp(name, state.documentName) == 0) {
+            documentSeen = true;
             return true;
+        }
         setErrorCode(kErrorMalformed);
     }
     return false;
@@ -993,7 +996,9 @@ bool runRead(FXmlArchiveReader& reader, const char* documentName)
     FXmlReadState state;
     state.mode = FXmlReadState::kDocument;
     state.documentName = documentName;
-    if (!reader.parse(&state))
+    // A document whose elements are not all closed was cut short; text
+    // without the document element is no document.
+    if (!reader.parse(&state) || reader.getOpenElementCount() != 0 || !reader.hasReadDocument())
         return false;
     reader.resolveReferences();
     return true;
@@ -1031,13 +1036,16 @@ bool loadObjectFromStream(FStream& stream, const char* documentName, CmObject& o
 
 // ---- Object files ----
 //
-// The document is assembled in memory and reaches the disk in one
-// write-then-rename, so a failed write never leaves a half-written file; the
-// "_old" backup is kept while the save runs and put back when it fails.
+// A save moves the file to its "_old" backup, writes the document under a
+// hidden temporary name beside it, flushes it to the disk and only then gives
+// it the file's name; the backup goes once that worked and takes the file's
+// name again when anything failed. A crash in between leaves the backup
+// whole, and a read that finds no file takes the backup instead.
 
 namespace {
 
 constexpr const char* kBackupSuffix = "_old";
+constexpr const char* kTemporarySuffix = ".tmp";
 
 FNPath* objectFilePath(const char* fileName, int32_t folder, const char* suffix = nullptr)
 {
@@ -1056,58 +1064,48 @@ FNPath* objectFilePath(const char* fileName, int32_t folder, const char* suffix 
     return path;
 }
 
-bool fileExists(const FString& path)
+// The hidden name beside the file under which a save writes the document.
+FNPath* temporaryPathOf(const FNPath& path)
 {
-    struct stat info;
-    return !path.isEmpty() && ::stat(path.text(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool removeFile(const FString& path)
-{
-    return !path.isEmpty() && ::unlink(path.text()) == 0;
-}
-
-// Never replaces what is at the destination.
-bool renameFile(const FString& from, const FString& to)
-{
-    return !from.isEmpty() && !to.isEmpty() && ::renameat2(AT_FDCWD, from.text(), AT_FDCWD, to.text(), RENAME_NOREPLACE) == 0;
-}
-
-// The whole file in an owning memory stream, or null.
-FStream* readWholeFile(const FString& path)
-{
-    if (path.isEmpty())
+    auto* temporary = new (std::nothrow) FNPath(path);
+    if (!temporary)
         return nullptr;
-    const int fd = ::open(path.text(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FString name(".");
+    name.appendString(path.getName()).append(kTemporarySuffix);
+    temporary->setName(name.text());
+    return temporary;
+}
+
+bool isFile(FNPath* path)
+{
+    FNFileSystem* files = nativeFileSystem();
+    return path && files->exists(path) && !files->folderExists(path);
+}
+
+// Gives the file at `from` the name of `to` in the same folder; never
+// replaces a file that is there. `from` keeps its place.
+bool renameTo(FNPath* from, const FNPath& to)
+{
+    if (!from)
+        return false;
+    FNPath moving(*from);
+    return nativeFileSystem()->rename(&moving, to.getName().text());
+}
+
+// The file for reading, or null: missing, no plain file, or too large to take in.
+FStream* openForReading(FNPath* path)
+{
+    if (!path)
         return nullptr;
+    FNFileSystem* files = nativeFileSystem();
+    FStream* stream = files->openStream(path, kOpenRead, nullptr);
+    auto* file = cmCast<FFileStream>(stream);
     struct stat info;
-    FMemoryStream* stream = nullptr;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxObjectFileSize) {
-        stream = new (std::nothrow) FMemoryStream;
-        char block[8192];
-        while (stream) {
-            const ssize_t got = ::read(fd, block, sizeof block);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0 || stream->tell() + got > kMaxObjectFileSize) {
-                stream->removeReference();
-                stream = nullptr;
-                break;
-            }
-            if (got == 0)
-                break;
-            if (stream->write(block, got) != got) {
-                stream->removeReference();
-                stream = nullptr;
-            }
-        }
+    if (!file || ::fstat(file->getHandle(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxObjectFileSize) {
+        files->closeStream(stream);
+        return nullptr;
     }
-    ::close(fd);
-    if (stream) {
-        stream->rewind();
-        stream->setFileType(getObjectFileType());
-    }
+    stream->setFileType(getObjectFileType());
     return stream;
 }
 
@@ -1128,8 +1126,8 @@ FStream* openObjectFileForSave(const char* fileName, bool askBeforeReplacing, FN
     if (!path)
         return nullptr;
     releaseObjectPointer holdPath(path);
-    const FString pathText = path->getFullPathText();
-    const bool exists = fileExists(pathText);
+    FNFileSystem* files = nativeFileSystem();
+    const bool exists = isFile(path);
     if (askBeforeReplacing && exists) {
         FString message(translateText("Do you want to replace "));
         message.append(fileName).append("?");
@@ -1138,22 +1136,24 @@ FStream* openObjectFileForSave(const char* fileName, bool askBeforeReplacing, FN
     }
     if (exists) {
         FNPath* backupPath = objectFilePath(fileName, kFolderUserData, kBackupSuffix);
-        const FString backupText = backupPath ? backupPath->getFullPathText() : FString();
-        if (fileExists(backupText))
-            removeFile(backupText);
+        if (isFile(backupPath))
+            files->removeFile(backupPath);
         // Without a backup a failed save could not give the old file back:
         // nothing is written then.
-        if (!backupPath || !renameFile(pathText, backupText)) {
+        if (!backupPath || !renameTo(path, *backupPath)) {
             if (backupPath)
                 backupPath->removeReference();
             return nullptr;
         }
         backup = backupPath;
     }
-    auto* stream = new (std::nothrow) FMemoryStream;
+    FNPath* temporary = temporaryPathOf(*path);
+    FStream* stream = temporary ? files->createStream(temporary, kOpenWrite, nullptr) : nullptr;
+    if (temporary)
+        temporary->removeReference();
     if (!stream) {
         if (backup) {
-            renameFile(backup->getFullPathText(), pathText);
+            renameTo(backup, *path);
             backup->removeReference();
             backup = nullptr;
         }
@@ -1167,30 +1167,49 @@ bool closeObjectFileForSave(FStream* stream, const char* fileName)
 {
     if (!stream)
         return false;
-    releaseObjectPointer hold(stream);
-    auto* memory = cmCast<FMemoryStream>(stream);
-    FNPath* path = memory && stream->isOk() ? objectFilePath(fileName, kFolderUserData) : nullptr;
-    if (!path)
+    FNFileSystem* files = nativeFileSystem();
+    auto* file = cmCast<FFileStream>(stream);
+    FNPath* temporary = file ? file->getPath() : nullptr;
+    if (!temporary) {
+        files->closeStream(stream);
         return false;
-    releaseObjectPointer holdPath(path);
-    const std::string_view content(reinterpret_cast<const char*>(memory->getData()), size_t(memory->getSize()));
-    return platform::writeFileAtomically(path->getFullPathText().text(), content);
+    }
+    temporary->addReference();
+    releaseObjectPointer holdTemporary(temporary);
+    // The content is on the disk before the file takes its name.
+    file->flush();
+    bool ok = stream->isOk() && !file->hasError() && file->closeHandle();
+    files->closeStream(stream);
+    FNPath* path = ok ? objectFilePath(fileName, kFolderUserData) : nullptr;
+    ok = path && renameTo(temporary, *path);
+    if (path)
+        path->removeReference();
+    if (!ok)
+        files->removeFile(temporary);
+    return ok;
 }
 
 bool finishObjectFileSave(bool success, const char* fileName, FNPath* backup)
 {
     releaseObjectPointer holdBackup(backup);
+    FNFileSystem* files = nativeFileSystem();
     if (success) {
         if (backup)
-            removeFile(backup->getFullPathText());
+            files->removeFile(backup);
         return true;
     }
     if (FNPath* path = objectFilePath(fileName, kFolderUserData)) {
-        const FString pathText = path->getFullPathText();
-        path->removeReference();
-        removeFile(pathText);
+        if (FNPath* temporary = temporaryPathOf(*path)) {
+            if (isFile(temporary))
+                files->removeFile(temporary);
+            temporary->removeReference();
+        }
+        // What stands under the name now is the new, failed file.
+        if (isFile(path))
+            files->removeFile(path);
         if (backup)
-            renameFile(backup->getFullPathText(), pathText);
+            renameTo(backup, *path);
+        path->removeReference();
     }
     return false;
 }
@@ -1216,7 +1235,7 @@ bool saveSet(const char* fileName, const char* documentName, CmObject* object, F
     if (ok)
         ok = closeObjectFileForSave(stream, fileName);
     else
-        stream->removeReference();
+        nativeFileSystem()->closeStream(stream);
     return finishObjectFileSave(ok, fileName, backup);
 }
 
@@ -1250,25 +1269,40 @@ FStream* openObjectFileForLoad(const char* fileName)
 {
     if (isEmptyText(fileName))
         return nullptr;
-    for (int32_t folder : {kFolderUserData, kFolderProgram}) {
-        FNPath* path = objectFilePath(fileName, folder);
-        if (!path)
-            continue;
-        FStream* stream = readWholeFile(path->getFullPathText());
-        path->removeReference();
-        if (stream)
+    FNPath* path = objectFilePath(fileName, kFolderUserData);
+    releaseObjectPointer holdPath(path);
+    if (FStream* stream = openForReading(path))
+        return stream;
+    // No file but a backup: a save was cut short after the old file was set
+    // aside, and the backup is the last whole state.
+    if (path && !nativeFileSystem()->exists(path)) {
+        FNPath* backup = objectFilePath(fileName, kFolderUserData, kBackupSuffix);
+        releaseObjectPointer holdBackup(backup);
+        if (FStream* stream = openForReading(backup))
             return stream;
     }
-    return nullptr;
+    FNPath* program = objectFilePath(fileName, kFolderProgram);
+    releaseObjectPointer holdProgram(program);
+    return openForReading(program);
 }
+
+namespace {
+
+void closeLoaded(FStream* stream)
+{
+    nativeFileSystem()->closeStream(stream);
+}
+
+} // namespace
 
 bool loadObjectFromFile(const char* fileName, const char* documentName, CmObject& object)
 {
     FStream* stream = openObjectFileForLoad(fileName);
     if (!stream)
         return false;
-    releaseObjectPointer hold(stream);
-    return loadObjectFromStream(*stream, documentName, object);
+    const bool ok = loadObjectFromStream(*stream, documentName, object);
+    closeLoaded(stream);
+    return ok;
 }
 
 bool loadAttributesFromFile(const char* fileName, const char* documentName, FAttributes& attributes)
@@ -1276,9 +1310,13 @@ bool loadAttributesFromFile(const char* fileName, const char* documentName, FAtt
     FStream* stream = openObjectFileForLoad(fileName);
     if (!stream)
         return false;
-    releaseObjectPointer hold(stream);
-    FObjectArchiveContext context(stream, false);
-    return readXmlArchive(context, documentName, attributes);
+    bool ok = false;
+    {
+        FObjectArchiveContext context(stream, false);
+        ok = readXmlArchive(context, documentName, attributes);
+    }
+    closeLoaded(stream);
+    return ok;
 }
 
 bool removeObjectFile(const char* fileName)
@@ -1287,7 +1325,7 @@ bool removeObjectFile(const char* fileName)
     if (!path)
         return false;
     releaseObjectPointer hold(path);
-    return removeFile(path->getFullPathText());
+    return nativeFileSystem()->removeFile(path);
 }
 
 bool objectFileExists(const char* fileName)
@@ -1296,5 +1334,5 @@ bool objectFileExists(const char* fileName)
     if (!path)
         return false;
     releaseObjectPointer hold(path);
-    return fileExists(path->getFullPathText());
+    return nativeFileSystem()->exists(path);
 }

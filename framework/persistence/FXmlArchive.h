@@ -107,6 +107,8 @@ public:
 
     // Every reference made while reading gets the instance of its ID as target.
     void resolveReferences();
+    // Whether the document element was met.
+    bool hasReadDocument() const { return documentSeen; }
 
 private:
     bool readXmlArchiveElement(const char* name, CmArray& attributes, bool isEmpty, FXmlReadState& state);
@@ -122,6 +124,7 @@ private:
     CmHashTable* ids;
     CmLinkedList* pending;
     int32_t level = 0;
+    bool documentSeen = false;
 };
 
 // ---- Writing (true when the whole document was written) ----

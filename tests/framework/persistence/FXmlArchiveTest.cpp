@@ -455,6 +455,19 @@ TEST(FXmlArchive, DeepDocumentsReadToTheLimit)
     EXPECT_FALSE(readArchive(nested(1000), tooDeep));
 }
 
+TEST(FXmlArchive, ADocumentCutShortOrWithoutItsElementIsRefused)
+{
+    const std::string whole = lines({"<Settings>", "   <int name=\"a\" value=\"1\"/>", "</Settings>"});
+    FAttributes read;
+    ASSERT_TRUE(readArchive(whole, read));
+    for (const std::string& text : {whole.substr(0, whole.size() - 4), whole.substr(0, whole.size() - 13),
+                                    std::string("<int name=\"a\" value=\"1\"/>"), std::string("text only"),
+                                    std::string()}) {
+        FAttributes target;
+        EXPECT_FALSE(readArchive(text, target)) << text;
+    }
+}
+
 TEST(FXmlArchive, ObjectReadAgainIsWrittenAsItWasRead)
 {
     const std::string text = lines({"<Settings>", "   <obj class=\"Unknown\" name=\"u\" ID=\"42\">",
@@ -530,4 +543,100 @@ TEST_F(FXmlArchiveFiles, AFailedSaveWithoutPreviousFileLeavesNone)
     EXPECT_FALSE(saveObjectToFile("New", "New", object, false));
     EXPECT_FALSE(objectFileExists("New"));
     EXPECT_FALSE(fs::exists(folder() + "New_old.xml"));
+}
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+} // namespace
+
+// A save writes the document under a hidden name first; whatever stops it
+// there (a full disk, a name that cannot be written) keeps the old file.
+TEST_F(FXmlArchiveFiles, AWriteThatFailsAtTheDiskKeepsTheOldFile)
+{
+    ExampleObject object(3);
+    ASSERT_TRUE(saveObjectToFile("Example", "Example", object, false));
+    const std::string first = fileText("Example.xml");
+    const std::string temporary = folder() + ".Example.xml.tmp";
+    EXPECT_FALSE(fs::exists(temporary));
+
+    struct Case
+    {
+        const char* label;
+        void (*block)(const std::string& temporary);
+    };
+    const Case cases[] = {
+        {"disk full", [](const std::string& t) { fs::create_symlink("/dev/full", t); }},
+        {"name taken by a folder", [](const std::string& t) { fs::create_directory(t); }},
+    };
+    for (const Case& c : cases) {
+        c.block(temporary);
+        object.n = 4;
+        EXPECT_FALSE(saveObjectToFile("Example", "Example", object, false)) << c.label;
+        EXPECT_EQ(fileText("Example.xml"), first) << c.label;
+        EXPECT_FALSE(fs::exists(folder() + "Example_old.xml")) << c.label;
+        ExampleObject loaded;
+        ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded)) << c.label;
+        EXPECT_EQ(loaded.n, 3) << c.label;
+        fs::remove(temporary);
+    }
+
+    // Nothing in the way: the new file, and nothing left beside it.
+    ASSERT_TRUE(saveObjectToFile("Example", "Example", object, false));
+    ExampleObject loaded;
+    ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
+    EXPECT_EQ(loaded.n, 4);
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(folder() + "Example_old.xml"));
+}
+
+TEST_F(FXmlArchiveFiles, AFolderThatCannotBeWrittenKeepsTheOldFile)
+{
+    ExampleObject object(3);
+    ASSERT_TRUE(saveObjectToFile("Example", "Example", object, false));
+    const std::string first = fileText("Example.xml");
+    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool enforced = !std::ofstream(folder() + "probe").is_open(); // not for a superuser
+    object.n = 4;
+    const bool saved = saveObjectToFile("Example", "Example", object, false);
+    fs::permissions(folder(), fs::perms::owner_all);
+    if (enforced)
+        EXPECT_FALSE(saved);
+    else
+        fs::remove(folder() + "probe");
+    ExampleObject loaded;
+    ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
+    EXPECT_EQ(loaded.n, saved ? 4 : 3);
+    if (!saved)
+        EXPECT_EQ(fileText("Example.xml"), first);
+}
+
+// A save cut short after the old file was set aside: the backup is read
+// until the next save puts a whole file in place again.
+TEST_F(FXmlArchiveFiles, ASaveCutShortLeavesTheBackupToRead)
+{
+    ExampleObject object(3);
+    ASSERT_TRUE(saveObjectToFile("Example", "Example", object, false));
+    fs::rename(folder() + "Example.xml", folder() + "Example_old.xml");
+    writeFile(folder() + ".Example.xml.tmp", "<Example>\r\n   <int name=\"n\" va");
+
+    ExampleObject loaded;
+    ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
+    EXPECT_EQ(loaded.n, 3);
+    EXPECT_FALSE(objectFileExists("Example"));
+
+    object.n = 5;
+    ASSERT_TRUE(saveObjectToFile("Example", "Example", object, false));
+    EXPECT_FALSE(fs::exists(folder() + ".Example.xml.tmp"));
+    ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
+    EXPECT_EQ(loaded.n, 5);
+    // With the file itself present the backup is never looked at.
+    writeFile(folder() + "Example_old.xml", "<Example>\r\n   <int name=\"n\" value=\"9\"/>\r\n</Example>\r\n");
+    ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
+    EXPECT_EQ(loaded.n, 5);
 }
