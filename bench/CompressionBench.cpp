@@ -100,7 +100,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     std::map<std::string, double> seconds;
 };
