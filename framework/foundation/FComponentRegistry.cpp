@@ -7,6 +7,7 @@
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FFileType.h"
+#include "framework/core/FGlobals.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/CmDelegatingUnknown.h"
@@ -19,8 +20,7 @@ CM_REGISTER_CLASS(FViewComponent);
 
 namespace {
 
-// What built-in components report as their maker.
-constexpr const char* kMakerName = "Quillmark";
+// What built-in components report as their maker's addresses.
 constexpr const char* kMakerUrl = "https://www.quillmark.example";
 constexpr const char* kMakerEmail = "support@quillmark.example";
 
@@ -190,7 +190,7 @@ int32_t FComponentDescription::getCardinality() const
 
 const char* FComponentDescription::getVendor() const
 {
-    return kMakerName;
+    return getMakerName().text();
 }
 
 const char* FComponentDescription::getUrl() const
@@ -584,13 +584,11 @@ CmObject* FComponentRegistry::callClassHandler(CmObject* object, void* argument,
     // then goes on over every handler of a class the object derives from.
     int32_t count = 0;
     CmObject* result = nullptr;
-    bool called = false;
     forEachElement(*viewComponents, [&](CmObject* element) {
         auto* view = static_cast<FViewComponent*>(element);
         if (!sameKind(view, viewKind) || !object->isA(view->getViewClassName().text()))
             return false;
         if (count == index) {
-            called = true;
             if (FViewFunction function = view->getViewFunction())
                 result = function(object, argument);
             return true;
@@ -600,7 +598,6 @@ CmObject* FComponentRegistry::callClassHandler(CmObject* object, void* argument,
     });
     if (result)
         return result;
-    (void)called;
     forEachElement(*viewComponents, [&](CmObject* element) {
         auto* view = static_cast<FViewComponent*>(element);
         if (!sameKind(view, viewKind) || !object->isTypeOf(view->getViewClassName().text()))
