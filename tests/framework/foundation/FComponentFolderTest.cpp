@@ -487,3 +487,45 @@ TEST(FComponentFolderTest, TheSharedComponentsFolderIsNamedInTheRegistry)
     EXPECT_EQ(folder.scanSharedComponents(), 0);
     FRegistry::deleteRegistryValue(0, &value);
 }
+
+TEST(FComponentFolderTest, TheRegistryFindsComponentsInTheProgramsComponentsFolder)
+{
+    FComponentFolder* installed = FComponentFolder::getInstance();
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(registry().getModules(), installed);
+    EXPECT_STREQ(installed->getName().text(), FComponentRegistry::kFolderName);
+
+    FString program;
+    const bool hadFolders = getStandardFolderText(kFolderProgram, program);
+    ASSERT_TRUE(registerStandardFolders("ComponentFolderTest"));
+    ASSERT_TRUE(getStandardFolderText(kFolderProgram, program));
+    const std::string components = std::string(program.text()) + "/" + FComponentRegistry::kFolderName;
+    const bool hadComponents = std::filesystem::exists(components);
+    const std::string stem = moduletest::uniqueStem();
+    const std::string file = moduletest::installModule(components, stem);
+
+    // The first count scans the folder; here the scan is asked for again.
+    installed->rescan();
+    EXPECT_GE(registry().countComponentsInCategory(kComponentCategory), 2);
+    CmObject* instance = registry().createComponentByKeys(nullptr, kComponentCategory, (stem + " two").c_str());
+    ASSERT_NE(instance, nullptr);
+    void* answer = nullptr;
+    ASSERT_EQ(instance->queryInterface(ITestObject::kIID, &answer), kResultOk);
+    EXPECT_EQ(static_cast<ITestObject*>(answer)->getClassIndex(), 1);
+    static_cast<ITestObject*>(answer)->release();
+    instance->removeReference();
+
+    // Through the host face: the module's raw object.
+    FUnknown* raw = registry().createPluginObjectByKeys(kComponentCategory, (stem + " One").c_str());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(liveObjects(raw), 1);
+    raw->release();
+
+    std::error_code ignored;
+    if (hadComponents)
+        std::filesystem::remove(file, ignored);
+    else
+        std::filesystem::remove_all(components, ignored);
+    if (!hadFolders)
+        unregisterStandardFolders();
+}
