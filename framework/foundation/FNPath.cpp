@@ -5,6 +5,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FStream.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FLanguage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/Module.h"
@@ -575,6 +576,33 @@ void FNPath::setPath(const char* text)
     int32_t split = int32_t(last - copy.text());
     name.assign(last + 1);
     folder.assign(copy.text(), split + 1);
+}
+
+namespace {
+constexpr const char* kDefaultPathsGroup = "Default Paths";
+} // namespace
+
+void FNPath::storeDefaultPath(const char* key) const
+{
+    if (isEmptyText(key))
+        return;
+    if (FDefaults* group = getDefaults(kDefaultPathsGroup, 0, true))
+        group->setString(key, getFullPathText().text());
+}
+
+bool FNPath::loadDefaultPath(const char* key)
+{
+    FDefaults* group = isEmptyText(key) ? nullptr : getDefaults(kDefaultPathsGroup, 0, false);
+    const char* text = group ? group->getString(key) : nullptr;
+    if (!text)
+        return false;
+    // The type of the kept file is found again from its name when asked for.
+    FNPath kept(kind);
+    kept.setPath(text);
+    const int16_t ownKind = kind;
+    assign(kept);
+    kind = ownKind;
+    return true;
 }
 
 bool FNPath::setPathWithKind(const char* text, int16_t newKind)

@@ -100,6 +100,13 @@ public:
     bool differsNoCase(const FNPath& other) const { return !isEqualNoCase(other); }
     bool setStandardFolder(int32_t code, const char* subFolder, bool create);
 
+    // The remembered paths of the settings pool (group "Default Paths").
+    // Storing keeps the full text under the key; an empty key does nothing.
+    void storeDefaultPath(const char* key) const;
+    // False when nothing is kept under the key; otherwise the path takes the
+    // name, file type and folder of the kept text and keeps its kind.
+    bool loadDefaultPath(const char* key);
+
     // The owner's cached index; 0 while unset.
     int32_t getIndex() const { return index < 0 ? 0 : index; }
     void setIndex(int32_t value) { index = value; }

@@ -4,6 +4,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/Paths.h"
 #include "tests/framework/core/AttributeTestSupport.h"
@@ -587,3 +588,30 @@ TEST(FNPath, AttributeFormFromWindowsAndWithoutName)
 }
 
 } // namespace
+
+TEST(FNPath, DefaultPathsAreKeptInTheSettingsPool)
+{
+    FNPath samples("/home/me/Samples/piano.wav", kPathFile);
+    samples.storeDefaultPath("Last Sample");
+    samples.storeDefaultPath("");
+    samples.storeDefaultPath(nullptr);
+    FDefaults* group = getDefaults("Default Paths", 0, false);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->getString("Last Sample"), "/home/me/Samples/piano.wav");
+    EXPECT_EQ(group->getString(""), nullptr);
+
+    // The loaded path takes name, folder and a fresh file type, and keeps its kind.
+    FNPath folder("/tmp/other.xml", kPathFolder);
+    folder.setFileType(FFileType("Other", nullptr, "xml"));
+    ASSERT_TRUE(folder.loadDefaultPath("Last Sample"));
+    EXPECT_STREQ(folder.getFullPathText().text(), "/home/me/Samples/piano.wav");
+    EXPECT_STREQ(folder.getName().text(), "piano.wav");
+    EXPECT_TRUE(folder.isFolder());
+    EXPECT_FALSE(folder.peekFileType().hasTypeInfo());
+
+    FNPath untouched("/keep/me.txt", kPathFile);
+    for (const char* key : {"Never Stored", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(untouched.loadDefaultPath(key));
+    EXPECT_STREQ(untouched.getFullPathText().text(), "/keep/me.txt");
+    getDefaultPool()->removeDefaults("Default Paths", 0);
+}
