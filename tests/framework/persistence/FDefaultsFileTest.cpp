@@ -104,16 +104,30 @@ TEST_F(FDefaultsFileTest, AFailedSaveIsReportedAndKeepsTheOldFile)
     fill(pool, window);
     ASSERT_TRUE(pool.save(false));
     const std::string before = fileText();
-
+    const std::string folder = home.path() + "/DefaultsFileTest";
     pool.getDefaults("Keys", 0, true)->setInt("octave", 5);
-    fs::create_symlink("/dev/full", home.path() + "/DefaultsFileTest/.Defaults.xml.tmp");
+
+    // The disk is full where the new file goes.
+    fs::create_symlink("/dev/full", folder + "/.Defaults.xml.tmp");
     EXPECT_FALSE(pool.save(false));
     EXPECT_EQ(fileText(), before);
-    fs::remove(home.path() + "/DefaultsFileTest/.Defaults.xml.tmp");
+    fs::remove(folder + "/.Defaults.xml.tmp");
+
+    // The folder cannot be written (a superuser writes anyway).
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool enforced = !std::ofstream(folder + "/probe").is_open();
+    const bool saved = pool.save(false);
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::remove(folder + "/probe");
+    if (enforced) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(fileText(), before);
+    }
 
     FDefaultPool next;
     ASSERT_TRUE(next.loadFromFile());
-    EXPECT_EQ(next.getDefaults("Keys", 0, false)->getInt("octave"), 3);
+    EXPECT_EQ(next.getDefaults("Keys", 0, false)->getInt("octave"), saved ? 5 : 3);
+    EXPECT_FALSE(fs::exists(folder + "/Defaults_old.xml"));
 }
 
 // A damaged file is refused as a whole: the pool keeps what it held.
