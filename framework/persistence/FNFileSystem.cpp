@@ -29,6 +29,7 @@
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/CmTime.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
@@ -322,6 +323,20 @@ FNFileSystem::~FNFileSystem()
     delete volumes;
     if (globalDefaultFolder != nullptr)
         globalDefaultFolder->removeReference();
+}
+
+namespace {
+constexpr const char* kGlobalDefaultKey = "Global Default";
+} // namespace
+
+bool loadGlobalDefaultFolder()
+{
+    return FNFileSystem::instance()->getGlobalDefaultFolder()->loadDefaultPath(kGlobalDefaultKey);
+}
+
+void storeGlobalDefaultFolder()
+{
+    FNFileSystem::instance()->getGlobalDefaultFolder()->storeDefaultPath(kGlobalDefaultKey);
 }
 
 FNFileSystem* FNFileSystem::instance()
@@ -1346,10 +1361,19 @@ FUnknown* createFileSystemFace()
     return FNFileSystem::instance()->getIFileSystem();
 }
 
+void loadGlobalDefaultFolderFromPool()
+{
+    loadGlobalDefaultFolder();
+}
+
 void registerFileSystemFaces()
 {
     registerHostClass(IFileSystem::kIID, &createFileSystemFace);
     registerHostClass(IFileSystem::kIID2, &createFileSystemFace);
+    if (getDefaultPool() != nullptr) {
+        FDefaultPool::addLoadCallback(&loadGlobalDefaultFolderFromPool);
+        FDefaultPool::addSaveCallback(&storeGlobalDefaultFolder);
+    }
 }
 
 [[maybe_unused]] const char* fileSystemInit = registerInitFunction("FNFileSystem", &registerFileSystemFaces);

@@ -38,6 +38,11 @@ inline constexpr int32_t kFileChangeRenamed = 4;
 int32_t mapSystemError(int32_t code);
 // The system's text for the code; "No error occurred." (translated) for 0.
 void formatSystemError(int32_t code, FString& out);
+// The global default folder of the native file system and the settings
+// entry "Global Default" of the "Default Paths" group: read after the
+// settings are loaded, written before they are saved.
+bool loadGlobalDefaultFolder();
+void storeGlobalDefaultFolder();
 
 // Drive flags: the kind of volume that holds a path. Volumes are mount
 // points; the kind comes from the file-system type and the mount place.

@@ -17,6 +17,7 @@
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/CmTime.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FFileStream.h"
 #include "tests/support/TempHome.h"
@@ -426,6 +427,28 @@ TEST_F(FNFileSystemTest, FileTimesComeFromTheFile)
     EXPECT_EQ(viaFace.getSeconds(), created.getSeconds());
     EXPECT_EQ(face->getFileTime(path.getIPath(), 2, viaFace.getITime()), kInvalidArgument);
     EXPECT_EQ(face->getFileTime(missing.getIPath(), 1, viaFace.getITime()), kResultFalse);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NativeFileSystemTest, GlobalDefaultFolderFollowsTheSettings)
+{
+    runInitFunctions();
+    FDefaults* group = getDefaults("Default Paths");
+    ASSERT_NE(group, nullptr);
+    FNPath* folder = nativeFileSystem()->getGlobalDefaultFolder();
+    folder->setPathWithKind("/samples/drums", kPathFolder);
+    storeGlobalDefaultFolder();
+    EXPECT_STREQ(group->getString("Global Default"), "/samples/drums");
+
+    // Loading the settings brings the folder back.
+    group->setString("Global Default", "/samples/keys");
+    FDefaultPool pool;
+    pool.load();
+    EXPECT_EQ(folder->getFullPathText().text(), std::string("/samples/keys"));
+    EXPECT_EQ(folder->getKind(), kPathFolder);
 }
 
 } // namespace
