@@ -136,6 +136,14 @@ TEST_F(VolumeTest, CollectDrivesListsVolumesOfTheAskedKinds)
     EXPECT_EQ(collect(kDriveRemovable | kDriveCdRom),
               (std::vector<std::string>{"/media/anna/MY STICK", "/run/media/anna/DISC"}));
 
+    // A file mounted in place of another (a container's /etc/hosts) is no volume.
+    std::ofstream(at("hosts")) << "";
+    ASSERT_EQ(::mkdir(at("data").c_str(), 0700), 0);
+    useTableText("1 0 254:0 / / rw - overlay overlay rw\n"
+                 "2 1 254:1 /x/hosts " + at("hosts") + " rw - ext4 /dev/vda1 rw\n"
+                 "3 1 254:1 /home/anna/data " + at("data") + " ro - ext4 /dev/vda1 rw\n");
+    EXPECT_EQ(collect(kDriveAll), (std::vector<std::string>{"/", at("data")}));
+
     platform::setMountTableFile(at("missing").c_str());
     CmLinkedList none;
     EXPECT_FALSE(system.collectDrives(none, kDriveAll));
