@@ -129,6 +129,7 @@ bool FCompressionStream::openForReading(int32_t size)
     decompressor = engine->createDecompressor();
     if (!decompressor)
         return false;
+    innerStart = std::max<int64_t>(inner->tell(), 0);
     if (!decompressor->init(inner)) {
         delete decompressor;
         decompressor = nullptr;
@@ -226,7 +227,10 @@ void FCompressionStream::rewind()
             position = decompressor->seek(0, kSeekSet);
         if (position != 0) {
             decompressor->end();
-            inner->rewind();
+            if (innerStart > 0)
+                inner->seek(innerStart, kSeekSet);
+            else
+                inner->rewind();
             // A decompressor that cannot start again fails every later read.
             if (!decompressor->init(inner)) {
                 delete decompressor;

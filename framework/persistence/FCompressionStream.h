@@ -115,7 +115,8 @@ public:
     using FStream::tell;
     using FStream::write;
 
-    // Reading: back to the start of the data. Writing: the count restarts.
+    // Reading: back to the start of the data (where the inner stream stood
+    // when it was opened). Writing: the count restarts.
     void rewind() override;
 
 private:
@@ -128,6 +129,7 @@ private:
     IDecompressor* decompressor = nullptr;
     int32_t expectedSize = -1;
     int64_t position = 0;
+    int64_t innerStart = 0; // where the compressed data begins on the inner stream
 };
 
 // Compresses everything the source gives into the destination. The hook's

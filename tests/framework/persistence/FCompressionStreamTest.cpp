@@ -255,3 +255,20 @@ TEST_F(FCompressionStreamTest, ExpandedViewHoldsTheWholeContent)
     ExpandedStreamView same(&plain);
     EXPECT_EQ(same.get(), &plain);
 }
+
+TEST_F(FCompressionStreamTest, StartingOverReturnsToWhereTheCompressedDataBegan)
+{
+    const std::string data = textBytes(3000);
+    releaseObjectPointer inner(streamOf("head:" + compress(data)));
+    auto* innerStream = static_cast<FStream*>(inner.get());
+    innerStream->seek(5, FStreamer::kSeekSet);
+    auto* stream = new FCompressionStream(innerStream, &engine);
+    releaseObjectPointer hold(stream);
+    ASSERT_TRUE(stream->openForReading(-1));
+    char buffer[8];
+    ASSERT_EQ(stream->read(buffer, 8), 8);
+    ASSERT_EQ(stream->seek(2000, FStreamer::kSeekCurrent), 2008);
+    EXPECT_EQ(stream->seek(3, FStreamer::kSeekSet), 3);
+    ASSERT_EQ(stream->read(buffer, 8), 8);
+    EXPECT_EQ(std::string(buffer, 8), data.substr(3, 8));
+}
