@@ -576,7 +576,7 @@ bool parseDateTimeText(const char* text, int32_t language, DateTimeFields& field
         return false;
     }
     if (namedMonth || !numbers.empty()) {
-        if (!CmDate::isValidDay(fields.day, fields.month, fields.year) || fields.year < 100)
+        if (!CmDate::isValidDay(fields.day, fields.month, fields.year) || fields.year < 100 || fields.year > 9999)
             return false;
         fields.hasDate = true;
     }

@@ -147,6 +147,7 @@ TEST(CmDate, ParseInTheLanguage)
         {1, "2004-03-05", CmDate::julianDay(5, 3, 2004)},
         {1, "1.1.99", CmDate::julianDay(1, 1, 1999)},
         {0, "2/30/2004", 0},
+        {0, "1/1/123456789", 0},
         {0, "10:30", 0}, // a time alone holds no date
         {0, "yesterday", 0},
         {0, "", 0},
