@@ -1147,10 +1147,9 @@ FStream* openObjectFileForSave(const char* fileName, bool askBeforeReplacing, FN
         }
         backup = backupPath;
     }
-    FNPath* temporary = temporaryPathOf(*path);
-    FStream* stream = temporary ? files->createStream(temporary, kOpenWrite, nullptr) : nullptr;
-    if (temporary)
-        temporary->removeReference();
+    // The document is assembled in memory and reaches the disk in one piece
+    // when the stream is closed.
+    auto* stream = new (std::nothrow) FMemoryStream;
     if (!stream) {
         if (backup) {
             renameTo(backup, *path);
@@ -1167,24 +1166,30 @@ bool closeObjectFileForSave(FStream* stream, const char* fileName)
 {
     if (!stream)
         return false;
-    FNFileSystem* files = nativeFileSystem();
-    auto* file = cmCast<FFileStream>(stream);
-    FNPath* temporary = file ? file->getPath() : nullptr;
-    if (!temporary) {
-        files->closeStream(stream);
+    releaseObjectPointer hold(stream);
+    auto* memory = cmCast<FMemoryStream>(stream);
+    FNPath* path = memory && stream->isOk() ? objectFilePath(fileName, kFolderUserData) : nullptr;
+    releaseObjectPointer holdPath(path);
+    FNPath* temporary = path ? temporaryPathOf(*path) : nullptr;
+    if (!temporary)
         return false;
-    }
-    temporary->addReference();
     releaseObjectPointer holdTemporary(temporary);
-    // The content is on the disk before the file takes its name.
-    file->flush();
-    bool ok = stream->isOk() && !file->hasError() && file->closeHandle();
-    files->closeStream(stream);
-    FNPath* path = ok ? objectFilePath(fileName, kFolderUserData) : nullptr;
-    ok = path && renameTo(temporary, *path);
-    if (path)
-        path->removeReference();
-    if (!ok)
+
+    FNFileSystem* files = nativeFileSystem();
+    FStream* written = files->createStream(temporary, kOpenWrite, nullptr);
+    auto* file = cmCast<FFileStream>(written);
+    bool ok = false;
+    if (file) {
+        const int64_t size = memory->getSize();
+        ok = file->write(memory->getData(), size) == size;
+        // The content is on the disk before the file takes its name.
+        file->flush();
+        ok = ok && !file->hasError();
+        ok = file->closeHandle() && ok;
+    }
+    files->closeStream(written);
+    ok = ok && renameTo(temporary, *path);
+    if (!ok && written)
         files->removeFile(temporary);
     return ok;
 }
