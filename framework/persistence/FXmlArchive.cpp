@@ -1199,8 +1199,14 @@ bool finishObjectFileSave(bool success, const char* fileName, FNPath* backup)
     releaseObjectPointer holdBackup(backup);
     FNFileSystem* files = nativeFileSystem();
     if (success) {
-        if (backup)
+        if (backup) {
             files->removeFile(backup);
+        } else if (FNPath* stale = objectFilePath(fileName, kFolderUserData, kBackupSuffix)) {
+            // Left by a save cut short; the new file supersedes it.
+            if (isFile(stale))
+                files->removeFile(stale);
+            stale->removeReference();
+        }
         return true;
     }
     if (FNPath* path = objectFilePath(fileName, kFolderUserData)) {

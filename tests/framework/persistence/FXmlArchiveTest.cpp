@@ -633,6 +633,7 @@ TEST_F(FXmlArchiveFiles, ASaveCutShortLeavesTheBackupToRead)
     object.n = 5;
     ASSERT_TRUE(saveObjectToFile("Example", "Example", object, false));
     EXPECT_FALSE(fs::exists(folder() + ".Example.xml.tmp"));
+    EXPECT_FALSE(fs::exists(folder() + "Example_old.xml"));
     ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
     EXPECT_EQ(loaded.n, 5);
     // With the file itself present the backup is never looked at.
