@@ -188,7 +188,7 @@ public:
         info->classFlags = uint32_t(0x10 + index);
         copyText(info->subCategories, sizeof info->subCategories, "Fx|Test");
         copyText(info->vendor, sizeof info->vendor, index == 1 ? kClassVendor : "");
-        copyText(info->version, sizeof info->version, "1.0." + std::to_string(index));
+        std::snprintf(info->version, sizeof info->version, "1.0.%d", int(index));
         copyText(info->sdkVersion, sizeof info->sdkVersion, "SDK 2");
         return kResultOk;
     }
