@@ -11,7 +11,9 @@
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FComponentRegistry.h"
 #include "framework/foundation/FDefaults.h"
+#include "framework/foundation/FNPath.h"
 #include "framework/foundation/FPath.h"
+#include "framework/persistence/FNFileSystem.h"
 
 #include "platform/Module.h"
 
@@ -213,6 +215,21 @@ TEST(StaticRegistrations, PreInitializersRegisterTheFrameworkFileTypes)
     const FFileType* xml = findFileType("xml");
     ASSERT_NE(xml, nullptr);
     EXPECT_STREQ(xml->getDescription().text(), "XML File");
+}
+
+TEST(StaticRegistrations, NativeFileSystemStartUpReadsTheDefaultFolderFromTheSettings)
+{
+    EXPECT_TRUE(FInitializer::runAll());
+    FDefaults* paths = getDefaults("Default Paths", 0, true);
+    ASSERT_NE(paths, nullptr);
+    ASSERT_TRUE(paths->setString("Global Default", "/srv/samples/drums"));
+
+    // Loading any pool runs the load callbacks.
+    FDefaultPool pool;
+    EXPECT_TRUE(pool.load());
+    FNPath* folder = FNFileSystem::instance()->getGlobalDefaultFolder();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_STREQ(folder->getFullPathText().text(), "/srv/samples/drums");
 }
 
 } // namespace
