@@ -7,6 +7,7 @@
 #include "framework/core/CmUID.h"
 #include "framework/core/FAttributeValue.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FString.h"
 #include "framework/foundation/FComponentRegistry.h"
 
 CM_REGISTER_CLASS(CmDelegatingUnknown);
@@ -123,9 +124,13 @@ bool CmDelegatingUnknown::save(FArchive& archive)
 
 bool CmDelegatingUnknown::load(FArchive& archive)
 {
-    CmUID classId;
-    if (!classId.load(archive))
+    // An id that cannot be read names no component: nothing is made from a
+    // damaged archive.
+    FString text;
+    if (!text.readFromArchive(archive))
         return false;
+    CmUID classId;
+    classId.fromByteString(text.text());
     recreateInner(classId.getUID());
     // The state is read whatever became of the component, so that the
     // archive stays in step for what follows it.

@@ -245,6 +245,16 @@ TEST_F(CmDelegatingUnknownTest, UnknownClassIdLeavesNoInnerAndKeepsTheArchiveInS
     }
     stream->release();
 
+    // An archive cut short before the id: nothing is made, the old inner goes.
+    FMemoryStream* empty = new FMemoryStream;
+    {
+        FObjectArchive reader(empty, false);
+        CmDelegatingUnknown loaded(static_cast<CmObject*>(new PersistentComponent));
+        EXPECT_FALSE(loaded.load(reader));
+        EXPECT_NE(loaded.getInner(), nullptr);
+    }
+    empty->release();
+
     FAttributes attributes;
     ASSERT_TRUE(wrapper.get()->storeAttributes(attributes));
     CmDelegatingUnknown restored;
