@@ -245,7 +245,7 @@ TEST_F(CmDelegatingUnknownTest, UnknownClassIdLeavesNoInnerAndKeepsTheArchiveInS
     }
     stream->release();
 
-    // An archive cut short before the id: nothing is made, the old inner goes.
+    // An archive cut short before the id: nothing is made and the inner stays.
     FMemoryStream* empty = new FMemoryStream;
     {
         FObjectArchive reader(empty, false);
