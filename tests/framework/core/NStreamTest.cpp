@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/FMemoryStream.h"
+#include "framework/core/NServer.h"
+#include "framework/core/NSocket.h"
+#include "framework/core/NStream.h"
+#include "tests/framework/core/NetTestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class NStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(NStream::startNetwork()); }
+
+    // A client stream connected to a loopback server and the server's stream
+    // for the same connection.
+    void connectPair()
+    {
+        server = new NServer();
+        ASSERT_TRUE(server->listen(5));
+        client = new NStream();
+        ASSERT_TRUE(client->connect("127.0.0.1", server->getPort(), NSocket::kProtocolTcp));
+        accepted = server->accept();
+        ASSERT_NE(accepted, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (CmObject* object : {static_cast<CmObject*>(client), static_cast<CmObject*>(accepted),
+                                 static_cast<CmObject*>(server)})
+            if (object)
+                object->removeReference();
+    }
+
+    NServer* server = nullptr;
+    NStream* client = nullptr;
+    NStream* accepted = nullptr;
+};
+
+// A free UDP port on the loopback address, released for the test to bind.
+uint16_t freeUdpPort()
+{
+    NSocket probe;
+    probe.create(NSocket::kFamilyIPv4, NSocket::kTypeDatagram, NSocket::kProtocolUdp);
+    probe.bind(htonl(INADDR_LOOPBACK), 0);
+    uint16_t port = 0;
+    probe.getLocalAddress(nullptr, &port);
+    return port;
+}
+
+} // namespace
+
+TEST_F(NStreamTest, ConnectionCarriesTypedValuesInNetworkOrder)
+{
+    connectPair();
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_FALSE(accepted->isConnected()) << "an accepted stream is live without the flag";
+    EXPECT_EQ(client->getRemoteAddress().text(), std::string("127.0.0.1"));
+    EXPECT_EQ(client->getRemotePort(), server->getPort());
+    EXPECT_EQ(client->getLocalAddress().text(), std::string("127.0.0.1"));
+    EXPECT_EQ(accepted->getRemoteAddress().text(), std::string("127.0.0.1"));
+    EXPECT_EQ(accepted->getRemotePort(), client->getLocalPort());
+
+    EXPECT_TRUE(client->writeInt32(0x01020304));
+    uint8_t raw[4] = {};
+    EXPECT_EQ(accepted->read(raw, 4), 4);
+    EXPECT_EQ(raw[0], 1);
+    EXPECT_EQ(raw[3], 4);
+    EXPECT_TRUE(accepted->writeDouble(2.5));
+    double value = 0;
+    EXPECT_TRUE(client->readDouble(&value));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(client->tell(), 8);
+    client->rewind();
+    EXPECT_EQ(client->tell(), 0);
+    EXPECT_EQ(client->seek(10, FStreamer::kSeekSet), 0);
+}
+
+TEST_F(NStreamTest, ReadWaitsForAllBytesOrTheEnd)
+{
+    connectPair();
+    auto writer = std::async(std::launch::async, [&] {
+        accepted->write("abc", 3);
+        std::this_thread::sleep_for(30ms);
+        accepted->write("defg", 4);
+        accepted->disconnect();
+    });
+    char buffer[16] = {};
+    EXPECT_EQ(client->read(buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), "abcde");
+    EXPECT_EQ(client->read(buffer, 16), 2) << "the rest, then the end of the connection";
+    writer.get();
+    EXPECT_EQ(client->tell(), 7);
+}
+
+TEST_F(NStreamTest, ReadStringLines)
+{
+    struct Case
+    {
+        std::string sent;
+        std::vector<std::pair<int32_t, std::string>> lines;
+    };
+    const Case cases[] = {
+        {"HT\r\n", {{2, "HT"}, {-1, ""}}},
+        {"\r\n", {{0, ""}, {-1, ""}}},
+        {"\n", {{0, ""}, {-1, ""}}},
+        {"ab", {{2, "ab"}, {-1, ""}}},
+        {"one\ntwo\r\n\r", {{3, "one"}, {3, "two"}, {1, "\r"}, {-1, ""}}},
+        {"a\rb\n", {{3, "a\rb"}}},
+    };
+    for (const Case& test : cases) {
+        connectPair();
+        accepted->write(test.sent.data(), int64_t(test.sent.size()));
+        accepted->disconnect();
+        for (const auto& [length, text] : test.lines) {
+            FString line("stale");
+            EXPECT_EQ(client->readString(line), length) << test.sent;
+            EXPECT_EQ(std::string(line.text()), text) << test.sent;
+        }
+        TearDown();
+        client = accepted = nullptr;
+        server = nullptr;
+    }
+}
+
+TEST_F(NStreamTest, CancelFromAnotherThreadEndsABlockedRead)
+{
+    connectPair();
+    auto reading = std::async(std::launch::async, [&] {
+        FString line;
+        return client->readString(line);
+    });
+    std::this_thread::sleep_for(50ms);
+    client->cancel();
+    netsupport::expectReturns(reading);
+    EXPECT_EQ(reading.get(), -1);
+    EXPECT_TRUE(client->isCancelled());
+    EXPECT_TRUE(client->getSocket()->isClosed());
+    FString line;
+    EXPECT_EQ(client->readString(line), -1) << "cancel is final";
+    EXPECT_FALSE(client->connect("127.0.0.1", server->getPort(), NSocket::kProtocolTcp));
+}
+
+TEST_F(NStreamTest, ConnectFailures)
+{
+    NStream stream;
+    // A name no resolver would take (a label longer than 63 bytes) fails without a query.
+    std::string unknown(70, 'q');
+    unknown += ".invalid";
+    EXPECT_FALSE(stream.connect(unknown.c_str(), 80, NSocket::kProtocolTcp));
+    EXPECT_FALSE(stream.isConnected());
+    EXPECT_FALSE(stream.connect("127.0.0.1", freeUdpPort(), NSocket::kProtocolTcp)) << "refused";
+    EXPECT_FALSE(stream.isConnected());
+    EXPECT_FALSE(stream.connect("127.0.0.1", 70000, NSocket::kProtocolTcp));
+}
+
+TEST_F(NStreamTest, WriteToAClosedConnectionFails)
+{
+    connectPair();
+    client->disconnect();
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(client->write("x", 1), -1);
+    char byte;
+    EXPECT_EQ(client->read(&byte, 1), 0);
+}
+
+TEST_F(NStreamTest, EchoStreamGetsBytesReceivedAndSent)
+{
+    connectPair();
+    auto* echo = new FMemoryStream();
+    client->setEchoStream(echo);
+    client->write("out", 3);
+    accepted->write("in", 2);
+    char buffer[2];
+    EXPECT_EQ(client->read(buffer, 2), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(echo->getData()), size_t(echo->getSize())), "outin");
+    EXPECT_EQ(echo->getRefCount(), 2);
+    NStream* copy = static_cast<NStream*>(client->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getSocket(), client->getSocket());
+    EXPECT_EQ(echo->getRefCount(), 3);
+    copy->removeReference();
+    client->clearEchoStream();
+    EXPECT_EQ(echo->getRefCount(), 1);
+    echo->removeReference();
+}
+
+TEST_F(NStreamTest, WithoutTheNetworkEverythingIsInert)
+{
+    NStream::stopNetwork();
+    NStream stream;
+    EXPECT_EQ(stream.getByteOrder(), 0);
+    EXPECT_FALSE(stream.connect("127.0.0.1", 80, NSocket::kProtocolTcp));
+    EXPECT_FALSE(stream.disconnect());
+    FString line("kept");
+    EXPECT_EQ(stream.readString(line), -1);
+    EXPECT_EQ(std::string(line.text()), "kept");
+    char byte;
+    EXPECT_EQ(stream.read(&byte, 1), 0);
+    EXPECT_EQ(stream.write(&byte, 1), 0);
+    NBroadcastStream broadcast(NBroadcastStream::kReceiver);
+    EXPECT_FALSE(broadcast.bind(freeUdpPort()));
+    ASSERT_TRUE(NStream::startNetwork());
+    NStream later;
+    EXPECT_EQ(later.getByteOrder(), 1);
+}
+
+TEST_F(NStreamTest, DatagramsReachAReceivingBroadcastStream)
+{
+    uint16_t port = freeUdpPort();
+    NBroadcastStream receiver(NBroadcastStream::kReceiver);
+    ASSERT_TRUE(receiver.bind(port));
+    EXPECT_EQ(receiver.getLocalPort(), port);
+    EXPECT_EQ(receiver.write("x", 1), 0) << "a receiver does not send";
+
+    NUDPStream sender;
+    ASSERT_TRUE(sender.connect("127.0.0.1", port, NSocket::kProtocolUdp));
+    EXPECT_EQ(sender.write("hello", 5), 5);
+    char buffer[16] = {};
+    EXPECT_EQ(receiver.read(buffer, 16), 5);
+    EXPECT_EQ(std::string(buffer), "hello");
+    EXPECT_EQ(std::string(receiver.getRemoteAddress().text()), "127.0.0.1");
+    EXPECT_EQ(receiver.getRemotePort(), sender.getLocalPort());
+    EXPECT_EQ(receiver.tell(), 0) << "broadcast reads are not counted";
+
+    NBroadcastStream broadcaster(NBroadcastStream::kSender);
+    EXPECT_EQ(broadcaster.read(buffer, 16), 0) << "a sender does not receive";
+    EXPECT_TRUE(broadcaster.disconnect());
+    FString line;
+    EXPECT_EQ(broadcaster.readString(line), 0);
+}
+
+TEST_F(NStreamTest, CancelEndsABroadcastReceiverWaitingForADatagram)
+{
+    NBroadcastStream receiver(NBroadcastStream::kReceiver);
+    ASSERT_TRUE(receiver.bind(freeUdpPort()));
+    auto reading = std::async(std::launch::async, [&] {
+        char buffer[8];
+        return receiver.read(buffer, 8);
+    });
+    std::this_thread::sleep_for(50ms);
+    receiver.cancel();
+    netsupport::expectReturns(reading);
+    EXPECT_EQ(reading.get(), 0);
+}
+
+TEST_F(NStreamTest, CreatedByHostClassId)
+{
+    runInitFunctions();
+    FUnknown* face = createHostClassInstance(NStream::kClassId);
+    ASSERT_NE(face, nullptr);
+    auto* stream = cmCast<NStream>(cmObjectOf(face));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->isConnected());
+    EXPECT_EQ(stream->getSocket(), nullptr);
+    face->release();
+}
+
+TEST(Base64Test, EncodeAndDecode)
+{
+    struct Case
+    {
+        const char* plain;
+        const char* coded;
+    };
+    const Case cases[] = {
+        {"A", "QQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"abcdefg", "YWJjZGVmZw=="},
+        {"user:pass word", "dXNlcjpwYXNzIHdvcmQ="}, {"~~~?", "fn5+Pw=="},
+    };
+    for (const Case& test : cases) {
+        FString text(test.plain);
+        EXPECT_TRUE(encodeBase64(text)) << test.plain;
+        EXPECT_STREQ(text.text(), test.coded);
+        EXPECT_TRUE(decodeBase64(text)) << test.coded;
+        EXPECT_STREQ(text.text(), test.plain);
+    }
+}
+
+TEST(Base64Test, RefusalsLeaveTheStringUnchanged)
+{
+    for (const char* plain : {"", "caf\xC3\xA9", "\xE9"}) {
+        FString text(plain);
+        EXPECT_FALSE(encodeBase64(text)) << plain;
+        EXPECT_STREQ(text.text(), plain);
+    }
+    // Wrong length, padding inside or followed by data, foreign characters,
+    // and data that decodes to bytes of 128 or more.
+    for (const char* coded : {"", "QQ==QQ", "Q===", "QQ=A", "Q=Q=", "QQ-A", "YW J", "6Q==", "/w=="}) {
+        FString text(coded);
+        EXPECT_FALSE(decodeBase64(text)) << coded;
+        EXPECT_STREQ(text.text(), coded);
+    }
+}
+
+TEST(Base64Test, Helpers)
+{
+    char c = 'z';
+    EXPECT_TRUE(decodeBase64Char(c));
+    EXPECT_EQ(c, 51);
+    c = '=';
+    EXPECT_FALSE(decodeBase64Char(c));
+    EXPECT_EQ(c, '=');
+    EXPECT_EQ(base64BufferSize("", true), nullptr);
+    char* buffer = base64BufferSize("abcd", true);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer[0], 0);
+    std::free(buffer);
+}

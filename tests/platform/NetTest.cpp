@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "platform/Net.h"
+
+using platform::net::Socket;
+using platform::net::WaitResult;
+
+namespace {
+
+const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+
+// Runs a blocking call on a thread, closes the socket from this one and
+// expects the call to come back; a call that stays blocked ends the run.
+template <class Result>
+Result closeWhileBlocked(Socket& socket, std::function<Result()> call)
+{
+    std::promise<void> started;
+    auto result = std::async(std::launch::async, [&] {
+        started.set_value();
+        return call();
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    socket.close();
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        std::fprintf(stderr, "watchdog: a call blocked on a closed socket did not return\n");
+        std::_Exit(1);
+    }
+    return result.get();
+}
+
+struct Listener
+{
+    Socket socket;
+    uint16_t port = 0;
+
+    Listener()
+    {
+        EXPECT_TRUE(socket.create(platform::net::kFamilyIPv4, platform::net::kTypeStream, platform::net::kProtocolTcp));
+        EXPECT_TRUE(socket.bind(kLoopback, 0, false));
+        EXPECT_TRUE(socket.listen(4));
+        EXPECT_TRUE(socket.localAddress(nullptr, &port));
+    }
+};
+
+} // namespace
+
+TEST(NetTest, CloseFromAnotherThreadEndsEveryBlockedCall)
+{
+    // Accept on a listener.
+    {
+        Listener listener;
+        int accepted = closeWhileBlocked<int>(listener.socket, [&] { return listener.socket.acceptConnection(true); });
+        EXPECT_EQ(accepted, -1);
+    }
+    // Receive on a connected socket whose peer sends nothing.
+    {
+        Listener listener;
+        Socket client;
+        ASSERT_TRUE(client.create(platform::net::kFamilyIPv4, platform::net::kTypeStream, platform::net::kProtocolTcp));
+        ASSERT_TRUE(client.connect(kLoopback, listener.port, true));
+        Socket server(listener.socket.acceptConnection(true));
+        char buffer[8];
+        EXPECT_EQ(closeWhileBlocked<int32_t>(client, [&] { return client.receive(buffer, 8, true); }), -1);
+    }
+    // A datagram receive and an unlimited wait on an unconnected UDP socket.
+    {
+        Socket udp;
+        ASSERT_TRUE(udp.create(platform::net::kFamilyIPv4, platform::net::kTypeDatagram, platform::net::kProtocolUdp));
+        ASSERT_TRUE(udp.bind(kLoopback, 0, false));
+        char buffer[8];
+        EXPECT_EQ(closeWhileBlocked<int32_t>(udp, [&] { return udp.receiveFrom(buffer, 8, nullptr, nullptr, true); }), -1);
+    }
+    {
+        Socket udp;
+        ASSERT_TRUE(udp.create(platform::net::kFamilyIPv4, platform::net::kTypeDatagram, platform::net::kProtocolUdp));
+        ASSERT_TRUE(udp.bind(kLoopback, 0, false));
+        EXPECT_EQ(closeWhileBlocked<WaitResult>(udp, [&] { return udp.wait(platform::net::kWaitRead, 0); }),
+                  WaitResult::Closed);
+    }
+}
+
+TEST(NetTest, ClosedSocketIsNeverUsedAgainAndItsDescriptorIsClosedOnce)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    Socket socket;
+    ASSERT_TRUE(socket.create(platform::net::kFamilyIPv4, platform::net::kTypeDatagram, platform::net::kProtocolUdp));
+    int handle = socket.handle();
+    socket.close();
+    EXPECT_TRUE(socket.isClosed());
+    EXPECT_EQ(socket.handle(), handle);
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1);
+
+    // The number goes to another file; nothing done on the closed socket may touch it.
+    ASSERT_EQ(dup2(pipeFds[1], handle), handle);
+    char byte = 'x';
+    EXPECT_EQ(socket.sendTo(&byte, 1, kLoopback, 9), -1);
+    EXPECT_EQ(socket.send(&byte, 1, true), -1);
+    EXPECT_EQ(socket.receive(&byte, 1, true), -1);
+    EXPECT_EQ(socket.wait(platform::net::kWaitRead, -1), WaitResult::Closed);
+    socket.close();
+    EXPECT_NE(fcntl(handle, F_GETFD), -1);
+    EXPECT_EQ(write(handle, "y", 1), 1);
+    close(handle);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
+
+TEST(NetTest, UnboundSocketHasNoLocalAddress)
+{
+    Socket socket;
+    ASSERT_TRUE(socket.create(platform::net::kFamilyIPv4, platform::net::kTypeStream, platform::net::kProtocolTcp));
+    uint16_t port = 77;
+    EXPECT_FALSE(socket.localAddress(nullptr, &port));
+    EXPECT_FALSE(socket.peerAddress(nullptr, &port));
+}
+
+TEST(NetTest, DottedAddresses)
+{
+    uint32_t address = 0;
+    EXPECT_TRUE(platform::net::parseDotted("127.0.0.1", &address));
+    EXPECT_EQ(address, kLoopback);
+    EXPECT_EQ(platform::net::formatDotted(htonl(0xC0A80A01)), "192.168.10.1");
+    EXPECT_EQ(platform::net::formatDotted(0xFFFFFFFFu), "255.255.255.255");
+    for (const char* text : {"", "localhost", "1.2.3", "256.1.1.1", "1.2.3.4 "})
+        EXPECT_FALSE(platform::net::parseDotted(text, &address)) << text;
+}
