@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/Net.h"
 
@@ -73,6 +75,17 @@ TEST(NetTest, CloseFromAnotherThreadEndsEveryBlockedCall)
         Socket server(listener.socket.acceptConnection(true));
         char buffer[8];
         EXPECT_EQ(closeWhileBlocked<int32_t>(client, [&] { return client.receive(buffer, 8, true); }), -1);
+    }
+    // A send that waits for room the peer never makes.
+    {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        Socket full(ends[0]);
+        std::vector<char> bytes(1 << 20, 'x');
+        EXPECT_GT(full.send(bytes.data(), int32_t(bytes.size()), true), 0);
+        EXPECT_EQ(closeWhileBlocked<int32_t>(full, [&] { return full.send(bytes.data(), int32_t(bytes.size()), true); }),
+                  -1);
+        ::close(ends[1]);
     }
     // A datagram receive and an unlimited wait on an unconnected UDP socket.
     {

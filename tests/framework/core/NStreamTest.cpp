@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
@@ -174,6 +177,23 @@ TEST_F(NStreamTest, WriteToAClosedConnectionFails)
     EXPECT_EQ(client->write("x", 1), -1);
     char byte;
     EXPECT_EQ(client->read(&byte, 1), 0);
+}
+
+TEST_F(NStreamTest, WriteThatStopsPartWayAnswersTheCountSent)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    auto* socket = new NSocket(int64_t(ends[0]));
+    socket->setNonBlocking(true);
+    NStream stream(socket);
+    EXPECT_EQ(std::string(stream.getRemoteAddress().text()), " ") << "a peer without an IPv4 address";
+    // Nobody reads the other end: the system takes what fits, then refuses.
+    std::vector<char> bytes(8 << 20, 'x');
+    int64_t sent = stream.write(bytes.data(), int64_t(bytes.size()));
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, int64_t(bytes.size()));
+    EXPECT_EQ(stream.write(bytes.data(), 10), -1) << "the very first send failed";
+    ::close(ends[1]);
 }
 
 TEST_F(NStreamTest, EchoStreamGetsBytesReceivedAndSent)
