@@ -1,0 +1,166 @@
+#pragma once
+// FUrl: a URL (protocol "://" host [":" port] "/" path) that is also a path, so
+// that every place taking a path takes a URL. The FPath part is a view kept in
+// step with the URL's parts; it never changes them. A URL opens through the
+// handler registered for its protocol (FUrlHandler.h).
+
+#include <cstdint>
+
+#include "framework/foundation/FPath.h"
+
+class FStream;
+class FUrlHandler;
+class IBStream;
+
+// The URL face for other modules; results 0 for done, 1 for not done.
+class IUrl : public FUnknown
+{
+public:
+    static constexpr FUID kIID{0x2C8B9F31, 0x5A8E4D7C, 0x9F1B3E62, 0x7D40A5C8};
+
+    virtual tresult setUrl(const char* text) = 0;
+    // At most 1023 characters and a terminator.
+    virtual tresult getUrl(char* buffer) = 0;
+    virtual tresult setParts(const char* protocol, const char* host, int32_t port, const char* path) = 0;
+    // The stream stays the handler's: no reference is added.
+    virtual tresult openStream(IBStream** stream) = 0;
+
+protected:
+    ~IUrl() = default;
+};
+
+class FUrl : public FPath
+{
+    CM_DECLARE_REGISTERED_CLASS(FUrl, FPath)
+
+public:
+    // Host class id; creation gives a new empty URL as its IUrl face.
+    static constexpr FUID kClassId{0xE81976E8, 0xEFDC46B4, 0x8201FD4B, 0xF66433AD};
+    static constexpr int32_t kMaxUrlText = 1023;
+
+    FUrl() : FUrl(static_cast<const char*>(nullptr)) {}
+    explicit FUrl(const char* text);
+    // Port from the first handler registered for the protocol.
+    FUrl(const char* protocol, const char* host, const char* path);
+    // Everything as given; no default port.
+    FUrl(const char* protocol, const char* host, int32_t port, const char* path, const char* user,
+         const char* password);
+    FUrl(const FUrl& other);
+    FUrl& operator=(const FUrl& other)
+    {
+        assign(other);
+        return *this;
+    }
+    ~FUrl() override;
+
+    // ---- CmObject ----
+    tresult queryInterface(const FUID& iid, void** object) override;
+    bool isEqual(const CmObject* other) const override;
+    bool load(FArchive& archive) override;
+    bool save(FArchive& archive) override;
+    bool storeAttributes(FAttributes& attributes) override;
+    bool restoreAttributes(FAttributes& attributes) override;
+
+    // ---- Path view ----
+    void descend(const char* name, int32_t kind) override;
+    bool ascend() override;
+    bool isRoot() const override;
+    bool getFullPath(FString& out) const override;
+
+    // ---- URL ----
+    // Parts the text does not give keep their values.
+    void setUrl(const char* text);
+    // Never holds user or password.
+    bool formatUrl(FString& out) const;
+    FString getUrlText() const;
+    void setPath(const char* text, bool escape);
+    bool setDefaultPort();
+    void assign(const FUrl& other);
+    bool isSameUrl(const FUrl& other) const;
+
+    // Looks the handler up once and keeps it.
+    bool findHandler();
+    // No reference added; null before findHandler succeeded.
+    FUrlHandler* getHandler() const { return handler; }
+    // findHandler, the handler's open, then its stream (no reference added): null on failure.
+    FStream* openStream();
+
+    const FString& getProtocol() const { return protocol; }
+    const FString& getHost() const { return host; }
+    uint16_t getPort() const { return port; }
+    const FString& getPath() const { return path; }
+    const FString& getUser() const { return user; }
+    const FString& getPassword() const { return password; }
+    void setProtocol(const char* text);
+    void setHost(const char* text);
+    void setPort(uint16_t value);
+    void setUser(const char* text) { user.assign(text); }
+    void setPassword(const char* text) { password.assign(text); }
+
+    // Rebuilds the FPath view from the parts.
+    void updatePathView();
+
+    IUrl* getIUrl() { return &urlFace; }
+    static FUrl* fromIUrl(IUrl* url);
+    static FUnknown* createHostInstance();
+
+private:
+    bool samePartsAs(const FUrl& other) const;
+    void releaseHandler();
+
+    FUrlHandler* handler = nullptr;
+    FString protocol;
+    FString host;
+    uint16_t port = 0;
+    FString path;
+    FString user;
+    FString password;
+
+    class UrlFace final : public IUrl
+    {
+    public:
+        explicit UrlFace(FUrl* owner) : owner(owner) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult setUrl(const char* text) override;
+        tresult getUrl(char* buffer) override;
+        tresult setParts(const char* protocol, const char* host, int32_t port, const char* path) override;
+        tresult openStream(IBStream** stream) override;
+
+        FUrl* owner;
+    };
+
+    UrlFace urlFace{this};
+};
+
+// Percent escaping of path text, in place: everything but - . / 0-9 A-Z a-z
+// & + = ? _ ~ becomes % and two lower-case hex digits.
+void urlEscape(FString& text);
+// The reverse, in place; a decoded byte 0 is dropped.
+void urlUnescape(FString& text);
+// Loose shape tests for texts shown as links.
+bool isValidUrl(const char* text);
+bool isValidEmailAddress(const char* text);
+
+// Conversions between native paths and "file" URLs. The native path /a/b.wav
+// is the URL file:///a/b.wav (the path part holds a/b.wav).
+class UrlFromPathFilter
+{
+public:
+    static constexpr const char* kSourceClass = "FNPath";
+    static constexpr const char* kTargetClass = "FUrl";
+    bool accept(const CmObject* object) const;
+    // A new URL (the caller's), or null.
+    CmObject* convert(const CmObject* object) const;
+};
+
+class PathFromUrlFilter
+{
+public:
+    static constexpr const char* kSourceClass = "FUrl";
+    static constexpr const char* kTargetClass = "FNPath";
+    bool accept(const CmObject* object) const;
+    // A new native file path (the caller's), or null.
+    CmObject* convert(const CmObject* object) const;
+};
