@@ -221,6 +221,13 @@ TEST_F(FUrlHttpHandlerTest, BasicAuthenticationAsksTheUser)
     url.getHandler()->close();
     EXPECT_NE(head.find("Authorization: Basic dXNlcjpzZWNyZXQ=\n"), std::string::npos);
     EXPECT_EQ(loginCalls, 1);
+
+    // Another host (here the same server by another name) never gets them.
+    url.setUrl(server->url("http", "/echo", "localhost").c_str());
+    ASSERT_TRUE(url.getHandler()->open());
+    head = readAll(url.getHandler()->getStream());
+    url.getHandler()->close();
+    EXPECT_EQ(head.find("Authorization"), std::string::npos);
 }
 
 TEST_F(FUrlHttpHandlerTest, CancelledLoginMakesNoSecondConnection)
@@ -351,4 +358,22 @@ TEST_F(FUrlHttpHandlerTest, HttpsThroughAProxyTunnel)
     // Inside the tunnel: the origin form, and no proxy credentials.
     EXPECT_EQ(body.rfind("GET /echo HTTP/1.0\n", 0), 0u);
     EXPECT_EQ(body.find("Proxy-Authorization"), std::string::npos);
+}
+
+TEST_F(FUrlHttpHandlerTest, HttpsRedirectsStayOnHttps)
+{
+    HttpTestServer good("server");
+    ASSERT_NE(good.port(), 0);
+    std::string body;
+    std::string secure = good.url("https", "/hello", "localhost");
+    FUrl url(good.url("https", ("/redirect?to=" + secure).c_str()).c_str());
+    ASSERT_TRUE(fetch(url, body));
+    EXPECT_EQ(body, "Hello, world");
+
+    // No step down to plain text.
+    std::string plain = server->url("http", "/hello");
+    int before = servedSoFar();
+    FUrl down(good.url("https", ("/redirect?to=" + plain).c_str()).c_str());
+    EXPECT_FALSE(fetch(down, body));
+    EXPECT_EQ(servedSoFar(), before + 1); // only the count itself reached the plain server
 }

@@ -336,3 +336,60 @@ TEST_F(FUrlTest, NativePathsAndFileUrlsConvert)
     back->removeReference();
     made->removeReference();
 }
+
+namespace {
+
+int made = 0;
+
+FUrlHandler* refuse(FUrl*)
+{
+    ++made;
+    return nullptr;
+}
+
+class DummyHandler : public FUrlHandler
+{
+public:
+    using FUrlHandler::FUrlHandler;
+    bool open() override { return false; }
+    bool close() override { return false; }
+};
+
+FUrlHandler* accept(FUrl* url)
+{
+    ++made;
+    return new DummyHandler(url);
+}
+
+} // namespace
+
+TEST_F(FUrlTest, LaterRecordsServeOnlyWhenEarlierOnesRefuse)
+{
+    registerUrlHandler("dup", 7, &refuse);
+    registerUrlHandler("dup", 8, &accept);
+    FUrl url("dup://h/x");
+    EXPECT_EQ(url.getPort(), 7); // the first record's default port
+    made = 0;
+    ASSERT_TRUE(url.findHandler());
+    EXPECT_EQ(made, 2);
+    ASSERT_TRUE(url.findHandler());
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(url.getHandler()->getUrl(), &url);
+    // The handler stays when the protocol changes.
+    FUrlHandler* kept = url.getHandler();
+    url.setProtocol("http");
+    EXPECT_EQ(url.getHandler(), kept);
+}
+
+TEST_F(FUrlTest, HostClassGivesTheUrlFace)
+{
+    FUnknown* made = FUrl::createHostInstance();
+    ASSERT_NE(made, nullptr);
+    void* face = nullptr;
+    ASSERT_EQ(made->queryInterface(IUrl::kIID, &face), kResultOk);
+    auto* url = static_cast<IUrl*>(face);
+    url->setUrl("http://h/p");
+    EXPECT_TRUE(FUrl::fromIUrl(url)->isA("FUrl"));
+    url->release();
+    made->release();
+}
