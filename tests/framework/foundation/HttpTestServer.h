@@ -42,21 +42,34 @@ public:
         argv.push_back(nullptr);
 
         int fds[2];
+        int input[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
+        if (::pipe2(input, O_CLOEXEC) != 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        // The server ends when this end of its input closes, also when the
+        // test process dies before it could stop the server.
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         if (posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
+        ::close(input[0]);
+        keepAlive = input[1];
         readPort(fds[0]);
         ::close(fds[0]);
     }
 
     ~HttpTestServer()
     {
+        if (keepAlive >= 0)
+            ::close(keepAlive);
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             int status = 0;
@@ -95,6 +108,7 @@ private:
 
     pid_t pid = -1;
     int listening = 0;
+    int keepAlive = -1;
 };
 
 } // namespace testsupport
