@@ -29,7 +29,15 @@ struct FUrlStream::TlsChannel final : platform::tls::Transport
 
 FUrlStream::FUrlStream(FUrl* owner) : url(owner) {}
 
-FUrlStream::FUrlStream(const FUrlStream& other) : NStream(other) {}
+FUrlStream::FUrlStream(const FUrlStream& other) : NStream(other)
+{
+    // The TLS session cannot be shared: a copy of a secure stream must not
+    // put plain bytes on its connection, so it gets none.
+    if (other.tls) {
+        replaceSocket(nullptr);
+        connected = false;
+    }
+}
 
 FUrlStream::~FUrlStream() = default;
 

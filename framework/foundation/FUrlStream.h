@@ -17,7 +17,8 @@ class FUrlStream : public NStream
 
 public:
     explicit FUrlStream(FUrl* url = nullptr);
-    // Shares the connection but not the TLS session, and refers to no URL.
+    // Shares the connection and refers to no URL; the copy of a stream that
+    // runs TLS has no connection.
     FUrlStream(const FUrlStream& other);
     ~FUrlStream() override;
 

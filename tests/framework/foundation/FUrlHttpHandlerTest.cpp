@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/FStream.h"
 #include "framework/core/NStream.h"
 #include "framework/foundation/FDefaults.h"
@@ -376,4 +377,31 @@ TEST_F(FUrlHttpHandlerTest, HttpsRedirectsStayOnHttps)
     FUrl down(good.url("https", ("/redirect?to=" + plain).c_str()).c_str());
     EXPECT_FALSE(fetch(down, body));
     EXPECT_EQ(servedSoFar(), before + 1); // only the count itself reached the plain server
+}
+
+TEST_F(FUrlHttpHandlerTest, CopiesOfUrlStreams)
+{
+    HttpTestServer good("server");
+    ASSERT_NE(good.port(), 0);
+    auto* fresh = static_cast<FUrlStream*>(FUrlStream::classRecord.factory());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->getUrl(), nullptr);
+    EXPECT_TRUE(fresh->isTypeOf("NStream"));
+    fresh->removeReference();
+
+    FUrl url(good.url("https", "/hello").c_str());
+    ASSERT_TRUE(url.findHandler());
+    ASSERT_TRUE(url.getHandler()->open());
+    auto* secure = static_cast<FUrlStream*>(url.getHandler()->getStream());
+    EXPECT_EQ(secure->getUrl(), &url);
+    EXPECT_TRUE(secure->isTls());
+    CmObject* copy = secure->clone();
+    ASSERT_NE(copy, nullptr);
+    auto* copied = static_cast<FUrlStream*>(copy);
+    EXPECT_EQ(copied->getUrl(), nullptr);
+    EXPECT_EQ(copied->getSocket(), nullptr);
+    EXPECT_LE(copied->write("x", 1), 0);
+    copy->removeReference();
+    EXPECT_EQ(readAll(secure), "Hello, world");
+    EXPECT_TRUE(url.getHandler()->close());
 }
