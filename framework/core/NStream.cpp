@@ -21,9 +21,11 @@ namespace {
 
 std::atomic<bool> networkAvailable{false};
 
+// A host without a network still starts; the streams then stay inert.
 bool startNetworkHook()
 {
-    return NStream::startNetwork();
+    NStream::startNetwork();
+    return true;
 }
 
 bool stopNetworkHook()
@@ -287,6 +289,9 @@ int32_t NStream::readString(FString& line)
         text.push_back(byte);
         if (byte == '\n' || byte == '\0')
             break;
+        // A peer that never ends its line cannot make us hold all it sends.
+        if (text.size() > size_t(kMaxLineLength))
+            return -1;
     }
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();

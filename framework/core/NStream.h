@@ -40,8 +40,12 @@ public:
     virtual bool connect(const char* host, int32_t port, int32_t protocol);
     // Shuts the connection down and closes it.
     virtual bool disconnect();
+    // Longest line readString takes.
+    static constexpr int32_t kMaxLineLength = 64 * 1024;
+
     // One text line without its LF (or CR LF): its length, or -1 when
-    // cancelled or when the connection ended before any byte of the line.
+    // cancelled, when the connection ended before any byte of the line, or
+    // when the line grows beyond kMaxLineLength (the line then empty).
     virtual int32_t readString(FString& line);
     // From another thread: ends a blocked read; final.
     virtual void cancel();

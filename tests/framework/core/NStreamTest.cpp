@@ -138,6 +138,20 @@ TEST_F(NStreamTest, ReadStringLines)
     }
 }
 
+TEST_F(NStreamTest, EndlessLineIsRefused)
+{
+    connectPair();
+    auto writer = std::async(std::launch::async, [&] {
+        std::vector<char> bytes(size_t(NStream::kMaxLineLength) + 16, 'x');
+        return accepted->write(bytes.data(), int64_t(bytes.size()));
+    });
+    FString line;
+    EXPECT_EQ(client->readString(line), -1);
+    EXPECT_TRUE(line.isEmpty());
+    client->disconnect();
+    writer.get();
+}
+
 TEST_F(NStreamTest, CancelFromAnotherThreadEndsABlockedRead)
 {
     connectPair();
