@@ -175,6 +175,11 @@ tresult FUrl::queryInterface(const FUID& iid, void** object)
         *object = static_cast<IUrl*>(&urlFace);
         return kResultOk;
     }
+    if (object && (iid == IPath::kIID || iid == IPath::kIID2)) {
+        addReference();
+        *object = static_cast<IPath*>(&pathFace);
+        return kResultOk;
+    }
     return FPath::queryInterface(iid, object);
 }
 
@@ -466,15 +471,38 @@ tresult FUrl::UrlFace::setUrl(const char* text)
     return kResultOk;
 }
 
-tresult FUrl::UrlFace::getUrl(char* buffer)
+namespace {
+
+tresult copyUrlText(const FUrl& url, char* buffer)
 {
     if (!buffer)
         return kInvalidArgument;
     FString text;
-    owner->formatUrl(text);
+    url.formatUrl(text);
     buffer[0] = 0;
-    text.copyRange(buffer, 0, std::min(text.length(), kMaxUrlText));
+    text.copyRange(buffer, 0, std::min(text.length(), FUrl::kMaxUrlText));
     return kResultOk;
+}
+
+} // namespace
+
+tresult FUrl::UrlFace::getUrl(char* buffer)
+{
+    return copyUrlText(*owner, buffer);
+}
+
+tresult FUrl::PathFace::getPath(char* buffer)
+{
+    return copyUrlText(*owner, buffer);
+}
+
+tresult FUrl::PathFace::clone(IPath** path)
+{
+    if (!path)
+        return kInvalidArgument;
+    auto* copy = cmCast<FUrl>(owner->clone());
+    *path = copy ? copy->getUrlPathFace() : nullptr;
+    return copy ? kResultOk : kResultFalse;
 }
 
 tresult FUrl::UrlFace::setParts(const char* protocolText, const char* hostText, int32_t portNumber,

@@ -101,6 +101,9 @@ public:
     void updatePathView();
 
     IUrl* getIUrl() { return &urlFace; }
+    // The path face of a URL: as FPath's, but its text is the composed URL,
+    // at most kMaxUrlText characters.
+    IPath* getUrlPathFace() { return &pathFace; }
     static FUrl* fromIUrl(IUrl* url);
     static FUnknown* createHostInstance();
 
@@ -132,6 +135,35 @@ private:
     };
 
     UrlFace urlFace{this};
+
+    class PathFace final : public IPath
+    {
+    public:
+        explicit PathFace(FUrl* owner) : owner(owner) {}
+        IPath* base() { return owner->getIPath(); }
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult getPath(char* buffer) override;
+        tresult setPath(const char* text, int32_t type) override { return base()->setPath(text, type); }
+        tresult setName(const char* text) override { return base()->setName(text); }
+        tresult getName(char* buffer) override { return base()->getName(buffer); }
+        tresult getFolder(char* buffer) override { return base()->getFolder(buffer); }
+        tresult getType(int32_t* type) override { return base()->getType(type); }
+        tresult descend(const char* text, int32_t type) override { return base()->descend(text, type); }
+        tresult ascend() override { return base()->ascend(); }
+        tresult getFileType(FileTypeInfo* info) override { return base()->getFileType(info); }
+        tresult setFileType(const FileTypeInfo* info) override { return base()->setFileType(info); }
+        tresult makeUnique() override { return base()->makeUnique(); }
+        tresult clone(IPath** path) override;
+        tresult addExtension(bool replace) override { return base()->addExtension(replace); }
+        tresult getExtension(char* buffer) override { return base()->getExtension(buffer); }
+        tresult getNameWithoutExtension(char* buffer) override { return base()->getNameWithoutExtension(buffer); }
+
+        FUrl* owner;
+    };
+
+    PathFace pathFace{this};
 };
 
 // Percent escaping of path text, in place: everything but - . / 0-9 A-Z a-z

@@ -282,6 +282,20 @@ TEST_F(FUrlTest, UrlFace)
     face->getUrl(buffer);
     EXPECT_EQ(std::strlen(buffer), 1023u);
 
+    // The path face of a URL keeps to the same limit.
+    void* asPath = nullptr;
+    ASSERT_EQ(url->queryInterface(IPath::kIID, &asPath), kResultOk);
+    char pathBuffer[1024];
+    static_cast<IPath*>(asPath)->getPath(pathBuffer);
+    EXPECT_EQ(std::strlen(pathBuffer), 1023u);
+    IPath* copy = nullptr;
+    ASSERT_EQ(static_cast<IPath*>(asPath)->clone(&copy), kResultOk);
+    copy->getPath(pathBuffer);
+    EXPECT_EQ(std::strlen(pathBuffer), 1023u);
+    EXPECT_EQ(FPath::fromIPath(copy)->getClassName(), std::string("FUrl"));
+    copy->release();
+    static_cast<IPath*>(asPath)->release();
+
     EXPECT_EQ(face->openStream(nullptr), kInvalidArgument);
     IBStream* stream = nullptr;
     url->setProtocol("none");
