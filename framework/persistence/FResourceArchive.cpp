@@ -642,6 +642,10 @@ bool FResourceArchive::addFolderContents(FResourceEntry* folder, FPath* source, 
         if (filter && !filter->acceptSource(item))
             continue;
         if (!item->isFolder()) {
+            // The archive being written may lie in its own source folder:
+            // reading it while it grows would never end.
+            if (path && item->getFullPathText().compareString(path->getFullPathText(), kCompareExact) == 0)
+                continue;
             if (!addFile(folder, item, progress)) {
                 if (progress && progress->isCanceled()) {
                     canceled = true;

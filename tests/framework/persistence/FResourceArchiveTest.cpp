@@ -468,3 +468,15 @@ TEST_F(FResourceArchiveTest, RegisteredTagsOpenByTheirVersion)
     writeFile(archiveFile, file);
     EXPECT_EQ(openArchive(), nullptr);
 }
+
+TEST_F(FResourceArchiveTest, ArchiveInsideItsSourceFolderIsNotPackedIntoItself)
+{
+    makeFolder(source);
+    writeFile(source + "/a.txt", "alpha");
+    archiveFile = source + "/self.qrf";
+    ASSERT_TRUE(build(kResourceRecurse));
+    Held<FResourceArchive> archive(openArchive());
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->getRoot()->getChildren().size(), 1u);
+    EXPECT_EQ(entryText(*archive.get(), "/a.txt"), "alpha");
+}
