@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/foundation/FNPath.h"
+#include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FCompressionStream.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FVFileSystem.h"
@@ -218,6 +219,22 @@ TEST_F(FResourceArchiveTest, EngineNamedInTheTrailerMustExist)
     file.replace(file.size() - 48, 32, "0123456789ABCDEF0123456789ABCDEF");
     writeFile(archiveFile, file);
     EXPECT_EQ(openArchive(), nullptr);
+
+    // With errors shown the user is told once, with a single button.
+    static std::string shown;
+    static int buttons = 0;
+    setQuestionAlertFunction([](const char* message, const char* first, const char* second, const char*,
+                                bool*) -> int32_t {
+        shown = message;
+        buttons = (first ? 1 : 0) + (second ? 1 : 0);
+        return 1;
+    });
+    FResourceArchive::setShowErrors(true);
+    EXPECT_EQ(openArchive(), nullptr);
+    FResourceArchive::setShowErrors(false);
+    setQuestionAlertFunction(nullptr);
+    EXPECT_EQ(shown, "Resource File Error: Compression not supported!");
+    EXPECT_EQ(buttons, 1);
 }
 
 TEST_F(FResourceArchiveTest, DamagedArchivesAreRefused)
