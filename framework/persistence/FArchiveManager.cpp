@@ -369,6 +369,25 @@ void FArchiveManager::collectRoots(CmContainer& container) const
 }
 
 // ---------------------------------------------------------------------------
+// FArchiveForward
+
+FArchiveForward::FArchiveForward(FPath* path)
+{
+    // Only texts with "://" can name a mounted system: the manager is not
+    // made for plain native paths.
+    if (!path || schemeEnd(fullTextOf(path).text()) < 0)
+        return;
+    if (FArchiveManager* manager = FArchiveManager::instance())
+        system = manager->resolve(path, &inner);
+}
+
+FArchiveForward::~FArchiveForward()
+{
+    if (inner)
+        inner->removeReference();
+}
+
+// ---------------------------------------------------------------------------
 // FFileIteratorUrlWrapper
 
 FFileIteratorUrlWrapper::FFileIteratorUrlWrapper(FPath* innerPath, FileSystemEntry* entry)

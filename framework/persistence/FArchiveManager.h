@@ -112,6 +112,24 @@ private:
     mutable std::shared_mutex lock; // mounting is exclusive, lookups shared
 };
 
+// The forwarding step of the native file system's operations on archive
+// paths: when the path lies in a mounted file system, `system` is that file
+// system and `inner` the converted path (released with this object).
+//     if (FArchiveForward archive{path}) return archive.system->exists(archive.inner);
+class FArchiveForward
+{
+public:
+    explicit FArchiveForward(FPath* path);
+    ~FArchiveForward();
+    FArchiveForward(const FArchiveForward&) = delete;
+    FArchiveForward& operator=(const FArchiveForward&) = delete;
+
+    explicit operator bool() const { return system != nullptr; }
+
+    FFileSystem* system = nullptr;
+    FPath* inner = nullptr;
+};
+
 // Lists a folder of a mounted file system; the entries read as native-looking
 // paths scheme://name/inner path.
 class FFileIteratorUrlWrapper : public FFileIterator

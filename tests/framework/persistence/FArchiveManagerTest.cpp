@@ -242,3 +242,24 @@ TEST(FArchiveManagerInstanceTest, ThreadsArrivingTogetherShareOneInstance)
     ASSERT_TRUE(seen[0]);
     FArchiveManager::releaseInstance();
 }
+
+TEST_F(FArchiveManagerTest, ForwardingFindsTheModuleManagersMounts)
+{
+    TestProvider provider(archive, "sample", "Lib");
+    FArchiveManager::releaseInstance();
+    ASSERT_TRUE(FArchiveManager::instance()->registerEntry(&provider));
+    {
+        FNPath kick("sample://LIB/drums/kick.wav", kPathFile);
+        FArchiveForward forward(&kick);
+        ASSERT_TRUE(forward);
+        EXPECT_EQ(forward.system, archive);
+        EXPECT_TRUE(forward.system->exists(forward.inner));
+
+        FNPath native("/tmp/drums/kick.wav", kPathFile);
+        EXPECT_FALSE(FArchiveForward(&native));
+        FNPath unmounted("sample://other/kick.wav", kPathFile);
+        EXPECT_FALSE(FArchiveForward(&unmounted));
+    }
+    FArchiveManager::releaseInstance();
+    EXPECT_EQ(provider.detached, 1);
+}
