@@ -25,7 +25,7 @@ inline int16_t kindOfType(int32_t type)
 void copyOut(char* buffer, const char* text)
 {
     if (buffer)
-        std::strcpy(buffer, text ? text : "");
+        platform::copyUtf8Field(buffer, IPath::kTextBufferSize, text ? text : "");
 }
 
 } // namespace

@@ -31,12 +31,15 @@ class FPath;
 // The plain interface face of a path for code that holds paths through
 // interface pointers. Its slot order is fixed and it has no virtual
 // destructor, so its table matches across modules. Text results go into the
-// caller's buffers (260 bytes is what callers pass); results are 0 unless stated.
+// caller's buffers of kTextBufferSize bytes, cut at a character boundary
+// (longer paths never overrun them); results are 0 unless stated.
 class IPath : public FUnknown
 {
 public:
     static constexpr FUID kIID{0xA1C994FE, 0x749E4BFD, 0xAE8F5A05, 0x5AFE8B5E};
     static constexpr FUID kIID2{0x6A5B5808, 0x6DF24D23, 0x9BE7B86E, 0x0540D4BC};
+    // The longest native path and its terminator.
+    static constexpr size_t kTextBufferSize = 4096;
 
     virtual tresult getPath(char* buffer) = 0;
     // Kind = type for 1, 2 and 3, else a file.

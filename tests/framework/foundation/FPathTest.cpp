@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -221,7 +222,7 @@ TEST(FPathFace, OperatesOnThePathBehindIt)
     ASSERT_EQ(path->queryInterface(IPath::kIID2, reinterpret_cast<void**>(&face)), kResultOk);
     EXPECT_EQ(FPath::fromIPath(face), path);
 
-    char buffer[260];
+    char buffer[IPath::kTextBufferSize];
     face->getPath(buffer);
     EXPECT_STREQ(buffer, "/a/b.txt");
     face->setPath("/x/y", 7); // an unknown type is a file
@@ -258,6 +259,14 @@ TEST(FPathFace, OperatesOnThePathBehindIt)
     EXPECT_NE(copied, path);
     EXPECT_STREQ(copied->getName().text(), "n.wav");
     copy->release();
+
+    // A path longer than the face's buffer is cut inside it.
+    const std::string longName(IPath::kTextBufferSize, 'x');
+    path->setFullPath(("/" + longName).c_str(), kPathFile);
+    std::vector<char> guarded(IPath::kTextBufferSize + 16, '#');
+    face->getPath(guarded.data());
+    EXPECT_EQ(std::strlen(guarded.data()), IPath::kTextBufferSize - 1);
+    EXPECT_EQ(guarded[IPath::kTextBufferSize], '#');
 
     face->release();
     path->release();
