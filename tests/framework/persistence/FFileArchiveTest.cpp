@@ -246,3 +246,40 @@ TEST(FProgressOffsetForwarderTest, AddsTheStartingProgressAndKeepsLimits)
     EXPECT_EQ(none.getProgress(), 0);
     EXPECT_FALSE(none.isCanceled());
 }
+
+TEST_F(FFileArchiveTest, SharedCacheIsNamedByThePathAndOutlivesTheArchive)
+{
+    FNPath path(archiveFile.c_str(), kPathFile);
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        Held<FResourceArchive> shared(new FResourceArchive(&path));
+        shared->setFlags(kArchiveSharedCache);
+        ASSERT_TRUE(shared->open());
+        FNPath* cache = shared->makeCachePath();
+        ASSERT_TRUE(cache);
+        const std::string name = cache->getName().text();
+        EXPECT_EQ(name.size(), std::string("(XXXX)tree.qrf").size()) << name;
+        EXPECT_EQ(name.front(), '(');
+        EXPECT_EQ(name.substr(5), ")tree.qrf");
+        if (run == 0) {
+            first = cache->getFullPathText().text();
+            // Written through the archive, kept in the shared cache.
+            FPath added("/added.txt", kPathFile);
+            FStream* stream = shared->createStream(&added, kOpenWrite, nullptr);
+            ASSERT_TRUE(stream);
+            stream->write("kept", 4);
+            shared->closeStream(stream);
+        } else {
+            EXPECT_EQ(cache->getFullPathText().text(), first);
+            // A file missing from the archive is found in the shared cache.
+            FPath added("/added.txt", kPathFile);
+            FStream* stream = shared->openStream(&added, kOpenReadShared, nullptr);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(readAll(*stream), "kept");
+            shared->closeStream(stream);
+        }
+    }
+    EXPECT_TRUE(fileExists(first));
+    FNPath cacheFolder(first.c_str(), kPathFolder);
+    nativeFileSystem()->removeFolder(&cacheFolder, true);
+}
