@@ -360,7 +360,12 @@ bool FResourceArchive::open()
 {
     if (!FFileArchive::open())
         return false;
+    // An archive made on a stream may be opened again: nothing of the last
+    // reading stays.
     setRoot(nullptr);
+    if (engine)
+        engine->removeReference();
+    engine = nullptr;
     FStream& in = *stream;
     in.setByteOrder(0);
 
