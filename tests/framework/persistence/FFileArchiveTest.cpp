@@ -283,3 +283,32 @@ TEST_F(FFileArchiveTest, SharedCacheIsNamedByThePathAndOutlivesTheArchive)
     FNPath cacheFolder(first.c_str(), kPathFolder);
     nativeFileSystem()->removeFolder(&cacheFolder, true);
 }
+
+TEST_F(FFileArchiveTest, ClonedEntriesCarryTheirOwnChildren)
+{
+    FPath subPath("/Sub", kPathFolder);
+    FFileArchiveNode* sub = archive->findNode(&subPath);
+    ASSERT_TRUE(sub);
+    Held<FFileArchiveNode> copy(static_cast<FFileArchiveNode*>(sub->clone()));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isEqual(sub));
+    EXPECT_EQ(copy->getParent(), nullptr);
+    ASSERT_EQ(copy->getChildren().size(), 1u);
+    EXPECT_NE(copy->getChildren()[0], sub->getChildren()[0]);
+    EXPECT_EQ(copy->getChildren()[0]->getParent(), copy.get());
+    EXPECT_EQ(copy->getChildren()[0]->getOffset(), sub->getChildren()[0]->getOffset());
+    archive->close(); // the original tree goes; the copy stays whole
+    FString name;
+    copy->getChildren()[0]->getName(name);
+    EXPECT_STREQ(name.text(), "inner.txt");
+
+    // Folders order before files; names compare without case.
+    FResourceEntry folder(true, "b");
+    FResourceEntry file(false, "A");
+    FResourceEntry same(false, "a");
+    EXPECT_EQ(folder.compare(&file), -1);
+    EXPECT_EQ(file.compare(&folder), 1);
+    EXPECT_EQ(file.compare(&same), 0);
+    EXPECT_TRUE(file.isEqual(&same));
+    EXPECT_FALSE(folder.isEqual(&file));
+}
