@@ -202,17 +202,16 @@ WaitResult Socket::wait(int32_t mode, int32_t timeoutMs)
     return waitLocked(mode, timeoutMs);
 }
 
-int32_t Socket::receive(void* buffer, int32_t count, bool block, bool* wouldBlock)
+// Repeats a non-blocking call after an interruption; when it would block it
+// waits for the socket (a close from another thread ends the wait) or, not
+// blocking, says so. The caller holds a Use.
+template <class Call>
+long Socket::retry(int32_t waitMode, bool block, bool* wouldBlock, Call call)
 {
-    if (wouldBlock)
-        *wouldBlock = false;
-    Use use(*this);
-    if (!use || count < 0)
-        return -1;
     for (;;) {
-        ssize_t n = ::recv(fd, buffer, size_t(count), 0);
+        const long n = call();
         if (n >= 0)
-            return int32_t(n);
+            return n;
         if (errno == EINTR)
             continue;
         if (!wouldBlockError(errno))
@@ -222,9 +221,19 @@ int32_t Socket::receive(void* buffer, int32_t count, bool block, bool* wouldBloc
                 *wouldBlock = true;
             return -1;
         }
-        if (waitLocked(kWaitRead, 0) != WaitResult::Ready)
+        if (waitLocked(waitMode, 0) != WaitResult::Ready)
             return -1;
     }
+}
+
+int32_t Socket::receive(void* buffer, int32_t count, bool block, bool* wouldBlock)
+{
+    if (wouldBlock)
+        *wouldBlock = false;
+    Use use(*this);
+    if (!use || count < 0)
+        return -1;
+    return int32_t(retry(kWaitRead, block, wouldBlock, [&] { return long(::recv(fd, buffer, size_t(count), 0)); }));
 }
 
 int32_t Socket::send(const void* bytes, int32_t count, bool block, bool* wouldBlock)
@@ -234,22 +243,8 @@ int32_t Socket::send(const void* bytes, int32_t count, bool block, bool* wouldBl
     Use use(*this);
     if (!use || count < 0)
         return -1;
-    for (;;) {
-        ssize_t n = ::send(fd, bytes, size_t(count), MSG_NOSIGNAL);
-        if (n >= 0)
-            return int32_t(n);
-        if (errno == EINTR)
-            continue;
-        if (!wouldBlockError(errno))
-            return -1;
-        if (!block) {
-            if (wouldBlock)
-                *wouldBlock = true;
-            return -1;
-        }
-        if (waitLocked(kWaitWrite, 0) != WaitResult::Ready)
-            return -1;
-    }
+    return int32_t(retry(kWaitWrite, block, wouldBlock,
+                         [&] { return long(::send(fd, bytes, size_t(count), MSG_NOSIGNAL)); }));
 }
 
 int32_t Socket::receiveFrom(void* buffer, int32_t count, uint32_t* address, uint16_t* port, bool block)
@@ -257,24 +252,18 @@ int32_t Socket::receiveFrom(void* buffer, int32_t count, uint32_t* address, uint
     Use use(*this);
     if (!use || count < 0)
         return -1;
-    for (;;) {
-        sockaddr_in from{};
+    sockaddr_in from{};
+    const long n = retry(kWaitRead, block, nullptr, [&] {
         socklen_t length = sizeof from;
-        ssize_t n = ::recvfrom(fd, buffer, size_t(count), 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (n >= 0) {
-            if (address)
-                *address = from.sin_addr.s_addr;
-            if (port)
-                *port = ntohs(from.sin_port);
-            return int32_t(n);
-        }
-        if (errno == EINTR)
-            continue;
-        if (!wouldBlockError(errno) || !block)
-            return -1;
-        if (waitLocked(kWaitRead, 0) != WaitResult::Ready)
-            return -1;
+        return long(::recvfrom(fd, buffer, size_t(count), 0, reinterpret_cast<sockaddr*>(&from), &length));
+    });
+    if (n >= 0) {
+        if (address)
+            *address = from.sin_addr.s_addr;
+        if (port)
+            *port = ntohs(from.sin_port);
     }
+    return int32_t(n);
 }
 
 int32_t Socket::sendTo(const void* bytes, int32_t count, uint32_t address, uint16_t port)
@@ -283,17 +272,9 @@ int32_t Socket::sendTo(const void* bytes, int32_t count, uint32_t address, uint1
     if (!use || count < 0)
         return -1;
     sockaddr_in to = makeAddress(address, port);
-    for (;;) {
-        ssize_t n = ::sendto(fd, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (n >= 0)
-            return int32_t(n);
-        if (errno == EINTR)
-            continue;
-        if (!wouldBlockError(errno))
-            return -1;
-        if (waitLocked(kWaitWrite, 0) != WaitResult::Ready)
-            return -1;
-    }
+    return int32_t(retry(kWaitWrite, true, nullptr, [&] {
+        return long(::sendto(fd, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to));
+    }));
 }
 
 int Socket::acceptConnection(bool block, bool* wouldBlock)
@@ -303,23 +284,14 @@ int Socket::acceptConnection(bool block, bool* wouldBlock)
     Use use(*this);
     if (!use)
         return -1;
-    for (;;) {
-        int accepted = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (accepted >= 0)
-            return accepted;
+    return int(retry(kWaitRead, block, wouldBlock, [&] {
+        int accepted;
         // A connection that went away before it was taken: look for the next one.
-        if (errno == EINTR || errno == ECONNABORTED)
-            continue;
-        if (!wouldBlockError(errno))
-            return -1;
-        if (!block) {
-            if (wouldBlock)
-                *wouldBlock = true;
-            return -1;
-        }
-        if (waitLocked(kWaitRead, 0) != WaitResult::Ready)
-            return -1;
-    }
+        do
+            accepted = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        while (accepted < 0 && errno == ECONNABORTED);
+        return long(accepted);
+    }));
 }
 
 bool Socket::connect(uint32_t address, uint16_t port, bool block)

@@ -86,6 +86,8 @@ private:
     void releaseDescriptor();
     bool makeWakeup();
     WaitResult waitLocked(int32_t mode, int32_t timeoutMs);
+    template <class Call>
+    long retry(int32_t waitMode, bool block, bool* wouldBlock, Call call);
 
     int fd = -1;
     int wakeFd = -1;

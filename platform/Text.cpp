@@ -343,6 +343,17 @@ std::size_t copyUtf8Field(char* field, std::size_t capacity, std::string_view te
     return n;
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // ---- Case ----
 
 char32_t toLowerChar(char32_t c)

@@ -62,6 +62,8 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 std::string formatInt(std::int64_t value);
 // Decimal text of an unsigned integer.
 std::string formatUInt(std::uint64_t value);
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+int hexDigitValue(char c);
 // Hexadecimal text, zero-padded to `minDigits`; pass 32-bit negatives as uint32_t to get 8 digits.
 std::string formatHex(std::uint64_t value, int minDigits = 0, bool upperCase = true);
 // A double in printf's %f, %e, %g, %E or %G form (`form` is the letter); a negative precision means 6.

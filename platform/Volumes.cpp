@@ -1,5 +1,6 @@
 #include "platform/Volumes.h"
 
+#include "platform/Text.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -33,17 +34,6 @@ std::string labelFolderOverride;
 bool isOctal(char c)
 {
     return c >= '0' && c <= '7';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Splits at single spaces, the kernel's field separator (spaces inside
@@ -143,9 +133,9 @@ std::string decodeLabelName(std::string_view name)
 {
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexValue(name[i + 2]) >= 0 &&
-            hexValue(name[i + 3]) >= 0) {
-            out += char(hexValue(name[i + 2]) * 16 + hexValue(name[i + 3]));
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexDigitValue(name[i + 2]) >= 0 &&
+            hexDigitValue(name[i + 3]) >= 0) {
+            out += char(hexDigitValue(name[i + 2]) * 16 + hexDigitValue(name[i + 3]));
             i += 3;
         } else {
             out += name[i];

@@ -5,7 +5,9 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FString.h"
+#include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 CM_REGISTER_CLASS(CmUID);
@@ -15,13 +17,7 @@ namespace {
 // The value of a hex digit of either case; anything else counts as 0.
 uint8_t hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return uint8_t(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return uint8_t(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return uint8_t(c - 'a' + 10);
-    return 0;
+    return uint8_t(std::max(platform::hexDigitValue(c), 0));
 }
 
 // Each whole pair of the first 32 characters gives one byte in memory order.

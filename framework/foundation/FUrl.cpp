@@ -13,6 +13,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrlHandler.h"
 #include "platform/Secret.h"
+#include "platform/Text.h"
 
 CM_REGISTER_CLASS_VERSION(FUrl, 1);
 
@@ -55,15 +56,10 @@ void takeStoredPassword(FString& password, const FString& stored)
     password.assign(clear.data(), int32_t(clear.size()));
 }
 
+// Anything but a hex digit counts as 0.
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    return std::max(platform::hexDigitValue(c), 0);
 }
 
 bool keepsUnescaped(unsigned char c)

@@ -4,6 +4,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FStream.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,17 +75,6 @@ inline bool isAsciiLetter(int c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of the reference between "&" and ";" into out (4 bytes at most);
 // 0 when it cannot be decoded. Numbers up to 255 are one byte, as the writer
 // escapes single bytes; larger code points (from files made elsewhere) are
@@ -106,7 +96,7 @@ int32_t decodeReference(const char* text, int32_t length, char* out)
         return 0;
     uint32_t value = 0;
     for (; i < length; ++i) {
-        const int digit = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        const int digit = hex ? platform::hexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             return 0;
         value = value * (hex ? 16 : 10) + uint32_t(digit);
