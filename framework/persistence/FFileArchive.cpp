@@ -65,15 +65,6 @@ FNFileSystem* globalFileSystem()
     return nativeFileSystem();
 }
 
-// The smallest power of ten that brings the total into the hook's 32-bit range.
-int32_t progressScale(uint64_t total)
-{
-    int64_t scale = 1;
-    while (total / uint64_t(scale) > uint64_t(INT32_MAX) && scale < 1000000000)
-        scale *= 10;
-    return int32_t(scale);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -682,15 +673,9 @@ bool FFileArchive::extractFolder(FPath* archivePath, FPath* destinationFolder, U
     if (progress) {
         uint64_t total = 0;
         FFileArchiveNode::countEntries(node, false, true, &total);
-        const int32_t scale = progressScale(total);
-        progress->setScale(scale);
         if (!progress->getCancelFlag())
             progress->setCancelFlag(&localCancel);
-        progress->setText("");
-        progress->setMinimum(0);
-        progress->setMaximum(int32_t(total / uint64_t(scale)));
-        progress->setProgress(0);
-        progress->begin();
+        progress->beginRun(total);
     }
     bool result = extractChildren(node, target, progress);
     if (progress) {

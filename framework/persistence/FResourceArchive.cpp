@@ -154,14 +154,6 @@ bool subtreeHasFile(const FFileArchiveNode* node)
     return false;
 }
 
-int32_t progressScale(uint64_t total)
-{
-    int64_t scale = 1;
-    while (total / uint64_t(scale) > uint64_t(INT32_MAX) && scale < 1000000000)
-        scale *= 10;
-    return int32_t(scale);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -691,15 +683,9 @@ bool FResourceArchive::createFromFolder(FPath* folder, int16_t buildFlags, UProg
     if (progress) {
         uint64_t total = 0;
         globalFileSystem()->countFiles(folder, false, (buildFlags & kResourceRecurse) != 0, &total);
-        const int32_t scale = progressScale(total);
-        progress->setScale(scale);
         if (!progress->getCancelFlag())
             progress->setCancelFlag(&localCancel);
-        progress->setText("");
-        progress->setMinimum(0);
-        progress->setMaximum(int32_t(total / uint64_t(scale)));
-        progress->setProgress(0);
-        progress->begin();
+        progress->beginRun(total);
     }
     bool canceled = false;
     bool result = addFolderContents(asEntry(root), folder, buildFlags, progress, canceled);

@@ -3,6 +3,7 @@
 // stream transfers). The window layer shows it; the file layer only reports
 // to it and asks whether the user cancelled. The caller owns it.
 
+#include <climits>
 #include <cstdint>
 
 #include "framework/core/FString.h"
@@ -39,6 +40,20 @@ public:
     virtual int32_t getScale() const { return scale; }
 
     void setScale(int32_t value) { scale = value; }
+    // Starts a run over `total` units with an empty text; the scale is the
+    // smallest power of ten that brings the total into the 32-bit range.
+    void beginRun(uint64_t total)
+    {
+        int64_t divisor = 1;
+        while (total / uint64_t(divisor) > uint64_t(INT32_MAX) && divisor < 1000000000)
+            divisor *= 10;
+        setScale(int32_t(divisor));
+        setText("");
+        setMinimum(0);
+        setMaximum(int32_t(total / uint64_t(divisor)));
+        setProgress(0);
+        begin();
+    }
     int32_t getMinimum() const { return minimum; }
     int32_t getMaximum() const { return maximum; }
     const FString& getText() const { return text; }
