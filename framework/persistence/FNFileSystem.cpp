@@ -34,6 +34,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FArchiveManager.h"
 #include "framework/persistence/FFileStream.h"
 #include "framework/persistence/FNFileIterator.h"
 #include "platform/Text.h"
@@ -48,6 +49,41 @@ namespace {
 FNPath* asNative(FPath* path)
 {
     return path != nullptr && path->isTypeOf("FNPath") ? static_cast<FNPath*>(path) : nullptr;
+}
+
+bool hasScheme(const char* text)
+{
+    const char* found = text != nullptr ? std::strstr(text, "://") : nullptr;
+    return found != nullptr && found != text;
+}
+
+// The module's archive manager when the path lies in a mounted file system.
+// Only texts with a scheme can: plain paths never make the manager.
+FArchiveManager* archiveManagerOf(FPath* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    FString text;
+    path->getFullPath(text);
+    if (!hasScheme(text.text()))
+        return nullptr;
+    FArchiveManager* manager = FArchiveManager::instance();
+    return manager != nullptr && manager->isArchivePath(path) ? manager : nullptr;
+}
+
+bool isArchivePath(FPath* path)
+{
+    return archiveManagerOf(path) != nullptr;
+}
+
+// A path that names a place in the host's file system. Archive paths are
+// native path objects too, but their text read as a POSIX path would be a
+// relative one ("sample:/LIB/x"): writing through it would make files in
+// the current folder.
+FNPath* asHostPath(FPath* path)
+{
+    FNPath* native = asNative(path);
+    return native != nullptr && !isArchivePath(native) ? native : nullptr;
 }
 
 // The text handed to the system; empty when it does not fit (the call then fails).
@@ -312,6 +348,9 @@ FNFileSystem::FNFileSystem() : globalDefaultFolder(new FNPath(kPathFile)), volum
 
 FNFileSystem::~FNFileSystem()
 {
+    // The mounted file systems go first: their providers may still reach
+    // this object's folders as they detach.
+    FArchiveManager::releaseInstance();
     std::shared_ptr<platform::MountWatcher> watcher;
     {
         std::lock_guard<std::mutex> guard(volumes->lock);
@@ -348,7 +387,7 @@ FNFileSystem* FNFileSystem::instance()
 
 FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr || !createFolder(native))
         return nullptr;
     auto* stream = new FFileStream(mode);
@@ -370,7 +409,14 @@ FStream* FNFileSystem::createStream(FPath* path, int32_t mode, int32_t* error)
 
 FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
 {
-    FNPath* native = asNative(path);
+    if (FArchiveForward archive{path}) {
+        // Archives are read only and hold no whole sectors: whatever access
+        // was asked, the entry opens for reading.
+        if ((mode & kOpenUnbuffered) != 0)
+            return nullptr;
+        return archive.system->openStream(archive.inner, kOpenReadShared, error);
+    }
+    FNPath* native = asHostPath(path);
     if (native == nullptr || native->isFolder())
         return nullptr;
     auto* stream = new FFileStream(mode);
@@ -421,7 +467,7 @@ bool FNFileSystem::closeStream(FStream* stream)
 
 bool FNFileSystem::removeFile(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -439,7 +485,9 @@ bool FNFileSystem::removeFile(FPath* path)
 
 bool FNFileSystem::exists(FPath* path)
 {
-    FNPath* native = asNative(path);
+    if (FArchiveForward archive{path})
+        return archive.inner->getKind() == kPathFile && archive.system->exists(archive.inner);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -449,7 +497,9 @@ bool FNFileSystem::exists(FPath* path)
 
 bool FNFileSystem::folderExists(FPath* path)
 {
-    FNPath* native = asNative(path);
+    if (FArchiveForward archive{path})
+        return archive.inner->getKind() == kPathFolder && archive.system->exists(archive.inner);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -462,7 +512,7 @@ bool FNFileSystem::folderExists(FPath* path)
 
 bool FNFileSystem::rename(FPath* path, const char* newName)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr || newName == nullptr || newName[0] == 0)
         return false;
     FNPath* oldPath = cloneNative(*native);
@@ -505,7 +555,7 @@ bool FNFileSystem::rename(FPath* path, const char* newName)
 
 bool FNFileSystem::changeFileType(FPath* path, const FFileType& type)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     FNPath* before = cloneNative(*native);
@@ -523,8 +573,8 @@ bool FNFileSystem::changeFileType(FPath* path, const FFileType& type)
 
 bool FNFileSystem::move(FPath* path, FPath* newPath, bool updateSource)
 {
-    FNPath* source = asNative(path);
-    FNPath* destination = asNative(newPath);
+    FNPath* source = asHostPath(path);
+    FNPath* destination = asHostPath(newPath);
     if (source == nullptr || destination == nullptr)
         return false;
     if (exists(destination) || !exists(source))
@@ -555,7 +605,17 @@ FPath* FNFileSystem::copy(FPath* source, FPath* destination, UProgressHook* prog
     } else if (to->isFolder()) {
         return nullptr;
     }
-    FPath* result = copyFile(this, from, this, to, progress, false, nullptr);
+    // Either side may lie in a mounted file system; its own form is copied there.
+    FArchiveForward fromArchive{from};
+    FArchiveForward toArchive{to};
+    FPath* result = nullptr;
+    if ((fromArchive || !isArchivePath(from)) && (toArchive || !isArchivePath(to))) {
+        FFileSystem* fromSystem = fromArchive ? fromArchive.system : this;
+        FFileSystem* toSystem = toArchive ? toArchive.system : this;
+        if (copyFile(fromSystem, fromArchive ? fromArchive.inner : from, toSystem, toArchive ? toArchive.inner : to,
+                     progress, false, nullptr) != nullptr)
+            result = to;
+    }
     if (result == nullptr && made != nullptr)
         made->removeReference();
     return result;
@@ -563,7 +623,7 @@ FPath* FNFileSystem::copy(FPath* source, FPath* destination, UProgressHook* prog
 
 bool FNFileSystem::createFolder(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr || native->getFolderString().length() == 0)
         return false;
     if (native->getKind() == kPathFile) {
@@ -591,7 +651,7 @@ bool FNFileSystem::createFolder(FPath* path)
 
 bool FNFileSystem::removeFolder(FPath* path, bool withContents)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -616,7 +676,7 @@ bool FNFileSystem::removeFolder(FPath* path, bool withContents)
 
 bool FNFileSystem::setCurrentFolder(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -625,7 +685,9 @@ bool FNFileSystem::setCurrentFolder(FPath* path)
 
 int64_t FNFileSystem::getFileSize(FPath* path)
 {
-    FNPath* native = asNative(path);
+    if (FArchiveForward archive{path})
+        return archive.system->getFileSize(archive.inner);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return 0;
     PathText text(*native);
@@ -650,7 +712,7 @@ int64_t FNFileSystem::getStreamSize(FStream* stream)
 
 bool FNFileSystem::setWritable(FPath* path, bool writable)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -669,7 +731,7 @@ void FNFileSystem::notifyChange(int32_t, FPath*, FPath*) {}
 
 bool FNFileSystem::shellFileOperation(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -738,7 +800,7 @@ bool spawnDetached(const char* program, const char* argument)
 
 bool FNFileSystem::openWithProgram(const char* program, FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     FString full;
@@ -748,7 +810,7 @@ bool FNFileSystem::openWithProgram(const char* program, FPath* path)
 
 bool FNFileSystem::revealInExplorer(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     bool folder = native->isFolder();
@@ -768,7 +830,9 @@ bool FNFileSystem::revealInExplorer(FPath* path)
 
 bool FNFileSystem::getFileTime(FPath* path, CmTime* modified, CmTime* created)
 {
-    FNPath* native = asNative(path);
+    if (FArchiveForward archive{path})
+        return archive.system->getFileTime(archive.inner, modified, created);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -786,6 +850,8 @@ bool FNFileSystem::getFileTime(FPath* path, CmTime* modified, CmTime* created)
 
 FFileIterator* FNFileSystem::createIterator(FPath* folder, int32_t mode)
 {
+    if (FArchiveManager* manager = archiveManagerOf(folder))
+        return manager->createIterator(folder);
     FNPath* native = asNative(folder);
     return native != nullptr ? new FNFileIterator(native, mode) : nullptr;
 }
@@ -970,12 +1036,19 @@ bool FNFileSystem::formatSize(FPath* path, FString& out, int32_t largestUnit)
 
 bool FNFileSystem::isAbsolutePath(FPath* path)
 {
+    if (isArchivePath(path))
+        return true;
     FNPath* native = asNative(path);
     return native != nullptr && native->isAbsolute();
 }
 
 bool FNFileSystem::isRootText(const char* text)
 {
+    if (hasScheme(text)) {
+        FArchiveManager* manager = FArchiveManager::instance();
+        if (manager != nullptr && manager->isArchivePathText(text))
+            return FArchiveManager::isArchiveRootText(text);
+    }
     return text != nullptr && FNPath().isRootText(text);
 }
 
@@ -1085,6 +1158,8 @@ bool isMediaVolume(const platform::MountEntry& entry)
 
 int32_t FNFileSystem::getDriveFlags(FPath* path)
 {
+    if (isArchivePath(path))
+        return kDriveArchive;
     FNPath* native = asNative(path);
     if (native == nullptr)
         return kDriveUnknown;
@@ -1115,6 +1190,9 @@ const char* FNFileSystem::getDriveTypeName(int32_t flags)
 
 bool FNFileSystem::collectDrives(CmContainer& drives, int32_t filter)
 {
+    if ((filter & kDriveArchive) != 0)
+        if (FArchiveManager* manager = FArchiveManager::instance())
+            manager->collectRoots(drives);
     std::vector<platform::MountEntry> table;
     if (!platform::readMountTable(table))
         return false;
@@ -1149,6 +1227,8 @@ FPath* FNFileSystem::getRootFolder(FPath* path)
 
 bool FNFileSystem::getVolumeName(FPath* path, FString& out)
 {
+    if (isArchivePath(path))
+        return FArchiveManager::getArchivePrefix(path, out);
     FNPath* native = asNative(path);
     if (native == nullptr)
         return false;
@@ -1172,6 +1252,11 @@ bool FNFileSystem::getFreeSpace(FPath* path, uint64_t* freeBytes, uint64_t* tota
 {
     if (totalBytes != nullptr)
         *totalBytes = 0;
+    if (isArchivePath(path)) {
+        if (freeBytes != nullptr)
+            *freeBytes = 0;
+        return true;
+    }
     FNPath* native = asNative(path);
     if (native == nullptr)
         return false;
@@ -1187,7 +1272,7 @@ bool FNFileSystem::getFreeSpace(FPath* path, uint64_t* freeBytes, uint64_t* tota
 
 uint32_t FNFileSystem::getVolumeSerial(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return 0;
     struct statfs info {};
@@ -1201,7 +1286,7 @@ uint32_t FNFileSystem::getVolumeSerial(FPath* path)
 
 bool FNFileSystem::getDeviceNumberText(FPath* path, FString& out)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     struct stat info {};
@@ -1233,7 +1318,7 @@ bool FNFileSystem::getDeviceNumberText(FPath* path, FString& out)
 
 bool FNFileSystem::isWritable(FPath* path)
 {
-    FNPath* native = asNative(path);
+    FNPath* native = asHostPath(path);
     if (native == nullptr)
         return false;
     PathText text(*native);
@@ -1252,6 +1337,8 @@ bool FNFileSystem::isHidden(FPath* path)
 {
     if (path == nullptr)
         return true;
+    if (isArchivePath(path))
+        return (path->getFlags() & kPathHidden) != 0;
     FNPath* native = asNative(path);
     if (native == nullptr)
         return false;

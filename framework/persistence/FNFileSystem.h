@@ -4,6 +4,10 @@
 // (FNPath) and hands out FFileStream objects; operations are POSIX calls on
 // the path's text. System error codes are errno values; mapSystemError turns
 // them into the framework's file error codes.
+//
+// Paths of the form scheme://name/rest whose name is mounted in the archive
+// manager lie in that file system: reading, testing and listing go there;
+// operations that would change the host's files refuse them.
 
 #include <cstdint>
 
@@ -140,12 +144,14 @@ public:
     int64_t getStreamSize(FStream* stream) override;
     int64_t getFileSize(FPath* path) override;
     // The label of the volume (first character kept, the rest lower case),
-    // else the name of its drive kind. False when neither is known.
+    // else the name of its drive kind. False when neither is known. For a
+    // path in a mounted file system: scheme://NAME.
     bool getVolumeName(FPath* path, FString& out) override;
     // Cuts the name to what a folder entry may hold and replaces the
     // characters Windows refuses (0: '_'). True when the name was changed.
     bool makeValidFileName(FString& name, char replacement) override;
-    // A new FNFileIterator (the caller deletes it), null for other paths.
+    // A new iterator (the caller deletes it): an FNFileIterator, or the
+    // archive manager's for a folder in a mounted file system.
     FFileIterator* createIterator(FPath* folder, int32_t mode) override;
 
     // ---- Native operations ----
@@ -167,7 +173,8 @@ public:
     virtual bool removeEmptyFolders(FPath* folder);
     // A folder that cannot be listed counts as empty.
     virtual bool isFolderEmpty(FPath* folder);
-    // Sets the path's kind to folder when true.
+    // Sets the path's kind to folder when true (a path in a mounted file
+    // system must already be a folder path).
     virtual bool folderExists(FPath* path);
     // Adds copies of the entries named `name` (exact bytes) in the folder
     // tree to the container, which owns them. Always false.
@@ -184,7 +191,8 @@ public:
     // while there is a listener.
     virtual bool startDeviceNotifications(CmObject* listener);
     virtual bool stopDeviceNotifications(CmObject* listener);
-    // Adds a folder path for every volume whose drive flags meet the filter.
+    // Adds a folder path for every volume whose drive flags meet the filter;
+    // with kDriveArchive first the root of every mounted file system.
     virtual bool collectDrives(CmContainer& drives, int32_t filter);
     virtual int32_t getDriveFlags(FPath* path);
     // "Harddisk", "Removable Drive", "Compact Disc", "Network Drive"
