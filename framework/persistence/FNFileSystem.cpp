@@ -1036,8 +1036,10 @@ bool FNFileSystem::formatSize(FPath* path, FString& out, int32_t largestUnit)
 
 bool FNFileSystem::isAbsolutePath(FPath* path)
 {
-    if (isArchivePath(path))
-        return true;
+    if (isArchivePath(path)) {
+        const FString& folder = path->getFolderString();
+        return !(folder.length() > 2 && folder.charAt(0) == '.' && folder.charAt(1) == '.');
+    }
     FNPath* native = asNative(path);
     return native != nullptr && native->isAbsolute();
 }
@@ -1215,6 +1217,14 @@ FPath* FNFileSystem::getRootFolder(FPath* path)
     FNPath* native = asNative(path);
     if (native == nullptr)
         return nullptr;
+    if (isArchivePath(native)) {
+        // The mounted file system's root, scheme://name, as the path writes it.
+        auto* root = new FNPath(*native);
+        for (int guard = 0; guard < 1024 && !FArchiveManager::isArchiveRoot(root); ++guard)
+            if (!root->ascend())
+                break;
+        return root;
+    }
     std::vector<platform::MountEntry> table;
     int index = -1;
     if (native->isAbsolute() && mountOf(*native, table, index) && index >= 0)

@@ -197,6 +197,9 @@ TEST_F(ArchivePaths, ArchivePathsAreTheirOwnVolume)
     EXPECT_EQ(totalBytes, 0u);
 
     EXPECT_TRUE(system->isAbsolutePath(&kick));
+    Held<FPath> root(system->getRootFolder(&kick));
+    EXPECT_EQ(fullText(root.get()), "sample://lib");
+    EXPECT_TRUE(root && root->isFolder());
     EXPECT_FALSE(system->isHidden(&kick)); // hidden only by the path's own mark
     kick.setFlags(kPathHidden);
     EXPECT_TRUE(system->isHidden(&kick));
