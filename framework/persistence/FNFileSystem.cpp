@@ -348,8 +348,8 @@ FNFileSystem::FNFileSystem() : globalDefaultFolder(new FNPath(kPathFile)), volum
 
 FNFileSystem::~FNFileSystem()
 {
-    // The mounted file systems go first: their providers may still reach
-    // this object's folders as they detach.
+    // The mounts go first: their providers are told (detach) while the
+    // rest of this object still stands.
     FArchiveManager::releaseInstance();
     std::shared_ptr<platform::MountWatcher> watcher;
     {
