@@ -34,6 +34,9 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/foundation/FUrl.h"
+#include "framework/foundation/FUrlHandler.h"
+#include "framework/foundation/FUrlStream.h"
 #include "framework/persistence/FArchiveManager.h"
 #include "framework/persistence/FFileStream.h"
 #include "framework/persistence/FNFileIterator.h"
@@ -417,7 +420,12 @@ FStream* FNFileSystem::openStream(FPath* path, int32_t mode, int32_t* error)
         return archive.system->openStream(archive.inner, kOpenReadShared, error);
     }
     FNPath* native = asHostPath(path);
-    if (native == nullptr || native->isFolder())
+    if (native == nullptr) {
+        if (path != nullptr && (mode & kOpenRead) != 0 && path->isTypeOf("FUrl"))
+            return openUrlStream(static_cast<FUrl*>(path));
+        return nullptr;
+    }
+    if (native->isFolder())
         return nullptr;
     auto* stream = new FFileStream(mode);
     stream->setPath(native);
@@ -460,9 +468,29 @@ bool FNFileSystem::closeStream(FStream* stream)
             file->closeHandle();
         if ((file->getFlags() & (kOpenWrite | kOpenShareWrite)) != 0)
             notifyChange(kFileChangeWritten, file->getPath(), nullptr);
+    } else if (stream->isTypeOf("FUrlStream")) {
+        auto* urlStream = static_cast<FUrlStream*>(stream);
+        FUrl* url = urlStream->getUrl();
+        // The handler owns its stream: it ends the transfer and keeps it.
+        if (url != nullptr && url->findHandler()) {
+            url->getHandler()->close();
+            return true;
+        }
+        urlStream->disconnect();
     }
     stream->removeReference();
     return true;
+}
+
+FStream* FNFileSystem::openUrlStream(FUrl* url)
+{
+    FStream* stream = url != nullptr ? url->openStream() : nullptr;
+    // closeStream gives a URL stream back to its handler; any other stream
+    // (a file URL's file stream) is released there, so the caller gets a
+    // reference of its own and the handler keeps its own.
+    if (stream != nullptr && !stream->isTypeOf("FUrlStream"))
+        stream->addReference();
+    return stream;
 }
 
 bool FNFileSystem::removeFile(FPath* path)

@@ -17,6 +17,7 @@ class CmContainer;
 class FFileType;
 class FNPath;
 class FString;
+class FUrl;
 class IBStream;
 class IPath;
 struct FileTypeInfo;
@@ -122,6 +123,9 @@ public:
     FStream* openStream(FPath* path, int32_t mode, int32_t* error) override;
     // Closes and releases the stream. Always true.
     bool closeStream(FStream* stream) override;
+    // The stream of the URL's handler after it opened the transfer (the
+    // handler keeps it; closeStream hands it back); null on failure.
+    virtual FStream* openUrlStream(FUrl* url);
     bool removeFile(FPath* path) override;
     bool exists(FPath* path) override;
     // A new name inside the same folder, or an absolute text naming the new

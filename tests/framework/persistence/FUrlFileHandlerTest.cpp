@@ -6,6 +6,7 @@
 #include "framework/core/FStream.h"
 #include "framework/foundation/FUrl.h"
 #include "framework/foundation/FUrlHandler.h"
+#include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FUrlFileHandler.h"
 #include "tests/support/TempHome.h"
 
@@ -71,4 +72,23 @@ TEST_F(FUrlFileHandlerTest, UrlFaceHandsOutTheHandlersStream)
     EXPECT_EQ(stream->read(buffer, 4, &got), kResultOk);
     EXPECT_EQ(got, 4);
     EXPECT_TRUE(url.getHandler()->close());
+}
+
+TEST_F(FUrlFileHandlerTest, OpensThroughTheNativeFileSystem)
+{
+    FNFileSystem* fileSystem = nativeFileSystem();
+    ASSERT_NE(fileSystem, nullptr);
+    FUrl url(urlOf("my%20sample.wav").c_str());
+    EXPECT_EQ(fileSystem->openStream(&url, kOpenWrite, nullptr), nullptr);
+    FStream* stream = fileSystem->openStream(&url, kOpenReadShared, nullptr);
+    ASSERT_NE(stream, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(stream->read(buffer, 16), 10);
+    EXPECT_STREQ(buffer, "0123456789");
+    EXPECT_TRUE(fileSystem->closeStream(stream));
+    // The handler still holds what it opened and lets go of it once.
+    EXPECT_TRUE(url.getHandler()->close());
+
+    FUrl absent(urlOf("absent.wav").c_str());
+    EXPECT_EQ(fileSystem->openStream(&absent, kOpenReadShared, nullptr), nullptr);
 }
