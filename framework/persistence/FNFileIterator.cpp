@@ -326,7 +326,11 @@ FNPath* FNFileFinder::next()
                 first->removeReference();
                 continue;
             }
-            iterator = new FNFileIterator(first, 0);
+            iterator = system->createIterator(first, 0);
+            if (iterator == nullptr) {
+                first->removeReference();
+                continue;
+            }
             folder = first;
         }
         auto* found = static_cast<FNPath*>(iterator->next());

@@ -113,7 +113,8 @@ private:
     void startAtVolumes(int32_t driveMask);
     void noteSkippedMounts();
 
-    FNFileIterator* iterator = nullptr;
+    // Native folders and the roots of mounted archives list alike.
+    FFileIterator* iterator = nullptr;
     CmLinkedList* pending = nullptr;
     CmLinkedList* starts = nullptr;
     FNPath* folder = nullptr;

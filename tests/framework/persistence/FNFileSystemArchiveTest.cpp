@@ -14,6 +14,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/CmTime.h"
 #include "framework/persistence/FArchiveManager.h"
+#include "framework/persistence/FNFileIterator.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "tests/framework/persistence/ArchiveTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -247,4 +248,13 @@ TEST_F(ArchivePaths, DestroyingTheFileSystemUnmountsEverything)
     FNPath kick("sample://lib/drums/kick.wav", kPathFile);
     EXPECT_FALSE(system->exists(&kick));
     EXPECT_NE(system->getDriveFlags(&kick), kDriveArchive);
+}
+
+TEST_F(ArchivePaths, FinderWalksIntoArchiveFolders)
+{
+    FNFileFinder finder(new FNPath("sample://lib", kPathFolder));
+    std::set<std::string> names;
+    while (FNPath* found = finder.next())
+        names.insert(found->getName().text());
+    EXPECT_EQ(names, (std::set<std::string>{"drums", "kick.wav", "loop.wav", "readme.txt"}));
 }
