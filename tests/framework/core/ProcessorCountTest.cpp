@@ -31,8 +31,9 @@ TEST(ProcessorCountTest, CountsTheAffinitySet)
     EXPECT_GE(count.processors, 1);
     EXPECT_EQ(count.usable, int32_t(allowed.size()));
     for (int cpu : allowed) {
-        if (cpu < count.processors)
+        if (cpu < count.processors) {
             EXPECT_TRUE(count.isUsable(cpu)) << cpu;
+        }
     }
     EXPECT_FALSE(count.isUsable(count.processors));
     EXPECT_FALSE(count.isUsable(-1));

@@ -106,8 +106,9 @@ TEST_F(FolderTree, ListsEntriesSortedWithTheirKindsMarksAndSizes)
             EXPECT_EQ(textOf(entry), at(e.name));
             EXPECT_EQ(entry->getKind(), e.kind) << e.name;
             EXPECT_EQ(!entry->isFlag0Clear(), e.hidden) << e.name;
-            if (std::string(e.name) == "b.txt")
+            if (std::string(e.name) == "b.txt") {
                 EXPECT_EQ(static_cast<FNPath*>(entry)->getIndex(), 5);
+            }
         }
         EXPECT_EQ(iterator.next(), nullptr);
         EXPECT_EQ(iterator.current(), nullptr);

@@ -612,8 +612,9 @@ TEST_F(FXmlArchiveFiles, AFolderThatCannotBeWrittenKeepsTheOldFile)
     ExampleObject loaded;
     ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
     EXPECT_EQ(loaded.n, saved ? 4 : 3);
-    if (!saved)
+    if (!saved) {
         EXPECT_EQ(fileText("Example.xml"), first);
+    }
 }
 
 // A save cut short after the old file was set aside: the backup is read

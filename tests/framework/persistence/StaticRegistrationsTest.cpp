@@ -136,8 +136,9 @@ TEST(StaticRegistrations, EveryFrameworkClassHasItsRecordBaseAndFactory)
             EXPECT_EQ(found->base, nullptr);
         }
         // CmTime keeps its own version for its 64-bit stored count.
-        if (std::strcmp(row.name, "CmTime") != 0)
+        if (std::strcmp(row.name, "CmTime") != 0) {
             EXPECT_EQ(found->version, 0);
+        }
         EXPECT_GT(found->size, 0);
 
         CmObject* made = CmClassRegistry::getInstance()->createObject(row.name);
@@ -147,8 +148,9 @@ TEST(StaticRegistrations, EveryFrameworkClassHasItsRecordBaseAndFactory)
         }
         ASSERT_NE(made, nullptr);
         EXPECT_TRUE(made->isTypeOf(row.name));
-        if (row.base)
+        if (row.base) {
             EXPECT_TRUE(made->isTypeOf(row.base));
+        }
         EXPECT_EQ(made->getClassRecord(), found);
         made->removeReference();
     }
