@@ -41,10 +41,12 @@ struct Walk
             }
             FPath* path = node->makeArchivePath();
             check(path != nullptr);
-            check(archive.findNode(path) != nullptr);
-            FStream* stream = archive.openStream(path, kOpenReadShared, nullptr);
+            // Names from a damaged file may repeat: the path reaches the first
+            // of them, or (through a file of a folder's name) none.
+            FFileArchiveNode* found = archive.findNode(path);
+            FStream* stream = found ? archive.openStream(path, kOpenReadShared, nullptr) : nullptr;
             if (stream) {
-                auto* entry = cmCast<FResourceEntry>(node);
+                auto* entry = cmCast<FResourceEntry>(found);
                 check(entry != nullptr);
                 const bool compressed = (entry->getEntryFlags() & kResourceCompressed) != 0;
                 char buffer[4096];

@@ -86,8 +86,8 @@ public:
 
     // Up to a 0 byte or a newline; the text is cut to 255 bytes at a
     // character boundary, and bytes that are not UTF-8 read as Windows-1252.
-    // Paths are looked up by pieces without separators and outer blanks, so a
-    // name read from a file is made one a path can reach.
+    // Paths are looked up by non-empty pieces without separators and outer
+    // blanks, so a name read from a file is made one a path can reach.
     FString readName()
     {
         std::string raw;
@@ -99,7 +99,7 @@ public:
                 raw.push_back(byte == '/' || byte == '\\' ? '_' : char(byte));
         }
         const size_t first = raw.find_first_not_of(" \t");
-        raw = first == std::string::npos ? std::string() : raw.substr(first, raw.find_last_not_of(" \t") - first + 1);
+        raw = first == std::string::npos ? std::string("_") : raw.substr(first, raw.find_last_not_of(" \t") - first + 1);
         std::string text = platform::repairUtf8(raw);
         if (text.size() > size_t(kResourceMaxNameSize)) {
             size_t cut = size_t(kResourceMaxNameSize);
