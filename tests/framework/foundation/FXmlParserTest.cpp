@@ -407,8 +407,8 @@ std::vector<std::filesystem::path> outsideFiles()
 TEST(FXmlParser, ReadsFilesMadeElsewhereAsExpatDoes)
 {
     const auto files = outsideFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no system XML files to compare with";
+    // scripts/install-deps installs them (shared-mime-info, fontconfig-config).
+    ASSERT_FALSE(files.empty()) << "no system XML files to compare with";
     size_t compared = 0;
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);

@@ -286,8 +286,7 @@ std::string plainDocument(Attributes& written)
 
 TEST(FXmlWriter, OutputPassesXmllint)
 {
-    if (!xmllintAvailable())
-        GTEST_SKIP() << "xmllint is not installed";
+    ASSERT_TRUE(xmllintAvailable()) << "xmllint is not installed (scripts/install-deps installs libxml2-utils)";
     testsupport::TempDir dir;
     Attributes written;
     const std::string file = dir.path() + "/plain.xml";

@@ -236,8 +236,7 @@ TEST_F(PZlibEngineTest, StreamsInterchangeWithPythonZlib)
     writeFile(ours, pack(data, 1.0f));
     writeFile(plain, data);
     const int status = runPythonZlib(ours, inflated, plain, theirs);
-    if (status == 127)
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_NE(status, 127) << "python3 is not installed (scripts/install-deps installs it)";
     ASSERT_EQ(status, 0);
     EXPECT_EQ(readFile(inflated), data);
 
