@@ -79,6 +79,18 @@ bool readNumberList(FStream& stream, Read read, Append append)
     return true;
 }
 
+// The tag, the count and the numbers of a list of 8-byte numbers.
+template <class Items, class Write>
+bool writeNumberList(FStream& stream, uint16_t tag, const Items& items, int32_t n, Write write)
+{
+    if (!stream.writeUInt16(tag) || !stream.writeInt32(n))
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (!write(*items.at(i)))
+            return false;
+    return true;
+}
+
 // The archive id of an object: a wrapper's stored id, else the address.
 int64_t idOf(CmObject* object)
 {
@@ -156,24 +168,12 @@ bool writeList(FBinaryArchiveContext& context, FAttrList& list, CmHashTable& wri
         }
         return true;
     }
-    if (list.isA(FIntList::kClassName)) {
-        const auto& items = static_cast<FIntList&>(list).getArray();
-        if (!stream.writeUInt16(FBinaryArchiveContext::kIntList) || !stream.writeInt32(n))
-            return false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!stream.writeInt64(*items.at(i)))
-                return false;
-        return true;
-    }
-    if (list.isA(FFloatList::kClassName)) {
-        const auto& items = static_cast<FFloatList&>(list).getArray();
-        if (!stream.writeUInt16(FBinaryArchiveContext::kFloatList) || !stream.writeInt32(n))
-            return false;
-        for (int32_t i = 0; i < n; ++i)
-            if (!stream.writeDouble(*items.at(i)))
-                return false;
-        return true;
-    }
+    if (list.isA(FIntList::kClassName))
+        return writeNumberList(stream, FBinaryArchiveContext::kIntList, static_cast<FIntList&>(list).getArray(), n,
+                               [&](int64_t v) { return stream.writeInt64(v); });
+    if (list.isA(FFloatList::kClassName))
+        return writeNumberList(stream, FBinaryArchiveContext::kFloatList, static_cast<FFloatList&>(list).getArray(), n,
+                               [&](double v) { return stream.writeDouble(v); });
     if (list.isA(FStringList::kClassName)) {
         auto& texts = static_cast<FStringList&>(list);
         if (!stream.writeUInt16(FBinaryArchiveContext::kStringList) || !stream.writeInt32(n))

@@ -239,7 +239,7 @@ bool FDependencies::notifyDependents(CmObject* object, int32_t code)
 
     if (count > 0) {
         FScopedLock guard(lock);
-        active.remove(FActiveNotification{object, buffer, count});
+        active.remove(FActiveNotification{object, buffer, count, nullptr, {}});
     }
 
     bool plugCalled = false;

@@ -88,6 +88,24 @@ FUID classIdOf(const ModuleClassInfoEx& info)
     return FUID::FUIDFromBytes(info.classId);
 }
 
+// Visits each class of the factory that it can describe and the registry
+// doesn't know yet; a class the factory cannot describe is not offered.
+template <class Visit>
+void forEachNewClass(IModuleFactory* factory, FComponentRegistry* registry, Visit visit)
+{
+    void* answer = nullptr;
+    IModuleFactoryEx* extended = nullptr;
+    if (factory->queryInterface(IModuleFactoryEx::kIID, &answer) == kResultOk)
+        extended = static_cast<IModuleFactoryEx*>(answer);
+    for (int32_t index = 0; index < factory->countClasses(); ++index) {
+        ModuleClassInfoEx info;
+        if (readClassInfo(factory, extended, index, info) && !registry->findById(classIdOf(info)))
+            visit(index, info);
+    }
+    if (extended)
+        extended->release();
+}
+
 void writeClassValues(FDefaults& group, int32_t index, const ModuleClassInfoEx& info)
 {
     FString key;
@@ -284,18 +302,7 @@ bool FComponentFolder::registerModule(FDefaults* group, FModuleBase* base)
             group->setInt(kNumClassesKey, noCache ? -1 : factory->countClasses());
         }
 
-        void* answer = nullptr;
-        IModuleFactoryEx* extended = nullptr;
-        if (factory->queryInterface(IModuleFactoryEx::kIID, &answer) == kResultOk)
-            extended = static_cast<IModuleFactoryEx*>(answer);
-
-        for (int32_t index = 0; index < factory->countClasses(); ++index) {
-            ModuleClassInfoEx info;
-            // A class the factory cannot describe is not offered.
-            if (!readClassInfo(factory, extended, index, info))
-                continue;
-            if (registry->findById(classIdOf(info)))
-                continue;
+        forEachNewClass(factory, registry, [&](int32_t index, const ModuleClassInfoEx& info) {
             if (group && !noCache)
                 writeClassValues(*group, index, info);
             auto* description = new FPluginComponent(module, info);
@@ -306,9 +313,7 @@ bool FComponentFolder::registerModule(FDefaults* group, FModuleBase* base)
             showClassStatus(info);
             notifyClassInfoListeners(false, module, info, index, group);
             result = true;
-        }
-        if (extended)
-            extended->release();
+        });
     }
     module->releaseUse();
     if (!result)
@@ -333,21 +338,12 @@ tresult FComponentFolder::registerFactoryClasses(IModuleFactory* factory, FUnkno
     if (!module)
         return kInvalidArgument;
 
-    void* answer = nullptr;
-    IModuleFactoryEx* extended = nullptr;
-    if (factory->queryInterface(IModuleFactoryEx::kIID, &answer) == kResultOk)
-        extended = static_cast<IModuleFactoryEx*>(answer);
     IClassLocationProvider* locations = nullptr;
-    answer = nullptr;
+    void* answer = nullptr;
     if (provider && provider->queryInterface(IClassLocationProvider::kIID, &answer) == kResultOk)
         locations = static_cast<IClassLocationProvider*>(answer);
 
-    for (int32_t index = 0; index < factory->countClasses(); ++index) {
-        ModuleClassInfoEx info;
-        if (!readClassInfo(factory, extended, index, info))
-            continue;
-        if (registry->findById(classIdOf(info)))
-            continue;
+    forEachNewClass(factory, registry, [&](int32_t, const ModuleClassInfoEx& info) {
         std::vector<char> modulePath(kClassLocationTextSize, 0);
         std::vector<char> relative(kClassLocationTextSize, 0);
         if (locations) {
@@ -361,9 +357,7 @@ tresult FComponentFolder::registerFactoryClasses(IModuleFactory* factory, FUnkno
         auto* description = new FPluginComponent(module, info, modulePath.data());
         description->setRelativeLocation(relative.data());
         registry->registerDescription(description);
-    }
-    if (extended)
-        extended->release();
+    });
     if (locations)
         locations->release();
     return kResultOk;

@@ -584,32 +584,24 @@ CmObject* FComponentRegistry::callClassHandler(CmObject* object, void* argument,
     // then goes on over every handler of a class the object derives from.
     int32_t count = 0;
     CmObject* result = nullptr;
-    forEachElement(*viewComponents, [&](CmObject* element) {
-        auto* view = static_cast<FViewComponent*>(element);
-        if (!sameKind(view, viewKind) || !object->isA(view->getViewClassName().text()))
+    auto pass = [&](bool ownClassOnly) {
+        forEachElement(*viewComponents, [&](CmObject* element) {
+            auto* view = static_cast<FViewComponent*>(element);
+            const char* className = view->getViewClassName().text();
+            if (!sameKind(view, viewKind) || !(ownClassOnly ? object->isA(className) : object->isTypeOf(className)))
+                return false;
+            if (count == index) {
+                if (FViewFunction function = view->getViewFunction())
+                    result = function(object, argument);
+                return true;
+            }
+            ++count;
             return false;
-        if (count == index) {
-            if (FViewFunction function = view->getViewFunction())
-                result = function(object, argument);
-            return true;
-        }
-        ++count;
-        return false;
-    });
-    if (result)
-        return result;
-    forEachElement(*viewComponents, [&](CmObject* element) {
-        auto* view = static_cast<FViewComponent*>(element);
-        if (!sameKind(view, viewKind) || !object->isTypeOf(view->getViewClassName().text()))
-            return false;
-        if (count == index) {
-            if (FViewFunction function = view->getViewFunction())
-                result = function(object, argument);
-            return true;
-        }
-        ++count;
-        return false;
-    });
+        });
+    };
+    pass(true);
+    if (!result)
+        pass(false);
     return result;
 }
 

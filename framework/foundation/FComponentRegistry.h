@@ -184,7 +184,7 @@ protected:
     ~FComponentModules() = default;
 };
 
-class FComponentRegistry : public IComponentRegistry
+class FComponentRegistry final : public IComponentRegistry
 {
 public:
     // The one registry, made on first use and kept until the library unloads.

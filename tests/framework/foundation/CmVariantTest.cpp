@@ -79,10 +79,12 @@ TEST(CmVariant, Conversions)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.integer, c.value.getInt());
-        if (!std::isnan(c.number))
+        if (!std::isnan(c.number)) {
             EXPECT_DOUBLE_EQ(c.number, c.value.getFloat());
-        if (c.text)
+        }
+        if (c.text) {
             EXPECT_EQ(c.text, printed(c.value));
+        }
     }
     EXPECT_TRUE(CmVariant(int32_t(3)).isTrue());
     EXPECT_FALSE(CmVariant("0").isTrue());
@@ -223,8 +225,9 @@ TEST(CmVariant, StoredInAttributes)
         ASSERT_TRUE(restored.restoreAttributes(attributes));
         EXPECT_EQ(original.getType(), restored.getType());
         EXPECT_TRUE(restored.equals(original)) << printed(original);
-        if (original.getType() == CmVariant::kText || original.getType() == CmVariant::kObject)
+        if (original.getType() == CmVariant::kText || original.getType() == CmVariant::kObject) {
             EXPECT_TRUE(restored.isOwned());
+        }
     }
     int64_t type = 0;
     FAttributes withText;

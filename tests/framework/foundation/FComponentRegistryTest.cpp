@@ -80,9 +80,11 @@ TEST(FComponentRegistry, FindsAndCreatesByCategoryIndexNameAndId)
     EXPECT_EQ(nameOf(byKeys), "Gamma");
     CmObject* byId = registry().createComponentById(nullptr, alphaId);
     EXPECT_EQ(nameOf(byId), "Alpha");
-    for (CmObject* made : {byIndex, byKeys, byId})
-        if (made)
+    for (CmObject* made : {byIndex, byKeys, byId}) {
+        if (made) {
             EXPECT_EQ(made->removeReference(), 0);
+        }
+    }
 }
 
 TEST(FComponentRegistry, UnknownCategoryGivesNothing)
