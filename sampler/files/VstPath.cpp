@@ -1,5 +1,6 @@
 #include "sampler/files/VstPath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,7 +154,10 @@ void VstPath::setPathBytes(const char* bytes, int32_t available)
         collapseSeparators(result);
         break;
     default:
-        if (available > kRecordSize) {
+        if (available > kRecordSize && std::all_of(bytes, bytes + kRecordSize + 1, [](char c) { return c == 0; })) {
+            // A blank field, as a path without text is stored: still no path.
+            result.clear();
+        } else if (available > kRecordSize) {
             // An older program's file-specification record: the path text
             // behind it lies below the system drive's root.
             const char* behind = bytes + kRecordSize;
