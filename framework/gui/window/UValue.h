@@ -245,8 +245,10 @@ public:
     CmObject* getTarget() const { return target; }
     bool ownsTarget() const { return (flags & kOwnsTarget) != 0; }
 
-protected:
+    // For the owner's bits (edit messages, end always reports, options).
     void setFlag(uint32_t bit, bool state) { flags = state ? (flags | bit) : (flags & ~bit); }
+
+protected:
     // Reports to the target for begin/end: true when the target was a UPlugTarget.
     bool sendEditMessage(const char* name);
 
