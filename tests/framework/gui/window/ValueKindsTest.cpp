@@ -478,3 +478,78 @@ TEST(GCommandValueTest, FiresItsCommand)
     theCommand = nullptr;
     EXPECT_EQ(1, command.getRefCount());
 }
+
+#include "framework/core/FArchive.h"
+#include "framework/core/FMemoryStream.h"
+
+TEST(UStringListValueTest, BinaryArchiveAppendsAndKeepsSelection)
+{
+    const char* const texts[] = {"one", "two", "three", nullptr};
+    FMemoryStream stream;
+    {
+        Held<UStringListValue> list(texts);
+        list->setValue(2);
+        FObjectArchive archive(&stream, true);
+        ASSERT_TRUE(list->save(archive));
+    }
+    stream.seek(0, FStreamer::kSeekSet);
+    Held<UStringListValue> loaded;
+    FObjectArchive archive(&stream, false);
+    ASSERT_TRUE(loaded->load(archive));
+    EXPECT_EQ(3, loaded->getCount());
+    EXPECT_EQ(2, loaded->getMax());
+    EXPECT_EQ(-1, loaded->getMin());
+    EXPECT_EQ(-1, loaded->getValue());
+    EXPECT_EQ("one", textOf(*loaded));
+
+    // A count larger than what the stream holds fails without inventing strings.
+    FMemoryStream damaged;
+    damaged.writeInt32(1000000);
+    damaged.seek(0, FStreamer::kSeekSet);
+    Held<UStringListValue> other;
+    FObjectArchive damagedArchive(&damaged, false);
+    EXPECT_FALSE(other->load(damagedArchive));
+    EXPECT_EQ(0, other->getCount());
+}
+
+TEST(UStringValueTest, BinaryArchiveReportsTheLoadedText)
+{
+    FMemoryStream stream;
+    {
+        Held<UStringValue> value("saved text");
+        FObjectArchive archive(&stream, true);
+        ASSERT_TRUE(value->save(archive));
+    }
+    stream.seek(0, FStreamer::kSeekSet);
+    auto* target = new RecordingTarget;
+    Held<UStringValue> loaded;
+    loaded->setTarget(target, 0, true);
+    FObjectArchive archive(&stream, false);
+    ASSERT_TRUE(loaded->load(archive));
+    EXPECT_EQ("saved text", textOf(*loaded));
+    EXPECT_EQ("update", target->joined());
+}
+
+TEST(ValueRangesTest, OutOfRangeNumbersAreClamped)
+{
+    Held<UDateValue> date;
+    date->setValue(0);
+    EXPECT_EQ(int32_t(CmDate::julianDay(1, 1, 1601)), date->getValue());
+    date->setValue(INT32_MAX);
+    EXPECT_EQ(int32_t(CmDate::julianDay(31, 12, 32767)), date->getValue());
+    Held<UColorValue> color;
+    color->setValue(-5);
+    EXPECT_EQ(0, color->getValue());
+    EXPECT_EQ("#000000", textOf(*color));
+    color->setValue(INT32_MAX);
+    EXPECT_EQ("#7FFFFFFF", textOf(*color));
+    const char* const texts[] = {"a", "b", nullptr};
+    Held<UStringListValue> list(texts);
+    list->setValue(7);
+    EXPECT_EQ("b", textOf(*list));
+    list->setNormalized(0.0f);
+    EXPECT_EQ("a", textOf(*list));
+    Held<USecondsValue> seconds;
+    seconds->setValue(-1);
+    EXPECT_EQ(0, seconds->getValue());
+}
