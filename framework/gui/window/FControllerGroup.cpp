@@ -35,6 +35,11 @@ void FControllerGroup::remove(IController* controller)
         controller->release();
 }
 
+bool FControllerGroup::isMember(IController* controller) const
+{
+    return std::find(members.begin(), members.end(), controller) != members.end();
+}
+
 uint32_t FControllerGroup::release()
 {
     const uint32_t left = --refCount;
@@ -48,13 +53,15 @@ CmObject* FControllerGroup::getObject()
     return members.empty() ? nullptr : members.front()->getObject();
 }
 
-// The members are walked over a copy: an answer may add or remove members.
+// The members are walked over a copy, skipping those an earlier answer
+// removed: a question may add or remove members.
 int32_t FControllerGroup::notify(FMessage& message)
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        if (int32_t answer = member->notify(message))
-            return answer;
+        if (isMember(member))
+            if (int32_t answer = member->notify(message))
+                return answer;
     return kMessageNotHandled;
 }
 
@@ -62,8 +69,9 @@ UValue* FControllerGroup::getParameter(const char* name)
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        if (UValue* value = member->getParameter(name))
-            return value;
+        if (isMember(member))
+            if (UValue* value = member->getParameter(name))
+                return value;
     return nullptr;
 }
 
@@ -71,8 +79,9 @@ bool FControllerGroup::checkCondition(const char* name)
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        if (member->checkCondition(name))
-            return true;
+        if (isMember(member))
+            if (member->checkCondition(name))
+                return true;
     return false;
 }
 
@@ -80,8 +89,9 @@ IController* FControllerGroup::getController(const char* name)
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        if (IController* controller = member->getController(name))
-            return controller;
+        if (isMember(member))
+            if (IController* controller = member->getController(name))
+                return controller;
     return nullptr;
 }
 
@@ -89,8 +99,9 @@ UView* FControllerGroup::createView(UIViewElement* element, UIDescription* descr
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        if (UView* view = member->createView(element, description))
-            return view;
+        if (isMember(member))
+            if (UView* view = member->createView(element, description))
+                return view;
     return nullptr;
 }
 
@@ -98,8 +109,9 @@ UView* FControllerGroup::verifyView(UView* view, UIViewElement* element)
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        if (UView* answer = member->verifyView(view, element); answer != view)
-            return answer;
+        if (isMember(member))
+            if (UView* answer = member->verifyView(view, element); answer != view)
+                return answer;
     return view;
 }
 
@@ -107,5 +119,6 @@ void FControllerGroup::viewsCreated(UView* root, UIViewElement* element)
 {
     const std::vector<IController*> walk(members);
     for (IController* member : walk)
-        member->viewsCreated(root, element);
+        if (isMember(member))
+            member->viewsCreated(root, element);
 }

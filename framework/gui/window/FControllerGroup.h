@@ -34,6 +34,8 @@ public:
     void viewsCreated(UView* root, UIViewElement* element) override;
 
 private:
+    bool isMember(IController* controller) const;
+
     uint32_t refCount = 1;
     bool holdsReferences;
     std::vector<IController*> members;

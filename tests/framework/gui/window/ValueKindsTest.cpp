@@ -60,6 +60,19 @@ TEST(UIntValueTest, RangeNormalizedAndEnds)
     value->setValue(5);
     EXPECT_FLOAT_EQ(0.5f, value->getNormalized());
 
+    // The text of another position, without a visible change.
+    auto* watcher = new RecordingDependent;
+    value->addDependent(watcher);
+    flushChanges();
+    FString other;
+    value->getTextForNormalized(0.8f, other);
+    EXPECT_STREQ("8", other.text());
+    EXPECT_EQ(5, value->getValue());
+    flushChanges();
+    EXPECT_TRUE(watcher->codes.empty());
+    value->removeDependent(watcher);
+    watcher->removeReference();
+
     value->setMin(7);
     EXPECT_EQ(7, value->getValue());
     value->setMax(3);
