@@ -8,34 +8,6 @@
 CM_REGISTER_CLASS(UIntValue);
 CM_REGISTER_CLASS(UIntDefValue);
 
-bool applyValueText(const char* text, double current, double& result)
-{
-    double number = 0;
-    char op = 0;
-    if (!parseValueText(text, number, op))
-        return false;
-    switch (op) {
-    case '*':
-        result = current * number;
-        break;
-    case '+':
-        result = current + number;
-        break;
-    case '-':
-        result = current - number;
-        break;
-    case '/':
-        if (number == 0)
-            return false;
-        result = current / number;
-        break;
-    default:
-        result = number;
-        break;
-    }
-    return std::isfinite(result);
-}
-
 UIntValue::UIntValue(int32_t minimum, int32_t maximum) : value(minimum), minimum(minimum), maximum(maximum)
 {
     setKind(kKindNumber);

@@ -49,7 +49,3 @@ public:
 protected:
     int32_t defaultValue;
 };
-
-// The result of a typed operator on a number value, or false when the text
-// is refused or the operation leaves the value as it is.
-bool applyValueText(const char* text, double current, double& result);
