@@ -1,0 +1,62 @@
+#pragma once
+// A key event as every key handler receives it: the character typed, a key
+// code that names the key independently of the layout, and the modifiers.
+// Key commands store events in their normal form, as integers, and show and
+// read them as texts such as "Ctrl+Shift+A" or "Alt+Left Arrow".
+
+#include <cstdint>
+
+class FString;
+
+struct UKeyCode
+{
+    // Key codes: 1 to 64 the named keys; a digit or letter is its upper-case
+    // character plus 80 (128 to 137, 145 to 170).
+    static constexpr int32_t kNamedKeyCount = 64;
+    static constexpr int32_t kCharacterCodeOffset = 80;
+
+    uint8_t character = 0;
+    uint8_t code = 0;
+    uint8_t modifiers = 0;
+
+    UKeyCode() = default;
+    UKeyCode(uint8_t character, uint8_t code, uint8_t modifiers)
+        : character(character), code(code), modifiers(modifiers)
+    {
+    }
+
+    void set(uint8_t newCharacter, uint8_t newCode, uint8_t newModifiers)
+    {
+        character = newCharacter;
+        code = newCode;
+        modifiers = newModifiers;
+    }
+
+    // Same modifiers, and the same non-zero code or the same upper-cased character.
+    bool equals(const UKeyCode& other) const;
+    bool differs(const UKeyCode& other) const { return !equals(other); }
+
+    void normalize();
+    // Character in bits 0-7, code in bits 16-23, modifiers in bits 24-31.
+    int32_t toInt() const { return int32_t(uint32_t(character) | uint32_t(code) << 16 | uint32_t(modifiers) << 24); }
+    void fromInt(int32_t value)
+    {
+        character = uint8_t(value);
+        code = uint8_t(uint32_t(value) >> 16);
+        modifiers = uint8_t(uint32_t(value) >> 24);
+    }
+
+    // With `translated` the names in the user's language.
+    void toString(FString& out, bool translated = false, bool modifiersOnly = false) const;
+    // Not normalized; key commands normalize what they store.
+    void fromString(const char* text, bool translated = false);
+
+    // The English name of a key code 1 to 64, else null.
+    static const char* getKeyName(int32_t code);
+    // The name in the user's language (the English one without a translation).
+    static const char* getTranslatedKeyName(int32_t code);
+    // Translations of the modifier names, Ctrl, Meta, Alt, Shift in that order.
+    static const char* getTranslatedModifierName(int32_t index);
+    // Builds the translated tables (once; start-up runs it).
+    static bool buildTranslatedTables();
+};
