@@ -243,9 +243,11 @@ bool PresetTable::save(const VstPath& path)
     if (!stream.isOpen())
         return false;
 
-    VstPath folder(path);
-    if (folder.removeLastComponent())
-        getVstFileSystem()->createFolder(folder);
+    if (char* separator = std::strrchr(pathText, VstPath::kSeparator); separator && separator != pathText) {
+        *separator = 0;
+        getVstFileSystem()->createFolder(VstPath(pathText));
+        *separator = VstPath::kSeparator;
+    }
     // The whole file at once: a failed write leaves the old file as it was.
     const std::string_view bytes(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
     return platform::writeFileAtomically(pathText, bytes);
