@@ -420,8 +420,9 @@ TEST(VstModuleResource, OwnBlockFileAndDamage)
     for (size_t cut = 0; cut < block.size(); ++cut) {
         std::vector<uint8_t> part(block.begin(), block.begin() + cut);
         const uint8_t* found = nullptr;
-        if (VstModuleResource::findInBlock(part.data(), part.size(), "T", 2, &found, &size))
+        if (VstModuleResource::findInBlock(part.data(), part.size(), "T", 2, &found, &size)) {
             EXPECT_LE(found + size, part.data() + part.size());
+        }
     }
     block[8 + 16 + 4] = 0xFF; // the first size runs past the end
     EXPECT_FALSE(VstModuleResource::findInBlock(block.data(), block.size(), "T", 2, &data, &size));
