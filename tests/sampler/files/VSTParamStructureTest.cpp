@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -486,6 +487,15 @@ TEST(HostParamStructure, FromTheRegistrySideCarAndModule)
     ASSERT_EQ(structure->build(&fromModule, nullptr), kResultOk);
     ASSERT_FALSE(fromModule.numbers.empty());
     EXPECT_EQ(fromModule.numbers.back(), 3683 + 214 + 19);
+
+    // A side-car that does not parse falls back to the module's resource.
+    std::filesystem::create_symlink("/proc/self/exe", dir.path() + "/Linked.so");
+    std::ofstream(dir.path() + "/Linked.vstxml") << "<VSTParametersStructure><Param id='1'>";
+    FNPath linked((dir.path() + "/Linked.so").c_str(), kPathFile);
+    ASSERT_EQ(structure->load(&linked), kResultOk);
+    HostBuilder fallback;
+    ASSERT_EQ(structure->build(&fallback, nullptr), kResultOk);
+    EXPECT_EQ(fallback.numbers, fromModule.numbers);
     structure->release();
 }
 
