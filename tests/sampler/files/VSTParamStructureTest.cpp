@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -402,6 +403,13 @@ TEST(VstModuleResource, OwnBlockFileAndDamage)
     ASSERT_TRUE(loadVstXmlResource(nullptr, -1, fromModule));
     EXPECT_GT(fromModule.getLength(), 1000u);
     EXPECT_TRUE(fromFile == fromModule);
+    // A handle of this very program answers from memory.
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    CmBuffer fromHandle;
+    EXPECT_TRUE(loadVstXmlResource(self, 1, fromHandle));
+    EXPECT_TRUE(fromHandle == fromModule);
+    dlclose(self);
     CmBuffer missing;
     EXPECT_FALSE(loadVstXmlResourceFromFile("/dev/null", missing));
     EXPECT_FALSE(loadVstXmlResourceFromFile("/nonexistent/module.so", missing));
