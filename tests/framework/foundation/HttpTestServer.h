@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SourcePath.h"
+
 extern char** environ;
 
 namespace testsupport {
 
 inline std::string httpFixture(const char* name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../fixtures/http/" + name;
+    return testsupport::sourcePath("tests/fixtures/http/") + name;
 }
 
 class HttpTestServer

@@ -1,3 +1,4 @@
+#include "tests/support/SourcePath.h"
 #include "framework/persistence/FNFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ namespace {
 
 std::string fixture(const char* name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../fixtures/mountinfo/" + name;
+    return testsupport::sourcePath("tests/fixtures/mountinfo/") + name;
 }
 
 std::string textOf(const FPath* path)

@@ -1,0 +1,10 @@
+#include "tests/support/SourcePath.h"
+
+namespace testsupport {
+
+std::string sourcePath(const char* relative)
+{
+    return std::string(TESSEL_SOURCE_DIR) + "/" + relative;
+}
+
+} // namespace testsupport
