@@ -371,6 +371,17 @@ std::vector<HeaderCase> headerCases()
     cases.push_back({"AIFF 40-bit samples", "h.aif",
                      aiffWith("AIFF", {{"COMM", commBody(1, 60, 40, 48000)}, {"SSND", ssndBody(data24)}}), false,
                      AudioFile::kErrorUnsupported, 0, 0});
+    cases.push_back({"AIFF frames wider than the float readers take", "j.aif",
+                     aiffWith("AIFF", {{"COMM", commBody(9, 8, 32, 48000)}, {"SSND", ssndBody(data24)}}), false,
+                     AudioFile::kErrorUnsupported, 0, 0});
+    cases.push_back({"AIFF sound chunk cut inside its header", "k.aif", [&] {
+                         Bytes b = aiffWith("AIFF", {{"COMM", commBody(1, 8, 16, 48000)}});
+                         putId(b, "SSND");
+                         putBE(b, 300, 4);
+                         putBE(b, 0, 4);
+                         return b;
+                     }(),
+                     false, AudioFile::kErrorDamaged, 0, 0});
     cases.push_back({"AIFF infinite rate", "i.aif",
                      aiffWith("AIFF", {{"COMM", [] {
                                             Bytes b = commBody(1, 10, 16, 48000);
