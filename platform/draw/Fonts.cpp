@@ -142,6 +142,24 @@ std::string resolveFontFamily(const std::string& face)
     return result.empty() ? face : result;
 }
 
+std::vector<std::string> aliasedFontFaces()
+{
+    std::vector<std::string> faces;
+    for (const Alias& alias : kAliases)
+        faces.emplace_back(alias.face);
+    return faces;
+}
+
+bool addPrivateFontFile(const std::string& path)
+{
+    return FcConfigAppFontAddFile(config(), reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+}
+
+void removePrivateFonts()
+{
+    FcConfigAppFontClear(config());
+}
+
 void reloadFontConfiguration()
 {
     FcInitReinitialize();

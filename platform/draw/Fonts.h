@@ -19,6 +19,11 @@ std::vector<std::string> installedFontFamilies();
 bool isFontFamilyInstalled(const std::string& family);
 // The file fontconfig picks for a family (regular style); empty when none.
 std::string fontFileOf(const std::string& family);
+// The Windows face names that have an alias, in table order.
+std::vector<std::string> aliasedFontFaces();
+// Fonts a program carries in its own folder: visible to this process only.
+bool addPrivateFontFile(const std::string& path);
+void removePrivateFonts();
 // Makes fontconfig read its configuration again (after FONTCONFIG_FILE changed).
 void reloadFontConfiguration();
 
