@@ -726,8 +726,23 @@ bool DeviceContext::fillRect(const IRect& rect, const Brush& b)
         return true;
     Rop2 saved = rop2;
     rop2 = Rop2::CopyPen; // FillRect copies the brush whatever the line mode is
-    Rows rows(size_t(rect.bottom - rect.top), {rect.left + origin.x, rect.right + origin.x});
-    fillSpans(rect.top + origin.y, rows, b);
+    if (b.style == BrushStyle::Solid) {
+        Pixel c = resolve(b.color);
+        int32_t top = std::max(rect.top + origin.y, 0), bottom = std::min(rect.bottom + origin.y, target->height());
+        int32_t left = std::max(rect.left + origin.x, 0), right = std::min(rect.right + origin.x, target->width());
+        if (!hasClip && top < bottom && left < right) {
+            // One row filled, the others copied from it (the C library's copy is the fastest store loop here).
+            std::fill(target->row(top) + left, target->row(top) + right, c | kOpaque);
+            for (int32_t y = top + 1; y < bottom; ++y)
+                std::memcpy(target->row(y) + left, target->row(top) + left, size_t(right - left) * 4);
+        } else {
+            for (int32_t y = top; y < bottom; ++y)
+                span(y, rect.left + origin.x, rect.right + origin.x, c);
+        }
+    } else {
+        Rows rows(size_t(rect.bottom - rect.top), {rect.left + origin.x, rect.right + origin.x});
+        fillSpans(rect.top + origin.y, rows, b);
+    }
     rop2 = saved;
     return true;
 }
@@ -821,6 +836,10 @@ bool DeviceContext::stretchBlt(const IRect& dst, const DeviceContext& source, co
         return true;
     uint8_t op = uint8_t(code >> 16);
     bool copy = op == 0xCC;
+    if (dw == sw && dh == sh && dw > 0 && dh > 0 && source.target->isMonochrome() == target->isMonochrome()) {
+        unstretchedBlt(dst, source, {srcRect.left, srcRect.top}, op);
+        return true;
+    }
     // Negative extents mirror; each destination pixel takes the source pixels
     // [i * sw / dw, (i + 1) * sw / dw) of its axis.
     int32_t adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
@@ -889,6 +908,48 @@ bool DeviceContext::stretchBlt(const IRect& dst, const DeviceContext& source, co
         }
     }
     return true;
+}
+
+void DeviceContext::unstretchedBlt(const IRect& dst, const DeviceContext& source, IPoint sp, uint8_t op)
+{
+    const Bitmap& s = *source.target;
+    int32_t dx = dst.left + origin.x, dy = dst.top + origin.y;
+    int32_t sx = sp.x + source.origin.x, sy = sp.y + source.origin.y;
+    int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
+    // Both rectangles limited to their bitmaps, keeping them aligned.
+    int32_t shiftX = std::max({0, -dx, -sx}), shiftY = std::max({0, -dy, -sy});
+    dx += shiftX, sx += shiftX, w -= shiftX;
+    dy += shiftY, sy += shiftY, h -= shiftY;
+    w = std::min({w, target->width() - dx, s.width() - sx});
+    h = std::min({h, target->height() - dy, s.height() - sy});
+    if (w <= 0 || h <= 0)
+        return;
+    for (int32_t j = 0; j < h; ++j) {
+        int32_t y = dy + j;
+        Pixel* d = target->row(y);
+        const Pixel* src = s.row(sy + j) + (sx - dx);
+        auto run = [&](int32_t a, int32_t b) {
+            if (op == 0xCC) {
+                std::memcpy(d + a, src + a, size_t(b - a) * 4);
+                return;
+            }
+            for (int32_t x = a; x < b; ++x)
+                d[x] = (rop::applyRop3(op, brushPixel(brush, x - origin.x, y - origin.y), src[x], d[x]) & 0xFFFFFF) |
+                       kOpaque;
+        };
+        if (!hasClip) {
+            run(dx, dx + w);
+            continue;
+        }
+        const std::vector<int32_t>* xs = clip.intervalsAt(y);
+        if (!xs)
+            continue;
+        for (size_t i = 0; i + 1 < xs->size(); i += 2) {
+            int32_t a = std::max(dx, (*xs)[i]), b = std::min(dx + w, (*xs)[i + 1]);
+            if (a < b)
+                run(a, b);
+        }
+    }
 }
 
 bool DeviceContext::transparentBlt(const IRect& dst, const DeviceContext& source, const IRect& srcRect, ColorRef key)

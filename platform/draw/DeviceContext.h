@@ -202,6 +202,7 @@ private:
                      const std::vector<std::vector<int32_t>>& outline);
     Pixel brushPixel(const Brush& brush, int32_t x, int32_t y) const;
     Pixel sourcePixel(const DeviceContext& source, int32_t x, int32_t y) const;
+    void unstretchedBlt(const IRect& destination, const DeviceContext& source, IPoint sourcePoint, uint8_t op);
     bool clipped(int32_t x, int32_t y) const;
     IRect visibleBounds() const;
 
