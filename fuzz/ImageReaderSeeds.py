@@ -40,6 +40,10 @@ SEEDS = {
     "bitfields16.bmp": bmp(2, 1, 16, bytes([0x1F, 0xF8, 0xE0, 0x07]), compression=3,
                            masks=struct.pack("<III", 0xF800, 0x07E0, 0x001F)),
     "v5alpha32.bmp": bmp(1, 1, 32, bytes([1, 2, 3, 4]), compression=3, header=124),
+    # A mask of all 32 bits, and a run-length header far taller than its codes reach.
+    "fullmask32.bmp": bmp(1, 1, 32, bytes([1, 2, 3, 4]), compression=3,
+                          masks=struct.pack("<III", 0xFFFFFFFF, 0xFF00, 0xFF)),
+    "rle-tall.bmp": bmp(4, 0x00C50001, 4, bytes([4, 0x12, 0, 1]), palette=bytes(range(64)), compression=2),
     "core.bmp": bmp(1, 1, 24, bytes([9, 8, 7, 0]), header=12),
     "rgba.png": png(2, 2, [bytes([255, 0, 0, 255, 0, 255, 0, 128]), bytes([0, 0, 255, 0, 9, 9, 9, 9])]),
 }

@@ -56,8 +56,10 @@ bool decodePng(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     image.version = PNG_IMAGE_VERSION;
     if (!d || !png_image_begin_read_from_memory(&image, d, n))
         return fail(error, image.message[0] ? image.message : "not a PNG image");
-    if (int64_t(image.width) * image.height > kMaxImagePixels || image.width > 0x7FFFFFFF ||
-        image.height > 0x7FFFFFFF) {
+    // Deflate packs at most about 1032 bytes into one, and a pixel takes at
+    // least one bit: a header promising more pixels than that lies.
+    int64_t pixels = int64_t(image.width) * image.height;
+    if (pixels > kMaxImagePixels || pixels > int64_t(n) * 8300 + 65536) {
         png_image_free(&image);
         return fail(error, "image too large");
     }
@@ -144,7 +146,9 @@ bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     }
     jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
     jpeg_read_header(&info, TRUE);
-    if (int64_t(info.image_width) * info.image_height > kMaxImagePixels) {
+    // Even a flat picture costs a few bits per block of 8 x 8 pixels.
+    int64_t pixels = int64_t(info.image_width) * info.image_height;
+    if (pixels > kMaxImagePixels || pixels > int64_t(n) * 2048 + 65536) {
         jpeg_destroy_decompress(&info);
         return fail(error, "image too large");
     }
@@ -269,6 +273,21 @@ bool decodeBmp(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     }
     if (pixelOffset >= n)
         return fail(error, "truncated BMP pixels");
+    size_t stride = size_t(((width * bits + 31) / 32) * 4);
+    if (compression == 1 || compression == 2) {
+        // Runs reach at most 255 pixels per two bytes and jumps 255 rows or
+        // columns per four: a header promising more than its codes can reach lies.
+        int64_t codes = int64_t(n - pixelOffset);
+        int64_t reach = (codes / 2 + 1) * 255;
+        if (height > reach || width > reach)
+            return fail(error, "bad BMP size");
+    } else {
+        // A short last row is common in files from careless writers; a missing
+        // part of the image is not. Checked before anything is allocated.
+        size_t have = n - pixelOffset;
+        if (stride * size_t(height) > have && stride * size_t(height - 1) + size_t((width * bits + 7) / 8) > have)
+            return fail(error, "truncated BMP pixels");
+    }
     if (!out.create(int32_t(width), int32_t(height)))
         return fail(error, "out of memory");
     const uint8_t* px = d + pixelOffset;
@@ -312,15 +331,6 @@ bool decodeBmp(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
         return true;
     }
 
-    size_t stride = size_t(((width * bits + 31) / 32) * 4);
-    if (stride * size_t(height) > avail) {
-        // A short last row is common in files from careless writers; a missing
-        // half of the image is not.
-        if (stride * size_t(height - 1) + size_t((width * bits + 7) / 8) > avail) {
-            out.clear();
-            return fail(error, "truncated BMP pixels");
-        }
-    }
     auto shiftOf = [](uint32_t mask, int& bitsOut) {
         int shift = 0;
         bitsOut = 0;
@@ -328,7 +338,7 @@ bool decodeBmp(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
             return 0;
         while (!(mask >> shift & 1))
             ++shift;
-        while (mask >> (shift + bitsOut) & 1)
+        while (shift + bitsOut < 32 && (mask >> (shift + bitsOut) & 1))
             ++bitsOut;
         return shift;
     };
