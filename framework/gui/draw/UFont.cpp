@@ -73,11 +73,20 @@ UFont& UFont::operator=(const UFont& o)
     color = o.color;
     familyWord = o.familyWord;
     face = o.face;
+    record = o.record;
     return *this;
+}
+
+void UFont::setLogFontRecord(const LogFont* logFont)
+{
+    familyWord = -1;
+    record = logFont;
+    face = nullptr;
 }
 
 void UFont::setStandardFamily(int32_t index)
 {
+    record = nullptr;
     const StandardFamily& f = familyAt(index);
     familyWord = f.word;
     face = f.face;
@@ -85,6 +94,7 @@ void UFont::setStandardFamily(int32_t index)
 
 void UFont::setFamily(int16_t word, const char* text)
 {
+    record = nullptr;
     familyWord = word;
     face = text;
 }
@@ -106,6 +116,10 @@ const char* UFont::getFamilyName(int32_t index)
 
 void UFont::getLogFont(LogFont& r) const
 {
+    if (familyWord == -1 && record) {
+        r = *record;
+        return;
+    }
     r = LogFont();
     r.height = -size;
     r.weight = (style & kBold) ? 700 : 400;
@@ -142,6 +156,8 @@ platform::FontSpec UFont::fontFromLogFont(const LogFont& r)
 
 platform::FontSpec UFont::createNativeFont() const
 {
+    if (familyWord == -1 && record)
+        return fontFromLogFont(*record);
     LogFont r;
     getLogFont(r);
     return fontFromLogFont(r);

@@ -48,7 +48,12 @@ public:
     void setColor(const UColor& c) { color = c; }
     UColor& getColor() { return color; }
     const UColor& getColor() const { return color; }
-    const char* getFaceName() const { return face; }
+    // For the family word -1 the face of the font's record.
+    const char* getFaceName() const { return familyWord == -1 && record ? record->faceName : face; }
+    // The font becomes the whole record (family word -1); the record is not
+    // owned and must outlive the font.
+    void setLogFontRecord(const LogFont* logFont);
+    const LogFont* getLogFontRecord() const { return familyWord == -1 ? record : nullptr; }
     int16_t getFamilyWord() const { return familyWord; }
     bool isSameFamily(const UFont& other) const { return familyWord == other.familyWord; }
     // The device keeps its own font cache; no native font is held here.
@@ -75,6 +80,7 @@ public:
 
 protected:
     const char* face = nullptr; // not owned (standard names, table entries, a description's own name)
+    const LogFont* record = nullptr;
 };
 
 class UFontDesc : public UFont

@@ -119,6 +119,19 @@ TEST(UFont, FamiliesAndLogFont)
     UFont longFace(0x22, "Ääääääääääääääääääääääääää", 12); // 2-byte characters
     longFace.getLogFont(lf);
     EXPECT_EQ(std::strlen(lf.faceName), 30u);
+    // A font that is a whole record takes its face and font from it.
+    LogFont record;
+    std::strcpy(record.faceName, "Courier New");
+    record.height = -20;
+    record.weight = 700;
+    UFont recorded;
+    recorded.setLogFontRecord(&record);
+    EXPECT_EQ(recorded.familyWord, -1);
+    EXPECT_STREQ(recorded.getFaceName(), "Courier New");
+    EXPECT_EQ(recorded.createNativeFont().height, -20);
+    EXPECT_EQ(recorded.createNativeFont().weight, 700);
+    recorded.setStandardFamily(1);
+    EXPECT_STREQ(recorded.getFaceName(), "Arial");
     platform::FontSpec spec = f.createNativeFont();
     EXPECT_EQ(spec.face, "Arial");
     EXPECT_EQ(spec.height, -12);
