@@ -548,9 +548,7 @@ bool DeviceContext::polyPolygon(const IPoint* points, const int32_t* counts, int
     int32_t top = 0;
     std::vector<std::vector<int32_t>> rows;
     polygonSpans(pts.data(), counts, polygonCount, fillMode, top, rows);
-    Rop2 saved = rop2;
     fillSpans(top, rows, brush);
-    rop2 = saved;
     if (pen.style == PenStyle::Null)
         return true;
     const IPoint* p = pts.data();
@@ -573,17 +571,9 @@ bool DeviceContext::polyPolygon(const IPoint* points, const int32_t* counts, int
     return true;
 }
 
-void DeviceContext::closedShape(int32_t top, const std::vector<std::vector<int32_t>>& fill, int32_t outerTop,
-                                const std::vector<std::vector<int32_t>>& outline)
-{
-    fillSpans(top, fill, brush);
-    penSpans(outerTop, outline);
-}
-
 namespace {
 
 using Rows = std::vector<std::vector<int32_t>>;
-using RowsOf = void (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Rows&);
 
 } // namespace
 

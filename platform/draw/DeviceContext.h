@@ -189,7 +189,6 @@ public:
 
 private:
     friend class TextLayout;
-    struct Span;
     void plot(int32_t x, int32_t y, Pixel color);
     void span(int32_t y, int32_t x0, int32_t x1, Pixel color);
     void fillSpans(int32_t top, const std::vector<std::vector<int32_t>>& rows, const Brush& brush);
@@ -198,8 +197,6 @@ private:
     void thinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void wideLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void roundCap(int32_t x, int32_t y);
-    void closedShape(int32_t top, const std::vector<std::vector<int32_t>>& fill, int32_t outerTop,
-                     const std::vector<std::vector<int32_t>>& outline);
     Pixel brushPixel(const Brush& brush, int32_t x, int32_t y) const;
     Pixel sourcePixel(const DeviceContext& source, int32_t x, int32_t y) const;
     void unstretchedBlt(const IRect& destination, const DeviceContext& source, IPoint sourcePoint, uint8_t op);
