@@ -49,6 +49,12 @@ bool TextLayout::prepare(bool needTarget)
         return false;
     if (cr && cairo_get_target(cr) == scratchSurface && target && !target->empty())
         targetChanged(); // a target arrived after measuring
+    // The target's pixels may have been made again (a bitmap resized).
+    if (surface && target &&
+        (cairo_image_surface_get_data(surface) != reinterpret_cast<unsigned char*>(target->data()) ||
+         cairo_image_surface_get_width(surface) != target->width() ||
+         cairo_image_surface_get_height(surface) != target->height()))
+        targetChanged();
     if (!cr) {
         if (target && !target->empty()) {
             surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->data()),

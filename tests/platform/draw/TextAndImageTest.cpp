@@ -140,6 +140,12 @@ TEST(Text, OpaqueModeFillsTheCellAndClipHolds)
     EXPECT_EQ(b.at(5, 5) & 0xFFFFFF, 0xFF0000u);        // the cell's corner is background
     EXPECT_EQ(b.at(5 + w, 5) & 0xFFFFFF, 0xFFFFFFu);    // just right of it is not
     EXPECT_EQ(b.at(5, 5 + h) & 0xFFFFFF, 0xFFFFFFu);    // nor below it
+    // The same bitmap made again at another size is drawn into, not the old pixels.
+    b.create(120, 50);
+    b.fill(0xFFFFFFFFu);
+    ASSERT_TRUE(dc.textOut(90, 30, "ab", 2));
+    EXPECT_EQ(b.at(90, 30) & 0xFFFFFF, 0xFF0000u);
+    b.create(100, 40);
     b.fill(0xFFFFFFFFu);
     Region clip(IRect{0, 0, 8, 40});
     dc.setClip(&clip);
