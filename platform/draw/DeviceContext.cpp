@@ -580,10 +580,8 @@ using Rows = std::vector<std::vector<int32_t>>;
 // Shapes in a box: with a pen, the box holds the whole shape and the pen
 // draws its outline; without one, the interior alone is the shape of the box
 // less its right column and bottom row (GDI's rule for null pens).
-static bool boxShape(DeviceContext& dc, Bitmap* target, const Pen& pen, const Brush& brush, IPoint origin, int32_t l,
-                     int32_t t, int32_t r, int32_t b, int32_t cw, int32_t ch, bool ellipse, bool fillIt,
-                     void (DeviceContext::*fill)(int32_t, const Rows&, const Brush&),
-                     void (DeviceContext::*stroke)(int32_t, const Rows&))
+bool DeviceContext::boxShape(int32_t l, int32_t t, int32_t r, int32_t b, int32_t cw, int32_t ch, bool ellipse,
+                             bool fillIt)
 {
     if (!target)
         return false;
@@ -602,7 +600,7 @@ static bool boxShape(DeviceContext& dc, Bitmap* target, const Pen& pen, const Br
     if (pen.style == PenStyle::Null) {
         if (fillIt) {
             shape(l, t, r - 1, b - 1, rows);
-            (dc.*fill)(t, rows, brush);
+            fillSpans(t, rows, brush);
         }
         return true;
     }
@@ -616,9 +614,12 @@ static bool boxShape(DeviceContext& dc, Bitmap* target, const Pen& pen, const Br
             for (const Region::Band& band : inner.getBands())
                 for (int32_t y = band.top; y < band.bottom; ++y)
                     innerRows[size_t(y - t)] = band.xs;
-            (dc.*fill)(t, innerRows, brush);
+            fillSpans(t, innerRows, brush);
         }
-        (dc.*stroke)(t, outline);
+        if (pen.style == PenStyle::Dot)
+            dottedOutline(t, outline, l, t, r, b);
+        else
+            penSpans(t, outline);
         return true;
     }
     int32_t in = pen.width / 2, out = pen.width - pen.width / 2;
@@ -626,33 +627,65 @@ static bool boxShape(DeviceContext& dc, Bitmap* target, const Pen& pen, const Br
     shape(l - in, t - in, r + in, b + in, outer);
     shape(l + out, t + out, r - out, b - out, inner);
     if (fillIt)
-        (dc.*fill)(t + out, inner, brush);
+        fillSpans(t + out, inner, brush);
     Region ring = Region::combine(rowsRegion(t - in, outer), rowsRegion(t + out, inner), Region::Op::Diff);
     IRect bb = ring.bounds();
     Rows ringRows(size_t(std::max(0, bb.bottom - bb.top)));
     for (const Region::Band& band : ring.getBands())
         for (int32_t y = band.top; y < band.bottom; ++y)
             ringRows[size_t(y - bb.top)] = band.xs;
-    (dc.*stroke)(bb.top, ringRows);
+    penSpans(bb.top, ringRows);
     return true;
+}
+
+void DeviceContext::dottedOutline(int32_t top, const std::vector<std::vector<int32_t>>& outline, int32_t l, int32_t t,
+                                  int32_t r, int32_t b)
+{
+    // The outline's pixels in the order a pen goes round it: counterclockwise
+    // from the top-left direction, three drawn and three skipped.
+    struct Dot
+    {
+        double angle;
+        int32_t x, y;
+    };
+    std::vector<Dot> dots;
+    double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+    const double start = std::atan2(t - cy, l - cx);
+    for (size_t i = 0; i < outline.size(); ++i)
+        for (size_t k = 0; k + 1 < outline[i].size(); k += 2)
+            for (int32_t x = outline[i][k]; x < outline[i][k + 1]; ++x) {
+                int32_t y = top + int32_t(i);
+                // Screen y grows downwards: counterclockwise on screen is a falling angle.
+                double a = start - std::atan2(y + 0.5 - cy, x + 0.5 - cx);
+                while (a < 0)
+                    a += 2 * M_PI;
+                while (a >= 2 * M_PI)
+                    a -= 2 * M_PI;
+                dots.push_back({a, x, y});
+            }
+    std::sort(dots.begin(), dots.end(), [](const Dot& p, const Dot& q) { return p.angle < q.angle; });
+    Pixel c = resolve(pen.color), bk = resolve(bkColor);
+    for (size_t i = 0; i < dots.size(); ++i) {
+        if ((i / 3) % 2 == 0)
+            plot(dots[i].x, dots[i].y, c);
+        else if (bkMode == BackgroundMode::Opaque)
+            plot(dots[i].x, dots[i].y, bk);
+    }
 }
 
 bool DeviceContext::ellipse(int32_t l, int32_t t, int32_t r, int32_t b)
 {
-    return boxShape(*this, target, pen, brush, origin, l, t, r, b, 0, 0, true, true, &DeviceContext::fillSpans,
-                    &DeviceContext::penSpans);
+    return boxShape(l, t, r, b, 0, 0, true, true);
 }
 
 bool DeviceContext::ellipseOutline(int32_t l, int32_t t, int32_t r, int32_t b)
 {
-    return boxShape(*this, target, pen, brush, origin, l, t, r, b, 0, 0, true, false, &DeviceContext::fillSpans,
-                    &DeviceContext::penSpans);
+    return boxShape(l, t, r, b, 0, 0, true, false);
 }
 
 bool DeviceContext::roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t cw, int32_t ch)
 {
-    return boxShape(*this, target, pen, brush, origin, l, t, r, b, cw, ch, false, true, &DeviceContext::fillSpans,
-                    &DeviceContext::penSpans);
+    return boxShape(l, t, r, b, cw, ch, false, true);
 }
 
 bool DeviceContext::rectangle(int32_t l, int32_t t, int32_t r, int32_t b)

@@ -194,6 +194,9 @@ private:
     void fillSpans(int32_t top, const std::vector<std::vector<int32_t>>& rows, const Brush& brush);
     void penSpans(int32_t top, const std::vector<std::vector<int32_t>>& rows);
     void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    bool boxShape(int32_t l, int32_t t, int32_t r, int32_t b, int32_t cw, int32_t ch, bool ellipse, bool fillIt);
+    void dottedOutline(int32_t top, const std::vector<std::vector<int32_t>>& outline, int32_t l, int32_t t, int32_t r,
+                       int32_t b);
     void thinLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void wideLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void roundCap(int32_t x, int32_t y);

@@ -375,3 +375,29 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
 }
+
+namespace {
+
+TEST(Shapes, DottedEllipseOutlineDotsTheSolidOne)
+{
+    Bitmap solid(40, 30), dotted(40, 30);
+    solid.fill(0xFFFFFFFFu);
+    dotted.fill(0xFFFFFFFFu);
+    DeviceContext a(&solid), b(&dotted);
+    a.ellipseOutline(2, 2, 38, 28);
+    b.setPen({PenStyle::Dot, 1, 0});
+    b.setBackgroundMode(BackgroundMode::Transparent);
+    b.ellipseOutline(2, 2, 38, 28);
+    int outline = 0, drawn = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool s = (solid.at(x, y) & 0xFFFFFF) == 0, d = (dotted.at(x, y) & 0xFFFFFF) == 0;
+            outline += s;
+            drawn += d;
+            EXPECT_FALSE(d && !s) << x << "," << y; // dots lie on the outline
+        }
+    EXPECT_GT(outline, 60);
+    EXPECT_NEAR(drawn, outline / 2, 3);
+}
+
+} // namespace
