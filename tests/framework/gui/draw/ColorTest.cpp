@@ -248,6 +248,18 @@ TEST(UColorSpace, PaletteDisplayMapsStandardColoursAndDibs)
             ok = ok && mapped[40 + 256 * 4] == 249 && mapped[40 + 256 * 4 + 3] == 0;
             delete[] mapped;
             ok = ok && space->mapDIBToPalette(dib.data(), 30) == nullptr; // short input
+            // A device on the palette display draws palette colours.
+            platform::Bitmap pixels(4, 1);
+            platform::DeviceContext context(&pixels);
+            UScreen* screen = new UScreen(nullptr, &context);
+            screen->setBrushColor(13);
+            screen->fillRect(URect(0, 0, 1, 1));
+            ok = ok && pixels.at(0, 0) == 0xFFFF7D7Du;              // light red through its entry
+            UBrush odd(UColor(0x0A0B0C));                           // not in the palette: nearest entry
+            screen->setBrush(odd);
+            screen->fillRect(URect(1, 0, 2, 1));
+            ok = ok && pixels.at(1, 0) == 0xFF000000u;
+            screen->removeReference();
             space->removeReference();
             std::exit(ok ? 0 : 1);
         },
