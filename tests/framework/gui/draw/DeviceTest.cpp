@@ -261,3 +261,37 @@ TEST(UObjectFilter, NativePathsBecomeFileUrls)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UPhysicalDrawDevice, InvertingPenTwiceRestoresThePixels)
+{
+    TestWindow window;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            window.store.at(x, y) = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | 0x33;
+    platform::Bitmap before = window.store;
+    UScreen screen(&window);
+    UPen pen(0);
+    pen.mode = UPen::kModeNotXor;
+    for (int32_t width : {1, 4}) {
+        pen.width = width;
+        screen.setPen(pen);
+        UPolygon zigzag;
+        zigzag.addPoint(3, 3);
+        zigzag.addPoint(30, 20);
+        zigzag.addPoint(5, 40);
+        zigzag.addPoint(60, 44);
+        for (int pass = 0; pass < 2; ++pass) {
+            screen.frameRect(URect(2, 2, 50, 30));
+            screen.frameEllipse(URect(10, 5, 60, 45));
+            screen.drawPolyline(zigzag);
+            screen.framePolygon(zigzag);
+            if (pass == 0)
+                EXPECT_FALSE(window.store == before);
+        }
+        EXPECT_TRUE(window.store == before) << "width " << width;
+    }
+}
+
+} // namespace
