@@ -287,8 +287,9 @@ TEST(UPhysicalDrawDevice, InvertingPenTwiceRestoresThePixels)
             screen.frameEllipse(URect(10, 5, 60, 45));
             screen.drawPolyline(zigzag);
             screen.framePolygon(zigzag);
-            if (pass == 0)
+            if (pass == 0) {
                 EXPECT_FALSE(window.store == before);
+            }
         }
         EXPECT_TRUE(window.store == before) << "width " << width;
     }
