@@ -196,6 +196,13 @@ TEST(Regions, CombineOffsetAndContain)
     // From a path: a square polygon covers the same pixels as its rectangle.
     const IPoint square[] = {{2, 2}, {8, 2}, {8, 6}, {2, 6}};
     EXPECT_EQ(Region::fromPolygon(square, 4, FillMode::Alternate), Region(IRect{2, 2, 8, 6}));
+    // Two overlapping squares of one orientation: winding unites them, alternate leaves out the overlap.
+    const IPoint two[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    const int32_t counts[] = {4, 4};
+    Region first(IRect{0, 0, 10, 10}), second(IRect{5, 5, 15, 15});
+    EXPECT_EQ(Region::fromPolygons(two, counts, 2, FillMode::Winding), Region::combine(first, second, Region::Op::Or));
+    EXPECT_EQ(Region::fromPolygons(two, counts, 2, FillMode::Alternate),
+              Region::combine(first, second, Region::Op::Xor));
 }
 
 Bitmap testPicture(int w, int h, bool alpha)
