@@ -1,6 +1,8 @@
 #include "platform/draw/Fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cstring>
@@ -150,14 +152,30 @@ std::vector<std::string> aliasedFontFaces()
     return faces;
 }
 
+namespace {
+
+// Pango keeps its own view of the fonts; it is told when ours change.
+void fontsChanged()
+{
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (map && PANGO_IS_FC_FONT_MAP(map))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+}
+
+} // namespace
+
 bool addPrivateFontFile(const std::string& path)
 {
-    return FcConfigAppFontAddFile(config(), reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    bool added = FcConfigAppFontAddFile(config(), reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+    if (added)
+        fontsChanged();
+    return added;
 }
 
 void removePrivateFonts()
 {
     FcConfigAppFontClear(config());
+    fontsChanged();
 }
 
 void reloadFontConfiguration()
