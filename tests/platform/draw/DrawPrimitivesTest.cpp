@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/SourcePath.h"
 #include "platform/draw/DeviceContext.h"
 #include "platform/draw/ImageCodecs.h"
 
@@ -181,7 +182,7 @@ TEST_P(Primitives, MatchReferencePicture)
     const Case& c = GetParam();
     Bitmap expected;
     std::string error;
-    ASSERT_TRUE(readImageFile(std::string(TESSEL_DRAW_FIXTURES) + "/" + c.name + ".png", expected, &error)) << error;
+    ASSERT_TRUE(readImageFile(testsupport::sourcePath("tests/fixtures/draw") + "/" + c.name + ".png", expected, &error)) << error;
     Bitmap target(32, 32);
     target.fill(0xFFFFFFFFu);
     DeviceContext dc(&target);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/SourcePath.h"
 #include "platform/draw/DeviceContext.h"
 #include "platform/draw/ImageCodecs.h"
 
@@ -74,7 +75,7 @@ TEST_P(Smooth, MatchReferencePictureWithinTolerance)
     target.fill(0xFFFFFFFFu);
     DeviceContext dc(&target);
     c.draw(dc);
-    std::string path = std::string(TESSEL_DRAW_FIXTURES) + "/" + c.name + ".png";
+    std::string path = testsupport::sourcePath("tests/fixtures/draw") + "/" + c.name + ".png";
     if (std::getenv("TESSEL_WRITE_REFERENCES")) {
         ASSERT_TRUE(writePngFile(path, target, false));
         return;

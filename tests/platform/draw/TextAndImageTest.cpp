@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/SourcePath.h"
 #include "platform/draw/DeviceContext.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/ImageCodecs.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Before anything asks fontconfig: only the fonts our config lists.
 const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", TESSEL_DRAW_FIXTURES "/fonts.conf", 1);
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
     return true;
 }();
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/support/SourcePath.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UResourceRef.h"
 #include "framework/gui/draw/UScreen.h"
@@ -144,7 +145,7 @@ TEST(UPhysicalDrawDevice, DrawLinesBatchesAndSegments)
 
 TEST(UPhysicalDrawDevice, TextOutsideTheRangeAndAlignment)
 {
-    setenv("FONTCONFIG_FILE", TESSEL_DRAW_FIXTURES "/fonts.conf", 1);
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
     TestWindow window(200, 40);
     UScreen screen(&window);
     screen.setFont(UFont(1, 14));

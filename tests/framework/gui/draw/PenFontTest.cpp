@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/SourcePath.h"
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchive.h"
@@ -14,7 +15,7 @@
 namespace {
 
 const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", TESSEL_DRAW_FIXTURES "/fonts.conf", 1);
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
     return true;
 }();
 
