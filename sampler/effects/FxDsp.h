@@ -109,15 +109,6 @@ private:
     unsigned saved = 0;
 };
 
-// Replaces NaN and infinities by 0, so that they never reach a filter's state.
-inline void fxSanitize(float* buffer, int32_t frames)
-{
-    for (int32_t i = 0; i < frames; ++i) {
-        if (!std::isfinite(buffer[i]))
-            buffer[i] = 0.0f;
-    }
-}
-
 // Circular positions that move down by one each sample (from 0 to n - 1).
 inline int32_t fxDown(int32_t p, int32_t n)
 {
