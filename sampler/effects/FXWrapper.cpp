@@ -63,8 +63,10 @@ void FXWrapper::getParameterDisplay(int32_t index, char* text)
 
 void FXWrapper::setSampleRate(float rate, int32_t size)
 {
-    if (!(rate > 0.0f) || !std::isfinite(rate))
-        return; // a host that reports no rate keeps the last one
+    // A host that reports no usable rate keeps the last one (buffer lengths
+    // are products of the rate and must stay within int32).
+    if (!(rate > 0.0f && rate <= 1.0e6f))
+        return;
     invSampleRate = 1.0f / rate;
     VsEffect::setSampleRate(rate, size);
     if (!fx)

@@ -27,10 +27,6 @@ FX_NonLinRev::FX_NonLinRev()
 
 void FX_NonLinRev::setSampleRate(float rate)
 {
-    sampleRate = rate;
-    invSampleRate = 1.0f / rate;
-    s1 = s2 = 0;
-    diffWrite = gateWrite = 0;
     const int32_t dl = int32_t(rate * 0.5f);
     const int32_t ll = int32_t(rate);
     if (dl != diffLength || ll != lineLength || !diffuser || !lines[4]) {
@@ -40,6 +36,15 @@ void FX_NonLinRev::setSampleRate(float rate)
         for (FxBuffer& l : lines)
             l.resize(ll);
     }
+    restart(rate);
+}
+
+void FX_NonLinRev::restart(float rate)
+{
+    sampleRate = rate;
+    invSampleRate = 1.0f / rate;
+    s1 = s2 = 0;
+    diffWrite = gateWrite = 0;
     diffuser.clear();
     for (FxBuffer& l : lines)
         l.clear();
@@ -104,7 +109,9 @@ void FX_NonLinRev::gateTaps(int32_t taps[5]) const
 void FX_NonLinRev::process(float** buffers, int32_t frames, double)
 {
     if (reinit) {
-        setSampleRate(sampleRate);
+        // A new Time cuts the tail: everything as after setSampleRate, but
+        // without allocating on the audio thread.
+        restart(sampleRate);
         reinit = false;
     }
     if (!diffuser || !lines[4])

@@ -20,6 +20,9 @@ public:
     void gateTaps(int32_t taps[5]) const;
 
 private:
+    // Clears lines and states and applies the parameters again; allocates nothing.
+    void restart(float rate);
+
     int32_t diffLength = 0, lineLength = 0;
     FxBuffer diffuser, lines[5];
     int32_t diffWrite = 0, gateWrite = 0;
