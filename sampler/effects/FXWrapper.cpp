@@ -78,6 +78,9 @@ void FXWrapper::setSampleRate(float rate, int32_t size)
 
 void FXWrapper::applyPending()
 {
+    // Most blocks find nothing to do: a plain load first spares the locked exchange.
+    if (pending.load(std::memory_order_relaxed) == 0)
+        return;
     uint32_t bits = pending.exchange(0, std::memory_order_acquire);
     while (bits) {
         const int32_t i = __builtin_ctz(bits);

@@ -1,5 +1,6 @@
 #include "sampler/effects/FX_Delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,19 +149,32 @@ void FX_Delay::process(float** buffers, int32_t frames, double)
     int32_t w = write;
     float* left = buffers[0];
     float* right = buffers[1];
-    for (int32_t i = 0; i < frames; ++i) {
-        const float l = left[i];
-        const float r = right[i];
-        const float yl = buf[tl];
-        const float yr = buf[tr];
-        left[i] = l * dry + yl * wet;
-        right[i] = r * dry + yr * wet;
-        const float src = sourceIsLeft ? yl : yr;
-        s = (src * fb + (l + r) * 0.5f - s) * damp + s;
-        buf[w] = s + den;
-        w = fxDown(w, n);
-        tl = fxDown(tl, n);
-        tr = fxDown(tr, n);
+    for (int32_t i = 0; i < frames;) {
+        // Up to the next wrap of any position the loop needs no wrap tests.
+        const int32_t run = std::min({frames - i, w + 1, tl + 1, tr + 1});
+        float* pw = buf + w;
+        const float* pl = buf + tl;
+        const float* pr = buf + tr;
+        for (int32_t k = 0; k < run; ++k, ++i, --pw, --pl, --pr) {
+            const float l = left[i];
+            const float r = right[i];
+            const float yl = *pl;
+            const float yr = *pr;
+            left[i] = l * dry + yl * wet;
+            right[i] = r * dry + yr * wet;
+            const float src = sourceIsLeft ? yl : yr;
+            s = (src * fb + (l + r) * 0.5f - s) * damp + s;
+            *pw = s + den;
+        }
+        w -= run;
+        tl -= run;
+        tr -= run;
+        if (w < 0)
+            w += n;
+        if (tl < 0)
+            tl += n;
+        if (tr < 0)
+            tr += n;
     }
     write = w;
     state = s;

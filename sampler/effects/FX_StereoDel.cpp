@@ -2,6 +2,7 @@
 
 #include "sampler/effects/FX_Delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,22 +127,35 @@ void FX_StereoDel::process(float** buffers, int32_t frames, double)
     int32_t w = write;
     float* left = buffers[0];
     float* right = buffers[1];
-    for (int32_t i = 0; i < frames; ++i) {
-        const float l = left[i];
-        const float r = right[i];
-        const float lineL = buf[2 * tl];
-        const float lineR = buf[2 * tr + 1];
-        const float a = own ? lineL : lineR;
-        const float b = own ? lineR : lineL;
-        sl = (a * ae + l - sl) * damp + sl;
-        buf[2 * w] = sl + den;
-        sr = (b * ae + r - sr) * damp + sr;
-        buf[2 * w + 1] = sr + den;
-        left[i] = a * wet + l * dry;
-        right[i] = b * wet + r * dry;
-        w = fxDown(w, n);
-        tl = fxDown(tl, n);
-        tr = fxDown(tr, n);
+    for (int32_t i = 0; i < frames;) {
+        // Up to the next wrap of any position the loop needs no wrap tests.
+        const int32_t run = std::min({frames - i, w + 1, tl + 1, tr + 1});
+        float* pw = buf + 2 * w;
+        const float* pl = buf + 2 * tl;
+        const float* pr = buf + 2 * tr + 1;
+        for (int32_t k = 0; k < run; ++k, ++i, pw -= 2, pl -= 2, pr -= 2) {
+            const float l = left[i];
+            const float r = right[i];
+            const float lineL = *pl;
+            const float lineR = *pr;
+            const float a = own ? lineL : lineR;
+            const float b = own ? lineR : lineL;
+            sl = (a * ae + l - sl) * damp + sl;
+            pw[0] = sl + den;
+            sr = (b * ae + r - sr) * damp + sr;
+            pw[1] = sr + den;
+            left[i] = a * wet + l * dry;
+            right[i] = b * wet + r * dry;
+        }
+        w -= run;
+        tl -= run;
+        tr -= run;
+        if (w < 0)
+            w += n;
+        if (tl < 0)
+            tl += n;
+        if (tr < 0)
+            tr += n;
     }
     write = w;
     stateL = sl;

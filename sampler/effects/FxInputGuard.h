@@ -13,10 +13,11 @@ inline constexpr float kFxInputLimit = 1.0e5f;
 // Replaces NaN by 0 and limits everything else to +-kFxInputLimit, in place.
 inline void fxGuardInput(float* buffer, int32_t frames)
 {
+    // Without branches, so that the loop runs in vector registers.
     for (int32_t i = 0; i < frames; ++i) {
         const float x = buffer[i];
-        if (!(x >= -kFxInputLimit && x <= kFxInputLimit))
-            buffer[i] = std::isnan(x) ? 0.0f : (x > 0.0f ? kFxInputLimit : -kFxInputLimit);
+        const float y = x != x ? 0.0f : x;
+        buffer[i] = y > kFxInputLimit ? kFxInputLimit : (y < -kFxInputLimit ? -kFxInputLimit : y);
     }
 }
 
