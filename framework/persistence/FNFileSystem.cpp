@@ -806,15 +806,12 @@ bool FNFileSystem::shellFileOperation(FPath* path)
     return false;
 }
 
-namespace {
-
-// Starts the program with one argument, never through a shell; a watcher
-// collects its exit so no zombie stays.
-bool spawnDetached(const char* program, const char* argument)
+bool launchDetached(char* const argv[])
 {
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+    if (argv == nullptr || argv[0] == nullptr || argv[0][0] == 0)
+        return false;
     pid_t child = 0;
-    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0)
         return false;
     std::thread([child] {
         int status = 0;
@@ -822,6 +819,14 @@ bool spawnDetached(const char* program, const char* argument)
         }
     }).detach();
     return true;
+}
+
+namespace {
+
+bool spawnDetached(const char* program, const char* argument)
+{
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+    return launchDetached(argv);
 }
 
 } // namespace

@@ -102,6 +102,11 @@ protected:
     ~IFileSystem() = default;
 };
 
+// Starts a program (argv[0], looked up in PATH) with these arguments,
+// directly, never through a shell; a watcher collects its exit so no zombie
+// stays. True when it started.
+bool launchDetached(char* const argv[]);
+
 class FNFileSystem : public FFileSystem
 {
     CM_DECLARE_REGISTERED_CLASS(FNFileSystem, FFileSystem)

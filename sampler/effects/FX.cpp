@@ -60,6 +60,30 @@ void FX::applyAllParameters()
         setParameter(i, value(i));
 }
 
+void FX::defineParameters(const FxParamSpec* specs, int32_t count)
+{
+    for (int32_t& kind : paramKinds)
+        kind = kFxKindNone;
+    for (int32_t i = 0; i < count; ++i) {
+        const FxParamSpec& spec = specs[i];
+        if (spec.index < 0 || spec.index >= kNumParams)
+            continue;
+        paramKinds[spec.index] = spec.kind;
+        paramValues[spec.index].store(spec.value, std::memory_order_relaxed);
+    }
+}
+
+bool FX::specName(const FxParamSpec* specs, int32_t count, int32_t index, char* text)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (specs[i].index == index) {
+            std::strcpy(text, specs[i].name);
+            return true;
+        }
+    }
+    return false;
+}
+
 void fxPrint(char* text, const char* format, ...)
 {
     std::va_list args;

@@ -19,6 +19,16 @@ enum FxParamKind : int32_t {
     kFxKindHFDamp = 9,
 };
 
+// One parameter as an effect class declares it: its index, the name the class
+// answers, its kind and its default value.
+struct FxParamSpec
+{
+    int32_t index;
+    const char* name;
+    int32_t kind;
+    float value;
+};
+
 class FX
 {
 public:
@@ -50,6 +60,11 @@ public:
     {
         return index >= 0 && index < kNumParams ? paramValues[index].load(std::memory_order_relaxed) : 0.0f;
     }
+
+    // Sets every kind to 0 (hidden) and then the kinds and defaults of the specs.
+    void defineParameters(const FxParamSpec* specs, int32_t count);
+    // The spec's name of a parameter into text; false when no spec has the index.
+    static bool specName(const FxParamSpec* specs, int32_t count, int32_t index, char* text);
 
     int32_t controlCounter = 0;
     int32_t controlInterval = 200000;

@@ -1,6 +1,7 @@
 #include "sampler/effects/FXWrapper.h"
 
 #include "sampler/effects/FxDsp.h"
+#include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
 #include <cstring>
@@ -88,9 +89,10 @@ void FXWrapper::process(float** buffers, int32_t frames, double hostTempo, doubl
     if (!fx || !buffers || !buffers[0] || !buffers[1] || frames <= 0)
         return;
     FxDenormalScope denormals;
-    fxSanitize(buffers[0], frames);
+    // NaN and infinities from the host never reach a filter's state.
+    fxGuardInput(buffers[0], frames);
     if (buffers[1] != buffers[0])
-        fxSanitize(buffers[1], frames);
+        fxGuardInput(buffers[1], frames);
     applyPending();
     // A host without a tempo (0) keeps the last one: a synced delay needs a finite beat.
     if (hostTempo != tempo && hostTempo > 0.0 && std::isfinite(hostTempo)) {

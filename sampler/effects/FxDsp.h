@@ -109,11 +109,108 @@ private:
     unsigned saved = 0;
 };
 
-// Replaces NaN and infinities by 0, so that they never reach a filter's state.
-inline void fxSanitize(float* buffer, int32_t frames)
+// Circular positions that move down by one each sample (from 0 to n - 1).
+inline int32_t fxDown(int32_t p, int32_t n)
 {
-    for (int32_t i = 0; i < frames; ++i) {
-        if (!std::isfinite(buffer[i]))
-            buffer[i] = 0.0f;
+    return p == 0 ? n - 1 : p - 1;
+}
+
+// The position d samples behind a write position (d < n).
+inline int32_t fxBehind(int32_t write, int32_t d, int32_t n)
+{
+    const int32_t t = write + d;
+    return t > n - 1 ? t - n : t;
+}
+
+// An all-pass cascade in one circular buffer (a diffuser): section k reads
+// its tap, subtracts g_k times its input and writes g_k times its output plus
+// its input one tap further up; section 1 writes at the write position.
+template <int32_t Sections>
+struct FxDiffuser
+{
+    int32_t taps[Sections + 1] = {};
+
+    // Taps from the section delays, each relative to the one before.
+    void setTaps(int32_t write, const int32_t* delays, int32_t n)
+    {
+        taps[0] = write;
+        for (int32_t k = 1; k <= Sections; ++k)
+            taps[k] = fxBehind(taps[k - 1], delays[k - 1], n);
     }
+    float run(float* buffer, float x, const float* gains)
+    {
+        for (int32_t k = 1; k <= Sections; ++k) {
+            const float y = buffer[taps[k]] - gains[k - 1] * x;
+            buffer[taps[k - 1]] = gains[k - 1] * y + x;
+            x = y;
+        }
+        return x;
+    }
+    void down(int32_t n)
+    {
+        for (int32_t& t : taps)
+            t = fxDown(t, n);
+    }
+};
+
+// A read tap of a modulated delay in a buffer of n samples plus one guard
+// sample, whose write position moves down by one each sample. The delay is
+// ((p - w) mod n) + f; steering moves it towards a target over `interval`
+// samples without ever reading backwards.
+struct FxModTap
+{
+    int32_t p = 0;  // read position
+    float f = 0;    // fraction, 0 <= f < 1
+    float t = 0;    // per-sample step of the fraction, <= 0
+
+    void reset() { p = 0, f = 0, t = 0; }
+    void steer(float target, int32_t write, int32_t n, float interval)
+    {
+        int32_t d = (p - write) % n;
+        if (d < 0)
+            d += n;
+        const float step = (target - f - float(d)) / interval - 1.0f;
+        t = step < 0.0f ? step : 0.0f;
+    }
+    float read(const float* buffer) const { return buffer[p] + (buffer[p + 1] - buffer[p]) * f; }
+    void move(int32_t n)
+    {
+        f += t;
+        while (f < 0.0f) {
+            f += 1.0f;
+            if (--p < 0)
+                p = n - 1;
+        }
+    }
+};
+
+// The write side of the same buffer: the guard sample repeats sample 0 for
+// the interpolation at the last position.
+inline void fxModWrite(float* buffer, int32_t& write, int32_t n, float value)
+{
+    buffer[write] = value;
+    if (--write < 0) {
+        buffer[n] = buffer[0];
+        write = n - 1;
+    }
+}
+
+// Rate of a modulation Rate parameter: 0.05 Hz at 0, 1 Hz at 0.5, 20 Hz at 1.
+inline float fxModRate(float v)
+{
+    return expf(5.991464f * v - 2.995732f);
+}
+
+// A triangle of a phase in [0, 2).
+inline float fxTriangle(float phase)
+{
+    return phase <= 1.0f ? phase : 2.0f - phase;
+}
+
+// First-order all-pass section: y = a x + s, s = x - a y.
+inline float fxAllPass(float x, float a, float& s)
+{
+    const float y = a * x + s;
+    s = x - a * y;
+    return y;
 }

@@ -6,175 +6,33 @@
 #include <cstring>
 #include <new>
 
-
-// Each class joins the table when its files are in the tree.
-#if __has_include("sampler/effects/FX_HallRev.h")
-#include "sampler/effects/FX_HallRev.h"
-#define MAKE_FX_HallRev make<FX_HallRev>
-#else
-#define MAKE_FX_HallRev nullptr
-#endif
-#if __has_include("sampler/effects/FX_NonLinRev.h")
-#include "sampler/effects/FX_NonLinRev.h"
-#define MAKE_FX_NonLinRev make<FX_NonLinRev>
-#else
-#define MAKE_FX_NonLinRev nullptr
-#endif
-#if __has_include("sampler/effects/FX_EarlyRef.h")
-#include "sampler/effects/FX_EarlyRef.h"
-#define MAKE_FX_EarlyRef make<FX_EarlyRef>
-#else
-#define MAKE_FX_EarlyRef nullptr
-#endif
-#if __has_include("sampler/effects/FX_Delay.h")
-#include "sampler/effects/FX_Delay.h"
-#define MAKE_FX_Delay make<FX_Delay>
-#else
-#define MAKE_FX_Delay nullptr
-#endif
-#if __has_include("sampler/effects/FX_StereoDel.h")
-#include "sampler/effects/FX_StereoDel.h"
-#define MAKE_FX_StereoDel make<FX_StereoDel>
-#else
-#define MAKE_FX_StereoDel nullptr
-#endif
-#if __has_include("sampler/effects/FX_TapeDel.h")
-#include "sampler/effects/FX_TapeDel.h"
-#define MAKE_FX_TapeDel make<FX_TapeDel>
-#else
-#define MAKE_FX_TapeDel nullptr
-#endif
-#if __has_include("sampler/effects/FX_Chorus.h")
-#include "sampler/effects/FX_Chorus.h"
-#define MAKE_FX_Chorus make<FX_Chorus>
-#else
-#define MAKE_FX_Chorus nullptr
-#endif
-#if __has_include("sampler/effects/FX_Ensemble.h")
-#include "sampler/effects/FX_Ensemble.h"
-#define MAKE_FX_Ensemble make<FX_Ensemble>
-#else
-#define MAKE_FX_Ensemble nullptr
-#endif
-#if __has_include("sampler/effects/FX_Flanger.h")
-#include "sampler/effects/FX_Flanger.h"
-#define MAKE_FX_Flanger make<FX_Flanger>
-#else
-#define MAKE_FX_Flanger nullptr
-#endif
-#if __has_include("sampler/effects/FX_Phaser.h")
-#include "sampler/effects/FX_Phaser.h"
-#define MAKE_FX_Phaser make<FX_Phaser>
-#else
-#define MAKE_FX_Phaser nullptr
-#endif
-#if __has_include("sampler/effects/FX_Delay.h")
-#define MAKE_FX_LongDel make<FX_LongDel>
-#else
-#define MAKE_FX_LongDel nullptr
-#endif
-#if __has_include("sampler/effects/FX_PanTrem.h")
-#include "sampler/effects/FX_PanTrem.h"
-#define MAKE_FX_PanTrem make<FX_PanTrem>
-#else
-#define MAKE_FX_PanTrem nullptr
-#endif
-#if __has_include("sampler/effects/FX_Stereo.h")
-#include "sampler/effects/FX_Stereo.h"
-#define MAKE_FX_Stereo make<FX_Stereo>
-#else
-#define MAKE_FX_Stereo nullptr
-#endif
-#if __has_include("sampler/effects/FX_Rotary.h")
-#include "sampler/effects/FX_Rotary.h"
-#define MAKE_FX_Rotary make<FX_Rotary>
-#else
-#define MAKE_FX_Rotary nullptr
-#endif
-#if __has_include("sampler/effects/FX_Wah.h")
-#include "sampler/effects/FX_Wah.h"
-#define MAKE_FX_Wah make<FX_Wah>
-#else
-#define MAKE_FX_Wah nullptr
-#endif
-#if __has_include("sampler/effects/FX_TalkBox.h")
-#include "sampler/effects/FX_TalkBox.h"
-#define MAKE_FX_TalkBox make<FX_TalkBox>
-#else
-#define MAKE_FX_TalkBox nullptr
-#endif
-#if __has_include("sampler/effects/FX_ShelfEQ.h")
-#include "sampler/effects/FX_ShelfEQ.h"
-#define MAKE_FX_ShelfEQ make<FX_ShelfEQ>
-#else
-#define MAKE_FX_ShelfEQ nullptr
-#endif
-#if __has_include("sampler/effects/FX_ParaEQ.h")
-#include "sampler/effects/FX_ParaEQ.h"
-#define MAKE_FX_ParaEQ make<FX_ParaEQ>
-#else
-#define MAKE_FX_ParaEQ nullptr
-#endif
-#if __has_include("sampler/effects/FX_Enhancer.h")
-#include "sampler/effects/FX_Enhancer.h"
-#define MAKE_FX_Enhancer make<FX_Enhancer>
-#else
-#define MAKE_FX_Enhancer nullptr
-#endif
-#if __has_include("sampler/effects/FX_Limiter.h")
-#include "sampler/effects/FX_Limiter.h"
-#define MAKE_FX_Limiter make<FX_Limiter>
-#else
-#define MAKE_FX_Limiter nullptr
-#endif
-#if __has_include("sampler/effects/FX_Compressor.h")
-#include "sampler/effects/FX_Compressor.h"
-#define MAKE_FX_Compressor make<FX_Compressor>
-#else
-#define MAKE_FX_Compressor nullptr
-#endif
-#if __has_include("sampler/effects/FX_MultiBand.h")
-#include "sampler/effects/FX_MultiBand.h"
-#define MAKE_FX_MultiBand make<FX_MultiBand>
-#else
-#define MAKE_FX_MultiBand nullptr
-#endif
-#if __has_include("sampler/effects/FX_Gate.h")
-#include "sampler/effects/FX_Gate.h"
-#define MAKE_FX_Gate make<FX_Gate>
-#else
-#define MAKE_FX_Gate nullptr
-#endif
-#if __has_include("sampler/effects/FX_Distort.h")
-#include "sampler/effects/FX_Distort.h"
-#define MAKE_FX_Distort make<FX_Distort>
-#else
-#define MAKE_FX_Distort nullptr
-#endif
-#if __has_include("sampler/effects/FX_Overdrive.h")
-#include "sampler/effects/FX_Overdrive.h"
-#define MAKE_FX_Overdrive make<FX_Overdrive>
-#else
-#define MAKE_FX_Overdrive nullptr
-#endif
-#if __has_include("sampler/effects/FX_Degrade.h")
-#include "sampler/effects/FX_Degrade.h"
-#define MAKE_FX_Degrade make<FX_Degrade>
-#else
-#define MAKE_FX_Degrade nullptr
-#endif
-#if __has_include("sampler/effects/FX_AmpSim.h")
 #include "sampler/effects/FX_AmpSim.h"
-#define MAKE_FX_AmpSim make<FX_AmpSim>
-#else
-#define MAKE_FX_AmpSim nullptr
-#endif
-#if __has_include("sampler/effects/FX_Mod_L_R.h")
+#include "sampler/effects/FX_Chorus.h"
+#include "sampler/effects/FX_Compressor.h"
+#include "sampler/effects/FX_Degrade.h"
+#include "sampler/effects/FX_Delay.h"
+#include "sampler/effects/FX_Distort.h"
+#include "sampler/effects/FX_EarlyRef.h"
+#include "sampler/effects/FX_Enhancer.h"
+#include "sampler/effects/FX_Ensemble.h"
+#include "sampler/effects/FX_Flanger.h"
+#include "sampler/effects/FX_Gate.h"
+#include "sampler/effects/FX_HallRev.h"
+#include "sampler/effects/FX_Limiter.h"
 #include "sampler/effects/FX_Mod_L_R.h"
-#define MAKE_FX_Mod_L_R make<FX_Mod_L_R>
-#else
-#define MAKE_FX_Mod_L_R nullptr
-#endif
+#include "sampler/effects/FX_MultiBand.h"
+#include "sampler/effects/FX_NonLinRev.h"
+#include "sampler/effects/FX_Overdrive.h"
+#include "sampler/effects/FX_PanTrem.h"
+#include "sampler/effects/FX_ParaEQ.h"
+#include "sampler/effects/FX_Phaser.h"
+#include "sampler/effects/FX_Rotary.h"
+#include "sampler/effects/FX_ShelfEQ.h"
+#include "sampler/effects/FX_Stereo.h"
+#include "sampler/effects/FX_StereoDel.h"
+#include "sampler/effects/FX_TalkBox.h"
+#include "sampler/effects/FX_TapeDel.h"
+#include "sampler/effects/FX_Wah.h"
 
 namespace {
 
@@ -194,34 +52,34 @@ struct FactoryRow
 
 // In id order, which is the order of the effects menu.
 const FactoryRow kFactory[] = {
-    {1, "Hall Reverb", 0, MAKE_FX_HallRev},
-    {5, "Non-Linear Reverb", 0, MAKE_FX_NonLinRev},
-    {6, "Early Reflection", 0, MAKE_FX_EarlyRef},
-    {10, "Delay", 1, MAKE_FX_Delay},
-    {11, "Stereo Delay", 1, MAKE_FX_StereoDel},
-    {12, "Long Delay", 1, MAKE_FX_LongDel},
-    {13, "Tape Delay", 1, MAKE_FX_TapeDel},
-    {20, "Chorus", 3, MAKE_FX_Chorus},
-    {23, "Ensemble", 3, MAKE_FX_Ensemble},
-    {30, "Flanger", 3, MAKE_FX_Flanger},
-    {40, "Phaser", 3, MAKE_FX_Phaser},
-    {50, "Pan / Tremolo", 3, MAKE_FX_PanTrem},
-    {51, "Stereo Width", 3, MAKE_FX_Stereo},
-    {55, "Rotary Speaker", 1, MAKE_FX_Rotary},
-    {71, "Wah Pedal", 2, MAKE_FX_Wah},
-    {72, "TalkBox", 2, MAKE_FX_TalkBox},
-    {80, "Shelf EQ", 2, MAKE_FX_ShelfEQ},
-    {81, "Parametric EQ", 2, MAKE_FX_ParaEQ},
-    {85, "Enhancer", 5, MAKE_FX_Enhancer},
-    {90, "Limiter", 5, MAKE_FX_Limiter},
-    {91, "Compressor", 5, MAKE_FX_Compressor},
-    {92, "Multiband", 5, MAKE_FX_MultiBand},
-    {95, "Gate", 5, MAKE_FX_Gate},
-    {100, "Distortion", 4, MAKE_FX_Distort},
-    {101, "Overdrive", 4, MAKE_FX_Overdrive},
-    {102, "Bit Reduction", 4, MAKE_FX_Degrade},
-    {103, "Amp Simulator", 4, MAKE_FX_AmpSim},
-    {110, "Modulate L/R", 4, MAKE_FX_Mod_L_R},
+    {1, "Hall Reverb", 0, make<FX_HallRev>},
+    {5, "Non-Linear Reverb", 0, make<FX_NonLinRev>},
+    {6, "Early Reflection", 0, make<FX_EarlyRef>},
+    {10, "Delay", 1, make<FX_Delay>},
+    {11, "Stereo Delay", 1, make<FX_StereoDel>},
+    {12, "Long Delay", 1, make<FX_LongDel>},
+    {13, "Tape Delay", 1, make<FX_TapeDel>},
+    {20, "Chorus", 3, make<FX_Chorus>},
+    {23, "Ensemble", 3, make<FX_Ensemble>},
+    {30, "Flanger", 3, make<FX_Flanger>},
+    {40, "Phaser", 3, make<FX_Phaser>},
+    {50, "Pan / Tremolo", 3, make<FX_PanTrem>},
+    {51, "Stereo Width", 3, make<FX_Stereo>},
+    {55, "Rotary Speaker", 1, make<FX_Rotary>},
+    {71, "Wah Pedal", 2, make<FX_Wah>},
+    {72, "TalkBox", 2, make<FX_TalkBox>},
+    {80, "Shelf EQ", 2, make<FX_ShelfEQ>},
+    {81, "Parametric EQ", 2, make<FX_ParaEQ>},
+    {85, "Enhancer", 5, make<FX_Enhancer>},
+    {90, "Limiter", 5, make<FX_Limiter>},
+    {91, "Compressor", 5, make<FX_Compressor>},
+    {92, "Multiband", 5, make<FX_MultiBand>},
+    {95, "Gate", 5, make<FX_Gate>},
+    {100, "Distortion", 4, make<FX_Distort>},
+    {101, "Overdrive", 4, make<FX_Overdrive>},
+    {102, "Bit Reduction", 4, make<FX_Degrade>},
+    {103, "Amp Simulator", 4, make<FX_AmpSim>},
+    {110, "Modulate L/R", 4, make<FX_Mod_L_R>},
 };
 
 struct Registry

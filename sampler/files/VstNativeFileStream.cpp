@@ -1,0 +1,115 @@
+#include "sampler/files/VstNativeFileStream.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path, int32_t mode) : owner(owner)
+{
+    const bool reading = (mode & kVstStreamRead) != 0;
+    const bool writing = (mode & kVstStreamWrite) != 0;
+    if (!path || !path[0] || (!reading && !writing))
+        return;
+    int flags = O_CLOEXEC;
+    if (writing) {
+        flags |= (reading ? O_RDWR : O_WRONLY) | O_CREAT;
+        if (mode & kVstStreamUnbuffered)
+            flags |= O_DSYNC;
+    } else {
+        flags |= O_RDONLY;
+    }
+    do {
+        handle = ::open(path, flags, 0666);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        return;
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(handle);
+        handle = -1;
+        return;
+    }
+    if (!writing && (mode & kVstStreamUnbuffered))
+        ::posix_fadvise(handle, 0, 0, POSIX_FADV_NOREUSE);
+    if (mode & kVstStreamSequential)
+        ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+VstNativeFileStream::~VstNativeFileStream()
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+bool VstNativeFileStream::setSize(int64_t size)
+{
+    if (handle < 0 || size < 0)
+        return false;
+    return ::ftruncate(handle, off_t(size)) == 0;
+}
+
+int64_t VstNativeFileStream::getSize()
+{
+    struct stat info;
+    if (handle < 0 || ::fstat(handle, &info) != 0)
+        return 0;
+    return int64_t(info.st_size);
+}
+
+int64_t VstNativeFileStream::tell()
+{
+    return handle < 0 ? -1 : int64_t(::lseek(handle, 0, SEEK_CUR));
+}
+
+void VstNativeFileStream::rewind()
+{
+    if (handle >= 0)
+        ::lseek(handle, 0, SEEK_SET);
+}
+
+int64_t VstNativeFileStream::seek(int64_t offset, int32_t mode)
+{
+    if (handle < 0)
+        return -1;
+    const int whence = mode == 0 ? SEEK_SET : mode == 1 ? SEEK_CUR : mode == 2 ? SEEK_END : -1;
+    if (whence < 0)
+        return -1;
+    return int64_t(::lseek(handle, off_t(offset), whence));
+}
+
+int64_t VstNativeFileStream::write(const void* data, int64_t count)
+{
+    if (handle < 0 || count < 0 || (count > 0 && !data))
+        return -1;
+    const auto* bytes = static_cast<const char*>(data);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(handle, bytes + done, size_t(count - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return done > 0 ? done : -1;
+        done += put;
+    }
+    return done;
+}
+
+int64_t VstNativeFileStream::read(void* data, int64_t count)
+{
+    if (handle < 0 || count < 0 || (count > 0 && !data))
+        return -1;
+    auto* bytes = static_cast<char*>(data);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(handle, bytes + done, size_t(count - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The native stream over a file descriptor. Opening for writing creates a
+// missing file but never truncates an existing one.
+
+#include "sampler/files/IVstFileStream.h"
+
+class VstNativeFileStream final : public IVstFileStream
+{
+public:
+    // Opens the file; isValid tells whether that worked.
+    VstNativeFileStream(VstFileStream* owner, const char* path, int32_t mode);
+    ~VstNativeFileStream() override;
+    VstNativeFileStream(const VstNativeFileStream&) = delete;
+    VstNativeFileStream& operator=(const VstNativeFileStream&) = delete;
+
+    bool isValid() const { return handle >= 0; }
+    VstFileStream* getOwner() const { return owner; }
+
+    bool isNativeFile() const override { return true; }
+    bool setSize(int64_t size) override;
+    int64_t getSize() override;
+    int64_t tell() override;
+    void rewind() override;
+    int64_t seek(int64_t offset, int32_t mode) override;
+    void flush() override {}
+    int64_t write(const void* data, int64_t count) override;
+    int64_t read(void* data, int64_t count) override;
+    bool copyFrom(VstFileStream&, UProgressHook*) override { return false; }
+    bool copyTo(VstFileStream&, UProgressHook*) override { return false; }
+
+private:
+    VstFileStream* owner;
+    int handle = -1;
+};

@@ -1,0 +1,214 @@
+#include "sampler/files/VstPlatformHelpers.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "framework/foundation/FDefaults.h"
+#include "framework/foundation/FLanguage.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "platform/Module.h"
+#include "sampler/files/IVstFileSystem.h"
+#include "sampler/files/VstPath.h"
+
+namespace {
+
+std::mutex clipboardLock;
+std::string clipboardText;
+bool clipboardHolds = false;
+
+bool launch(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return launchDetached(argv.data());
+}
+
+bool isFile(const std::string& path)
+{
+    VstPath candidate(path.c_str());
+    return getVstFileSystem()->exists(candidate);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+bool hasClipboardText()
+{
+    std::lock_guard<std::mutex> hold(clipboardLock);
+    return clipboardHolds;
+}
+
+void clearClipboard()
+{
+    std::lock_guard<std::mutex> hold(clipboardLock);
+    clipboardText.clear();
+    clipboardHolds = false;
+}
+
+int32_t getClipboardText(char** text)
+{
+    if (!text)
+        return 0;
+    *text = nullptr;
+    std::lock_guard<std::mutex> hold(clipboardLock);
+    if (!clipboardHolds)
+        return 0;
+    char* copy = static_cast<char*>(std::malloc(clipboardText.size() + 1));
+    if (!copy)
+        return 0;
+    std::memcpy(copy, clipboardText.c_str(), clipboardText.size() + 1);
+    *text = copy;
+    return int32_t(clipboardText.size());
+}
+
+bool setClipboardText(const char* text)
+{
+    if (!text || !text[0])
+        return false;
+    std::lock_guard<std::mutex> hold(clipboardLock);
+    clipboardText = text;
+    clipboardHolds = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Documents and programs
+
+bool openHtml(const char* parameters)
+{
+    if (!parameters || !parameters[0])
+        return false;
+    return launch({"xdg-open", parameters});
+}
+
+bool openPdf(const char* documentPath)
+{
+    if (!documentPath || !documentPath[0])
+        return false;
+    return launch({"xdg-open", documentPath});
+}
+
+const char* getDocumentationLanguage(const char* code)
+{
+    static const struct
+    {
+        const char* code;
+        const char* folder;
+    } kFolders[] = {{"de", "deu"}, {"fr", "fra"}, {"it", "ita"}, {"es", "esp"}, {"nl", "dut"}};
+    if (code)
+        for (const auto& entry : kFolders)
+            if (std::strcmp(code, entry.code) == 0)
+                return entry.folder;
+    return "eng";
+}
+
+std::string findDocumentation(const char* documentationFolder, const char* fileName, const char* languageCode)
+{
+    if (!documentationFolder || !fileName || !fileName[0])
+        return std::string();
+    const char* code = languageCode ? languageCode : getLanguageCode(getUILanguageIndex());
+    std::string folder(documentationFolder);
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    for (const std::string& candidate : {folder + getDocumentationLanguage(code) + "/" + fileName,
+                                         folder + "eng/" + fileName, folder + fileName})
+        if (isFile(candidate))
+            return candidate;
+    return std::string();
+}
+
+bool openDocumentation(const char* fileName, const char* languageCode)
+{
+    VstPath* moduleFolder = fromPlugInDirectory(platform::ownModulePath().c_str());
+    if (!moduleFolder)
+        return false;
+    std::string folder(moduleFolder->getTextPointer());
+    moduleFolder->removeReference();
+    const std::string manual = findDocumentation((folder + "Documentation").c_str(), fileName, languageCode);
+    return !manual.empty() && openPdf(manual.c_str());
+}
+
+bool runProgram(const char* commandLine)
+{
+    if (!commandLine)
+        return false;
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inQuotes = false, inArgument = false;
+    for (const char* p = commandLine; *p; ++p) {
+        if (*p == '"') {
+            inQuotes = !inQuotes;
+            inArgument = true;
+        } else if ((*p == ' ' || *p == '\t') && !inQuotes) {
+            if (inArgument)
+                arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else {
+            current.push_back(*p);
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments.push_back(current);
+    if (arguments.empty() || arguments[0].empty())
+        return false;
+    return launch(arguments);
+}
+
+bool deleteFile(const VstPath& path)
+{
+    const char* text = path.getTextPointer();
+    if (!text || !text[0] || path.isUrl())
+        return false;
+    return ::unlink(text) == 0;
+}
+
+bool copyFile(const VstPath& source, const VstPath& target, int32_t flags, UProgressHook* progress)
+{
+    return getVstFileSystem()->copyFile(source, target, flags, progress);
+}
+
+// ---------------------------------------------------------------------------
+// Sizes and settings
+
+void formatByteSize(char* buffer, uint64_t bytes)
+{
+    static const char* const kUnits[] = {"Bytes", "KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int32_t unit = 0;
+    while (value > 1024.0 && unit < 4) {
+        value /= 1024.0;
+        ++unit;
+    }
+    if (unit < 3)
+        std::snprintf(buffer, 32, "%d %s", int32_t(std::lround(value)), kUnits[unit]);
+    else
+        std::snprintf(buffer, 32, "%.2lf %s", value, kUnits[unit]);
+}
+
+VstSettingsGroup::VstSettingsGroup(const char* groupName) : name(groupName ? groupName : "defaults") {}
+
+bool VstSettingsGroup::setInt(const char* key, int32_t value)
+{
+    FDefaultPool* pool = getDefaultPool();
+    FDefaults* group = pool ? pool->getDefaults(name.c_str()) : nullptr;
+    return group && key && group->setInt(key, value);
+}
+
+bool VstSettingsGroup::findInt(const char* key, int32_t& value) const
+{
+    FDefaultPool* pool = getDefaultPool();
+    FDefaults* group = pool ? pool->getDefaults(name.c_str()) : nullptr;
+    return group && key && group->findInt(key, value);
+}
