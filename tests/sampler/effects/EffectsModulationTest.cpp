@@ -173,6 +173,24 @@ TEST(FxRotary, StopBrakesBothRotorsToRest)
     EXPECT_LE(std::fabs(fx.drumSpeed()), alphaD * 1.001f);
 }
 
+TEST(FxRotary, AStoppedHornThatCreepsBackwardsStaysInItsTurn)
+{
+    // At rest the braking alternates between 0 and minus one step, so the
+    // horn creeps backwards; its phase must wrap, or the all-pass sweep
+    // leaves the stable range within a minute at the fastest braking.
+    FX_Rotary fx;
+    fx.setSampleRate(kRate);
+    fx.setParameter(2, 0.0f);
+    fx.setParameter(8, 1.0f);
+    Stereo s(static_cast<size_t>(kRate * 40));
+    s.left = sine(3000.0f, 0.5f, kRate, s.size());
+    s.right = s.left;
+    run(fx, s, 1024);
+    EXPECT_TRUE(fx.hornPhase() > -1.0f && fx.hornPhase() <= 1.0f) << fx.hornPhase();
+    EXPECT_LT(peak(s.left, 0, s.size()), 4.0);
+    EXPECT_LT(peak(s.right, 0, s.size()), 4.0);
+}
+
 TEST(FxRotary, LowRatesAreRaisedAndTheHornPositionIsReported)
 {
     FX_Rotary fx;
