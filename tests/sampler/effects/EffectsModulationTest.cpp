@@ -319,4 +319,22 @@ TEST(FxModLR, VocoderCounterAndAFreshFilterBankOnEveryEntry)
     EXPECT_LT(peak(silent.left, 0, silent.size()), 1e-6);
 }
 
+TEST(FxModLR, VocoderStaysStableAtLowRates)
+{
+    for (float rate : {8000.0f, 16000.0f, 22050.0f}) {
+        FX_Mod_L_R fx;
+        fx.setSampleRate(rate);
+        fx.setParameter(0, 1.0f);
+        fx.setParameter(2, 1.0f);
+        fx.setParameter(3, 0.0f);
+        fx.setParameter(4, 1.0f);
+        Stereo s(size_t(rate * 2));
+        s.left[0] = s.right[0] = 1.0f;
+        for (size_t i = 1; i < s.size(); ++i) // a voice-like buzz on both sides
+            s.left[i] = s.right[i] = (i % 80) < 2 ? 0.5f : 0.0f;
+        run(fx, s);
+        EXPECT_LT(peak(s.left, 0, s.size()), 100.0) << rate;
+    }
+}
+
 } // namespace
