@@ -1,10 +1,15 @@
 #include "sampler/effects/VsEffectPreset.h"
 
 #include "sampler/effects/VsEffect.h"
+#include "sampler/effects/VsEffectRegistry.h"
+#include "platform/Text.h"
+#include "sampler/files/PresetTable.h"
 #include "sampler/files/VstFileStream.h"
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
 
 VsEffectPreset::VsEffectPreset(const char* name, int32_t n)
 {
@@ -13,6 +18,55 @@ VsEffectPreset::VsEffectPreset(const char* name, int32_t n)
 }
 
 VsEffectPreset::~VsEffectPreset() = default;
+
+CPresetObject* VsEffectPreset::create(const char*)
+{
+    return new (std::nothrow) VsEffectPreset();
+}
+
+bool VsEffectPreset::restore(IPresetRestoreCallback& element)
+{
+    const int32_t position = element.getIndex();
+    if (position == 0)
+        count = 0;
+    const char* name = element.getName();
+    if (!name)
+        return true;
+    if (std::strcmp(name, "Param") == 0) {
+        if (position < 1 || position > 31)
+            return false;
+        float v = 0;
+        if (const char* text = element.findValue("value")) {
+            double parsed = 0;
+            platform::parseDouble(text, parsed);
+            v = clampValue(float(parsed));
+        }
+        values[position - 1] = v;
+        if (count < kMaxValues)
+            ++count;
+        return true;
+    }
+    if (std::strcmp(name, "Effect") == 0) {
+        if (const char* text = element.findValue("name"))
+            setEffectName(text);
+        return true;
+    }
+    return true;
+}
+
+bool VsEffectPreset::store(IPresetStoreCallback& writer)
+{
+    const char* nameKey[1] = {"name"};
+    const char* nameValue[1] = {effectName};
+    writer.writeElement("Effect", 1, nameKey, nameValue);
+    const char* valueKey[1] = {"value"};
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string formatted = platform::formatText("%f", double(values[i]));
+        const char* valueText[1] = {formatted.c_str()};
+        writer.writeElement("Param", 1, valueKey, valueText);
+    }
+    return true;
+}
 
 void VsEffectPreset::setEffectName(const char* name)
 {
@@ -96,4 +150,100 @@ bool VsEffect::applyPreset(const VsEffectPreset& preset)
     if (listener)
         listener->effectChanged(this, kPresetApplied);
     return true;
+}
+
+int32_t VsEffect::findMatchingPreset()
+{
+    VsEffectPreset current;
+    makePreset(current);
+    VsEffectPresetIterator it(getName());
+    int32_t n = 0;
+    while (PresetEntry* entry = it.next()) {
+        CPresetObject* object = entry->getObject();
+        if (object && std::strcmp(object->getClassName(), "VsEffectPreset") == 0 &&
+            static_cast<VsEffectPreset*>(object)->equals(current))
+            return n;
+        ++n;
+    }
+    return -1;
+}
+
+VsEffectPresetIterator::VsEffectPresetIterator(const char* effectName) : name(effectName ? effectName : "") {}
+
+bool VsEffectPresetIterator::matches(PresetEntry* entry) const
+{
+    CPresetObject* object = entry->getObject();
+    if (!object)
+        return true;
+    return std::strcmp(object->getClassName(), "VsEffectPreset") == 0 &&
+           std::strcmp(static_cast<VsEffectPreset*>(object)->getEffectName(), name) == 0;
+}
+
+PresetEntry* VsEffectPresetIterator::next()
+{
+    PresetTable* table = VsEffectRegistry::getPresetTable();
+    const int32_t row = VsEffectRegistry::getPresetRow();
+    if (!table || row < 0)
+        return nullptr;
+    const int32_t count = table->getCount(row);
+    while (position + 1 < count) {
+        ++position;
+        PresetEntry* entry = table->getEntry(row, position);
+        if (entry && matches(entry))
+            return entry;
+    }
+    position = count;
+    return nullptr;
+}
+
+VsEffectPreset* VsEffectPresetIterator::nextPreset()
+{
+    while (PresetEntry* entry = next())
+        if (entry->getObject())
+            return static_cast<VsEffectPreset*>(entry->getObject());
+    return nullptr;
+}
+
+int32_t VsEffectPresetIterator::indexAt(int32_t n) const
+{
+    PresetTable* table = VsEffectRegistry::getPresetTable();
+    const int32_t row = VsEffectRegistry::getPresetRow();
+    if (!table || row < 0 || n < 0)
+        return -1;
+    const int32_t count = table->getCount(row);
+    for (int32_t i = 0; i < count; ++i) {
+        PresetEntry* entry = table->getEntry(row, i);
+        if (entry && matches(entry) && n-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+int32_t VsEffectPresetIterator::getCount() const
+{
+    PresetTable* table = VsEffectRegistry::getPresetTable();
+    const int32_t row = VsEffectRegistry::getPresetRow();
+    if (!table || row < 0)
+        return 0;
+    int32_t n = 0;
+    const int32_t count = table->getCount(row);
+    for (int32_t i = 0; i < count; ++i) {
+        PresetEntry* entry = table->getEntry(row, i);
+        if (entry && matches(entry))
+            ++n;
+    }
+    return n;
+}
+
+PresetEntry* VsEffectPresetIterator::entryAt(int32_t n) const
+{
+    const int32_t index = indexAt(n);
+    PresetTable* table = VsEffectRegistry::getPresetTable();
+    return index >= 0 && table ? table->getEntry(VsEffectRegistry::getPresetRow(), index) : nullptr;
+}
+
+VsEffectPreset* VsEffectPresetIterator::presetAt(int32_t n) const
+{
+    PresetEntry* entry = entryAt(n);
+    return entry ? static_cast<VsEffectPreset*>(entry->getObject()) : nullptr;
 }
