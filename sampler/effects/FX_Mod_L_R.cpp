@@ -145,7 +145,9 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
         break;
     }
     default: {
-        const float o = 32000.0f / sampleRate;
+        // The octave filters keep their 0.2 damping stable only while o stays
+        // well below 2; below 32 kHz the bank is tuned as at 32 kHz.
+        const float o = 32000.0f / (sampleRate > 32000.0f ? sampleRate : 32000.0f);
         const float t = 0.805f * o;
         float(&rec)[10][12] = records;
         for (int32_t i = 0; i < frames; ++i) {

@@ -45,7 +45,9 @@ FX_TalkBox::~FX_TalkBox() = default;
 
 void FX_TalkBox::setSampleRate(float rate)
 {
-    sampleRate = fxSafeRate(rate, 1000.0f, sampleRate);
+    // Below 8 kHz the second formant's filter (damping 0.07) would turn
+    // unstable: such rates are taken as 8 kHz.
+    sampleRate = fxSafeRate(rate, 8000.0f, sampleRate);
     // The filters and envelopes all work with 2 pi / rate.
     invSampleRate = kTwoPi / sampleRate;
     controlCounter = 1;

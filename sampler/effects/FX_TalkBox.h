@@ -18,8 +18,8 @@ public:
     void getParameterName(int32_t index, char* text) override;
     void getParameterDisplay(int32_t index, char* text) override;
 
-    // The vowel position x of the formant table (0 <= x < 18) for the
-    // current envelope and LFO; its integer part and fraction choose the pair.
+    // A vowel position of the cyclic formant table brought to 0 <= x (the
+    // integer part modulo 18 and the fraction then choose the pair).
     static float wrapPosition(float x);
     float formant1() const { return c1; }
     float formant2() const { return c2; }
