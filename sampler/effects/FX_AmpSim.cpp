@@ -50,7 +50,10 @@ FX_AmpSim::FX_AmpSim()
     paramValues[5] = 0.0f;
     paramKinds[6] = kFxKindNone;
     paramValues[6] = 0.0f;
-    setSampleRate(sampleRate);
+    // The buffers come with the first setSampleRate; until then the audio passes.
+    controlInterval = int32_t(0.1f * sampleRate);
+    ks = 2000.0f / sampleRate;
+    applyAllParameters();
 }
 
 FX_AmpSim::~FX_AmpSim() = default;

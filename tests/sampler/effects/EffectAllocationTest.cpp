@@ -2,8 +2,10 @@
 // array allocations of this test program can be made to fail on demand.
 #include "sampler/effects/FX.h"
 #include "sampler/effects/FXWrapper.h"
+#include "sampler/effects/FX_AmpSim.h"
 #include "sampler/effects/FX_Chorus.h"
 #include "sampler/effects/FX_Delay.h"
+#include "sampler/effects/FX_Detune.h"
 #include "sampler/effects/FX_EarlyRef.h"
 #include "sampler/effects/FX_Ensemble.h"
 #include "sampler/effects/FX_Flanger.h"
@@ -11,7 +13,9 @@
 #include "sampler/effects/FX_NonLinRev.h"
 #include "sampler/effects/FX_QuadChorus.h"
 #include "sampler/effects/FX_Reverb.h"
+#include "sampler/effects/FX_Rotary.h"
 #include "sampler/effects/FX_SpaceChorus.h"
+#include "sampler/effects/FX_Stereo.h"
 #include "sampler/effects/FX_StereoDel.h"
 #include "sampler/effects/FX_TapeDel.h"
 #include "sampler/effects/VsEffectRegistry.h"
@@ -66,7 +70,8 @@ TEST(EffectAllocation, FailedBuffersPassTheAudioThrough)
         std::make_unique<FX_Reverb>(),   std::make_unique<FX_Delay>(),     std::make_unique<FX_LongDel>(),
         std::make_unique<FX_StereoDel>(), std::make_unique<FX_TapeDel>(),  std::make_unique<FX_Flanger>(),
         std::make_unique<FX_Chorus>(),   std::make_unique<FX_Ensemble>(),  std::make_unique<FX_QuadChorus>(),
-        std::make_unique<FX_SpaceChorus>(),
+        std::make_unique<FX_SpaceChorus>(), std::make_unique<FX_Stereo>(),     std::make_unique<FX_Rotary>(),
+        std::make_unique<FX_Detune>(),   std::make_unique<FX_AmpSim>(),
     };
     for (auto& fx : all) {
         char name[100] = {};
