@@ -208,11 +208,8 @@ void FX_AmpSim::process(float** buffers, int32_t frames, double)
     // A buffer that could not be made leaves the audio as it is.
     if (!isReady() || LA <= 0 || LB <= 0)
         return;
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
 
     readPitch();
     const float amount = lastPitch <= kNoNote ? 0.0f : feedback;

@@ -155,14 +155,13 @@ TEST_P(FxRobustness, TailsHoldNoSubnormalsAndTheCallersFloatModeComesBack)
     const unsigned before = _mm_getcsr();
     _mm_setcsr(before & ~0x8040u); // the caller runs without flush-to-zero
     const unsigned callerMode = _mm_getcsr();
-    auto fx = c.make();
-    fx->setSampleRate(44100.0f);
+    Wrapped w(c.make(), 44100.0f);
     for (int32_t i = 0; i < FX::kNumParams; ++i)
-        fx->setParameter(i, 0.5f);
+        w.fx().setParameter(i, 0.5f);
     Stereo s(44100 * 3);
     s.left[0] = 1.0f;
     s.right[0] = -1.0f;
-    run(*fx, s);
+    runWrapped(*w.effect, s);
     size_t subnormals = 0;
     for (size_t i = 0; i < s.size(); ++i)
         subnormals += std::fpclassify(s.left[i]) == FP_SUBNORMAL || std::fpclassify(s.right[i]) == FP_SUBNORMAL;
@@ -177,15 +176,14 @@ TEST_P(FxRobustness, NanAndInfinityInTheInputDoNotStay)
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), FLT_MAX};
     for (float v : bad) {
-        auto fx = c.make();
-        fx->setSampleRate(44100.0f);
+        Wrapped w(c.make(), 44100.0f);
         Stereo s(44100 * 3);
         for (size_t i = 0; i < 64; ++i)
             s.left[i] = s.right[i] = v;
         const std::vector<float> tone = sine(440.0f, 0.5f, 44100.0f, s.size());
         for (size_t i = 64; i < s.size(); ++i)
             s.left[i] = s.right[i] = tone[i];
-        run(*fx, s);
+        runWrapped(*w.effect, s);
         std::string why;
         EXPECT_TRUE(allFinite(s, 1e12, why)) << c.className << " after " << v << ": " << why;
         // Envelopes that followed the limited input come back down.
