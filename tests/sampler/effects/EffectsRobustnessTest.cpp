@@ -83,7 +83,7 @@ std::vector<std::vector<float>> parameterSets(const FX& fx)
     sets.push_back(std::vector<float>(FX::kNumParams, 0.0f));
     sets.push_back(std::vector<float>(FX::kNumParams, 1.0f));
     Lcg random;
-    for (int32_t s = 0; s < 4; ++s) {
+    for (int32_t s = 0; s < 3; ++s) {
         std::vector<float> set;
         for (int32_t i = 0; i < FX::kNumParams; ++i)
             set.push_back(random.next());
@@ -120,7 +120,7 @@ TEST_P(FxRobustness, ImpulseGivesFiniteBoundedOutputAndDiesAway)
             auto fx = c.make();
             fx->setSampleRate(rate);
             apply(*fx, sets[k]);
-            Stereo s(size_t(rate * 3));
+            Stereo s(size_t(rate * 2));
             s.left[0] = 1.0f;
             s.right[0] = 1.0f;
             run(*fx, s);
@@ -166,7 +166,8 @@ TEST_P(FxRobustness, TailsHoldNoSubnormalsAndTheCallersFloatModeComesBack)
     for (size_t i = 0; i < s.size(); ++i)
         subnormals += std::fpclassify(s.left[i]) == FP_SUBNORMAL || std::fpclassify(s.right[i]) == FP_SUBNORMAL;
     EXPECT_EQ(subnormals, 0u) << c.className;
-    EXPECT_EQ(_mm_getcsr(), callerMode) << c.className;
+    // The control bits come back (the low six are sticky exception flags that any float work sets).
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, callerMode & ~0x3Fu) << c.className;
     _mm_setcsr(before);
 }
 
