@@ -1,6 +1,7 @@
 // What every tone, dynamics, distortion and modulation effect must survive:
 // impulses, silence, NaN and infinity, parameters and rates out of range, and
 // buffers that could not be allocated.
+#include "FailingArrays.h"
 #include "FxSignalTestSupport.h"
 
 #include "sampler/effects/FX_AmpSim.h"
@@ -28,24 +29,6 @@
 #include <limits>
 #include <new>
 #include <xmmintrin.h>
-
-namespace {
-
-// Makes the nothrow array allocations of the effects fail while set.
-thread_local bool failNothrowArrays = false;
-
-} // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (failNothrowArrays)
-        return nullptr;
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace fxtest {
 
@@ -264,9 +247,9 @@ TEST_P(FxRobustness, AFailedBufferAllocationPassesAudioThrough)
     const EffectCase c = allEffects()[GetParam()];
     auto fx = c.make();
     fx->setSampleRate(44100.0f);
-    failNothrowArrays = true;
+    failNothrowArrays() = true;
     fx->setSampleRate(48000.0f); // new lengths: every buffer is made anew and fails
-    failNothrowArrays = false;
+    failNothrowArrays() = false;
     Stereo s(4096);
     s.left = sine(1000.0f, 0.5f, 48000.0f, s.size());
     s.right = sine(700.0f, 0.25f, 48000.0f, s.size());
