@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sampler/effects/FxDsp.h"
+#include "sampler/files/VstRandom.h"
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -30,10 +30,10 @@ const std::vector<float>& inputSignal()
 {
     static const std::vector<float> signal = [] {
         std::vector<float> s(size_t(kBlock * kInputBlocks) * 2);
-        FxRandom noise;
+        VstRandom noise;
         float lp = 0;
         for (size_t i = 0; i < s.size(); ++i) {
-            lp += (noise.bipolar() - lp) * 0.2f;
+            lp += ((float(noise.next()) * (1.0f / 16384.0f) - 1.0f) - lp) * 0.2f;
             s[i] = lp * 0.5f + 0.3f * std::sin(float(i) * 0.013f);
         }
         return s;

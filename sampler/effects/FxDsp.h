@@ -62,21 +62,6 @@ public:
     int32_t extra = 0; // guard samples behind it
 };
 
-// The classic linear congruential generator (seed 1), so that random effects
-// sound the same on every run and platform.
-struct FxRandom
-{
-    uint32_t state = 1;
-    // 0 .. 32767
-    int32_t next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7fff);
-    }
-    float unipolar() { return float(next()) * (1.0f / 32768.0f); }
-    float bipolar() { return float(next()) * (1.0f / 16384.0f) - 1.0f; }
-};
-
 // One-pole coefficient of a frequency: 1 - e^(-f / rate).
 inline float fxOnePoleCoefficient(float frequency, float sampleRate)
 {

@@ -184,7 +184,9 @@ bool IVstFileSystem::copyFile(const VstPath& source, const VstPath& target, int3
         if (put < got || progress->isCanceled())
             return false;
     }
-    return true;
+    // Opening for writing keeps an existing file's bytes: a longer old target
+    // would otherwise keep its tail behind the copy.
+    return out.setSize(out.tell());
 }
 
 int64_t IVstFileSystem::getModificationTime(const VstPath& path)

@@ -203,14 +203,8 @@ void PresetTable::sanitizeName(char* text)
             *p = '_';
 }
 
-bool PresetTable::save(const VstPath& path)
+bool PresetTable::write(VstFileStream& stream) const
 {
-    char pathText[VstPath::kTextSize];
-    path.getText(pathText);
-    if (!pathText[0])
-        return false;
-
-    VstMemoryStream stream;
     std::vector<char> line;
     appendTag(line, "", rootName, false);
     writeText(stream, line);
@@ -240,7 +234,17 @@ bool PresetTable::save(const VstPath& path)
     }
     appendTag(line, "", rootName, true);
     writeText(stream, line);
-    if (!stream.isOpen())
+    return stream.isOpen();
+}
+
+bool PresetTable::save(const VstPath& path)
+{
+    char pathText[VstPath::kTextSize];
+    path.getText(pathText);
+    if (!pathText[0])
+        return false;
+    VstMemoryStream stream;
+    if (!write(stream))
         return false;
 
     if (char* separator = std::strrchr(pathText, VstPath::kSeparator); separator && separator != pathText) {
@@ -251,6 +255,17 @@ bool PresetTable::save(const VstPath& path)
     // The whole file at once: a failed write leaves the old file as it was.
     const std::string_view bytes(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
     return platform::writeFileAtomically(pathText, bytes);
+}
+
+bool PresetTable::read(const char* text, int32_t length)
+{
+    if (!text || length <= 0)
+        return false;
+    const bool wasModified = modified;
+    PresetParser parser(*this, text, length);
+    const bool result = parser.parse(nullptr);
+    modified = wasModified;
+    return result;
 }
 
 bool PresetTable::load(const VstPath& path)
@@ -265,12 +280,7 @@ bool PresetTable::load(const VstPath& path)
     if (!file.readAll(text.data(), size))
         return false;
     file.close();
-
-    const bool wasModified = modified;
-    PresetParser parser(*this, text.data(), int32_t(size));
-    const bool result = parser.parse(nullptr);
-    modified = wasModified;
-    return result;
+    return read(text.data(), int32_t(size));
 }
 
 bool PresetTable::loadFactory(const VstPath& path)

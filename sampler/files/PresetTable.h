@@ -90,6 +90,10 @@ public:
     bool isModified() const { return modified; }
     void setModified(bool value) { modified = value; }
 
+    // The file's text: every section with a name and its user entries.
+    bool write(VstFileStream& stream) const;
+    // Scans a preset file's text into the table (see load).
+    bool read(const char* text, int32_t length);
     // Writes every section with a name and its user entries. False when the
     // file could not be written; the old file then stays as it was.
     bool save(const VstPath& path);

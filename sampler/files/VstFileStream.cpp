@@ -248,7 +248,8 @@ void VstFileStream::setBuffered(bool on)
 
 bool VstFileStream::copyFromStream(VstFileStream& source, UProgressHook* progress)
 {
-    if (!native && !open(kVstStreamWrite))
+    // Memory streams are open without a native stream: they cannot copy this way.
+    if ((!native && !open(kVstStreamWrite)) || !native)
         return false;
     const bool copied = native->copyFrom(source, progress);
     close();
@@ -257,7 +258,7 @@ bool VstFileStream::copyFromStream(VstFileStream& source, UProgressHook* progres
 
 bool VstFileStream::copyToStream(VstFileStream& target, UProgressHook* progress)
 {
-    if (!native && !open(kVstStreamRead))
+    if ((!native && !open(kVstStreamRead)) || !native)
         return false;
     const bool copied = native->copyTo(target, progress);
     close();

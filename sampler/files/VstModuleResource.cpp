@@ -29,20 +29,28 @@ uint16_t readLe16(const uint8_t* p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
-class File
+// Positioned reads of a module image: a file, or bytes in memory.
+class ImageReader
 {
 public:
-    explicit File(const char* path) : file(path ? std::fopen(path, "rb") : nullptr) {}
-    ~File()
+    virtual ~ImageReader() = default;
+    virtual bool readAt(uint64_t offset, void* buffer, size_t count) = 0;
+};
+
+class FileReader : public ImageReader
+{
+public:
+    explicit FileReader(const char* path) : file(path ? std::fopen(path, "rb") : nullptr) {}
+    ~FileReader() override
     {
         if (file)
             std::fclose(file);
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
     bool isOpen() const { return file != nullptr; }
-    bool readAt(uint64_t offset, void* buffer, size_t count)
+    bool readAt(uint64_t offset, void* buffer, size_t count) override
     {
         if (offset > uint64_t(INT64_MAX) || fseeko(file, off_t(offset), SEEK_SET) != 0)
             return false;
@@ -53,14 +61,28 @@ private:
     std::FILE* file;
 };
 
-// The bytes of the named section of an ELF64 little-endian file.
-bool readElfSection(const char* path, const char* name, std::vector<uint8_t>& out)
+class MemoryReader : public ImageReader
 {
-    File file(path);
-    if (!file.isOpen())
-        return false;
+public:
+    MemoryReader(const uint8_t* bytes, size_t size) : bytes(bytes), size(size) {}
+    bool readAt(uint64_t offset, void* buffer, size_t count) override
+    {
+        if (!bytes || offset > size || count > size - offset)
+            return false;
+        std::memcpy(buffer, bytes + offset, count);
+        return true;
+    }
+
+private:
+    const uint8_t* bytes;
+    size_t size;
+};
+
+// The bytes of the named section of an ELF64 little-endian image.
+bool readElfSection(ImageReader& image, const char* name, std::vector<uint8_t>& out)
+{
     uint8_t header[64];
-    if (!file.readAt(0, header, sizeof header))
+    if (!image.readAt(0, header, sizeof header))
         return false;
     if (std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 2 || header[5] != 1)
         return false;
@@ -72,7 +94,8 @@ bool readElfSection(const char* path, const char* name, std::vector<uint8_t>& ou
         return false;
 
     auto readSection = [&](uint16_t index, uint8_t (&section)[64]) {
-        return file.readAt(sectionsOffset + uint64_t(index) * entrySize, section, sizeof section);
+        const uint64_t at = sectionsOffset + uint64_t(index) * entrySize;
+        return at >= sectionsOffset && image.readAt(at, section, sizeof section);
     };
     uint8_t namesSection[64];
     if (!readSection(namesIndex, namesSection))
@@ -82,7 +105,7 @@ bool readElfSection(const char* path, const char* name, std::vector<uint8_t>& ou
     if (namesSize == 0 || namesSize > VstModuleResource::kMaxBlockSize)
         return false;
     std::vector<char> names(size_t(namesSize) + 1, 0);
-    if (!file.readAt(namesOffset, names.data(), size_t(namesSize)))
+    if (!image.readAt(namesOffset, names.data(), size_t(namesSize)))
         return false;
 
     for (uint16_t i = 0; i < sectionCount; ++i) {
@@ -98,9 +121,22 @@ bool readElfSection(const char* path, const char* name, std::vector<uint8_t>& ou
         if (type == 8 /* no bits in the file */ || size > VstModuleResource::kMaxBlockSize)
             return false;
         out.resize(size_t(size));
-        return size == 0 || file.readAt(offset, out.data(), size_t(size));
+        return size == 0 || image.readAt(offset, out.data(), size_t(size));
     }
     return false;
+}
+
+bool findInImage(ImageReader& image, const char* type, int32_t id, std::vector<uint8_t>& out)
+{
+    std::vector<uint8_t> block;
+    if (!readElfSection(image, VstModuleResource::kSectionName, block))
+        return false;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!VstModuleResource::findInBlock(block.data(), block.size(), type, id, &data, &size))
+        return false;
+    out.insert(out.end(), data, data + size);
+    return true;
 }
 
 } // namespace
@@ -143,15 +179,15 @@ bool VstModuleResource::findOwn(const char* type, int32_t id, const uint8_t** da
 
 bool VstModuleResource::readFromFile(const char* path, const char* type, int32_t id, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> block;
-    if (!readElfSection(path, kSectionName, block))
-        return false;
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!findInBlock(block.data(), block.size(), type, id, &data, &size))
-        return false;
-    out.insert(out.end(), data, data + size);
-    return true;
+    FileReader file(path);
+    return file.isOpen() && findInImage(file, type, id, out);
+}
+
+bool VstModuleResource::readFromImage(const uint8_t* image, size_t size, const char* type, int32_t id,
+                                      std::vector<uint8_t>& out)
+{
+    MemoryReader memory(image, size);
+    return findInImage(memory, type, id, out);
 }
 
 bool VstModuleResource::readFromModule(platform::ModuleHandle module, const char* type, int32_t id,

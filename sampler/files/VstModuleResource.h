@@ -26,6 +26,9 @@ public:
     // Appends the resource's bytes from a module file (64-bit little-endian
     // ELF); false when the file is no such module or holds no such resource.
     static bool readFromFile(const char* path, const char* type, int32_t id, std::vector<uint8_t>& out);
+    // The same over a module file's bytes in memory.
+    static bool readFromImage(const uint8_t* image, size_t size, const char* type, int32_t id,
+                              std::vector<uint8_t>& out);
     // From a loaded module: this module's own block for a null handle or a
     // handle of this module, else read from the module's file.
     static bool readFromModule(platform::ModuleHandle module, const char* type, int32_t id, std::vector<uint8_t>& out);

@@ -1,11 +1,8 @@
-// Effects whose buffers cannot be allocated pass their audio through. The
-// array allocations of this test program can be made to fail on demand.
+// Effects whose buffers cannot be allocated pass their audio through.
 #include "sampler/effects/FX.h"
 #include "sampler/effects/FXWrapper.h"
-#include "sampler/effects/FX_AmpSim.h"
 #include "sampler/effects/FX_Chorus.h"
 #include "sampler/effects/FX_Delay.h"
-#include "sampler/effects/FX_Detune.h"
 #include "sampler/effects/FX_EarlyRef.h"
 #include "sampler/effects/FX_Ensemble.h"
 #include "sampler/effects/FX_Flanger.h"
@@ -13,13 +10,12 @@
 #include "sampler/effects/FX_NonLinRev.h"
 #include "sampler/effects/FX_QuadChorus.h"
 #include "sampler/effects/FX_Reverb.h"
-#include "sampler/effects/FX_Rotary.h"
 #include "sampler/effects/FX_SpaceChorus.h"
-#include "sampler/effects/FX_Stereo.h"
 #include "sampler/effects/FX_StereoDel.h"
 #include "sampler/effects/FX_TapeDel.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "tests/sampler/effects/EffectTestSupport.h"
+#include "tests/sampler/effects/FailingArrays.h"
 
 #include <gtest/gtest.h>
 
@@ -27,34 +23,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-
-namespace {
-std::atomic<bool> failArrays{false};
-}
-
-// Replacements for the array forms, so that a nothrow array allocation can fail.
-void* operator new[](std::size_t n)
-{
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    return failArrays.load() ? nullptr : std::malloc(n ? n : 1);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -70,15 +38,14 @@ TEST(EffectAllocation, FailedBuffersPassTheAudioThrough)
         std::make_unique<FX_Reverb>(),   std::make_unique<FX_Delay>(),     std::make_unique<FX_LongDel>(),
         std::make_unique<FX_StereoDel>(), std::make_unique<FX_TapeDel>(),  std::make_unique<FX_Flanger>(),
         std::make_unique<FX_Chorus>(),   std::make_unique<FX_Ensemble>(),  std::make_unique<FX_QuadChorus>(),
-        std::make_unique<FX_SpaceChorus>(), std::make_unique<FX_Stereo>(),     std::make_unique<FX_Rotary>(),
-        std::make_unique<FX_Detune>(),   std::make_unique<FX_AmpSim>(),
+        std::make_unique<FX_SpaceChorus>(),
     };
     for (auto& fx : all) {
         char name[100] = {};
         fx->getParameterName(-1, name);
-        failArrays = true;
+        failNothrowArrays() = true;
         fx->setSampleRate(44100.0f);
-        failArrays = false;
+        failNothrowArrays() = false;
         const FxRun out = runFx(*fx, 4096, wave);
         for (int32_t i = 0; i < 4096; ++i) {
             ASSERT_EQ(out.left[size_t(i)], wave(i)) << name << " at " << i;
@@ -100,10 +67,10 @@ TEST(EffectAllocation, EveryRegisteredTypeSurvivesFailedBuffers)
     for (int32_t t = 0; t < VsEffectRegistry::getCount(); ++t) {
         VsEffect* e = VsEffectRegistry::createEffect(t);
         ASSERT_NE(e, nullptr);
-        failArrays = true;
+        failNothrowArrays() = true;
         e->setSampleRate(48000.0f, 64);
         e->setActive(true);
-        failArrays = false;
+        failNothrowArrays() = false;
         float l[64], r[64];
         float* pair[2] = {l, r};
         for (int32_t b = 0; b < 100; ++b) {

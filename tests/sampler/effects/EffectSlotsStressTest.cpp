@@ -5,7 +5,7 @@
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
-#include "sampler/effects/FxDsp.h"
+#include "sampler/files/VstRandom.h"
 #include "sampler/files/VstFileStream.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +39,15 @@ TEST(EffectSlotsStress, EditsWhileAnotherThreadProcesses)
     std::atomic<int64_t> blocks{0};
     std::atomic<int64_t> nonFinite{0};
     std::thread audio([&] {
-        FxRandom noise;
+        VstRandom noise;
         float l[64], r[64], sumL[64], sumR[64];
         float* pair[2] = {l, r};
         float* sum[2] = {sumL, sumR};
         int64_t n = 0;
         while (!stop.load(std::memory_order_relaxed)) {
             for (int32_t i = 0; i < 64; ++i) {
-                l[i] = noise.bipolar() * 0.5f;
-                r[i] = noise.bipolar() * 0.5f;
+                l[i] = (float(noise.next()) * (1.0f / 16384.0f) - 1.0f) * 0.5f;
+                r[i] = (float(noise.next()) * (1.0f / 16384.0f) - 1.0f) * 0.5f;
                 sumL[i] = sumR[i] = 0.0f;
             }
             const double tempo = (n & 16) ? 140.0 : 120.0;
@@ -61,7 +61,7 @@ TEST(EffectSlotsStress, EditsWhileAnotherThreadProcesses)
         }
     });
 
-    FxRandom pick;
+    VstRandom pick;
     for (int32_t step = 0; step < 400; ++step) {
         const int32_t slot = step % 4;
         switch (pick.next() % 8) {
@@ -83,13 +83,13 @@ TEST(EffectSlotsStress, EditsWhileAnotherThreadProcesses)
             if (VsEffect* e = row.getEffect(slot)) {
                 char text[100];
                 for (int32_t p = 0; p < e->getNumParameters(); ++p) {
-                    e->setParameter(p, pick.unipolar());
+                    e->setParameter(p, (float(pick.next()) * (1.0f / 32768.0f)));
                     e->getParameterDisplay(p, text);
                 }
             }
             break;
         case 6:
-            row.setSendLevel(slot, pick.unipolar());
+            row.setSendLevel(slot, (float(pick.next()) * (1.0f / 32768.0f)));
             row.setOutput(slot, slot * 2);
             break;
         default:

@@ -2,28 +2,21 @@
 #pragma once
 
 #include "sampler/effects/FX.h"
+#include "tests/sampler/effects/FxSignalTestSupport.h"
 
 #include <cmath>
 #include <functional>
 #include <vector>
 
-struct FxRun
-{
-    std::vector<float> left, right;
-};
+using FxRun = fxtest::Stereo;
 
 // Feeds `frames` samples of input(i) into both channels in blocks of 64.
 inline FxRun runFx(FX& fx, int32_t frames, const std::function<float(int32_t)>& input, int32_t block = 64)
 {
-    FxRun out;
-    out.left.resize(size_t(frames));
-    out.right.resize(size_t(frames));
+    FxRun out{size_t(frames)};
     for (int32_t i = 0; i < frames; ++i)
         out.left[size_t(i)] = out.right[size_t(i)] = input(i);
-    for (int32_t at = 0; at < frames; at += block) {
-        float* pair[2] = {out.left.data() + at, out.right.data() + at};
-        fx.process(pair, std::min(block, frames - at), 0.0);
-    }
+    fxtest::run(fx, out, block);
     return out;
 }
 

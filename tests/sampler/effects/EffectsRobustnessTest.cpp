@@ -1,6 +1,7 @@
 // What every tone, dynamics, distortion and modulation effect must survive:
-// impulses, silence, NaN and infinity, parameters and rates out of range.
-// (Failed buffer allocations: EffectAllocationTest.cpp.)
+// impulses, silence, NaN and infinity, parameters and rates out of range, and
+// buffers that could not be allocated.
+#include "FailingArrays.h"
 #include "FxSignalTestSupport.h"
 
 #include "sampler/effects/FX_AmpSim.h"
@@ -237,6 +238,33 @@ TEST_P(FxRobustness, UnusableSampleRatesKeepTheEffectWorking)
         std::string why;
         EXPECT_TRUE(allFinite(s, 50.0, why)) << c.className << " at " << rate << ": " << why;
     }
+}
+
+TEST_P(FxRobustness, AFailedBufferAllocationPassesAudioThrough)
+{
+    const EffectCase c = allEffects()[GetParam()];
+    auto fx = c.make();
+    fx->setSampleRate(44100.0f);
+    failNothrowArrays() = true;
+    fx->setSampleRate(48000.0f); // new lengths: every buffer is made anew and fails
+    failNothrowArrays() = false;
+    Stereo s(4096);
+    s.left = sine(1000.0f, 0.5f, 48000.0f, s.size());
+    s.right = sine(700.0f, 0.25f, 48000.0f, s.size());
+    const Stereo in = s;
+    run(*fx, s);
+    std::string why;
+    EXPECT_TRUE(allFinite(s, 50.0, why)) << c.className << ": " << why;
+    // Effects with buffers pass the audio through; the others work as always.
+    if (std::string(c.className) == "FX_Stereo" || std::string(c.className) == "FX_Rotary"
+        || std::string(c.className) == "FX_Detune" || std::string(c.className) == "FX_AmpSim") {
+        EXPECT_EQ(s.left, in.left) << c.className;
+        EXPECT_EQ(s.right, in.right) << c.className;
+    }
+    // A later rate with memory to spare brings the effect back.
+    fx->setSampleRate(44100.0f);
+    run(*fx, s);
+    EXPECT_TRUE(allFinite(s, 50.0, why)) << c.className << ": " << why;
 }
 
 TEST(FxRobustnessAll, EffectNames)

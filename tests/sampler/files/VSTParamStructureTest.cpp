@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -401,6 +403,13 @@ TEST(VstModuleResource, OwnBlockFileAndDamage)
     ASSERT_TRUE(loadVstXmlResource(nullptr, -1, fromModule));
     EXPECT_GT(fromModule.getLength(), 1000u);
     EXPECT_TRUE(fromFile == fromModule);
+    // A handle of this very program answers from memory.
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    CmBuffer fromHandle;
+    EXPECT_TRUE(loadVstXmlResource(self, 1, fromHandle));
+    EXPECT_TRUE(fromHandle == fromModule);
+    dlclose(self);
     CmBuffer missing;
     EXPECT_FALSE(loadVstXmlResourceFromFile("/dev/null", missing));
     EXPECT_FALSE(loadVstXmlResourceFromFile("/nonexistent/module.so", missing));
@@ -420,8 +429,9 @@ TEST(VstModuleResource, OwnBlockFileAndDamage)
     for (size_t cut = 0; cut < block.size(); ++cut) {
         std::vector<uint8_t> part(block.begin(), block.begin() + cut);
         const uint8_t* found = nullptr;
-        if (VstModuleResource::findInBlock(part.data(), part.size(), "T", 2, &found, &size))
+        if (VstModuleResource::findInBlock(part.data(), part.size(), "T", 2, &found, &size)) {
             EXPECT_LE(found + size, part.data() + part.size());
+        }
     }
     block[8 + 16 + 4] = 0xFF; // the first size runs past the end
     EXPECT_FALSE(VstModuleResource::findInBlock(block.data(), block.size(), "T", 2, &data, &size));
@@ -485,6 +495,15 @@ TEST(HostParamStructure, FromTheRegistrySideCarAndModule)
     ASSERT_EQ(structure->build(&fromModule, nullptr), kResultOk);
     ASSERT_FALSE(fromModule.numbers.empty());
     EXPECT_EQ(fromModule.numbers.back(), 3683 + 214 + 19);
+
+    // A side-car that does not parse falls back to the module's resource.
+    std::filesystem::create_symlink("/proc/self/exe", dir.path() + "/Linked.so");
+    std::ofstream(dir.path() + "/Linked.vstxml") << "<VSTParametersStructure><Param id='1'>";
+    FNPath linked((dir.path() + "/Linked.so").c_str(), kPathFile);
+    ASSERT_EQ(structure->load(&linked), kResultOk);
+    HostBuilder fallback;
+    ASSERT_EQ(structure->build(&fallback, nullptr), kResultOk);
+    EXPECT_EQ(fallback.numbers, fromModule.numbers);
     structure->release();
 }
 

@@ -88,6 +88,11 @@ TEST(VstFileSystemTest, CopyWithProgressReportsEveryBlockAndStopsOnCancel)
     EXPECT_EQ((std::vector<int32_t>{16384, 32768, 40000}), progress.reported);
     EXPECT_EQ(bytes, readFile(target));
 
+    RecordingProgress again;
+    std::ofstream(dir.path() + "/short.bin") << "short";
+    EXPECT_TRUE(fs->copyFile(VstPath((dir.path() + "/short.bin").c_str()), VstPath(target.c_str()), 0, &again));
+    EXPECT_EQ("short", readFile(target));
+
     RecordingProgress cancelling;
     cancelling.cancelAfter = 1;
     const std::string cut = dir.path() + "/cut.bin";

@@ -95,6 +95,15 @@ TEST(VstStreamTest, CallerMemoryIsNeverWrittenPastItsEnd)
         EXPECT_EQ(0xEE, memory[i]) << i;
 }
 
+TEST(VstStreamTest, MemoryStreamsDoNotCopyThroughANativeStream)
+{
+    VstMemoryStream memory;
+    VstMemoryStream other;
+    EXPECT_TRUE(memory.open(kVstStreamWrite));
+    EXPECT_FALSE(memory.copyFromStream(other, nullptr));
+    EXPECT_FALSE(memory.copyToStream(other, nullptr));
+}
+
 TEST(VstStreamTest, NegativePositionsMoveNothing)
 {
     VstMemoryStream stream;
