@@ -3,10 +3,12 @@
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/files/VstFileStream.h"
+#include "tests/sampler/effects/FailingArrays.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -346,6 +348,50 @@ TEST_F(EffectSection, SendLevelsFromTheFileAreRangeChecked)
     EXPECT_EQ(row.getSendLevel(0), 0.0f);
     EXPECT_EQ(row.getSendLevel(1), 0.0f);
     EXPECT_EQ(row.getSendLevel(2), 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The audio thread's work allocates nothing: every effect type in a row,
+// with parameter changes and tempo changes between blocks.
+TEST(EffectSlots, ProcessingAllocatesNothing)
+{
+    VsEffectRegistry::registerAll();
+    const int32_t types = VsEffectRegistry::getCount();
+    std::vector<std::unique_ptr<VsEffectSlots>> rows;
+    for (int32_t t = 0; t < types; t += 4) {
+        rows.push_back(std::make_unique<VsEffectSlots>(4, 0));
+        rows.back()->setSampleRate(48000.0f, 64);
+        for (int32_t j = 0; j < 4 && t + j < types; ++j) {
+            rows.back()->setEffect(j, VsEffectRegistry::createEffect(t + j));
+            rows.back()->setActive(j, true);
+        }
+    }
+    float l[64], r[64], sl[64], sr[64];
+    float* pair[2] = {l, r};
+    float* sum[2] = {sl, sr};
+    int64_t allocations = 0;
+    for (int32_t block = 0; block < 200; ++block) {
+        if (block % 50 == 25) // parameter edits reach the effects before their next block
+            for (auto& row : rows)
+                for (int32_t j = 0; j < 4; ++j)
+                    if (VsEffect* e = row->getEffect(j))
+                        for (int32_t p = 0; p < e->getNumParameters(); ++p)
+                            e->setParameter(p, float((block + p) % 7) / 6.0f);
+        for (int32_t i = 0; i < 64; ++i)
+            l[i] = r[i] = sl[i] = sr[i] = (block * 64 + i) % 97 == 0 ? 1.0f : 0.0f;
+        countAllocations() = true;
+        allocationCount() = 0;
+        for (auto& row : rows) {
+            row->processAll(pair, nullptr, 64, block < 100 ? 120.0 : 97.0, 0.0);
+            row->processSlot(0, pair, sum, 64, 120.0, 0.0);
+        }
+        countAllocations() = false;
+        allocations += allocationCount();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 } // namespace
