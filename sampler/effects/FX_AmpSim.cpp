@@ -210,7 +210,6 @@ void FX_AmpSim::process(float** buffers, int32_t frames, double)
         return;
     float* left = buffers[0];
     float* right = buffers[1];
-
     readPitch();
     const float amount = lastPitch <= kNoNote ? 0.0f : feedback;
     const float c = cancel;

@@ -99,7 +99,6 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
 {
     float* left = buffers[0];
     float* right = buffers[1];
-
     if (mode != modeInUse) {
         modeInUse = mode;
         e = 0.0f;

@@ -102,7 +102,6 @@ void FX_PanTrem::process(float** buffers, int32_t frames, double)
         return;
     float* left = buffers[0];
     float* right = buffers[1];
-
     const float a = shape;
     const float b = a > 0.0f ? -a : 0.0f;
     const float e = std::fabs(a) + 3.0f;

@@ -168,7 +168,6 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
         return;
     float* left = buffers[0];
     float* right = buffers[1];
-
     if (meter)
         meter[1] = fmodf(8.0f - 8.0f * phiH, 8.0f);
     if (startup > 0) {

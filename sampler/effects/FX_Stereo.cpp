@@ -107,7 +107,6 @@ void FX_Stereo::process(float** buffers, int32_t frames, double)
         return;
     float* left = buffers[0];
     float* right = buffers[1];
-
     const int32_t len = length;
     const float e = mode == kSwap ? -width : width;
     const float eL = e * lowWeight;

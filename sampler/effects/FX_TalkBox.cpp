@@ -162,7 +162,6 @@ float FX_TalkBox::wrapPosition(float x)
 void FX_TalkBox::process(float** buffers, int32_t frames, double songPosition)
 {
     float* io[2] = {buffers[0], buffers[1]};
-
     const float m = mix;
     const float wet = m / 2.0f;
     const float dry = 1.0f - m * m;

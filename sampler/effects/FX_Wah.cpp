@@ -136,7 +136,6 @@ void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
 {
     float* left = buffers[0];
     float* right = buffers[1];
-
     const float m = mix;
     const float dryLp = 1.0f - m * m;
     const float q = damping;
