@@ -89,18 +89,21 @@ void FX_Compressor::process(float** buffers, int32_t frames, double)
     float* left = buffers[0];
     float* right = buffers[1];
     const float oneMinusRho = 1.0f - rho;
+    float env = e, hold = h; // locals: the buffers might alias the members as far as the compiler knows
     for (int32_t i = 0; i < frames; ++i) {
         const float x = std::fmax(std::fabs(left[i]), std::fabs(right[i]));
-        if (x > e) {
-            h = 1.0f;
-            e += (x - e) * kA;
+        if (x > env) {
+            hold = 1.0f;
+            env += (x - env) * kA;
         } else {
             // After a peak the envelope holds, then decays ever faster (down to rho per sample).
-            e = h * e;
-            h += (rho - h) * oneMinusRho;
+            env = hold * env;
+            hold += (rho - hold) * oneMinusRho;
         }
-        const float gain = e > theta ? Gc / (e * s / theta + 1.0f - s) : Gc;
+        const float gain = env > theta ? Gc / (env * s / theta + 1.0f - s) : Gc;
         left[i] = left[i] * gain;
         right[i] = right[i] * gain;
     }
+    e = env;
+    h = hold;
 }

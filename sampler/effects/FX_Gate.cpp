@@ -90,18 +90,24 @@ void FX_Gate::process(float** buffers, int32_t frames, double)
     float* right = buffers[1];
     const float decay = 1.0f - 0.2f * kR;
     const float closeBelow = 0.7f * theta;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float peakLevel = p, gainNow = g;
+    int32_t holdLeft = c;
     for (int32_t i = 0; i < frames; ++i) {
         const float x = std::fmax(std::fabs(left[i]), std::fabs(right[i]));
-        p = x > p ? x : p * decay;
-        if (p > theta)
-            c = H;
-        else if (p < closeBelow && c > 0)
-            --c; // between 0.7 and 1 times the threshold an open gate stays open
-        if (c > 0)
-            g += (Gg - g) * kA;
+        peakLevel = x > peakLevel ? x : peakLevel * decay;
+        if (peakLevel > theta)
+            holdLeft = H;
+        else if (peakLevel < closeBelow && holdLeft > 0)
+            --holdLeft; // between 0.7 and 1 times the threshold an open gate stays open
+        if (holdLeft > 0)
+            gainNow += (Gg - gainNow) * kA;
         else
-            g += (Gz - g) * kR;
-        left[i] = left[i] * g;
-        right[i] = right[i] * g;
+            gainNow += (Gz - gainNow) * kR;
+        left[i] = left[i] * gainNow;
+        right[i] = right[i] * gainNow;
     }
+    p = peakLevel;
+    g = gainNow;
+    c = holdLeft;
 }

@@ -81,13 +81,15 @@ void FX_Limiter::process(float** buffers, int32_t frames, double)
 {
     float* left = buffers[0];
     float* right = buffers[1];
+    float env = e; // a local: the buffers might alias the members as far as the compiler knows
     for (int32_t i = 0; i < frames; ++i) {
         const float a = drive * left[i];
         const float b = drive * right[i];
         const float x = std::fmax(std::fabs(a), std::fabs(b));
-        e += (x - e) * (x > e ? kA : kR);
-        const float gain = e > 1.0f ? Gl / e : Gl;
+        env += (x - env) * (x > env ? kA : kR);
+        const float gain = env > 1.0f ? Gl / env : Gl;
         left[i] = a * gain;
         right[i] = b * gain;
     }
+    e = env;
 }

@@ -106,29 +106,38 @@ void FX_PanTrem::process(float** buffers, int32_t frames, double)
     const float b = a > 0.0f ? -a : 0.0f;
     const float e = std::fabs(a) + 3.0f;
     const float g = 0.125f * a + 1.5f;
+    // Locals: the compiler cannot know that the buffers do not alias the members.
     int32_t n = controlCounter;
+    float ph = phase;
+    float g0 = gain[0], g1 = gain[1];
+    float inc0 = increment[0], inc1 = increment[1];
     for (int32_t i = 0; i < frames; ++i) {
         if (n <= 1) {
-            phase += step;
-            if (phase >= 2.0f)
-                phase -= 2.0f;
-            if (phase >= 2.0f) // a step beyond a whole period (very low rates)
-                phase = fmodf(phase, 2.0f);
-            const float x = fxClamp(triangle(phase) * e + b, 0.0f, g);
-            increment[0] = ((x - 1.0f) * m + 1.0f - gain[0]) / float(kControlSamples);
-            float psi = phase + offset;
+            ph += step;
+            if (ph >= 2.0f)
+                ph -= 2.0f;
+            if (ph >= 2.0f) // a step beyond a whole period (very low rates)
+                ph = fmodf(ph, 2.0f);
+            const float x = fxClamp(triangle(ph) * e + b, 0.0f, g);
+            inc0 = ((x - 1.0f) * m + 1.0f - g0) / float(kControlSamples);
+            float psi = ph + offset;
             if (psi > 2.0f)
                 psi -= 2.0f;
             const float y = fxClamp(triangle(psi) * e + b, 0.0f, g);
-            increment[1] = ((y - 1.0f) * m + 1.0f - gain[1]) / float(kControlSamples);
+            inc1 = ((y - 1.0f) * m + 1.0f - g1) / float(kControlSamples);
             n = kControlSamples;
         } else {
             --n;
         }
-        left[i] = left[i] * gain[0];
-        gain[0] += increment[0];
-        right[i] = right[i] * gain[1];
-        gain[1] += increment[1];
+        left[i] = left[i] * g0;
+        g0 += inc0;
+        right[i] = right[i] * g1;
+        g1 += inc1;
     }
+    phase = ph;
+    gain[0] = g0;
+    gain[1] = g1;
+    increment[0] = inc0;
+    increment[1] = inc1;
     controlCounter = n;
 }

@@ -122,22 +122,25 @@ void FX_Stereo::process(float** buffers, int32_t frames, double)
     int32_t r = w + (delay < len ? delay : len - 1);
     if (r > len - 1)
         r -= len;
+    // Locals: the compiler cannot know that the buffers do not alias the members.
+    float* buf = buffer.data;
+    float f1 = lp1, f2 = lp2;
     for (int32_t i = 0; i < frames; ++i) {
         const float L = left[i];
         const float R = right[i];
         const float S = L - R;
         const float Mm = L + R;
-        buffer[w] = eps + (sideIn ? S : Mm);
+        buf[w] = eps + (sideIn ? S : Mm);
         if (--w < 0)
             w = len - 1;
-        const float z = buffer[r];
+        const float z = buf[r];
         if (--r < 0)
             r = len - 1;
-        lp1 += (z - lp1) * kH;
-        lp2 += (lp1 - lp2) * kL;
-        const float high = z - lp1;
-        const float mid = lp1 - lp2;
-        const float low = lp2;
+        f1 += (z - f1) * kH;
+        f2 += (f1 - f2) * kL;
+        const float high = z - f1;
+        const float mid = f1 - f2;
+        const float low = f2;
         const float y = high * eH + mid * eM + low * eL;
         if (haas) {
             left[i] = Mm * G;
@@ -148,5 +151,7 @@ void FX_Stereo::process(float** buffers, int32_t frames, double)
         }
     }
     writePos = w;
+    lp1 = f1;
+    lp2 = f2;
     denormalOffset = -eps;
 }
