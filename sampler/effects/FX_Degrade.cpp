@@ -127,9 +127,13 @@ void FX_Degrade::process(float** buffers, int32_t frames, double)
     const uint32_t bits = mask;
     const float s = sigma;
     const float lim = lambda;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    int32_t hold = holdCounter;
+    float y[2] = {level[0], level[1]};
+    float step[2] = {increment[0], increment[1]};
     for (int32_t i = 0; i < frames; ++i) {
-        if (--holdCounter <= 0) {
-            holdCounter = N;
+        if (--hold <= 0) {
+            hold = N;
             for (int32_t ch = 0; ch < 2; ++ch) {
                 float q = io[ch][i] + A;
                 uint32_t pattern;
@@ -137,16 +141,21 @@ void FX_Degrade::process(float** buffers, int32_t frames, double)
                 pattern &= bits;
                 std::memcpy(&q, &pattern, sizeof q);
                 q -= B;
-                float inc = fxClamp((q - level[ch]) * s, -lim, lim);
+                float inc = fxClamp((q - y[ch]) * s, -lim, lim);
                 if (std::fabs(inc) < 1e-8f)
                     inc = 0.0f;
-                increment[ch] = inc;
+                step[ch] = inc;
             }
         }
         for (int32_t ch = 0; ch < 2; ++ch) {
             const float x = io[ch][i];
-            level[ch] += increment[ch];
-            io[ch][i] = x + (level[ch] - x) * m;
+            y[ch] += step[ch];
+            io[ch][i] = x + (y[ch] - x) * m;
         }
+    }
+    holdCounter = hold;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        level[ch] = y[ch];
+        increment[ch] = step[ch];
     }
 }

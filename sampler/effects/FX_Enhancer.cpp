@@ -89,19 +89,29 @@ void FX_Enhancer::process(float** buffers, int32_t frames, double)
     float* io[2] = {buffers[0], buffers[1]};
     const float twoT = 2.0f * t;
     float eps = denormalOffset;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float bd[2] = {band[0], band[1]}, lw[2] = {low[0], low[1]}, pv[2] = {prev[0], prev[1]};
+    float s1 = lp1, s2 = lp2;
     for (int32_t i = 0; i < frames; ++i) {
-        const float lowPart = (lp2 - 0.15f * lp1) * dL;
+        const float lowPart = (s2 - 0.15f * s1) * dL;
         const float in[2] = {io[0][i], io[1][i]};
         for (int32_t ch = 0; ch < 2; ++ch) {
             const float x = in[ch] + eps;
-            const float d = x + prev[ch] - low[ch] - qH * band[ch];
-            prev[ch] = x;
-            band[ch] += kH * d;
-            low[ch] += kH * band[ch];
-            io[ch][i] = x + ((2.0f * x - low[ch] - d) * t + d - twoT * band[ch]) * dH + lowPart;
+            const float d = x + pv[ch] - lw[ch] - qH * bd[ch];
+            pv[ch] = x;
+            bd[ch] += kH * d;
+            lw[ch] += kH * bd[ch];
+            io[ch][i] = x + ((2.0f * x - lw[ch] - d) * t + d - twoT * bd[ch]) * dH + lowPart;
         }
-        lp1 += ((in[0] + eps) + (in[1] + eps) - lp1) * kL;
-        lp2 += (lp1 - lp2) * kL;
+        s1 += ((in[0] + eps) + (in[1] + eps) - s1) * kL;
+        s2 += (s1 - s2) * kL;
     }
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        band[ch] = bd[ch];
+        low[ch] = lw[ch];
+        prev[ch] = pv[ch];
+    }
+    lp1 = s1;
+    lp2 = s2;
     denormalOffset = -eps;
 }

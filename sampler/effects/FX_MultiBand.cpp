@@ -102,28 +102,38 @@ void FX_MultiBand::process(float** buffers, int32_t frames, double)
     float* left = buffers[0];
     float* right = buffers[1];
     float eps = denormalOffset;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float spL = sp[0], spR = sp[1], loL = lo[0], loR = lo[1];
+    float envL = eL, envM = eM, envH = eH;
     for (int32_t i = 0; i < frames; ++i) {
         const float L = left[i];
         const float R = right[i];
-        sp[0] += (L + eps - sp[0]) * kS;
-        lo[0] += (sp[0] - lo[0]) * k250;
-        sp[1] += (R + eps - sp[1]) * kS;
-        lo[1] += (sp[1] - lo[1]) * k250;
+        spL += (L + eps - spL) * kS;
+        loL += (spL - loL) * k250;
+        spR += (R + eps - spR) * kS;
+        loR += (spR - loR) * k250;
 
-        const float high = std::fabs((R - sp[1]) + (L - sp[0]));
-        eH += (high - eH) * (eH < high ? kA : kR);
-        const float hH = gH / (s * eH + 1.0f);
+        const float high = std::fabs((R - spR) + (L - spL));
+        envH += (high - envH) * (envH < high ? kA : kR);
+        const float hH = gH / (s * envH + 1.0f);
 
-        const float mid = std::fabs((sp[1] - lo[1]) + (sp[0] - lo[0]));
-        eM += (mid - eM) * (eM < mid ? kA : kR);
-        const float hM = gM / (s * eM + 1.0f);
+        const float mid = std::fabs((spR - loR) + (spL - loL));
+        envM += (mid - envM) * (envM < mid ? kA : kR);
+        const float hM = gM / (s * envM + 1.0f);
 
-        const float low = std::fabs(lo[1] + lo[0]);
-        eL += (low - eL) * (eL < low ? kA : kR);
-        const float hL = gL / (s * eL + 1.0f);
+        const float low = std::fabs(loR + loL);
+        envL += (low - envL) * (envL < low ? kA : kR);
+        const float hL = gL / (s * envL + 1.0f);
 
-        left[i] = (L - sp[0]) * hH + (sp[0] - lo[0]) * hM + lo[0] * hL;
-        right[i] = (R - sp[1]) * hH + (sp[1] - lo[1]) * hM + lo[1] * hL;
+        left[i] = (L - spL) * hH + (spL - loL) * hM + loL * hL;
+        right[i] = (R - spR) * hH + (spR - loR) * hM + loR * hL;
     }
+    sp[0] = spL;
+    sp[1] = spR;
+    lo[0] = loL;
+    lo[1] = loR;
+    eL = envL;
+    eM = envM;
+    eH = envH;
     denormalOffset = -eps;
 }
