@@ -175,10 +175,14 @@ void FX_TalkBox::process(float** buffers, int32_t frames, double songPosition)
     }
     float eps = denormalOffset;
     int32_t n = controlCounter;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float blockSum = sum, k1 = c1, k2 = c2;
+    float lo1[2] = {low1[0], low1[1]}, bd1[2] = {band1[0], band1[1]};
+    float lo2[2] = {low2[0], low2[1]}, bd2[2] = {band2[0], band2[1]};
     for (int32_t i = 0; i < frames; ++i) {
         if (n <= 1) {
-            envelope += (sum - envelope) * (sum > envelope ? attack : release);
-            sum = 0.0f;
+            envelope += (blockSum - envelope) * (blockSum > envelope ? attack : release);
+            blockSum = 0.0f;
             phi += a;
             if (phi > 1.0f)
                 phi -= 2.0f;
@@ -186,8 +190,8 @@ void FX_TalkBox::process(float** buffers, int32_t frames, double songPosition)
             const int32_t ix = int32_t(x);
             const int32_t j = ix % 18;
             const float f = x - float(ix);
-            c1 = (formants[j][0] + (formants[j + 1][0] - formants[j][0]) * f) * invSampleRate;
-            c2 = (formants[j][1] + (formants[j + 1][1] - formants[j][1]) * f) * invSampleRate;
+            k1 = (formants[j][0] + (formants[j + 1][0] - formants[j][0]) * f) * invSampleRate;
+            k2 = (formants[j][1] + (formants[j + 1][1] - formants[j][1]) * f) * invSampleRate;
             n = kControlSamples;
         } else {
             --n;
@@ -195,15 +199,24 @@ void FX_TalkBox::process(float** buffers, int32_t frames, double songPosition)
         const float xs[2] = {io[0][i] + eps, io[1][i] + eps};
         for (int32_t ch = 0; ch < 2; ++ch) {
             const float x = xs[ch];
-            low1[ch] += c1 * band1[ch];
-            band1[ch] += c1 * (x - low1[ch] - 0.07f * band1[ch]);
-            low2[ch] += c2 * band2[ch];
-            const float h2 = x - low2[ch] - 0.07f * band2[ch];
-            band2[ch] += c2 * h2;
-            io[ch][i] = (low1[ch] + h2) * wet + x * dry;
+            lo1[ch] += k1 * bd1[ch];
+            bd1[ch] += k1 * (x - lo1[ch] - 0.07f * bd1[ch]);
+            lo2[ch] += k2 * bd2[ch];
+            const float h2 = x - lo2[ch] - 0.07f * bd2[ch];
+            bd2[ch] += k2 * h2;
+            io[ch][i] = (lo1[ch] + h2) * wet + x * dry;
         }
-        sum += std::fabs(xs[0] + xs[1]);
+        blockSum += std::fabs(xs[0] + xs[1]);
     }
     controlCounter = n;
+    sum = blockSum;
+    c1 = k1;
+    c2 = k2;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        low1[ch] = lo1[ch];
+        band1[ch] = bd1[ch];
+        low2[ch] = lo2[ch];
+        band2[ch] = bd2[ch];
+    }
     denormalOffset = -eps;
 }

@@ -150,14 +150,17 @@ void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
     }
     float eps = denormalOffset;
     int32_t n = controlCounter;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float sum = energy, coef = F;
+    float pre[2] = {lp[0], lp[1]}, sat[2] = {s[0], s[1]}, uu[2] = {u[0], u[1]};
     for (int32_t i = 0; i < frames; ++i) {
         if (n <= 1) {
-            const float e = logf(energy + 0.1f) + 1.3f;
+            const float e = logf(sum + 0.1f) + 1.3f;
             if (e > env)
                 env = e;
             else
                 env -= env * aE;
-            energy = 0.0f;
+            sum = 0.0f;
             const float g = synced ? 1.0f : fxClamp(env * tracking + 1.0f, 0.5f, 2.0f);
             theta += g * c;
             if (theta > kPhaseRange)
@@ -177,7 +180,7 @@ void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
                 break;
             }
             x = fxClamp(x, 0.0f, 1.0f);
-            F += (x * fR + fB - F) * kS;
+            coef += (x * fR + fB - coef) * kS;
             n = kControlSamples;
         } else {
             --n;
@@ -189,20 +192,27 @@ void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
         const float in[2] = {L, R};
         for (int32_t ch = 0; ch < 2; ++ch) {
             const float X = in[ch];
-            const float h = 0.5f * X - lp[ch] + eps;
-            lp[ch] += h * kP;
-            float sv = s[ch];
+            const float h = 0.5f * X - pre[ch] + eps;
+            pre[ch] += h * kP;
+            float sv = sat[ch];
             if (sv > 0.5f)
                 sv = 0.25f;
             else if (sv > 0.0f)
                 sv = sv - sv * sv;
-            sv += u[ch] * F;
-            u[ch] -= (u[ch] * q + sv + h) * F;
-            s[ch] = sv;
-            *io[ch] = X + m * (lp[ch] * dryLp + 4.0f * sv - X);
+            sv += uu[ch] * coef;
+            uu[ch] -= (uu[ch] * q + sv + h) * coef;
+            sat[ch] = sv;
+            *io[ch] = X + m * (pre[ch] * dryLp + 4.0f * sv - X);
         }
-        energy += (L + R) * (L + R);
+        sum += (L + R) * (L + R);
     }
     controlCounter = n;
+    energy = sum;
+    F = coef;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        lp[ch] = pre[ch];
+        s[ch] = sat[ch];
+        u[ch] = uu[ch];
+    }
     denormalOffset = -eps;
 }
