@@ -185,8 +185,21 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
     const float gD = 1.0f - 2.0f * a * a;
     const float s = sweepDepth;
     const float c = sweepCentre;
+    const float kx = kX;
+    const float kt = kT;
     float eps = denormalOffset;
     int32_t n = controlCounter;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float* buf = buffer.data;
+    const int32_t size = M;
+    int32_t wr = writePos, rd = readPos;
+    float frac = readFraction;
+    float xA = A, xB = B, xC = C, xE = E;
+    float drumL = gL, drumR = gR;
+    float co[2] = {coef[0], coef[1]};
+    float coInc[2] = {coefIncrement[0], coefIncrement[1]};
+    float ap[2][5];
+    std::memcpy(ap, allpass, sizeof ap);
     for (int32_t i = 0; i < frames; ++i) {
         if (n <= 1) {
             // Horn.
@@ -202,16 +215,16 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
             float psi = phiH + u;
             if (psi > 1.0f)
                 psi -= 2.0f;
-            coefIncrement[0] = (s * (phiH * phiH) + c - coef[0]) / float(kControlSamples);
-            coefIncrement[1] = (s * (psi * psi) + c - coef[1]) / float(kControlSamples);
+            coInc[0] = (s * (phiH * phiH) + c - co[0]) / float(kControlSamples);
+            coInc[1] = (s * (psi * psi) + c - co[1]) / float(kControlSamples);
 
             // Doppler.
             const float x = (cosf((0.5f * u + phiH) * kPi) + 2.0f) * q;
             const int32_t ix = int32_t(x);
-            readPos = writePos + ix;
-            if (readPos > M - 1)
-                readPos -= M;
-            readFraction = x - float(ix);
+            rd = wr + ix;
+            if (rd > size - 1)
+                rd -= size;
+            frac = x - float(ix);
 
             // Drum.
             if (targetD > speedD)
@@ -223,11 +236,11 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
                 phiD -= 4.0f;
             else if (phiD <= -2.0f)
                 phiD += 4.0f;
-            gL = fminf(std::fabs(phiD) + 0.7f, 2.0f);
+            drumL = fminf(std::fabs(phiD) + 0.7f, 2.0f);
             float psiD = phiD + u;
             if (psiD > 2.0f)
                 psiD -= 4.0f;
-            gR = fminf(std::fabs(psiD) + 0.7f, 2.0f);
+            drumR = fminf(std::fabs(psiD) + 0.7f, 2.0f);
             n = kControlSamples;
         } else {
             --n;
@@ -237,43 +250,57 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
         const float R = right[i];
 
         // Crossover on the mono sum: h is the high band, B the (negated) low band.
-        const float h = B + A + eps + L + R;
-        A -= kX * h;
-        B += kX * A;
+        const float h = xB + xA + eps + L + R;
+        xA -= kx * h;
+        xB += kx * xA;
 
-        const float k = fxClamp(10.0f * D * A, -D, D);
+        const float k = fxClamp(10.0f * D * xA, -D, D);
 
-        buffer[writePos] = L + R;
-        if (--writePos < 0) {
-            buffer[M] = buffer[0];
-            writePos = M - 1;
+        buf[wr] = L + R;
+        if (--wr < 0) {
+            buf[size] = buf[0];
+            wr = size - 1;
         }
-        const float z = buffer[readPos] + (buffer[readPos + 1] - buffer[readPos]) * readFraction;
-        if (--readPos < 0)
-            readPos = M - 1;
+        const float z = buf[rd] + (buf[rd + 1] - buf[rd]) * frac;
+        if (--rd < 0)
+            rd = size - 1;
 
-        const float y = C + E + z - k * D;
-        C -= kT * y;
-        E += kT * C;
+        const float y = xC + xE + z - k * D;
+        xC -= kt * y;
+        xE += kt * xC;
 
-        const float H = h + C;
+        const float H = h + xC;
 
         float out[2];
         for (int32_t ch = 0; ch < 2; ++ch) {
-            const float ac = coef[ch];
+            const float ac = co[ch];
             float signal = H;
-            for (float& st : allpass[ch]) {
+            for (float& st : ap[ch]) {
                 const float o = ac * signal + st;
                 st = signal - ac * o;
                 signal = o;
             }
             out[ch] = signal;
         }
-        left[i] = (gL * B - out[0]) * gW + L * gD;
-        right[i] = (gR * B - out[1]) * gW + R * gD;
-        coef[0] += coefIncrement[0];
-        coef[1] += coefIncrement[1];
+        left[i] = (drumL * xB - out[0]) * gW + L * gD;
+        right[i] = (drumR * xB - out[1]) * gW + R * gD;
+        co[0] += coInc[0];
+        co[1] += coInc[1];
     }
     controlCounter = n;
+    writePos = wr;
+    readPos = rd;
+    readFraction = frac;
+    A = xA;
+    B = xB;
+    C = xC;
+    E = xE;
+    gL = drumL;
+    gR = drumR;
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        coef[ch] = co[ch];
+        coefIncrement[ch] = coInc[ch];
+    }
+    std::memcpy(allpass, ap, sizeof ap);
     denormalOffset = -eps;
 }
