@@ -218,62 +218,68 @@ void FX_AmpSim::process(float** buffers, int32_t frames, double)
     const Cabinet cb = cab;
     float eps = denormalOffset;
 
-    int32_t g = wB + dB;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    Channel chan[2] = {channel[0], channel[1]};
+    float* cabBuf[2] = {bufA[0].data, bufA[1].data};
+    float* fbBuf = bufB.data;
+    float smooth = sm;
+    int32_t wa = wA, wb = wB;
+    int32_t g = wb + dB;
     if (g > LB - 1)
         g -= LB;
-    int32_t l = wA + (cb.tap1 < LA ? cb.tap1 : LA - 1);
+    int32_t l = wa + (cb.tap1 < LA ? cb.tap1 : LA - 1);
     if (l > LA - 1)
         l -= LA;
-    int32_t n = wA + (cb.tap2 < LA ? cb.tap2 : LA - 1);
+    int32_t n = wa + (cb.tap2 < LA ? cb.tap2 : LA - 1);
     if (n > LA - 1)
         n -= LA;
 
     for (int32_t i = 0; i < frames; ++i) {
         const float L = left[i];
         const float R = right[i];
-        const float fb = bufB[g] + (bufB[g + 1] - bufB[g]) * frac;
+        const float fb = fbBuf[g] + (fbBuf[g + 1] - fbBuf[g]) * frac;
         if (!stereo) {
-            Channel& ch = channel[0];
+            Channel& ch = chan[0];
             const float u = 0.5f * (L + R) + fb;
             const float p = fxClamp(u * Dv, -0.3f, 0.6f);
             const float x = p + u - ch.low1 - cb.q1 * ch.band1 + eps;
             ch.band1 += cb.k1 * x;
             ch.low1 += cb.k1 * ch.band1;
-            bufA[0][wA] = x;
-            if (--wA < 0)
-                wA = LA - 1;
-            const float D = x + cb.gain1 * bufA[0][l] + cb.gain2 * bufA[0][n];
+            cabBuf[0][wa] = x;
+            if (--wa < 0)
+                wa = LA - 1;
+            const float D = x + cb.gain1 * cabBuf[0][l] + cb.gain2 * cabBuf[0][n];
             const float y = cabinetStages(ch, D, eps, false);
-            sm += (y - sm) * ks;
+            smooth += (y - smooth) * ks;
             left[i] = L + (y - L) * m;
             right[i] = R + (y - R) * m;
         } else {
             const float in[2] = {L, R};
             float x[2];
             for (int32_t k = 0; k < 2; ++k) {
-                Channel& ch = channel[k];
+                Channel& ch = chan[k];
                 const float s2 = 2.0f * in[k];
                 const float p = fxClamp(Dv * (s2 + fb), -0.3f, 0.6f);
                 x[k] = p + s2 + fb - ch.low1 - cb.q1 * ch.band1 + eps;
                 ch.band1 += cb.k1 * x[k];
                 ch.low1 += cb.k1 * ch.band1;
-                bufA[k][wA] = x[k];
+                cabBuf[k][wa] = x[k];
             }
-            if (--wA < 0)
-                wA = LA - 1;
+            if (--wa < 0)
+                wa = LA - 1;
             float y[2];
             for (int32_t k = 0; k < 2; ++k) {
-                const float D = x[k] + cb.gain1 * bufA[k][l] + cb.gain2 * bufA[k][n];
-                y[k] = cabinetStages(channel[k], D, eps, true);
+                const float D = x[k] + cb.gain1 * cabBuf[k][l] + cb.gain2 * cabBuf[k][n];
+                y[k] = cabinetStages(chan[k], D, eps, true);
             }
-            sm += ((y[0] + y[1]) * 0.5f - sm) * ks;
+            smooth += ((y[0] + y[1]) * 0.5f - smooth) * ks;
             left[i] = L + (y[0] - L) * m;
             right[i] = R + (y[1] - R) * m;
         }
-        bufB[wB] = sm * amount - fb * c;
-        if (--wB < 0) {
-            bufB[LB] = bufB[0];
-            wB = LB - 1;
+        fbBuf[wb] = smooth * amount - fb * c;
+        if (--wb < 0) {
+            fbBuf[LB] = fbBuf[0];
+            wb = LB - 1;
         }
         if (--g < 0)
             g = LB - 1;
@@ -282,5 +288,10 @@ void FX_AmpSim::process(float** buffers, int32_t frames, double)
         if (--n < 0)
             n = LA - 1;
     }
+    wA = wa;
+    wB = wb;
+    sm = smooth;
+    channel[0] = chan[0];
+    channel[1] = chan[1];
     denormalOffset = -eps;
 }
