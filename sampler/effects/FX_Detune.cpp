@@ -99,25 +99,28 @@ void FX_Detune::process(float** buffers, int32_t frames, double)
     const float Wf = float(W);
     const float steps[2] = {stepL, stepR};
     int32_t w = writePos;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float* buf[2] = {buffer[0].data, buffer[1].data};
+    float pos[2] = {tap[0], tap[1]};
     for (int32_t i = 0; i < frames; ++i) {
         if (--w < 0) {
             w = len - 1;
-            buffer[0][len] = buffer[0][0];
-            buffer[1][len] = buffer[1][0];
+            buf[0][len] = buf[0][0];
+            buf[1][len] = buf[1][0];
         }
         const float in[2] = {io[0][i], io[1][i]};
-        buffer[0][w] = in[0];
-        buffer[1][w] = in[1];
+        buf[0][w] = in[0];
+        buf[1][w] = in[1];
         for (int32_t ch = 0; ch < 2; ++ch) {
-            FxBuffer& b = buffer[ch];
-            float x = tap[ch] + steps[ch];
+            const float* b = buf[ch];
+            float x = pos[ch] + steps[ch];
             if (x >= Wf)
                 x -= Wf;
             if (x < 0.0f)
                 x += Wf;
             if (!(x >= 0.0f && x < Wf)) // after the window shrank by more than itself
                 x = 0.0f;
-            tap[ch] = x;
+            pos[ch] = x;
             const int32_t k = int32_t(x);
             const float f = x - float(k);
             int32_t i1 = w + k;
@@ -136,4 +139,6 @@ void FX_Detune::process(float** buffers, int32_t frames, double)
         }
     }
     writePos = w;
+    tap[0] = pos[0];
+    tap[1] = pos[1];
 }

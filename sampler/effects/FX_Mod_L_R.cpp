@@ -111,6 +111,9 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
     const bool leftFromRight = thru == kThruRight;
     const bool rightFromLeft = thru == kThruLeft;
     float eps = denormalOffset;
+    // Locals: the buffers might alias the members as far as the compiler knows.
+    float env = e;
+    int32_t count = counter;
 
     switch (modeInUse) {
     case kRingMod:
@@ -122,17 +125,17 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
             const float R = right[i];
             float wet;
             if (modeInUse == kRingMod) {
-                e += (L + eps - e) * k1;
-                wet = e * R * c;
+                env += (L + eps - env) * k1;
+                wet = env * R * c;
             } else if (modeInUse == kEnvMod) {
                 const float level = std::fabs(L);
-                e += (level - e) * (e < level ? k2 : 0.1f * k2);
-                wet = e * R * c;
+                env += (level - env) * (env < level ? k2 : 0.1f * k2);
+                wet = env * R * c;
             } else {
                 const float z = 2.0f - std::fabs(Dm * L);
                 const float target = z >= 0.0f ? z * z : 0.0f;
-                e += (target - e) * (target > e ? k2 : 0.1f * k2);
-                wet = e * R * m;
+                env += (target - env) * (target > env ? k2 : 0.1f * k2);
+                wet = env * R * m;
             }
             left[i] = h * (leftFromRight ? R : L) + wet;
             right[i] = h * (rightFromLeft ? L : R) + wet;
@@ -148,14 +151,14 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
         for (int32_t i = 0; i < frames; ++i) {
             const float L = left[i] + eps;
             const float R = right[i] + eps;
-            if (--counter < 0)
-                counter = 127;
+            if (--count < 0)
+                count = 127;
             rec[0][3] = L;
             rec[0][7] = R;
             // Stage k runs every 2^k samples, so the same coefficients tune it an octave lower.
             for (int32_t k = 0; k < 8; ++k) {
                 const int32_t lowBits = (1 << k) - 1;
-                if (k > 0 && (counter & lowBits) != lowBits)
+                if (k > 0 && (count & lowBits) != lowBits)
                     break;
                 float* S = rec[k + 1];
                 const float* P = rec[k];
@@ -174,8 +177,8 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
                 S[9] += t * S[8];
                 S[10] = w;
             }
-            const float d = R - e;
-            e = R;
+            const float d = R - env;
+            env = R;
             const float wet = 0.5f * Dm * d * rec[1][11] + m * Dm * 0.03f * rec[1][9];
             left[i] = h * (leftFromRight ? R : L) + wet;
             right[i] = h * (rightFromLeft ? L : R) + wet;
@@ -183,5 +186,7 @@ void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
         break;
     }
     }
+    e = env;
+    counter = count;
     denormalOffset = -eps;
 }
