@@ -222,6 +222,13 @@ const std::vector<Peer>& peers()
         {"swh flanger x2", "flanger_1191.so", "flanger", 2, {{"Feedback", -0.7f}}},
         {"swh lfoPhaser x2", "phasers_1217.so", "lfoPhaser", 2, {{"LFO rate (Hz)", 1.0f}}},
         {"swh sc4", "sc4_1882.so", "sc4", 1, {{"Threshold level (dB)", -20.0f}, {"Ratio (1:n)", 4.0f}}},
+        {"swh sc1 x2", "sc1_1425.so", "sc1", 2, {{"Threshold level (dB)", -20.0f}, {"Ratio (1:n)", 4.0f}, {"Attack time (ms)", 10.0f}, {"Release time (ms)", 100.0f}}},
+        {"swh fastLookaheadLimiter", "fast_lookahead_limiter_1913.so", "fastLookaheadLimiter", 1, {{"Input gain (dB)", 10.0f}, {"Limit (dB)", -3.0f}}},
+        {"swh gate x2", "gate_1410.so", "gate", 2, {{"Threshold (dB)", -20.0f}, {"Attack (ms)", 1.0f}, {"Hold (ms)", 50.0f}, {"Decay (ms)", 100.0f}}},
+        {"swh dj_eq", "dj_eq_1901.so", "dj_eq", 1, {{"Lo gain (dB)", 6.0f}, {"Hi gain (dB)", -6.0f}}},
+        {"swh singlePara x2", "single_para_1203.so", "singlePara", 2, {{"Gain (dB)", 12.0f}, {"Frequency (Hz)", 1000.0f}}},
+        {"swh foverdrive x2", "foverdrive_1196.so", "foverdrive", 2, {{"Drive level", 2.0f}}},
+        {"swh decimator x2", "decimator_1202.so", "decimator", 2, {{"Bit depth", 8.0f}, {"Sample rate (Hz)", 11025.0f}}},
     };
     return list;
 }
@@ -292,6 +299,11 @@ int main(int argc, char** argv)
         {"Chorus", "swh multivoiceChorus x2"}, {"Ensemble", "swh multivoiceChorus x2"},
         {"Flanger", "swh flanger x2"},         {"Phaser", "swh lfoPhaser x2"},
         {"Compressor", "swh sc4"},
+        {"Compressor", "swh sc1 x2"},          {"Multiband", "swh sc4"},
+        {"Limiter", "swh fastLookaheadLimiter"}, {"Gate", "swh gate x2"},
+        {"Shelf EQ", "swh dj_eq"},             {"Parametric EQ", "swh singlePara x2"},
+        {"Overdrive", "swh foverdrive x2"},    {"Distortion", "swh foverdrive x2"},
+        {"Bit Reduction", "swh decimator x2"},
     };
     std::printf("\n%-20s %-26s %10s %10s %7s\n", "ours", "peer", "ours ns", "peer ns", "ratio");
     for (const auto& p : pairs) {

@@ -50,7 +50,10 @@ FX_AmpSim::FX_AmpSim()
     paramValues[5] = 0.0f;
     paramKinds[6] = kFxKindNone;
     paramValues[6] = 0.0f;
-    setSampleRate(sampleRate);
+    // The buffers come with the first setSampleRate; until then the audio passes.
+    controlInterval = int32_t(0.1f * sampleRate);
+    ks = 2000.0f / sampleRate;
+    applyAllParameters();
 }
 
 FX_AmpSim::~FX_AmpSim() = default;
@@ -205,12 +208,8 @@ void FX_AmpSim::process(float** buffers, int32_t frames, double)
     // A buffer that could not be made leaves the audio as it is.
     if (!isReady() || LA <= 0 || LB <= 0)
         return;
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
-
     readPitch();
     const float amount = lastPitch <= kNoNote ? 0.0f : feedback;
     const float c = cancel;

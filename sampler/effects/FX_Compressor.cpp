@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Compressor.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -87,11 +86,8 @@ void FX_Compressor::getParameterDisplay(int32_t index, char* text)
 
 void FX_Compressor::process(float** buffers, int32_t frames, double)
 {
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
     const float oneMinusRho = 1.0f - rho;
     for (int32_t i = 0; i < frames; ++i) {
         const float x = std::fmax(std::fabs(left[i]), std::fabs(right[i]));

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Degrade.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -122,10 +121,7 @@ void FX_Degrade::process(float** buffers, int32_t frames, double)
     const float m = mix;
     if (m == 0.0f)
         return;
-    FxDenormalScope denormals;
     float* io[2] = {buffers[0], buffers[1]};
-    fxGuardInput(io[0], frames);
-    fxGuardInput(io[1], frames);
     const float A = addOffset;
     const float B = subOffset;
     const uint32_t bits = mask;

@@ -90,11 +90,7 @@ void FX_Detune::process(float** buffers, int32_t frames, double)
 {
     if (!buffer[1] || !buffer[0] || length <= 0)
         return;
-    FxDenormalScope denormals;
     float* io[2] = {buffers[0], buffers[1]};
-    fxGuardInput(io[0], frames);
-    fxGuardInput(io[1], frames);
-
     const float m = mix;
     const float wet = 2.0f * m - m * m;
     const float dry = 1.0f - m * m;

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Distort.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -86,27 +85,27 @@ void FX_Distort::process(float** buffers, int32_t frames, double)
     const float m = mix;
     if (m == 0.0f)
         return;
-    FxDenormalScope denormals;
     const float eps = denormalOffset;
     const float D = drive;
     const float b = beta;
     const float O = out;
     const float kk = k;
     const bool hp = highPass;
-    for (int32_t ch = 0; ch < 2; ++ch) {
-        float* io = buffers[ch];
-        fxGuardInput(io, frames);
-        float state = lp[ch];
-        for (int32_t i = 0; i < frames; ++i) {
-            const float x = io[i] + eps;
-            state += (x - state) * kk;
-            const float z = hp ? state - x : state;
+    float* io[2] = {buffers[0], buffers[1]};
+    // Both channels in one pass: their filter recursions overlap.
+    float state[2] = {lp[0], lp[1]};
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            const float x = io[ch][i] + eps;
+            state[ch] += (x - state[ch]) * kk;
+            const float z = hp ? state[ch] - x : state[ch];
             const float d = fxClamp(z * D, -1.0f, 1.0f);
             const float d3 = d * d * d;
             const float y = ((d - d3) * b + d3) * O;
-            io[i] = x + (y - x) * m;
+            io[ch][i] = x + (y - x) * m;
         }
-        lp[ch] = state;
     }
+    lp[0] = state[0];
+    lp[1] = state[1];
     denormalOffset = -eps;
 }

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Enhancer.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -87,10 +86,7 @@ void FX_Enhancer::process(float** buffers, int32_t frames, double)
 {
     if (bypass)
         return;
-    FxDenormalScope denormals;
     float* io[2] = {buffers[0], buffers[1]};
-    fxGuardInput(io[0], frames);
-    fxGuardInput(io[1], frames);
     const float twoT = 2.0f * t;
     float eps = denormalOffset;
     for (int32_t i = 0; i < frames; ++i) {

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Gate.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -87,11 +86,8 @@ void FX_Gate::getParameterDisplay(int32_t index, char* text)
 
 void FX_Gate::process(float** buffers, int32_t frames, double)
 {
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
     const float decay = 1.0f - 0.2f * kR;
     const float closeBelow = 0.7f * theta;
     for (int32_t i = 0; i < frames; ++i) {

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Limiter.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -80,11 +79,8 @@ void FX_Limiter::getParameterDisplay(int32_t index, char* text)
 
 void FX_Limiter::process(float** buffers, int32_t frames, double)
 {
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
     for (int32_t i = 0; i < frames; ++i) {
         const float a = drive * left[i];
         const float b = drive * right[i];

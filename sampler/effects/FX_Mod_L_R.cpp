@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Mod_L_R.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -98,12 +97,8 @@ void FX_Mod_L_R::getParameterDisplay(int32_t index, char* text)
 
 void FX_Mod_L_R::process(float** buffers, int32_t frames, double)
 {
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
-
     if (mode != modeInUse) {
         modeInUse = mode;
         e = 0.0f;

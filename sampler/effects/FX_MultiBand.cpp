@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_MultiBand.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -100,11 +99,8 @@ void FX_MultiBand::getParameterDisplay(int32_t index, char* text)
 
 void FX_MultiBand::process(float** buffers, int32_t frames, double)
 {
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
     float eps = denormalOffset;
     for (int32_t i = 0; i < frames; ++i) {
         const float L = left[i];

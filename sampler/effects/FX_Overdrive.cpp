@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Overdrive.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -76,26 +75,26 @@ void FX_Overdrive::process(float** buffers, int32_t frames, double)
     const float m = mix;
     if (m == 0.0f)
         return;
-    FxDenormalScope denormals;
     const float D = drive;
     const float b = bias;
     const float o = offset;
     const float O = out;
     const float k = kDC;
-    for (int32_t ch = 0; ch < 2; ++ch) {
-        float* io = buffers[ch];
-        fxGuardInput(io, frames);
-        float tracker = dc[ch];
-        for (int32_t i = 0; i < frames; ++i) {
-            const float x = io[i];
+    float* io[2] = {buffers[0], buffers[1]};
+    // Both channels in one pass: their tracker recursions overlap.
+    float tracker[2] = {dc[0], dc[1]};
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            const float x = io[ch][i];
             const float u = x * D + b;
             float c = u * u - 0.5f;
             if (c > 0.0f)
                 c = c > 0.5f ? 0.25f : c - c * c;
-            c -= tracker + o;
-            tracker += c * k;
-            io[i] = x + (c * O - x) * m;
+            c -= tracker[ch] + o;
+            tracker[ch] += c * k;
+            io[ch][i] = x + (c * O - x) * m;
         }
-        dc[ch] = tracker;
     }
+    dc[0] = tracker[0];
+    dc[1] = tracker[1];
 }

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_PanTrem.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -101,12 +100,8 @@ void FX_PanTrem::process(float** buffers, int32_t frames, double)
     const float m = mix;
     if (m == 0.0f)
         return;
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
-
     const float a = shape;
     const float b = a > 0.0f ? -a : 0.0f;
     const float e = std::fabs(a) + 3.0f;

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_ParaEQ.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -176,7 +175,6 @@ void FX_ParaEQ::process(float** buffers, int32_t frames, double)
         denormalOffset = -eps;
         return;
     }
-    FxDenormalScope denormals;
     const float Gout = outputGain;
     const Band b1 = band[0];
     const Band b2 = band[1];
@@ -187,7 +185,6 @@ void FX_ParaEQ::process(float** buffers, int32_t frames, double)
         k2s = glide(k2s, b2.k);
     for (int32_t ch = 0; ch < 2; ++ch) {
         float* io = buffers[ch];
-        fxGuardInput(io, frames);
         float bs1 = bandState[ch][0], lo1 = lowState[ch][0], p1 = prevInput[ch][0];
         float bs2 = bandState[ch][1], lo2 = lowState[ch][1], p2 = prevInput[ch][1];
         if (bandCount == 1) {

@@ -166,12 +166,8 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
 {
     if (!buffer || M <= 0)
         return;
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
-
     if (meter)
         meter[1] = fmodf(8.0f - 8.0f * phiH, 8.0f);
     if (startup > 0) {

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_ShelfEQ.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -82,22 +81,23 @@ void FX_ShelfEQ::getParameterDisplay(int32_t index, char* text)
 
 void FX_ShelfEQ::process(float** buffers, int32_t frames, double)
 {
-    FxDenormalScope denormals;
     float eps = denormalOffset;
-    for (int32_t ch = 0; ch < 2; ++ch) {
-        float* io = buffers[ch];
-        fxGuardInput(io, frames);
-        float bass = lB[ch];
-        float treble = lT[ch];
-        for (int32_t i = 0; i < frames; ++i) {
-            const float x = io[i];
-            bass += (x - bass) * kB + eps;
-            const float t = x - treble;
-            treble += (x - treble) * kT + eps;
-            io[i] = fxClamp((bass * gB + t * gT + x) * G, -1.0f, 1.0f);
+    float* io[2] = {buffers[0], buffers[1]};
+    // Both channels in one pass: their filter recursions overlap.
+    float bass[2] = {lB[0], lB[1]};
+    float treble[2] = {lT[0], lT[1]};
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            const float x = io[ch][i];
+            bass[ch] += (x - bass[ch]) * kB + eps;
+            const float t = x - treble[ch];
+            treble[ch] += (x - treble[ch]) * kT + eps;
+            io[ch][i] = fxClamp((bass[ch] * gB + t * gT + x) * G, -1.0f, 1.0f);
         }
-        lB[ch] = bass;
-        lT[ch] = treble;
+    }
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        lB[ch] = bass[ch];
+        lT[ch] = treble[ch];
     }
     denormalOffset = -eps;
 }

@@ -105,12 +105,8 @@ void FX_Stereo::process(float** buffers, int32_t frames, double)
 {
     if (!buffer || length <= 0)
         return;
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
-
     const int32_t len = length;
     const float e = mode == kSwap ? -width : width;
     const float eL = e * lowWeight;

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_TalkBox.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -162,11 +161,7 @@ float FX_TalkBox::wrapPosition(float x)
 
 void FX_TalkBox::process(float** buffers, int32_t frames, double songPosition)
 {
-    FxDenormalScope denormals;
     float* io[2] = {buffers[0], buffers[1]};
-    fxGuardInput(io[0], frames);
-    fxGuardInput(io[1], frames);
-
     const float m = mix;
     const float wet = m / 2.0f;
     const float dry = 1.0f - m * m;

@@ -1,6 +1,5 @@
 #include "sampler/effects/FX_Wah.h"
 
-#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -135,12 +134,8 @@ void FX_Wah::getParameterDisplay(int32_t index, char* text)
 
 void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
 {
-    FxDenormalScope denormals;
     float* left = buffers[0];
     float* right = buffers[1];
-    fxGuardInput(left, frames);
-    fxGuardInput(right, frames);
-
     const float m = mix;
     const float dryLp = 1.0f - m * m;
     const float q = damping;

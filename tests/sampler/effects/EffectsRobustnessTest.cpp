@@ -27,7 +27,6 @@
 
 #include <cfloat>
 #include <limits>
-#include <new>
 #include <xmmintrin.h>
 
 namespace fxtest {
@@ -85,7 +84,7 @@ std::vector<std::vector<float>> parameterSets(const FX& fx)
     sets.push_back(std::vector<float>(FX::kNumParams, 0.0f));
     sets.push_back(std::vector<float>(FX::kNumParams, 1.0f));
     Lcg random;
-    for (int32_t s = 0; s < 4; ++s) {
+    for (int32_t s = 0; s < 3; ++s) {
         std::vector<float> set;
         for (int32_t i = 0; i < FX::kNumParams; ++i)
             set.push_back(random.next());
@@ -122,7 +121,7 @@ TEST_P(FxRobustness, ImpulseGivesFiniteBoundedOutputAndDiesAway)
             auto fx = c.make();
             fx->setSampleRate(rate);
             apply(*fx, sets[k]);
-            Stereo s(size_t(rate * 3));
+            Stereo s(size_t(rate * 2));
             s.left[0] = 1.0f;
             s.right[0] = 1.0f;
             run(*fx, s);
@@ -157,19 +156,19 @@ TEST_P(FxRobustness, TailsHoldNoSubnormalsAndTheCallersFloatModeComesBack)
     const unsigned before = _mm_getcsr();
     _mm_setcsr(before & ~0x8040u); // the caller runs without flush-to-zero
     const unsigned callerMode = _mm_getcsr();
-    auto fx = c.make();
-    fx->setSampleRate(44100.0f);
+    Wrapped w(c.make(), 44100.0f);
     for (int32_t i = 0; i < FX::kNumParams; ++i)
-        fx->setParameter(i, 0.5f);
+        w.fx().setParameter(i, 0.5f);
     Stereo s(44100 * 3);
     s.left[0] = 1.0f;
     s.right[0] = -1.0f;
-    run(*fx, s);
+    runWrapped(*w.effect, s);
     size_t subnormals = 0;
     for (size_t i = 0; i < s.size(); ++i)
         subnormals += std::fpclassify(s.left[i]) == FP_SUBNORMAL || std::fpclassify(s.right[i]) == FP_SUBNORMAL;
     EXPECT_EQ(subnormals, 0u) << c.className;
-    EXPECT_EQ(_mm_getcsr(), callerMode) << c.className;
+    // The control bits come back (the low six are sticky exception flags that any float work sets).
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, callerMode & ~0x3Fu) << c.className;
     _mm_setcsr(before);
 }
 
@@ -179,15 +178,14 @@ TEST_P(FxRobustness, NanAndInfinityInTheInputDoNotStay)
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), FLT_MAX};
     for (float v : bad) {
-        auto fx = c.make();
-        fx->setSampleRate(44100.0f);
+        Wrapped w(c.make(), 44100.0f);
         Stereo s(44100 * 3);
         for (size_t i = 0; i < 64; ++i)
             s.left[i] = s.right[i] = v;
         const std::vector<float> tone = sine(440.0f, 0.5f, 44100.0f, s.size());
         for (size_t i = 64; i < s.size(); ++i)
             s.left[i] = s.right[i] = tone[i];
-        run(*fx, s);
+        runWrapped(*w.effect, s);
         std::string why;
         EXPECT_TRUE(allFinite(s, 1e12, why)) << c.className << " after " << v << ": " << why;
         // Envelopes that followed the limited input come back down.

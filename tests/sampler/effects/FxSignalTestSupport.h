@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sampler/effects/FX.h"
+#include "sampler/effects/FXWrapper.h"
 
 #include <cmath>
 #include <cstdint>
@@ -37,6 +38,32 @@ inline void run(FX& fx, Stereo& s, int32_t block = 256)
         fx.process(buffers, n, 0.0);
     }
 }
+
+// The same through the adapter the slots hold (which owns the FX): its input
+// guard and float mode are part of the path.
+inline void runWrapped(FXWrapper& effect, Stereo& s, int32_t block = 256)
+{
+    for (size_t pos = 0; pos < s.size(); pos += size_t(block)) {
+        const int32_t n = int32_t(std::min<size_t>(size_t(block), s.size() - pos));
+        float* buffers[2] = {s.left.data() + pos, s.right.data() + pos};
+        effect.process(buffers, n, 120.0, 0.0);
+    }
+}
+
+// An adapter over a new FX, given back when it goes out of scope.
+struct Wrapped
+{
+    explicit Wrapped(std::unique_ptr<FX> fx, float rate) : effect(new FXWrapper(fx.release()))
+    {
+        effect->setSampleRate(rate, 256);
+        effect->setActive(true);
+    }
+    ~Wrapped() { effect->release(); }
+    Wrapped(const Wrapped&) = delete;
+    Wrapped& operator=(const Wrapped&) = delete;
+    FX& fx() { return *effect->getFX(); }
+    FXWrapper* effect;
+};
 
 inline double rms(const std::vector<float>& s, size_t from, size_t to)
 {
