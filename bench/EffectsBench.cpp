@@ -259,8 +259,12 @@ public:
     {
         for (const Run& run : runs) {
             auto it = run.counters.find("ns/frame");
-            if (!run.error_occurred && it != run.counters.end())
-                nsPerFrame[run.benchmark_name()] = it->second.value * 1e9;
+            if (run.error_occurred || it == run.counters.end())
+                continue;
+            // With repetitions the median stands for the benchmark.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            nsPerFrame[run.run_name.function_name] = it->second.value * 1e9;
         }
         ConsoleReporter::ReportRuns(runs);
     }

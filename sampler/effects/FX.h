@@ -61,9 +61,9 @@ public:
         return index >= 0 && index < kNumParams ? paramValues[index].load(std::memory_order_relaxed) : 0.0f;
     }
 
-    // Sets every kind to 0 (hidden) and then the kinds and defaults of the specs.
+    // Sets every kind to 0 (hidden) and then the declared kinds and defaults.
     void defineParameters(const FxParamSpec* specs, int32_t count);
-    // The spec's name of a parameter into text; false when no spec has the index.
+    // The declared name of a parameter into text; false when none declares the index.
     static bool specName(const FxParamSpec* specs, int32_t count, int32_t index, char* text);
 
     int32_t controlCounter = 0;

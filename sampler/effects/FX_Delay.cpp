@@ -134,21 +134,18 @@ void FX_Delay::getParameterDisplay(int32_t index, char* text)
     }
 }
 
-void FX_Delay::process(float** buffers, int32_t frames, double)
+namespace {
+
+// The frame loop of the delay. With Unit the damping coefficient is 1:
+// multiplying by 1 is exact, so leaving it out changes no bit and shortens the
+// feedback recursion, the loop's critical path.
+template <bool Unit, bool SourceIsLeft>
+void delayFrames(float* buf, int32_t n, int32_t& write, int32_t& tapL, int32_t& tapR, float* left, float* right, int32_t frames,
+                 float fb, float damp, float den, float wet, float dry, float& state)
 {
-    if (!buffer)
-        return;
-    const int32_t n = length;
-    int32_t tl = fxBehind(write, delayL, n);
-    int32_t tr = fxBehind(write, delayR, n);
-    const bool sourceIsLeft = delayL > delayR;
-    float* const buf = buffer.data;
-    const float m = mix, dry = 1.0f - m * m, wet = 2.0f * m - m * m;
-    const float fb = feedback, damp = damping, den = denormalOffset;
+    // Locals, not the references: the buffer could alias them for the compiler.
     float s = state;
-    int32_t w = write;
-    float* left = buffers[0];
-    float* right = buffers[1];
+    int32_t w = write, tl = tapL, tr = tapR;
     for (int32_t i = 0; i < frames;) {
         // Up to the next wrap of any position the loop needs no wrap tests.
         const int32_t run = std::min({frames - i, w + 1, tl + 1, tr + 1});
@@ -162,8 +159,8 @@ void FX_Delay::process(float** buffers, int32_t frames, double)
             const float yr = *pr;
             left[i] = l * dry + yl * wet;
             right[i] = r * dry + yr * wet;
-            const float src = sourceIsLeft ? yl : yr;
-            s = (src * fb + (l + r) * 0.5f - s) * damp + s;
+            const float d = (SourceIsLeft ? yl : yr) * fb + (l + r) * 0.5f - s;
+            s = (Unit ? d : d * damp) + s;
             *pw = s + den;
         }
         w -= run;
@@ -176,6 +173,30 @@ void FX_Delay::process(float** buffers, int32_t frames, double)
         if (tr < 0)
             tr += n;
     }
+    state = s;
+    write = w;
+    tapL = tl;
+    tapR = tr;
+}
+
+} // namespace
+
+void FX_Delay::process(float** buffers, int32_t frames, double)
+{
+    if (!buffer)
+        return;
+    const int32_t n = length;
+    int32_t tl = fxBehind(write, delayL, n);
+    int32_t tr = fxBehind(write, delayR, n);
+    const float m = mix, dry = 1.0f - m * m, wet = 2.0f * m - m * m;
+    // The feedback comes from the longer tap (the right one when both are equal).
+    const bool sourceIsLeft = delayL > delayR;
+    const bool unit = damping == 1.0f;
+    float s = state;
+    int32_t w = write;
+    auto* loop = unit ? (sourceIsLeft ? delayFrames<true, true> : delayFrames<true, false>)
+                      : (sourceIsLeft ? delayFrames<false, true> : delayFrames<false, false>);
+    loop(buffer.data, n, w, tl, tr, buffers[0], buffers[1], frames, feedback, damping, denormalOffset, wet, dry, s);
     write = w;
     state = s;
     denormalOffset = -denormalOffset;

@@ -112,21 +112,19 @@ void FX_StereoDel::getParameterDisplay(int32_t index, char* text)
     }
 }
 
-void FX_StereoDel::process(float** buffers, int32_t frames, double)
+namespace {
+
+// The frame loop of the stereo delay. With Unit the damping coefficient is 1:
+// multiplying by 1 is exact, so leaving it out changes no bit and shortens the
+// feedback recursion, the loop's critical path.
+template <bool Unit, bool Own>
+void stereoDelayFrames(float* buf, int32_t n, int32_t& write, int32_t& tapL, int32_t& tapR, float* left, float* right,
+                       int32_t frames, float ae, float damp, float den, float wet, float dry, float& stateL,
+                       float& stateR)
 {
-    if (!buffer)
-        return;
-    const int32_t n = length;
-    int32_t tl = fxBehind(write, delayL, n);
-    int32_t tr = fxBehind(write, delayR, n);
-    float* const buf = buffer.data;
-    const float m = mix, dry = 1.0f - m * m, wet = 2.0f * m - m * m;
-    const float e = feedback, ae = std::fabs(e), damp = damping, den = denormalOffset;
-    const bool own = e > 0.0f;
+    // Locals, not the references: the buffer could alias them for the compiler.
     float sl = stateL, sr = stateR;
-    int32_t w = write;
-    float* left = buffers[0];
-    float* right = buffers[1];
+    int32_t w = write, tl = tapL, tr = tapR;
     for (int32_t i = 0; i < frames;) {
         // Up to the next wrap of any position the loop needs no wrap tests.
         const int32_t run = std::min({frames - i, w + 1, tl + 1, tr + 1});
@@ -136,13 +134,13 @@ void FX_StereoDel::process(float** buffers, int32_t frames, double)
         for (int32_t k = 0; k < run; ++k, ++i, pw -= 2, pl -= 2, pr -= 2) {
             const float l = left[i];
             const float r = right[i];
-            const float lineL = *pl;
-            const float lineR = *pr;
-            const float a = own ? lineL : lineR;
-            const float b = own ? lineR : lineL;
-            sl = (a * ae + l - sl) * damp + sl;
+            const float a = Own ? *pl : *pr;
+            const float b = Own ? *pr : *pl;
+            const float dl = a * ae + l - sl;
+            sl = (Unit ? dl : dl * damp) + sl;
             pw[0] = sl + den;
-            sr = (b * ae + r - sr) * damp + sr;
+            const float dr = b * ae + r - sr;
+            sr = (Unit ? dr : dr * damp) + sr;
             pw[1] = sr + den;
             left[i] = a * wet + l * dry;
             right[i] = b * wet + r * dry;
@@ -157,6 +155,32 @@ void FX_StereoDel::process(float** buffers, int32_t frames, double)
         if (tr < 0)
             tr += n;
     }
+    stateL = sl;
+    stateR = sr;
+    write = w;
+    tapL = tl;
+    tapR = tr;
+}
+
+} // namespace
+
+void FX_StereoDel::process(float** buffers, int32_t frames, double)
+{
+    if (!buffer)
+        return;
+    const int32_t n = length;
+    int32_t tl = fxBehind(write, delayL, n);
+    int32_t tr = fxBehind(write, delayR, n);
+    const float m = mix, dry = 1.0f - m * m, wet = 2.0f * m - m * m;
+    const float e = feedback, ae = std::fabs(e), damp = damping, den = denormalOffset;
+    // With e not above 0 the channels read each other's line.
+    const bool own = e > 0.0f;
+    const bool unit = damp == 1.0f;
+    float sl = stateL, sr = stateR;
+    int32_t w = write;
+    auto* loop = unit ? (own ? stereoDelayFrames<true, true> : stereoDelayFrames<true, false>)
+                      : (own ? stereoDelayFrames<false, true> : stereoDelayFrames<false, false>);
+    loop(buffer.data, n, w, tl, tr, buffers[0], buffers[1], frames, ae, damp, den, wet, dry, sl, sr);
     write = w;
     stateL = sl;
     stateR = sr;
