@@ -1,0 +1,75 @@
+#include "sampler/files/AudioFileHandler.h"
+
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstPlatformHelpers.h"
+
+AudioFileHandler::~AudioFileHandler()
+{
+    deleteStream();
+}
+
+void AudioFileHandler::adoptStream(VstFileStream* given)
+{
+    deleteStream();
+    stream = given;
+}
+
+bool AudioFileHandler::makeStream()
+{
+    if (!stream)
+        stream = new VstFileStream(&owner->getPath());
+    return stream != nullptr;
+}
+
+void AudioFileHandler::deleteStream()
+{
+    if (stream)
+        stream->release();
+    stream = nullptr;
+}
+
+bool AudioFileHandler::open(int32_t mode)
+{
+    if (!makeStream())
+        return false;
+    if (!stream->open(mode) || stream->getSize() <= 0) {
+        deleteStream();
+        owner->setError(AudioFile::kErrorCannotOpen, "The file cannot be opened or is empty.");
+        return false;
+    }
+    if (headerRead)
+        return true;
+    owner->setFrameCount(0);
+    if (!readHeader()) {
+        close();
+        return false;
+    }
+    headerRead = true;
+    return true;
+}
+
+bool AudioFileHandler::create()
+{
+    if (!makeStream())
+        return false;
+    if (!stream->open(kVstStreamRead | kVstStreamWrite)) {
+        deleteStream();
+        return false;
+    }
+    // A new file: nothing of an older, longer one stays behind the new data.
+    stream->setSize(0);
+    owner->setFrameCount(0);
+    if (!writeHeader()) {
+        deleteStream();
+        deleteFile(owner->getPath());
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileHandler::close()
+{
+    deleteStream();
+    return true;
+}
