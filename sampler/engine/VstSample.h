@@ -13,6 +13,7 @@
 #include "sampler/files/VstPlugObject.h"
 
 class AudioFile;
+class SampleAudioFile;
 class VstFileStream;
 class VstPath;
 class VstPatchNode;
@@ -183,7 +184,7 @@ public:
     VstPatchNode* owner = nullptr;
     MultiPointEnvelope* filterEnvelope = nullptr;
     MultiPointEnvelope* ampEnvelope = nullptr;
-    AudioFile* audioFile = nullptr;
+    SampleAudioFile* audioFile = nullptr;
 
 protected:
     // What the parameter rows trigger; the zone supplies them.
@@ -213,7 +214,7 @@ public:
     VstSample(VstSamplesPool* pool, double engineRate, int32_t blockSize);
     ~VstSample() override;
 
-    AudioFile* getAudioFile() override { return audioFile; }
+    AudioFile* getAudioFile() override;
 
     void setName(const char* text);
     void getName(char* buffer) const;
@@ -335,8 +336,14 @@ private:
     void reloadAfterRange();
     bool loadFrom(bool force, bool keepOpen);
     void startRangeConversion();
-    void clampSampleRangeToFile(double readEnd);
+    void checkStartRange();
+    void adjustLoopsToRange();
     void readCurves(VstFileStream& stream, int32_t count);
+    void readCrossfades(VstFileStream& stream);
+    void readRanges(VstFileStream& stream, bool keep);
+    void normaliseOutput();
+    void takeReadPath(VstFileStream& stream, bool keep);
+    void readName(VstFileStream& stream, bool keep);
     void finishRead();
-    void takePath(VstPath* readPath);
+    void takePath(VstPath* newPath);
 };

@@ -11,6 +11,7 @@
 #include "sampler/files/VstPlugObject.h"
 
 class AudioFile;
+class SampleAudioFile;
 class FPath;
 class FString;
 class IProgressVST;
@@ -82,9 +83,9 @@ public:
 
     // ---- The pool's own operations ----
     virtual void onResume() = 0;
-    virtual AudioFile* openAudioFile(FPath* location, VstSample* zone) = 0;
+    virtual SampleAudioFile* openAudioFile(FPath* location, VstSample* zone) = 0;
     // Gives the file back and clears the pointer.
-    virtual void releaseAudioFile(AudioFile*& file) = 0;
+    virtual void releaseAudioFile(SampleAudioFile*& file) = 0;
     virtual uint32_t getCacheSizeMb() { return 0; }
     virtual uint32_t getTotalMemoryMb() { return 0; }
     virtual void setMemoryLimits(uint32_t totalMb, uint32_t cacheMb) {}
@@ -135,8 +136,8 @@ public:
     static void shutdownStreaming();
 
     void onResume() override {}
-    AudioFile* openAudioFile(FPath* location, VstSample* zone) override;
-    void releaseAudioFile(AudioFile*& file) override;
+    SampleAudioFile* openAudioFile(FPath* location, VstSample* zone) override;
+    void releaseAudioFile(SampleAudioFile*& file) override;
     uint32_t getCacheSizeMb() override;
     uint32_t getTotalMemoryMb() override;
     void setMemoryLimits(uint32_t totalMb, uint32_t cacheMb) override;
