@@ -140,6 +140,14 @@ bool SampleAudioFileNewDs::StreamingScheduler::post(uint64_t priority, SampleAud
     return ring->push(request);
 }
 
+bool SampleAudioFileNewDs::StreamingScheduler::postRelease(SampleAudioFileNewDs* file)
+{
+    StreamRequest request;
+    request.file = file;
+    request.mode = 0; // an empty range: no job, only the reference
+    return ring->push(request);
+}
+
 void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& request)
 {
     SampleAudioFileNewDs* file = request.file;

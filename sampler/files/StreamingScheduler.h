@@ -72,6 +72,10 @@ public:
     bool stop();
     // While stopped, posts are accepted and dropped (true).
     bool post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage, int32_t endPage, int32_t mode);
+    // Hands a file reference to the streaming thread, which drops it there:
+    // a voice on the audio thread never runs a file's last release (which
+    // closes the file and frees it). False when the ring is full.
+    bool postRelease(SampleAudioFileNewDs* file);
     uint32_t getStatistics(int32_t* scale, uint32_t* counts, int32_t countSlots);
     int32_t getExecuterCount();
     synthcommon::Scheduler::JobSchedulerImp* getJobScheduler() const { return jobScheduler; }
