@@ -65,12 +65,14 @@ Manager::Manager()
     reserve.store(std::malloc(kReserveBytes));
     if (PageKey::Pool* pool = PageKey::Pool::instance())
         pool->reserve(kReservedPageKeys);
+    // Made before the manager, the key pools are destroyed after it.
+    JobKey::Pool::instance();
     setDefaultOverloadHandler(this);
 }
 
 Manager::~Manager()
 {
-    shutdown();
+    shutdown(false);
     if (scheduler && scheduler->stop())
         delete scheduler; // a thread that did not end keeps its object
     scheduler = nullptr;
@@ -172,16 +174,18 @@ void Manager::configure(int32_t totalMb, int32_t cacheMb, int32_t index)
     }
 }
 
-void Manager::shutdown()
+void Manager::shutdown(bool storeSettings)
 {
     FScopedLock guard(lock);
     synthcommon::Cache::ICache* current = cache.load();
     if (!scheduler || !current)
         return;
-    VstSettingsGroup settings(kSettingsGroup);
-    settings.setInt(kMaxCacheKey, megabytesOf(current->getPoolSize()));
-    settings.setInt(kMaxTotalKey, megabytesOf(current->getTotalCapacity()));
-    settings.setInt(kPageSizeKey, static_cast<int32_t>(getPageSize()));
+    if (storeSettings) {
+        VstSettingsGroup settings(kSettingsGroup);
+        settings.setInt(kMaxCacheKey, megabytesOf(current->getPoolSize()));
+        settings.setInt(kMaxTotalKey, megabytesOf(current->getTotalCapacity()));
+        settings.setInt(kPageSizeKey, static_cast<int32_t>(getPageSize()));
+    }
     for (auto& entry : files) {
         for (SampleAudioFileNewDs* file : entry.second.files)
             file->unpinAllPages();

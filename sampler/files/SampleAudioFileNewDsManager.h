@@ -39,7 +39,7 @@ public:
     static Manager& instance();
 
     void configure(int32_t totalMb, int32_t cacheMb, int32_t pageSizeIndex);
-    void shutdown();
+    void shutdown() { shutdown(true); }
     bool setPageSizeIndex(int32_t index);
     int32_t setMemoryLimits(int32_t totalMb, int32_t cacheMb);
     SampleAudioFileNewDs* openFile(const VstPath& path, IStreamingZone* zone);
@@ -97,6 +97,9 @@ public:
 
 private:
     Manager();
+    // At process exit the settings pool may already be gone: nothing is stored then.
+    void shutdown(bool storeSettings);
+
     uint32_t pagesFor(int64_t megabytes) const;
     int32_t megabytesOf(uint64_t pages) const;
     void retireCache(synthcommon::Cache::ICache* old);
