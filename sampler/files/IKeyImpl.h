@@ -118,8 +118,11 @@ public:
             pool->deallocate(block);
     }
 
-private:
+    // A key on the stack serves lookups that never keep the key (cache reads
+    // on the audio thread): nothing is allocated and it is never released.
     explicit IKeyImpl(const T& value) : record(value) {}
+
+private:
     T record;
 };
 

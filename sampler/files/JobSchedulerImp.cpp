@@ -353,7 +353,7 @@ void JobSchedulerImp::stop()
         if (now != lastTaken) {
             lastTaken = now;
             stallStart = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - stallStart > std::chrono::milliseconds(kDrainStallMs)) {
+        } else if (std::chrono::steady_clock::now() - stallStart > std::chrono::milliseconds(drainStallWaitMs)) {
             break;
         }
         FThread::sleep(10);
@@ -372,7 +372,7 @@ void JobSchedulerImp::stopExecuters()
         executer->requestStop();
     for (JobExecuter* executer : stopping) {
         if (executer->isActive())
-            executer->waitForEnd(kExecuterStopWaitMs);
+            executer->waitForEnd(executerStopWaitMs);
         // A thread that has not ended keeps its own reference and ends later.
         executer->release();
     }

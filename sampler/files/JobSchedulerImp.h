@@ -112,6 +112,12 @@ class JobSchedulerImp final : public FUnknownImplementation<IScheduler>
 public:
     // How long stop waits for one executer's thread to end.
     static constexpr int32_t kExecuterStopWaitMs = 10000;
+    // Tests shorten the waits.
+    void setStopWaits(int32_t executerMs, int32_t drainStallMs)
+    {
+        executerStopWaitMs = executerMs;
+        drainStallWaitMs = drainStallMs;
+    }
     // How long stop waits for the queue to drain without any job being taken.
     static constexpr int32_t kDrainStallMs = 10000;
 
@@ -176,6 +182,8 @@ private:
     std::atomic<int32_t> runCount{0};
     std::atomic<int32_t> taken{0}; // jobs fetched so far, to see a drain move
     std::atomic<int32_t> coreCount{1};
+    int32_t executerStopWaitMs = kExecuterStopWaitMs;
+    int32_t drainStallWaitMs = kDrainStallMs;
 
 };
 
