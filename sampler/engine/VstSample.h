@@ -10,6 +10,7 @@
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/StepEnvelope.h"
 #include "sampler/engine/VstSampleLoop.h"
+#include "sampler/files/SampleAudioFileNewDs.h"
 #include "sampler/files/VstPlugObject.h"
 
 class AudioFile;
@@ -203,7 +204,7 @@ private:
     float* routingValue(int32_t index);
 };
 
-class VstSample : public VstSampleParameters
+class VstSample : public VstSampleParameters, public IStreamingZone
 {
     CM_DECLARE_CLASS(VstSample, VstSampleParameters)
 
@@ -215,6 +216,18 @@ public:
     ~VstSample() override;
 
     AudioFile* getAudioFile() override;
+
+    // What the streaming audio file reads of its zone.
+    double getSampleStart() override { return sampleStart; }
+    double getSampleEnd() override { return sampleEnd; }
+    int32_t getRangeValue() override { return startRange; }
+    int32_t getLowKey() override { return keyLow; }
+    int32_t getHighKey() override { return keyHigh; }
+    int32_t getRootKey() override { return rootKey; }
+    int32_t getOctaveTune() override { return octave; }
+    int32_t getCoarseTune() override { return tuneCoarse; }
+    bool isFixedPitch() override { return (flags & kNoTranspose) != 0; }
+    double getPreloadSeconds() override;
 
     void setName(const char* text);
     void getName(char* buffer) const;

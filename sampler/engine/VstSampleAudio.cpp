@@ -18,6 +18,11 @@ AudioFile* VstSample::getAudioFile()
     return audioFile;
 }
 
+double VstSample::getPreloadSeconds()
+{
+    return pool ? pool->preloadSeconds : 1.6;
+}
+
 int32_t VstSample::openFileChannelCount() const
 {
     return audioFile && audioFile->isOpen() ? audioFile->getChannelCount() : 0;
