@@ -83,6 +83,7 @@ void VstSamplesPoolMock::releaseAudioFile(SampleAudioFile*& file)
         return;
     // Every file of this pool is a streaming file: the manager opened it.
     SampleAudioFileNewDs* streaming = static_cast<SampleAudioFileNewDs*>(file);
+    streaming->unpinAllPages();
     StreamingManager::instance().releaseFile(streaming);
     file = nullptr;
 }
