@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/Text.h"
@@ -59,6 +60,11 @@ MultiPointEnvelope::MultiPointEnvelope(int32_t requestedCapacity)
 {
     bendTables();
     setDefaultShape();
+}
+
+CPresetObject* MultiPointEnvelope::createPreset(const char*)
+{
+    return new (std::nothrow) MultiPointEnvelope(kMaxPoints);
 }
 
 const float* MultiPointEnvelope::bendCurveTable(double bend)

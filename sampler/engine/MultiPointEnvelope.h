@@ -73,6 +73,8 @@ public:
     virtual void computeDeltas();
 
     void setDefaultShape();
+    // The "Envelopes" preset section's factory: a new 32-point envelope.
+    static CPresetObject* createPreset(const char* elementName);
 
     int32_t getCount() const { return count; }
     int32_t getCapacity() const { return capacity; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/Text.h"
@@ -12,6 +13,11 @@ StepEnvelope::StepEnvelope(int32_t count, int32_t initialMode) : stepCount(count
     for (double& step : steps)
         step = 0.5;
     setStepCount(count);
+}
+
+CPresetObject* StepEnvelope::createPreset(const char*)
+{
+    return new (std::nothrow) StepEnvelope(16, kModeAbsolute | kModeSync);
 }
 
 void StepEnvelope::setStepCount(int32_t n)

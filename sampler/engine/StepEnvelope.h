@@ -37,6 +37,9 @@ public:
     // False (the envelope unchanged) when the stored step count is damaged.
     bool readBinary(VstFileStream& stream);
 
+    // The "StepEnvelopes" preset section's factory: 16 steps, absolute and synced.
+    static CPresetObject* createPreset(const char* elementName);
+
     double steps[kMaxSteps];
     int32_t stepCount;
     int32_t mode;

@@ -882,8 +882,15 @@ void VstSampleParameters::getParameterDisplay(int32_t index, char* text)
         if (index == 239 || index == 241) {
             putDecibels(text, double(value) * value * value, "%.1fdB");
         } else {
-            const int32_t point = resolveAlias(index);
-            put(text, "%.2fs", point < 0 ? 0.0 : double(parameterToValue(point, value)) * 10.0);
+            const int32_t target = resolveAlias(index);
+            double duration = 0.0;
+            if (target >= 0) {
+                int32_t point = 0;
+                bool level = false;
+                if (const MultiPointEnvelope* envelope = envelopePoint(target, point, level))
+                    duration = const_cast<MultiPointEnvelope*>(envelope)->getPoint(point).duration;
+            }
+            put(text, "%.2fs", duration * 10.0);
         }
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -156,6 +157,36 @@ TEST(SamplesPool, AMemoryShortageIsReportedAndPasses)
     pool.deleteSample(zone);
 }
 
+TEST(SamplesPool, RelativeSearchMovesZonesToTheNewRoot)
+{
+    testsupport::TempDir dir;
+    const std::string newFolder = dir.path() + "/e/Backup/Lib/Piano";
+    for (const char* sub : {"/e", "/e/Backup", "/e/Backup/Lib", "/e/Backup/Lib/Piano"})
+        ASSERT_EQ(::mkdir((dir.path() + sub).c_str(), 0755), 0);
+    ASSERT_TRUE(writeWave(newFolder + "/C3.wav", 100, false));
+
+    TestNode root;
+    SilentPool pool(&root);
+    VstSample* moved = pool.newSample(&root);
+    VstSample* elsewhere = pool.newSample(&root);
+    root.zones = {moved, elsewhere};
+    const std::string oldFile = dir.path() + "/d/Lib/Piano/C3.wav";
+    VstPath oldPath(oldFile.c_str());
+    VstPath other("/x/Lib/Piano/C3.wav");
+    moved->setPath(&oldPath);
+    elsewhere->setPath(&other);
+    moved->loadSample(false);
+    elsewhere->loadSample(false);
+    ASSERT_EQ(pool.countMissingSamples(false), 2u);
+
+    VstPath newPath((newFolder + "/C3.wav").c_str());
+    EXPECT_FALSE(pool.searchRelativePart(nullptr, &oldPath, &newPath, nullptr, 0, false, nullptr));
+    EXPECT_EQ(std::string(moved->path->getTextPointer()), newFolder + "/C3.wav");
+    EXPECT_STREQ(elsewhere->path->getTextPointer(), "/x/Lib/Piano/C3.wav");
+    for (VstSample* zone : root.zones)
+        pool.deleteSample(zone);
+}
+
 class StreamingPool : public ::testing::Test
 {
 protected:
@@ -232,6 +263,22 @@ TEST_F(StreamingPool, OneFileForTwoZonesReleasedWithTheLast)
         EXPECT_EQ(StreamingManager::instance().getUseCount(id), 0);
         EXPECT_EQ(pool->pathCount, 0);
     }
+}
+
+TEST_F(StreamingPool, StatusTextAndWaiting)
+{
+    FString text;
+    text.assign("unchanged");
+    const bool answered = pool->getStatusText(text);
+    if (answered)
+        EXPECT_EQ(std::string(text.text()).rfind(" - Detected ", 0), 0u) << text.text();
+    else
+        EXPECT_STREQ(text.text(), "unchanged");
+    // Nothing is pending: the wait ends at once, not after its 500 ms.
+    const auto start = std::chrono::steady_clock::now();
+    pool->waitForStreaming(10);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_DOUBLE_EQ(pool->setPreloadTime(0.7, false), 0.7);
 }
 
 TEST_F(StreamingPool, RangesLoopsAndMissingFiles)
