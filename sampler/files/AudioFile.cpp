@@ -172,9 +172,10 @@ int64_t AudioFile::framesLeft()
     VstFileStream* stream = readyStream();
     if (!stream || bytesPerFrame <= 0)
         return 0;
+    // Bytes in front of the data are header, never samples.
     const int64_t position = stream->tell();
     if (position < dataOffset)
-        return position < 0 ? 0 : length;
+        return 0;
     const int64_t end = dataOffset + length * bytesPerFrame;
     return end > position ? (end - position) / bytesPerFrame : 0;
 }
