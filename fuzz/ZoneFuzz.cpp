@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sampler/engine/MultiPointEnvelope.h"
+#include "sampler/engine/StepEnvelope.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstFileStream.h"
 
@@ -42,6 +44,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t row = 0; row < 12; ++row)
         check(zone->routeSource[row] < VstSample::kSourceCount && zone->routeTarget[row] < VstSample::kTargetCount);
     check(zone->filterEnvelope->getCount() >= 0 && zone->filterEnvelope->getCount() <= 32);
+
+    // Whatever was read can be shown, typed back and played.
+    for (int32_t index = 0; index < VstSample::kParameterCount; ++index) {
+        char text[64] = {};
+        zone->getParameterDisplay(index, text);
+        float value = zone->getParameter(index);
+        zone->stringToParameter(index, text, value);
+    }
+    float out[256];
+    for (MultiPointEnvelope* envelope : {zone->filterEnvelope, zone->ampEnvelope}) {
+        MPEProcessor runner(44100.0);
+        runner.setEnvelope(*envelope);
+        runner.setTempo(133.0);
+        runner.start(0);
+        runner.render(out, 256);
+        runner.release(false);
+        runner.render(out, 256);
+        runner.restart(1000.0);
+    }
+    StepEnvelopeProcessor steps(zone->stepEnvelope, 44100.0, 133.0);
+    steps.render(out, 256);
 
     // A zone without a file writes a placeholder path that reads back as a
     // path, so the fixed point is reached from the second generation on.

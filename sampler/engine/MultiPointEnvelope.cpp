@@ -38,6 +38,21 @@ double clampTo(double value, double lo, double hi)
     return value > hi ? hi : value;
 }
 
+// Stored points come from files: no value that could not be rendered gets in.
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+void sanitize(MpPoint& point)
+{
+    point.duration = finiteOr(point.duration, 0.0);
+    if (point.duration < 0.0)
+        point.duration = 0.0;
+    point.level = finiteOr(point.level, 0.0);
+    point.bend = clampTo(finiteOr(point.bend, 0.0), -1.0, 1.0);
+}
+
 bool readDoubleAttribute(IPresetRestoreCallback& element, const char* name, double& value)
 {
     const char* text = element.findValue(name);
@@ -210,7 +225,7 @@ void MultiPointEnvelope::setLoopEnd(int32_t value)
 void MultiPointEnvelope::setBend(int32_t index, double value)
 {
     if (index >= 0 && index < kMaxPoints)
-        points[index].bend = value;
+        points[index].bend = value == value ? value : 0.0;
 }
 
 bool MultiPointEnvelope::writeBinary(VstFileStream& stream)
@@ -253,8 +268,10 @@ bool MultiPointEnvelope::readBinary(VstFileStream& stream)
         stream.readInt64(&duration);
         stream.readInt64(&level);
         stream.readInt64(&bend);
-        if (i < capacity)
+        if (i < capacity) {
             points[i].set(duration, level, bend);
+            sanitize(points[i]);
+        }
     }
     int32_t sustain = 0;
     int16_t start = 1, end = 0;
@@ -304,6 +321,7 @@ bool MultiPointEnvelope::readBinaryV1(VstFileStream& stream)
         if (i < kMaxPoints) {
             points[i].duration = duration;
             points[i].level = level;
+            sanitize(points[i]);
         }
     }
     int32_t sustain = 0, ignored = 0;
@@ -462,6 +480,8 @@ double MPEProcessor::curveAt(const MpPoint& record, double e, double len)
         x = 0.0;
     const double b = std::fabs(record.bend);
     const float* table = MultiPointEnvelope::bendCurveTable(record.bend);
+    if (!(x >= 0.0))
+        x = 0.0;
     return table[int32_t(x * MultiPointEnvelope::kBendTableSize)] * b * record.delta + (1.0 - b) * e * slope +
            record.level;
 }
@@ -608,9 +628,9 @@ bool MPEProcessor::render(float* out, int32_t n)
                 const double depth = b * record->delta;
                 double sample = value;
                 for (int32_t j = 0; j < kk; ++j) {
-                    int32_t i = int32_t(index);
-                    if (i >= MultiPointEnvelope::kBendTableSize)
-                        i = MultiPointEnvelope::kBendTableSize - 1;
+                    int32_t i = index >= 0.0 ? (index < MultiPointEnvelope::kBendTableSize ? int32_t(index)
+                                                                                           : MultiPointEnvelope::kBendTableSize - 1)
+                                              : 0;
                     sample = table[i] * depth + (1.0 - b) * lin + record->level;
                     out[j] = float(sample);
                     index += indexStep;

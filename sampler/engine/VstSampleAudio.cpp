@@ -196,7 +196,7 @@ void VstSample::setSampleRange(double start, double end, int32_t range)
             end = double(n - 1);
         }
         if (double(range) > sampleEnd)
-            range = int32_t(sampleEnd);
+            range = sampleEnd > 0.0 ? int32_t(sampleEnd) : 0;
         sampleStart = start;
         sampleEnd = end;
         startRange = range;

@@ -63,6 +63,18 @@ const Row kFirstRows[32] = {
     {"Lfo2 Sync", "State"},     {"Lfo2 Waveform", "Index"},
 };
 
+// trunc of a value that may come from a file: NaN and huge values stay in range.
+int32_t truncInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
 bool isDuration(int32_t index)
 {
     return (index >= 138 && index <= 145) || (index >= 154 && index <= 161) || index == 240 || index == 242;
@@ -953,8 +965,8 @@ void VstSampleParameters::getParameterDisplay(int32_t index, char* text)
         if (pan >= 0.47999998927116394 && pan <= 0.5199999809265137)
             return put(text, "<C>");
         if (pan < 0.5)
-            return put(text, "L %2d", int32_t((0.5 - pan) * 128.0 + 0.5));
-        return put(text, "R %2d", int32_t((pan - 0.5) * 128.0 + 0.5));
+            return put(text, "L %2d", truncInt((0.5 - pan) * 128.0 + 0.5));
+        return put(text, "R %2d", truncInt((pan - 0.5) * 128.0 + 0.5));
     case 2:
     case 3:
     case 4:
@@ -1002,7 +1014,7 @@ void VstSampleParameters::getParameterDisplay(int32_t index, char* text)
         const float sync = index == 24 ? lfo1Sync : lfo2Sync;
         if (sync == 0.0f)
             return put(text, "%2.2fHz", double(value) * (index == 24 ? 30.0 : 10.0));
-        int32_t i = int32_t(value * 14.0f);
+        int32_t i = truncInt(double(value) * 14.0);
         i = i < 0 ? 0 : i > 13 ? 13 : i;
         return put(text, "%s", kSyncValues[i]);
     }
