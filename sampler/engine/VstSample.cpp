@@ -84,11 +84,18 @@ VstSampleParameters::VstSampleParameters()
 VstSampleParameters::~VstSampleParameters()
 {
     for (int32_t i = 0; i < 13; ++i) {
-        SampleMemory::instance().freeByteBuffer(modTable[i]);
-        modTable[i] = nullptr;
+        dropModTable(i);
         delete modCurve[i];
         modCurve[i] = nullptr;
     }
+}
+
+void VstSampleParameters::dropModTable(int32_t index)
+{
+    if (index < 0 || index > 12 || !modTable[index])
+        return;
+    SampleMemory::instance().freeByteBuffer(modTable[index]);
+    modTable[index] = nullptr;
 }
 
 void VstSampleParameters::gainUpdate()
@@ -381,8 +388,7 @@ bool VstSample::setModulationCurveTable(int32_t index, bool enable)
         }
         modCurve[index]->renderTable16(modTable[index]);
     } else {
-        SampleMemory::instance().freeByteBuffer(modTable[index]);
-        modTable[index] = nullptr;
+        dropModTable(index);
     }
     return true;
 }

@@ -187,6 +187,9 @@ public:
     MultiPointEnvelope* ampEnvelope = nullptr;
     SampleAudioFile* audioFile = nullptr;
 
+    // Frees a source-shaping table (none is fine).
+    void dropModTable(int32_t index);
+
 protected:
     // What the parameter rows trigger; the zone supplies them.
     virtual void rangeNotice() = 0;

@@ -272,10 +272,8 @@ void VstSample::readCurves(VstFileStream& stream, int32_t count)
                 return;
             if (hasTable > 0)
                 setModulationCurveTable(index, true);
-            else {
-                SampleMemory::instance().freeByteBuffer(modTable[index]);
-                modTable[index] = nullptr;
-            }
+            else
+                dropModTable(index);
         } else if (!scratchCurve.readFromStream(stream)) {
             return;
         }
