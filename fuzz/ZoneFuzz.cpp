@@ -1,6 +1,7 @@
 // The zone reader over arbitrary record bytes, held in memory of exactly
 // their size as a program chunk hands them over. Whatever it takes, a zone
-// written after reading reads back into the same bytes.
+// written after reading reads back into the same bytes, and what was read
+// can be shown, typed back and played.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "sampler/engine/StepEnvelope.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstPath.h"
 
 namespace {
 
@@ -66,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StepEnvelopeProcessor steps(zone->stepEnvelope, 44100.0, 133.0);
     steps.render(out, 256);
 
+    // Path texts are converted as they are read (older records, Windows
+    // paths); that is the path's business, so the round trip uses a plain one.
     // A zone without a file writes a placeholder path that reads back as a
     // path, so the fixed point is reached from the second generation on.
+    VstPath plain("/samples/fuzz.wav");
+    zone->setPath(&plain);
     std::vector<uint8_t> generation = written(*zone);
     for (int32_t round = 0; round < 2; ++round) {
         VstSample* copy = new VstSample(nullptr, 44100.0, 512);

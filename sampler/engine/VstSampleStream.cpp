@@ -270,6 +270,11 @@ void VstSample::readCurves(VstFileStream& stream, int32_t count)
             XFadeEnvelope* curve = getModulationCurve(index, true);
             if (!curve || !curve->readFromStream(stream))
                 return;
+            // A shape that is no number would make every drawn level undefined.
+            if (!std::isfinite(curve->curveIn))
+                curve->curveIn = 0.0f;
+            if (!std::isfinite(curve->curveOut))
+                curve->curveOut = 0.0f;
             if (hasTable > 0)
                 setModulationCurveTable(index, true);
             else
