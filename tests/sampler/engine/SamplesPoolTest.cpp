@@ -35,19 +35,19 @@ void putTag(std::vector<uint8_t>& out, const char* tag)
     out.insert(out.end(), tag, tag + 4);
 }
 
-// A 16-bit mono WAVE file of `frames` frames at 8000 Hz, with a sampler chunk
-// (root key 60, keys 48..72, a sustain loop 100..900) when asked.
-bool writeWave(const std::string& path, uint32_t frames, bool withSamplerChunk)
+// A 16-bit WAVE file of `frames` frames at 8000 Hz, with a sampler chunk
+// (root key 60, a sustain loop 100..900) when asked.
+bool writeWave(const std::string& path, uint32_t frames, bool withSamplerChunk, uint16_t channels = 1)
 {
     std::vector<uint8_t> body;
     putTag(body, "WAVE");
     putTag(body, "fmt ");
     put32(body, 16);
     put16(body, 1);
-    put16(body, 1);
+    put16(body, channels);
     put32(body, 8000);
-    put32(body, 16000);
-    put16(body, 2);
+    put32(body, 16000u * channels);
+    put16(body, uint16_t(2 * channels));
     put16(body, 16);
     if (withSamplerChunk) {
         putTag(body, "smpl");
@@ -69,8 +69,8 @@ bool writeWave(const std::string& path, uint32_t frames, bool withSamplerChunk)
         put32(body, 0);
     }
     putTag(body, "data");
-    put32(body, frames * 2);
-    for (uint32_t i = 0; i < frames; ++i)
+    put32(body, frames * 2u * channels);
+    for (uint32_t i = 0; i < frames * channels; ++i)
         put16(body, uint16_t(int16_t((i % 200) * 100 - 10000)));
     std::vector<uint8_t> file;
     putTag(file, "RIFF");
@@ -263,6 +263,41 @@ TEST_F(StreamingPool, OneFileForTwoZonesReleasedWithTheLast)
         EXPECT_EQ(StreamingManager::instance().getUseCount(id), 0);
         EXPECT_EQ(pool->pathCount, 0);
     }
+}
+
+TEST_F(StreamingPool, RenderModeFollowsChannelsAndFilter)
+{
+    const std::string file = dir.path() + "/stereo.wav";
+    ASSERT_TRUE(writeWave(file, 2000, false, 2));
+    VstSample* zone = addZone(file);
+    EXPECT_EQ(zone->renderMode, 0); // not loaded
+    ASSERT_TRUE(zone->loadSample(false));
+    struct Case
+    {
+        int32_t vendor;
+        float slope;
+        bool bypass;
+        int32_t mode;
+    };
+    const Case cases[] = {{0, 0.5f, false, 5}, {1, 0.5f, false, 10}, {2, 0.5f, false, 4},
+                          {0, 0.49f, false, 4}, {0, 0.5f, true, 3}};
+    for (const Case& c : cases) {
+        zone->filterVendor = c.vendor;
+        zone->filterSlope = c.slope;
+        zone->setFlag(VstSample::kFilterBypass, c.bypass);
+        zone->updateModulationState();
+        EXPECT_EQ(zone->renderMode, c.mode) << c.vendor << " " << c.slope << " " << c.bypass;
+    }
+    zone->releaseAudio(true);
+    zone->updateModulationState();
+    EXPECT_EQ(zone->renderMode, 0);
+
+    // A new output rate reopens the loaded zones with their rate ratio.
+    ASSERT_TRUE(zone->loadSample(false));
+    EXPECT_DOUBLE_EQ(zone->rateRatio, 1.0);
+    pool->setSampleRate(16000.0);
+    EXPECT_DOUBLE_EQ(zone->rateRatio, 0.5);
+    EXPECT_TRUE(zone->loaded);
 }
 
 TEST_F(StreamingPool, StatusTextAndWaiting)
