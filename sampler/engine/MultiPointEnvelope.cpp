@@ -169,6 +169,10 @@ double MultiPointEnvelope::sumDurations(int32_t from, int32_t to) const
 
 void MultiPointEnvelope::update()
 {
+    if (count < 0)
+        count = 0;
+    if (count > capacity)
+        count = capacity;
     if (count < 2)
         return;
     if (lastLevelIsZero)
@@ -180,7 +184,7 @@ void MultiPointEnvelope::update()
 
 void MultiPointEnvelope::computeDeltas()
 {
-    for (int32_t i = 0; i + 1 < count; ++i)
+    for (int32_t i = 0; i + 1 < count && i + 1 < kMaxPoints; ++i)
         points[i].delta = points[i + 1].level - points[i].level;
 }
 
@@ -202,7 +206,7 @@ void MultiPointEnvelope::copyBends(const MultiPointEnvelope& other)
         copyFrom(other);
         return;
     }
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count && i < kMaxPoints; ++i)
         points[i].bend = other.points[i].bend;
     update();
 }
@@ -230,10 +234,12 @@ void MultiPointEnvelope::setBend(int32_t index, double value)
 
 bool MultiPointEnvelope::writeBinary(VstFileStream& stream)
 {
+    // The count written is the count of points that follow.
+    const int32_t n = count < 0 ? 0 : count > kMaxPoints ? kMaxPoints : count;
     bool ok = stream.writeInt32(2);
     ok = stream.writeInt32(kMaxPoints) && ok;
-    ok = stream.writeInt32(count) && ok;
-    for (int32_t i = 0; i < count; ++i) {
+    ok = stream.writeInt32(n) && ok;
+    for (int32_t i = 0; i < n; ++i) {
         ok = stream.writeDouble(points[i].duration) && ok;
         ok = stream.writeDouble(points[i].level) && ok;
         ok = stream.writeDouble(points[i].bend) && ok;
@@ -335,7 +341,7 @@ bool MultiPointEnvelope::readBinaryV1(VstFileStream& stream)
 
 bool MultiPointEnvelope::store(IPresetStoreCallback& writer)
 {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && i < kMaxPoints; ++i) {
         const std::string duration = platform::formatText("%lf", points[i].duration);
         const std::string level = platform::formatText("%lf", points[i].level);
         const std::string bend = platform::formatText("%lf", points[i].bend);

@@ -53,8 +53,10 @@ bool StepEnvelope::writeBinary(VstFileStream& stream)
     stream.writeInt32(mode);
     stream.writeInt32(denominator);
     stream.writeDouble(frequency);
-    stream.writeInt32(stepCount);
-    for (int32_t i = 0; i < stepCount && i < kMaxSteps; ++i)
+    // The count written is the count of steps that follow.
+    const int32_t n = stepCount < 0 ? 0 : stepCount > kMaxSteps ? kMaxSteps : stepCount;
+    stream.writeInt32(n);
+    for (int32_t i = 0; i < n; ++i)
         stream.writeDouble(steps[i]);
     stream.writeInt32(-1);
     return true;
