@@ -307,19 +307,17 @@ void VstSample::releaseAudio(bool keepReleased)
 
 void VstSample::takePath(VstPath* newPath)
 {
+    // The new path is taken before the old one is given back: they may be one object.
+    VstPath* taken = nullptr;
+    if (newPath)
+        taken = pool ? pool->acquirePath(newPath, false) : new (std::nothrow) VstPath(*newPath);
     if (path) {
         if (pool)
             pool->releasePath(path);
         else
             path->removeReference();
     }
-    path = nullptr;
-    if (!newPath)
-        return;
-    if (pool)
-        path = pool->acquirePath(newPath, false);
-    else
-        path = new (std::nothrow) VstPath(*newPath);
+    path = taken;
 }
 
 void VstSample::setPath(const VstPath* newPath)

@@ -127,6 +127,8 @@ TEST(SamplesPool, ZonesShareOnePathPerText)
     EXPECT_NE(a->path, c->path);
     EXPECT_EQ(pool.pathCount, 2);
     EXPECT_EQ(pool.zoneCount, 3);
+    c->setPath(c->path); // its own path again
+    EXPECT_STREQ(c->path->getTextPointer(), "/lib/A.WAV");
     pool.deleteSample(a);
     EXPECT_EQ(pool.pathCount, 2);
     pool.deleteSample(b);
