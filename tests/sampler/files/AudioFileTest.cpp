@@ -169,6 +169,11 @@ TEST_F(AudioFileTest, ReadFloatChannelPicksOneChannelOfBigEndianIntegers)
     EXPECT_EQ(out[0], -0.5f);
     EXPECT_EQ(out[1], -1.0f);
     EXPECT_EQ(file->readFloatChannel(2, out, 2), -1);
+    // A frame size that is no whole number of samples is read by no converter.
+    file->seekFrame(0);
+    file->setFrameSize(9);
+    EXPECT_EQ(file->readFloat(2, out), -1);
+    EXPECT_EQ(file->readFloatChannel(2, out, 0), -1);
 }
 
 TEST_F(AudioFileTest, TwentyFourBitWritesSaturateAndRound)
