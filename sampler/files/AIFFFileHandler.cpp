@@ -178,9 +178,13 @@ bool AIFFFileHandler::readCommon(uint32_t size, bool aifc, bool floatMarked)
         owner->setError(AudioFile::kErrorUnsupported, text);
         return false;
     }
+    // The float readers take frames of at most 32 bytes.
     const int32_t frameSize = (sampleSize + 7) / 8 * channels;
-    if (frameSize > 32767) {
-        owner->setError(AudioFile::kErrorUnsupported, "The AIFF file has too many channels.");
+    if (frameSize > 32) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "AIFF files of %d channels of %d bits are not supported.", int(channels),
+                      int(sampleSize));
+        owner->setError(AudioFile::kErrorUnsupported, text);
         return false;
     }
     if (floatMarked && sampleSize == 32)
@@ -333,12 +337,13 @@ bool AIFFFileHandler::readHeader()
             break;
         case kSsnd: {
             uint32_t offset = 0;
-            if (sound || size < 8 || !in.readUInt32(&offset)) {
+            if (sound || size < 8 || position + 16 > fileSize || !in.readUInt32(&offset)) {
                 stop = true;
                 break;
             }
             sound = true;
-            if (offset > fileSize)
+            // An offset that leads out of the file counts as none.
+            if (position + 16 + int64_t(offset) > fileSize)
                 offset = 0;
             dataOffset = position + 16 + offset;
             soundEnd = position + 8 + int64_t(size);

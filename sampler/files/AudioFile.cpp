@@ -167,14 +167,24 @@ VstFileStream* AudioFile::readyStream()
     return handler->getStream();
 }
 
+int32_t AudioFile::wholeSampleBytes() const
+{
+    // Frames whose size is no whole number of samples per channel (a writer's
+    // setters disagreeing) are handled by no converter.
+    if (channels <= 0 || bytesPerFrame <= 0 || bytesPerFrame % channels != 0)
+        return 0;
+    return bytesPerFrame / channels;
+}
+
 int64_t AudioFile::framesLeft()
 {
     VstFileStream* stream = readyStream();
     if (!stream || bytesPerFrame <= 0)
         return 0;
+    // Bytes in front of the data are header, never samples.
     const int64_t position = stream->tell();
     if (position < dataOffset)
-        return position < 0 ? 0 : length;
+        return 0;
     const int64_t end = dataOffset + length * bytesPerFrame;
     return end > position ? (end - position) / bytesPerFrame : 0;
 }
@@ -205,7 +215,7 @@ int32_t AudioFile::readFramesNative(int32_t frames, void* buffer)
     if (got <= 0)
         return int32_t(got);
     const int32_t read = int32_t(got / bytesPerFrame);
-    const int32_t sampleBytes = channels > 0 ? bytesPerFrame / channels : 0;
+    const int32_t sampleBytes = wholeSampleBytes();
     if (byteOrder && (sampleBytes == 2 || sampleBytes == 4)) {
         auto* bytes = static_cast<uint8_t*>(buffer);
         const int64_t samples = int64_t(read) * bytesPerFrame / sampleBytes;
@@ -220,7 +230,7 @@ int32_t AudioFile::writeSamples(int32_t frames, void* buffer)
     VstFileStream* stream = readyStream();
     if (!stream || !buffer || frames <= 0 || bytesPerFrame <= 0 || channels <= 0)
         return -1;
-    const int32_t sampleBytes = bytesPerFrame / channels;
+    const int32_t sampleBytes = wholeSampleBytes();
     const int64_t samples = int64_t(frames) * channels;
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (sampleBytes == 2 && byteOrder) {
@@ -270,7 +280,7 @@ int32_t AudioFile::readFloat(int32_t frames, float* buffer)
     VstFileStream* stream = readyStream();
     if (!stream || !buffer || frames <= 0 || bytesPerFrame < 1 || bytesPerFrame > 32 || channels <= 0)
         return -1;
-    const int32_t sampleBytes = bytesPerFrame / channels;
+    const int32_t sampleBytes = wholeSampleBytes();
     if (sampleBytes < 1 || sampleBytes > 4)
         return -1;
     const int64_t wanted = std::min<int64_t>(frames, framesLeft());
@@ -297,7 +307,7 @@ int32_t AudioFile::readFloatChannel(int32_t frames, float* buffer, int32_t chann
     if (!stream || !buffer || channel < 0 || channel >= channels || frames <= 0 || bytesPerFrame < 1 ||
         bytesPerFrame > 32)
         return -1;
-    const int32_t sampleBytes = bytesPerFrame / channels;
+    const int32_t sampleBytes = wholeSampleBytes();
     if (sampleBytes < 1 || sampleBytes > 4)
         return -1;
     const int64_t wanted = std::min<int64_t>(frames, framesLeft());

@@ -149,6 +149,8 @@ public:
 protected:
     // Whole frames between the stream position and the end of the sample data.
     int64_t framesLeft();
+    // Bytes of one sample; 0 when the frame size is no multiple of the channels.
+    int32_t wholeSampleBytes() const;
     // The stream of the handler, when the file is open.
     class VstFileStream* readyStream();
 

@@ -38,14 +38,16 @@ bool AudioFileHandler::open(int32_t mode)
         owner->setError(AudioFile::kErrorCannotOpen, "The file cannot be opened or is empty.");
         return false;
     }
-    if (headerRead)
-        return true;
-    owner->setFrameCount(0);
-    if (!readHeader()) {
-        close();
-        return false;
+    if (!headerRead) {
+        owner->setFrameCount(0);
+        if (!readHeader()) {
+            close();
+            return false;
+        }
+        headerRead = true;
     }
-    headerRead = true;
+    // Readers start at the first frame, wherever the header scan ended.
+    stream->seek(owner->getDataOffset(), 0);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -32,11 +33,37 @@ struct S24be { static constexpr int kBytes = 3; static float read(const uint8_t*
 // Four samples a round, then the rest one by one. Every round reads its
 // samples before it writes, and a source lying in the tail of the
 // destination's area is never overtaken.
+inline uint32_t loadLE32(const uint8_t* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap32(word);
+    return word;
+}
+
 template <class R>
 void toFloat(const void* source, float* dst, int32_t count, float scale, float gain)
 {
     const auto* src = static_cast<const uint8_t*>(source);
     int32_t i = 0;
+    if constexpr (std::is_same_v<R, S24le>) {
+        // Four packed samples are three words: three loads instead of twelve.
+        for (; i + 4 <= count; i += 4) {
+            const uint8_t* p = src + 3 * i;
+            const uint32_t w0 = loadLE32(p);
+            const uint32_t w1 = loadLE32(p + 4);
+            const uint32_t w2 = loadLE32(p + 8);
+            const float a = float(int32_t(w0 << 8) >> 8);
+            const float b = float(int32_t(w0 >> 16 | w1 << 16) >> 8);
+            const float c = float(int32_t(w1 >> 8 | w2 << 24) >> 8);
+            const float d = float(int32_t(w2) >> 8);
+            dst[i + 0] = a * scale * gain;
+            dst[i + 1] = b * scale * gain;
+            dst[i + 2] = c * scale * gain;
+            dst[i + 3] = d * scale * gain;
+        }
+    }
     for (; i + 4 <= count; i += 4) {
         const float a = R::read(src + (i + 0) * R::kBytes);
         const float b = R::read(src + (i + 1) * R::kBytes);

@@ -5,7 +5,7 @@
 
 #include "sampler/files/IntFloatConverter.h"
 
-class IntFloatConverterGeneric final : public IntFloatConverter
+class IntFloatConverterGeneric : public IntFloatConverter
 {
 public:
     IntFloatConverterGeneric() = default;
@@ -118,6 +118,6 @@ public:
     float floatToF32be(float* src, void* dst, int32_t count, float endGain, float step, float peak,
                        int32_t clear) override;
 
-private:
-    ~IntFloatConverterGeneric() = default;
+protected:
+    virtual ~IntFloatConverterGeneric() = default;
 };
