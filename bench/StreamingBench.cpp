@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/SampleAudioStream.h"
 #include "sampler/files/StreamingScheduler.h"
@@ -300,7 +301,61 @@ void BM_Streaming(benchmark::State& state)
     state.counters["stream_per_dd"] = dd > 0 ? run.readRate / dd : 0;
 }
 
+// The reading capacity of the streaming jobs, cold: every file asks for the
+// same run of pages at once (as voices starting together do), and the run
+// ends when the cache holds them all. Bytes per second against dd cold.
+void BM_StreamingReadRate(benchmark::State& state)
+{
+    using Manager = SampleAudioFileNewDs::Manager;
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    constexpr int32_t kPages = 48; // 768 KB per file
+    if (!makeFiles()) {
+        state.SkipWithError("cannot make the files");
+        return;
+    }
+    configureManager();
+    Manager& manager = Manager::instance();
+    double dd = 0;
+    double rate = 0;
+    for (auto _ : state) {
+        dropFromPageCache(voices);
+        dd = ddRate(voices);
+        dropFromPageCache(voices);
+        std::vector<Zone> zones(static_cast<size_t>(voices));
+        std::vector<SampleAudioFileNewDs*> files;
+        for (int32_t i = 0; i < voices; ++i)
+            files.push_back(manager.openFile(VstPath(paths[static_cast<size_t>(i)].c_str()), &zones[static_cast<size_t>(i)]));
+        const IoCounters before = readIoCounters();
+        const auto begin = std::chrono::steady_clock::now();
+        for (SampleAudioFileNewDs* file : files)
+            file->requestPages(SampleAudioFileNewDs::makePriority(0, 0xFFFFFFFFu), 0, kPages,
+                               SampleAudioFileNewDs::kModePrefetch);
+        // Done when the last page of every file is in the cache.
+        for (SampleAudioFileNewDs* file : files) {
+            for (int i = 0; i < 60000; ++i) {
+                CacheReadEpoch::Section section;
+                PageKey key({file->getFileId(), kPages - 1});
+                synthcommon::Cache::ICache* cache = manager.getCache();
+                if (cache && cache->contains(&key))
+                    break;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const IoCounters after = readIoCounters();
+        rate = static_cast<double>(after.readCalls - before.readCalls) / seconds;
+        state.SetIterationTime(seconds);
+        for (SampleAudioFileNewDs*& file : files)
+            manager.releaseFile(file);
+    }
+    state.counters["stream_MBps"] = rate / 1e6;
+    state.counters["dd_MBps"] = dd / 1e6;
+    state.counters["stream_per_dd"] = dd > 0 ? rate / dd : 0;
+}
+
 } // namespace
+
+BENCHMARK(BM_StreamingReadRate)->Arg(512)->ArgNames({"files"})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_Streaming)
     ->ArgsProduct({{256, 512}, {1, 0}})
