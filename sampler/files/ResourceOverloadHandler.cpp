@@ -1,8 +1,11 @@
 #include "sampler/files/ResourceOverloadHandler.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "sampler/files/MemoryStatus.h"
+
+#include <climits>
 
 namespace {
 
@@ -12,13 +15,29 @@ std::atomic<MemoryProbe> memoryProbe{nullptr};
 
 constexpr uint64_t kMemoryMargin = 41943040; // 40 MB
 
+// Asked for every page read: the figure is read from the system at most
+// every 100 ms (reading it costs far more than a page copy).
+std::atomic<uint64_t> lastAvailable{0};
+std::atomic<int64_t> lastAsked{INT64_MIN};
+constexpr int64_t kRecheckNs = 100000000;
+
 uint64_t systemAvailableMemory()
 {
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const int64_t asked = lastAsked.load(std::memory_order_acquire);
+    if (asked != INT64_MIN && now - asked < kRecheckNs)
+        return lastAvailable.load(std::memory_order_relaxed);
     MemoryStatus status;
     status.update();
     // The address space of a 64-bit process is far larger than what can be
     // committed; the physical figure is the one that runs out.
-    return status.availablePhysical < status.availableVirtual ? status.availablePhysical : status.availableVirtual;
+    const uint64_t available =
+        status.availablePhysical < status.availableVirtual ? status.availablePhysical : status.availableVirtual;
+    lastAvailable.store(available, std::memory_order_relaxed);
+    lastAsked.store(now, std::memory_order_release);
+    return available;
 }
 
 } // namespace

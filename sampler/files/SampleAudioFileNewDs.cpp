@@ -1,14 +1,20 @@
 #include "sampler/files/SampleAudioFileNewDs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "sampler/files/CacheReadEpoch.h"
+#include "sampler/files/AudioFileHandler.h"
 #include "sampler/files/IntFloatConverterGeneric.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/StreamingScheduler.h"
+#include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstNativeFileStream.h"
 
 namespace {
 
@@ -57,6 +63,8 @@ SampleAudioFileNewDs::~SampleAudioFileNewDs()
     }
     for (auto& reader : readers)
         reader.second->release();
+    if (hintHandle >= 0)
+        ::close(hintHandle);
 }
 
 SampleAudioFileNewDs* SampleAudioFileNewDs::create(const VstPath& path, int32_t fileId, int32_t volumeIndex,
@@ -103,6 +111,30 @@ void SampleAudioFileNewDs::openStreaming()
     AudioFile::open(kOpenMode);
     computeLayout();
     setPinBitCount();
+    // The jobs read pages where the voices will be, not further along the
+    // file: the system's own read-ahead (megabytes per file) would spend the
+    // disk on data no voice needs yet. The streaming jobs announce their pages
+    // instead (adviseWillNeed).
+    AudioFileHandler* handler = getHandler();
+    VstFileStream* stream = handler ? handler->getStream() : nullptr;
+    IVstFileStream* native = stream ? stream->getNativeStream() : nullptr;
+    if (hintHandle < 0 && native && native->isNativeFile()) {
+        const int handle = static_cast<VstNativeFileStream*>(native)->getHandle();
+        if (handle >= 0) {
+            hintHandle = ::dup(handle);
+            if (hintHandle >= 0)
+                posix_fadvise(hintHandle, 0, 0, POSIX_FADV_RANDOM);
+        }
+    }
+}
+
+void SampleAudioFileNewDs::adviseWillNeed(int32_t firstPage, int32_t count)
+{
+    if (hintHandle < 0 || count <= 0)
+        return;
+    const int64_t pageBytes = static_cast<int64_t>(getFramesPerPage()) * AudioFile::getFrameSize();
+    posix_fadvise(hintHandle, AudioFile::getDataOffset() + firstPage * pageBytes, count * pageBytes,
+                  POSIX_FADV_WILLNEED);
 }
 
 void SampleAudioFileNewDs::closeStreaming()

@@ -88,6 +88,10 @@ public:
     void unpinPagesOutside(int32_t first, int32_t last);
     void preloadPages(int32_t first, int32_t last);
     bool isInCentralKeyRange();
+    // Tells the system which pages the jobs will read soon, so it fetches
+    // them in the background, many files at once (the streaming thread calls
+    // it as it makes jobs).
+    void adviseWillNeed(int32_t firstPage, int32_t count);
 
     // IAudioFileDataProvider
     synthcommon::IKey* makePageKey(int32_t page) override;
@@ -149,6 +153,8 @@ private:
     std::atomic<int64_t> frameCount{0};
     std::atomic<int32_t> channelCount{0};
     bool applied = false;
+    // A duplicate of the reading descriptor, for read hints; closed with the object.
+    int hintHandle = -1;
 };
 
 // A page buffer: one page of raw bytes as read from the file.

@@ -73,9 +73,9 @@ Manager::Manager()
 Manager::~Manager()
 {
     shutdown(false);
-    if (scheduler && scheduler->stop())
-        delete scheduler; // a thread that did not end keeps its object
-    scheduler = nullptr;
+    if (scheduler.load() && scheduler.load()->stop())
+        delete scheduler.load(); // a thread that did not end keeps its object
+    scheduler.store(nullptr);
     CacheReadEpoch::collect(true);
     setDefaultOverloadHandler(nullptr);
     std::free(reserve.exchange(nullptr));
@@ -158,9 +158,9 @@ void Manager::configure(int32_t totalMb, int32_t cacheMb, int32_t index)
     auto* made = new CacheRS(pagesFor(cacheMb), pagesFor(static_cast<int64_t>(totalMb) - cacheMb));
     made->setOverloadHandler(this);
     cache.store(made, std::memory_order_release);
-    if (!scheduler)
-        scheduler = new StreamingScheduler;
-    scheduler->start();
+    if (!scheduler.load())
+        scheduler.store(new StreamingScheduler);
+    scheduler.load()->start();
 
     volumes.clear();
     for (auto& entry : files) {
@@ -178,7 +178,7 @@ void Manager::shutdown(bool storeSettings)
 {
     FScopedLock guard(lock);
     synthcommon::Cache::ICache* current = cache.load();
-    if (!scheduler || !current)
+    if (!scheduler.load() || !current)
         return;
     if (storeSettings) {
         VstSettingsGroup settings(kSettingsGroup);
@@ -190,7 +190,7 @@ void Manager::shutdown(bool storeSettings)
         for (SampleAudioFileNewDs* file : entry.second.files)
             file->unpinAllPages();
     }
-    scheduler->stop();
+    scheduler.load()->stop();
     current->setOverloadHandler(nullptr);
     cache.store(nullptr, std::memory_order_release);
     retireCache(current);
@@ -241,7 +241,7 @@ std::string Manager::getFileName(const VstPath& path)
 
 bool Manager::isReady()
 {
-    return cache.load() && scheduler && reconfiguring.load() == 0;
+    return cache.load() && scheduler.load() && reconfiguring.load() == 0;
 }
 
 SampleAudioFileNewDs* Manager::openFile(const VstPath& path, IStreamingZone* zone)
@@ -249,7 +249,7 @@ SampleAudioFileNewDs* Manager::openFile(const VstPath& path, IStreamingZone* zon
     FScopedLock guard(lock);
     // Also after the pool shut the manager down with files still open: a file
     // opened without a cache would never get a page.
-    if (!cache.load() || !scheduler || (openCalls == 0 && reconfiguring.load()))
+    if (!cache.load() || !scheduler.load() || (openCalls == 0 && reconfiguring.load()))
         configure(4096, 100, 2);
     ++openCalls;
     const std::string name = getFileName(path);
@@ -328,8 +328,8 @@ int32_t Manager::getVolumeIndex(const VstPath& path)
         return found->second;
     const int32_t index = volumeCounter++;
     volumes.emplace(key, index);
-    if (index > 0 && scheduler)
-        scheduler->getJobScheduler()->addExecuter(static_cast<uint16_t>(index));
+    if (index > 0 && scheduler.load())
+        scheduler.load()->getJobScheduler()->addExecuter(static_cast<uint16_t>(index));
     return index;
 }
 
@@ -353,9 +353,9 @@ int32_t Manager::getPinnedMemoryMb()
 
 int32_t Manager::getQueueLoad(int32_t* scale, uint32_t* counts, int32_t countSlots)
 {
-    if (!scheduler)
+    if (!scheduler.load())
         return 0;
-    const uint32_t total = scheduler->getStatistics(scale, counts, countSlots);
+    const uint32_t total = scheduler.load()->getStatistics(scale, counts, countSlots);
     if (loadFlag.load() == 1 && total < 10 && getTimeNanoseconds() - loadStart.load() > 2e9) {
         int32_t expected = 1;
         loadFlag.compare_exchange_strong(expected, 0);

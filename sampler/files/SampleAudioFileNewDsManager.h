@@ -47,7 +47,7 @@ public:
     int32_t getVolumeIndex(const VstPath& path);
     std::string getFileName(const VstPath& path);
     bool isReady();
-    StreamingScheduler* getScheduler() { return scheduler; }
+    StreamingScheduler* getScheduler() { return scheduler.load(std::memory_order_acquire); }
     // The cache for a reader on any thread; valid inside a read section
     // (CacheReadEpoch): a replaced cache is released only after it.
     synthcommon::Cache::ICache* getCache() { return cache.load(std::memory_order_acquire); }
@@ -116,7 +116,7 @@ private:
     std::map<std::string, int32_t> names;
     std::map<std::string, int32_t> volumes;
     std::map<int32_t, FileEntry> files;
-    StreamingScheduler* scheduler = nullptr;
+    std::atomic<StreamingScheduler*> scheduler{nullptr}; // made once, read by any thread
     std::atomic<synthcommon::Cache::ICache*> cache{nullptr};
     FLock lock;
     int64_t openCalls = 0;

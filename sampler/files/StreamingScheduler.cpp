@@ -162,6 +162,8 @@ void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& req
     for (uint32_t page = lo; page < hi; page += 32) {
         const int32_t count = static_cast<int32_t>(std::min<uint32_t>(hi - page, 32));
         if (synthcommon::IJob* job = file->newJob(static_cast<int32_t>(page), request.mode, count)) {
+            if (request.mode != SampleAudioFileNewDs::kModeUnpin)
+                file->adviseWillNeed(static_cast<int32_t>(page), count);
             jobScheduler->addJob(job, Priority{classWord, position});
             job->release();
         }
