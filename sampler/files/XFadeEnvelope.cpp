@@ -41,6 +41,12 @@ int32_t level(int32_t delta, float curve, double t, int32_t base)
 }
 
 // Positions read from outside (or set by hand) never reach past the table.
+// A shape from a file that is not a finite number would make every level undefined.
+float finiteShape(float shape)
+{
+    return std::isfinite(shape) ? shape : 0.0f;
+}
+
 int32_t clampPosition(int32_t position)
 {
     return position < 0 ? 0 : position > 127 ? 127 : position;
@@ -159,6 +165,8 @@ bool XFadeEnvelope::readFromStream(VstFileStream& stream)
     for (int32_t i = 0; ok && i < count; ++i)
         ok = stream.readUInt16(&y[i]);
     ok = ok && stream.readFloat(&curveIn) && stream.readFloat(&curveOut);
+    curveIn = finiteShape(curveIn);
+    curveOut = finiteShape(curveOut);
     return ok;
 }
 
@@ -175,9 +183,9 @@ bool XFadeEnvelope::restore(IPresetRestoreCallback& element)
     }
     double value = 0.0;
     if (const char* text = element.findValue("curveIn"); text && platform::parseDouble(text, value).consumed > 0)
-        curveIn = float(value);
+        curveIn = finiteShape(float(value));
     if (const char* text = element.findValue("curveOut"); text && platform::parseDouble(text, value).consumed > 0)
-        curveOut = float(value);
+        curveOut = finiteShape(float(value));
     return true;
 }
 

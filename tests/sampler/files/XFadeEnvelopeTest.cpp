@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -114,6 +116,19 @@ TEST(XFadeEnvelope, StreamFormAndDamagedPositions)
     EXPECT_EQ(full.x[0], 127);
     EXPECT_EQ(full.x[3], 127);
     render(full);
+
+    // Shapes that are no finite number would make every level undefined: they read as straight.
+    XFadeEnvelope shaped;
+    shaped.curveIn = std::numeric_limits<float>::quiet_NaN();
+    shaped.curveOut = std::numeric_limits<float>::infinity();
+    VstMemoryStream nonFinite;
+    shaped.writeToStream(nonFinite);
+    nonFinite.rewind();
+    XFadeEnvelope readShapes;
+    ASSERT_TRUE(readShapes.readFromStream(nonFinite));
+    EXPECT_EQ(readShapes.curveIn, 0.0f);
+    EXPECT_EQ(readShapes.curveOut, 0.0f);
+    render(readShapes);
 
     // A stream that ends early is reported.
     VstMemoryStream shortStream;
