@@ -1,10 +1,12 @@
 #include "framework/core/FAttributes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 
 #include "framework/core/AttributeVariant.h"
 #include "framework/core/CmArray.h"
@@ -25,6 +27,65 @@
 #include "platform/Text.h"
 
 CM_REGISTER_CLASS(FAttributes);
+
+// The entries of a set in insertion order (which iteration and output keep),
+// with an index from key to entry so that a lookup does not walk them all.
+// The table grows in proportion to its size, so filling it stays linear.
+class FAttributeTable : public CmArray
+{
+public:
+    FAttributeTable() : CmArray(0, 16) { setOwnership(CmContainer::kOwned); }
+
+    FStringIDAttribute* find(std::string_view key) const
+    {
+        const auto found = index.find(key);
+        return found == index.end() ? nullptr : found->second;
+    }
+
+    bool add(CmObject* element) override
+    {
+        auto* entry = static_cast<FStringIDAttribute*>(element);
+        if (!entry || find(entry->getKey()))
+            return false; // one entry per key
+        if (count() == getSize() && getSize() <= INT32_MAX / 2)
+            resize(std::max(16, getSize() * 2));
+        try {
+            index.emplace(std::string_view(entry->getKey()), entry);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!CmArray::add(entry)) {
+            index.erase(std::string_view(entry->getKey()));
+            return false;
+        }
+        return true;
+    }
+    bool remove(CmObject* element) override
+    {
+        const int32_t at = indexOfIdentical(element);
+        return at >= 0 && removeAt(at);
+    }
+    bool removeAt(int32_t at) override
+    {
+        auto* entry = static_cast<FStringIDAttribute*>(CmArray::at(at));
+        if (entry)
+            index.erase(std::string_view(entry->getKey()));
+        return CmArray::removeAt(at);
+    }
+    bool removeCurrent(CmIterator* iterator) override
+    {
+        const int32_t at = iterator ? indexOf(iterator) : -1;
+        return at >= 0 && removeAt(at);
+    }
+    void removeAll() override
+    {
+        index.clear();
+        CmArray::removeAll();
+    }
+
+private:
+    std::unordered_map<std::string_view, FStringIDAttribute*> index;
+};
 
 // Archives name attribute sets "Attributes".
 static CmClassRecord attributesAlias(FAttributes::classRecord, "Attributes");
@@ -187,10 +248,9 @@ FAttributes::FAttributes(const FAttributes& other) : CmObject(other)
 {
     if (!other.values)
         return;
-    values = new (std::nothrow) CmArray(0, 10);
+    values = new (std::nothrow) FAttributeTable;
     if (!values)
         return;
-    values->setOwnership(CmContainer::kOwned);
     for (int32_t i = 0; i < other.values->count(); ++i) {
         auto* entry = static_cast<FStringIDAttribute*>(other.values->at(i));
         if (!entry || entry->isNotCopied())
@@ -221,35 +281,23 @@ tresult FAttributes::queryInterface(const FUID& iid, void** object)
 // ---------------------------------------------------------------------------
 // Entries
 
-CmArray* FAttributes::obtainList()
+FAttributeTable* FAttributes::obtainList()
 {
-    if (!values) {
-        values = new (std::nothrow) CmArray(0, 10);
-        if (values)
-            values->setOwnership(CmContainer::kOwned);
-    }
+    if (!values)
+        values = new (std::nothrow) FAttributeTable;
     return values;
 }
 
 FStringIDAttribute* FAttributes::lookup(const char* name) const
 {
-    if (!values)
-        return nullptr;
-    const char* key = keyOf(name);
-    CmObject* const* entries = values->elements();
-    for (int32_t i = 0; i < values->count(); ++i) {
-        auto* entry = static_cast<FStringIDAttribute*>(entries[i]);
-        if (std::strcmp(entry->getKey(), key) == 0)
-            return entry;
-    }
-    return nullptr;
+    return values ? values->find(keyOf(name)) : nullptr;
 }
 
 FStringIDAttribute* FAttributes::obtain(const char* name)
 {
     if (FStringIDAttribute* entry = lookup(name))
         return entry;
-    CmArray* list = obtainList();
+    FAttributeTable* list = obtainList();
     if (!list)
         return nullptr;
     auto* entry = new (std::nothrow) FStringIDAttribute(keyOf(name));
@@ -797,7 +845,7 @@ bool FAttributes::storeAttributes(FAttributes& other)
 {
     if (&other == this || other.values == values)
         return obtainList() != nullptr;
-    CmArray* list = obtainList();
+    FAttributeTable* list = obtainList();
     if (!list)
         return false;
     list->addReference();
