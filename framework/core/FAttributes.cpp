@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "framework/core/AttributeVariant.h"
 #include "framework/core/CmArray.h"
@@ -28,6 +28,107 @@
 
 CM_REGISTER_CLASS(FAttributes);
 
+// An index from key to entry: open addressing with linear probing, one slot
+// per entry (no allocation per key), at most half full.
+class FAttributeIndex
+{
+public:
+    FStringIDAttribute* find(std::string_view key) const
+    {
+        if (slots.empty())
+            return nullptr;
+        const uint64_t hash = hashOf(key);
+        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+            const Slot& slot = slots[i];
+            if (!slot.entry)
+                return nullptr;
+            if (slot.hash == hash && key == slot.entry->getKey())
+                return slot.entry;
+        }
+    }
+
+    // The entry's key must not be in the index yet.
+    bool insert(FStringIDAttribute* entry)
+    {
+        if ((used + 1) * 2 > slots.size() && !grow())
+            return false;
+        place(Slot{hashOf(entry->getKey()), entry});
+        ++used;
+        return true;
+    }
+
+    void erase(FStringIDAttribute* entry)
+    {
+        if (slots.empty())
+            return;
+        size_t i = hashOf(entry->getKey()) & mask();
+        while (slots[i].entry && slots[i].entry != entry)
+            i = (i + 1) & mask();
+        if (!slots[i].entry)
+            return;
+        // Later slots of the run move up, so no probe run is left broken.
+        for (size_t j = (i + 1) & mask(); slots[j].entry; j = (j + 1) & mask()) {
+            const size_t home = slots[j].hash & mask();
+            const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between) {
+                slots[i] = slots[j];
+                i = j;
+            }
+        }
+        slots[i] = Slot{};
+        --used;
+    }
+
+    void clear()
+    {
+        slots.clear();
+        used = 0;
+    }
+
+private:
+    struct Slot
+    {
+        uint64_t hash = 0;
+        FStringIDAttribute* entry = nullptr;
+    };
+
+    static uint64_t hashOf(std::string_view key)
+    {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const char c : key)
+            hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        return hash ^ (hash >> 29);
+    }
+    size_t mask() const { return slots.size() - 1; }
+
+    void place(const Slot& slot)
+    {
+        size_t i = slot.hash & mask();
+        while (slots[i].entry)
+            i = (i + 1) & mask();
+        slots[i] = slot;
+    }
+
+    bool grow()
+    {
+        std::vector<Slot> old;
+        try {
+            old.swap(slots);
+            slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        } catch (const std::bad_alloc&) {
+            slots.swap(old);
+            return false;
+        }
+        for (const Slot& slot : old)
+            if (slot.entry)
+                place(slot);
+        return true;
+    }
+
+    std::vector<Slot> slots; // a power of two in size
+    size_t used = 0;
+};
+
 // The entries of a set in insertion order (which iteration and output keep),
 // with an index from key to entry so that a lookup does not walk them all.
 // The table grows in proportion to its size, so filling it stays linear.
@@ -36,11 +137,7 @@ class FAttributeTable : public CmArray
 public:
     FAttributeTable() : CmArray(0, 16) { setOwnership(CmContainer::kOwned); }
 
-    FStringIDAttribute* find(std::string_view key) const
-    {
-        const auto found = index.find(key);
-        return found == index.end() ? nullptr : found->second;
-    }
+    FStringIDAttribute* find(std::string_view key) const { return index.find(key); }
 
     bool add(CmObject* element) override
     {
@@ -49,13 +146,10 @@ public:
             return false; // one entry per key
         if (count() == getSize() && getSize() <= INT32_MAX / 2)
             resize(std::max(16, getSize() * 2));
-        try {
-            index.emplace(std::string_view(entry->getKey()), entry);
-        } catch (const std::bad_alloc&) {
+        if (!index.insert(entry))
             return false;
-        }
         if (!CmArray::add(entry)) {
-            index.erase(std::string_view(entry->getKey()));
+            index.erase(entry);
             return false;
         }
         return true;
@@ -67,9 +161,8 @@ public:
     }
     bool removeAt(int32_t at) override
     {
-        auto* entry = static_cast<FStringIDAttribute*>(CmArray::at(at));
-        if (entry)
-            index.erase(std::string_view(entry->getKey()));
+        if (auto* entry = static_cast<FStringIDAttribute*>(CmArray::at(at)))
+            index.erase(entry);
         return CmArray::removeAt(at);
     }
     bool removeCurrent(CmIterator* iterator) override
@@ -84,7 +177,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string_view, FStringIDAttribute*> index;
+    FAttributeIndex index;
 };
 
 // Archives name attribute sets "Attributes".

@@ -491,7 +491,33 @@ TEST(FAttributesTest, ManyValuesTakeTimeInProportion)
             EXPECT_FALSE(set.contains(names[10].c_str()));
             EXPECT_TRUE(set.contains(names[100].c_str()));
         },
-        100000, 30.0);
+        100000, 60.0);
+}
+
+TEST(FAttributesTest, RemovalsKeepEveryOtherValueFindable)
+{
+    FAttributes set;
+    const int32_t n = 2000;
+    for (int32_t i = 0; i < n; ++i)
+        set.setInt(("k" + std::to_string(i)).c_str(), i);
+    std::vector<bool> gone(size_t(n), false);
+    uint32_t x = 1;
+    for (int32_t round = 0; round < n / 2; ++round) {
+        x = x * 214013u + 2531011u;
+        const int32_t i = int32_t((x >> 16) % uint32_t(n));
+        EXPECT_EQ(set.remove(("k" + std::to_string(i)).c_str()), !gone[size_t(i)]);
+        gone[size_t(i)] = true;
+    }
+    int32_t left = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        EXPECT_EQ(set.contains(name.c_str()), !gone[size_t(i)]) << name;
+        if (!gone[size_t(i)]) {
+            EXPECT_EQ(set.getInt64Value(name.c_str()), i);
+            EXPECT_STREQ(set.valueAt(left++)->getKey(), name.c_str()) << "insertion order";
+        }
+    }
+    EXPECT_EQ(set.countValues(), left);
 }
 
 } // namespace

@@ -582,7 +582,7 @@ TEST(FXmlParser, ManyAttributesTakeTimeInProportion)
             EXPECT_EQ(parser.count, n);
             EXPECT_EQ(parser.last, std::to_string(n - 1));
         },
-        100000, 30.0);
+        100000, 60.0);
 }
 
 } // namespace

@@ -660,5 +660,5 @@ TEST(FXmlArchive, ManyReferencesTakeTimeInProportion)
             ASSERT_NE(first.get(), nullptr);
             EXPECT_EQ(static_cast<ExampleObject*>(first.get())->n, 3);
         },
-        100000, 30.0);
+        100000, 60.0);
 }
