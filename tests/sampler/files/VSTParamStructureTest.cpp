@@ -1,11 +1,11 @@
 #include "sampler/files/VSTParamStructure.h"
 #include "sampler/files/VSTValueType.h"
-#include "platform/Resources.h"
 #include "sampler/files/VSTXmlNodes.h"
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FNPath.h"
+#include "platform/Resources.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
