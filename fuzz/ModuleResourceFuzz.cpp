@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sampler/files/VstModuleResource.h"
+#include "platform/Resources.h"
 
 namespace {
 
@@ -19,12 +19,15 @@ void check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> resource;
-    if (VstModuleResource::readFromImage(data, size, "VSTXML", 1, resource))
+    if (platform::readResourceFromImage(data, size, "VSTXML", 1, resource))
         check(resource.size() <= size);
-    // The same bytes taken as a resource block of their own.
+    // The same bytes taken as a resource section of their own, asked for a
+    // numbered and a named resource.
     const uint8_t* found = nullptr;
     uint32_t length = 0;
-    if (VstModuleResource::findInBlock(data, size, "VSTXML", 1, &found, &length))
+    if (platform::findResourceInSection(data, size, "VSTXML", 1, &found, &length))
+        check(found >= data && found + length <= data + size);
+    if (platform::findResourceInSection(data, size, platform::kResourceData, "name", &found, &length))
         check(found >= data && found + length <= data + size);
     return 0;
 }

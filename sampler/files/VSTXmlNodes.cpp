@@ -2,9 +2,9 @@
 
 #include "framework/core/CmTokens.h"
 #include "framework/core/FMemoryStream.h"
+#include "platform/Resources.h"
 #include "platform/Text.h"
 #include "sampler/files/VSTValueType.h"
-#include "sampler/files/VstModuleResource.h"
 
 #include <cstring>
 #include <vector>
@@ -401,7 +401,7 @@ constexpr const char* kVstXmlType = "VSTXML";
 bool loadVstXmlResource(platform::ModuleHandle module, int32_t number, CmBuffer& buffer)
 {
     std::vector<uint8_t> bytes;
-    if (!VstModuleResource::readFromModule(module, kVstXmlType, number == -1 ? 1 : number, bytes))
+    if (!platform::readResource(module, kVstXmlType, number == -1 ? 1 : number, bytes))
         return false;
     return appendResource(bytes, buffer);
 }
@@ -409,7 +409,7 @@ bool loadVstXmlResource(platform::ModuleHandle module, int32_t number, CmBuffer&
 bool loadVstXmlResourceFromFile(const char* modulePath, CmBuffer& buffer)
 {
     std::vector<uint8_t> bytes;
-    if (!modulePath || !VstModuleResource::readFromFile(modulePath, kVstXmlType, 1, bytes))
+    if (!modulePath || !platform::readResourceFromFile(modulePath, kVstXmlType, 1, bytes))
         return false;
     return appendResource(bytes, buffer);
 }

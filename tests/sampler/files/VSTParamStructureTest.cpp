@@ -1,11 +1,11 @@
 #include "sampler/files/VSTParamStructure.h"
 #include "sampler/files/VSTValueType.h"
 #include "sampler/files/VSTXmlNodes.h"
-#include "sampler/files/VstModuleResource.h"
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FNPath.h"
+#include "platform/Resources.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -386,15 +386,14 @@ TEST(VSTParamStructure, HostileTemplatesEnd)
     EXPECT_LE(builder.order.size(), size_t(VSTParamStructure::kMaxWalkItems) + 1);
 }
 
-TEST(VstModuleResource, OwnBlockFileAndDamage)
+TEST(VstXmlResource, OwnModuleFileAndHandle)
 {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    ASSERT_TRUE(VstModuleResource::findOwn("VSTXML", 1000, &data, &size));
-    const std::string own(reinterpret_cast<const char*>(data), size);
-    EXPECT_NE(own.find("<VSTParametersStructure>"), std::string::npos);
-    EXPECT_FALSE(VstModuleResource::findOwn("VSTXML", 2, &data, &size));
-    EXPECT_FALSE(VstModuleResource::findOwn("VSTXM", 1000, &data, &size));
+    const platform::EmbeddedResource* own = platform::findResource(nullptr, "VSTXML", 1000);
+    ASSERT_NE(own, nullptr);
+    const std::string text(reinterpret_cast<const char*>(own->data), own->size);
+    EXPECT_NE(text.find("<VSTParametersStructure>"), std::string::npos);
+    EXPECT_EQ(platform::findResource(nullptr, "VSTXML", 2), nullptr);
+    EXPECT_EQ(platform::findResource(nullptr, "VSTXM", 1000), nullptr);
 
     // The same bytes read out of this program's file.
     CmBuffer fromFile;
@@ -414,27 +413,6 @@ TEST(VstModuleResource, OwnBlockFileAndDamage)
     EXPECT_FALSE(loadVstXmlResourceFromFile("/dev/null", missing));
     EXPECT_FALSE(loadVstXmlResourceFromFile("/nonexistent/module.so", missing));
     EXPECT_EQ(missing.getLength(), 0u);
-
-    // A damaged block: every cut of a valid one is refused or stays inside it.
-    std::vector<uint8_t> block = {'Q', 'M', 'R', 'S', 2, 0, 0, 0};
-    const char type[16] = "T";
-    for (uint32_t id = 1; id <= 2; ++id) {
-        block.insert(block.end(), type, type + 16);
-        const uint8_t header[8] = {uint8_t(id), 0, 0, 0, 3, 0, 0, 0};
-        block.insert(block.end(), header, header + 8);
-        block.insert(block.end(), {'a', 'b', 'c', 0});
-    }
-    ASSERT_TRUE(VstModuleResource::findInBlock(block.data(), block.size(), "T", 2, &data, &size));
-    EXPECT_EQ(size, 3u);
-    for (size_t cut = 0; cut < block.size(); ++cut) {
-        std::vector<uint8_t> part(block.begin(), block.begin() + cut);
-        const uint8_t* found = nullptr;
-        if (VstModuleResource::findInBlock(part.data(), part.size(), "T", 2, &found, &size)) {
-            EXPECT_LE(found + size, part.data() + part.size());
-        }
-    }
-    block[8 + 16 + 4] = 0xFF; // the first size runs past the end
-    EXPECT_FALSE(VstModuleResource::findInBlock(block.data(), block.size(), "T", 2, &data, &size));
 }
 
 class HostBuilder : public Vst::IHostParamBuilder
