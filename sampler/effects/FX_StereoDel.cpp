@@ -1,0 +1,188 @@
+#include "sampler/effects/FX_StereoDel.h"
+
+#include "sampler/effects/FX_Delay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const FxParamSpec kSpecs[] = {
+    {0, "Mix", kFxKindMix, 0.5f},          {1, "Sync", kFxKindSync, 0.0f},  {2, "Delay", kFxKindRate, 0.5f},
+    {3, "Feedback", kFxKindFeedback, 0.75f}, {4, "Balance", kFxKindNone, 0.5f}, {5, "HF Damp", kFxKindHFDamp, 1.0f},
+};
+constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+
+} // namespace
+
+FX_StereoDel::FX_StereoDel()
+{
+    defineParameters(kSpecs, kSpecCount);
+}
+
+void FX_StereoDel::setSampleRate(float rate)
+{
+    sampleRate = rate;
+    invSampleRate = 1.0f / rate;
+    write = 0;
+    stateL = stateR = 0;
+    timeFraction = 0;
+    const int32_t n = int32_t(rate * 1.5f);
+    if (n != length || !buffer) {
+        length = n;
+        buffer.resize(2 * n);
+    }
+    buffer.clear();
+    applyAllParameters();
+}
+
+void FX_StereoDel::setTempo(float, float beatsPerSample)
+{
+    samplesPerBeat = 1.0f / beatsPerSample;
+    setParameter(2, value(2));
+}
+
+void FX_StereoDel::updateDelays()
+{
+    if (length < 2) {
+        delayL = delayR = 0;
+        return;
+    }
+    const float a = fxDelaySamples(value(1), value(2), samplesPerBeat, length, &timeFraction);
+    fxBalanceDelays(a, value(4), &delayL, &delayR);
+}
+
+void FX_StereoDel::setParameter(int32_t index, float v)
+{
+    FX::setParameter(index, v);
+    switch (index) {
+    case 0:
+        mix = v;
+        break;
+    case 1:
+    case 2:
+    case 4:
+        updateDelays();
+        break;
+    case 3:
+        feedback = v * 1.98f - 0.99f;
+        break;
+    case 5:
+        damping = v >= 0.98f ? 1.0f : fxOnePoleCoefficient(v * v * v * 95000.0f + 5000.0f, sampleRate);
+        break;
+    default:
+        break;
+    }
+}
+
+void FX_StereoDel::getParameterName(int32_t index, char* text)
+{
+    if (index == -1)
+        std::strcpy(text, "Stereo Delay");
+    else if (!specName(kSpecs, kSpecCount, index, text))
+        FX::getParameterName(index, text);
+}
+
+void FX_StereoDel::getParameterDisplay(int32_t index, char* text)
+{
+    const float v = value(index);
+    switch (index) {
+    case 2:
+        if (value(1) > 0.5f)
+            fxTempoLabel(text, 1.0f - v);
+        else
+            fxPrint(text, "%.3f s", double((v * v * 0.999f + 0.001f) * 1.5f));
+        break;
+    case 3:
+        if (v >= 0.5f)
+            fxPrint(text, "L/R %.0f%%", double((v - 0.5f) * 200.0f));
+        else
+            fxPrint(text, "R/L %.0f%%", double((0.5f - v) * 200.0f));
+        break;
+    case 4:
+        if (v < 0.5f)
+            fxPrint(text, "L x %.2f", double(v + 0.5f));
+        else
+            fxPrint(text, "R x %.2f", double(1.5f - v));
+        break;
+    default:
+        FX::getParameterDisplay(index, text);
+        break;
+    }
+}
+
+namespace {
+
+// The frame loop of the stereo delay. With Unit the damping coefficient is 1:
+// multiplying by 1 is exact, so leaving it out changes no bit and shortens the
+// feedback recursion, the loop's critical path.
+template <bool Unit, bool Own>
+void stereoDelayFrames(float* buf, int32_t n, int32_t& write, int32_t& tapL, int32_t& tapR, float* left, float* right,
+                       int32_t frames, float ae, float damp, float den, float wet, float dry, float& stateL,
+                       float& stateR)
+{
+    // Locals, not the references: the buffer could alias them for the compiler.
+    float sl = stateL, sr = stateR;
+    int32_t w = write, tl = tapL, tr = tapR;
+    for (int32_t i = 0; i < frames;) {
+        // Up to the next wrap of any position the loop needs no wrap tests.
+        const int32_t run = std::min({frames - i, w + 1, tl + 1, tr + 1});
+        float* pw = buf + 2 * w;
+        const float* pl = buf + 2 * tl;
+        const float* pr = buf + 2 * tr + 1;
+        for (int32_t k = 0; k < run; ++k, ++i, pw -= 2, pl -= 2, pr -= 2) {
+            const float l = left[i];
+            const float r = right[i];
+            const float a = Own ? *pl : *pr;
+            const float b = Own ? *pr : *pl;
+            const float dl = a * ae + l - sl;
+            sl = (Unit ? dl : dl * damp) + sl;
+            pw[0] = sl + den;
+            const float dr = b * ae + r - sr;
+            sr = (Unit ? dr : dr * damp) + sr;
+            pw[1] = sr + den;
+            left[i] = a * wet + l * dry;
+            right[i] = b * wet + r * dry;
+        }
+        w -= run;
+        tl -= run;
+        tr -= run;
+        if (w < 0)
+            w += n;
+        if (tl < 0)
+            tl += n;
+        if (tr < 0)
+            tr += n;
+    }
+    stateL = sl;
+    stateR = sr;
+    write = w;
+    tapL = tl;
+    tapR = tr;
+}
+
+} // namespace
+
+void FX_StereoDel::process(float** buffers, int32_t frames, double)
+{
+    if (!buffer)
+        return;
+    const int32_t n = length;
+    int32_t tl = fxBehind(write, delayL, n);
+    int32_t tr = fxBehind(write, delayR, n);
+    const float m = mix, dry = 1.0f - m * m, wet = 2.0f * m - m * m;
+    const float e = feedback, ae = std::fabs(e), damp = damping, den = denormalOffset;
+    // With e not above 0 the channels read each other's line.
+    const bool own = e > 0.0f;
+    const bool unit = damp == 1.0f;
+    float sl = stateL, sr = stateR;
+    int32_t w = write;
+    auto* loop = unit ? (own ? stereoDelayFrames<true, true> : stereoDelayFrames<true, false>)
+                      : (own ? stereoDelayFrames<false, true> : stereoDelayFrames<false, false>);
+    loop(buffer.data, n, w, tl, tr, buffers[0], buffers[1], frames, ae, damp, den, wet, dry, sl, sr);
+    write = w;
+    stateL = sl;
+    stateR = sr;
+    denormalOffset = -denormalOffset;
+}

@@ -1,0 +1,203 @@
+#include "sampler/effects/FX_TapeDel.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const FxParamSpec kSpecs[] = {
+    {0, "Mix", kFxKindMix, 0.5f},          {1, "Sync", kFxKindSync, 0.0f},    {2, "Delay", kFxKindDelay, 0.5f},
+    {3, "Feedback", kFxKindFeedback, 0.5f}, {4, "Vintage", kFxKindNone, 0.0f}, {5, "Head 1", kFxKindNone, 0.0f},
+    {6, "Head 2", kFxKindNone, 0.0f},       {7, "Head 3", kFxKindNone, 0.0f},  {8, "Head 4", kFxKindNone, 0.0f},
+    {9, "Pan 3+4", kFxKindNone, 0.0f},      {10, "Vol 3+4", kFxKindNone, 0.0f},
+};
+constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+
+} // namespace
+
+FX_TapeDel::FX_TapeDel()
+{
+    defineParameters(kSpecs, kSpecCount);
+}
+
+void FX_TapeDel::setSampleRate(float rate)
+{
+    sampleRate = rate;
+    invSampleRate = 1.0f / rate;
+    envelope = 1.0f;
+    sA = sB = 0;
+    write = 0;
+    ringWrite = readInt = 0;
+    readFrac = 0;
+    if (!ring)
+        ring.resize(kRing + 2);
+    ring.clear();
+    flutterMax = rate * 1.25e-4f;
+    const int32_t n = int32_t(rate * 3.01f);
+    if (n != length || !tape) {
+        length = n;
+        tape.resize(n);
+    }
+    tape.clear();
+    applyAllParameters();
+}
+
+void FX_TapeDel::setTempo(float, float beatsPerSample)
+{
+    samplesPerBeat = 1.0f / beatsPerSample;
+    if (sync) {
+        delay = beatsPerNote * samplesPerBeat;
+        updateHeads();
+    }
+}
+
+void FX_TapeDel::updateTime()
+{
+    sync = value(1) > 0.5f;
+    beatsPerNote = 1.0f / fxTempoFactor(1.0f - value(2));
+    const float v = value(2);
+    delay = sync ? beatsPerNote * samplesPerBeat : (v * v * 2.95f + 0.05f) * sampleRate;
+    updateHeads();
+}
+
+void FX_TapeDel::updateHeads()
+{
+    float d = delay;
+    if (!std::isfinite(d) || d < 0.0f)
+        d = 0.0f; // no tempo yet
+    if (length > 0)
+        while (d >= float(length))
+            d *= 0.5f;
+    for (int32_t k = 0; k < 4; ++k)
+        heads[k] = int32_t((value(4 + k + 1) * 0.875f + 0.125f) * d);
+    pan = 0.5f - 0.5f * value(9);
+    const float v10 = value(10);
+    volume34 = 2.0f * v10 * v10;
+}
+
+void FX_TapeDel::setParameter(int32_t index, float v)
+{
+    FX::setParameter(index, v);
+    switch (index) {
+    case 0:
+        mix = v;
+        break;
+    case 1:
+    case 2:
+        updateTime();
+        break;
+    case 3:
+        feedbackAmount = v * v * 0.25f;
+        break;
+    case 4:
+        lpCoef = fxOnePoleCoefficient(57000.0f - 50000.0f * v, sampleRate);
+        hpCoef = fxOnePoleCoefficient(5000.0f * v, sampleRate);
+        envCoef = fxOnePoleCoefficient(expf(6.9f * v), sampleRate);
+        flutterDepth = v * v * sampleRate * 1.25e-4f;
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        updateHeads();
+        break;
+    default:
+        break;
+    }
+}
+
+void FX_TapeDel::getParameterName(int32_t index, char* text)
+{
+    if (index == -1)
+        std::strcpy(text, "Tape Delay");
+    else if (!specName(kSpecs, kSpecCount, index, text))
+        FX::getParameterName(index, text);
+}
+
+void FX_TapeDel::getParameterDisplay(int32_t index, char* text)
+{
+    const float v = value(index);
+    if (index == 2) {
+        if (value(1) > 0.5f)
+            fxTempoLabel(text, 1.0f - v);
+        else // D / R, from the stored value (the editor does not read the audio thread's D)
+            fxPrint(text, "%.3f s", double(v * v * 2.95f + 0.05f));
+    } else if (index >= 5 && index <= 8) {
+        fxPrint(text, "%.1f %%", double(v * 87.5f + 12.5f));
+    } else {
+        FX::getParameterDisplay(index, text);
+    }
+}
+
+void FX_TapeDel::process(float** buffers, int32_t frames, double)
+{
+    if (!tape || !ring)
+        return;
+    const int32_t n = length;
+    int32_t h[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        int32_t t = write + heads[k];
+        while (t > n - 1)
+            t -= n;
+        h[k] = t;
+    }
+    const float v4 = value(4);
+    const float vintage = v4 * v4 + 1.0f;
+    const float m = mix, wet = vintage * m * 0.25f, dry = 1.0f - m * m;
+    const float p = pan, vol = volume34, fbAmount = vintage * feedbackAmount;
+    const float lp = lpCoef, hp = hpCoef, ec = envCoef, den = denormalOffset;
+    float* const tp = tape.data;
+    float* const rg = ring.data;
+    float a = sA, b = sB, env = envelope, frac = readFrac, step = readStep;
+    int32_t rw = ringWrite, ri = readInt, w = write;
+    float* left = buffers[0];
+    float* right = buffers[1];
+    for (int32_t i = 0; i < frames; ++i) {
+        const float l = left[i];
+        const float r = right[i];
+        const float q1 = tp[h[0]], q2 = tp[h[1]], q3 = tp[h[2]], q4 = tp[h[3]];
+        const float c = q4 + (q3 - q4) * p;
+        left[i] = (q2 + vol * c) * wet + l * dry;
+        right[i] = (q1 + vol * (q3 + q4 - c)) * wet + r * dry;
+        const float level = 3.0f * std::fabs(q3 + q4);
+        const float target = level > env ? level : 1.0f;
+        env = env - (env - target) * ec;
+        const float fb = (q3 + q4) / env * fbAmount;
+        const float t = fb + r + l - a;
+        a = t * hp + den + a;
+        b = (t + fb - b) * lp + b + den;
+        rg[rw] = b;
+        if (--rw < 0) {
+            rw = kRing - 1;
+            rg[kRing] = rg[0];
+            const float base = float(ri) + frac;
+            float goal = base + fxRandomBipolar() * flutterDepth;
+            if (goal < 1.0f)
+                goal = 1.0f;
+            if (goal > flutterMax)
+                goal = flutterMax;
+            step = (goal - base) / 256.0f - 1.0f;
+        }
+        frac += step;
+        while (frac < 0.0f) {
+            frac += 1.0f;
+            ri = ri == 0 ? kRing - 1 : ri - 1;
+        }
+        tp[w] = rg[ri] + (rg[ri + 1] - rg[ri]) * frac;
+        w = fxDown(w, n);
+        for (int32_t& k : h)
+            k = fxDown(k, n);
+    }
+    sA = a;
+    sB = b;
+    envelope = env;
+    readFrac = frac;
+    readStep = step;
+    ringWrite = rw;
+    readInt = ri;
+    write = w;
+    denormalOffset = -denormalOffset;
+}

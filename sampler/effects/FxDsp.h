@@ -1,0 +1,201 @@
+// Small building blocks shared by the effect classes: an owned sample buffer
+// that fails soft, the reproducible random generator, the one-pole coefficient
+// and the denormal mode of the processor for one block.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define TESSEL_FX_HAVE_MXCSR 1
+#endif
+
+// A float buffer owned by an effect. Allocation never throws: when memory is
+// short the buffer stays null and the effect passes its audio through.
+class FxBuffer
+{
+public:
+    FxBuffer() = default;
+    ~FxBuffer() { delete[] data; }
+    FxBuffer(const FxBuffer&) = delete;
+    FxBuffer& operator=(const FxBuffer&) = delete;
+
+    // Makes room for n samples (plus `guard` extra ones) when the size changes;
+    // keeps the old buffer when the size is the same. Returns whether a buffer exists.
+    bool resize(int32_t n, int32_t guard = 0)
+    {
+        if (n <= 0) {
+            release();
+            return false;
+        }
+        if (data && n == size && guard == extra)
+            return true;
+        release();
+        data = new (std::nothrow) float[std::size_t(n) + std::size_t(guard)];
+        if (data) {
+            size = n;
+            extra = guard;
+        }
+        return data != nullptr;
+    }
+    void clear()
+    {
+        if (data)
+            std::memset(data, 0, (std::size_t(size) + std::size_t(extra)) * sizeof(float));
+    }
+    void release()
+    {
+        delete[] data;
+        data = nullptr;
+        size = 0;
+        extra = 0;
+    }
+    explicit operator bool() const { return data != nullptr; }
+    float& operator[](int32_t i) { return data[i]; }
+    float operator[](int32_t i) const { return data[i]; }
+
+    float* data = nullptr;
+    int32_t size = 0;  // samples in the circular part
+    int32_t extra = 0; // guard samples behind it
+};
+
+// One-pole coefficient of a frequency: 1 - e^(-f / rate).
+inline float fxOnePoleCoefficient(float frequency, float sampleRate)
+{
+    return 1.0f - expf(-frequency / sampleRate);
+}
+
+// Flush-to-zero and denormals-are-zero for the lifetime of the object; the
+// caller's mode comes back afterwards. Effects with long feedback paths would
+// otherwise slow down by orders of magnitude while their tails decay.
+class FxDenormalScope
+{
+public:
+    FxDenormalScope()
+    {
+#ifdef TESSEL_FX_HAVE_MXCSR
+        saved = _mm_getcsr();
+        _mm_setcsr(saved | 0x8040u); // FTZ | DAZ
+#endif
+    }
+    ~FxDenormalScope()
+    {
+#ifdef TESSEL_FX_HAVE_MXCSR
+        _mm_setcsr(saved);
+#endif
+    }
+    FxDenormalScope(const FxDenormalScope&) = delete;
+    FxDenormalScope& operator=(const FxDenormalScope&) = delete;
+
+private:
+    unsigned saved = 0;
+};
+
+// Circular positions that move down by one each sample (from 0 to n - 1).
+inline int32_t fxDown(int32_t p, int32_t n)
+{
+    return p == 0 ? n - 1 : p - 1;
+}
+
+// The position d samples behind a write position (d < n).
+inline int32_t fxBehind(int32_t write, int32_t d, int32_t n)
+{
+    const int32_t t = write + d;
+    return t > n - 1 ? t - n : t;
+}
+
+// An all-pass cascade in one circular buffer (a diffuser): section k reads
+// its tap, subtracts g_k times its input and writes g_k times its output plus
+// its input one tap further up; section 1 writes at the write position.
+template <int32_t Sections>
+struct FxDiffuser
+{
+    int32_t taps[Sections + 1] = {};
+
+    // Taps from the section delays, each relative to the one before.
+    void setTaps(int32_t write, const int32_t* delays, int32_t n)
+    {
+        taps[0] = write;
+        for (int32_t k = 1; k <= Sections; ++k)
+            taps[k] = fxBehind(taps[k - 1], delays[k - 1], n);
+    }
+    float run(float* buffer, float x, const float* gains)
+    {
+        for (int32_t k = 1; k <= Sections; ++k) {
+            const float y = buffer[taps[k]] - gains[k - 1] * x;
+            buffer[taps[k - 1]] = gains[k - 1] * y + x;
+            x = y;
+        }
+        return x;
+    }
+    void down(int32_t n)
+    {
+        for (int32_t& t : taps)
+            t = fxDown(t, n);
+    }
+};
+
+// A read tap of a modulated delay in a buffer of n samples plus one guard
+// sample, whose write position moves down by one each sample. The delay is
+// ((p - w) mod n) + f; steering moves it towards a target over `interval`
+// samples without ever reading backwards.
+struct FxModTap
+{
+    int32_t p = 0;  // read position
+    float f = 0;    // fraction, 0 <= f < 1
+    float t = 0;    // per-sample step of the fraction, <= 0
+
+    void reset() { p = 0, f = 0, t = 0; }
+    void steer(float target, int32_t write, int32_t n, float interval)
+    {
+        int32_t d = (p - write) % n;
+        if (d < 0)
+            d += n;
+        const float step = (target - f - float(d)) / interval - 1.0f;
+        t = step < 0.0f ? step : 0.0f;
+    }
+    float read(const float* buffer) const { return buffer[p] + (buffer[p + 1] - buffer[p]) * f; }
+    void move(int32_t n)
+    {
+        f += t;
+        while (f < 0.0f) {
+            f += 1.0f;
+            if (--p < 0)
+                p = n - 1;
+        }
+    }
+};
+
+// The write side of the same buffer: the guard sample repeats sample 0 for
+// the interpolation at the last position.
+inline void fxModWrite(float* buffer, int32_t& write, int32_t n, float value)
+{
+    buffer[write] = value;
+    if (--write < 0) {
+        buffer[n] = buffer[0];
+        write = n - 1;
+    }
+}
+
+// Rate of a modulation Rate parameter: 0.05 Hz at 0, 1 Hz at 0.5, 20 Hz at 1.
+inline float fxModRate(float v)
+{
+    return expf(5.991464f * v - 2.995732f);
+}
+
+// A triangle of a phase in [0, 2).
+inline float fxTriangle(float phase)
+{
+    return phase <= 1.0f ? phase : 2.0f - phase;
+}
+
+// First-order all-pass section: y = a x + s, s = x - a y.
+inline float fxAllPass(float x, float a, float& s)
+{
+    const float y = a * x + s;
+    s = x - a * y;
+    return y;
+}

@@ -1,0 +1,48 @@
+// What the tone, dynamics and distortion effects check before a value, a rate
+// or a sample reaches their filters: their recursions must never hold NaN or
+// infinity, and a parameter outside 0 .. 1 must not push a coefficient past
+// the point where a filter turns unstable.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Far above any real signal (+100 dB) and far below where squaring overflows.
+inline constexpr float kFxInputLimit = 1.0e5f;
+
+// Replaces NaN by 0 and limits everything else to +-kFxInputLimit, in place.
+inline void fxGuardInput(float* buffer, int32_t frames)
+{
+    // Without branches, so that the loop runs in vector registers.
+    for (int32_t i = 0; i < frames; ++i) {
+        const float x = buffer[i];
+        const float y = x != x ? 0.0f : x;
+        buffer[i] = y > kFxInputLimit ? kFxInputLimit : (y < -kFxInputLimit ? -kFxInputLimit : y);
+    }
+}
+
+// A parameter store is taken for indices 0 .. 11 and finite values; the value
+// is clamped to 0 .. 1. Returns false for a store to ignore.
+inline bool fxAcceptParameter(int32_t index, float& value)
+{
+    if (index < 0 || index >= 12 || !std::isfinite(value))
+        return false;
+    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return true;
+}
+
+// The sample rate an effect works at: at least `lowest` (the effect's own
+// lower limit), and a rate that is not a usable number (NaN, infinite, above
+// 1 MHz, where buffer lengths would overflow) falls back to `fallback`.
+inline float fxSafeRate(float rate, float lowest, float fallback)
+{
+    if (!(rate > 0.0f && rate <= 1.0e6f))
+        rate = fallback;
+    return rate < lowest ? lowest : rate;
+}
+
+// A finite value limited to lo .. hi (NaN gives lo).
+inline float fxClamp(float x, float lo, float hi)
+{
+    return x > lo ? (x < hi ? x : hi) : lo;
+}
