@@ -3,12 +3,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/core/FInitializer.h"
 #include "platform/Text.h"
 #include "sampler/plugin/VstSampler.h"
 
 namespace {
 
 std::atomic<int32_t> gInstanceCount{0};
+std::atomic<bool> gInitialized{false};
+
+// The framework's start-up hooks, once per process: its registries (the
+// chunk compression engine among them) are filled here.
+void runGlobalInitialisation()
+{
+    if (gInitialized.exchange(true))
+        return;
+    FPreInitializer::runAll();
+    FInitializer::runAll();
+    FPostInitializer::runAll();
+}
 
 void putText(char* buffer, int capacity, std::string_view text)
 {
@@ -30,7 +43,8 @@ float clampUnit(double value)
 
 Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 {
-    gInstanceCount.fetch_add(1);
+    if (gInstanceCount.fetch_add(1) == 0)
+        runGlobalInitialisation();
     programsAreChunks(true);
 }
 
@@ -142,4 +156,20 @@ bool Tessel::getOutputProperties(int32_t index, vst::VstPinProperties* propertie
     }
     putText(properties->label, vst::kMaxLabelLen, label);
     return true;
+}
+
+bool Tessel::acceptsPlugInId(int32_t id)
+{
+    return id == vst::fourCC("Qz7k") || (uint32_t(id) & 0xFFFFFF00u) == 0x56735300u || VstSampler::acceptsPlugInId(id);
+}
+
+bool Tessel::acceptsProgramId(int32_t id)
+{
+    return id == vst::fourCC("Qz7k") || VstSampler::acceptsProgramId(id);
+}
+
+void Tessel::runGlobalTeardown()
+{
+    if (gInitialized.exchange(false))
+        FTerminator::runAll();
 }

@@ -87,6 +87,7 @@ void VstSampler::open()
 void VstSampler::close()
 {
     stopIdleTimer();
+    chunkStream.reset();
 }
 
 void VstSampler::startIdleTimer()
@@ -177,6 +178,7 @@ void VstSampler::resetPrograms()
 
 void VstSampler::releaseContents()
 {
+    chunkStream.reset();
     for (auto& program : programs)
         program = nullptr;
     editPatch = nullptr;

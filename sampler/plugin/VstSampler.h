@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "sampler/files/VstFileStream.h"
 #include "sampler/plugin/AudioEffect.h"
 #include "sampler/plugin/IVsEditor.h"
 
 class VstSamplerPatch;
+class VstFileStream;
+class VstMemoryStream;
 
 class VstSampler : public AudioEffectX
 {
@@ -61,6 +64,30 @@ public:
     int32_t getMidiProgramCategory(int32_t channel, vst::MidiProgramCategory* category) override { return 0; }
     bool hasMidiProgramsChanged(int32_t channel) override;
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t size, bool isPreset) override;
+    int32_t beginLoadBank(vst::VstPatchChunkInfo* info) override;
+    int32_t beginLoadProgram(vst::VstPatchChunkInfo* info) override;
+
+    // Bank and program content (inside the chunk envelope). A load reads into
+    // a new tree and takes it over only when everything was read.
+    bool saveBankChunk(VstFileStream& stream);
+    bool loadBankChunk(VstFileStream& stream);
+    bool saveProgramChunk(VstFileStream& stream, int32_t program);
+    bool loadProgramChunk(VstFileStream& stream, int32_t program);
+    bool saveProgramFile(const char* path, int32_t program);
+    bool loadProgramFile(const char* path, int32_t program);
+    bool saveBankFile(const char* path);
+    bool loadBankFile(const char* path);
+    int32_t getUsedProgramCount(bool usedOnly) const;
+    virtual bool acceptsPlugInId(int32_t id) { return id == cEffect.uniqueID; }
+    virtual bool acceptsProgramId(int32_t id) { return id == vst::fourCC("Tess") || id == vst::fourCC("Qz7k"); }
+    const std::string& getChunkFilePath() const { return chunkFilePath; }
+    int32_t getEditChannel() const { return editChannel; }
+    float getChannelLevel(int32_t c) const { return channelLevels[c]; }
+    float getChannelPan(int32_t c) const { return channelPans[c]; }
+    int32_t getChannelOutput(int32_t c) const { return channelOutputs[c]; }
 
     virtual IVsEditor* getEditorController() { return nullptr; }
     virtual bool acceptFUID(void* id) { return false; }
@@ -119,6 +146,21 @@ protected:
     std::atomic<int32_t> midiPrograms[kNumChannels];
     std::atomic<uint32_t> midiProgramChangedMask{0};
 
+    struct GlobalSection;
+    bool readGlobalSection(VstFileStream& stream, GlobalSection& global);
+    bool writeGlobalSection(VstFileStream& stream);
+    void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
+    std::string hostChunkFileName();
+
+    // What the last getChunk handed the host; kept until the next getChunk or effClose.
+    std::unique_ptr<VstMemoryStream> chunkStream;
+    std::string chunkFilePath;
+    int32_t optionFlags = 1;
+    double preloadSeconds = 0.7;
+    float rateFactor = 1.0f;
+    int32_t resamplingQuality = 0;
+    float smoothVolume = 0.05f;
+    int32_t voiceGroupsOfLastBank = 16;
     vst::VstTimeInfo* timeInfo = nullptr;
     int32_t monoOutputs = 4, stereoOutputs = 4, surroundOutputs = 1;
     std::vector<uint8_t> outputPairFlags;
@@ -153,9 +195,14 @@ public:
     void getParameterName(int32_t index, char* text) override;
     void getParameterLabel(int32_t index, char* text) override;
     bool string2parameter(int32_t index, char* text) override;
+    // Files and chunks of the sampler's earlier names are taken too.
+    bool acceptsPlugInId(int32_t id) override;
+    bool acceptsProgramId(int32_t id) override;
     bool getOutputProperties(int32_t index, vst::VstPinProperties* properties) override;
 
     static int32_t getInstanceCount();
+    // Run when the module is unloaded.
+    static void runGlobalTeardown();
 };
 
 class VstSamplerEdit : public Tessel

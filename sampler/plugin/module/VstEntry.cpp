@@ -26,3 +26,9 @@ extern "C" vst::AEffect* main_plugin(vst::HostCallback host)
 {
     return VSTPluginMain(host);
 }
+
+// Module detach: the framework's shut-down hooks.
+__attribute__((destructor)) static void unloadModule()
+{
+    Tessel::runGlobalTeardown();
+}
