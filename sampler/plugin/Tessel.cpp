@@ -60,9 +60,12 @@ int32_t Tessel::getInstanceCount()
 
 void Tessel::open()
 {
+    const bool wasFirstOpen = firstOpen;
     VstSampler::open();
     if (IVsEditor* controller = getEditorController())
-        controller->onOpen(true);
+        controller->onOpen(wasFirstOpen);
+    if (wasFirstOpen)
+        loadDefaultBank();
 }
 
 bool Tessel::getEffectName(char* name)

@@ -81,6 +81,11 @@ public:
     bool saveBankFile(const char* path);
     bool loadBankFile(const char* path);
     int32_t getUsedProgramCount(bool usedOnly) const;
+    // "tesseldef.fxb" in the plug-in's own folder; false when it is missing or refused.
+    bool loadDefaultBank();
+    bool saveAsDefaultBank();
+    // The full path of the plug-in's module file.
+    void* getDirectory() override;
     virtual bool acceptsPlugInId(int32_t id) { return id == cEffect.uniqueID; }
     virtual bool acceptsProgramId(int32_t id) { return id == vst::fourCC("Tess") || id == vst::fourCC("Qz7k"); }
     const std::string& getChunkFilePath() const { return chunkFilePath; }
@@ -155,6 +160,7 @@ protected:
     // What the last getChunk handed the host; kept until the next getChunk or effClose.
     std::unique_ptr<VstMemoryStream> chunkStream;
     std::string chunkFilePath;
+    std::string moduleDirectory;
     int32_t optionFlags = 1;
     double preloadSeconds = 0.7;
     float rateFactor = 1.0f;

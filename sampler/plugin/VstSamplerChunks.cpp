@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Module.h"
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
@@ -565,4 +566,39 @@ bool VstSampler::loadBankFile(const char* path)
     updateDisplay();
     chunkFilePath = path;
     return true;
+}
+
+void* VstSampler::getDirectory()
+{
+    // The module that holds this code, found through its own address.
+    if (moduleDirectory.empty())
+        moduleDirectory = platform::ownModulePath();
+    return moduleDirectory.empty() ? nullptr : const_cast<char*>(moduleDirectory.c_str());
+}
+
+namespace {
+
+std::string defaultBankPath(const char* modulePath)
+{
+    if (!modulePath || !*modulePath)
+        return std::string();
+    std::string folder = modulePath;
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return folder.substr(0, slash + 1) + "tesseldef.fxb";
+}
+
+} // namespace
+
+bool VstSampler::loadDefaultBank()
+{
+    const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
+    return !path.empty() && loadBankFile(path.c_str());
+}
+
+bool VstSampler::saveAsDefaultBank()
+{
+    const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
+    return !path.empty() && saveBankFile(path.c_str());
 }

@@ -383,3 +383,28 @@ TEST_F(TesselFileTest, AcceptedAndRefusedFileIds)
     EXPECT_FALSE(sampler->loadBankFile(path.c_str()));
     EXPECT_FALSE(sampler->loadBankFile((folder / "missing.fxb").c_str()));
 }
+
+TEST_F(TesselFileTest, DefaultBankBesideTheModuleIsLoadedAtFirstOpen)
+{
+    const auto moduleCopy = folder / "Tessel.so";
+    std::filesystem::copy_file(VstTestHost::defaultModulePath(), moduleCopy);
+    sampler->setParameter(0, 0.3f);
+    ASSERT_TRUE(sampler->saveBankFile((folder / "tesseldef.fxb").c_str()));
+
+    VstTestHost host;
+    ASSERT_TRUE(host.load(moduleCopy.string())) << host.error();
+    EXPECT_NEAR(host.effect()->getParameter(host.effect(), 0), 0.5f, 1e-6) << "nothing is loaded before effOpen";
+    host.start();
+    EXPECT_NEAR(host.effect()->getParameter(host.effect(), 0), 0.3f, 1e-6);
+    EXPECT_EQ(host.text(vst::effGetProgramName), "tesseldef");
+    host.unload();
+
+    // A damaged default bank leaves the fresh state.
+    std::vector<uint8_t> bytes = readFile(folder / "tesseldef.fxb");
+    bytes.resize(bytes.size() / 2);
+    writeFile(folder / "tesseldef.fxb", bytes);
+    ASSERT_TRUE(host.load(moduleCopy.string()));
+    host.start();
+    EXPECT_NEAR(host.effect()->getParameter(host.effect(), 0), 0.5f, 1e-6);
+    EXPECT_EQ(host.text(vst::effGetProgramName), "Tessel");
+}
