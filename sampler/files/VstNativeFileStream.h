@@ -14,6 +14,8 @@ public:
     VstNativeFileStream& operator=(const VstNativeFileStream&) = delete;
 
     bool isValid() const { return handle >= 0; }
+    // The file descriptor, for hints to the system about how it is read.
+    int getHandle() const { return handle; }
     VstFileStream* getOwner() const { return owner; }
 
     bool isNativeFile() const override { return true; }

@@ -1,0 +1,801 @@
+// The zone's record in program and bank chunks and in memory copies: the
+// current length-delimited form and the older fixed forms. Every index and
+// count read from a record is checked against its table and against the
+// bytes the record really holds.
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/Text.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/SampleAudioFile.h"
+#include "sampler/files/SampleMemory.h"
+#include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/files/XFadeEnvelope.h"
+
+namespace {
+
+constexpr int32_t kOldestVersion = 4105;
+constexpr int32_t kLengthDelimitedVersion = 4111;
+constexpr int32_t kOldRecordSize = 4096;
+
+int32_t readInt(VstFileStream& s)
+{
+    int32_t v = 0;
+    s.readInt32(&v);
+    return v;
+}
+
+int16_t readShort(VstFileStream& s)
+{
+    int16_t v = 0;
+    s.readInt16(&v);
+    return v;
+}
+
+int8_t readByteValue(VstFileStream& s)
+{
+    int8_t v = 0;
+    s.readInt8(&v);
+    return v;
+}
+
+float readFloatValue(VstFileStream& s)
+{
+    float v = 0.0f;
+    s.readFloat(&v);
+    return v;
+}
+
+double readDoubleValue(VstFileStream& s)
+{
+    double v = 0.0;
+    s.readInt64(&v);
+    return v;
+}
+
+int64_t bytesLeft(VstFileStream& s)
+{
+    const int64_t left = s.getSize() - s.tell();
+    return left > 0 ? left : 0;
+}
+
+// An index from a record: kept when it names an entry of its table, else the fallback.
+int32_t inTable(int32_t value, int32_t count, int32_t fallback = 0)
+{
+    return value >= 0 && value < count ? value : fallback;
+}
+
+int32_t clampInt(int32_t value, int32_t lo, int32_t hi)
+{
+    return value < lo ? lo : value > hi ? hi : value;
+}
+
+float clamp01(float v)
+{
+    if (!(v >= 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+double nonNegative(double v)
+{
+    return v >= 0.0 ? v : 0.0;
+}
+
+void writeFlag(VstFileStream& s, bool on)
+{
+    s.writeInt32(on ? 1 : 0);
+}
+
+} // namespace
+
+bool VstSample::write(VstFileStream& stream)
+{
+    if (!stream.writeUInt32(kRecordTag))
+        return false;
+    VstStreamSizeField size(stream);
+    size.beginWrite();
+    stream.writeInt32(kRecordVersion);
+    stream.writeInt32(mute);
+    if (path && path->getTextPointer())
+        path->writeToStream(stream);
+    else
+        stream.writeString("C:/", true);
+    stream.writeString(name, true);
+    stream.writeDouble(volume);
+    stream.writeDouble(pan);
+    stream.writeFloat(spread);
+    stream.writeFloat(1.0f);
+    stream.writeInt32(channelCount);
+    stream.writeFloat(boost36);
+    stream.writeInt32(-1);
+    stream.writeInt32(rootKey);
+    stream.writeInt32(octave);
+    stream.writeInt32(tuneCoarse);
+    stream.writeFloat(tuneFine);
+    writeFlag(stream, flags & kNoTranspose);
+    writeFlag(stream, flags & kRawPlay);
+    filterEnvelope->writeBinary(stream);
+    stream.writeFloat(dcfAmount);
+    writeFlag(stream, flags & kFilterEnvelopeBypass);
+    writeFlag(stream, flags & kFilterBypass);
+    stream.writeFloat(dcfVelocity);
+    ampEnvelope->writeBinary(stream);
+    stream.writeFloat(dcaAmount);
+    writeFlag(stream, flags & kAmpEnvelopeBypass);
+    writeFlag(stream, flags & kAmpBypass);
+    stream.writeFloat(velocityAmount);
+    stepEnvelope->writeBinary(stream);
+    stream.writeInt16(12);
+    for (int32_t row = 0; row < 12; ++row) {
+        stream.writeInt32(routeSource[row]);
+        stream.writeInt32(routeAmount[row]);
+        stream.writeInt32(routeTarget[row]);
+    }
+    stream.writeInt16(12);
+    for (int32_t i = 0; i < 12; ++i) {
+        stream.writeFloat(modValue[i]);
+        stream.writeFloat(modValueLow[i]);
+        stream.writeFloat(modValueHigh[i]);
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        stream.writeInt32(controllerNumber[i]);
+        stream.writeFloat(controllerModOffset[i]);
+        stream.writeFloat(controllerModRange[i]);
+        stream.writeInt32(controllerModShape[i]);
+    }
+    static const int32_t directOrder[8] = {0, 1, 2, 3, 5, 6, 7, 8};
+    for (const int32_t entry : directOrder) {
+        stream.writeFloat(directMod[entry].offset);
+        stream.writeFloat(directMod[entry].range);
+        stream.writeInt32(directModShape[entry]);
+    }
+    stream.writeFloat(cutoff);
+    stream.writeFloat(resonance);
+    stream.writeFloat(filterSlope);
+    stream.writeInt32(filterType);
+    stream.writeInt32(filterVendor);
+    stream.writeFloat(fatness);
+    stream.writeInt16(4);
+    for (const VstSampleLoop& loop : loops)
+        loop.write(stream);
+    stream.writeDouble(sampleStart);
+    stream.writeDouble(sampleEnd);
+    stream.writeInt32(startRange);
+    stream.writeInt32(voiceGroup);
+    stream.writeFloat(glide);
+    stream.writeFloat(voicePriority);
+    stream.writeInt32(output);
+    stream.writeInt32(keyLow);
+    stream.writeInt32(keyHigh);
+    stream.writeInt32(velocityLow);
+    stream.writeInt32(velocityHigh);
+    stream.writeFloat(lfo1Frequency);
+    stream.writeInt32(lfo1Waveform);
+    stream.writeFloat(lfo1Delay);
+    stream.writeFloat(lfo1Sync);
+    stream.writeFloat(lfo2Frequency);
+    stream.writeInt32(lfo2Waveform);
+    stream.writeFloat(lfo2Delay);
+    stream.writeFloat(lfo2Sync);
+    stream.writeInt32(keyFadeLow);
+    stream.writeInt32(keyFadeHigh);
+    stream.writeInt32(velocityFadeLow);
+    stream.writeInt32(velocityFadeHigh);
+    for (int32_t i = 0; i < 3; ++i) {
+        stream.writeFloat(triggerLow[i]);
+        stream.writeFloat(triggerHigh[i]);
+        stream.writeInt32(triggerController[i]);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        stream.writeInt32(triggerCondition[i]);
+    for (int32_t i = 0; i < 3; ++i)
+        stream.writeInt32(triggerBoolean[i]);
+    stream.writeInt32(releaseMode);
+    stream.writeFloat(releaseAmount);
+    stream.writeFloat(keyOffDecay);
+    int16_t curves = 0;
+    for (const XFadeEnvelope* curve : modCurve)
+        if (curve)
+            ++curves;
+    stream.writeInt16(curves);
+    for (int16_t k = 0; k < 13; ++k) {
+        if (!modCurve[k])
+            continue;
+        stream.writeInt16(k);
+        stream.writeInt16(modTable[k] ? 1 : 0);
+        modCurve[k]->writeToStream(stream);
+    }
+    writeFlag(stream, flags & kSelected);
+    writeFlag(stream, flags & kControllerInRelease);
+    stream.writeInt8((state & kStateReverse) ? 1 : 0);
+    stream.writeInt8((state & kStateLfoBypass) ? 1 : 0);
+    stream.writeInt16(int16_t(legato));
+    stream.writeInt32(keyVoiceLimit);
+    stream.writeFloat(directMod[4].offset);
+    stream.writeFloat(directMod[4].range);
+    stream.writeInt32(directModShape[4]);
+    stream.writeInt16(4);
+    for (int32_t i = 0; i < 4; ++i)
+        stream.writeFloat(sendLevels ? sendLevels[i] : 0.0f);
+    stream.writeInt8((state & kStateReleased) ? 1 : 0);
+    stream.writeInt32(triggerLogic);
+    // The active loop set rides behind the last field: readers that do not
+    // know it skip it with the rest of the record.
+    stream.writeInt32(loopSet);
+    size.endWrite();
+    return true;
+}
+
+void VstSample::takeReadPath(VstFileStream& stream, bool keep)
+{
+    VstPath readPath;
+    readPath.readFromStream(stream);
+    if (!keep)
+        return;
+    takePath(readPath.getTextPointer() ? &readPath : nullptr);
+}
+
+void VstSample::readName(VstFileStream& stream, bool keep)
+{
+    // At most 64 bytes, up to and with the zero byte.
+    char text[65] = {};
+    int32_t length = 0;
+    for (; length < 64; ++length) {
+        char c = 0;
+        if (!stream.readChar(&c))
+            break;
+        if (c == 0)
+            break;
+        text[length] = c;
+    }
+    text[length] = 0;
+    if (keep)
+        platform::copyUtf8Field(name, sizeof name, text);
+}
+
+void VstSample::readCurves(VstFileStream& stream, int32_t count)
+{
+    XFadeEnvelope scratchCurve(4);
+    for (int32_t i = 0; i < count; ++i) {
+        if (bytesLeft(stream) < 4)
+            return;
+        const uint16_t index = uint16_t(readShort(stream));
+        const int16_t hasTable = readShort(stream);
+        if (index <= 12) {
+            XFadeEnvelope* curve = getModulationCurve(index, true);
+            if (!curve || !curve->readFromStream(stream))
+                return;
+            // A shape that is no number would make every drawn level undefined.
+            if (!std::isfinite(curve->curveIn))
+                curve->curveIn = 0.0f;
+            if (!std::isfinite(curve->curveOut))
+                curve->curveOut = 0.0f;
+            if (hasTable > 0)
+                setModulationCurveTable(index, true);
+            else
+                dropModTable(index);
+        } else if (!scratchCurve.readFromStream(stream)) {
+            return;
+        }
+    }
+}
+
+void VstSample::adjustLoopsToRange()
+{
+    if (sampleEnd == 0.0) {
+        for (const VstSampleLoop& loop : loops)
+            if (loop.end > sampleEnd)
+                sampleEnd = loop.end;
+    }
+    for (VstSampleLoop& loop : loops) {
+        if (loop.start < sampleStart)
+            loop.start = sampleStart;
+        if (loop.end > sampleEnd)
+            loop.end = sampleEnd;
+    }
+}
+
+void VstSample::startRangeConversion()
+{
+    if (startRange == 0)
+        return;
+    for (int32_t row = 0; row < 12; ++row) {
+        if (routeTarget[row] != 0 || routeAmount[row] != 0)
+            continue;
+        routeSource[row] = 3;
+        routeTarget[row] = 21;
+        // The converted row reads the amount it sets.
+        routeAmount[row] = uint8_t(22 + row);
+        modValue[row] = startRange > 0 ? 1.0f : 0.0f;
+        modValueLow[row] = 0.0f;
+        modValueHigh[row] = 1.0f;
+        break;
+    }
+    startRange = startRange < 0 ? (startRange == INT32_MIN ? INT32_MAX : -startRange) : startRange;
+}
+
+void VstSample::checkStartRange()
+{
+    int32_t r = startRange < 0 ? 0 : startRange > kMaxStartRange ? kMaxStartRange : startRange;
+    if (!(sampleStart >= 0.0) || !std::isfinite(sampleStart))
+        sampleStart = 0.0;
+    if (!(sampleEnd >= 0.0) || !std::isfinite(sampleEnd))
+        sampleEnd = 0.0;
+    if (r == startRange || !audioFile) {
+        startRange = r;
+        return;
+    }
+    const int64_t n = fileFrameCount();
+    const double endAsRead = sampleEnd;
+    if (sampleEnd >= double(n))
+        sampleEnd = double(n - 1);
+    if (sampleStart >= sampleEnd) {
+        sampleStart = 0.0;
+        sampleEnd = double(n - 1);
+    }
+    if (double(r) > endAsRead)
+        r = int32_t(endAsRead);
+    startRange = r;
+    if (loaded)
+        loadSample(true);
+}
+
+void VstSample::finishRead()
+{
+    gainUpdate();
+    setFatness(fatness);
+    updateActiveRoutings();
+    updateModulationState();
+}
+
+void VstSample::readCrossfades(VstFileStream& stream)
+{
+    keyFadeLow = uint8_t(readInt(stream));
+    keyFadeHigh = uint8_t(readInt(stream));
+    velocityFadeLow = uint8_t(readInt(stream));
+    velocityFadeHigh = uint8_t(readInt(stream));
+    if (keyFadeHigh <= keyFadeLow)
+        keyFadeLow = keyFadeHigh = 0;
+    if (velocityFadeHigh <= velocityFadeLow)
+        velocityFadeLow = velocityFadeHigh = 0;
+    updateCrossfadeState();
+}
+
+void VstSample::normaliseOutput()
+{
+    if (pool) {
+        const int32_t count = int32_t(pool->getOutputCount());
+        if (count > 0 && output >= count)
+            output %= count;
+        if (output < -9)
+            output = -9;
+    } else {
+        if (output >= 18)
+            output %= 18;
+        if (output < -9)
+            output = -9;
+    }
+}
+
+void VstSample::readRanges(VstFileStream& stream, bool keep)
+{
+    const int32_t kl = readInt(stream), kh = readInt(stream), vl = readInt(stream), vh = readInt(stream);
+    if (!keep)
+        return;
+    keyLow = clampInt(kl, 0, 127);
+    keyHigh = clampInt(kh, keyLow, 127);
+    velocityLow = clampInt(vl, 0, 127);
+    velocityHigh = clampInt(vh, velocityLow, 127);
+}
+
+bool VstSample::read(VstFileStream& outer, bool settingsOnly)
+{
+    const int64_t p = outer.tell();
+    uint32_t tag = 0;
+    if (!outer.readUInt32(&tag) || tag != kRecordTag)
+        return false;
+    uint32_t length = 0;
+    if (!outer.readUInt32(&length))
+        return false;
+    const int64_t recordEnd = outer.tell() + int64_t(length);
+    const int64_t available = bytesLeft(outer);
+    int32_t version = 0;
+    outer.readInt32(&version);
+    if (version < kOldestVersion)
+        return false;
+    if (version < kLengthDelimitedVersion) {
+        // The old forms carry no usable length; they are read field by field.
+        outer.seek(p, 0);
+        readOldForm(outer, settingsOnly);
+        return false;
+    }
+    if (length < 4 || int64_t(length) > available) {
+        // A record longer than the bytes present is damage: nothing of it is
+        // taken, and the reader moves past what there is.
+        outer.seek(0, 2);
+        return false;
+    }
+
+    // The fields are read from a copy of exactly the record, so no sub-record
+    // can read past its end.
+    std::vector<uint8_t> bytes(size_t(length - 4));
+    if (!bytes.empty() && outer.read(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) {
+        outer.seek(recordEnd, 0);
+        return false;
+    }
+    outer.seek(recordEnd, 0);
+    VstMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+    stream.setByteSwapped(outer.isByteSwapped());
+    const bool keep = !settingsOnly;
+    const int32_t v = version;
+
+    mute = readInt(stream);
+    if (v <= 4112)
+        mute = 0;
+    takeReadPath(stream, keep);
+    readName(stream, keep);
+    volume = readDoubleValue(stream);
+    pan = readDoubleValue(stream);
+    spread = readFloatValue(stream);
+    readFloatValue(stream);
+    const int32_t channels = readInt(stream);
+    if (keep)
+        channelCount = channels < 0 ? 0 : channels;
+    boost36 = readFloatValue(stream);
+    readInt(stream);
+    const int32_t root = readInt(stream);
+    if (keep)
+        rootKey = clampInt(root, 0, 127);
+    octave = clampInt(readInt(stream), 0, 10);
+    tuneCoarse = clampInt(readInt(stream), -11, 11);
+    tuneFine = readFloatValue(stream);
+    setFlag(kNoTranspose, readInt(stream) != 0);
+    setFlag(kRawPlay, readInt(stream) != 0);
+    filterEnvelope->readBinary(stream);
+    dcfAmount = readFloatValue(stream);
+    setFlag(kFilterEnvelopeBypass, readInt(stream) != 0);
+    setFlag(kFilterBypass, readInt(stream) != 0);
+    dcfVelocity = readFloatValue(stream);
+    ampEnvelope->readBinary(stream);
+    dcaAmount = readFloatValue(stream);
+    setFlag(kAmpEnvelopeBypass, readInt(stream) != 0);
+    setFlag(kAmpBypass, readInt(stream) != 0);
+    velocityAmount = readFloatValue(stream);
+    stepEnvelope->readBinary(stream);
+
+    int32_t rows = readShort(stream);
+    if (rows < 0 || int64_t(rows) * 12 > bytesLeft(stream))
+        rows = 0;
+    for (int32_t row = 0; row < rows; ++row) {
+        const int32_t source = uint8_t(readInt(stream));
+        const int32_t amount = uint8_t(readInt(stream));
+        const int32_t target = uint8_t(readInt(stream));
+        if (row < 12) {
+            routeSource[row] = uint8_t(inTable(source, kSourceCount));
+            routeAmount[row] = uint8_t(inTable(amount, kSourceCount));
+            routeTarget[row] = uint8_t(inTable(target, kTargetCount));
+        }
+    }
+    int32_t amounts = readShort(stream);
+    if (amounts < 0 || int64_t(amounts) * 12 > bytesLeft(stream))
+        amounts = 0;
+    for (int32_t i = 0; i < amounts; ++i) {
+        const float value = readFloatValue(stream);
+        float low = readFloatValue(stream);
+        float high = readFloatValue(stream);
+        if (i >= 12)
+            continue;
+        modValue[i] = clamp01(value);
+        if (low == high) {
+            low = 0.0f;
+            high = 1.0f;
+        }
+        modValueLow[i] = low;
+        modValueHigh[i] = high;
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        controllerNumber[i] = uint8_t(inTable(uint8_t(readInt(stream)), 128));
+        if (v > 4111) {
+            controllerModOffset[i] = readFloatValue(stream);
+            controllerModRange[i] = readFloatValue(stream);
+            controllerModShape[i] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+        }
+    }
+    static const int32_t directOrder[8] = {0, 1, 2, 3, 5, 6, 7, 8};
+    for (const int32_t entry : directOrder) {
+        directMod[entry].offset = readFloatValue(stream);
+        directMod[entry].range = readFloatValue(stream);
+        directModShape[entry] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+    }
+    cutoff = readFloatValue(stream);
+    resonance = readFloatValue(stream);
+    filterSlope = readFloatValue(stream);
+    filterType = inTable(readInt(stream), kFilterTypeCount);
+    filterVendor = inTable(readInt(stream), kFilterVendorCount);
+    fatness = readFloatValue(stream);
+
+    int32_t loopCount = readShort(stream);
+    if (loopCount < 0 || int64_t(loopCount) * 48 > bytesLeft(stream))
+        loopCount = 0;
+    VstSampleLoop scratchLoop;
+    for (int32_t i = 0; i < loopCount; ++i)
+        (keep && i < 4 ? loops[i] : scratchLoop).read(stream);
+    const double start = readDoubleValue(stream);
+    const double end = readDoubleValue(stream);
+    const int32_t range = readInt(stream);
+    if (keep) {
+        sampleStart = start;
+        sampleEnd = end;
+        startRange = range;
+        adjustLoopsToRange();
+        if (v <= 4112)
+            startRangeConversion();
+        checkStartRange();
+    }
+
+    const int32_t group = readInt(stream);
+    if (group <= 1000000) {
+        voiceGroup = inTable(group, kVoiceGroupCount);
+        glide = readFloatValue(stream);
+        if (glide < 1e-7f)
+            glide = 0.0f;
+        voicePriority = readFloatValue(stream);
+        output = readInt(stream);
+        normaliseOutput();
+        readRanges(stream, keep);
+        lfo1Frequency = readFloatValue(stream);
+        lfo1Waveform = inTable(readInt(stream), kWaveformCount);
+        lfo1Delay = readFloatValue(stream);
+        lfo1Sync = readFloatValue(stream);
+        lfo2Frequency = readFloatValue(stream);
+        lfo2Waveform = inTable(readInt(stream), kWaveformCount);
+        lfo2Delay = readFloatValue(stream);
+        lfo2Sync = readFloatValue(stream);
+        readCrossfades(stream);
+        for (int32_t i = 0; i < 3; ++i) {
+            triggerLow[i] = readFloatValue(stream);
+            triggerHigh[i] = readFloatValue(stream);
+            triggerController[i] = uint8_t(inTable(uint8_t(readInt(stream)), 124));
+        }
+        for (int32_t i = 0; i < 4; ++i)
+            triggerCondition[i] = uint8_t(inTable(uint8_t(readInt(stream)), kConditionCount));
+        for (int32_t i = 0; i < 3; ++i)
+            triggerBoolean[i] = uint8_t(inTable(uint8_t(readInt(stream)), kBooleanCount));
+        updateCrossfadeState();
+        releaseMode = inTable(readInt(stream), kReleaseModeCount);
+        releaseAmount = readFloatValue(stream);
+        keyOffDecay = readFloatValue(stream);
+        readCurves(stream, readShort(stream));
+        setFlag(kSelected, readInt(stream) != 0);
+        setFlag(kControllerInRelease, readInt(stream) != 0);
+        if (v <= 4112) {
+            readInt(stream);
+            readInt(stream);
+        } else {
+            setStateBit(kStateReverse, readByteValue(stream) != 0);
+            if (audioFile && loaded)
+                loadSample(true);
+            if (readByteValue(stream) != 0) {
+                state |= kStateLfoBypass;
+                usage &= ~0x3u;
+                usageCopy = usage;
+            } else {
+                state &= ~kStateLfoBypass;
+                updateModulationState();
+            }
+            legato = inTable(readShort(stream), 3);
+            keyVoiceLimit = inTable(readInt(stream), 10);
+            directMod[4].offset = readFloatValue(stream);
+            directMod[4].range = readFloatValue(stream);
+            directModShape[4] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+            int32_t sends = readShort(stream);
+            if (sends < 0 || int64_t(sends) * 4 > bytesLeft(stream))
+                sends = 0;
+            for (int32_t i = 0; i < sends; ++i) {
+                const float level = readFloatValue(stream);
+                if (i < 4 && sendLevels)
+                    sendLevels[i] = level;
+            }
+            if (v > 4113)
+                setStateBit(kStateReleased, readByteValue(stream) > 0);
+            if (v > 4116)
+                triggerLogic = uint8_t(inTable(readInt(stream), kLogicCount));
+            if (bytesLeft(stream) >= 4) {
+                const int32_t set = readInt(stream);
+                if (keep && (set == 0 || set == 1) && set != loopSet)
+                    setLoopSet(set);
+            }
+        }
+    }
+    finishRead();
+    return true;
+}
+
+void VstSample::readOldForm(VstFileStream& stream, bool settingsOnly)
+{
+    const int64_t p = stream.tell();
+    const bool keep = !settingsOnly;
+    readInt(stream); // tag
+    readInt(stream); // length
+    const int32_t v = readInt(stream);
+    readInt(stream);
+    mute = 0;
+    boost36 = 0.0f;
+    if (v == kOldestVersion) {
+        VstPath readPath;
+        readPath.readFixed(stream);
+        if (keep)
+            takePath(readPath.getTextPointer() ? &readPath : nullptr);
+        char text[65] = {};
+        stream.read(text, 64);
+        if (keep)
+            platform::copyUtf8Field(name, sizeof name, text);
+    } else {
+        takeReadPath(stream, keep);
+        readName(stream, keep);
+    }
+    VstSampleLoop scratchLoop;
+    for (int32_t i = 0; i < 4; ++i)
+        (keep ? loops[i] : scratchLoop).read(stream);
+    filterEnvelope->readBinary(stream);
+    ampEnvelope->readBinary(stream);
+    auto readRows = [&](int32_t first, int32_t count) {
+        for (int32_t row = first; row < first + count; ++row) {
+            routeSource[row] = uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount));
+            routeAmount[row] = uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount));
+            routeTarget[row] = uint8_t(inTable(uint8_t(readInt(stream)), kTargetCount));
+        }
+    };
+    readRows(0, 6);
+    volume = readDoubleValue(stream);
+    pan = readDoubleValue(stream);
+    readFloatValue(stream);
+    readInt(stream);
+    filterVendor = 0;
+    readDoubleValue(stream);
+    tuneFine = readFloatValue(stream);
+    velocityAmount = readFloatValue(stream);
+    cutoff = readFloatValue(stream);
+    resonance = readFloatValue(stream);
+    dcfAmount = (readFloatValue(stream) - 0.5f) * 0.5f + 0.5f;
+    dcaAmount = readFloatValue(stream);
+    spread = readFloatValue(stream);
+    fatness = readFloatValue(stream);
+    const double start = readDoubleValue(stream);
+    const double end = readDoubleValue(stream);
+    if (keep) {
+        sampleStart = nonNegative(start);
+        sampleEnd = nonNegative(end);
+        adjustLoopsToRange();
+    }
+    voiceGroup = inTable(readInt(stream), kVoiceGroupCount);
+    glide = readFloatValue(stream);
+    const int32_t channels = readInt(stream);
+    if (keep)
+        channelCount = channels < 0 ? 0 : channels;
+    output = readInt(stream);
+    normaliseOutput();
+    const int32_t subVersion = readInt(stream);
+    readRanges(stream, keep);
+    octave = clampInt(readInt(stream), 0, 10);
+    filterType = inTable(readInt(stream), kFilterTypeCount);
+    setFlag(kSelected, readInt(stream) != 0);
+    const int32_t root = readInt(stream);
+    if (keep)
+        rootKey = clampInt(root, 0, 127);
+    lfo1Frequency = readFloatValue(stream);
+    lfo2Frequency = readFloatValue(stream);
+    lfo1Waveform = inTable(readInt(stream), kWaveformCount);
+    lfo2Waveform = inTable(readInt(stream), kWaveformCount);
+    for (int32_t i = 0; i < 4; ++i)
+        modValue[i] = clamp01(readFloatValue(stream));
+    lfo1Delay = readFloatValue(stream);
+    lfo2Delay = readFloatValue(stream);
+    lfo1Sync = readFloatValue(stream);
+    lfo2Sync = readFloatValue(stream);
+    setFlag(kNoTranspose, readInt(stream) != 0);
+    filterSlope = readFloatValue(stream);
+    tuneCoarse = clampInt(readInt(stream), -11, 11);
+    for (int32_t i = 0; i < 4; ++i)
+        controllerNumber[i] = uint8_t(inTable(uint8_t(readInt(stream)), 128));
+    static const uint32_t oldFlags[5] = {kRawPlay, kFilterEnvelopeBypass, kAmpEnvelopeBypass, kFilterBypass, kAmpBypass};
+    for (const uint32_t bit : oldFlags)
+        setFlag(bit, readInt(stream) != 0);
+    const int32_t range = readInt(stream);
+    if (keep)
+        startRange = range;
+    readCrossfades(stream);
+    for (int32_t i = 0; i < 12; ++i) {
+        float low = readFloatValue(stream);
+        float high = readFloatValue(stream);
+        if (low == high) {
+            low = 0.0f;
+            high = 1.0f;
+        }
+        modValueLow[i] = low;
+        modValueHigh[i] = high;
+    }
+    for (int32_t i = 4; i < 12; ++i)
+        modValue[i] = clamp01(readFloatValue(stream));
+    readRows(6, 6);
+    if (keep) {
+        startRangeConversion();
+        checkStartRange();
+    }
+    dcfVelocity = readFloatValue(stream);
+    static const int32_t directOrder[8] = {0, 1, 2, 3, 5, 6, 7, 8};
+    for (const int32_t entry : directOrder) {
+        directMod[entry].offset = readFloatValue(stream);
+        directMod[entry].range = readFloatValue(stream);
+    }
+    for (const int32_t entry : directOrder)
+        directModShape[entry] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
+    for (MultiPointEnvelope* envelope : {filterEnvelope, ampEnvelope}) {
+        for (int32_t i = 0; i < 8; ++i) {
+            double bend = readDoubleValue(stream);
+            bend = bend < -1.0 ? -1.0 : bend > 1.0 ? 1.0 : (bend == bend ? bend : 0.0);
+            envelope->setBend(i, bend);
+        }
+    }
+    if (v >= 4107) {
+        for (int32_t i = 0; i < 3; ++i) {
+            triggerLow[i] = readFloatValue(stream);
+            triggerHigh[i] = readFloatValue(stream);
+            triggerController[i] = uint8_t(inTable(uint8_t(readInt(stream)), 124));
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            triggerCondition[i] = uint8_t(inTable(uint8_t(readInt(stream)), kConditionCount));
+        for (int32_t i = 0; i < 2; ++i)
+            triggerBoolean[i] = uint8_t(inTable(uint8_t(readInt(stream)), kBooleanCount));
+        triggerBoolean[2] = 0;
+        triggerLogic = 0;
+    } else {
+        static const uint8_t controllers[3] = {1, 2, 11};
+        for (int32_t i = 0; i < 3; ++i) {
+            triggerLow[i] = 0.0f;
+            triggerHigh[i] = 1.0f;
+            triggerController[i] = controllers[i];
+            triggerBoolean[i] = 0;
+        }
+        triggerCondition[0] = 1;
+        triggerCondition[1] = triggerCondition[2] = triggerCondition[3] = 0;
+        triggerLogic = 0;
+    }
+    updateCrossfadeState();
+    if (v >= 4109) {
+        boost36 = readFloatValue(stream);
+        keyOffDecay = readFloatValue(stream);
+        voicePriority = readFloatValue(stream);
+    }
+    if (v >= 4110)
+        readCurves(stream, readShort(stream));
+    if (v == kOldestVersion)
+        stream.seek(p + kOldRecordSize, 0);
+    if (subVersion < 8226) {
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t entry = directOrder[i];
+            if (entry != 8 && directMod[entry].range == 0.0f)
+                directMod[entry].range = 1.0f;
+            directMod[entry].offset = directMod[entry].offset * 0.5f + 0.5f;
+        }
+    }
+    flags |= kControllerInRelease;
+    state &= ~kStateReverse;
+    if (audioFile && loaded)
+        loadSample(true);
+    state &= ~kStateLfoBypass;
+    updateModulationState();
+    legato = 0;
+    directMod[4].offset = 0.5f;
+    directMod[4].range = 1.0f;
+    directModShape[4] = 0;
+    if (sendLevels)
+        for (int32_t i = 0; i < 4; ++i)
+            sendLevels[i] = 0.0f;
+    finishRead();
+}

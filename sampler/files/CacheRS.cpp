@@ -1,0 +1,575 @@
+#include "sampler/files/CacheRS.h"
+
+#include <new>
+
+#include "sampler/files/CacheReadEpoch.h"
+
+using synthcommon::IData;
+using synthcommon::IKey;
+
+struct CacheRS::Link
+{
+    std::atomic<Link*> next{nullptr};
+    // The bucket head slot the link belongs to; null once unlinked.
+    std::atomic<const void*> owner{nullptr};
+};
+
+struct CacheRS::Entry
+{
+    Link link; // first: a chain link is its entry
+    IKey* key = nullptr;
+    IData* data = nullptr;
+    int32_t pinCount = 0;
+    std::atomic<int32_t> touched{0};
+    FLock entryLock;
+    std::atomic<Entry*> freeNext{nullptr};
+    std::atomic<Entry*> touchNext{nullptr};
+    Entry* prev = nullptr;
+    Entry* next = nullptr;
+    std::atomic<State> state{State::Private};
+    Entry* retiredNext = nullptr;
+    uint32_t retiredAt = 0;
+    bool retiredToFree = false;
+};
+
+namespace {
+inline CacheRS::Entry* entryOf(CacheRS::Link* link)
+{
+    return reinterpret_cast<CacheRS::Entry*>(link);
+}
+// Readers wait for retired entries at most this long before an insert makes
+// a fresh entry instead.
+constexpr int32_t kReclaimWaitMs = 20;
+} // namespace
+
+CacheRS::CacheRS(uint32_t entryCount, uint32_t limit)
+    : pinLimit(limit), heads(new std::atomic<Link*>[kBucketCount]), ends(new Link[kBucketCount]), detached(new Link)
+{
+    for (uint32_t i = 0; i < kBucketCount; ++i) {
+        ends[i].owner.store(&heads[i]);
+        heads[i].store(&ends[i]);
+    }
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        Entry* entry = nullptr;
+        for (;;) {
+            entry = new (std::nothrow) Entry;
+            if (entry || !raiseResourceOverload(synthcommon::kOverloadMemory))
+                break;
+        }
+        if (!entry)
+            continue;
+        pushFree(entry);
+        freeCount.fetch_add(1);
+    }
+}
+
+CacheRS::~CacheRS()
+{
+    // The owner retires the cache through the read epoch, so no reader is left.
+    drainTouched();
+    for (uint32_t i = 0; i < kBucketCount; ++i) {
+        Link* link = heads[i].load();
+        while (Link* next = link->next.load()) {
+            destroyEntry(entryOf(link));
+            link = next;
+        }
+    }
+    while (Entry* entry = popFree())
+        destroyEntry(entry);
+    while (Entry* entry = retiredHead) {
+        retiredHead = entry->retiredNext;
+        destroyEntry(entry);
+    }
+    delete[] heads;
+    delete[] ends;
+    delete detached;
+}
+
+// ---------------------------------------------------------------------------
+// Chains
+
+CacheRS::Entry* CacheRS::find(IKey* key, uint32_t bucket)
+{
+    const void* owner = &heads[bucket];
+restart:
+    Link* link = heads[bucket].load(std::memory_order_acquire);
+    for (;;) {
+        Link* next = link->next.load(std::memory_order_acquire);
+        if (!next) {
+            if (link->owner.load(std::memory_order_acquire) == owner)
+                return nullptr;
+            goto restart;
+        }
+        Entry* entry = entryOf(link);
+        if (key->compare(entry->key) == 0) {
+            if (link->owner.load(std::memory_order_acquire) == owner)
+                return entry;
+            goto restart;
+        }
+        link = next;
+    }
+}
+
+void CacheRS::linkEntry(Entry* entry, uint32_t bucket)
+{
+    entry->link.owner.store(&heads[bucket], std::memory_order_relaxed);
+    Link* head = heads[bucket].load(std::memory_order_relaxed);
+    do {
+        entry->link.next.store(head, std::memory_order_relaxed);
+    } while (!heads[bucket].compare_exchange_weak(head, &entry->link, std::memory_order_release,
+                                                  std::memory_order_relaxed));
+}
+
+void CacheRS::unlinkEntry(Entry* entry, uint32_t bucket)
+{
+    std::atomic<Link*>* slot = &heads[bucket];
+    for (;;) {
+        Link* link = slot->load();
+        if (link == &entry->link)
+            break;
+        if (!link->next.load())
+            return; // not in this chain
+        slot = &link->next;
+    }
+    slot->store(entry->link.next.load());
+    entry->link.owner.store(nullptr);
+    entry->link.next.store(detached);
+}
+
+// ---------------------------------------------------------------------------
+// Stacks and the recency list
+
+void CacheRS::pushFree(Entry* entry)
+{
+    entry->state = State::Free;
+    Entry* top = freeStack.load(std::memory_order_relaxed);
+    do {
+        entry->freeNext.store(top, std::memory_order_relaxed);
+    } while (!freeStack.compare_exchange_weak(top, entry, std::memory_order_release, std::memory_order_relaxed));
+}
+
+CacheRS::Entry* CacheRS::popFree()
+{
+    // Every change of the free stack happens under the table lock (or in the
+    // constructor and destructor), so a popped top cannot come back between
+    // the load and the exchange.
+    Entry* top = freeStack.load(std::memory_order_acquire);
+    while (top && !freeStack.compare_exchange_weak(top, top->freeNext.load(std::memory_order_relaxed),
+                                                   std::memory_order_acq_rel, std::memory_order_acquire)) {
+    }
+    if (top)
+        top->state = State::Private;
+    return top;
+}
+
+void CacheRS::touch(Entry* entry)
+{
+    int32_t expected = 0;
+    if (!entry->touched.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        return;
+    Entry* top = touchStack.load(std::memory_order_relaxed);
+    do {
+        entry->touchNext.store(top, std::memory_order_relaxed);
+    } while (!touchStack.compare_exchange_weak(top, entry, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void CacheRS::drainTouched()
+{
+    FScopedLock list(listLock);
+    // Readers only push; taking the whole stack at once cannot meet a block
+    // that was popped and pushed back.
+    Entry* entry = touchStack.exchange(nullptr, std::memory_order_acq_rel);
+    while (entry) {
+        Entry* next = entry->touchNext.load(std::memory_order_relaxed);
+        entry->touched.store(0, std::memory_order_release);
+        entry->entryLock.lock();
+        if (entry->state == State::Used && entry->pinCount == 0 && recencyHead != entry) {
+            listRemove(entry);
+            listPushHead(entry);
+        }
+        entry->entryLock.unlock();
+        entry = next;
+    }
+}
+
+void CacheRS::listPushHead(Entry* entry)
+{
+    entry->prev = nullptr;
+    entry->next = recencyHead;
+    if (recencyHead)
+        recencyHead->prev = entry;
+    recencyHead = entry;
+    if (!recencyTail)
+        recencyTail = entry;
+}
+
+void CacheRS::listRemove(Entry* entry)
+{
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        recencyHead = entry->next;
+    if (entry->next)
+        entry->next->prev = entry->prev;
+    else
+        recencyTail = entry->prev;
+    entry->prev = entry->next = nullptr;
+}
+
+CacheRS::Entry* CacheRS::takeOldest()
+{
+    listLock.lock();
+    for (int tries = 0;; ++tries) {
+        Entry* entry = recencyTail;
+        if (!entry) {
+            listLock.unlock();
+            return nullptr;
+        }
+        // A touched tail is brought forward first; a reader that has set the
+        // flag but not pushed the entry yet is not waited for long.
+        if (entry->touched.load(std::memory_order_acquire) && tries < 3) {
+            listLock.unlock();
+            drainTouched();
+            listLock.lock();
+            continue;
+        }
+        listRemove(entry);
+        entry->state = State::Private;
+        usedCount.fetch_sub(1);
+        listLock.unlock();
+        unlinkEntry(entry, bucketOf(entry->key));
+        return entry;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+CacheRS::Entry* CacheRS::newEntry()
+{
+    for (;;) {
+        if (Entry* entry = new (std::nothrow) Entry)
+            return entry;
+        if (!raiseResourceOverload(synthcommon::kOverloadMemory))
+            return nullptr;
+    }
+}
+
+void CacheRS::destroyEntry(Entry* entry)
+{
+    if (entry->data)
+        entry->data->release();
+    if (entry->key)
+        entry->key->release();
+    delete entry;
+}
+
+void CacheRS::retireEntry(Entry* entry, bool toFree)
+{
+    entry->state = State::Retired;
+    entry->retiredAt = CacheReadEpoch::current();
+    entry->retiredToFree = toFree;
+    entry->retiredNext = retiredHead;
+    retiredHead = entry;
+    retiredCount.fetch_add(1);
+    if (toFree)
+        freeCount.fetch_add(1);
+}
+
+void CacheRS::collectRetired(bool wait)
+{
+    FScopedLock table(tableLock);
+    if (!retiredHead)
+        return;
+    if (wait)
+        CacheReadEpoch::synchronize(kReclaimWaitMs);
+    else
+        CacheReadEpoch::tryAdvance();
+    // Decide first, then drain: an entry out of every reader's reach can no
+    // longer be pushed on the touch stack, so after the drain it is off it.
+    Entry* ready = nullptr;
+    Entry** slot = &retiredHead;
+    while (Entry* entry = *slot) {
+        if (CacheReadEpoch::isReclaimable(entry->retiredAt)) {
+            *slot = entry->retiredNext;
+            entry->retiredNext = ready;
+            ready = entry;
+        } else {
+            slot = &entry->retiredNext;
+        }
+    }
+    if (!ready)
+        return;
+    drainTouched();
+    while (Entry* entry = ready) {
+        ready = entry->retiredNext;
+        entry->retiredNext = nullptr;
+        retiredCount.fetch_sub(1);
+        if (!entry->retiredToFree) {
+            destroyEntry(entry);
+            continue;
+        }
+        if (entry->data)
+            entry->data->release();
+        if (entry->key)
+            entry->key->release();
+        entry->data = nullptr;
+        entry->key = nullptr;
+        entry->pinCount = 0;
+        pushFree(entry); // already counted as free
+    }
+}
+
+CacheRS::Entry* CacheRS::obtainEntry()
+{
+    Entry* entry = popFree();
+    if (!entry && retiredHead) {
+        collectRetired(false);
+        entry = popFree();
+    }
+    if (!entry) {
+        Entry* oldest = takeOldest();
+        if (!oldest)
+            return nullptr;
+        retireEntry(oldest, true);
+        collectRetired(true);
+        entry = popFree();
+        if (!entry) {
+            // A reader is still inside a section: leave the old entry to be
+            // destroyed later and make a fresh one now.
+            oldest->retiredToFree = false;
+            freeCount.fetch_sub(1);
+            entry = newEntry();
+            if (entry)
+                freeCount.fetch_add(1);
+        }
+    }
+    if (entry)
+        freeCount.fetch_sub(1);
+    return entry;
+}
+
+int32_t CacheRS::pinEntry(Entry* entry)
+{
+    FScopedLock list(listLock);
+    FScopedLock entryGuard(entry->entryLock);
+    if (++entry->pinCount > 1)
+        return entry->pinCount;
+    while (pinnedCount.load() >= pinLimit.load()) {
+        synthcommon::ResourceOverloadHandler* handler = overloadHandler.load();
+        if (!handler || !raiseResourceOverload(handler, synthcommon::kOverloadPinLimit))
+            break;
+        setMaxPinned(pinnedCount.load() + 1);
+    }
+    Entry* replacement = pinnedCount.load() < pinLimit.load() ? newEntry() : nullptr;
+    if (!replacement) {
+        // Refused: the pin limit holds, or no entry can replace the pinned one.
+        --entry->pinCount;
+        return entry->pinCount;
+    }
+    if (entry->state == State::Used) {
+        listRemove(entry);
+        usedCount.fetch_sub(1);
+    }
+    entry->state = State::Pinned;
+    pinnedCount.fetch_add(1);
+    pushFree(replacement);
+    freeCount.fetch_add(1);
+    return entry->pinCount;
+}
+
+int32_t CacheRS::unpinEntry(Entry* entry)
+{
+    FScopedLock list(listLock);
+    FScopedLock entryGuard(entry->entryLock);
+    if (entry->pinCount <= 0)
+        return 0; // nothing to remove
+    if (--entry->pinCount != 0)
+        return entry->pinCount;
+    pinnedCount.fetch_sub(1);
+    if (Entry* spare = popFree()) {
+        freeCount.fetch_sub(1);
+        destroyEntry(spare);
+    } else if (Entry* oldest = takeOldest()) {
+        retireEntry(oldest, false);
+    }
+    entry->state = State::Used;
+    listPushHead(entry);
+    usedCount.fetch_add(1);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// ICache
+
+bool CacheRS::insert(IKey* key, IData* data, bool evictable)
+{
+    if (!key || !data)
+        return false;
+    drainTouched();
+    IKey* heldKey = key->retain();
+    IData* heldData = data->retain();
+    const uint32_t bucket = bucketOf(heldKey);
+
+    FScopedLock table(tableLock);
+    if (retiredHead)
+        collectRetired(false);
+    if (Entry* found = find(heldKey, bucket)) {
+        if (evictable)
+            touch(found);
+        else
+            pinEntry(found);
+        heldKey->release();
+        heldData->release();
+        return true;
+    }
+
+    Entry* entry = nullptr;
+    if (evictable) {
+        entry = obtainEntry();
+    } else {
+        bool allowed = true;
+        while (pinnedCount.load() >= pinLimit.load()) {
+            synthcommon::ResourceOverloadHandler* handler = overloadHandler.load();
+            if (!handler || !raiseResourceOverload(handler, synthcommon::kOverloadPinLimit)) {
+                allowed = false;
+                break;
+            }
+            setMaxPinned(pinnedCount.load() + 1);
+        }
+        if (allowed)
+            entry = newEntry();
+    }
+    if (!entry) {
+        heldKey->release();
+        heldData->release();
+        return false;
+    }
+    if (entry->data)
+        entry->data->release();
+    if (entry->key)
+        entry->key->release();
+    entry->key = heldKey;
+    entry->data = heldData;
+    entry->pinCount = 0;
+    {
+        FScopedLock list(listLock);
+        entry->state = State::Used;
+        listPushHead(entry);
+        usedCount.fetch_add(1);
+    }
+    if (!evictable)
+        pinEntry(entry);
+    linkEntry(entry, bucket);
+    return true;
+}
+
+bool CacheRS::read(IKey* key, IData* destination)
+{
+    if (!key || !destination)
+        return false;
+    CacheReadEpoch::Section section;
+    Entry* entry = find(key, bucketOf(key));
+    if (!entry)
+        return false;
+    touch(entry);
+    destination->fill(entry->data);
+    return true;
+}
+
+bool CacheRS::contains(IKey* key)
+{
+    if (!key)
+        return false;
+    CacheReadEpoch::Section section;
+    Entry* entry = find(key, bucketOf(key));
+    if (!entry)
+        return false;
+    touch(entry);
+    return true;
+}
+
+bool CacheRS::remove(IKey* key)
+{
+    if (!key)
+        return false;
+    drainTouched();
+    FScopedLock table(tableLock);
+    const uint32_t bucket = bucketOf(key);
+    Entry* entry = find(key, bucket);
+    if (!entry)
+        return false;
+    unlinkEntry(entry, bucket);
+    listLock.lock();
+    if (entry->state == State::Pinned) {
+        pinnedCount.fetch_sub(1);
+        listLock.unlock();
+        retireEntry(entry, false);
+    } else {
+        listRemove(entry);
+        usedCount.fetch_sub(1);
+        listLock.unlock();
+        retireEntry(entry, true);
+    }
+    return true;
+}
+
+bool CacheRS::setPin(IKey* key, bool unpin)
+{
+    if (!key)
+        return false;
+    drainTouched();
+    FScopedLock table(tableLock);
+    Entry* entry = find(key, bucketOf(key));
+    if (!entry)
+        return false;
+    if (unpin)
+        unpinEntry(entry);
+    else
+        pinEntry(entry);
+    return true;
+}
+
+bool CacheRS::resize(uint32_t count)
+{
+    drainTouched();
+    FScopedLock table(tableLock);
+    if (retiredHead)
+        collectRetired(false);
+    while (usedCount.load() + freeCount.load() < count) {
+        Entry* entry = newEntry();
+        if (!entry)
+            return false; // memory stays short: stop growing
+        pushFree(entry);
+        freeCount.fetch_add(1);
+    }
+    while (usedCount.load() + freeCount.load() > count) {
+        if (Entry* entry = popFree()) {
+            freeCount.fetch_sub(1);
+            destroyEntry(entry);
+            continue;
+        }
+        Entry* pending = retiredHead;
+        while (pending && !pending->retiredToFree)
+            pending = pending->retiredNext;
+        if (pending) {
+            pending->retiredToFree = false;
+            freeCount.fetch_sub(1);
+            continue;
+        }
+        if (Entry* oldest = takeOldest()) {
+            retireEntry(oldest, false);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CacheRS::setMaxPinned(uint32_t limit)
+{
+    if (limit < pinnedCount.load())
+        return false;
+    pinLimit.store(limit);
+    return true;
+}

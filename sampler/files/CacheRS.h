@@ -1,0 +1,123 @@
+#pragma once
+// The page cache of disk streaming: pages read from disk, each under its page
+// key, in a fixed table of 16384 buckets. Readers on the audio thread look
+// pages up and copy them out without a lock; writers (the job executers and
+// the manager) are serialised by the table lock. A page is either evictable
+// (on the recency list, reused when the pool runs short) or pinned (the heads
+// of playable samples); the first pin adds a fresh free entry to the pool and
+// the last unpin removes one, so pins do not shrink the evictable pool.
+//
+// An entry that leaves the table is not reused or freed at once: it is
+// retired and comes back to the free stack only when no reader section that
+// could still stand on it is left (CacheReadEpoch). Readers therefore never
+// see an entry change its key or data under them.
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/core/FThread.h"
+#include "sampler/files/IKey.h"
+#include "sampler/files/ResourceOverloadHandler.h"
+
+namespace synthcommon {
+namespace Cache {
+
+class ICache : public FUnknown
+{
+public:
+    static constexpr FUID iid{0x6B1D0A41, 0x47E34C58, 0x9A0F3E11, 0x5C2B7D21};
+
+    virtual bool insert(IKey* key, IData* data, bool evictable) = 0;
+    // Copies the page into the destination; false (destination untouched) on a miss.
+    virtual bool read(IKey* key, IData* destination) = 0;
+    virtual bool contains(IKey* key) = 0;
+    virtual bool remove(IKey* key) = 0;
+    virtual uint32_t countPinnedAndUsed() = 0;
+    virtual bool setPin(IKey* key, bool unpin) = 0;
+    virtual uint32_t getPoolSize() = 0;
+    virtual bool resize(uint32_t poolSize) = 0;
+    virtual uint32_t getPinnedCount() = 0;
+    virtual bool setMaxPinned(uint32_t limit) = 0;
+    virtual uint32_t getTotalCapacity() = 0;
+    virtual void setOverloadHandler(ResourceOverloadHandler* handler) = 0;
+    virtual ~ICache() = default;
+};
+
+} // namespace Cache
+} // namespace synthcommon
+
+class CacheRS final : public FUnknownImplementation<synthcommon::Cache::ICache>
+{
+public:
+    static constexpr uint32_t kBucketCount = 16384;
+
+    CacheRS(uint32_t entryCount, uint32_t pinLimit);
+    ~CacheRS() override;
+
+    bool insert(synthcommon::IKey* key, synthcommon::IData* data, bool evictable) override;
+    bool read(synthcommon::IKey* key, synthcommon::IData* destination) override;
+    bool contains(synthcommon::IKey* key) override;
+    bool remove(synthcommon::IKey* key) override;
+    uint32_t countPinnedAndUsed() override { return pinnedCount.load() + usedCount.load(); }
+    bool setPin(synthcommon::IKey* key, bool unpin) override;
+    uint32_t getPoolSize() override { return usedCount.load() + freeCount.load(); }
+    bool resize(uint32_t poolSize) override;
+    uint32_t getPinnedCount() override { return pinnedCount.load(); }
+    bool setMaxPinned(uint32_t limit) override;
+    uint32_t getTotalCapacity() override { return usedCount.load() + freeCount.load() + pinLimit.load(); }
+    void setOverloadHandler(synthcommon::ResourceOverloadHandler* handler) override { overloadHandler.store(handler); }
+
+    uint32_t getUsedCount() const { return usedCount.load(); }
+    uint32_t getFreeCount() const { return freeCount.load(); }
+    uint32_t getPinLimit() const { return pinLimit.load(); }
+    // Entries retired and not yet back on the free stack (or destroyed).
+    uint32_t getRetiredCount() const { return retiredCount.load(); }
+    // Brings retired entries back whose readers have all left; with wait, waits
+    // (bounded) for the readers first.
+    void collectRetired(bool wait);
+
+    struct Link;
+    struct Entry;
+
+private:
+    enum class State : int32_t { Free, Used, Pinned, Retired, Private };
+
+    Entry* find(synthcommon::IKey* key, uint32_t bucket); // lock-free
+    void touch(Entry* entry);
+    void drainTouched();
+    Entry* takeOldest();
+    int32_t pinEntry(Entry* entry);
+    int32_t unpinEntry(Entry* entry);
+    Entry* newEntry();
+    void destroyEntry(Entry* entry);
+    void linkEntry(Entry* entry, uint32_t bucket);
+    void unlinkEntry(Entry* entry, uint32_t bucket);
+    void pushFree(Entry* entry);
+    Entry* popFree();
+    // Takes an entry out of the readers' reach for later reuse (toFree) or destruction.
+    void retireEntry(Entry* entry, bool toFree);
+    // A free entry for an insert: the free stack, else retired entries once
+    // their readers left, else the least recently used one.
+    Entry* obtainEntry();
+    // Recency list (under the list lock).
+    void listPushHead(Entry* entry);
+    void listRemove(Entry* entry);
+    uint32_t bucketOf(synthcommon::IKey* key) const { return key->hash() % kBucketCount; }
+
+    std::atomic<uint32_t> pinLimit;
+    std::atomic<uint32_t> freeCount{0};
+    std::atomic<uint32_t> usedCount{0};
+    std::atomic<uint32_t> pinnedCount{0};
+    std::atomic<uint32_t> retiredCount{0};
+    Entry* recencyHead = nullptr;
+    Entry* recencyTail = nullptr;
+    std::atomic<Entry*> freeStack{nullptr};
+    std::atomic<Entry*> touchStack{nullptr};
+    Entry* retiredHead = nullptr; // under the table lock
+    std::atomic<Link*>* heads;
+    Link* ends;
+    Link* detached;
+    FLock tableLock;
+    FLock listLock;
+    std::atomic<synthcommon::ResourceOverloadHandler*> overloadHandler{nullptr};
+};

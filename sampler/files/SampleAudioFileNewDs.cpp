@@ -1,0 +1,599 @@
+#include "sampler/files/SampleAudioFileNewDs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "sampler/files/CacheReadEpoch.h"
+#include "sampler/files/AudioFileHandler.h"
+#include "sampler/files/IntFloatConverterGeneric.h"
+#include "sampler/files/SampleAudioFileNewDsManager.h"
+#include "sampler/files/StreamingScheduler.h"
+#include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstNativeFileStream.h"
+
+namespace {
+
+constexpr int32_t kReadAheadByPageSizeIndex[5] = {8, 5, 4, 2, 1};
+// A refused post of a pin, prefetch or unpin is tried again; a ring that
+// stays full this long (its thread is gone) is given up on instead of
+// freezing the thread that edits the zone.
+constexpr uint32_t kPostGiveUpMs = 10000;
+
+std::atomic<uint32_t> pinSequence{0};
+
+uint8_t nextPinSequence()
+{
+    uint32_t current = pinSequence.load();
+    uint32_t next;
+    do {
+        next = current % 255 + 1; // 1 ... 255, then 1 again
+    } while (!pinSequence.compare_exchange_weak(current, next));
+    return static_cast<uint8_t>(next);
+}
+
+void releaseLoop(void* loop)
+{
+    static_cast<SampleAudioLoop*>(loop)->release();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and reference counting
+
+SampleAudioFileNewDs::SampleAudioFileNewDs(const VstPath& path, int32_t id, int32_t volume, IStreamingZone* owner)
+    : SampleAudioFile(path, kOpenMode), fileId(id), volumeIndex(volume), zone(owner)
+{
+    loops[0].store(new SampleAudioLoop);
+    loops[1].store(new SampleAudioLoop);
+    readAhead = kReadAheadByPageSizeIndex[std::clamp(Manager::instance().getPageSizeIndex(), 0, 4)];
+    computeLayout();
+}
+
+SampleAudioFileNewDs::~SampleAudioFileNewDs()
+{
+    for (auto& loop : loops) {
+        if (SampleAudioLoop* held = loop.exchange(nullptr))
+            held->release();
+    }
+    for (auto& reader : readers)
+        reader.second->release();
+    if (hintHandle >= 0)
+        ::close(hintHandle);
+}
+
+SampleAudioFileNewDs* SampleAudioFileNewDs::create(const VstPath& path, int32_t fileId, int32_t volumeIndex,
+                                                   IStreamingZone* zone)
+{
+    SampleAudioFileNewDs* file = nullptr;
+    for (;;) {
+        file = new SampleAudioFileNewDs(path, fileId, volumeIndex, zone);
+        if (file || !raiseResourceOverload(synthcommon::kOverloadMemory))
+            break;
+    }
+    if (file)
+        file->openStreaming();
+    return file;
+}
+
+uint32_t SampleAudioFileNewDs::release()
+{
+    // The unpin requests of the last release take references of their own,
+    // so the file lives on until they are carried out.
+    if (getRefCount() == 1)
+        closeStreaming();
+    return SampleAudioFile::release();
+}
+
+void SampleAudioFileNewDs::computeLayout()
+{
+    const int32_t frameSize = std::max<int32_t>(1, AudioFile::getFrameSize());
+    const int32_t perPage = std::max<int32_t>(1, getPageSize() / frameSize);
+    const int64_t frames = AudioFile::getFrameCount();
+    framesPerPage.store(perPage, std::memory_order_relaxed);
+    pageCount.store(static_cast<int32_t>(frames / perPage + 1), std::memory_order_relaxed);
+    frameCount.store(frames, std::memory_order_relaxed);
+    channelCount.store(AudioFile::getChannelCount(), std::memory_order_relaxed);
+}
+
+void SampleAudioFileNewDs::setPinBitCount()
+{
+    pinBits.resize(static_cast<size_t>(getPageCount()), false);
+}
+
+void SampleAudioFileNewDs::openStreaming()
+{
+    AudioFile::open(kOpenMode);
+    computeLayout();
+    setPinBitCount();
+    // The jobs read pages where the voices will be, not further along the
+    // file: the system's own read-ahead (megabytes per file) would spend the
+    // disk on data no voice needs yet. The streaming jobs announce their pages
+    // instead (adviseWillNeed).
+    AudioFileHandler* handler = getHandler();
+    VstFileStream* stream = handler ? handler->getStream() : nullptr;
+    IVstFileStream* native = stream ? stream->getNativeStream() : nullptr;
+    if (hintHandle < 0 && native && native->isNativeFile()) {
+        const int handle = static_cast<VstNativeFileStream*>(native)->getHandle();
+        if (handle >= 0) {
+            hintHandle = ::dup(handle);
+            if (hintHandle >= 0)
+                posix_fadvise(hintHandle, 0, 0, POSIX_FADV_RANDOM);
+        }
+    }
+}
+
+void SampleAudioFileNewDs::adviseWillNeed(int32_t firstPage, int32_t count)
+{
+    if (hintHandle < 0 || count <= 0)
+        return;
+    const int64_t pageBytes = static_cast<int64_t>(getFramesPerPage()) * AudioFile::getFrameSize();
+    posix_fadvise(hintHandle, AudioFile::getDataOffset() + firstPage * pageBytes, count * pageBytes,
+                  POSIX_FADV_WILLNEED);
+}
+
+void SampleAudioFileNewDs::closeStreaming()
+{
+    unpinAllPages();
+    AudioFile::close();
+}
+
+synthcommon::Cache::ICache* SampleAudioFileNewDs::getCache()
+{
+    return Manager::instance().getCache();
+}
+
+int32_t SampleAudioFileNewDs::getPageSize()
+{
+    return static_cast<int32_t>(Manager::instance().getPageSize());
+}
+
+bool SampleAudioFileNewDs::isPagePinned(int32_t page) const
+{
+    return page >= 0 && static_cast<size_t>(page) < pinBits.size() && pinBits[static_cast<size_t>(page)];
+}
+
+// ---------------------------------------------------------------------------
+// Layout and preload
+
+void SampleAudioFileNewDs::updateLayout(bool wholeRange, bool force)
+{
+    computeLayout();
+    if (!zone)
+        return;
+    const int32_t start = std::max(0, static_cast<int32_t>(zone->getSampleStart()));
+    int32_t end = static_cast<int32_t>(zone->getSampleEnd());
+    const int32_t range = zone->getRangeValue();
+    const bool whole = (getFlags() & kWholeRange) != 0;
+    if (!force && applied && start == getZoneStart() && std::min<int64_t>(end, getFrames() - 1) == getZoneEnd() &&
+        range == getRangeValue() && whole == wholeRange)
+        return;
+    if (!isOpen() || end < start)
+        return;
+    if (wholeRange)
+        flags.fetch_or(kWholeRange);
+    else
+        flags.fetch_and(~kWholeRange);
+    if (end >= getFrames())
+        end = static_cast<int32_t>(getFrames() - 1);
+    zoneStart.store(start, std::memory_order_relaxed);
+    zoneEnd.store(end, std::memory_order_relaxed);
+    rangeValue.store(range, std::memory_order_relaxed);
+    applied = true;
+    updatePreload(false);
+}
+
+bool SampleAudioFileNewDs::isInCentralKeyRange()
+{
+    return zone && zone->getLowKey() >= 36 && zone->getHighKey() <= 72;
+}
+
+void SampleAudioFileNewDs::updatePreload(bool onlyIfLookAheadChanged)
+{
+    if (!zone)
+        return;
+    computeLayout();
+    const int32_t F = getFramesPerPage();
+    const int32_t N = getPageCount();
+    double bound = 1.0;
+    if (!zone->isFixedPitch()) {
+        bound = std::pow(2.0, (zone->getHighKey() - zone->getRootKey()) / 12.0) *
+                std::pow(2.0, (zone->getCoarseTune() + 12 * zone->getOctaveTune() - 60) / 12.0);
+        bound = std::min(bound, 16.0);
+    }
+    const double rate = AudioFile::getSampleRate() * bound;
+    const int32_t ahead = static_cast<int32_t>(rate / (F + 1) + 1);
+    if (onlyIfLookAheadChanged && ahead == getLookAheadPages())
+        return;
+    lookAhead.store(ahead, std::memory_order_relaxed);
+
+    const int32_t preloadFrames = static_cast<int32_t>(rate * zone->getPreloadSeconds());
+    const int32_t V = std::max(preloadFrames, getRangeValue());
+    const int32_t start = std::max(0, static_cast<int32_t>(zone->getSampleStart()));
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(zone->getSampleEnd()), getFrames() - 1));
+    int32_t first;
+    int32_t last;
+    if (getFlags() & kWholeRange) {
+        first = std::min(N - 1, start / F);
+        last = std::min(N - 1, std::max(0, end) / F);
+    } else if (getFlags() & kReverse) {
+        first = std::min(N - 1, (V > end ? 0 : end - V) / F);
+        last = std::min(N - 1, std::max(0, end) / F);
+    } else {
+        first = std::min(N - 1, start / F);
+        last = std::min(N - 1, static_cast<int32_t>((static_cast<int64_t>(start) + V) / F));
+        if (last > 0 && static_cast<int64_t>(start) + V < static_cast<int64_t>(F) * (2 * last + 1) / 2)
+            --last;
+    }
+    unpinPagesOutside(first, last);
+    preloadPages(first, last);
+}
+
+void SampleAudioFileNewDs::postUntilTaken(SampleAudioFileNewDs* file, uint64_t priority, int32_t first, int32_t end,
+                                          int32_t mode, uint32_t retryMs)
+{
+    uint32_t waited = 0;
+    while (!file->requestPages(priority, first, end, mode) && waited < kPostGiveUpMs) {
+        FThread::sleep(retryMs);
+        waited += retryMs;
+    }
+}
+
+void SampleAudioFileNewDs::preloadPages(int32_t a, int32_t b)
+{
+    setPinBitCount();
+    const int32_t F = getFramesPerPage();
+    const int32_t N = getPageCount();
+    const double seconds = zone ? zone->getPreloadSeconds() : 1.6;
+    int32_t T = static_cast<int32_t>(AudioFile::getSampleRate() * seconds / (F + 1.0) + 1.0);
+    if (static_cast<uint32_t>(T) < 2)
+        T = 1;
+    const int32_t pinEnd = std::min(a + std::min(T, N), N);
+    readAhead = kReadAheadByPageSizeIndex[std::clamp(Manager::instance().getPageSizeIndex(), 0, 4)];
+    const int32_t prefetchEnd = std::max(b + 1, a + readAhead);
+    const bool central = isInCentralKeyRange();
+
+    int32_t s = std::max(0, a);
+    while (s < pinEnd) {
+        int32_t n = 0;
+        while (s + n < pinEnd && !pinBits[static_cast<size_t>(s + n)])
+            ++n;
+        if (n == 0) {
+            ++s;
+            continue;
+        }
+        postUntilTaken(this, makePriority(central ? 0 : 1, 0xFFFFFFFFu - static_cast<uint32_t>(s)), s, s + n,
+                       kModePin, 10);
+        for (int32_t i = 0; i < n; ++i)
+            pinBits[static_cast<size_t>(s + i)] = true;
+        s += n;
+    }
+    const int32_t prefetchStop = std::min(prefetchEnd, N);
+    if (s < prefetchStop && Manager::instance().isPrefetchAllowed()) {
+        postUntilTaken(this, makePriority(central ? 1 : 2, 0xFFFFFFFFu - static_cast<uint32_t>(s)), s, prefetchStop,
+                       kModePrefetch, 10);
+        Manager::instance().addPrefetchedPages(prefetchStop - s);
+    }
+}
+
+void SampleAudioFileNewDs::unpinAllPages()
+{
+    setPinBitCount();
+    for (size_t page = 0; page < pinBits.size(); ++page) {
+        if (!pinBits[page])
+            continue;
+        uint32_t waited = 0;
+        while (!requestPage(makePriority(1, 0xFFFFFFFFu - static_cast<uint32_t>(page)), static_cast<int32_t>(page),
+                            kModeUnpin) &&
+               waited < kPostGiveUpMs) {
+            FThread::sleep(1);
+            ++waited;
+        }
+        pinBits[page] = false;
+    }
+}
+
+void SampleAudioFileNewDs::unpinPagesOutside(int32_t first, int32_t last)
+{
+    setPinBitCount();
+    for (size_t page = 0; page < pinBits.size(); ++page) {
+        const int32_t p = static_cast<int32_t>(page);
+        if (!pinBits[page] || (p >= first && p <= last))
+            continue;
+        uint32_t waited = 0;
+        while (!requestPage(makePriority(1, 0xFFFFFFFFu - static_cast<uint32_t>(page)), p, kModeUnpin) &&
+               waited < kPostGiveUpMs) {
+            FThread::sleep(1);
+            ++waited;
+        }
+        pinBits[page] = false;
+    }
+}
+
+bool SampleAudioFileNewDs::setLoop(const SampleLoopRecord* record, int32_t index)
+{
+    if (index < 0 || index > 1)
+        return false;
+    SampleAudioLoop* current = loops[index].load();
+    if (current && record && current->matches(*record))
+        return true;
+    auto* loop = new SampleAudioLoop;
+    if (!loop)
+        return false;
+    loop->setup(index, record, getPath());
+    if (index == 0) {
+        const bool wasReverse = (getFlags() & kReverse) != 0;
+        if (loop->isReverse())
+            flags.fetch_or(kReverse);
+        else
+            flags.fetch_and(~kReverse);
+        if (wasReverse != loop->isReverse())
+            updateLayout((getFlags() & kWholeRange) != 0, true);
+    }
+    // A stream on the audio thread may be reading the old loop: it goes once
+    // every read section that could see it has ended.
+    if (SampleAudioLoop* old = loops[index].exchange(loop, std::memory_order_acq_rel))
+        CacheReadEpoch::retire(old, releaseLoop);
+    CacheReadEpoch::collect(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Data provider
+
+synthcommon::IKey* SampleAudioFileNewDs::makePageKey(int32_t page)
+{
+    return PageKey::make(KeyData{fileId, page});
+}
+
+synthcommon::IData* SampleAudioFileNewDs::newSourceData()
+{
+    return new (std::nothrow) SourceData(this);
+}
+
+synthcommon::IData* SampleAudioFileNewDs::newDestData(float* buffer, int32_t sizeInFloats, int32_t pageOffset)
+{
+    auto* data = new (std::nothrow) DestData;
+    if (data)
+        data->init(this, buffer, sizeInFloats, pageOffset);
+    return data;
+}
+
+synthcommon::IJob* SampleAudioFileNewDs::newJob(int32_t firstPage, int32_t mode, int32_t count)
+{
+    if (firstPage < 0 || firstPage >= getPageCount())
+        return nullptr;
+    return new (std::nothrow) Job(this, firstPage, mode, count);
+}
+
+bool SampleAudioFileNewDs::requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode)
+{
+    StreamingScheduler* scheduler = Manager::instance().getScheduler();
+    if (!scheduler)
+        return true;
+    return scheduler->post(priority, this, firstPage, endPage, mode);
+}
+
+bool SampleAudioFileNewDs::requestPage(uint64_t priority, int32_t page, int32_t mode)
+{
+    return requestPages(priority, page, page + 1, mode);
+}
+
+int32_t SampleAudioFileNewDs::readPage(int32_t page, float* buffer, int32_t sizeInFloats, int32_t pageOffset)
+{
+    DestData* destination = static_cast<DestData*>(newDestData(buffer, sizeInFloats, pageOffset));
+    if (!destination)
+        return 0;
+    const int32_t copied = readPageInto(page, destination) > 0
+                               ? std::min(getFramesPerPage(), sizeInFloats / std::max<int32_t>(1, getChannels()))
+                               : 0;
+    destination->release();
+    return copied;
+}
+
+int32_t SampleAudioFileNewDs::readPageInto(int32_t page, synthcommon::IData* destination)
+{
+    CacheReadEpoch::Section section;
+    synthcommon::Cache::ICache* cache = getCache();
+    if (!cache || !destination)
+        return 0;
+    // Looked up with a key on the stack: the audio thread allocates nothing.
+    PageKey key(KeyData{fileId, page});
+    if (!cache->read(&key, destination))
+        return 0;
+    return static_cast<DestData*>(destination)->getCopied();
+}
+
+AudioFile* SampleAudioFileNewDs::getReader(uint32_t context)
+{
+    if ((context & 0xFFFF) == 0)
+        return this;
+    auto found = readers.find(static_cast<int32_t>(context));
+    if (found != readers.end())
+        return found->second;
+    auto* reader = new AudioFile(getPath(), kOpenMode);
+    if (!reader)
+        return this;
+    readers.emplace(static_cast<int32_t>(context), reader);
+    return reader;
+}
+
+// ---------------------------------------------------------------------------
+// SourceData
+
+SampleAudioFileNewDs::SourceData::~SourceData()
+{
+    std::free(buffer);
+}
+
+tresult SampleAudioFileNewDs::SourceData::queryInterface(const FUID& iid, void** object)
+{
+    if (object && iid == kIid) {
+        addRef();
+        *object = this;
+        return kResultOk;
+    }
+    return FUnknownImplementation<synthcommon::IData>::queryInterface(iid, object);
+}
+
+int32_t SampleAudioFileNewDs::SourceData::read(int32_t page, uint32_t context)
+{
+    AudioFile* reader = file->getReader(context);
+    std::free(buffer);
+    buffer = nullptr;
+    frames = 0;
+    const int32_t perPage = file->getFramesPerPage();
+    const int32_t bytes = perPage * std::max<int32_t>(1, file->AudioFile::getFrameSize());
+    Manager& manager = Manager::instance();
+    // Asked afresh for every page: a shortage that has passed no longer
+    // keeps pages from being read.
+    if (isMemoryAvailable(static_cast<uint64_t>(bytes))) {
+        for (;;) {
+            buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+            if (buffer || !raiseResourceOverload(&manager, synthcommon::kOverloadMemory))
+                break;
+        }
+    } else {
+        raiseResourceOverload(nullptr, synthcommon::kOverloadMemory);
+    }
+    reader->seekFrame(static_cast<int64_t>(page) * perPage);
+    manager.countPageRead();
+    if (buffer) {
+        const int32_t got = reader->readFrames(bytes, buffer);
+        frames = got > 0 ? got : 0;
+    }
+    return frames;
+}
+
+// ---------------------------------------------------------------------------
+// DestData
+
+void SampleAudioFileNewDs::DestData::init(SampleAudioFileNewDs* owner, float* target, int32_t sizeInFloats,
+                                          int32_t offset)
+{
+    file = owner;
+    buffer = target;
+    size = sizeInFloats;
+    const int32_t channels = owner ? std::max<int32_t>(1, owner->getChannels()) : 1;
+    capacity = size / channels;
+    pageOffset = offset;
+    written = 0;
+    copied = 0;
+}
+
+bool SampleAudioFileNewDs::DestData::fill(synthcommon::IData* source)
+{
+    // The cache of streaming files holds only page buffers.
+    auto* page = static_cast<SourceData*>(source);
+    if (!page || !page->getBuffer() || !file || !buffer) {
+        copied = 0;
+        return false;
+    }
+    const int32_t room = capacity + pageOffset - written;
+    const int32_t upTo = std::min(room, page->getFrames());
+    copied = upTo > pageOffset ? upTo - pageOffset : 0;
+    if (copied > 0) {
+        const int32_t channels = std::max<int32_t>(1, file->getChannels());
+        convert(buffer + static_cast<size_t>(written) * channels, page->getBuffer(), pageOffset, copied);
+    }
+    return true;
+}
+
+void SampleAudioFileNewDs::DestData::convert(float* destination, const uint8_t* page, int32_t offset, int32_t frames)
+{
+    const int32_t channels = std::max<int32_t>(1, file->getChannels());
+    const int32_t frameSize = file->AudioFile::getFrameSize();
+    const int32_t bytesPerSample = frameSize / channels;
+    if (bytesPerSample < 1 || bytesPerSample > 4)
+        return;
+    IntFloatConverterGeneric::convertToFloat(page + static_cast<size_t>(offset) * frameSize, destination,
+                                             frames * channels, bytesPerSample, file->getSampleFormat() != 0,
+                                             file->getFormatValue3());
+}
+
+// ---------------------------------------------------------------------------
+// Job
+
+SampleAudioFileNewDs::Job::Job(SampleAudioFileNewDs* owner, int32_t first, int32_t jobMode, int32_t count)
+    : file(owner), firstPage(first), mode(jobMode), pinDelta(jobMode == kModePin ? 1 : jobMode == kModeUnpin ? -1 : 0),
+      pageCount(count)
+{
+    file->addRef();
+}
+
+SampleAudioFileNewDs::Job::~Job()
+{
+    if (key)
+        key->release();
+    file->release();
+}
+
+tresult SampleAudioFileNewDs::Job::queryInterface(const FUID& iid, void** object)
+{
+    if (object && iid == kIid) {
+        addRef();
+        *object = this;
+        return kResultOk;
+    }
+    return FUnknownImplementation<synthcommon::IJob>::queryInterface(iid, object);
+}
+
+synthcommon::IKey* SampleAudioFileNewDs::Job::getKey()
+{
+    if (!key) {
+        const uint8_t sequence = mode == kModePin ? nextPinSequence() : 0;
+        key = JobKey::make(JobKeyData{file->getFileId(), firstPage, sequence});
+        if (!key)
+            return nullptr;
+    }
+    return key->retain();
+}
+
+void SampleAudioFileNewDs::Job::merge(synthcommon::IJob* other)
+{
+    void* same = nullptr;
+    if (!other || other->queryInterface(kIid, &same) != kResultOk)
+        return;
+    auto* job = static_cast<Job*>(same);
+    if (job->mode & kModePin)
+        ++pinDelta;
+    else if (job->mode & kModeUnpin)
+        --pinDelta;
+    job->release();
+}
+
+void SampleAudioFileNewDs::Job::execute(uint32_t context)
+{
+    synthcommon::Cache::ICache* cache = nullptr;
+    {
+        // The manager retires a replaced cache through the read epoch, so a
+        // reference taken inside a section is always on a live cache.
+        CacheReadEpoch::Section section;
+        cache = file->getCache();
+        if (cache)
+            cache->addRef();
+    }
+    if (!cache)
+        return;
+    for (int32_t p = firstPage; p < firstPage + pageCount; ++p) {
+        synthcommon::IKey* pageKey = file->makePageKey(p);
+        if (!pageKey)
+            continue;
+        if (!cache->contains(pageKey)) {
+            if (auto* data = static_cast<SourceData*>(file->newSourceData())) {
+                data->read(p, context);
+                cache->insert(pageKey, data, true);
+                data->release();
+            }
+        }
+        for (int32_t i = 0; i < std::abs(pinDelta); ++i)
+            cache->setPin(pageKey, pinDelta < 0);
+        pageKey->release();
+    }
+    cache->release();
+}

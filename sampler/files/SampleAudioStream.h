@@ -1,0 +1,132 @@
+#pragma once
+// A voice's reader of its zone's streaming file: it turns the running play
+// position into interleaved float frames copied out of the page cache
+// through a small window, asks for the pages ahead before the voice reaches
+// them, plays the sustain and release loops with their crossfades, plays
+// reverse zones backwards, fades the last 64 frames before the zone end, and
+// reports a page that is not cached as an overload instead of waiting. It
+// runs on the audio thread: no lock, no wait, no allocation after it is made.
+
+#include <atomic>
+#include <cstdint>
+
+#include "sampler/files/SampleAudioFileNewDs.h"
+
+// What a stream reads from: the zone (the engine implements it).
+class ISampleAudioStreamSource
+{
+public:
+    virtual SampleAudioFileNewDs* getAudioFile() = 0;
+    // Floats per output frame.
+    virtual int32_t getChannelCount() = 0;
+
+protected:
+    ~ISampleAudioStreamSource() = default;
+};
+
+namespace SampleAudioStream {
+
+class ISampleAudioStream : public FUnknown
+{
+public:
+    static constexpr FUID iid{0x6B1D0A71, 0x47E34C58, 0x9A0F3E11, 0x5C2B7D51};
+
+    virtual bool open(ISampleAudioStreamSource* source) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() = 0;
+    // Fills frames x channels floats from the play position.
+    virtual bool read(float* output, int32_t position, int32_t frames) = 0;
+    virtual void releaseNote() = 0;
+    virtual bool hasFailed() = 0;
+    virtual double getLoopTuning() = 0;
+    virtual bool isBound() = 0;
+    virtual int32_t getReserved() = 0;
+    virtual ~ISampleAudioStream() = default;
+};
+
+class SampleAudioStreamBase : public ISampleAudioStream
+{
+public:
+    // Only the stream interface's own id answers.
+    tresult queryInterface(const FUID& iid, void** object) override;
+    uint32_t addRef() override { return refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t release() override;
+
+protected:
+    std::atomic<uint32_t> refCount{1};
+};
+
+class SampleAudioStreamNewDs : public SampleAudioStreamBase
+{
+public:
+    static constexpr int32_t kWindowFloats = 256;
+    static constexpr int32_t kFadeFrames = 64;
+    // Flags.
+    static constexpr uint32_t kLooping = 0x1;
+    static constexpr uint32_t kInCrossfade = 0x2;
+    static constexpr uint32_t kReleased = 0x4;
+    static constexpr uint32_t kFailed = 0x8;
+
+    SampleAudioStreamNewDs();
+    ~SampleAudioStreamNewDs() override;
+
+    bool open(ISampleAudioStreamSource* source) override;
+    void close() override;
+    bool isOpen() override { return source != nullptr; }
+    bool read(float* output, int32_t position, int32_t frames) override;
+    void releaseNote() override { flags |= kReleased; }
+    bool hasFailed() override { return (flags & kFailed) != 0; }
+    double getLoopTuning() override { return loopTuning; }
+    bool isBound() override { return source != nullptr; }
+    int32_t getReserved() override { return 0; }
+
+    // Frames from a sample position (forward: q, q + 1, ...; reverse file:
+    // q, q - 1, ...); the frames copied.
+    virtual int32_t readFrames(float* output, int32_t position, int32_t frames);
+
+    uint32_t getFlags() const { return flags; }
+    int32_t getLoopOffset() const { return loopOffset; }
+    int32_t getPassCount() const { return passCount; }
+    int32_t getActiveLoop() const { return activeLoop; }
+    int32_t getNextRequestPage() const { return nextRequestPage; }
+    bool hasWindow() const { return window.buffer != nullptr && window.destination != nullptr; }
+
+private:
+    struct StreamWindow
+    {
+        float* buffer = nullptr;
+        float* dataEnd = nullptr;
+        SampleAudioFileNewDs::DestData* destination = nullptr;
+        int32_t size = kWindowFloats;
+        int32_t capacity = 0;
+        int32_t firstFrame = 0;
+        int32_t endFrame = 0;
+        int16_t channels = 1;
+    };
+
+    bool fillWindow(int32_t windowIndex);
+    void requestAhead(int32_t page);
+    static void fadeOut(float* output, int32_t channels, int32_t frames, int32_t steps);
+    // A plain read at a sample position; the rest of the block is silenced
+    // when frames are missing.
+    bool plainRead(float* output, int32_t position, int32_t frames);
+    bool fail(float* output, int32_t frames);
+    void dropFile();
+
+    ISampleAudioStreamSource* source = nullptr;
+    SampleAudioFileNewDs* file = nullptr;
+    StreamWindow window;
+    double loopTuning = 0.0;
+    int32_t loopOffset = 0;
+    int32_t passCount = 0;
+    int32_t activeLoop = 0;
+    int32_t readEnd = 0;
+    uint32_t flags = 0;
+    int32_t nextRequestPage = 0;
+    bool missed = false; // the last readFrames stopped at a page that was not cached
+};
+
+// A new stream; null when it cannot be made.
+ISampleAudioStream* createSampleAudioStream();
+
+} // namespace SampleAudioStream

@@ -1,0 +1,217 @@
+#include "sampler/files/StreamingScheduler.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// RequestRing
+
+RequestRing::RequestRing() : slots(new Slot[kCapacity]) {}
+
+RequestRing::~RequestRing()
+{
+    for (uint32_t i = 0; i < kCapacity; ++i) {
+        if (slots[i].request.file)
+            slots[i].request.file->release();
+    }
+    delete[] slots;
+}
+
+bool RequestRing::push(const StreamRequest& request)
+{
+    // Reserve a slot only while one is free, so a full ring never hands out a
+    // slot that the reader has not released yet.
+    uint32_t reserved = writeReservations.load(std::memory_order_relaxed);
+    do {
+        if (reserved - releasedReads.load(std::memory_order_acquire) >= kCapacity - kReserve)
+            return false;
+    } while (!writeReservations.compare_exchange_weak(reserved, reserved + 1, std::memory_order_acq_rel,
+                                                      std::memory_order_relaxed));
+    Slot& slot = slots[reserved & (kCapacity - 1)];
+    // A slot is free here: its last request was taken out by pop.
+    slot.request = request;
+    if (request.file)
+        request.file->addRef();
+    slot.state.store(kWritten, std::memory_order_release);
+
+    // Commit in reservation order: whoever finds the oldest written slot
+    // commits it and every written slot behind it.
+    for (;;) {
+        const uint32_t committed = committedWrites.load(std::memory_order_acquire);
+        if (committed == writeReservations.load(std::memory_order_acquire))
+            break;
+        int32_t expected = kWritten;
+        if (!slots[committed & (kCapacity - 1)].state.compare_exchange_strong(expected, kCommitted,
+                                                                               std::memory_order_acq_rel))
+            break;
+        committedWrites.fetch_add(1, std::memory_order_acq_rel);
+    }
+    return true;
+}
+
+StreamRequest RequestRing::pop()
+{
+    StreamRequest result;
+    uint32_t reserved = readReservations.load(std::memory_order_acquire);
+    while (reserved != committedWrites.load(std::memory_order_acquire)) {
+        if (readReservations.compare_exchange_weak(reserved, reserved + 1, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire)) {
+            Slot& slot = slots[reserved & (kCapacity - 1)];
+            result = slot.request;
+            slot.request = StreamRequest();
+            slot.state.store(kTaken, std::memory_order_release);
+            break;
+        }
+    }
+    for (;;) {
+        const uint32_t released = releasedReads.load(std::memory_order_acquire);
+        if (released == readReservations.load(std::memory_order_acquire))
+            break;
+        int32_t expected = kTaken;
+        if (!slots[released & (kCapacity - 1)].state.compare_exchange_strong(expected, kFree,
+                                                                              std::memory_order_acq_rel))
+            break;
+        releasedReads.fetch_add(1, std::memory_order_acq_rel);
+    }
+    return result;
+}
+
+uint32_t RequestRing::getQueued() const
+{
+    return committedWrites.load() - readReservations.load();
+}
+
+// ---------------------------------------------------------------------------
+// StreamingScheduler
+
+using synthcommon::Scheduler::JobSchedulerImp;
+using synthcommon::Scheduler::Priority;
+
+SampleAudioFileNewDs::StreamingScheduler::StreamingScheduler()
+    : ring(new RequestRing), jobScheduler(new JobSchedulerImp)
+{
+}
+
+SampleAudioFileNewDs::StreamingScheduler::~StreamingScheduler()
+{
+    enabled.store(false);
+    stop();
+    jobScheduler->release();
+    delete ring;
+}
+
+void SampleAudioFileNewDs::StreamingScheduler::start()
+{
+    jobScheduler->start();
+    stopFlag.store(false);
+    setPriority(1);
+    bool expected = false;
+    if (threadActive.compare_exchange_strong(expected, true)) {
+        FThread::start(0, "TesselDS: StreamingScheduler");
+        if (!getHandle())
+            threadActive.store(false);
+    }
+    enabled.store(true);
+}
+
+bool SampleAudioFileNewDs::StreamingScheduler::stop()
+{
+    enabled.store(false);
+    bool ended = true;
+    if (threadActive.load()) {
+        stopFlag.store(true);
+        ended = waitForEnd(kStopWaitMs);
+    }
+    jobScheduler->stop();
+    return ended;
+}
+
+bool SampleAudioFileNewDs::StreamingScheduler::post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage,
+                                                    int32_t endPage, int32_t mode)
+{
+    if (!enabled.load(std::memory_order_acquire))
+        return true;
+    StreamRequest request;
+    request.file = file;
+    request.firstPage = static_cast<uint32_t>(firstPage);
+    request.endPage = static_cast<uint32_t>(endPage);
+    request.priorityClass = static_cast<uint32_t>(priority >> 32) & 0xFFFF;
+    request.priorityPosition = static_cast<uint32_t>(priority);
+    request.mode = mode;
+    return ring->push(request);
+}
+
+bool SampleAudioFileNewDs::StreamingScheduler::postRelease(SampleAudioFileNewDs* file)
+{
+    StreamRequest request;
+    request.file = file;
+    request.mode = 0; // an empty range: no job, only the reference
+    return ring->push(request);
+}
+
+void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& request)
+{
+    SampleAudioFileNewDs* file = request.file;
+    const uint32_t lo = std::min(request.firstPage, request.endPage);
+    const uint32_t hi = std::max(request.firstPage, request.endPage);
+    const bool backward = request.endPage < request.firstPage;
+    const uint32_t classWord =
+        request.priorityClass | (static_cast<uint32_t>(file->getVolumeIndex()) & 0xFFFF) * 65536u;
+    uint32_t position = request.priorityPosition;
+    if (backward)
+        position -= hi - lo;
+    for (uint32_t page = lo; page < hi; page += 32) {
+        const int32_t count = static_cast<int32_t>(std::min<uint32_t>(hi - page, 32));
+        if (synthcommon::IJob* job = file->newJob(static_cast<int32_t>(page), request.mode, count)) {
+            if (request.mode != SampleAudioFileNewDs::kModeUnpin)
+                file->adviseWillNeed(static_cast<int32_t>(page), count);
+            jobScheduler->addJob(job, Priority{classWord, position});
+            job->release();
+        }
+        position = backward ? position + 32 : position - 32;
+    }
+}
+
+uint32_t SampleAudioFileNewDs::StreamingScheduler::run()
+{
+    for (;;) {
+        StreamRequest request = ring->pop();
+        if (!request.file) {
+            if (stopFlag.load())
+                break;
+            FThread::sleep(1);
+            continue;
+        }
+        dispatch(request);
+        request.file->release();
+    }
+    threadActive.store(false);
+    return 0;
+}
+
+uint32_t SampleAudioFileNewDs::StreamingScheduler::getStatistics(int32_t* scale, uint32_t* counts,
+                                                                 int32_t countSlots)
+{
+    scaleLock.beginRead();
+    const int32_t scaleRead = displayScale;
+    scaleLock.endRead();
+    uint32_t total = 0;
+    for (uint32_t level = 0; level < 3; ++level) {
+        const uint32_t count = jobScheduler->countQueued(level);
+        if (counts && static_cast<int32_t>(level) < countSlots)
+            counts[level] = count;
+        total += count;
+    }
+    if (scale)
+        *scale = scaleRead;
+    if (static_cast<uint32_t>(scaleRead) < total || total == 0) {
+        scaleLock.beginWrite();
+        displayScale = static_cast<uint32_t>(scaleRead) < total ? static_cast<int32_t>(total) + 100 : 500;
+        scaleLock.endWrite();
+    }
+    return total;
+}
+
+int32_t SampleAudioFileNewDs::StreamingScheduler::getExecuterCount()
+{
+    return jobScheduler->getExecuterCount();
+}

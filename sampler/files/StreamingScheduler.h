@@ -1,0 +1,97 @@
+#pragma once
+// Page requests of the voices (audio thread) and of the files' heads (GUI
+// thread) go into a bounded lock-free ring; one thread empties it, cuts each
+// request into read jobs of at most 32 pages and hands them to the job
+// scheduler with a priority built from the file's volume, the request's class
+// and the page position.
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/core/FThread.h"
+#include "sampler/files/JobSchedulerImp.h"
+#include "sampler/files/SampleAudioFileNewDs.h"
+
+struct StreamRequest
+{
+    SampleAudioFileNewDs* file = nullptr; // one reference while in the ring
+    uint32_t firstPage = 0;
+    uint32_t endPage = 0; // below first: a backward request
+    uint32_t priorityClass = 0;
+    uint32_t priorityPosition = 0;
+    int32_t mode = SampleAudioFileNewDs::kModePrefetch;
+};
+
+class RequestRing
+{
+public:
+    static constexpr uint32_t kCapacity = 8192;
+    static constexpr uint32_t kReserve = 8; // slots always kept free
+
+    RequestRing();
+    ~RequestRing();
+    RequestRing(const RequestRing&) = delete;
+    RequestRing& operator=(const RequestRing&) = delete;
+
+    // Any number of threads at once; never blocks or allocates. False when
+    // full. The ring takes its own reference on the request's file.
+    bool push(const StreamRequest& request);
+    // The oldest committed request (the caller owns its file reference), or
+    // one without a file when none is committed.
+    StreamRequest pop();
+    uint32_t getQueued() const;
+
+private:
+    enum : int32_t { kFree = 0, kWritten = 1, kCommitted = 2, kTaken = 3 };
+    struct Slot
+    {
+        std::atomic<int32_t> state{kFree};
+        StreamRequest request;
+    };
+
+    Slot* slots;
+    std::atomic<uint32_t> writeReservations{0};
+    std::atomic<uint32_t> committedWrites{0};
+    std::atomic<uint32_t> readReservations{0};
+    std::atomic<uint32_t> releasedReads{0};
+};
+
+class SampleAudioFileNewDs::StreamingScheduler : public FThread
+{
+public:
+    // How long stop waits for the thread; it only moves requests into the job
+    // queue, so it ends within a few milliseconds unless something is broken.
+    static constexpr int32_t kStopWaitMs = 10000;
+
+    StreamingScheduler();
+    ~StreamingScheduler() override;
+
+    void start();
+    // False when the thread did not end in time (it is then left running and
+    // the object must not be destroyed).
+    bool stop();
+    // While stopped, posts are accepted and dropped (true).
+    bool post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage, int32_t endPage, int32_t mode);
+    // Hands a file reference to the streaming thread, which drops it there:
+    // a voice on the audio thread never runs a file's last release (which
+    // closes the file and frees it). False when the ring is full.
+    bool postRelease(SampleAudioFileNewDs* file);
+    uint32_t getStatistics(int32_t* scale, uint32_t* counts, int32_t countSlots);
+    int32_t getExecuterCount();
+    synthcommon::Scheduler::JobSchedulerImp* getJobScheduler() const { return jobScheduler; }
+    RequestRing& getRing() { return *ring; }
+    bool isThreadActive() const { return threadActive.load(); }
+
+    uint32_t run() override;
+    // Turns one request into jobs (the thread's step, open for tests).
+    void dispatch(const StreamRequest& request);
+
+private:
+    RequestRing* ring;
+    FRwLock scaleLock;
+    synthcommon::Scheduler::JobSchedulerImp* jobScheduler;
+    int32_t displayScale = 1;
+    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> threadActive{false};
+};

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sampler/files/CacheReadEpoch.h"
+#include "sampler/files/ResourceOverloadHandler.h"
+#include "sampler/files/SampleAudioFileNewDsManager.h"
+#include "sampler/files/SampleAudioLoop.h"
+#include "sampler/files/SampleAudioStream.h"
+#include "sampler/files/StreamingScheduler.h"
+#include "tests/sampler/files/StreamingTestSupport.h"
+#include "tests/support/TempHome.h"
+
+using Manager = SampleAudioFileNewDs::Manager;
+using SampleAudioStream::ISampleAudioStream;
+using streamingtest::floatAt;
+
+namespace {
+
+bool pageCached(SampleAudioFileNewDs* file, int32_t page)
+{
+    CacheReadEpoch::Section section;
+    synthcommon::Cache::ICache* cache = Manager::instance().getCache();
+    PageKey key({file->getFileId(), page});
+    return cache && cache->contains(&key);
+}
+
+bool waitCached(SampleAudioFileNewDs* file, int32_t first, int32_t last)
+{
+    return streamingtest::waitUntil([&] {
+        for (int32_t page = first; page <= last; ++page)
+            if (!pageCached(file, page))
+                return false;
+        return true;
+    });
+}
+
+class Streaming : public ::testing::Test
+{
+protected:
+    SampleAudioFileNewDs* open(const char* name, int64_t frames)
+    {
+        const std::string path = dir.path() + "/" + name;
+        EXPECT_TRUE(streamingtest::writeWave(path, frames));
+        zone.end = static_cast<double>(frames - 1);
+        file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
+        zone.file = file;
+        return file;
+    }
+    void TearDown() override
+    {
+        if (stream)
+            stream->release();
+        if (file) {
+            file->unpinAllPages();
+            Manager::instance().releaseFile(file);
+        }
+    }
+    ISampleAudioStream* makeStream()
+    {
+        stream = SampleAudioStream::createSampleAudioStream();
+        EXPECT_TRUE(stream && stream->open(&zone));
+        return stream;
+    }
+
+    testsupport::TempDir dir;
+    streamingtest::TestZone zone;
+    SampleAudioFileNewDs* file = nullptr;
+    ISampleAudioStream* stream = nullptr;
+};
+
+} // namespace
+
+TEST_F(Streaming, LayoutAndPinnedHead)
+{
+    ASSERT_NE(open("layout.wav", 8192), nullptr);
+    EXPECT_EQ(file->getFramesPerPage(), 4096);
+    EXPECT_EQ(file->getPageCount(), 3); // one page more than whole pages
+    Manager::instance().releaseFile(file);
+
+    ASSERT_NE(open("head.wav", 44100 * 30), nullptr);
+    file->updateLayout(false, true);
+    // 0.7 s at the sample's own pitch: T = (int)(30870 / 4097 + 1) = 8 pages.
+    for (int32_t page = 0; page < 12; ++page)
+        EXPECT_EQ(file->isPagePinned(page), page < 8) << page;
+    EXPECT_TRUE(waitCached(file, 0, 7));
+    // Two octaves above the root: pitch bound 4, look-ahead 44 pages.
+    zone.highKey = 84;
+    file->updatePreload(true);
+    EXPECT_EQ(file->getLookAheadPages(), 44);
+    // Moving the start on unpins the pages before the new start page.
+    zone.start = 4096 * 3;
+    file->updateLayout(false, false);
+    EXPECT_FALSE(file->isPagePinned(2));
+    EXPECT_TRUE(file->isPagePinned(3));
+    EXPECT_TRUE(file->isPagePinned(10));
+}
+
+TEST_F(Streaming, LongFileStreamsFrameForFrame)
+{
+    const int64_t frames = 44100 * 20;
+    ASSERT_NE(open("long.wav", frames), nullptr);
+    file->updateLayout(false, true);
+    ASSERT_TRUE(waitCached(file, 0, 7));
+    makeStream();
+    constexpr int32_t kBlock = 64;
+    std::vector<float> out(kBlock * 2);
+    const int32_t F = file->getFramesPerPage();
+    const int32_t last = static_cast<int32_t>(frames - 1) - 66 - kBlock;
+    int32_t mismatches = 0;
+    for (int32_t position = 0; position < last; position += kBlock) {
+        // The voice's own look-ahead must have asked for the pages by now.
+        ASSERT_TRUE(waitCached(file, position / F, (position + kBlock) / F)) << position;
+        ASSERT_TRUE(stream->read(out.data(), position, kBlock)) << position;
+        for (int32_t i = 0; i < kBlock; ++i)
+            for (int32_t c = 0; c < 2; ++c)
+                mismatches += out[i * 2 + c] != floatAt(position + i, c);
+        ASSERT_EQ(mismatches, 0) << position;
+    }
+}
+
+TEST_F(Streaming, EndFadeAndFailure)
+{
+    const int64_t frames = 20000;
+    ASSERT_NE(open("fade.wav", frames), nullptr);
+    zone.end = 10000;
+    file->updateLayout(true, true);
+    ASSERT_TRUE(waitCached(file, 0, 3));
+    makeStream();
+    const int32_t Z = 10000;
+    std::vector<float> out(128 * 2, 9.0f);
+    ASSERT_TRUE(stream->read(out.data(), Z - 130, 100));
+    for (int32_t i = 0; i < 100; ++i) {
+        const float gain = i < 66 ? 1.0f : (64 - (i - 66)) / 64.0f;
+        ASSERT_EQ(out[i * 2], floatAt(Z - 130 + i, 0) * gain) << i;
+    }
+    ASSERT_TRUE(stream->read(out.data(), Z - 30, 100));
+    for (int32_t i = 0; i < 100; ++i) {
+        const float expected = i < 30 ? floatAt(Z - 30 + i, 1) * ((30 - i) / 64.0f) : 0.0f;
+        ASSERT_EQ(out[i * 2 + 1], expected) << i;
+    }
+    std::fill(out.begin(), out.end(), 9.0f);
+    EXPECT_FALSE(stream->read(out.data(), Z + 70, 100));
+    EXPECT_TRUE(stream->hasFailed());
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[199], 0.0f);
+
+    // 100 frames before the end, 128 asked: 36 plain, 64 faded, 28 silent.
+    stream->open(&zone);
+    ASSERT_TRUE(stream->read(out.data(), Z - 100, 128));
+    EXPECT_EQ(out[35 * 2], floatAt(Z - 65, 0));
+    EXPECT_EQ(out[36 * 2], floatAt(Z - 64, 0));
+    EXPECT_EQ(out[99 * 2], floatAt(Z - 1, 0) / 64.0f);
+    EXPECT_EQ(out[100 * 2], 0.0f);
+}
+
+TEST(LoopCrossfade, EffectiveLengthsAndFlags)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/loop.wav";
+    ASSERT_TRUE(streamingtest::writeWave(path, 200000));
+    struct Case
+    {
+        double start, end;
+        int32_t crossfade, mode, index;
+        int32_t length;
+        bool active, reverse, once, matches;
+    };
+    const Case cases[] = {
+        {1000, 2000, 200, 1, 0, 200, true, false, false, true},
+        {50, 2000, 200, 1, 0, 100, true, false, false, false}, // may not begin before frame 0
+        {60000, 150000, 60000, 1, 0, 49152, true, false, false, false},
+        {1000, 1100, 500, 2, 0, 100, true, false, true, false}, // at most the loop length
+        {0, 2000, 200, 1, 0, 0, true, false, false, false},     // starts at 0: no crossfade
+        {1000, 2000, 200, 4, 0, 0, false, true, false, false},  // sustain mode 4: reverse
+        {1000, 2000, 200, 4, 1, 0, false, false, false, false}, // not as release loop
+        {2000, 1000, 0, 1, 0, 0, false, false, false, false},   // end not after start
+    };
+    for (const Case& c : cases) {
+        SampleLoopRecord record{c.start, c.end, 0.25, c.crossfade, c.mode};
+        auto* loop = new SampleAudioLoop;
+        loop->setup(c.index, &record, VstPath(path.c_str()));
+        EXPECT_EQ(loop->getCrossfadeLength(), c.length) << c.start << " " << c.crossfade;
+        EXPECT_EQ(loop->isActive(), c.active) << c.start;
+        EXPECT_EQ(loop->isReverse(), c.reverse) << c.mode;
+        EXPECT_EQ(loop->isOnce(), c.once) << c.mode;
+        // A record shortened by the clamps does not match its loop, so it is rebuilt.
+        EXPECT_EQ(loop->matches(record), c.matches) << c.start;
+        loop->release();
+    }
+
+    SampleLoopRecord record{1000, 2000, 0.0, 200, 1};
+    auto* loop = new SampleAudioLoop;
+    ASSERT_TRUE(loop->setup(0, &record, VstPath(path.c_str())));
+    EXPECT_EQ(loop->getCrossfadeSourceStart(), 900);
+    EXPECT_EQ(loop->getCrossfadeStart(), 1900);
+    EXPECT_EQ(loop->getJumpPoint(), 2100);
+    EXPECT_EQ(loop->getLength(), 1000);
+    const float* x = loop->getCrossfadeBuffer();
+    for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(x[0 * 2 + c], floatAt(1900, c));
+        EXPECT_NEAR(x[100 * 2 + c], 0.5 * floatAt(2000, c) + 0.5 * floatAt(1000, c), 1e-6);
+        EXPECT_NEAR(x[199 * 2 + c], floatAt(2099, c) / 200.0 + floatAt(1099, c) * 199.0 / 200.0, 1e-6);
+    }
+    loop->release();
+    VstPath missing((dir.path() + "/none.wav").c_str());
+    loop = new SampleAudioLoop;
+    EXPECT_FALSE(loop->setup(0, &record, missing)); // no file for the crossfade: inactive
+    EXPECT_FALSE(loop->isActive());
+    loop->release();
+}
+
+TEST_F(Streaming, LoopsPlayThroughTheCrossfadeAndRelease)
+{
+    ASSERT_NE(open("loops.wav", 40000), nullptr);
+    zone.end = 30000;
+    file->updateLayout(true, true);
+    SampleLoopRecord sustain{1000, 2000, 0.5, 200, 1};
+    ASSERT_TRUE(file->setLoop(&sustain, 0));
+    ASSERT_TRUE(waitCached(file, 0, 7));
+    makeStream();
+
+    // Expected frames by hand: plain up to 1899, the crossfade 1900..2099,
+    // then back to 1100 (the jump point less the loop length).
+    auto expected = [&](int32_t played, int32_t channel) -> float {
+        int32_t e = played;
+        while (e >= 2100)
+            e -= 1000;
+        if (e < 1900)
+            return floatAt(e, channel);
+        const int32_t i = e - 1900;
+        const double out = 1.0 - i * (1.0 / 200);
+        const double in = i * (1.0 / 200);
+        return static_cast<float>(floatAt(1900 + i, channel) * out + floatAt(900 + i, channel) * in);
+    };
+    std::vector<float> out(64 * 2);
+    int32_t position = 0;
+    for (; position < 5000; position += 64) {
+        ASSERT_TRUE(stream->read(out.data(), position, 64)) << position;
+        for (int32_t i = 0; i < 64; ++i)
+            ASSERT_NEAR(out[i * 2 + 1], expected(position + i, 1), 1e-6) << position + i;
+    }
+    EXPECT_EQ(stream->getLoopTuning(), 0.5);
+    // Released: the loop plays on to its end (frame 1999), then the sample
+    // goes on past it, with no release loop.
+    stream->releaseNote();
+    std::vector<float> all;
+    for (int32_t i = 0; i < 40; ++i, position += 64) {
+        ASSERT_TRUE(stream->read(out.data(), position, 64));
+        all.insert(all.end(), out.begin(), out.end());
+    }
+    // Every frame is distinct: find sample frame 1999 played plainly; what
+    // follows is 2000, not a jump back.
+    int32_t at1999 = -1;
+    for (size_t i = 0; i + 101 < all.size() / 2; ++i) {
+        if (all[i * 2] == floatAt(1999, 0)) {
+            at1999 = static_cast<int32_t>(i);
+            break;
+        }
+    }
+    ASSERT_GE(at1999, 0);
+    EXPECT_EQ(all[(at1999 + 1) * 2], floatAt(2000, 0));
+    EXPECT_EQ(all[(at1999 + 101) * 2], floatAt(2100, 0));
+}
+
+TEST_F(Streaming, ReverseZonePlaysBackwards)
+{
+    ASSERT_NE(open("reverse.wav", 30000), nullptr);
+    zone.start = 100;
+    zone.end = 20000;
+    zone.fixedPitch = true;
+    SampleLoopRecord reverse{0, 0, 0, 0, 4};
+    ASSERT_TRUE(file->setLoop(&reverse, 0));
+    file->updateLayout(false, true);
+    EXPECT_TRUE(file->isReverse());
+    ASSERT_TRUE(waitCached(file, 0, file->getPageCount() - 1));
+    makeStream();
+    std::vector<float> out(64 * 2);
+    for (int32_t position = 0; position < 1000; position += 64) {
+        ASSERT_TRUE(stream->read(out.data(), position, 64)) << position;
+        for (int32_t i = 0; i < 64; ++i)
+            ASSERT_EQ(out[i * 2], floatAt(20000 + 100 - (position + i) - 1, 0)) << position + i;
+    }
+}
+
+TEST_F(Streaming, MissingPageFailsTheBlockAndReportsOverload)
+{
+    ASSERT_NE(open("miss.wav", 44100 * 5), nullptr);
+    file->updateLayout(false, true);
+    ASSERT_TRUE(waitCached(file, 0, 7));
+    makeStream();
+    Manager::instance().takeOverload();
+    std::vector<float> out(8192 * 2);
+    {
+        CacheReadEpoch::Section section;
+        PageKey key({file->getFileId(), 1});
+        ASSERT_TRUE(Manager::instance().getCache()->remove(&key));
+    }
+    // Pinned page 1 is gone: the read stops at 4096, the rest is silence.
+    std::fill(out.begin(), out.end(), 9.0f);
+    EXPECT_FALSE(stream->read(out.data(), 0, 6000));
+    EXPECT_TRUE(stream->hasFailed());
+    EXPECT_EQ(out[4095 * 2], floatAt(4095, 0));
+    EXPECT_EQ(out[4096 * 2], 0.0f);
+    EXPECT_EQ(out[5999 * 2 + 1], 0.0f);
+    EXPECT_EQ(Manager::instance().takeOverload(), 1);
+    EXPECT_EQ(Manager::instance().takeOverload(), 0);
+
+    // While a program loads, misses are not reported.
+    Manager::InstanceLock* token = Manager::instance().acquireInstanceLock();
+    EXPECT_FALSE(Manager::instance().signalPageMiss(1));
+    Manager::instance().getQueueLoad(nullptr, nullptr, 0);
+    EXPECT_FALSE(Manager::instance().signalPageMiss(1)); // less than 2 s
+    Manager::instance().releaseInstanceLock(token);
+    Manager::instance().setLoadStartForTest(0.0);
+    Manager::instance().getQueueLoad(nullptr, nullptr, 0);
+    EXPECT_TRUE(Manager::instance().signalPageMiss(1));
+    Manager::instance().takeOverload();
+}
+
+namespace {
+uint64_t noMemory()
+{
+    return 0;
+}
+uint64_t plentyOfMemory()
+{
+    return uint64_t{1} << 40;
+}
+} // namespace
+
+TEST_F(Streaming, MemoryShortageIsReportedAndPasses)
+{
+    Manager& manager = Manager::instance();
+    clearResourceOverloadBits(synthcommon::kOverloadMemory);
+    setMemoryProbe(noMemory);
+    ASSERT_NE(open("short.wav", 44100 * 3), nullptr);
+    file->updateLayout(false, true);
+    // The head is read as empty pages: present in the cache, but holding nothing.
+    ASSERT_TRUE(waitCached(file, 0, 7));
+    EXPECT_NE(getResourceOverloadBits() & synthcommon::kOverloadMemory, 0);
+    makeStream();
+    std::vector<float> out(64 * 2);
+    EXPECT_FALSE(stream->read(out.data(), 0, 64));
+    stream->release();
+    stream = nullptr;
+    file->unpinAllPages();
+    manager.releaseFile(file);
+
+    // Memory is back: the state clears and later loads read their pages.
+    setMemoryProbe(plentyOfMemory);
+    ASSERT_NE(open("after.wav", 44100 * 3), nullptr);
+    file->updateLayout(false, true);
+    ASSERT_TRUE(waitCached(file, 0, 7));
+    EXPECT_EQ(getResourceOverloadBits() & synthcommon::kOverloadMemory, 0);
+    makeStream();
+    ASSERT_TRUE(stream->read(out.data(), 0, 64));
+    EXPECT_EQ(out[2], floatAt(1, 0));
+    setMemoryProbe(nullptr);
+
+    // The reserve answers one failed allocation; it is made again once
+    // memory is back, so the next shortage is recoverable too.
+    EXPECT_TRUE(manager.handleOverload(synthcommon::kOverloadMemory) || !manager.holdsReserve());
+    EXPECT_FALSE(manager.handleOverload(synthcommon::kOverloadMemory));
+    setMemoryProbe(noMemory);
+    EXPECT_FALSE(isMemoryAvailable(16384));
+    raiseResourceOverload(nullptr, synthcommon::kOverloadMemory);
+    setMemoryProbe(plentyOfMemory);
+    EXPECT_TRUE(isMemoryAvailable(16384));
+    EXPECT_TRUE(manager.holdsReserve());
+    EXPECT_TRUE(manager.handleOverload(synthcommon::kOverloadMemory));
+    setMemoryProbe(nullptr);
+    manager.handleOverload(0);
+}
+
+TEST_F(Streaming, SamePathSharesAnIdUntilReleased)
+{
+    ASSERT_NE(open("shared.wav", 10000), nullptr);
+    const std::string path = dir.path() + "/shared.wav";
+    SampleAudioFileNewDs* second = Manager::instance().openFile(VstPath(path.c_str()), &zone);
+    ASSERT_NE(second, nullptr);
+    const int32_t id = file->getFileId();
+    EXPECT_EQ(second->getFileId(), id);
+    EXPECT_EQ(Manager::instance().getUseCount(id), 2);
+    Manager::instance().releaseFile(second);
+    Manager::instance().releaseFile(file);
+    EXPECT_EQ(Manager::instance().getUseCount(id), 0);
+    file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(file->getFileId(), id);
+}
