@@ -1,0 +1,178 @@
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/core/FInitializer.h"
+#include "platform/Text.h"
+#include "sampler/plugin/VstSampler.h"
+
+namespace {
+
+std::atomic<int32_t> gInstanceCount{0};
+std::atomic<bool> gInitialized{false};
+
+// The framework's start-up hooks, once per process: its registries (the
+// chunk compression engine among them) are filled here.
+void runGlobalInitialisation()
+{
+    if (gInitialized.exchange(true))
+        return;
+    FPreInitializer::runAll();
+    FInitializer::runAll();
+    FPostInitializer::runAll();
+}
+
+void putText(char* buffer, int capacity, std::string_view text)
+{
+    if (buffer)
+        platform::copyUtf8Field(buffer, size_t(capacity), text);
+}
+
+bool readNumber(const char* text, double& value)
+{
+    return platform::parseDouble(text, value).consumed > 0 && std::isfinite(value);
+}
+
+float clampUnit(double value)
+{
+    return float(value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
+}
+
+} // namespace
+
+Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
+{
+    if (gInstanceCount.fetch_add(1) == 0)
+        runGlobalInitialisation();
+    programsAreChunks(true);
+}
+
+Tessel::~Tessel()
+{
+    gInstanceCount.fetch_sub(1);
+}
+
+int32_t Tessel::getInstanceCount()
+{
+    return gInstanceCount.load();
+}
+
+void Tessel::open()
+{
+    const bool wasFirstOpen = firstOpen;
+    VstSampler::open();
+    if (IVsEditor* controller = getEditorController())
+        controller->onOpen(wasFirstOpen);
+    if (wasFirstOpen)
+        loadDefaultBank();
+}
+
+bool Tessel::getEffectName(char* name)
+{
+    putText(name, vst::kMaxEffectNameLen, "Tessel 1");
+    return true;
+}
+
+bool Tessel::getProductString(char* text)
+{
+    putText(text, vst::kMaxProductStrLen, "Tessel 1");
+    return true;
+}
+
+int32_t Tessel::canDo(char* text)
+{
+    return std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0 ||
+                   std::strcmp(text, "midiProgramNames") == 0
+               ? 1
+               : -1;
+}
+
+void Tessel::getParameterName(int32_t index, char* text)
+{
+    if (index < 0 || index >= kNumParameters)
+        return;
+    switch (index) {
+    case 0: putText(text, vst::kMaxParamStrLen, "M. Volume"); return;
+    case 1: putText(text, vst::kMaxParamStrLen, "M. Tune"); return;
+    case 2: putText(text, vst::kMaxParamStrLen, "Volume Sensitivity"); return;
+    default:
+        if (index < 128)
+            putText(text, vst::kMaxParamStrLen, "not Used");
+        // Zone parameter names come from the template zone once zones exist.
+        return;
+    }
+}
+
+void Tessel::getParameterLabel(int32_t index, char* text)
+{
+    switch (index) {
+    case 0: putText(text, vst::kMaxParamStrLen, "dB"); return;
+    case 1: putText(text, vst::kMaxParamStrLen, "Cent"); return;
+    case 2: putText(text, vst::kMaxParamStrLen, "%"); return;
+    default: putText(text, vst::kMaxParamStrLen, ""); return;
+    }
+}
+
+bool Tessel::string2parameter(int32_t index, char* text)
+{
+    if (index < 0 || index > 2)
+        return false;
+    if (!text)
+        return true;
+    double number = 0;
+    if (!readNumber(text, number))
+        return false;
+    switch (index) {
+    case 0: setParameter(0, clampUnit(std::pow(10.0, number * 0.05) * 0.5)); break;
+    case 1: setParameter(1, clampUnit((number + 200.0) / 400.0)); break;
+    default: setParameter(2, clampUnit(number / 100.0)); break;
+    }
+    return true;
+}
+
+bool Tessel::getOutputProperties(int32_t index, vst::VstPinProperties* properties)
+{
+    const int32_t total = 6 * surroundOutputs + 2 * stereoOutputs + monoOutputs;
+    if (!properties || index < 0 || index >= total)
+        return false;
+    char label[vst::kMaxLabelLen];
+    properties->flags = vst::kVstPinIsActive;
+    if (index / 2 < stereoOutputs) {
+        std::snprintf(label, sizeof label, "%s %1d+%1d", "Tes", (index & ~1) + 1, (index & ~1) + 2);
+        properties->flags |= vst::kVstPinIsStereo;
+        properties->arrangementType = vst::kSpeakerArrStereo;
+    } else if (index < 2 * stereoOutputs + monoOutputs) {
+        std::snprintf(label, sizeof label, "%s %1d", "Tes", index + 1);
+        properties->arrangementType = vst::kSpeakerArrMono;
+    } else {
+        static const char* const speakers[6] = {"LR Front", "LR Front", "Center", "LFE", "LR Rear", "LR Rear"};
+        const int32_t e = (index - 2 * stereoOutputs - monoOutputs) % 6;
+        if (getMasterVersion() < 2300)
+            std::snprintf(label, sizeof label, "%s %s", "Tes", speakers[e]);
+        else
+            std::snprintf(label, sizeof label, "%s %1d-%1d", "Tes", index + 1, index - e + 6);
+        if (e == 0 || e == 1 || e == 4 || e == 5)
+            properties->flags |= vst::kVstPinIsStereo;
+        properties->flags |= vst::kVstPinUseSpeaker;
+        properties->arrangementType = vst::kSpeakerArr51;
+    }
+    putText(properties->label, vst::kMaxLabelLen, label);
+    return true;
+}
+
+bool Tessel::acceptsPlugInId(int32_t id)
+{
+    return id == vst::fourCC("Qz7k") || (uint32_t(id) & 0xFFFFFF00u) == 0x56735300u || VstSampler::acceptsPlugInId(id);
+}
+
+bool Tessel::acceptsProgramId(int32_t id)
+{
+    return id == vst::fourCC("Qz7k") || VstSampler::acceptsProgramId(id);
+}
+
+void Tessel::runGlobalTeardown()
+{
+    if (gInitialized.exchange(false))
+        FTerminator::runAll();
+}

@@ -1,0 +1,508 @@
+#include "sampler/plugin/VstSampler.h"
+
+#include <cfenv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/Text.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+constexpr int32_t kQmCA = vst::fourCC("qmCA");
+constexpr int32_t kQmCa = vst::fourCC("qmCa");
+
+// Texts go into the host's buffers at the sizes the interface gives them.
+void putText(char* buffer, int capacity, std::string_view text)
+{
+    if (buffer)
+        platform::copyUtf8Field(buffer, size_t(capacity), text);
+}
+
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParameters)
+{
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        channelLevels[c] = 1.0f;
+        channelPans[c] = 0.5f;
+        channelPrograms[c] = c;
+        channelOutputs[c] = -1;
+        reportedPrograms[c] = -1;
+        midiPrograms[c].store(c, std::memory_order_relaxed);
+    }
+    if (host) {
+        isSynth(true);
+        canProcessReplacing(true);
+        programsAreChunks(false);
+        setUniqueID(vst::fourCC("VsSr"));
+    }
+    setNumInputs(0);
+    setNumOutputs(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs);
+}
+
+VstSampler::~VstSampler()
+{
+    stopIdleTimer();
+    releaseContents();
+}
+
+intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (opcode == vst::effProcessEvents)
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    // The plug-in's own idle timer never runs idle work beside a host call.
+    std::lock_guard<std::recursive_mutex> guard(guiLock);
+    switch (opcode) {
+    case vst::effIdle:
+    case vst::effEditIdle:
+        // Idle work runs from the host's idle calls whether or not an editor is open.
+        lastHostIdleMs.store(nowMs(), std::memory_order_relaxed);
+        processIdle();
+        AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+        return opcode == vst::effIdle ? 1 : 0;
+    default:
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+}
+
+void VstSampler::open()
+{
+    setOutputConfiguration();
+    resetAll();
+    firstOpen = false;
+    startIdleTimer();
+}
+
+void VstSampler::close()
+{
+    stopIdleTimer();
+    chunkStream.reset();
+}
+
+void VstSampler::startIdleTimer()
+{
+    if (idleTimer.joinable())
+        return;
+    idleTimerStop.store(false);
+    idleTimer = std::thread([this] {
+        while (!idleTimerStop.load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdleTimerMs));
+            if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < 4 * kIdleTimerMs)
+                continue; // the host sends idle calls
+            std::unique_lock<std::recursive_mutex> guard(guiLock, std::try_to_lock);
+            if (guard.owns_lock() && !idleTimerStop.load(std::memory_order_acquire))
+                processIdle();
+        }
+    });
+}
+
+void VstSampler::stopIdleTimer()
+{
+    idleTimerStop.store(true, std::memory_order_release);
+    if (idleTimer.joinable() && idleTimer.get_id() != std::this_thread::get_id())
+        idleTimer.join();
+}
+
+bool VstSampler::setOutputConfiguration()
+{
+    setNumInputs(0);
+    char product[vst::kMaxProductStrLen + 1] = {};
+    char vendor[vst::kMaxVendorStrLen + 1] = {};
+    getHostProductString(product);
+    getHostVendorString(vendor);
+    product[vst::kMaxProductStrLen] = vendor[vst::kMaxVendorStrLen] = 0;
+    const int32_t total = 6 * surroundOutputs + 2 * stereoOutputs + monoOutputs;
+    const bool limited = (total > 16 && std::strcmp(product, "info.verovu.Logic") == 0) ||
+                         std::strcmp(vendor, "Verovu") == 0 || std::strcmp(product, "Logic") == 0 ||
+                         std::strcmp(vendor, "FXpansion") == 0;
+    setNumOutputs(limited ? 16 : total);
+
+    outputPairFlags.assign(size_t(total), 0);
+    size_t channel = size_t(2 * stereoOutputs);
+    for (int32_t m = 0; m < monoOutputs; ++m)
+        outputPairFlags[channel++] = 1;
+    for (int32_t s = 0; s < surroundOutputs; ++s, channel += 6) {
+        outputPairFlags[channel + 1] = outputPairFlags[channel + 2] = outputPairFlags[channel + 3] = 1;
+        outputPairFlags[channel + 5] = 1;
+    }
+    busFlags.assign(size_t(monoOutputs + stereoOutputs + surroundOutputs), 1);
+    return true;
+}
+
+bool VstSampler::resetAll()
+{
+    resetPrograms();
+    suspend();
+    return true;
+}
+
+void VstSampler::resetPrograms()
+{
+    masterGain = 1.0;
+    tuningOffset = 0.0;
+    volumeSensitivity = 0.0f;
+    noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
+    pendingPedal.store(0, std::memory_order_relaxed);
+    programsAreChunks(true);
+    editChannel = 0;
+
+    root = std::make_unique<VstSamplerPatch>("ROOT PATCH");
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Program %d", p + 1);
+        programs[p] = root->addChild(name);
+    }
+    editPatch = programs[0];
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        channelLevels[c] = 1.0f;
+        channelPans[c] = 0.5f;
+        channelPrograms[c] = c;
+        channelOutputs[c] = -1;
+        reportedPrograms[c] = -1;
+        channelNameReported[c] = false;
+        midiPrograms[c].store(c, std::memory_order_relaxed);
+    }
+    midiProgramChangedMask.store(0, std::memory_order_relaxed);
+}
+
+void VstSampler::releaseContents()
+{
+    chunkStream.reset();
+    for (auto& program : programs)
+        program = nullptr;
+    editPatch = nullptr;
+    root.reset();
+}
+
+VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
+{
+    return program >= 0 && program < kNumPrograms ? programs[program] : nullptr;
+}
+
+void VstSampler::suspend()
+{
+    if (IVsEditor* controller = getEditorController())
+        controller->onProgramChanged(kVsStateReset);
+}
+
+void VstSampler::resume()
+{
+    wantEvents(1);
+    noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
+    if (IVsEditor* controller = getEditorController())
+        controller->onProgramChanged(kVsStateReset);
+}
+
+void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frames)
+{
+    if (outputs && frames > 0) {
+        for (int32_t o = 0; o < cEffect.numOutputs; ++o)
+            if (outputs[o])
+                std::memset(outputs[o], 0, size_t(frames) * sizeof(float));
+    }
+    process(inputs, outputs, frames);
+}
+
+void VstSampler::process(float** inputs, float** outputs, int32_t frames)
+{
+    const int savedRounding = std::fegetround();
+    std::fesetround(FE_DOWNWARD);
+
+    // The pending pedal and the note queue are taken over with atomics only;
+    // the voices that play them arrive with the voice engine.
+    pendingPedal.exchange(0, std::memory_order_acq_rel);
+    const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
+    noteQueueRead.store(write, std::memory_order_release);
+
+    std::fesetround(savedRounding);
+}
+
+int32_t VstSampler::processEvents(vst::VstEvents* events)
+{
+    timeInfo = getTimeInfo(vst::kVstTempoValid);
+    if (!events)
+        return 1;
+    const int32_t count = events->numEvents;
+    for (int32_t i = 0; i < count; ++i) {
+        const vst::VstEvent* event = events->events[i];
+        if (!event || event->type != vst::kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
+        const uint8_t status = uint8_t(midi->midiData[0]);
+        if ((status & 0xF0) == 0xC0) {
+            const int32_t channel = status & 0x0F;
+            midiPrograms[channel].store(midi->midiData[1] & 0x7F, std::memory_order_relaxed);
+            midiProgramChangedMask.fetch_or(1u << channel, std::memory_order_release);
+        }
+    }
+    return 1;
+}
+
+int32_t VstSampler::processIdle()
+{
+    uint32_t mask = midiProgramChangedMask.exchange(0, std::memory_order_acquire);
+    for (int32_t c = 0; mask && c < kNumChannels; ++c) {
+        if (!(mask & (1u << c)))
+            continue;
+        mask &= ~(1u << c);
+        const int32_t program = midiPrograms[c].load(std::memory_order_relaxed);
+        if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms) {
+            channelPrograms[c] = program;
+            changed = true;
+            if (IVsEditor* controller = getEditorController())
+                controller->onProgramChanged(kVsChannelProgramChanged);
+        }
+    }
+    return 1;
+}
+
+int32_t VstSampler::queueNote(int32_t channel, int32_t key, int32_t velocity, bool on)
+{
+    const uint32_t write = noteQueueWrite.load(std::memory_order_relaxed);
+    const uint32_t read = noteQueueRead.load(std::memory_order_acquire);
+    if (write - read >= uint32_t(kNoteQueueSize))
+        return -1;
+    QueuedEvent& entry = noteQueue[write % kNoteQueueSize];
+    entry.kind = on ? 0 : 1;
+    entry.channel = int16_t(channel < 0 ? 0 : channel > 15 ? 15 : channel);
+    entry.number = int16_t(key < 0 ? 0 : key > 127 ? 127 : key);
+    entry.value = int16_t(velocity < 1 ? 1 : velocity > 127 ? 127 : velocity);
+    noteQueueWrite.store(write + 1, std::memory_order_release);
+    return int32_t(write - read);
+}
+
+int32_t VstSampler::queueController(int32_t channel, int32_t number, int32_t value)
+{
+    const uint32_t write = noteQueueWrite.load(std::memory_order_relaxed);
+    const uint32_t read = noteQueueRead.load(std::memory_order_acquire);
+    const int32_t waiting = int32_t(write - read);
+    if (waiting >= kNoteQueueSize)
+        return waiting;
+    QueuedEvent& entry = noteQueue[write % kNoteQueueSize];
+    entry.kind = 2;
+    entry.channel = int16_t(channel < 0 ? 0 : channel > 15 ? 15 : channel);
+    entry.number = int16_t(number < 0 ? 0 : number > 127 ? 127 : number);
+    entry.value = int16_t(value < 0 ? 0 : value > 127 ? 127 : value);
+    noteQueueWrite.store(write + 1, std::memory_order_release);
+    return waiting;
+}
+
+void VstSampler::queuePedal(int32_t kind, int32_t channel, bool on)
+{
+    const uint32_t word = 0x80000000u | (on ? 0x10000u : 0u) | (uint32_t(channel & 0xFF) << 8) | uint32_t(kind & 0xFF);
+    pendingPedal.store(word, std::memory_order_release);
+}
+
+void VstSampler::setProgram(int32_t program)
+{
+    curProgram = program;
+    changed = true;
+}
+
+void VstSampler::setProgramName(char* name)
+{
+    putText(programName, sizeof programName, std::string_view(name, strnlen(name, sizeof programName)));
+    changed = true;
+}
+
+void VstSampler::getProgramName(char* name)
+{
+    putText(name, vst::kMaxProgNameLen, programName);
+}
+
+bool VstSampler::takeChangedFlag()
+{
+    const bool was = changed;
+    changed = false;
+    return was;
+}
+
+void VstSampler::setParameter(int32_t index, float value)
+{
+    if (index < 0)
+        return;
+    switch (index) {
+    case 0: masterGain = double(value) * 2.0; break;
+    case 1:
+        if (value > 0.4975f && value < 0.5025f)
+            value = 0.5f;
+        tuningOffset = (double(value) - 0.5) / 3.0;
+        break;
+    case 2: volumeSensitivity = value; break;
+    default: break; // zone parameters reach zones once programs hold them
+    }
+    if (IVsEditor* controller = getEditorController())
+        controller->onParameterChanged(index, value);
+}
+
+float VstSampler::getParameter(int32_t index)
+{
+    switch (index) {
+    case 0: return float(masterGain * 0.5);
+    case 1: return float((tuningOffset + 1.0 / 6.0) * 3.0);
+    case 2: return volumeSensitivity;
+    default: return 0.0f;
+    }
+}
+
+void VstSampler::setParameterAutomated(int32_t index, float value)
+{
+    callHost(vst::audioMasterAutomate, index, 0, nullptr, value);
+}
+
+void VstSampler::getParameterDisplay(int32_t index, char* text)
+{
+    // Shown from the value getParameter answers, so the two never disagree.
+    const double value = getParameter(index);
+    std::string shown;
+    switch (index) {
+    case 0: {
+        const double gain = value * 2.0;
+        shown = gain < 1.0000000116860974e-7 ? "-oo dB" : platform::formatDouble(20.0 * std::log10(gain), 'f', 1) + "dB";
+        break;
+    }
+    case 1: shown = platform::formatInt(std::lround((value - 0.5) * 400.0)); break;
+    case 2: shown = platform::formatInt(int64_t(value * 100.0 + 0.5)); break;
+    default: shown = "?"; break;
+    }
+    putText(text, vst::kMaxParamStrLen, shown);
+}
+
+bool VstSampler::getEffectName(char* name)
+{
+    putText(name, vst::kMaxEffectNameLen, "Tessel");
+    return true;
+}
+
+bool VstSampler::getProductString(char* text)
+{
+    putText(text, vst::kMaxProductStrLen, "Tessel (64bit)");
+    return true;
+}
+
+bool VstSampler::getVendorString(char* text)
+{
+    putText(text, vst::kMaxVendorStrLen, "Quillmark Audio");
+    return true;
+}
+
+int32_t VstSampler::canDo(char* text)
+{
+    if (std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0)
+        return 1;
+    if (std::strcmp(text, "midiProgramNames") == 0)
+        return programsExist() ? 1 : -1;
+    return -1;
+}
+
+bool VstSampler::setBypass(bool on)
+{
+    bypass = on ? 1 : 0;
+    return false;
+}
+
+int32_t VstSampler::getCurrentProcessLevel()
+{
+    return forcedProcessLevel != 0 ? forcedProcessLevel : AudioEffectX::getCurrentProcessLevel();
+}
+
+int32_t VstSampler::getMidiProgramName(int32_t channel, vst::MidiProgramName* name)
+{
+    if (!name || name->thisProgramIndex < 0 || name->thisProgramIndex > 127 || channel < 0 || channel > 15)
+        return 0;
+    const int32_t index = name->thisProgramIndex;
+    if (const VstSamplerPatch* patch = getProgramPatch(index)) {
+        putText(name->name, vst::kMaxMidiNameLen, patch->getName());
+    } else {
+        char text[16];
+        std::snprintf(text, sizeof text, "Prog%d", channel);
+        putText(name->name, vst::kMaxMidiNameLen, text);
+    }
+    name->midiProgram = int8_t(index);
+    name->midiBankMsb = name->midiBankLsb = -1;
+    name->reserved = 0;
+    name->parentCategoryIndex = -1;
+    name->flags = 0;
+    return kNumPrograms;
+}
+
+int32_t VstSampler::getCurrentMidiProgram(int32_t channel, vst::MidiProgramName* name)
+{
+    if (channel < 0 || channel > 15 || !programsExist())
+        return 0;
+    const int32_t program = channelPrograms[channel];
+    if (name) {
+        name->thisProgramIndex = program;
+        const VstSamplerPatch* patch = getProgramPatch(program);
+        putText(name->name, vst::kMaxMidiNameLen, patch ? patch->getName() : std::string());
+        name->midiProgram = int8_t(program);
+        name->midiBankMsb = name->midiBankLsb = -1;
+        name->reserved = 0;
+        name->parentCategoryIndex = -1;
+        name->flags = 0;
+    }
+    return program;
+}
+
+bool VstSampler::hasMidiProgramsChanged(int32_t channel)
+{
+    if (channel < 0 || channel > 15)
+        return false;
+    const int32_t program = channelPrograms[channel];
+    if (program != reportedPrograms[channel]) {
+        reportedPrograms[channel] = program;
+        return true;
+    }
+    const VstSamplerPatch* patch = getProgramPatch(program);
+    const std::string name = patch ? patch->getName() : std::string();
+    if (!channelNameReported[channel] || channelNameCache[channel] != name) {
+        channelNameCache[channel] = name;
+        channelNameReported[channel] = true;
+        return true;
+    }
+    return false;
+}
+
+intptr_t VstSampler::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (index == kQmCA && int32_t(value) == vst::fourCC("Whee") && editor)
+        return editor->onWheel(opt) == 1 ? 1 : 0;
+    IVsEditor* controller = getEditorController();
+    if (index == kQmCA && controller) {
+        switch (int32_t(value)) {
+        case vst::fourCC("?Abo"):
+        case vst::fourCC("?Hel"):
+        case vst::fourCC("?ADB"): return 1;
+        case vst::fourCC("SAbo"): if (opt > 0) controller->showVersionInfo(); return 1;
+        case vst::fourCC("SHel"): if (opt > 0) controller->openManual(); return 1;
+        case vst::fourCC("SADB"): return opt > 0 && saveAsDefaultBank() ? 1 : 0;
+        default: return 0;
+        }
+    }
+    if (index != kQmCa)
+        return 0;
+    switch (int32_t(value)) {
+    case vst::fourCC("FUID"): return ptr ? (acceptFUID(ptr) ? 1 : 0) : 0;
+    case vst::fourCC("DiOB"):
+    case vst::fourCC("EnOB"): {
+        if (busFlags.empty() || !std::isfinite(opt))
+            return 0;
+        const double bus = std::trunc(double(opt));
+        if (bus >= 0 && bus < double(busFlags.size()))
+            busFlags[size_t(bus)] = int32_t(value) == vst::fourCC("EnOB") ? 1 : 0;
+        return 0;
+    }
+    default: return 0;
+    }
+}

@@ -1,0 +1,604 @@
+// Program and bank chunks of VstSampler, and the fxp and fxb files that hold them.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/Module.h"
+#include "sampler/files/IVstFileStream.h"
+#include "sampler/files/VstChunkWriter.h"
+#include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+constexpr int32_t kBankVersion = 4128;
+constexpr int32_t kHeaderSize = 1024;
+constexpr int32_t kGlobalSize = 32768;
+constexpr int32_t kGlobalTag = vst::fourCC("TeGl");
+constexpr int32_t kPathTag = vst::fourCC("Terp");
+constexpr int64_t kChunkGrowth = 1048576;
+
+bool writePath(VstFileStream& stream, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    return stream.writeInt32(kPathTag) && stream.writeInt32(int32_t(path.size() + 1)) &&
+           stream.writeString(path.c_str(), true) == int64_t(path.size() + 1);
+}
+
+// The optional "Terp" path: any other word is given back to the stream.
+bool readPath(VstFileStream& stream, std::string& path)
+{
+    path.clear();
+    const int64_t at = stream.tell();
+    int32_t tag = 0;
+    if (!stream.readInt32(&tag))
+        return true;
+    if (tag != kPathTag) {
+        stream.seek(at, 0);
+        return true;
+    }
+    int32_t size = 0;
+    if (!stream.readInt32(&size) || size < 0 || size > 1024)
+        return false;
+    if (size > 0) {
+        char text[1025] = {};
+        const int32_t length = stream.readLine(text, size + 1);
+        (void)length;
+        path = text;
+    }
+    return true;
+}
+
+// Moves to a position inside what the stream holds; a damaged size or
+// offset never leads the reader past the data.
+bool seekWithin(VstFileStream& stream, int64_t position)
+{
+    return position >= 0 && position <= stream.getSize() && stream.seek(position, 0) == position;
+}
+
+bool skipWithin(VstFileStream& stream, int64_t count)
+{
+    return count >= 0 && seekWithin(stream, stream.tell() + count);
+}
+
+float finiteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+} // namespace
+
+struct VstSampler::GlobalSection
+{
+    float levels[kNumChannels];
+    float pans[kNumChannels];
+    int32_t programs[kNumChannels];
+    int32_t outputs[kNumChannels];
+    int32_t editChannel = 0;
+    int32_t optionFlags = 1;
+    double tuningOffset = 0;
+    double masterGain = 1.0;
+    double preloadSeconds = 0.7;
+    float rateFactor = 1.0f;
+    int32_t resamplingQuality = 0;
+    float smoothVolume = 0.05f;
+    float volumeSensitivity = 0.0f;
+    std::string programName;
+    bool hasName = false;
+    std::string path;
+};
+
+std::string VstSampler::hostChunkFileName()
+{
+    char name[1025] = {};
+    if (callHost(vst::audioMasterGetChunkFile, 0, 0, name) == 0)
+        return std::string();
+    name[1024] = 0;
+    return name;
+}
+
+int32_t VstSampler::getUsedProgramCount(bool usedOnly) const
+{
+    if (!usedOnly)
+        return kNumPrograms;
+    for (int32_t p = kNumPrograms - 1; p >= 0; --p)
+        if (programs[p] && programs[p]->isUsed())
+            return p + 1;
+    return 0;
+}
+
+bool VstSampler::writeGlobalSection(VstFileStream& stream)
+{
+    const int64_t start = stream.tell();
+    bool ok = stream.writeInt32(kGlobalTag) && stream.writeInt32(kGlobalSize - 8) && stream.writeInt32(kBankVersion) &&
+              stream.writeInt32(128);
+    for (float level : channelLevels)
+        ok = ok && stream.writeFloat(level);
+    for (float pan : channelPans)
+        ok = ok && stream.writeFloat(pan);
+    for (int32_t program : channelPrograms)
+        ok = ok && stream.writeInt32(program);
+    for (int32_t output : channelOutputs)
+        ok = ok && stream.writeInt32(output);
+    IVsEditor* controller = getEditorController();
+    ok = ok && stream.writeInt32(editChannel) && stream.writeInt32(controller ? controller->getViewValue(0) : 0) &&
+         stream.writeInt32(optionFlags) && stream.writeInt32(512) && stream.writeDouble((tuningOffset + 1.0 / 6.0) * 3.0) &&
+         stream.writeDouble(masterGain) && stream.writeDouble(preloadSeconds) && stream.writeInt32(512) &&
+         stream.writeFloat(rateFactor) && stream.writeInt32(resamplingQuality) && stream.writeFloat(smoothVolume) &&
+         stream.writeInt32(kNumChannels);
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        const int16_t record[8] = {0, 0, 0, 127, 0, 127, int16_t(c), 0};
+        for (int16_t value : record)
+            ok = ok && stream.writeInt16(value);
+    }
+    ok = ok && stream.writeInt32(monoOutputs) && stream.writeInt32(stereoOutputs) && stream.writeInt32(surroundOutputs) &&
+         stream.writeFloat(volumeSensitivity);
+    char name[48] = {};
+    std::strncpy(name, programName, 47);
+    ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(0);
+    ok = ok && writeFiller(stream, stream.tell() + 168) && writePath(stream, chunkFilePath);
+    ok = ok && stream.tell() <= start + kGlobalSize && writeFiller(stream, start + kGlobalSize);
+    return ok;
+}
+
+bool VstSampler::saveBankChunk(VstFileStream& stream)
+{
+    VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
+    VstFileStream& content = *writer.getSource();
+    content.setByteSwapped(true);
+    const int32_t count = getUsedProgramCount(true);
+    VstStreamSizeField size(content);
+    bool ok = content.writeInt32(vst::fourCC("Tess")) && size.beginWrite() && content.writeInt32(kBankVersion) &&
+              content.writeInt32(0) && content.writeInt32(kHeaderSize - 8);
+    for (int32_t value : {32760, 2040, -1, 4, 12, 35, 22, 1024, 64})
+        ok = ok && content.writeInt32(value);
+    ok = ok && content.writeInt32(count) && content.writeInt32(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs);
+    for (int32_t value : {0, 2048, 128, 512, 16, 128, 0})
+        ok = ok && content.writeInt32(value);
+    ok = ok && writeFiller(content, kHeaderSize) && writeGlobalSection(content);
+    for (int32_t p = 0; ok && p < count; ++p)
+        ok = programs[p]->writeToStream(content, p);
+    ok = ok && size.endWrite() >= 0;
+    return ok && writer.write();
+}
+
+bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
+{
+    const int64_t start = stream.tell();
+    int32_t tag = 0, size = 0, version = 0, count = 0;
+    if (!stream.readInt32(&tag) || tag != kGlobalTag || !stream.readInt32(&size) || size < 0 ||
+        !stream.readInt32(&version) || version <= 4104 || !stream.readInt32(&count) || count > 128)
+        return false;
+    const int64_t end = start + 8 + int64_t(size);
+    bool ok = true;
+    for (float& level : global.levels)
+        ok = ok && stream.readFloat(&level);
+    for (float& pan : global.pans)
+        ok = ok && stream.readFloat(&pan);
+    for (int32_t& program : global.programs)
+        ok = ok && stream.readInt32(&program);
+    for (int32_t& output : global.outputs)
+        ok = ok && stream.readInt32(&output);
+    int32_t viewValue = 0, poolCount = 0, poolCount2 = 0;
+    double tune = 0, gain = 0;
+    ok = ok && stream.readInt32(&global.editChannel) && stream.readInt32(&viewValue) &&
+         stream.readInt32(&global.optionFlags) && stream.readInt32(&poolCount) && stream.readInt64(&tune) &&
+         stream.readInt64(&gain) && stream.readInt64(&global.preloadSeconds) && stream.readInt32(&poolCount2) &&
+         stream.readFloat(&global.rateFactor) && stream.readInt32(&global.resamplingQuality) &&
+         stream.readFloat(&global.smoothVolume);
+    if (!ok)
+        return false;
+
+    const int32_t total = 6 * surroundOutputs + 2 * stereoOutputs + monoOutputs;
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        global.levels[c] = version <= 4112 ? 1.0f : finiteOr(global.levels[c], 1.0f);
+        if (global.levels[c] < 0.0f)
+            global.levels[c] = 1.0f;
+        global.pans[c] = version <= 4112 ? 0.5f : finiteOr(global.pans[c], 0.5f);
+        if (global.pans[c] < 0.0f || global.pans[c] > 1.0f)
+            global.pans[c] = 0.5f;
+        if (global.programs[c] < 0 || global.programs[c] >= kNumPrograms)
+            global.programs[c] = c;
+        if (global.outputs[c] >= total)
+            global.outputs[c] %= total;
+    }
+    if (global.editChannel < 0 || global.editChannel > 15)
+        global.editChannel = 0;
+    global.tuningOffset = (!(tune >= 0.00001) || tune > 1.0) ? 0.0 : (tune - 0.5) / 3.0;
+    global.masterGain = (!(gain >= 0.00001) || gain > 2.0) ? 1.0 : gain;
+    if (!(global.preloadSeconds >= 0.1) || global.preloadSeconds > 60.0)
+        global.preloadSeconds = 0.1;
+    if (!std::isfinite(global.rateFactor) || global.rateFactor <= 0.0f)
+        global.rateFactor = 1.0f;
+    if (!std::isfinite(global.smoothVolume) || global.smoothVolume == 0.0f)
+        global.smoothVolume = 0.05f;
+    global.smoothVolume = std::clamp(global.smoothVolume, 0.005f, 0.2f);
+
+    if (version <= 4112) {
+        // Older sections: reserved bytes and an optional skipped block.
+        if (!skipWithin(stream, 496))
+            return false;
+        const int64_t at = stream.tell();
+        int32_t word = 0;
+        if (stream.readInt32(&word) && word == vst::fourCC("TeCm")) {
+            int32_t skip = 0;
+            if (!stream.readInt32(&skip) || !skipWithin(stream, skip))
+                return false;
+        } else if (word == kPathTag) {
+            seekWithin(stream, at);
+        }
+        global.volumeSensitivity = 0.0f;
+    } else {
+        int32_t records = 0;
+        if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > kGlobalSize)
+            return false;
+        for (int32_t r = 0; r < records; ++r)
+            for (int32_t i = 0; i < 8; ++i) {
+                int16_t value = 0;
+                if (!stream.readInt16(&value))
+                    return false;
+            }
+        int32_t counts[3] = {};
+        float sensitivity = 0;
+        if (!stream.readInt32(&counts[0]) || !stream.readInt32(&counts[1]) || !stream.readInt32(&counts[2]) ||
+            !stream.readFloat(&sensitivity))
+            return false;
+        for (int32_t n : counts)
+            if (n < 0 || n > 16)
+                return false;
+        global.volumeSensitivity = (std::isfinite(sensitivity) && sensitivity >= 0.0f && sensitivity <= 1.0f) ? sensitivity : 0.0f;
+        int64_t reserved = 220;
+        if (version >= 4118) {
+            char name[49] = {};
+            if (!stream.readAll(name, 48))
+                return false;
+            global.programName.assign(name, strnlen(name, 48));
+            global.hasName = true;
+            reserved = version >= 4122 ? 168 : version >= 4120 ? 172 : 188;
+            if (version >= 4122) {
+                uint32_t cacheSize = 0;
+                if (!stream.readUInt32(&cacheSize))
+                    return false;
+            }
+        }
+        if (!skipWithin(stream, reserved))
+            return false;
+    }
+    if (stream.tell() > end || !readPath(stream, global.path))
+        return false;
+    // The global send effects' record follows here once they exist.
+    return seekWithin(stream, end);
+}
+
+void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
+{
+    root = std::move(newRoot);
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        programs[p] = root->getChild(p);
+    editPatch = programs[channelPrograms[editChannel]];
+    changed = true;
+}
+
+bool VstSampler::loadBankChunk(VstFileStream& source)
+{
+    VstChunkReader reader(source);
+    if (!reader.isComplete())
+        return false;
+    VstFileStream& stream = *reader.getStream();
+    stream.setByteSwapped(true);
+    const int64_t start = stream.tell();
+    int32_t tag = 0, size = 0, version = 0, reserved = 0, headerAfter8 = 0;
+    if (!stream.readInt32(&tag) || !acceptsProgramId(tag) || !stream.readInt32(&size) || !stream.readInt32(&version) ||
+        version <= 4104 || !stream.readInt32(&reserved) || !stream.readInt32(&headerAfter8) || headerAfter8 < 48)
+        return false;
+    int32_t fields[9], count = 0, totalOutputs = 0, more[5];
+    for (int32_t& f : fields)
+        if (!stream.readInt32(&f))
+            return false;
+    if (!stream.readInt32(&count) || count < 0 || !stream.readInt32(&totalOutputs))
+        return false;
+    for (int32_t& f : more)
+        if (!stream.readInt32(&f))
+            return false;
+    const int32_t voiceGroups = more[4] >= 1 && more[4] <= 16 ? more[4] : 16;
+    if (!seekWithin(stream, start + 8 + int64_t(headerAfter8)))
+        return false;
+
+    GlobalSection global;
+    if (!readGlobalSection(stream, global))
+        return false;
+
+    // Everything is read into a new tree; the current programs stay as they
+    // are unless the whole bank was read.
+    auto newRoot = std::make_unique<VstSamplerPatch>("ROOT PATCH");
+    for (int32_t p = 0; p < count; ++p) {
+        VstSamplerPatch* program = p < kNumPrograms ? newRoot->addChild("") : nullptr;
+        VstSamplerPatch scratch("", newRoot.get());
+        if (!(program ? program : &scratch)->readFromStream(stream, voiceGroups))
+            return false;
+        if (program)
+            program->programNumber = p;
+    }
+    for (int32_t p = newRoot->getChildCount(); p < kNumPrograms; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Program %d", p + 1);
+        newRoot->addChild(name);
+    }
+
+    std::copy(std::begin(global.levels), std::end(global.levels), channelLevels);
+    std::copy(std::begin(global.pans), std::end(global.pans), channelPans);
+    std::copy(std::begin(global.programs), std::end(global.programs), channelPrograms);
+    std::copy(std::begin(global.outputs), std::end(global.outputs), channelOutputs);
+    editChannel = global.editChannel;
+    optionFlags = global.optionFlags;
+    tuningOffset = global.tuningOffset;
+    masterGain = global.masterGain;
+    preloadSeconds = global.preloadSeconds;
+    rateFactor = global.rateFactor;
+    resamplingQuality = global.resamplingQuality;
+    smoothVolume = global.smoothVolume;
+    volumeSensitivity = global.volumeSensitivity;
+    voiceGroupsOfLastBank = voiceGroups;
+    if (global.hasName)
+        std::snprintf(programName, sizeof programName, "%s", global.programName.c_str());
+    chunkFilePath = global.path;
+    takePrograms(std::move(newRoot));
+    if (IVsEditor* controller = getEditorController()) {
+        controller->onProgramChanged(kVsEditChannelChanged);
+        controller->onProgramChanged(kVsChannelProgramChanged);
+    }
+    return true;
+}
+
+bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
+{
+    VstSamplerPatch* patch = getProgramPatch(program);
+    if (!patch)
+        return false;
+    VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
+    VstFileStream& content = *writer.getSource();
+    content.setByteSwapped(true);
+    return patch->writeToStream(content, program) && writePath(content, chunkFilePath) && writer.write();
+}
+
+bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
+{
+    VstSamplerPatch* target = getProgramPatch(program);
+    if (!target)
+        return true;
+    VstChunkReader reader(source);
+    if (!reader.isComplete())
+        return false;
+    VstFileStream& stream = *reader.getStream();
+    stream.setByteSwapped(true);
+    // Read beside the program; it is replaced only when the record was read whole.
+    auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
+    std::string path;
+    if (!fresh->readFromStream(stream, voiceGroupsOfLastBank) || !readPath(stream, path))
+        return false;
+    fresh->programNumber = program;
+    programs[program] = root->replaceChild(program, std::move(fresh));
+    if (editPatch == target)
+        editPatch = programs[program];
+    chunkFilePath = path;
+    changed = true;
+    if (IVsEditor* controller = getEditorController())
+        controller->onProgramChanged(kVsProgramChanged);
+    return true;
+}
+
+int32_t VstSampler::getChunk(void** data, bool isPreset)
+{
+    if (!programsExist())
+        return 0;
+    chunkFilePath = hostChunkFileName();
+    // The previous chunk may still be read by the host until this call.
+    chunkStream.reset();
+    auto stream = std::make_unique<VstMemoryStream>();
+    stream->setBlockSize(kChunkGrowth);
+    stream->setByteSwapped(true);
+    const bool ok = isPreset ? saveProgramChunk(*stream, channelPrograms[editChannel]) : saveBankChunk(*stream);
+    if (!ok || !stream->getData())
+        return 0;
+    *data = stream->getData();
+    const int32_t size = int32_t(stream->getSize());
+    chunkStream = std::move(stream);
+    return size;
+}
+
+int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
+{
+    if (!programsExist() || !data || size <= 0)
+        return 0;
+    const std::string hostPath = hostChunkFileName();
+    VstMemoryStream stream(data, size);
+    stream.setByteSwapped(true);
+    bool ok = false;
+    if (isPreset) {
+        ok = loadProgramChunk(stream, channelPrograms[editChannel]);
+    } else {
+        char savedName[sizeof programName];
+        std::memcpy(savedName, programName, sizeof programName);
+        ok = loadBankChunk(stream);
+        if (!ok)
+            std::memcpy(programName, savedName, sizeof programName);
+        else if (!programName[0])
+            std::snprintf(programName, sizeof programName, "Tessel");
+    }
+    if (!ok)
+        return 0;
+    if (!hostPath.empty())
+        chunkFilePath = hostPath;
+    return 1;
+}
+
+int32_t VstSampler::beginLoadBank(vst::VstPatchChunkInfo* info)
+{
+    return info ? (acceptsPlugInId(info->pluginUniqueID) ? 1 : -1) : 0;
+}
+
+int32_t VstSampler::beginLoadProgram(vst::VstPatchChunkInfo* info)
+{
+    return info ? (acceptsPlugInId(info->pluginUniqueID) ? 1 : -1) : 0;
+}
+
+// ---- fxp and fxb ----------------------------------------------------------
+
+namespace {
+
+bool openFile(VstFileStream& file, const char* path, int32_t mode)
+{
+    VstPath filePath;
+    filePath.setPath(path);
+    file.setPath(&filePath);
+    return file.open(mode);
+}
+
+} // namespace
+
+bool VstSampler::saveProgramFile(const char* path, int32_t program)
+{
+    VstSamplerPatch* patch = getProgramPatch(program);
+    if (!patch)
+        return false;
+    VstFileStream file;
+    if (!openFile(file, path, kVstStreamWrite))
+        return false;
+    file.setByteSwapped(true);
+    chunkFilePath = path;
+    VstStreamSizeField byteSize(file), chunkSize(file);
+    char name[28] = {};
+    std::strncpy(name, patch->getName().c_str(), 27);
+    bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
+              file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
+              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite() &&
+              saveProgramChunk(file, program) && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
+    file.close();
+    return ok;
+}
+
+bool VstSampler::loadProgramFile(const char* path, int32_t program)
+{
+    if (!getProgramPatch(program))
+        return false;
+    VstFileStream file;
+    if (!openFile(file, path, kVstStreamRead))
+        return false;
+    file.setByteSwapped(true);
+    int32_t magic = 0, byteSize = 0, fxMagic = 0, version = 0, id = 0, fxVersion = 0, params = 0, chunkSize = 0;
+    char name[28];
+    const bool ok = file.readInt32(&magic) && magic == vst::fourCC("CcnK") && file.readInt32(&byteSize) &&
+                    file.readInt32(&fxMagic) && fxMagic == vst::fourCC("FPCh") && file.readInt32(&version) &&
+                    file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&params) &&
+                    file.readAll(name, sizeof name) && file.readInt32(&chunkSize);
+    if (!ok)
+        return false;
+    if (chunkSize >= 1) {
+        // The chunk is read from memory, so it can never run past its announced size.
+        const int64_t available = file.getSize() - file.tell();
+        if (chunkSize > available)
+            return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>(chunkSize));
+        if (!file.readAll(bytes.data(), chunkSize))
+            return false;
+        VstMemoryStream chunk(bytes.data(), chunkSize);
+        chunk.setByteSwapped(true);
+        if (!loadProgramChunk(chunk, program))
+            return false;
+    }
+    chunkFilePath = path;
+    return true;
+}
+
+bool VstSampler::saveBankFile(const char* path)
+{
+    VstFileStream file;
+    if (!openFile(file, path, kVstStreamWrite))
+        return false;
+    file.setByteSwapped(true);
+    chunkFilePath = path;
+    VstStreamSizeField byteSize(file), chunkSize(file);
+    const char future[128] = {};
+    bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
+              file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
+              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file) &&
+              chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
+    file.close();
+    return ok;
+}
+
+bool VstSampler::loadBankFile(const char* path)
+{
+    VstFileStream file;
+    if (!openFile(file, path, kVstStreamRead))
+        return false;
+    file.setByteSwapped(true);
+    int32_t magic = 0, byteSize = 0, fxMagic = 0, version = 0, id = 0, fxVersion = 0, count = 0, chunkSize = 0;
+    const bool ok = file.readInt32(&magic) && magic == vst::fourCC("CcnK") && file.readInt32(&byteSize) &&
+                    file.readInt32(&fxMagic) && fxMagic == vst::fourCC("FBCh") && file.readInt32(&version) &&
+                    file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&count) &&
+                    count >= 0 && file.seek(128, 1) >= 0 && file.readInt32(&chunkSize);
+    if (!ok)
+        return false;
+    const int64_t available = file.getSize() - file.tell();
+    if (available <= 0)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(available));
+    if (!file.readAll(bytes.data(), available))
+        return false;
+    VstMemoryStream chunk(bytes.data(), available);
+    chunk.setByteSwapped(true);
+    if (!loadBankChunk(chunk))
+        return false;
+    // The bank takes the file's name.
+    std::string stem = path;
+    if (const auto slash = stem.find_last_of('/'); slash != std::string::npos)
+        stem.erase(0, slash + 1);
+    if (const auto dot = stem.find_last_of('.'); dot != std::string::npos)
+        stem.erase(dot);
+    std::snprintf(programName, sizeof programName, "%s", stem.substr(0, 63).c_str());
+    updateDisplay();
+    chunkFilePath = path;
+    return true;
+}
+
+void* VstSampler::getDirectory()
+{
+    // The module that holds this code, found through its own address.
+    if (moduleDirectory.empty())
+        moduleDirectory = platform::ownModulePath();
+    return moduleDirectory.empty() ? nullptr : const_cast<char*>(moduleDirectory.c_str());
+}
+
+namespace {
+
+std::string defaultBankPath(const char* modulePath)
+{
+    if (!modulePath || !*modulePath)
+        return std::string();
+    std::string folder = modulePath;
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return folder.substr(0, slash + 1) + "tesseldef.fxb";
+}
+
+} // namespace
+
+bool VstSampler::loadDefaultBank()
+{
+    const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
+    return !path.empty() && loadBankFile(path.c_str());
+}
+
+bool VstSampler::saveAsDefaultBank()
+{
+    const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
+    return !path.empty() && saveBankFile(path.c_str());
+}

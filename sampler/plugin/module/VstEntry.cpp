@@ -1,0 +1,34 @@
+// The exported entry of Tessel.so.
+
+#include <new>
+
+#include "sampler/plugin/VstSampler.h"
+
+extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vst::HostCallback host)
+{
+    try {
+        if (!host || host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+            return nullptr;
+        VstSamplerEdit* effect = new (std::nothrow) VstSamplerEdit(host);
+        if (!effect)
+            return nullptr;
+        // No editor exists yet: the has-editor flag stays clear and the editor opcodes answer 0.
+        effect->setEditor(nullptr);
+        return effect->getAeffect();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Older hosts look for the entry under this name.
+extern "C" __attribute__((visibility("default"))) vst::AEffect* main_plugin(vst::HostCallback host) __asm__("main");
+extern "C" vst::AEffect* main_plugin(vst::HostCallback host)
+{
+    return VSTPluginMain(host);
+}
+
+// Module detach: the framework's shut-down hooks.
+__attribute__((destructor)) static void unloadModule()
+{
+    Tessel::runGlobalTeardown();
+}

@@ -1,0 +1,170 @@
+#include "tests/host/VstTestHost.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+// The host that is calling an entry right now: the effect has no record yet
+// through which the callback could find it.
+thread_local VstTestHost* tLoadingHost = nullptr;
+} // namespace
+
+VstTestHost::VstTestHost()
+{
+    timeInfo.sampleRate = 44100.0;
+    timeInfo.tempo = 120.0;
+    timeInfo.timeSigNumerator = 4;
+    timeInfo.timeSigDenominator = 4;
+    timeInfo.flags = vst::kVstTempoValid | vst::kVstTimeSigValid | vst::kVstPpqPosValid;
+}
+
+VstTestHost::~VstTestHost()
+{
+    unload();
+}
+
+std::string VstTestHost::defaultModulePath()
+{
+    if (const char* path = std::getenv("TESSEL_MODULE"); path && *path)
+        return path;
+    std::error_code failed;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
+    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        const auto candidate = dir / "dist" / "Tessel.so";
+        if (std::filesystem::exists(candidate, failed))
+            return candidate.string();
+    }
+    return "Tessel.so";
+}
+
+bool VstTestHost::load(const std::string& path)
+{
+    unload();
+    // Kept mapped after dlclose: the module's process-wide objects stay
+    // reachable, so the leak checker sees what the plug-in itself leaks.
+    module_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module_) {
+        const char* why = dlerror();
+        error_ = why ? why : "dlopen failed";
+        return false;
+    }
+    auto entry = reinterpret_cast<vst::PluginEntry>(dlsym(module_, "VSTPluginMain"));
+    if (!entry)
+        entry = reinterpret_cast<vst::PluginEntry>(dlsym(module_, "main"));
+    if (!entry) {
+        error_ = "no entry";
+        return false;
+    }
+    tLoadingHost = this;
+    effect_ = entry(&VstTestHost::callback);
+    tLoadingHost = nullptr;
+    if (!effect_ || effect_->magic != vst::kEffectMagic) {
+        error_ = "entry gave no effect";
+        effect_ = nullptr;
+        return false;
+    }
+    effect_->user = this;
+    return true;
+}
+
+void VstTestHost::unload()
+{
+    if (effect_) {
+        effect_->dispatcher(effect_, vst::effMainsChanged, 0, 0, nullptr, 0.0f);
+        effect_->dispatcher(effect_, vst::effClose, 0, 0, nullptr, 0.0f);
+        effect_ = nullptr;
+    }
+    if (module_) {
+        dlclose(module_);
+        module_ = nullptr;
+    }
+}
+
+intptr_t VstTestHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    const intptr_t result = effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+    if (opcode == vst::effClose)
+        effect_ = nullptr;
+    return result;
+}
+
+void VstTestHost::start(float sampleRate, int32_t blockSize)
+{
+    timeInfo.sampleRate = sampleRate;
+    dispatch(vst::effOpen);
+    dispatch(vst::effSetSampleRate, 0, 0, nullptr, sampleRate);
+    dispatch(vst::effSetBlockSize, 0, blockSize);
+    dispatch(vst::effMainsChanged, 0, 1);
+}
+
+std::string VstTestHost::text(int32_t opcode, int32_t index, std::size_t bufferSize)
+{
+    // Filled with a marker so a write past the VST size shows.
+    std::vector<char> buffer(bufferSize, '\x7f');
+    buffer[0] = 0;
+    dispatch(opcode, index, 0, buffer.data());
+    return std::string(buffer.data(), strnlen(buffer.data(), bufferSize));
+}
+
+intptr_t VstTestHost::sendMidi(const std::vector<Midi>& events)
+{
+    std::vector<vst::VstMidiEvent> midi(events.size());
+    std::vector<char> list(sizeof(vst::VstEvents) + events.size() * sizeof(vst::VstEvent*));
+    auto* header = reinterpret_cast<vst::VstEvents*>(list.data());
+    header->numEvents = int32_t(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        midi[i] = {};
+        midi[i].type = vst::kVstMidiType;
+        midi[i].byteSize = 24;
+        midi[i].deltaFrames = events[i].frame;
+        midi[i].flags = 1;
+        midi[i].midiData[0] = char(events[i].status);
+        midi[i].midiData[1] = char(events[i].data1);
+        midi[i].midiData[2] = char(events[i].data2);
+        header->events[i] = reinterpret_cast<vst::VstEvent*>(&midi[i]);
+    }
+    return dispatch(vst::effProcessEvents, 0, 0, header);
+}
+
+void VstTestHost::render(int32_t frames)
+{
+    outputs_.assign(size_t(effect_->numOutputs), std::vector<float>(size_t(frames), 1.0f));
+    std::vector<float*> outs;
+    for (auto& channel : outputs_)
+        outs.push_back(channel.data());
+    std::vector<float*> ins(size_t(effect_->numInputs) + 1, nullptr);
+    effect_->processReplacing(effect_, ins.data(), outs.data(), frames);
+    timeInfo.samplePos += frames;
+}
+
+intptr_t VstTestHost::callback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    VstTestHost* host = effect && effect->user ? static_cast<VstTestHost*>(effect->user) : tLoadingHost;
+    if (!host)
+        return opcode == vst::audioMasterVersion ? 2400 : 0;
+    return host->answer(opcode, index, value, ptr, opt);
+}
+
+intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    opcodesSeen.push_back(opcode);
+    switch (opcode) {
+    case vst::audioMasterVersion: return version;
+    case vst::audioMasterAutomate: automated.emplace_back(index, opt); return 0;
+    case vst::audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
+    case vst::audioMasterGetSampleRate: return intptr_t(timeInfo.sampleRate);
+    case vst::audioMasterGetVendorString:
+        std::strncpy(static_cast<char*>(ptr), vendor.c_str(), vst::kMaxVendorStrLen - 1);
+        return 1;
+    case vst::audioMasterGetProductString:
+        std::strncpy(static_cast<char*>(ptr), product.c_str(), vst::kMaxProductStrLen - 1);
+        return 1;
+    case vst::audioMasterGetVendorVersion: return 1;
+    case vst::audioMasterCanDo: return 0;
+    default: return 0;
+    }
+}
