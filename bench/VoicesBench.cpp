@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -59,13 +61,17 @@ struct BenchVoice
 
     void readStream(float* buffer, int32_t first, int32_t frames)
     {
+        // As a sample in memory delivers it: one copy, looping over the
+        // sample so that a voice never ends inside a run.
         const std::vector<float>& s = stereoSample();
         const int32_t total = int32_t(s.size() / 2);
-        for (int32_t f = 0; f < frames; ++f) {
-            // Loops over the sample so that a voice never ends inside a run.
-            const int32_t at = (first + f) % total;
-            buffer[2 * f] = s[size_t(2 * at)];
-            buffer[2 * f + 1] = s[size_t(2 * at + 1)];
+        int32_t at = first % total;
+        while (frames > 0) {
+            const int32_t n = std::min(frames, total - at);
+            std::memcpy(buffer, s.data() + 2 * size_t(at), sizeof(float) * 2 * size_t(n));
+            buffer += 2 * n;
+            frames -= n;
+            at = 0;
         }
     }
 

@@ -102,44 +102,69 @@ void renderGenericFrames(Voice& v, float* busA, float* busB, const float* env, i
                          float* const* sends, const float* sendLevels)
 {
     static_assert(Channels == 1 || Channels == 2);
+    // The voice's running values live in locals for the loop: the output
+    // buffers are floats too, and the compiler could not otherwise keep them
+    // in registers across the additions.
     float pos = v.position;
     const float step = limitStep(v.blockStep);
+    const float baseL = v.baseGainLeft;
+    const float baseR = v.baseGainRight;
+    const float rate = v.smoothingRate;
+    const float anti = v.antiDenormal;
+    float gainL = v.smoothedGainLeft;
+    float gainR = v.smoothedGainRight;
+    float e = v.modulationGain;
+    float f = v.fraction;
+    double level = v.level;
+    uint8_t peak = v.peakCounter;
+    const float* const window = v.window;
     for (int32_t i = 0; i < frames; ++i) {
         refillWindow(v, pos, Channels);
-        v.modulationGain = env[i];
-        v.smoothedGainLeft = smoothGain(v.smoothedGainLeft, v.baseGainLeft, v.smoothingRate);
-        v.smoothedGainRight = smoothGain(v.smoothedGainRight, v.baseGainRight, v.smoothingRate);
-        const float e = v.modulationGain;
-        const float gL = e * v.smoothedGainLeft;
-        const float gR = e * v.smoothedGainRight;
+        e = env[i];
+        gainL = smoothGain(gainL, baseL, rate);
+        gainR = smoothGain(gainR, baseR, rate);
+        const float gL = e * gainL;
+        const float gR = e * gainR;
         const int32_t whole = int32_t(pos);
-        const float f = pos - float(whole);
-        v.fraction = f;
+        f = pos - float(whole);
         const int32_t p = whole & (kWindowFrames - 1);
         float outL, outR;
         if constexpr (Channels == 1) {
-            const float s = interpolate(v.window, 1, p, f, quality) + v.antiDenormal;
+            const float s = interpolate(window, 1, p, f, quality) + anti;
             outL = s * gL;
             outR = s * gR;
         } else {
-            const float l = interpolate(v.window, 2, p, f, quality) + v.antiDenormal;
-            const float r = interpolate(v.window + 1, 2, p, f, quality) + v.antiDenormal;
+            const float l = interpolate(window, 2, p, f, quality) + anti;
+            const float r = interpolate(window + 1, 2, p, f, quality) + anti;
             outL = l * gL;
             outR = r * gR;
         }
-        measureLevel(v, outL, outR);
+        // The level measure looks at one sample in 33 and ignores negative samples.
+        if (peak++ > 31) {
+            peak = 0;
+            if (double(outL) > level)
+                level = outL;
+            if (double(outR) > level)
+                level = outR;
+        }
         busA[i] += outL;
         busB[i] += outR;
         if constexpr (Sends) {
             for (int32_t k = 0; k < 4; ++k) {
-                const float level = sendLevels[k];
-                sends[2 * k][i] += level * outL;
-                sends[2 * k + 1][i] += level * outR;
+                const float sendLevel = sendLevels[k];
+                sends[2 * k][i] += sendLevel * outL;
+                sends[2 * k + 1][i] += sendLevel * outR;
             }
         }
         pos += step;
     }
     v.position = pos;
+    v.smoothedGainLeft = gainL;
+    v.smoothedGainRight = gainR;
+    v.modulationGain = e;
+    v.fraction = f;
+    v.level = level;
+    v.peakCounter = peak;
 }
 
 // Generic routine body for zones of three or more channels: one gain (the
