@@ -5,6 +5,7 @@
 // supplies the fields named below and `readStream`.
 
 #include <cstdint>
+#include <utility>
 
 namespace render {
 
@@ -200,6 +201,44 @@ void renderGenericMultiFrames(Voice& v, float* const* outputs, int32_t channels,
         pos += step;
     }
     v.position = pos;
+}
+
+
+// A routing adds (2 × depth − 1) × source to its target: a depth of 0.5 is
+// no modulation, 1 full positive, 0 full negative.
+inline float routingProduct(float depth, float source)
+{
+    return (depth * 2.0f - 1.0f) * source;
+}
+
+// Every routing target cleared, then each routing in order adds its product;
+// used at the first block and at a pending release.
+template <class Voice>
+inline void routingPass(Voice& v)
+{
+    const int32_t count = v.routingCount > 12 ? 12 : v.routingCount;
+    for (int32_t k = 0; k < count; ++k)
+        *v.routingTarget[k] = 0.0f;
+    for (int32_t k = 0; k < count; ++k)
+        *v.routingTarget[k] = routingProduct(*v.routingDepth[k], *v.routingSource[k]) + *v.routingTarget[k];
+}
+
+// The per-sample routing stages of a kernel with exactly N routings: the
+// targets of routings 2 to N cleared, routing 1 stores, the others add, each
+// reading its source and depth after the stages before it.
+template <int32_t N, class Voice>
+inline void routingStages(Voice& v)
+{
+    static_assert(N >= 0 && N <= 12);
+    if constexpr (N > 0) {
+        [&]<int32_t... K>(std::integer_sequence<int32_t, K...>) {
+            ((*v.routingTarget[K + 1] = 0.0f), ...);
+            *v.routingTarget[0] = routingProduct(*v.routingDepth[0], *v.routingSource[0]);
+            ((*v.routingTarget[K + 1] = routingProduct(*v.routingDepth[K + 1], *v.routingSource[K + 1]) +
+                                        *v.routingTarget[K + 1]),
+             ...);
+        }(std::make_integer_sequence<int32_t, N - 1>{});
+    }
 }
 
 } // namespace render

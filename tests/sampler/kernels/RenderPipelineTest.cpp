@@ -205,3 +205,51 @@ TEST(RenderPipelineTest, MultiChannelZonesWriteEachChannelToItsOutputAndFeedTheS
     EXPECT_EQ(sendStore[4][50], 0.0f);
     EXPECT_GT(v.level, 0.0);
 }
+
+namespace {
+
+struct RoutingVoice
+{
+    float slots[8] = {};
+    float* routingSource[12] = {};
+    float* routingDepth[12] = {};
+    float* routingTarget[12] = {};
+    int32_t routingCount = 0;
+};
+
+} // namespace
+
+TEST(RenderPipelineTest, RoutingStagesStoreThenAddInOrder)
+{
+    // slots: 0 source a, 1 source b, 2 depth full, 3 depth none, 4 depth negative, 5 target x, 6 target y
+    RoutingVoice v;
+    v.slots[0] = 0.5f;
+    v.slots[1] = 0.25f;
+    v.slots[2] = 1.0f;
+    v.slots[3] = 0.5f;
+    v.slots[4] = 0.0f;
+    v.slots[5] = 9.0f; // stale values the stages must not keep
+    v.slots[6] = 9.0f;
+    float* s = v.slots;
+    // 1: a*full -> x; 2: b*negative -> x; 3: x (as source) * full -> y; 4: a * none -> y
+    const int32_t sources[] = {0, 1, 5, 0}, depths[] = {2, 4, 2, 3}, targets[] = {5, 5, 6, 6};
+    for (int32_t k = 0; k < 4; ++k) {
+        v.routingSource[k] = s + sources[k];
+        v.routingDepth[k] = s + depths[k];
+        v.routingTarget[k] = s + targets[k];
+    }
+    v.routingCount = 4;
+    render::routingStages<4>(v);
+    EXPECT_FLOAT_EQ(v.slots[5], 0.5f - 0.25f);
+    EXPECT_FLOAT_EQ(v.slots[6], 0.25f); // sees x written by the stages before it
+    v.slots[5] = v.slots[6] = 9.0f;
+    render::routingPass(v);
+    // The pass clears every target first, so routing 3 reads x after routings 1 and 2.
+    EXPECT_FLOAT_EQ(v.slots[5], 0.25f);
+    EXPECT_FLOAT_EQ(v.slots[6], 0.25f);
+    v.routingCount = 0;
+    v.slots[5] = 3.0f;
+    render::routingStages<0>(v);
+    render::routingPass(v);
+    EXPECT_EQ(v.slots[5], 3.0f);
+}
