@@ -1,0 +1,80 @@
+#pragma once
+// The voice's multi-type filter: a state-variable filter (low-pass,
+// high-pass, band-pass, band-reject) with an optional second stage for a
+// steeper slope, and a cutoff glide that recomputes coefficients every 32
+// samples. One object filters a mono channel or a stereo pair.
+
+#include <cstdint>
+
+class VoiceFilter
+{
+public:
+    VoiceFilter();
+
+    void setSampleRate(float rate, float reciprocal);
+    void setType(int32_t t);
+    void setTwoStage(bool on);
+    float setCutoff(float hz);
+    float setResonance(float r);
+    void restartSmoothing();
+    void reset();
+
+    void processMono(float& sample)
+    {
+        if (--countdown < 1)
+            updateCoefficients();
+        processSample(*this, sample, left);
+    }
+    void processStereo(float& l, float& r)
+    {
+        if (--countdown < 1)
+            updateCoefficients();
+        processSample(*this, l, left);
+        processSample(*this, r, right);
+    }
+
+    bool isConstructed() const { return (flags & 1) != 0; }
+
+    int32_t getType() const { return type; }
+    float getCoefficient() const { return coef; }
+    float getTargetCoefficient() const { return targetCoef; }
+    float getDamping() const { return damping; }
+
+    static constexpr int32_t kUpdateInterval = 32;
+
+private:
+    using Routine = void (*)(VoiceFilter&, float&, float*);
+
+    void updateCoefficients();
+    void selectRoutine();
+    void clearStates();
+
+    template <int32_t Type, bool TwoStage>
+    static void run(VoiceFilter& f, float& x, float* s);
+
+    Routine processSample = nullptr;
+    float sampleRate = 44100.0f;
+    float piOverSampleRate = 0.0f;
+    float denormalOffset = 0.0f;
+    float targetCoef = 0.0f;
+    float damping = 1.0f;
+    float smoothingStep = 0.0f;
+    float resonance = 0.0f;
+    float coef = 0.0f;
+    float q = 0.0f;
+    float inputGain = 0.0f;
+    float coef2 = 0.0f;
+    float q2 = 0.0f;
+    float gain = 0.0f;
+    float a1 = 0.0f;
+    float a2 = 0.0f;
+    float b0 = 0.0f;
+    float b1 = 0.0f;
+    float b2 = 0.0f;
+    int32_t type = 0;
+    int32_t twoStage = 0;
+    int32_t countdown = 0;
+    int32_t flags = 0;
+    float left[8] = {};
+    float right[8] = {};
+};

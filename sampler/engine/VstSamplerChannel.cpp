@@ -1,0 +1,274 @@
+#include "sampler/engine/VstSamplerChannel.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "sampler/engine/AudioEpoch.h"
+#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/VstSample.h"
+
+namespace {
+
+constexpr int32_t kPedalDownCondition = 3;
+
+int32_t clampMidi(int32_t v)
+{
+    return v < 0 ? 0 : v > 127 ? 127 : v;
+}
+
+struct Range
+{
+    int32_t low, high;
+};
+
+Range keys(const VstSample* z)
+{
+    return {clampMidi(z->keyLow), clampMidi(z->keyHigh)};
+}
+
+Range velocities(const VstSample* z)
+{
+    return {clampMidi(z->velocityLow), clampMidi(z->velocityHigh)};
+}
+
+bool overlaps(Range a, Range b)
+{
+    return std::max(a.low, b.low) <= std::min(a.high, b.high);
+}
+
+bool hasCrossfade(const VstSample* z)
+{
+    return (z->state & VstSample::kStateCrossfade) != 0;
+}
+
+// The weights of the lower zone L and the upper zone U over the n steps of a
+// crossfade: a triangle when U lies inside L, else a linear fade.
+void fadeWeights(int32_t n, bool inside, std::vector<double>& l, std::vector<double>& u)
+{
+    if (n <= 0) {
+        l.clear();
+        u.clear();
+        return;
+    }
+    l.assign(size_t(n), 1.0);
+    u.assign(size_t(n), 1.0);
+    if (!inside) {
+        const double step = 1.0 / n;
+        for (int32_t j = 1; j < n; ++j) {
+            l[size_t(j - 1)] = 1.0 - j * step;
+            u[size_t(j - 1)] = j * step;
+        }
+        const double last = 1.0 - n * step;
+        u[size_t(n - 1)] = std::min(n * step, 1.0);
+        l[size_t(n - 1)] = last < 1e-10 ? 0.0 : last;
+        return;
+    }
+    const int32_t h = (n + 1) / 2;
+    const double step = 1.0 / h;
+    for (int32_t j = 1; j < h; ++j) {
+        l[size_t(j - 1)] = 1.0 - j * step;
+        u[size_t(j - 1)] = j * step;
+    }
+    const double middle = 1.0 - h * step;
+    l[size_t(h - 1)] = middle < 1e-5 ? 0.0 : middle;
+    u[size_t(h - 1)] = 1.0;
+    // A single step has only its middle: the inner zone alone sounds there.
+    if (n == 1)
+        return;
+    double up = n % 2 ? 1.0 : 1.0 + step;
+    double down = n % 2 ? 0.0 : -step;
+    for (int32_t k = h; k < n - 1; ++k) {
+        up -= step;
+        down += step;
+        u[size_t(k)] = up;
+        l[size_t(k)] = down;
+    }
+    up -= step;
+    down += step;
+    u[size_t(n - 1)] = up < 1e-10 ? 0.0 : up;
+    l[size_t(n - 1)] = std::min(down, 1.0);
+}
+
+} // namespace
+
+// ---- VstKeyMap ----
+
+VstKeyMap::VstKeyMap() : cells(new KeyMapCell[kEntries]), pedalCells(new KeyMapCell[kEntries]) {}
+
+void VstKeyMap::clear()
+{
+    for (int32_t i = 0; i < kEntries; ++i) {
+        cells[i] = KeyMapCell{};
+        pedalCells[i] = KeyMapCell{};
+    }
+    extra.clear();
+}
+
+void VstKeyMap::add(KeyMapCell* table, int32_t entry, VstSample* zone)
+{
+    KeyMapCell* cell = &table[entry];
+    if (!cell->zone) {
+        cell->zone = zone;
+        return;
+    }
+    while (cell->next)
+        cell = cell->next;
+    try {
+        extra.push_back(KeyMapCell{zone, nullptr, 1.0f});
+    } catch (const std::bad_alloc&) {
+        return; // the zone is left out of this list
+    }
+    cell->next = &extra.back();
+}
+
+void VstKeyMap::scale(int32_t key, int32_t velocity, VstSample* zone, double factor)
+{
+    for (KeyMapCell* cell = &cells[key * 128 + velocity]; cell && cell->zone; cell = cell->next)
+        if (cell->zone == zone)
+            cell->weight = float(double(cell->weight) * factor);
+}
+
+// ---- VstSamplerChannel ----
+
+VstSamplerChannel::VstSamplerChannel(int32_t partIndex, int32_t midiChannel, VstSamplesPool*, AudioEpoch* epoch)
+    : current(&maps[0]), epoch(epoch), partIndex(int16_t(partIndex)), midiChannel(int16_t(midiChannel & 15))
+{
+}
+
+VstSamplerChannel::~VstSamplerChannel() = default;
+
+void VstSamplerChannel::publish(VstKeyMap* map)
+{
+    current.store(map, std::memory_order_seq_cst);
+    if (epoch)
+        epoch->synchronize();
+}
+
+void VstSamplerChannel::rebuild(VstPatchNode* node)
+{
+    std::lock_guard<std::mutex> guard(writerLock);
+    VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
+    spare->clear();
+    if (node) {
+        fill(*spare, node, 0);
+        crossfades(*spare, node, 0);
+    }
+    patch.store(node, std::memory_order_release);
+    publish(spare);
+}
+
+void VstSamplerChannel::clearCells()
+{
+    std::lock_guard<std::mutex> guard(writerLock);
+    VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
+    spare->clear();
+    publish(spare);
+}
+
+void VstSamplerChannel::fill(VstKeyMap& map, VstPatchNode* node, int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (int32_t i = 0; i < node->getChildCount(); ++i)
+        if (VstPatchNode* child = node->getChild(i))
+            fill(map, child, depth + 1);
+    for (int32_t i = 0; i < node->getSampleCount(); ++i) {
+        VstSample* zone = node->getSample(i);
+        if (!zone)
+            continue;
+        KeyMapCell* table = zone->triggerCondition[0] == kPedalDownCondition ? map.pedalCells.get() : map.cells.get();
+        const Range k = keys(zone);
+        const Range v = velocities(zone);
+        for (int32_t key = k.low; key <= k.high; ++key)
+            for (int32_t vel = v.low; vel <= v.high; ++vel)
+                map.add(table, key * 128 + vel, zone);
+    }
+}
+
+void VstSamplerChannel::crossfades(VstKeyMap& map, VstPatchNode* node, int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (int32_t i = 0; i < node->getChildCount(); ++i)
+        if (VstPatchNode* child = node->getChild(i))
+            crossfades(map, child, depth + 1);
+    // Marks kept here rather than on the zones, which the audio thread reads.
+    const int32_t count = node->getSampleCount();
+    std::vector<bool> marked(size_t(count > 0 ? count : 0), false);
+    for (int32_t i = 0; i < count; ++i) {
+        VstSample* p = node->getSample(i);
+        if (!p || !hasCrossfade(p))
+            continue;
+        marked[size_t(i)] = true;
+        for (int32_t j = 0; j < count; ++j) {
+            VstSample* q = node->getSample(j);
+            if (!q || marked[size_t(j)] || q == p)
+                continue;
+            if (overlaps(keys(p), keys(q)) && overlaps(velocities(p), velocities(q)))
+                pairWeights(map, p, q);
+        }
+    }
+}
+
+void VstSamplerChannel::pairWeights(VstKeyMap& map, VstSample* p, VstSample* q)
+{
+    std::vector<double> l, u;
+    const Range keyOverlap{std::max(keys(p).low, keys(q).low), std::min(keys(p).high, keys(q).high)};
+    const Range velocityOverlap{std::max(velocities(p).low, velocities(q).low),
+                                std::min(velocities(p).high, velocities(q).high)};
+
+    if (p->keyFadeLow < p->keyFadeHigh && p->triggerCondition[0] != kPedalDownCondition) {
+        VstSample* lower = keys(q).low < keys(p).low ? q : p;
+        VstSample* upper = lower == p ? q : p;
+        const Range lk = keys(lower), uk = keys(upper);
+        const int32_t k0 = uk.low, k1 = std::min(lk.high, uk.high);
+        const bool inside = uk.low > lk.low && uk.high < lk.high;
+        fadeWeights(k1 - k0 + 1, inside, l, u);
+        for (int32_t key = k0; key <= k1; ++key)
+            for (int32_t vel = velocityOverlap.low; vel <= velocityOverlap.high; ++vel) {
+                map.scale(key, vel, lower, l[size_t(key - k0)]);
+                map.scale(key, vel, upper, u[size_t(key - k0)]);
+            }
+    }
+    if (p->velocityFadeLow < p->velocityFadeHigh) {
+        VstSample* lower = velocities(q).low < velocities(p).low ? q : p;
+        VstSample* upper = lower == p ? q : p;
+        const Range lv = velocities(lower), uv = velocities(upper);
+        const int32_t v0 = uv.low, v1 = std::min(lv.high, uv.high);
+        const bool inside = uv.low > lv.low && uv.high < lv.high;
+        fadeWeights(v1 - v0 + 1, inside, l, u);
+        for (int32_t key = keyOverlap.low; key <= keyOverlap.high; ++key)
+            for (int32_t vel = v0; vel <= v1; ++vel) {
+                map.scale(key, vel, lower, l[size_t(vel - v0)]);
+                map.scale(key, vel, upper, u[size_t(vel - v0)]);
+            }
+    }
+}
+
+void VstSamplerChannel::setKeyRange(int32_t low, int32_t high)
+{
+    keyRange.store((clampMidi(low) << 8) | clampMidi(high), std::memory_order_relaxed);
+}
+
+void VstSamplerChannel::setVelocityRange(int32_t low, int32_t high)
+{
+    velocityRange.store((clampMidi(low) << 8) | clampMidi(high), std::memory_order_relaxed);
+}
+
+bool VstSamplerChannel::acceptKey(int32_t& key) const
+{
+    const int32_t range = keyRange.load(std::memory_order_relaxed);
+    if (key < (range >> 8) || key > (range & 0xff) || isMuted())
+        return false;
+    const int32_t t = getTranspose();
+    if (t != 0)
+        key = clampMidi(key + t);
+    return true;
+}
+
+bool VstSamplerChannel::acceptVelocity(int32_t velocity) const
+{
+    const int32_t range = velocityRange.load(std::memory_order_relaxed);
+    return velocity >= (range >> 8) && velocity <= (range & 0xff) && !isMuted();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// One part of the sampler: its program, MIDI channel, key and velocity
+// ranges, transpose, mute, and its key map, which lists for every key and
+// velocity the zones that a note reaches with their crossfade weights.
+//
+// The map is read on the audio thread at every note event and rebuilt on
+// the dispatcher thread. A rebuild fills a spare map and publishes it with
+// one pointer swap; the old map is reused only after the audio thread has
+// left every block that may have read it (AudioEpoch). Readers hold the map
+// they took for the whole of their block.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "sampler/files/VstPlugObject.h"
+
+class AudioEpoch;
+class VstPatchNode;
+class VstSample;
+class VstSamplesPool;
+
+struct KeyMapCell
+{
+    VstSample* zone = nullptr;
+    KeyMapCell* next = nullptr;
+    float weight = 1.0f;
+};
+
+class VstKeyMap
+{
+public:
+    static constexpr int32_t kEntries = 128 * 128;
+
+    VstKeyMap();
+
+    // Head cell of a key and velocity; null outside 0..127.
+    const KeyMapCell* getCell(int32_t key, int32_t velocity) const { return lookup(cells.get(), key, velocity); }
+    // Zones that sound only with the sustain pedal down: listed apart, without
+    // crossfades, and found by note events besides the ordinary cells.
+    const KeyMapCell* getPedalCell(int32_t key, int32_t velocity) const
+    {
+        return lookup(pedalCells.get(), key, velocity);
+    }
+
+private:
+    friend class VstSamplerChannel;
+
+    static const KeyMapCell* lookup(const KeyMapCell* table, int32_t key, int32_t velocity)
+    {
+        if (key < 0 || key > 127 || velocity < 0 || velocity > 127)
+            return nullptr;
+        return &table[key * 128 + velocity];
+    }
+    void clear();
+    void add(KeyMapCell* table, int32_t entry, VstSample* zone);
+    void scale(int32_t key, int32_t velocity, VstSample* zone, double factor);
+
+    std::unique_ptr<KeyMapCell[]> cells;
+    std::unique_ptr<KeyMapCell[]> pedalCells;
+    std::deque<KeyMapCell> extra;
+};
+
+class VstSamplerChannel : public VstPlugObject
+{
+    CM_DECLARE_CLASS(VstSamplerChannel, VstPlugObject)
+
+public:
+    // `epoch` is the audio thread's block bracket; null when no audio thread reads the map.
+    VstSamplerChannel(int32_t partIndex, int32_t midiChannel, VstSamplesPool* pool, AudioEpoch* epoch = nullptr);
+    ~VstSamplerChannel() override;
+
+    // Dispatcher thread: a new program (null for none) and its map.
+    void rebuild(VstPatchNode* patch);
+    void clearCells();
+
+    // Audio thread, inside a block: the map in force.
+    const VstKeyMap* getKeyMap() const { return current.load(std::memory_order_seq_cst); }
+    const KeyMapCell* getCell(int32_t key, int32_t velocity) const { return getKeyMap()->getCell(key, velocity); }
+
+    VstPatchNode* getPatch() const { return patch.load(std::memory_order_acquire); }
+    int32_t getPartIndex() const { return partIndex; }
+    int32_t getMidiChannel() const { return midiChannel.load(std::memory_order_relaxed); }
+    void setMidiChannel(int32_t channel) { midiChannel.store(int16_t(channel & 15), std::memory_order_relaxed); }
+    void setKeyRange(int32_t low, int32_t high);
+    void setVelocityRange(int32_t low, int32_t high);
+    void setTranspose(int32_t semitones) { transpose.store(int16_t(semitones), std::memory_order_relaxed); }
+    int32_t getTranspose() const { return transpose.load(std::memory_order_relaxed); }
+    void setMuted(bool on) { muted.store(on, std::memory_order_relaxed); }
+    bool isMuted() const { return muted.load(std::memory_order_relaxed); }
+
+    // The key range is tested before the transposition.
+    bool acceptKey(int32_t& key) const;
+    bool acceptVelocity(int32_t velocity) const;
+
+private:
+    static constexpr int32_t kMaxDepth = 64;
+
+    void publish(VstKeyMap* map);
+    void fill(VstKeyMap& map, VstPatchNode* node, int32_t depth);
+    void crossfades(VstKeyMap& map, VstPatchNode* node, int32_t depth);
+    void pairWeights(VstKeyMap& map, VstSample* p, VstSample* q);
+
+    std::mutex writerLock; // between dispatcher-side writers only
+    VstKeyMap maps[2];
+    std::atomic<VstKeyMap*> current;
+    std::atomic<VstPatchNode*> patch{nullptr};
+    AudioEpoch* epoch;
+    int16_t partIndex;
+    std::atomic<int16_t> midiChannel;
+    std::atomic<int16_t> transpose{0};
+    std::atomic<int32_t> keyRange{127};      // low << 8 | high
+    std::atomic<int32_t> velocityRange{127}; // low << 8 | high
+    std::atomic<bool> muted{false};
+};

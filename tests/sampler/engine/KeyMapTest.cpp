@@ -1,0 +1,166 @@
+#include "sampler/engine/VstSamplerChannel.h"
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct KeyMapFixture : ::testing::Test
+{
+    KeyMapFixture() : program(&root), child(&program), pool(&root) {}
+    ~KeyMapFixture() override
+    {
+        for (VstSample* z : made)
+            pool.deleteSample(z);
+    }
+
+    VstSample* zone(TestNode& node, int32_t keyLow, int32_t keyHigh, int32_t velLow = 0, int32_t velHigh = 127)
+    {
+        VstSample* z = pool.newSample(&node);
+        z->keyLow = keyLow;
+        z->keyHigh = keyHigh;
+        z->velocityLow = velLow;
+        z->velocityHigh = velHigh;
+        node.zones.push_back(z);
+        made.push_back(z);
+        return z;
+    }
+
+    // The zones and weights of one cell, in list order.
+    std::vector<std::pair<VstSample*, float>> list(int32_t key, int32_t velocity)
+    {
+        std::vector<std::pair<VstSample*, float>> out;
+        for (const KeyMapCell* c = part.getCell(key, velocity); c && c->zone; c = c->next)
+            out.emplace_back(c->zone, c->weight);
+        return out;
+    }
+
+    float weight(int32_t key, VstSample* z, int32_t velocity = 64)
+    {
+        for (auto& [cellZone, w] : list(key, velocity))
+            if (cellZone == z)
+                return w;
+        return -1.0f;
+    }
+
+    TestNode root;
+    TestNode program;
+    TestNode child;
+    SilentPool pool;
+    std::vector<VstSample*> made;
+    VstSamplerChannel part{0, 0, nullptr};
+};
+
+} // namespace
+
+TEST_F(KeyMapFixture, ZonesListedInFillOrderChildrenFirst)
+{
+    VstSample* a = zone(program, 40, 60);
+    VstSample* b = zone(child, 40, 60);
+    VstSample* c = zone(program, 50, 200, 10, 20); // range beyond the keys is limited
+    VstSample* empty = zone(program, 70, 65);
+    part.rebuild(&program);
+    using L = std::vector<std::pair<VstSample*, float>>;
+    EXPECT_EQ(list(45, 64), (L{{b, 1.0f}, {a, 1.0f}}));
+    EXPECT_EQ(list(55, 15), (L{{b, 1.0f}, {a, 1.0f}, {c, 1.0f}}));
+    EXPECT_EQ(list(127, 10), (L{{c, 1.0f}}));
+    EXPECT_TRUE(list(67, 64).empty());
+    (void)empty;
+    EXPECT_EQ(part.getCell(128, 0), nullptr);
+    EXPECT_EQ(part.getCell(0, -1), nullptr);
+    // A rebuild with fewer zones leaves no stale entries behind; no program empties the map.
+    program.zones.erase(program.zones.begin());
+    part.rebuild(&program);
+    EXPECT_EQ(list(45, 64), (L{{b, 1.0f}}));
+    part.rebuild(nullptr);
+    EXPECT_TRUE(list(45, 64).empty());
+    EXPECT_EQ(part.getPatch(), nullptr);
+}
+
+TEST_F(KeyMapFixture, PedalDownZonesAreListedApart)
+{
+    VstSample* normal = zone(program, 40, 60);
+    VstSample* pedal = zone(program, 40, 60);
+    pedal->triggerCondition[0] = 3;
+    part.rebuild(&program);
+    EXPECT_EQ(list(50, 64).size(), 1u);
+    EXPECT_EQ(list(50, 64)[0].first, normal);
+    const KeyMapCell* cell = part.getKeyMap()->getPedalCell(50, 64);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->zone, pedal);
+}
+
+TEST_F(KeyMapFixture, LinearKeyCrossfade)
+{
+    VstSample* a = zone(program, 40, 60);
+    VstSample* b = zone(program, 55, 80);
+    a->setKeyCrossfadeRange(55, 60);
+    part.rebuild(&program);
+    const float aw[] = {5 / 6.0f, 4 / 6.0f, 3 / 6.0f, 2 / 6.0f, 1 / 6.0f, 0.0f};
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(weight(55 + i, a), aw[i], 1e-6) << i;
+        EXPECT_NEAR(weight(55 + i, b), 1.0f - aw[i], 1e-6) << i;
+    }
+    EXPECT_EQ(weight(54, a), 1.0f);
+    EXPECT_EQ(weight(61, b), 1.0f);
+}
+
+TEST_F(KeyMapFixture, TriangleCrossfadeOfAnInnerZone)
+{
+    VstSample* a = zone(program, 40, 70);
+    VstSample* b = zone(program, 50, 54);
+    a->setKeyCrossfadeRange(50, 54);
+    part.rebuild(&program);
+    const float inner[] = {1 / 3.0f, 2 / 3.0f, 1.0f, 2 / 3.0f, 1 / 3.0f};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(weight(50 + i, b), inner[i], 1e-6) << i;
+        EXPECT_NEAR(weight(50 + i, a), 1.0f - inner[i], 1e-6) << i;
+    }
+}
+
+TEST_F(KeyMapFixture, VelocityCrossfadeAndUnpairedZones)
+{
+    VstSample* soft = zone(program, 60, 60, 0, 63);
+    VstSample* loud = zone(program, 60, 60, 60, 127);
+    soft->setVelocityCrossfadeRange(60, 63);
+    VstSample* lonely = zone(child, 60, 60);
+    lonely->setKeyCrossfadeRange(60, 61); // crossfade bit, but nothing to pair with in its node
+    part.rebuild(&program);
+    // n = 4 velocities: 3/4, 1/2, 1/4, 0 and the complement.
+    EXPECT_NEAR(weight(60, soft, 60), 0.75f, 1e-6);
+    EXPECT_NEAR(weight(60, loud, 61), 0.5f, 1e-6);
+    EXPECT_NEAR(weight(60, soft, 63), 0.0f, 1e-6);
+    EXPECT_EQ(weight(60, soft, 10), 1.0f);
+    EXPECT_EQ(weight(60, lonely, 62), 1.0f);
+}
+
+TEST(VstSamplerChannelTest, AcceptKeyAndVelocity)
+{
+    VstSamplerChannel part(3, 2, nullptr);
+    struct Case
+    {
+        int32_t low, high, transpose, key;
+        bool accepted;
+        int32_t result;
+    } cases[] = {{0, 127, 12, 120, true, 127}, {0, 60, -12, 61, false, 61}, {0, 60, -12, 60, true, 48},
+                 {0, 127, 0, 0, true, 0}};
+    for (const Case& c : cases) {
+        part.setKeyRange(c.low, c.high);
+        part.setTranspose(c.transpose);
+        int32_t key = c.key;
+        EXPECT_EQ(part.acceptKey(key), c.accepted) << c.key;
+        EXPECT_EQ(key, c.result) << c.key;
+    }
+    part.setVelocityRange(10, 100);
+    EXPECT_TRUE(part.acceptVelocity(10));
+    EXPECT_FALSE(part.acceptVelocity(101));
+    part.setMuted(true);
+    int32_t key = 64;
+    EXPECT_FALSE(part.acceptKey(key));
+    EXPECT_FALSE(part.acceptVelocity(64));
+    EXPECT_EQ(part.getPartIndex(), 3);
+    EXPECT_EQ(part.getMidiChannel(), 2);
+}
