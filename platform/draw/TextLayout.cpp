@@ -1,0 +1,235 @@
+#include "platform/draw/TextLayout.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/draw/Fonts.h"
+
+namespace platform {
+
+namespace {
+
+void setSource(cairo_t* cr, Pixel p)
+{
+    cairo_set_source_rgb(cr, (p >> 16 & 0xFF) / 255.0, (p >> 8 & 0xFF) / 255.0, (p & 0xFF) / 255.0);
+}
+
+} // namespace
+
+TextLayout::TextLayout(DeviceContext& dc) : dc(dc) {}
+
+TextLayout::~TextLayout()
+{
+    targetChanged();
+    if (scratchSurface)
+        cairo_surface_destroy(scratchSurface);
+}
+
+void TextLayout::targetChanged()
+{
+    if (layout)
+        g_object_unref(layout);
+    if (cr)
+        cairo_destroy(cr);
+    if (surface)
+        cairo_surface_destroy(surface);
+    layout = nullptr;
+    cr = nullptr;
+    surface = nullptr;
+    fontApplied = false;
+}
+
+bool TextLayout::prepare(bool needTarget)
+{
+    Bitmap* target = dc.getTarget();
+    if (needTarget && (!target || target->empty()))
+        return false;
+    if (cr && cairo_get_target(cr) == scratchSurface && target && !target->empty())
+        targetChanged(); // a target arrived after measuring
+    // The target's pixels may have been made again (a bitmap resized).
+    if (surface && target &&
+        (cairo_image_surface_get_data(surface) != reinterpret_cast<unsigned char*>(target->data()) ||
+         cairo_image_surface_get_width(surface) != target->width() ||
+         cairo_image_surface_get_height(surface) != target->height()))
+        targetChanged();
+    if (!cr) {
+        if (target && !target->empty()) {
+            surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target->data()),
+                                                          CAIRO_FORMAT_ARGB32, target->width(), target->height(),
+                                                          target->strideBytes());
+            cr = cairo_create(surface);
+        } else {
+            if (!scratchSurface)
+                scratchSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+            cr = cairo_create(scratchSurface);
+        }
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+            targetChanged();
+            return false;
+        }
+        layout = pango_cairo_create_layout(cr);
+        fontApplied = false;
+    }
+    return applyFont();
+}
+
+bool TextLayout::applyFont()
+{
+    const FontSpec& spec = dc.getFont();
+    if (fontApplied && spec == appliedFont)
+        return true;
+    PangoContext* context = pango_layout_get_context(layout);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, spec.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+
+    PangoFontDescription* desc = pango_font_description_new();
+    std::string family = resolveFontFamily(spec.face);
+    pango_font_description_set_family(desc, family.c_str());
+    pango_font_description_set_weight(desc, PangoWeight(std::clamp(spec.weight > 0 ? spec.weight : 400, 100, 1000)));
+    pango_font_description_set_style(desc, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    // A negative height is the em size; a positive one the cell height
+    // (ascent plus descent), which the em is scaled to fit.
+    double em = spec.height < 0 ? -double(spec.height) : spec.height > 0 ? spec.height : 12.0;
+    pango_font_description_set_absolute_size(desc, em * PANGO_SCALE);
+    if (spec.height > 0) {
+        PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
+        double cell = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+        pango_font_metrics_unref(m);
+        if (cell > 0)
+            pango_font_description_set_absolute_size(desc, em * em / cell * PANGO_SCALE);
+    }
+    pango_layout_set_font_description(layout, desc);
+    PangoFontMetrics* m = pango_context_get_metrics(context, desc, nullptr);
+    cachedMetrics.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+    cachedMetrics.descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+    cachedMetrics.height = cachedMetrics.ascent + cachedMetrics.descent;
+    cachedMetrics.externalLeading = std::max(0, PANGO_PIXELS(pango_font_metrics_get_height(m)) - cachedMetrics.height);
+    cachedMetrics.averageWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m));
+    pango_font_metrics_unref(m);
+    pango_font_description_free(desc);
+
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (spec.underline)
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (spec.strikeOut)
+        pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    appliedFont = spec;
+    fontApplied = true;
+    return true;
+}
+
+void TextLayout::applyClip()
+{
+    cairo_reset_clip(cr);
+    if (const Region* clip = dc.getClip()) {
+        for (const IRect& r : clip->rects())
+            cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr);
+    }
+}
+
+bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
+{
+    if (!prepare(true))
+        return false;
+    pango_layout_set_text(layout, text, length);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    int32_t width = logical.width;
+    int32_t align = dc.getTextAlign();
+    int32_t left = x;
+    if ((align & 6) == kTextAlignCenter)
+        left = x - width / 2;
+    else if (align & kTextAlignRight)
+        left = x - width;
+    int32_t baseline = y + cachedMetrics.ascent; // top alignment
+    if ((align & kTextAlignBaseline) == kTextAlignBaseline)
+        baseline = y;
+    else if (align & kTextAlignBottom)
+        baseline = y - cachedMetrics.descent;
+
+    cairo_surface_mark_dirty(surface);
+    cairo_save(cr);
+    applyClip();
+    if (dc.getBackgroundMode() == BackgroundMode::Opaque) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        setSource(cr, dc.resolve(dc.getBackgroundColor()));
+        cairo_rectangle(cr, left, baseline - cachedMetrics.ascent, width, cachedMetrics.height);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    setSource(cr, dc.resolve(dc.getTextColor()));
+    int32_t layoutBaseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
+    cairo_move_to(cr, left - logical.x, baseline - layoutBaseline);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    cairo_surface_flush(surface);
+    return true;
+}
+
+bool TextLayout::measure(const char* text, int32_t length, int32_t& width, int32_t& height)
+{
+    if (!prepare(false))
+        return false;
+    pango_layout_set_text(layout, text, length);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    width = logical.width;
+    height = cachedMetrics.height;
+    return true;
+}
+
+bool TextLayout::metrics(TextMetrics& out)
+{
+    if (!prepare(false))
+        return false;
+    out = cachedMetrics;
+    return true;
+}
+
+bool TextLayout::path(const IPoint* points, int32_t count, bool closed, bool fill)
+{
+    if (!prepare(true))
+        return false;
+    cairo_surface_mark_dirty(surface);
+    cairo_save(cr);
+    applyClip();
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    // Coordinates name pixels; their centres lie half a pixel further.
+    for (int32_t i = 0; i < count; ++i) {
+        double x = points[i].x + dc.getOrigin().x + 0.5, y = points[i].y + dc.getOrigin().y + 0.5;
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    if (closed)
+        cairo_close_path(cr);
+    if (fill) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        setSource(cr, dc.resolve(dc.getBrush().color));
+        cairo_fill(cr);
+    } else {
+        const Pen& pen = dc.getPen();
+        cairo_set_line_width(cr, std::max(1, pen.width));
+        cairo_set_line_cap(cr, pen.flatCap ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        setSource(cr, dc.resolve(pen.color));
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    cairo_surface_flush(surface);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// The Pango and cairo side of a device context: text layout, measuring and
+// antialiased paths over the device's pixel buffer.
+
+#include <cstdint>
+
+#include "platform/draw/DeviceContext.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace platform {
+
+class TextLayout
+{
+public:
+    explicit TextLayout(DeviceContext& dc);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    void targetChanged();
+    bool draw(int32_t x, int32_t y, const char* text, int32_t length);
+    bool measure(const char* text, int32_t length, int32_t& width, int32_t& height);
+    bool metrics(TextMetrics& metrics);
+    bool path(const IPoint* points, int32_t count, bool closed, bool fill);
+
+private:
+    bool prepare(bool needTarget);
+    bool applyFont();
+    void applyClip();
+
+    DeviceContext& dc;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    cairo_surface_t* scratchSurface = nullptr; // measuring without a target
+    PangoLayout* layout = nullptr;
+    FontSpec appliedFont;
+    bool fontApplied = false;
+    TextMetrics cachedMetrics;
+};
+
+} // namespace platform
