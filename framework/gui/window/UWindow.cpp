@@ -1,0 +1,300 @@
+#include "framework/gui/window/UWindow.h"
+
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/draw/UScreen.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDrawPort.h"
+
+namespace {
+
+constexpr const char* kNativeClass = "UWindow";
+
+uint32_t nativeStyle(int32_t style)
+{
+    uint32_t s = platform::WS_CLIPCHILDREN;
+    if (style & UWindow::kTitle)
+        s |= platform::WS_CAPTION;
+    else
+        s |= platform::WS_POPUP;
+    if (style & UWindow::kSizable)
+        s |= platform::WS_THICKFRAME;
+    return s;
+}
+
+} // namespace
+
+UWindow::UWindow(const URect& r, int32_t s, const FString& n) : UView(r, n), style(s)
+{
+    flags &= ~kVisible;
+}
+
+UWindow::~UWindow()
+{
+    if (UController* c = UController::getInstance())
+        c->windowDestroyed(this);
+    if (handle) {
+        platform::setUserData(handle, nullptr);
+        platform::destroyWindow(handle);
+        handle = nullptr;
+    }
+}
+
+UWindow* UWindow::fromHandle(platform::WindowHandle h) { return static_cast<UWindow*>(platform::getUserData(h)); }
+
+bool UWindow::createNativeWindow()
+{
+    if (handle)
+        return true;
+    if (!platform::isClassRegistered(kNativeClass))
+        platform::registerClass({kNativeClass, &UWindow::windowProc, platform::CS_DBLCLKS, 0xFFFFFFFF});
+    uint32_t ns = nativeStyle(style);
+    platform::IRect outer = platform::adjustWindowRect(
+        {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()}, ns, false);
+    handle = platform::createWindow(kNativeClass, name.text(), ns, 0, outer, nullptr, this);
+    if (!handle)
+        return false;
+    readNativeSize();
+    return true;
+}
+
+void UWindow::readNativeSize()
+{
+    platform::IRect outer = platform::getWindowRect(handle);
+    platform::IRect c = platform::getClientRect(handle);
+    platform::IPoint origin = platform::clientToScreen(handle, {0, 0});
+    size = URect(outer.left, outer.top, outer.right, outer.bottom);
+    client = URect(origin.x - outer.left, origin.y - outer.top, origin.x - outer.left + c.right,
+                   origin.y - outer.top + c.bottom);
+}
+
+bool UWindow::show()
+{
+    if (!handle && !createNativeWindow())
+        return false;
+    flags |= kVisible;
+    platform::showWindow(handle, platform::SW_SHOW);
+    return true;
+}
+
+bool UWindow::hide()
+{
+    flags &= ~kVisible;
+    windowFlags |= kOffscreenDrawn;
+    windowFlags &= ~kPainted;
+    if (handle)
+        platform::showWindow(handle, platform::SW_HIDE);
+    return true;
+}
+
+bool UWindow::close()
+{
+    if (!canClose())
+        return false;
+    if (handle) {
+        platform::WindowHandle h = handle;
+        handle = nullptr;
+        platform::setUserData(h, nullptr);
+        platform::destroyWindow(h);
+    }
+    flags &= ~kVisible;
+    if (UController* c = UController::getInstance())
+        c->windowDestroyed(this);
+    return true;
+}
+
+bool UWindow::invalidateRect(const URect& r)
+{
+    if (!handle)
+        return false;
+    platform::IRect ir{r.left, r.top, r.right, r.bottom};
+    return platform::invalidateRect(handle, &ir, false);
+}
+
+bool UWindow::validateRect(const URect& r)
+{
+    if (!handle)
+        return false;
+    platform::IRect ir{r.left, r.top, r.right, r.bottom};
+    return platform::validateRect(handle, &ir);
+}
+
+UDrawDevice* UWindow::getPort(UPoint&)
+{
+    if (ownDevice) {
+        ownDevice->addRef();
+        return ownDevice;
+    }
+    if (!handle)
+        return nullptr;
+    return new UScreen(this); // the caller's reference; it gives the device context back when released
+}
+
+const UBrush& UWindow::getBackground()
+{
+    return (windowFlags & kOwnBackground) ? background : UView::getBackground();
+}
+
+void UWindow::setBackgroundColor(const UBrush& brush)
+{
+    background = brush;
+    windowFlags |= kOwnBackground;
+}
+
+void UWindow::setName(const FString& text)
+{
+    UView::setName(text);
+    if (handle)
+        platform::setWindowText(handle, text.text());
+}
+
+bool UWindow::onKeyDown(const UKeyCode& key)
+{
+    if (subViews.size() == 1 && subViews.front()->onKeyDown(key))
+        return true;
+    return UView::onKeyDown(key);
+}
+
+bool UWindow::paint(const URect& update)
+{
+    windowFlags &= ~kOffscreenDrawn;
+    windowFlags |= kPainted;
+    if (!(style & kNoOffscreen) && UOffscreen::getSharedBitmap()) {
+        URect u = update;
+        UDrawPort port(this, new UOffscreen(this, update), &u, 0);
+        if (!(style & kNoErase))
+            port.eraseRect(update);
+        draw(update);
+        return true;
+    }
+    UDrawPort port(this);
+    if (!(style & kNoErase))
+        port.eraseRect(update);
+    draw(update);
+    return true;
+}
+
+bool UWindow::redraw(bool throughOffscreen)
+{
+    if ((windowFlags & kOffscreenDrawn) || !handle)
+        return false;
+    int32_t saved = style;
+    if (!throughOffscreen)
+        style |= kNoOffscreen;
+    paint(URect(0, 0, getWidth(), getHeight()));
+    style = saved;
+    return true;
+}
+
+bool UWindow::activate()
+{
+    onActivate(true);
+    if (UController* c = UController::getInstance())
+        c->activateWindow(this);
+    return true;
+}
+
+bool UWindow::deactivate()
+{
+    onActivate(false);
+    return true;
+}
+
+UView* UWindow::getFocusView()
+{
+    if (focus && focus != this && !containsView(focus))
+        focus = nullptr; // it left the window
+    return focus;
+}
+
+platform::DeviceContext* UWindow::getDeviceContext() { return handle ? platform::getDC(handle) : nullptr; }
+
+void UWindow::releaseDeviceContext(platform::DeviceContext* dc) { platform::releaseDC(handle, dc); }
+
+void UWindow::invalidateAndRedraw(const platform::Region& region)
+{
+    if (handle) {
+        platform::invalidateRegion(handle, region, false);
+        platform::updateWindow(handle);
+    }
+}
+
+platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                      platform::LParam lParam)
+{
+    using namespace platform;
+    if (message == WM_NCCREATE) {
+        setUserData(hwnd, reinterpret_cast<void*>(lParam));
+        return 1;
+    }
+    UWindow* w = fromHandle(hwnd);
+    UController* controller = UController::getInstance();
+    if (!w)
+        return defWindowProc(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        if (controller) {
+            Message m = currentMessage();
+            m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+            if (controller->handleKeyMessage(m))
+                return 0;
+        }
+        break;
+    case WM_PAINT: {
+        PaintStruct ps;
+        beginPaint(hwnd, ps);
+        URect update(ps.paint.left, ps.paint.top, ps.paint.right, ps.paint.bottom);
+        endPaint(hwnd, ps);
+        if (!update.isEmpty()) {
+            w->addRef(); // a handler may close the window
+            w->paint(update);
+            w->release();
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        int32_t buttons = message == WM_RBUTTONDOWN ? 4 : message == WM_MBUTTONDOWN ? 2 : 1;
+        UController::setLastMouseButtons(buttons);
+        w->addRef();
+        w->onMouseDown(UPoint(loWord(lParam), hiWord(lParam)));
+        w->release();
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        w->onMouseUp(UPoint(loWord(lParam), hiWord(lParam)));
+        return 0;
+    case WM_MOUSEMOVE:
+        w->onMouseMove(UPoint(loWord(lParam), hiWord(lParam)));
+        return 0;
+    case WM_ACTIVATE:
+        if ((wParam & 0xFFFF) == WA_INACTIVE)
+            w->deactivate();
+        else
+            w->activate();
+        break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            URect oldClient = w->client;
+            w->readNativeSize();
+            if (oldClient != w->client)
+                w->resizeSubViews(oldClient);
+        }
+        break;
+    case WM_CLOSE:
+        w->close();
+        return 0;
+    case WM_DESTROY:
+        w->handle = nullptr;
+        break;
+    default:
+        break;
+    }
+    return defWindowProc(hwnd, message, wParam, lParam);
+}

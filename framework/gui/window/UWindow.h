@@ -1,0 +1,95 @@
+#pragma once
+// The view that owns a native window: its view tree draws into the window's
+// backing store (through the shared offscreen unless the style says not to),
+// and the window procedure turns native messages into view calls.
+
+#include "framework/gui/draw/UDrawDevice.h"
+#include "framework/gui/window/UView.h"
+#include "platform/gui/Window.h"
+
+class UWindow : public UView, public UDrawDeviceOwner
+{
+    CM_DECLARE_CLASS(UWindow, UView)
+public:
+    enum Style : int32_t
+    {
+        kSizable = 0x1,
+        kMaximize = 0x4,
+        kMinimize = 0x8,
+        kMenu = 0x20,
+        kTitle = 0x40,
+        kNoErase = 0x200,
+        kNoFocusOnFront = 0x100,
+        kNoOffscreen = 0x10000,
+        kNoFrame = 0x10000000,
+    };
+    enum WindowFlags : int32_t
+    {
+        kPainted = 0x1,
+        kMinimized = 0x2,
+        kMaximized = 0x4,
+        kOffscreenDrawn = 0x10,
+        kOwnBackground = 0x40,
+    };
+
+    UWindow(const URect& size, int32_t style, const FString& name);
+    ~UWindow() override;
+
+    // Makes the native top-level window (hidden); false when it cannot be made.
+    virtual bool createNativeWindow();
+    platform::WindowHandle getHandle() const { return handle; }
+    int32_t getStyle() const { return style; }
+    int32_t getWindowFlags() const { return windowFlags; }
+    static UWindow* fromHandle(platform::WindowHandle handle);
+
+    bool isVisible() override { return flags & kVisible; }
+    bool show() override;
+    bool hide() override;
+    virtual bool close();
+    virtual bool canClose() { return true; }
+    bool invalidateRect(const URect& r) override;
+    bool validateRect(const URect& r) override;
+    bool isOffscreenDrawn() override { return windowFlags & kOffscreenDrawn; }
+    UView* getWindowView() override { return this; }
+    UWindow* getWindow() override { return this; }
+    bool isAttached() override { return handle != nullptr; }
+    UDrawDevice* getPort(UPoint& offset) override;
+    bool addWindowOffset(UPoint& p) override
+    {
+        p = UPoint();
+        return true;
+    }
+    const UBrush& getBackground() override;
+    void setBackgroundColor(const UBrush& brush);
+    bool onKeyDown(const UKeyCode& key) override;
+    void setName(const FString& text) override;
+
+    // Paints the update rectangle (window coordinates).
+    virtual bool paint(const URect& update);
+    // Draws everything now, through the offscreen when asked; nothing while drawing is held back.
+    virtual bool redraw(bool throughOffscreen);
+    virtual bool activate();
+    virtual bool deactivate();
+    UView* getFocusView();
+    void setFocusView(UView* view) { focus = view; }
+
+    // UDrawDeviceOwner
+    platform::DeviceContext* getDeviceContext() override;
+    void releaseDeviceContext(platform::DeviceContext* dc) override;
+    void setOwnDevice(UDrawDevice* device) override { ownDevice = device; }
+    UDrawDevice* getOwnDevice() const override { return ownDevice; }
+    void invalidateAndRedraw(const platform::Region& region) override;
+
+    static platform::LResult windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                        platform::LParam lParam);
+
+protected:
+    void readNativeSize();
+
+    platform::WindowHandle handle = nullptr;
+    int32_t style = 0;
+    int32_t windowFlags = kOffscreenDrawn;
+    UView* focus = nullptr;
+    UDrawDevice* ownDevice = nullptr;
+    UBrush background;
+};

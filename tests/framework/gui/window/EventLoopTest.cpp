@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/draw/UColor.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Keys.h"
+
+namespace {
+
+std::vector<std::string> events;
+
+class KeyView : public UView
+{
+public:
+    UColor color;
+    KeyView(const URect& r, const char* n, UColor c) : UView(r, FString(n)), color(c) { setFocusable(true); }
+    bool draw(const URect& update) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(color));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        port.setBrush(UBrush(UColor(0, 0, 0)));
+        port.fillRect(URect(2, 2, 6, getHeight() - 2));
+        return UView::draw(update);
+    }
+    bool onMouseDown(const UPoint&) override { return true; }
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        events.push_back(std::string(getName().text()) + " down " + std::to_string(key.code) + " " +
+                         std::string(1, char(key.character ? key.character : '-')));
+        return key.code != 2; // Tab goes on to focus navigation
+    }
+    void focusIn() override { events.push_back(std::string(getName().text()) + " in"); }
+    void focusOut() override { events.push_back(std::string(getName().text()) + " out"); }
+};
+
+class EventLoop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setTestMode(true);
+        events.clear();
+        controller = new UController(1);
+    }
+    void TearDown() override
+    {
+        delete controller;
+        platform::resetWindowSystem();
+        platform::setTestMode(false);
+    }
+    void pump()
+    {
+        platform::Message m;
+        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+            controller->processMessage();
+    }
+    UController* controller = nullptr;
+};
+
+TEST_F(EventLoop, KeysGoToTheFocusViewAndTabMovesTheFocus)
+{
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("keys"));
+    auto* a = new KeyView(URect(10, 10, 60, 40), "a", UColor(0xFFFF, 0, 0));
+    auto* b = new KeyView(URect(80, 10, 130, 40), "b", UColor(0, 0xFFFF, 0));
+    window->addView(a);
+    window->addView(b);
+    ASSERT_TRUE(window->show());
+    pump();
+    // A primary click on b makes it the focus view.
+    platform::IPoint p = platform::clientToScreen(window->getHandle(), {90, 20});
+    platform::injectButton(1, true, p);
+    platform::injectButton(1, false, p);
+    pump();
+    EXPECT_EQ(controller->getFocusView(), b);
+    events.clear();
+    platform::injectKey('A', true);
+    platform::injectKey('A', false);
+    platform::injectKey(platform::VK_TAB, true);
+    platform::injectKey(platform::VK_TAB, false);
+    pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"b down 145 a", "b down 2 \t", "b out", "a in"}));
+    EXPECT_EQ(controller->getFocusView(), a);
+    window->close();
+    window->release();
+}
+
+class Script : public CmObject
+{
+public:
+    UController* controller;
+    UTimer* first = nullptr;
+    UTimer* second = nullptr;
+    UTimer* third = nullptr;
+    int32_t notify(FMessage& message) override
+    {
+        if (!message.isNamed("Timer"))
+            return 0;
+        auto* t = static_cast<UTimer*>(message.getObjectAttribute("Timer"));
+        if (t == first) {
+            events.push_back("inner begins");
+            controller->stopTimer(first); // stopped inside its own message
+            first = nullptr;
+            controller->runModal(nullptr);
+            events.push_back("inner ended");
+        } else if (t == second) {
+            events.push_back("stop inner");
+            controller->stopTimer(second);
+            second = nullptr;
+            controller->stopModal(nullptr);
+        } else if (t == third) {
+            events.push_back("stop outer");
+            controller->stopTimer(third);
+            third = nullptr;
+            controller->stopModal(nullptr);
+        }
+        return 1;
+    }
+};
+
+TEST_F(EventLoop, NestedModalLoopsEndInOrderAndStoppedTimersStayQuiet)
+{
+    Script script;
+    script.controller = controller;
+    script.first = controller->startTimer(&script, 1, 10);
+    script.second = controller->startTimer(&script, 2, 20);
+    script.third = controller->startTimer(&script, 3, 40);
+    controller->runModal(nullptr);
+    events.push_back("outer ended");
+    EXPECT_EQ(events, (std::vector<std::string>{"inner begins", "stop inner", "inner ended", "stop outer", "outer ended"}));
+    EXPECT_FALSE(controller->isModal());
+}
+
+TEST_F(EventLoop, BufferedWindowPaintEqualsUnbufferedPaint)
+{
+    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 768));
+    auto make = [](int32_t style, int32_t x) {
+        auto* w = new UWindow(URect(x, 0, x + 160, 100), style, FString("paint"));
+        w->addView(new KeyView(URect(10, 10, 90, 70), "a", UColor(0xFFFF, 0, 0)));
+        w->addView(new KeyView(URect(50, 40, 150, 95), "b", UColor(0, 0, 0xFFFF)));
+        w->show();
+        return w;
+    };
+    UWindow* buffered = make(0, 0);
+    UWindow* direct = make(UWindow::kNoOffscreen, 300);
+    pump();
+    platform::Bitmap one = platform::readPixels(buffered->getHandle());
+    platform::Bitmap two = platform::readPixels(direct->getHandle());
+    EXPECT_EQ(one.width(), 160);
+    EXPECT_TRUE(one == two);
+    EXPECT_EQ(one.at(20, 20), platform::pixelFromRgb(platform::makeColorRef(255, 0, 0)));
+    EXPECT_EQ(UOffscreen::getLiveViewOffscreens(), 0);
+    buffered->close();
+    direct->close();
+    buffered->release();
+    direct->release();
+    UOffscreen::releaseSharedOffscreenBitmap();
+}
+
+} // namespace
