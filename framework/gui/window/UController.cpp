@@ -8,7 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/gui/Keys.h"
 #include "framework/gui/window/UView.h"
-#include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UDesktop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -234,6 +234,7 @@ constexpr KeyEntry kExtendedKeys[] = {
 UController::UController(int32_t m) : mode(m)
 {
     instance = this;
+    desktop = new UDesktop();
     UView::hooks.getFocusView = [] { return instance ? instance->focusView : nullptr; };
     UView::hooks.setFocusView = [](UView* v) {
         if (instance)
@@ -252,6 +253,8 @@ UController::~UController()
     for (UTimer* t : std::vector<UTimer*>(timers))
         stopTimer(t);
     UView::hooks = UView::ControllerHooks();
+    delete desktop;
+    desktop = nullptr;
     if (instance == this)
         instance = nullptr;
 }
@@ -323,13 +326,17 @@ bool UController::yield()
 bool UController::runModal(UWindow* window)
 {
     bool outer = modalLoop;
-    if (window)
+    if (window) {
+        desktop->getPlane(UDesktop::kModalPlane)->addView(window);
         window->show();
+    }
     modalLoop = true;
     while (modalLoop && !quit)
         if (!processMessage())
             break;
     modalLoop = outer; // nested loops share the flag: the outer one goes on
+    if (window)
+        desktop->getPlane(UDesktop::kModalPlane)->removeView(window);
     return true;
 }
 
@@ -512,6 +519,8 @@ void UController::viewRemoved(UView* view)
 
 void UController::windowDestroyed(UWindow* window)
 {
+    if (desktop && window != desktop)
+        removeWindow(window);
     if (activeWindow == window)
         activeWindow = nullptr;
     if (focusView && (focusView == window || focusView->isDescendantOf(window)))
@@ -582,4 +591,54 @@ void UController::addIdleView(UView* view)
 void UController::removeIdleView(UView* view)
 {
     idleViews.erase(std::remove(idleViews.begin(), idleViews.end(), view), idleViews.end());
+}
+
+void UController::addDocWindow(UWindow* window)
+{
+    if (UWindow* front = desktop->getFrontDocWindow())
+        front->setActiveState(false);
+    desktop->getPlane(UDesktop::kDocPlane)->addView(window);
+    window->setActiveState(true);
+}
+
+void UController::addPanel(UWindow* window) { desktop->getPlane(UDesktop::kPanelPlane)->addView(window); }
+
+void UController::addFullScreenWindow(UWindow* window)
+{
+    if (UWindow* front = desktop->getFrontDocWindow())
+        front->setActiveState(false);
+    desktop->getPlane(UDesktop::kFullScreenPlane)->addView(window);
+    window->setActiveState(true);
+}
+
+void UController::addPopupWindow(UWindow* window) { desktop->getPlane(UDesktop::kPopupPlane)->addView(window); }
+
+void UController::removeWindow(UWindow* window)
+{
+    for (int32_t plane : {2, 4, 1, 0, 3})
+        if (desktop->getPlane(plane)->removeView(window))
+            break;
+    if (activeWindow == window)
+        activeWindow = nullptr;
+}
+
+void UController::bringWindowToFront(UWindow* window)
+{
+    if (!window)
+        return;
+    int32_t plane = desktop->findPlaneOf(window);
+    if (plane >= 0)
+        desktop->getPlane(plane)->bringViewToFront(window);
+    if (window->getHandle())
+        platform::setActiveWindow(window->getHandle());
+    if (!(window->getStyle() & 0x100))
+        activateWindow(window);
+}
+
+bool UController::isWindowInFront(UWindow* window) const
+{
+    if (modalLoop)
+        return true;
+    int32_t plane = desktop->findPlaneOf(window);
+    return plane >= 0 && desktop->getPlane(plane)->getFront() == window;
 }

@@ -15,6 +15,7 @@
 class FNPath;
 class UView;
 class UWindow;
+class UDesktop;
 
 // A controller timer: its target gets the message "Timer" with "Timer" = the timer.
 class UTimer : public CmObject
@@ -99,6 +100,17 @@ public:
     static void setLastMouseButtons(int32_t buttons);
     int32_t getMouseButtonsNow() const;
 
+    // Windows and planes.
+    UDesktop* getDesktop() const { return desktop; }
+    void addDocWindow(UWindow* window);
+    void addDialog(UWindow* window) { addDocWindow(window); }
+    void addPanel(UWindow* window);
+    void addFullScreenWindow(UWindow* window);
+    void addPopupWindow(UWindow* window);
+    void removeWindow(UWindow* window);
+    void bringWindowToFront(UWindow* window);
+    bool isWindowInFront(UWindow* window) const;
+
     // Timers and idle.
     UTimer* startTimer(CmObject* target, int32_t tag, int32_t interval);
     void stopTimer(UTimer* timer);
@@ -156,4 +168,5 @@ private:
     IKeyHook* keyHook = nullptr;
     std::vector<UTimer*> timers;
     std::vector<UView*> idleViews;
+    UDesktop* desktop = nullptr;
 };

@@ -144,6 +144,9 @@ public:
     bool paintView(UView* view, const URect& update);
 
 protected:
+    // Containers that keep views without the usual insertion (window planes).
+    static void setParentOf(UView* view, UView* newParent) { view->parent = newParent; }
+
     UView* parent = nullptr;
     std::vector<UView*> subViews; // one reference held on each
     uint32_t flags = kVisible;

@@ -8,6 +8,7 @@
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 
@@ -161,6 +162,55 @@ TEST_F(EventLoop, BufferedWindowPaintEqualsUnbufferedPaint)
     buffered->release();
     direct->release();
     UOffscreen::releaseSharedOffscreenBitmap();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, DesktopPlanesKeepTheirFrontWindowFirst)
+{
+    UDesktop* desktop = controller->getDesktop();
+    ASSERT_TRUE(desktop);
+    auto* a = new UWindow(URect(0, 0, 100, 100), UWindow::kTitle, FString("a"));
+    auto* b = new UWindow(URect(200, 0, 300, 100), UWindow::kTitle, FString("b"));
+    auto* panel = new UWindow(URect(400, 0, 450, 100), 0, FString("panel"));
+    a->show();
+    b->show();
+    panel->show();
+    controller->addDocWindow(a);
+    controller->addDocWindow(b);
+    controller->addPanel(panel);
+    EXPECT_EQ(desktop->getFrontDocWindow(), b);
+    EXPECT_EQ(desktop->getFrontPanel(), panel);
+    EXPECT_EQ(desktop->countWindows(), 3);
+    controller->bringWindowToFront(a);
+    EXPECT_EQ(desktop->getFrontDocWindow(), a);
+    EXPECT_TRUE(controller->isWindowInFront(a));
+    EXPECT_EQ(desktop->findWindowByName("b"), b);
+    platform::IPoint inB = platform::clientToScreen(b->getHandle(), {5, 5});
+    EXPECT_EQ(desktop->findWindowAtPoint(UPoint(inB.x, inB.y)), b);
+    // A window that goes leaves its plane.
+    b->close();
+    EXPECT_EQ(desktop->findPlaneOf(b), -1);
+    EXPECT_EQ(desktop->countWindows(), 2);
+
+    URect screen = desktop->getScreenRect();
+    EXPECT_FALSE(screen.isEmpty());
+    URect r(0, 0, 100, 50);
+    desktop->centerOnMainScreen(r);
+    URect primary;
+    desktop->getMonitorRect(desktop->getPrimaryMonitorIndex(), primary, false);
+    EXPECT_EQ(r.left, primary.left + (primary.getWidth() - 100) / 2);
+    URect far(-500, -500, -400, -450);
+    EXPECT_TRUE(desktop->fitToMonitorAt(UPoint(primary.left + 1, primary.top + 1), far, 10));
+    EXPECT_EQ(far.left, primary.left + 10);
+    EXPECT_EQ(far.getWidth(), 100);
+    a->close();
+    panel->close();
+    a->release();
+    b->release();
+    panel->release();
 }
 
 } // namespace
