@@ -1,9 +1,14 @@
 #include "framework/gui/window/UWindow.h"
 
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/draw/UScreen.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +76,17 @@ bool UWindow::show()
 {
     if (!handle && !createNativeWindow())
         return false;
+    if (!(windowFlags & kStateApplied)) {
+        windowFlags |= kStateApplied; // later shows keep where the user put the window
+        FDefaultPool* pool = getDefaultPool();
+        const char* group = getSettingsName().text();
+        if (pool && (style & kRememberSize))
+            if (auto* p = dynamic_cast<UPoint*>(pool->getObject(group, "Size", "UPoint", getSettingsVersion())))
+                setWindowSize(*p);
+        if (pool && (style & kRememberPos))
+            if (auto* p = dynamic_cast<UPoint*>(pool->getObject(group, "Location", "UPoint", getSettingsVersion())))
+                setFrame(*p);
+    }
     flags |= kVisible;
     platform::showWindow(handle, platform::SW_SHOW);
     return true;
@@ -90,6 +106,8 @@ bool UWindow::close()
 {
     if (!canClose())
         return false;
+    if (handle)
+        saveWindowState();
     if (handle) {
         platform::WindowHandle h = handle;
         handle = nullptr;
@@ -297,4 +315,120 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         break;
     }
     return defWindowProc(hwnd, message, wParam, lParam);
+}
+
+void UWindow::setWindowSize(const UPoint& clientSize)
+{
+    if (!handle)
+        return;
+    int32_t w = std::max(std::min(clientSize.x, sizeLimits.right), sizeLimits.left);
+    int32_t h = std::max(std::min(clientSize.y, sizeLimits.bottom), sizeLimits.top);
+    if (w == getWidth() && h == getHeight())
+        return;
+    platform::IRect outer = platform::getWindowRect(handle);
+    platform::IRect frame = platform::adjustWindowRect({0, 0, w, h}, platform::getStyle(handle), false);
+    platform::moveWindow(handle, {outer.left, outer.top, outer.left + frame.right - frame.left,
+                                  outer.top + frame.bottom - frame.top});
+    readNativeSize();
+}
+
+void UWindow::setFrame(const UPoint& position)
+{
+    URect r = size;
+    r.offset(position.x - size.left, position.y - size.top);
+    if (UDesktop* desktop = UDesktop::getInstance()) {
+        URect target = desktop->getScreenRect();
+        target.inset(50);
+        bool near = r.left <= target.right && r.right >= target.left && r.top <= target.bottom && r.bottom >= target.top;
+        if (!near) {
+            // Grown by the window's own size: moved the least distance into it, it ends touching the target.
+            URect grown(target.left - r.getWidth(), target.top - r.getHeight(), target.right + r.getWidth(),
+                        target.bottom + r.getHeight());
+            int32_t w = r.getWidth(), h = r.getHeight();
+            int32_t left = std::max(grown.left, std::min(r.left, grown.right - w));
+            int32_t top = std::max(grown.top, std::min(r.top, grown.bottom - h));
+            r = URect(left, top, left + w, top + h);
+        }
+    }
+    if (!handle) {
+        size = r;
+        return;
+    }
+    platform::moveWindow(handle, {r.left, r.top, r.right, r.bottom});
+    readNativeSize();
+}
+
+void UWindow::getRestoredPosition(UPoint& out) { out = UPoint(size.left, size.top); }
+void UWindow::getRestoredSize(UPoint& out) { out = UPoint(getWidth(), getHeight()); }
+
+void UWindow::setSizeLimits(const URect& limits)
+{
+    if (limits.left > 0)
+        sizeLimits.left = limits.left;
+    if (limits.top > 0)
+        sizeLimits.top = limits.top;
+    if (limits.right > 0)
+        sizeLimits.right = limits.right;
+    if (limits.bottom > 0)
+        sizeLimits.bottom = limits.bottom;
+    UPoint current;
+    getRestoredSize(current);
+    setWindowSize(current);
+}
+
+const FString& UWindow::getSettingsName()
+{
+    if (settingsName.isEmpty())
+        settingsName = FString(getClassName());
+    return settingsName;
+}
+
+void UWindow::saveWindowState()
+{
+    FDefaultPool* pool = getDefaultPool();
+    if (!pool)
+        return;
+    const char* group = getSettingsName().text();
+    if (style & kRememberSize) {
+        UPoint s;
+        getRestoredSize(s);
+        pool->setObject(group, "Size", new UPoint(s), getSettingsVersion());
+    }
+    if (style & kRememberPos) {
+        UPoint p;
+        getRestoredPosition(p);
+        pool->setObject(group, "Location", new UPoint(p), getSettingsVersion());
+    }
+}
+
+bool UWindow::storeAttributes(FAttributes& a)
+{
+    UPoint p;
+    getRestoredPosition(p);
+    a.setObject("Position", new UPoint(p), true);
+    if (style & kSizable) {
+        UPoint s;
+        getRestoredSize(s);
+        a.setObject("Size", new UPoint(s), true);
+    }
+    if (windowFlags & kMinimized)
+        a.setInt("Minimized", 1);
+    if (windowFlags & kMaximized)
+        a.setInt("Maximized", 1);
+    return true;
+}
+
+bool UWindow::restoreAttributes(FAttributes& a)
+{
+    // getObject hands out a reference of the caller's own.
+    if (CmObject* o = a.getObject("Position", "UPoint")) {
+        setFrame(*static_cast<UPoint*>(o));
+        o->release();
+    }
+    if (style & kSizable)
+        if (CmObject* o = a.getObject("Size", "UPoint")) {
+            setWindowSize(*static_cast<UPoint*>(o));
+            o->release();
+        }
+    return true;
 }

@@ -21,6 +21,8 @@ public:
         kNoErase = 0x200,
         kNoFocusOnFront = 0x100,
         kNoOffscreen = 0x10000,
+        kRememberSize = 0x1000,
+        kRememberPos = 0x2000,
         kNoFrame = 0x10000000,
     };
     enum WindowFlags : int32_t
@@ -29,6 +31,7 @@ public:
         kMinimized = 0x2,
         kMaximized = 0x4,
         kOffscreenDrawn = 0x10,
+        kStateApplied = 0x20,
         kOwnBackground = 0x40,
     };
 
@@ -80,6 +83,22 @@ public:
     UDrawDevice* getOwnDevice() const override { return ownDevice; }
     void invalidateAndRedraw(const platform::Region& region) override;
 
+    // Geometry: the client size is held within the size limits; a position far
+    // off the screen is brought back to touch it.
+    virtual void setWindowSize(const UPoint& clientSize);
+    virtual void setFrame(const UPoint& position);
+    virtual void getRestoredPosition(UPoint& out);
+    virtual void getRestoredSize(UPoint& out);
+    virtual void setSizeLimits(const URect& limits);
+    void getSizeLimits(URect& out) const { out = sizeLimits; }
+
+    // State memory between runs: the settings group named after the window.
+    const FString& getSettingsName();
+    int32_t getSettingsVersion() const { return 0; }
+    virtual void saveWindowState();
+    bool storeAttributes(FAttributes& attributes) override;
+    bool restoreAttributes(FAttributes& attributes) override;
+
     static platform::LResult windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                         platform::LParam lParam);
 
@@ -92,4 +111,6 @@ protected:
     UView* focus = nullptr;
     UDrawDevice* ownDevice = nullptr;
     UBrush background;
+    URect sizeLimits{80, 20, 10000, 10000}; // minimum width, height, maximum width, height
+    FString settingsName;
 };

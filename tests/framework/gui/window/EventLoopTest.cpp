@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FAttributes.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -211,6 +212,49 @@ TEST_F(EventLoop, DesktopPlanesKeepTheirFrontWindowFirst)
     a->release();
     b->release();
     panel->release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, WindowStateIsSavedAndRestoredOnce)
+{
+    const int32_t style = UWindow::kTitle | UWindow::kSizable | UWindow::kRememberSize | UWindow::kRememberPos;
+    auto* first = new UWindow(URect(10, 10, 210, 110), style, FString("state"));
+    first->show();
+    first->setFrame(UPoint(300, 200));
+    first->setWindowSize(UPoint(150, 90));
+    EXPECT_EQ(first->getSize().left, 300);
+    EXPECT_EQ(first->getWidth(), 150);
+    FAttributes layout;
+    first->storeAttributes(layout);
+    first->close(); // remembers size and place
+    first->release();
+
+    auto* second = new UWindow(URect(10, 10, 210, 110), style, FString("state"));
+    second->show();
+    EXPECT_EQ(second->getSize().left, 300);
+    EXPECT_EQ(second->getSize().top, 200);
+    EXPECT_EQ(second->getWidth(), 150);
+    EXPECT_EQ(second->getHeight(), 90);
+    // Limits hold the client size; a far-away place comes back to the screen.
+    second->setWindowSize(UPoint(10, 5));
+    EXPECT_EQ(second->getWidth(), 80);
+    EXPECT_EQ(second->getHeight(), 20);
+    second->setFrame(UPoint(-5000, -5000));
+    URect screen = controller->getDesktop()->getScreenRect();
+    EXPECT_GE(second->getSize().right, screen.left + 50);
+    EXPECT_GE(second->getSize().bottom, screen.top + 50);
+    // A second show keeps where the user put it; a saved layout puts it back.
+    second->hide();
+    second->show();
+    EXPECT_NE(second->getSize().left, 300);
+    second->restoreAttributes(layout);
+    EXPECT_EQ(second->getSize().left, 300);
+    EXPECT_EQ(second->getWidth(), 150);
+    second->close();
+    second->release();
 }
 
 } // namespace
