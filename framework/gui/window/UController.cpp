@@ -6,6 +6,7 @@
 #include "framework/foundation/FRegistry.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/gui/Keys.h"
 #include "framework/gui/window/UView.h"
 #include "framework/gui/window/UDesktop.h"
@@ -250,6 +251,7 @@ UController::UController(int32_t m) : mode(m)
 
 UController::~UController()
 {
+    shutdown();
     for (UTimer* t : std::vector<UTimer*>(timers))
         stopTimer(t);
     UView::hooks = UView::ControllerHooks();
@@ -641,4 +643,165 @@ bool UController::isWindowInFront(UWindow* window) const
         return true;
     int32_t plane = desktop->findPlaneOf(window);
     return plane >= 0 && desktop->getPlane(plane)->getFront() == window;
+}
+
+// ---- start-up and the frame window ---------------------------------------------------
+
+namespace {
+
+std::string placementKey()
+{
+    return std::string("Software\\") + UController::getCompanyName().text() + "\\" +
+           UController::getApplicationName().text();
+}
+
+} // namespace
+
+bool UController::readFramePlacement(platform::IRect& rect, bool& maximized)
+{
+    platform::RegistryKey key;
+    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, placementKey(), platform::kKeyQueryValue,
+                                    key) != 0)
+        return false;
+    uint8_t data[20];
+    uint32_t type = 0, bytes = sizeof data;
+    if (platform::Registry::queryValue(key, "Framewindow", &type, data, &bytes) != 0 || bytes != 20)
+        return false;
+    int32_t v[5];
+    for (int i = 0; i < 5; ++i)
+        v[i] = int32_t(uint32_t(data[i * 4]) | uint32_t(data[i * 4 + 1]) << 8 | uint32_t(data[i * 4 + 2]) << 16 |
+                       uint32_t(data[i * 4 + 3]) << 24);
+    maximized = v[0] != 0;
+    rect = {v[1], v[2], v[1] + v[3], v[2] + v[4]};
+    return true;
+}
+
+bool UController::startup(const char* commandLine)
+{
+    initSystemFolders();
+    frameClass = std::string(getApplicationName().text()) + "FrameWindowClass";
+    bool registered = platform::registerClass({frameClass, &UController::frameWindowProc, 0, 0xFFFFFFFF});
+    if (registered) {
+        for (const char* name : kWindowClassNames)
+            if (!platform::isClassRegistered(name) &&
+                !platform::registerClass({name, &UWindow::windowProc, platform::CS_DBLCLKS, 0xFFFFFFFF})) {
+                startFailed = true;
+                return false;
+            }
+    } else if (mode != 3) {
+        startFailed = true;
+        return false;
+    }
+    platform::IRect rect{0, 0, 1004, 718};
+    if (mode != 3) {
+        bool maximized = false;
+        platform::IRect stored;
+        if (readFramePlacement(stored, maximized)) {
+            frameMaximized = maximized;
+            URect screen = desktop->getScreenRect();
+            screen.inset(50);
+            URect r(stored.left, stored.top, stored.right, stored.bottom);
+            rect = r.intersects(screen) ? stored
+                                        : platform::IRect{0, 0, stored.right - stored.left, stored.bottom - stored.top};
+        }
+    }
+    frameWindow = platform::createWindow(frameClass, getApplicationName().text(),
+                                         platform::WS_CLIPCHILDREN | platform::WS_CAPTION | platform::WS_THICKFRAME,
+                                         0, rect, nullptr, this);
+    if (!frameWindow) {
+        startFailed = true;
+        return false;
+    }
+    if (mode != 3) {
+        // One stand-alone program per user session: a running one takes our command line.
+        uintptr_t other = 0;
+        if (!platform::claimInstance(frameClass, frameWindow, other)) {
+            platform::sendToInstance(other, kHandOverMessage, commandLine ? commandLine : "");
+            platform::destroyWindow(frameWindow);
+            frameWindow = nullptr;
+            startFailed = true;
+            return false;
+        }
+    }
+    platform::setTimer(frameWindow, 1, 10);
+    return true;
+}
+
+bool UController::showFrameWindow()
+{
+    if (mode == 3 || !frameWindow)
+        return false;
+    platform::IRect r;
+    bool maximized = true;
+    if (!readFramePlacement(r, maximized))
+        maximized = true;
+    platform::showWindow(frameWindow, maximized ? platform::SW_SHOWMAXIMIZED : platform::SW_SHOWNORMAL);
+    platform::updateWindow(frameWindow);
+    return true;
+}
+
+bool UController::shutdown()
+{
+    if (!startFailed && mode != 3 && frameWindow) {
+        bool maximized = platform::isMaximized(frameWindow);
+        platform::IRect r = platform::getWindowRect(frameWindow);
+        int32_t v[5] = {maximized ? 1 : 0, r.left, r.top, r.right - r.left, r.bottom - r.top};
+        uint8_t data[20];
+        for (int i = 0; i < 5; ++i)
+            for (int b = 0; b < 4; ++b)
+                data[i * 4 + b] = uint8_t(uint32_t(v[i]) >> (8 * b));
+        platform::RegistryKey key;
+        if (platform::Registry::createKey(platform::RegistryRoot::CurrentUser, placementKey(), platform::kKeyAllAccess,
+                                          key) == 0)
+            platform::Registry::setValue(key, "Framewindow", platform::kRegBinary, data, sizeof data);
+    }
+    if (frameWindow) {
+        platform::WindowHandle f = frameWindow;
+        frameWindow = nullptr;
+        platform::destroyWindow(f);
+    }
+    if (!frameClass.empty() && mode != 3) {
+        platform::unregisterClass(frameClass);
+        for (const char* name : kWindowClassNames)
+            platform::unregisterClass(name);
+    }
+    return true;
+}
+
+platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                               platform::LParam lParam)
+{
+    using namespace platform;
+    UController* c = instance;
+    if (c && (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)) {
+        Message m = currentMessage();
+        m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+        if (c->handleKeyMessage(m))
+            return 0;
+    }
+    switch (message) {
+    case WM_TIMER:
+        if (c && wParam == 1)
+            c->onIdle(true);
+        return 0;
+    case WM_CLOSE:
+        if (c && c->mode != 3)
+            c->quit = true; // the frame is not destroyed here
+        return 1;
+    case WM_DESTROY:
+        if (c && c->mode != 3)
+            postQuitMessage(0);
+        break;
+    case kHandOverMessage:
+        if (c && c->mainObject) {
+            FMessage handOver("AppStartedTwice");
+            std::string line = globalGetAtomName(uint32_t(wParam));
+            handOver.setStringAttribute("CommandLine", line.c_str());
+            c->mainObject->notify(handOver);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return defWindowProc(hwnd, message, wParam, lParam);
 }

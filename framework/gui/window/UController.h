@@ -6,6 +6,7 @@
 #include "framework/core/FString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -100,6 +101,20 @@ public:
     static void setLastMouseButtons(int32_t buttons);
     int32_t getMouseButtonsNow() const;
 
+    // Start-up: window classes, the instance check, the frame window and its
+    // 10 ms idle timer. False when another instance of a stand-alone program
+    // runs (it was handed the command line) or the classes cannot be made.
+    bool startup(const char* commandLine = "");
+    bool shutdown();
+    bool showFrameWindow();
+    platform::WindowHandle getFrameWindowHandle() const { return frameWindow; }
+    static constexpr uint32_t kHandOverMessage = platform::WM_USER + 42;
+    static constexpr const char* kWindowClassNames[5] = {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass",
+                                                         "QuillmarkPanelWindowClass", "QuillmarkPopupWindowClass",
+                                                         "QuillmarkModalWindowClass"};
+    static platform::LResult frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                             platform::LParam lParam);
+
     // Windows and planes.
     UDesktop* getDesktop() const { return desktop; }
     void addDocWindow(UWindow* window);
@@ -169,4 +184,9 @@ private:
     std::vector<UTimer*> timers;
     std::vector<UView*> idleViews;
     UDesktop* desktop = nullptr;
+    platform::WindowHandle frameWindow = nullptr;
+    std::string frameClass;
+    bool startFailed = false;
+    bool frameMaximized = false;
+    bool readFramePlacement(platform::IRect& rect, bool& maximized);
 };

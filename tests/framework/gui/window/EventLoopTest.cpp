@@ -11,7 +11,10 @@
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/Registry.h"
 #include "platform/gui/Keys.h"
+
+#include <cstring>
 
 namespace {
 
@@ -255,6 +258,64 @@ TEST_F(EventLoop, WindowStateIsSavedAndRestoredOnce)
     EXPECT_EQ(second->getWidth(), 150);
     second->close();
     second->release();
+}
+
+} // namespace
+
+namespace {
+
+platform::LResult catcher(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
+{
+    if (m == UController::kHandOverMessage)
+        events.push_back("handed " + platform::globalGetAtomName(uint32_t(wp)));
+    return platform::defWindowProc(w, m, wp, lp);
+}
+
+TEST_F(EventLoop, StartupMakesTheFrameAndShutdownStoresItsPlacement)
+{
+    UController::setApplicationName("StartupTest");
+    ASSERT_TRUE(controller->startup("first"));
+    platform::WindowHandle frame = controller->getFrameWindowHandle();
+    ASSERT_TRUE(frame);
+    for (const char* name : UController::kWindowClassNames)
+        EXPECT_TRUE(platform::isClassRegistered(name)) << name;
+    platform::moveWindow(frame, {40, 30, 640, 430});
+    controller->shutdown();
+    EXPECT_FALSE(platform::isWindow(frame));
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::Registry::openKey(platform::RegistryRoot::CurrentUser,
+                                          std::string("Software\\") + UController::getCompanyName().text() +
+                                              "\\StartupTest",
+                                          platform::kKeyQueryValue, key),
+              0);
+    std::vector<uint8_t> data;
+    uint32_t type = 0;
+    ASSERT_EQ(platform::Registry::queryValue(key, "Framewindow", type, data), 0);
+    ASSERT_EQ(data.size(), 20u);
+    int32_t v[5];
+    std::memcpy(v, data.data(), 20);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[1], 40);
+    EXPECT_EQ(v[3], 600);
+}
+
+TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    UController::setApplicationName("TwiceTest");
+    std::string frameClass = std::string("TwiceTest") + "FrameWindowClass";
+    platform::registerClass({"Catcher", catcher, 0, 0xFFFFFFFF});
+    platform::WindowHandle first = platform::createWindow("Catcher", "", 0, 0, {0, 0, 10, 10}, nullptr);
+    uintptr_t other = 0;
+    // The selection lives on the X server: make this run's name unique.
+    ASSERT_TRUE(platform::claimInstance(frameClass, first, other));
+    EXPECT_FALSE(controller->startup("--open song.fxb"));
+    for (int i = 0; i < 20 && events.empty(); ++i) {
+        platform::waitMessage(10);
+        pump();
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"handed --open song.fxb"}));
 }
 
 } // namespace
