@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -125,7 +126,12 @@ Display* display()
     if (!displayTried) {
         displayTried = true;
         XInitThreads();
-        dpy = XOpenDisplay(nullptr);
+        // A busy server may refuse a connection for a moment.
+        for (int attempt = 0; attempt < 5 && !dpy && getenv("DISPLAY"); ++attempt) {
+            dpy = XOpenDisplay(nullptr);
+            if (!dpy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (dpy) {
             atomDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
             atomProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);

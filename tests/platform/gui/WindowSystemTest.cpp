@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -457,13 +460,18 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     WindowHandle root = createHostedWindow("Recorder", uintptr_t(host), {0, 0, 200, 100});
     ASSERT_TRUE(root);
     showWindow(root, SW_SHOW);
-    for (int i = 0; i < 5; ++i)
+    // Idle calls only: the first paint, then the server's expose of the mapped window.
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
         pumpPending();
-    XSync(d, False);
-    XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
-    XDestroyImage(image);
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+        usleep(5000);
+    }
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
 
     received.clear();
     XEvent e{};
@@ -475,8 +483,12 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     e.xbutton.same_screen = True;
     XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
     XSync(d, False);
-    for (int i = 0; i < 5 && received[root].empty(); ++i)
+    for (int i = 0; i < 200 && std::none_of(received[root].begin(), received[root].end(),
+                                             [](const Message& m) { return m.message == WM_LBUTTONDOWN; });
+         ++i) {
         pumpPending();
+        usleep(5000);
+    }
     auto it = std::find_if(received[root].begin(), received[root].end(),
                            [](const Message& m) { return m.message == WM_LBUTTONDOWN; });
     ASSERT_NE(it, received[root].end());
