@@ -64,6 +64,8 @@ bool UWindow::createNativeWindow()
 
 void UWindow::readNativeSize()
 {
+    if (!handle)
+        return;
     platform::IRect outer = platform::getWindowRect(handle);
     platform::IRect c = platform::getClientRect(handle);
     platform::IPoint origin = platform::clientToScreen(handle, {0, 0});
@@ -431,4 +433,27 @@ bool UWindow::restoreAttributes(FAttributes& a)
             o->release();
         }
     return true;
+}
+
+bool UChildWindow::createNativeWindow()
+{
+    if (handle)
+        return true;
+    if (!platform::isClassRegistered("UWindow"))
+        platform::registerClass({"UWindow", &UWindow::windowProc, platform::CS_DBLCLKS, 0xFFFFFFFF});
+    handle = platform::createHostedWindow("UWindow", host,
+                                          {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()},
+                                          this);
+    if (!handle)
+        return false;
+    platform::IRect c = platform::getClientRect(handle);
+    client = URect(0, 0, c.right, c.bottom);
+    return true;
+}
+
+void UChildWindow::idle()
+{
+    platform::pumpPending();
+    if (UController* c = UController::getInstance())
+        c->onIdle(false);
 }

@@ -114,3 +114,22 @@ protected:
     URect sizeLimits{80, 20, 10000, 10000}; // minimum width, height, maximum width, height
     FString settingsName;
 };
+
+// The window that holds the plug-in's editor inside a host's own window: a
+// child of the host's native window, pumped by the host's idle calls.
+class UChildWindow : public UWindow
+{
+    CM_DECLARE_CLASS(UChildWindow, UWindow)
+public:
+    // style 0x300: never activated on its first paint nor focused when brought to the front.
+    UChildWindow(const URect& size, uintptr_t hostWindow, const FString& name = FString())
+        : UWindow(size, 0x300, name), host(hostWindow)
+    {
+    }
+    bool createNativeWindow() override;
+    // The host's idle call: everything pending runs, nothing waits.
+    static void idle();
+
+private:
+    uintptr_t host = 0;
+};

@@ -14,6 +14,10 @@
 #include "platform/Registry.h"
 #include "platform/gui/Keys.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -316,6 +320,53 @@ TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
         pump();
     }
     EXPECT_EQ(events, (std::vector<std::string>{"handed --open song.fxb"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 320, 240, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+    auto* editor = new UChildWindow(URect(0, 0, 200, 120), uintptr_t(host));
+    auto* view = new KeyView(URect(20, 20, 80, 60), "knob", UColor(0xFFFF, 0, 0));
+    editor->addView(view);
+    ASSERT_TRUE(editor->show());
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFF0000; ++i) {
+        UChildWindow::idle();
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, host, 50, 30, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+        usleep(5000);
+    }
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u);
+
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = Window(platform::nativeWindow(editor->getHandle()));
+    e.xbutton.button = 1;
+    e.xbutton.x = 30;
+    e.xbutton.y = 30;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
+    XSync(d, False);
+    for (int i = 0; i < 200 && controller->getFocusView() != view; ++i) {
+        UChildWindow::idle();
+        usleep(5000);
+    }
+    EXPECT_EQ(controller->getFocusView(), view);
+    editor->close();
+    editor->release();
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
 }
 
 } // namespace
