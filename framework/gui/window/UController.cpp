@@ -12,6 +12,8 @@
 #include "framework/gui/window/UDesktop.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pwd.h>
 #include <string>
@@ -804,4 +806,11 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         break;
     }
     return defWindowProc(hwnd, message, wParam, lParam);
+}
+
+void UController::showLastError()
+{
+    int error = errno;
+    // The message box needs the dialogs; until a window can show it the text goes to stderr, as in headless runs.
+    std::fprintf(stderr, "Error: %s\n", std::strerror(error));
 }

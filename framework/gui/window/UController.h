@@ -167,6 +167,9 @@ public:
     // Substring tests: "Shift"; "Alt" or "Option"; "Ctrl" or "Command";
     // "Meta" or "Control".
     static int32_t parseModifiers(const char* text);
+    // The calling thread's last system error, titled "Error". Without a
+    // display, or in non-interactive runs, it is written to stderr.
+    static void showLastError();
 
 private:
     static void timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t);

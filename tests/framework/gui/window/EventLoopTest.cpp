@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -367,6 +368,19 @@ TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
     editor->release();
     XDestroyWindow(d, host);
     XCloseDisplay(d);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GuiHelpers, LastErrorIsShownWithItsSystemText)
+{
+    errno = ENOENT;
+    ::testing::internal::CaptureStderr();
+    UController::showLastError();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, std::string("Error: ") + std::strerror(ENOENT) + "\n");
 }
 
 } // namespace
