@@ -4,6 +4,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FRegistry.h"
+#include "platform/Crash.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
@@ -283,13 +285,21 @@ bool UController::processMessage()
         quit = true;
         return false;
     }
-    bool handled = false;
-    if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP || m.message == platform::WM_SYSKEYDOWN ||
-        m.message == platform::WM_SYSKEYUP)
-        handled = handleKeyMessage(m);
-    if (!handled) {
-        platform::translateMessage(m);
-        platform::dispatchMessage(m);
+    // A failure inside a handler may have left any state half-changed: the
+    // loop does not go on with it; the crash report is written and the process ends.
+    try {
+        bool handled = false;
+        if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP ||
+            m.message == platform::WM_SYSKEYDOWN || m.message == platform::WM_SYSKEYUP)
+            handled = handleKeyMessage(m);
+        if (!handled) {
+            platform::translateMessage(m);
+            platform::dispatchMessage(m);
+        }
+    } catch (const std::exception& e) {
+        platform::crashOnUnhandledException(e.what());
+    } catch (...) {
+        platform::crashOnUnhandledException(nullptr);
     }
     return !quit;
 }

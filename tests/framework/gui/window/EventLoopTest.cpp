@@ -11,6 +11,7 @@
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/Crash.h"
 #include "platform/Registry.h"
 #include "platform/gui/Keys.h"
 
@@ -19,7 +20,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -381,6 +384,40 @@ TEST(GuiHelpers, LastErrorIsShownWithItsSystemText)
     UController::showLastError();
     std::string text = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(text, std::string("Error: ") + std::strerror(ENOENT) + "\n");
+}
+
+} // namespace
+
+namespace {
+
+platform::LResult crasher(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
+{
+    if (m == platform::WM_USER + 7)
+        throw std::runtime_error("handler failed");
+    if (m == platform::WM_USER + 8)
+        std::raise(SIGSEGV);
+    return platform::defWindowProc(w, m, wp, lp);
+}
+
+TEST(EventLoopDeath, AFailureInsideAHandlerEndsTheProcessWithAReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (uint32_t message : {platform::WM_USER + 7, platform::WM_USER + 8}) {
+        EXPECT_DEATH(
+            {
+                platform::installCrashHandler();
+                platform::setTestMode(true);
+                UController controller(1);
+                platform::registerClass({"Crasher", crasher, 0, 0xFFFFFFFF});
+                platform::WindowHandle w = platform::createWindow("Crasher", "", 0, 0, {0, 0, 10, 10}, nullptr);
+                platform::postMessage(w, message, 0, 0);
+                platform::postQuitMessage(0);
+                controller.run(nullptr);
+                std::fprintf(stderr, "the loop went on\n");
+                std::exit(0);
+            },
+            message == platform::WM_USER + 7 ? "handler failed" : "");
+    }
 }
 
 } // namespace
