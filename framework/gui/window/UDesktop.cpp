@@ -1,0 +1,223 @@
+#include "framework/gui/window/UDesktop.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+UDesktop* desktop = nullptr;
+
+URect toRect(const platform::IRect& r) { return URect(r.left, r.top, r.right, r.bottom); }
+
+} // namespace
+
+UWindowPlane::~UWindowPlane()
+{
+    // The windows are not ours to release.
+    for (UView* v : subViews)
+        if (v->getParent() == this)
+            setParentOf(v, nullptr);
+    subViews.clear();
+}
+
+bool UWindowPlane::addView(UView* view)
+{
+    if (!view)
+        return false;
+    if (view->getParent() && view->getParent() != this)
+        view->getParent()->removeView(view);
+    subViews.erase(std::remove(subViews.begin(), subViews.end(), view), subViews.end());
+    subViews.insert(subViews.begin(), view);
+    setParentOf(view, this);
+    return true;
+}
+
+bool UWindowPlane::removeView(UView* view)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), view);
+    if (it == subViews.end())
+        return false;
+    subViews.erase(it);
+    setParentOf(view, nullptr);
+    return true;
+}
+
+bool UWindowPlane::bringViewToFront(UView* view)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), view);
+    if (it != subViews.end()) {
+        subViews.erase(it);
+        subViews.insert(subViews.begin(), view);
+    }
+    return true;
+}
+
+bool UWindowPlane::sendViewToBack(UView* view)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), view);
+    if (it != subViews.end()) {
+        subViews.erase(it);
+        subViews.push_back(view);
+    }
+    return true;
+}
+
+UDesktop::UDesktop() : UWindow(URect(), 0, FString())
+{
+    flags |= kVisible;
+    getScreenRect();
+    size = screenRect;
+    client = URect(0, 0, screenRect.getWidth(), screenRect.getHeight());
+    for (int32_t i = 0; i < 5; ++i) {
+        auto* plane = new UWindowPlane(screenRect);
+        subViews.push_back(plane);
+        setParentOf(plane, this);
+    }
+    desktop = this;
+}
+
+UDesktop::~UDesktop()
+{
+    if (desktop == this)
+        desktop = nullptr;
+}
+
+UDesktop* UDesktop::getInstance() { return desktop; }
+
+UWindowPlane* UDesktop::getPlane(int32_t index) const
+{
+    return index >= 0 && index < 5 ? static_cast<UWindowPlane*>(subViews[size_t(index)]) : nullptr;
+}
+
+int32_t UDesktop::countWindows() const
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < 5; ++i)
+        n += getPlane(i)->countWindows();
+    return n;
+}
+
+void UDesktop::showPanels(bool show)
+{
+    for (UView* v : std::vector<UView*>(getPlane(kPanelPlane)->getSubViews()))
+        show ? v->show() : v->hide();
+}
+
+UWindow* UDesktop::findWindowByHandle(platform::WindowHandle handle) const
+{
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : getPlane(i)->getSubViews())
+            if (static_cast<UWindow*>(v)->getHandle() == handle)
+                return static_cast<UWindow*>(v);
+    return nullptr;
+}
+
+UWindow* UDesktop::findWindowByName(const char* text) const
+{
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : getPlane(i)->getSubViews())
+            if (text && std::strcmp(v->getName().text(), text) == 0)
+                return static_cast<UWindow*>(v);
+    return nullptr;
+}
+
+UWindow* UDesktop::findWindowAtPoint(const UPoint& screen) const
+{
+    for (platform::WindowHandle h = platform::windowFromPoint({screen.x, screen.y}); h; h = platform::getParent(h))
+        if (UWindow* w = findWindowByHandle(h))
+            return w;
+    return nullptr;
+}
+
+int32_t UDesktop::findPlaneOf(const UWindow* window) const
+{
+    for (int32_t i = 0; i < 5; ++i) {
+        const auto& list = getPlane(i)->getSubViews();
+        if (std::find(list.begin(), list.end(), window) != list.end())
+            return i;
+    }
+    return -1;
+}
+
+bool UDesktop::closeAll()
+{
+    for (int32_t i = 0; i < 5; ++i)
+        while (UWindow* w = getPlane(i)->getFront()) {
+            getPlane(i)->removeView(w);
+            w->close();
+        }
+    return true;
+}
+
+int32_t UDesktop::countMonitors()
+{
+    monitorCount = std::max<int32_t>(1, int32_t(platform::getMonitors().size()));
+    return monitorCount;
+}
+
+const URect& UDesktop::getScreenRect()
+{
+    std::vector<platform::Monitor> monitors = platform::getMonitors();
+    monitorCount = std::max<int32_t>(1, int32_t(monitors.size()));
+    URect r = monitors.empty() ? URect(0, 0, 1024, 768) : toRect(monitors.front().rect);
+    for (const platform::Monitor& m : monitors)
+        r.join(toRect(m.rect)); // the virtual screen over all monitors
+    screenRect = r;
+    return screenRect;
+}
+
+int32_t UDesktop::getPrimaryMonitorIndex()
+{
+    std::vector<platform::Monitor> monitors = platform::getMonitors();
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary)
+            return int32_t(i);
+    return 0;
+}
+
+bool UDesktop::getMonitorRect(int32_t index, URect& out, bool workArea)
+{
+    std::vector<platform::Monitor> monitors = platform::getMonitors();
+    if (index < 0 || index >= int32_t(monitors.size()))
+        out = size;
+    else
+        out = toRect(workArea ? monitors[size_t(index)].workArea : monitors[size_t(index)].rect);
+    return true;
+}
+
+int32_t UDesktop::getMonitorIndexOfPoint(const UPoint& p)
+{
+    std::vector<platform::Monitor> monitors = platform::getMonitors();
+    if (monitors.size() > 1)
+        for (size_t i = 0; i < monitors.size(); ++i)
+            if (toRect(monitors[i].rect).contains(p))
+                return int32_t(i);
+    return 0;
+}
+
+void UDesktop::centerOnMainScreen(URect& r)
+{
+    URect area;
+    getMonitorRect(getPrimaryMonitorIndex(), area, false);
+    int32_t w = r.getWidth(), h = r.getHeight();
+    r.left = area.left + (area.getWidth() - w) / 2;
+    r.top = area.top + (area.getHeight() - h) / 2;
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+}
+
+bool UDesktop::fitToMonitorAt(const UPoint& p, URect& r, int32_t margin)
+{
+    for (const platform::Monitor& m : platform::getMonitors()) {
+        URect area = toRect(m.rect);
+        if (!area.contains(p))
+            continue;
+        area.inset(margin);
+        int32_t w = r.getWidth(), h = r.getHeight();
+        int32_t left = std::max(area.left, std::min(r.left, area.right - w));
+        int32_t top = std::max(area.top, std::min(r.top, area.bottom - h));
+        r = URect(left, top, left + w, top + h);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The desktop: every top-level window in five planes (0 pop-ups, 1 the modal
+// window, 2 panels, 3 full screen, 4 documents and dialogs), each front to
+// back, and the screen and monitors the windows place themselves on.
+
+#include "framework/gui/window/UWindow.h"
+
+// A plane keeps its front window first and holds no references on its windows.
+class UWindowPlane : public UView
+{
+    CM_DECLARE_CLASS(UWindowPlane, UView)
+public:
+    explicit UWindowPlane(const URect& r) : UView(r, FString()) {}
+    ~UWindowPlane() override;
+    bool addView(UView* view) override;
+    bool removeView(UView* view) override;
+    bool bringViewToFront(UView* view) override;
+    bool sendViewToBack(UView* view) override;
+    UWindow* getFront() const { return subViews.empty() ? nullptr : static_cast<UWindow*>(subViews.front()); }
+    UWindow* getBack() const { return subViews.empty() ? nullptr : static_cast<UWindow*>(subViews.back()); }
+    int32_t countWindows() const { return int32_t(subViews.size()); }
+};
+
+class UDesktop : public UWindow
+{
+    CM_DECLARE_CLASS(UDesktop, UWindow)
+public:
+    enum Plane { kPopupPlane = 0, kModalPlane = 1, kPanelPlane = 2, kFullScreenPlane = 3, kDocPlane = 4 };
+
+    UDesktop();
+    ~UDesktop() override;
+    static UDesktop* getInstance();
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    bool isVisible() override { return true; }
+
+    UWindowPlane* getPlane(int32_t index) const;
+    UWindow* getModalWindow() const { return getPlane(kModalPlane)->getFront(); }
+    UWindow* getFrontPanel() const { return getPlane(kPanelPlane)->getFront(); }
+    UWindow* getBackPanel() const { return getPlane(kPanelPlane)->getBack(); }
+    UWindow* getFullScreenWindow() const { return getPlane(kFullScreenPlane)->getFront(); }
+    UWindow* getFrontDocWindow() const { return getPlane(kDocPlane)->getFront(); }
+    int32_t countWindows() const;
+    void showPanels(bool show);
+
+    UWindow* findWindowByHandle(platform::WindowHandle handle) const;
+    UWindow* findWindowByName(const char* name) const;
+    UWindow* findWindowAtPoint(const UPoint& screen) const;
+    // Which plane holds the window; -1 when none.
+    int32_t findPlaneOf(const UWindow* window) const;
+    bool closeAll();
+
+    int32_t countMonitors();
+    const URect& getScreenRect();
+    int32_t getPrimaryMonitorIndex();
+    bool getMonitorRect(int32_t index, URect& out, bool workArea);
+    int32_t getMonitorIndexOfPoint(const UPoint& p);
+    void centerOnMainScreen(URect& r);
+    bool fitToMonitorAt(const UPoint& p, URect& r, int32_t margin);
+
+private:
+    int32_t monitorCount = 1;
+    URect screenRect;
+};

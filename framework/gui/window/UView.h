@@ -1,0 +1,161 @@
+#pragma once
+// The view tree: rectangles inside their parents with a client area, ordered
+// sub-views (first drawn first, last in front), flags, a name and a tooltip.
+// Drawing, invalidation and screen positions travel up to the window; mouse
+// presses travel down to the frontmost view under the point.
+
+#include <vector>
+
+#include "framework/core/CmObject.h"
+#include "framework/core/FString.h"
+#include "framework/gui/draw/UPen.h"
+#include "framework/gui/draw/URect.h"
+#include "framework/gui/window/UKeyCode.h"
+
+class UDrawDevice;
+class UWindow;
+
+class UView : public CmObject
+{
+    CM_DECLARE_CLASS(UView, CmObject)
+public:
+    enum Flags : uint32_t
+    {
+        kVisible = 0x1,
+        kFocusable = 0x4,
+        kActive = 0x10,
+        kNoAutoLayout = 0x20,
+        kRelayout = 0x40,
+        kDisabled = 0x80,
+        kAttachLeft = 0x100,
+        kAttachTop = 0x200,
+        kAttachRight = 0x400,
+        kAttachBottom = 0x800,
+        kAttachMask = 0xf00,
+        kKeepState = 0x1000,
+        kStateFlag = 0x4000,
+    };
+    static constexpr int32_t kSizeChanged = 11;
+
+    // What the views need of the GUI controller; the controller installs it.
+    struct ControllerHooks
+    {
+        UView* (*getFocusView)() = nullptr;
+        void (*setFocusView)(UView*) = nullptr;
+        int32_t (*getLastMouseButtons)() = nullptr;
+        int32_t (*getMouseButtons)() = nullptr;
+        void (*viewRemoved)(UView*) = nullptr;
+        UPoint (*getCursorPosition)() = nullptr;
+    };
+    static ControllerHooks hooks;
+
+    UView();
+    UView(const URect& size, const FString& name);
+    UView(const UView& other);
+    ~UView() override;
+
+    virtual bool draw(const URect& update);
+    virtual bool drawFrame(const URect& update);
+    virtual bool setActiveState(bool state);
+    virtual bool setStateFlag(bool state);
+    virtual bool onActivate(bool active);
+    virtual bool invalidateRect(const URect& r);
+    virtual bool validateRect(const URect& r);
+    virtual bool drawRect(const URect& r);
+    virtual bool isOffscreenDrawn();
+    virtual bool isVisible();
+    virtual bool show();
+    virtual bool hide();
+    virtual const UBrush& getBackground();
+    virtual bool onMouseDown(const UPoint& p);
+    virtual bool onMouseUp(const UPoint& p);
+    virtual bool onMouseMove(const UPoint&) { return false; }
+    virtual bool onMouseEnter(const UPoint&) { return false; }
+    virtual bool onMouseExit() { return true; }
+    virtual void setEnabled(bool enable);
+    virtual bool onKeyDown(const UKeyCode& key);
+    virtual bool onKeyUp(const UKeyCode&) { return false; }
+    virtual bool isFocusable() { return flags & kFocusable; }
+    virtual void focusIn() {}
+    virtual void focusOut() {}
+    virtual void showFocus(bool focused);
+    virtual void onIdle(uint32_t) {}
+    virtual bool addView(UView* view) { return insertView(int32_t(subViews.size()), view); }
+    virtual bool insertView(int32_t index, UView* view);
+    virtual bool removeView(UView* view);
+    virtual void removeAllViews();
+    virtual bool containsView(UView* view);
+    virtual bool bringViewToFront(UView* view);
+    virtual bool sendViewToBack(UView* view);
+    virtual void setName(const FString& text) { name = text; }
+    virtual void getTooltip(FString& out, const UPoint&) { out = tooltip; }
+    virtual bool hasTooltip() { return !tooltip.isEmpty(); }
+    virtual bool setSize(const URect& r, bool invalidate);
+    virtual bool positionChanged();
+    virtual bool resizeSubViews(const URect& oldClient);
+    virtual bool resizeChild(UView* child, const URect& r, bool invalidate);
+    virtual void autoSize(int32_t h, int32_t v);
+    virtual void updateSize() {}
+    virtual void updateClientRect();
+    virtual UView* getViewAt(const UPoint& p, bool deep);
+    virtual bool hitTest(const UPoint& p);
+    virtual UWindow* getWindow();
+    // The view at the top of the tree that draws for it (the window).
+    virtual UView* getWindowView();
+    virtual bool isAttached();
+    virtual void setPort(UDrawDevice* port);
+    // The device to draw on, with a reference for the caller; the view's offset in it is added to `offset`.
+    virtual UDrawDevice* getPort(UPoint& offset);
+    virtual bool onFrameMouseDown(const UPoint&, int32_t) { return false; }
+    virtual bool addWindowOffset(UPoint& p);
+    virtual bool removed(UView* parent);
+    virtual bool attached(UView* parent);
+
+    UView* getParent() const { return parent; }
+    const FString& getName() const { return name; }
+    void setTooltip(const FString& text) { tooltip = text; }
+    const URect& getSize() const { return size; }
+    const URect& getClientRect() const { return client; }
+    int32_t getWidth() const { return client.right - client.left; }
+    int32_t getHeight() const { return client.bottom - client.top; }
+    void getBounds(URect& r) const { r = URect(0, 0, getWidth(), getHeight()); }
+    uint32_t getFlags() const { return flags; }
+    void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+    void setFocusable(bool on) { setFlag(kFocusable, on); }
+    void setAttachment(uint32_t bits) { flags = (flags & ~kAttachMask) | (bits & kAttachMask); }
+    uint32_t getAttachment() const { return flags & kAttachMask; }
+    bool invalidate() { return invalidateRect(URect(0, 0, getWidth(), getHeight())); }
+    bool invalidateInParent() { return parent && parent->invalidateRect(size); }
+    int32_t getDepth() const;
+    bool isDescendantOf(const UView* ancestor) const;
+    const std::vector<UView*>& getSubViews() const { return subViews; }
+    int32_t indexOfSubView(const UView* view) const;
+    bool isFocusView() const { return hooks.getFocusView && hooks.getFocusView() == this; }
+    bool canTakeFocus() { return isFocusable() && !(flags & kDisabled); }
+
+    UPoint& localToParent(UPoint& p) const;
+    UPoint& parentToLocal(UPoint& p) const;
+    UPoint& localToWindow(UPoint& p);
+    UPoint& windowToLocal(UPoint& p);
+    UPoint& windowToFrame(UPoint& p);
+    bool getVisibleRect(URect& out);
+    bool getVisibleFrame(URect& out);
+    bool drawNow();
+    bool paintView(UView* view, const URect& update);
+
+protected:
+    // Containers that keep views without the usual insertion (window planes).
+    static void setParentOf(UView* view, UView* newParent) { view->parent = newParent; }
+
+    UView* parent = nullptr;
+    std::vector<UView*> subViews; // one reference held on each
+    uint32_t flags = kVisible;
+    UDrawDevice* ownPort = nullptr;
+    URect client;
+    URect size;
+    FString name;
+    FString tooltip;
+
+private:
+    void drawSubView(UView* sub, const URect& frameUpdate);
+};

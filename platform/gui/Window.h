@@ -1,0 +1,271 @@
+#pragma once
+// The window system: top-level X windows with one backing store each, our own
+// child windows living inside them, window classes and procedures, a message
+// queue per GUI thread, paint and invalidation, timers, input and its state,
+// capture, focus and activation in the order the framework expects.
+//
+// Everything here runs on the thread that made the windows (the GUI thread),
+// except wakeUp(), which any thread may call.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/DeviceContext.h"
+#include "platform/draw/Region.h"
+
+namespace platform {
+
+struct WindowObject;
+using WindowHandle = WindowObject*;
+using WParam = uintptr_t;
+using LParam = intptr_t;
+using LResult = intptr_t;
+using WindowProc = LResult (*)(WindowHandle, uint32_t message, WParam, LParam);
+
+// Message codes, named and numbered as the framework knows them.
+inline constexpr uint32_t WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003,
+                          WM_SIZE = 0x0005, WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008,
+                          WM_ENABLE = 0x000A, WM_SETTEXT = 0x000C, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
+                          WM_QUIT = 0x0012, WM_ERASEBKGND = 0x0014, WM_SHOWWINDOW = 0x0018, WM_SETCURSOR = 0x0020,
+                          WM_MOUSEACTIVATE = 0x0021, WM_NCCREATE = 0x0081, WM_NCDESTROY = 0x0082,
+                          WM_NCACTIVATE = 0x0086, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
+                          WM_DEADCHAR = 0x0103, WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106,
+                          WM_KEYFIRST = 0x0100, WM_KEYLAST = 0x0109, WM_TIMER = 0x0113, WM_MOUSEMOVE = 0x0200,
+                          WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203,
+                          WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
+                          WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
+                          WM_MOUSEWHEEL = 0x020A, WM_MOUSEFIRST = 0x0200, WM_MOUSELAST = 0x020A,
+                          WM_CAPTURECHANGED = 0x0215, WM_USER = 0x0400;
+
+// Activation states (WM_ACTIVATE), mouse activation answers, wParam key flags.
+inline constexpr int32_t WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
+inline constexpr int32_t MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4;
+inline constexpr uint32_t MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
+
+// Window styles.
+inline constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
+                          WS_DISABLED = 0x08000000, WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000,
+                          WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_THICKFRAME = 0x00040000;
+inline constexpr uint32_t WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80;
+// Class styles.
+inline constexpr uint32_t CS_DBLCLKS = 0x8;
+// Show commands.
+inline constexpr int32_t SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
+                         SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9;
+// WM_SIZE kinds.
+inline constexpr int32_t SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
+// Scrolling flags.
+inline constexpr uint32_t SW_SCROLLCHILDREN = 0x1, SW_INVALIDATE = 0x2, SW_ERASE = 0x4;
+// Message removal.
+inline constexpr uint32_t PM_NOREMOVE = 0, PM_REMOVE = 1;
+
+inline int32_t loWord(LParam v) { return int16_t(v & 0xFFFF); }
+inline int32_t hiWord(LParam v) { return int16_t((v >> 16) & 0xFFFF); }
+inline LParam makeLParam(int32_t lo, int32_t hi) { return LParam(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+
+struct Message
+{
+    WindowHandle window = nullptr;
+    uint32_t message = 0;
+    WParam wParam = 0;
+    LParam lParam = 0;
+    uint32_t time = 0;
+    IPoint point;        // cursor in screen coordinates when the message was made
+    uint64_t serial = 0; // timers: which timer made it; keys: the translated character
+    uint32_t character = 0;
+};
+
+struct WindowClass
+{
+    std::string name;
+    WindowProc proc = nullptr;
+    uint32_t style = 0;
+    ColorRef background = 0xFFFFFFFF; // 0xFFFFFFFF: no background erase
+};
+
+// ---- clock -------------------------------------------------------------
+
+// Milliseconds since an arbitrary start; in test mode a virtual clock.
+uint32_t tickCount();
+void sleepMilliseconds(uint32_t ms);
+uint32_t doubleClickTime();
+void setDoubleClickTime(uint32_t ms);
+
+// ---- window classes and windows ------------------------------------------
+
+bool registerClass(const WindowClass& windowClass);
+bool unregisterClass(const std::string& name);
+bool isClassRegistered(const std::string& name);
+
+// rect: outer rectangle, in the parent's client coordinates (screen for top-level windows).
+// createParam reaches WM_CREATE as lParam.
+WindowHandle createWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
+                          const IRect& rect, WindowHandle parent, void* createParam = nullptr);
+bool destroyWindow(WindowHandle window);
+bool isWindow(WindowHandle window);
+
+WindowProc getWindowProc(WindowHandle window);
+WindowProc setWindowProc(WindowHandle window, WindowProc proc); // returns the previous one
+void* getUserData(WindowHandle window);
+void setUserData(WindowHandle window, void* data);
+std::string getClassName(WindowHandle window);
+uint32_t getStyle(WindowHandle window);
+void setStyle(WindowHandle window, uint32_t style);
+uint32_t getExStyle(WindowHandle window);
+std::string getWindowText(WindowHandle window);
+void setWindowText(WindowHandle window, const std::string& text);
+
+WindowHandle getParent(WindowHandle window);
+WindowHandle getTopLevel(WindowHandle window);
+// The owner of a top-level window (its parent argument at creation).
+WindowHandle getOwner(WindowHandle window);
+// Children front to back.
+std::vector<WindowHandle> getChildren(WindowHandle window);
+// Top-level windows front to back.
+std::vector<WindowHandle> getTopLevelWindows();
+
+bool showWindow(WindowHandle window, int32_t command);
+bool isVisible(WindowHandle window); // itself and all its parents shown
+bool enableWindow(WindowHandle window, bool enable);
+bool isEnabled(WindowHandle window);
+bool isMinimized(WindowHandle window);
+bool isMaximized(WindowHandle window);
+
+// Outer rectangle in screen coordinates.
+IRect getWindowRect(WindowHandle window);
+// Client rectangle (origin 0, 0).
+IRect getClientRect(WindowHandle window);
+// Moves and sizes (outer rectangle in parent client coordinates).
+bool moveWindow(WindowHandle window, const IRect& rect, bool repaint = true);
+bool bringToTop(WindowHandle window);
+void setTopmost(WindowHandle window, bool topmost);
+IPoint clientToScreen(WindowHandle window, IPoint point);
+IPoint screenToClient(WindowHandle window, IPoint point);
+// The deepest visible, enabled-or-not window under a screen point.
+WindowHandle windowFromPoint(IPoint screen);
+// The non-client frame a top-level window of these styles adds around its client area.
+IRect adjustWindowRect(const IRect& client, uint32_t style, bool hasMenu);
+
+// ---- messages --------------------------------------------------------------
+
+LResult sendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+bool postMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+void postQuitMessage(int32_t exitCode);
+// Filters: window (null: all), message range (0, 0: all).
+bool peekMessage(Message& message, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
+// False on WM_QUIT. Waits for X events, posted messages, wake-ups and timers.
+bool getMessage(Message& message, WindowHandle window, uint32_t first, uint32_t last);
+// Waits until input or a message arrives or the time passes; false on time-out.
+bool waitMessage(uint32_t timeoutMs);
+// Key downs make a character message (WM_CHAR, WM_SYSCHAR) posted behind them.
+bool translateMessage(const Message& message);
+LResult dispatchMessage(const Message& message);
+LResult defWindowProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+LResult callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// The last message retrieved by get/peek: time and cursor point.
+const Message& currentMessage();
+// Any thread: wakes a waiting getMessage.
+void wakeUp();
+// Called while getMessage waits (a host's idle in hosted mode, so the host repaints).
+void setWaitHook(std::function<void()> hook);
+
+// ---- painting --------------------------------------------------------------
+
+struct PaintStruct
+{
+    DeviceContext* dc = nullptr;
+    IRect paint;
+    bool erase = false;
+};
+bool invalidateRect(WindowHandle window, const IRect* rect, bool erase);
+bool invalidateRegion(WindowHandle window, const Region& region, bool erase);
+bool validateRect(WindowHandle window, const IRect* rect);
+bool getUpdateRect(WindowHandle window, IRect& rect);
+// Paints every pending update of the window (and its children) now.
+bool updateWindow(WindowHandle window);
+DeviceContext* beginPaint(WindowHandle window, PaintStruct& paint);
+bool endPaint(WindowHandle window, const PaintStruct& paint);
+// Drawing outside paint: shows at once when released.
+DeviceContext* getDC(WindowHandle window);
+void releaseDC(WindowHandle window, DeviceContext* dc);
+// Moves client pixels and invalidates the uncovered part.
+bool scrollWindow(WindowHandle window, int32_t dx, int32_t dy, const IRect* scrollRect, const IRect* clipRect,
+                  Region* update, uint32_t flags);
+// A copy of the client pixels as shown (test read-back).
+Bitmap readPixels(WindowHandle window);
+
+// ---- timers ----------------------------------------------------------------
+
+using TimerProc = void (*)(WindowHandle, uint32_t message, uintptr_t id, uint32_t time);
+// With a window: the id given (a running timer of that id is replaced).
+// Without: a new id, never one whose message may still be queued.
+uintptr_t setTimer(WindowHandle window, uintptr_t id, uint32_t elapseMs, TimerProc proc = nullptr);
+bool killTimer(WindowHandle window, uintptr_t id);
+
+// ---- input state, capture, focus, activation ------------------------------------
+
+WindowHandle setCapture(WindowHandle window);
+bool releaseCapture();
+WindowHandle getCapture();
+WindowHandle setFocus(WindowHandle window);
+WindowHandle getFocus();
+WindowHandle setActiveWindow(WindowHandle window);
+WindowHandle getActiveWindow();
+// High bit set while down, low bit toggled (as of the last message retrieved).
+int16_t getKeyState(int32_t virtualKey);
+// As of now.
+int16_t getAsyncKeyState(int32_t virtualKey);
+IPoint getCursorPos();
+
+// ---- test mode --------------------------------------------------------------
+
+// Test mode: the clock is virtual and starts at 0, X input is ignored, and
+// input comes only from the inject calls (which behave as the X server's events would).
+void setTestMode(bool on);
+bool isTestMode();
+void advanceClock(uint32_t ms);
+// Mouse button codes: 1 left, 2 middle, 3 right; wheel: notches (+ away from the user).
+void injectMouseMove(IPoint screen);
+void injectButton(int32_t button, bool down, IPoint screen);
+void injectWheel(int32_t notches, IPoint screen);
+// A key by virtual-key code (character from the US layout and the shift state).
+void injectKey(int32_t virtualKey, bool down);
+// State as the tracking loops poll it, without making messages.
+void injectKeyState(int32_t virtualKey, bool down);
+
+// ---- display, monitors, hosted mode, instances ---------------------------------
+
+// False without a display (then windows still work, drawn only into their backing store).
+bool hasDisplay();
+struct Monitor
+{
+    IRect rect;
+    IRect workArea;
+    bool primary = false;
+    std::string name;
+};
+std::vector<Monitor> getMonitors();
+// Makes a root window that is a child of a foreign X window (a host's editor window).
+WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignParent, const IRect& rect,
+                                void* createParam = nullptr);
+// Runs everything pending without waiting: X events, posted messages, paints, due timers.
+void pumpPending();
+// The X window of a top-level (or hosted) window; 0 for child windows.
+uintptr_t nativeWindow(WindowHandle window);
+// Registers this process as the first instance of the class name; false with the
+// first instance's receiving window id in `other` when one runs already.
+bool claimInstance(const std::string& className, WindowHandle receiver, uintptr_t& other);
+// Sends message (WM_USER range) with a text to another instance's receiver;
+// the text arrives as a global atom in wParam.
+bool sendToInstance(uintptr_t other, uint32_t message, const std::string& text);
+// Global atoms: strings shared across processes.
+uint32_t globalAddAtom(const std::string& text);
+std::string globalGetAtomName(uint32_t atom);
+
+// Frees every window, class and timer of this thread (tests, shutdown).
+void resetWindowSystem();
+
+} // namespace platform

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/draw/UColor.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/Crash.h"
+#include "platform/Registry.h"
+#include "platform/gui/Keys.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+std::vector<std::string> events;
+
+class KeyView : public UView
+{
+public:
+    UColor color;
+    KeyView(const URect& r, const char* n, UColor c) : UView(r, FString(n)), color(c) { setFocusable(true); }
+    bool draw(const URect& update) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(color));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        port.setBrush(UBrush(UColor(0, 0, 0)));
+        port.fillRect(URect(2, 2, 6, getHeight() - 2));
+        return UView::draw(update);
+    }
+    bool onMouseDown(const UPoint&) override { return true; }
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        events.push_back(std::string(getName().text()) + " down " + std::to_string(key.code) + " " +
+                         std::string(1, char(key.character ? key.character : '-')));
+        return key.code != 2; // Tab goes on to focus navigation
+    }
+    void focusIn() override { events.push_back(std::string(getName().text()) + " in"); }
+    void focusOut() override { events.push_back(std::string(getName().text()) + " out"); }
+};
+
+class EventLoop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setTestMode(true);
+        events.clear();
+        controller = new UController(1);
+    }
+    void TearDown() override
+    {
+        delete controller;
+        platform::resetWindowSystem();
+        platform::setTestMode(false);
+    }
+    void pump()
+    {
+        platform::Message m;
+        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+            controller->processMessage();
+    }
+    UController* controller = nullptr;
+};
+
+TEST_F(EventLoop, KeysGoToTheFocusViewAndTabMovesTheFocus)
+{
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("keys"));
+    auto* a = new KeyView(URect(10, 10, 60, 40), "a", UColor(0xFFFF, 0, 0));
+    auto* b = new KeyView(URect(80, 10, 130, 40), "b", UColor(0, 0xFFFF, 0));
+    window->addView(a);
+    window->addView(b);
+    ASSERT_TRUE(window->show());
+    pump();
+    // A primary click on b makes it the focus view.
+    platform::IPoint p = platform::clientToScreen(window->getHandle(), {90, 20});
+    platform::injectButton(1, true, p);
+    platform::injectButton(1, false, p);
+    pump();
+    EXPECT_EQ(controller->getFocusView(), b);
+    events.clear();
+    platform::injectKey('A', true);
+    platform::injectKey('A', false);
+    platform::injectKey(platform::VK_TAB, true);
+    platform::injectKey(platform::VK_TAB, false);
+    pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"b down 145 a", "b down 2 \t", "b out", "a in"}));
+    EXPECT_EQ(controller->getFocusView(), a);
+    window->close();
+    window->release();
+}
+
+class Script : public CmObject
+{
+public:
+    UController* controller;
+    UTimer* first = nullptr;
+    UTimer* second = nullptr;
+    UTimer* third = nullptr;
+    int32_t notify(FMessage& message) override
+    {
+        if (!message.isNamed("Timer"))
+            return 0;
+        auto* t = static_cast<UTimer*>(message.getObjectAttribute("Timer"));
+        if (t == first) {
+            events.push_back("inner begins");
+            controller->stopTimer(first); // stopped inside its own message
+            first = nullptr;
+            controller->runModal(nullptr);
+            events.push_back("inner ended");
+        } else if (t == second) {
+            events.push_back("stop inner");
+            controller->stopTimer(second);
+            second = nullptr;
+            controller->stopModal(nullptr);
+        } else if (t == third) {
+            events.push_back("stop outer");
+            controller->stopTimer(third);
+            third = nullptr;
+            controller->stopModal(nullptr);
+        }
+        return 1;
+    }
+};
+
+TEST_F(EventLoop, NestedModalLoopsEndInOrderAndStoppedTimersStayQuiet)
+{
+    Script script;
+    script.controller = controller;
+    script.first = controller->startTimer(&script, 1, 10);
+    script.second = controller->startTimer(&script, 2, 20);
+    script.third = controller->startTimer(&script, 3, 40);
+    controller->runModal(nullptr);
+    events.push_back("outer ended");
+    EXPECT_EQ(events, (std::vector<std::string>{"inner begins", "stop inner", "inner ended", "stop outer", "outer ended"}));
+    EXPECT_FALSE(controller->isModal());
+}
+
+TEST_F(EventLoop, BufferedWindowPaintEqualsUnbufferedPaint)
+{
+    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 768));
+    auto make = [](int32_t style, int32_t x) {
+        auto* w = new UWindow(URect(x, 0, x + 160, 100), style, FString("paint"));
+        w->addView(new KeyView(URect(10, 10, 90, 70), "a", UColor(0xFFFF, 0, 0)));
+        w->addView(new KeyView(URect(50, 40, 150, 95), "b", UColor(0, 0, 0xFFFF)));
+        w->show();
+        return w;
+    };
+    UWindow* buffered = make(0, 0);
+    UWindow* direct = make(UWindow::kNoOffscreen, 300);
+    pump();
+    platform::Bitmap one = platform::readPixels(buffered->getHandle());
+    platform::Bitmap two = platform::readPixels(direct->getHandle());
+    EXPECT_EQ(one.width(), 160);
+    EXPECT_TRUE(one == two);
+    EXPECT_EQ(one.at(20, 20), platform::pixelFromRgb(platform::makeColorRef(255, 0, 0)));
+    EXPECT_EQ(UOffscreen::getLiveViewOffscreens(), 0);
+    buffered->close();
+    direct->close();
+    buffered->release();
+    direct->release();
+    UOffscreen::releaseSharedOffscreenBitmap();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, DesktopPlanesKeepTheirFrontWindowFirst)
+{
+    UDesktop* desktop = controller->getDesktop();
+    ASSERT_TRUE(desktop);
+    auto* a = new UWindow(URect(0, 0, 100, 100), UWindow::kTitle, FString("a"));
+    auto* b = new UWindow(URect(200, 0, 300, 100), UWindow::kTitle, FString("b"));
+    auto* panel = new UWindow(URect(400, 0, 450, 100), 0, FString("panel"));
+    a->show();
+    b->show();
+    panel->show();
+    controller->addDocWindow(a);
+    controller->addDocWindow(b);
+    controller->addPanel(panel);
+    EXPECT_EQ(desktop->getFrontDocWindow(), b);
+    EXPECT_EQ(desktop->getFrontPanel(), panel);
+    EXPECT_EQ(desktop->countWindows(), 3);
+    controller->bringWindowToFront(a);
+    EXPECT_EQ(desktop->getFrontDocWindow(), a);
+    EXPECT_TRUE(controller->isWindowInFront(a));
+    EXPECT_EQ(desktop->findWindowByName("b"), b);
+    platform::IPoint inB = platform::clientToScreen(b->getHandle(), {5, 5});
+    EXPECT_EQ(desktop->findWindowAtPoint(UPoint(inB.x, inB.y)), b);
+    // A window that goes leaves its plane.
+    b->close();
+    EXPECT_EQ(desktop->findPlaneOf(b), -1);
+    EXPECT_EQ(desktop->countWindows(), 2);
+
+    URect screen = desktop->getScreenRect();
+    EXPECT_FALSE(screen.isEmpty());
+    URect r(0, 0, 100, 50);
+    desktop->centerOnMainScreen(r);
+    URect primary;
+    desktop->getMonitorRect(desktop->getPrimaryMonitorIndex(), primary, false);
+    EXPECT_EQ(r.left, primary.left + (primary.getWidth() - 100) / 2);
+    URect far(-500, -500, -400, -450);
+    EXPECT_TRUE(desktop->fitToMonitorAt(UPoint(primary.left + 1, primary.top + 1), far, 10));
+    EXPECT_EQ(far.left, primary.left + 10);
+    EXPECT_EQ(far.getWidth(), 100);
+    a->close();
+    panel->close();
+    a->release();
+    b->release();
+    panel->release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, WindowStateIsSavedAndRestoredOnce)
+{
+    const int32_t style = UWindow::kTitle | UWindow::kSizable | UWindow::kRememberSize | UWindow::kRememberPos;
+    auto* first = new UWindow(URect(10, 10, 210, 110), style, FString("state"));
+    first->show();
+    first->setFrame(UPoint(300, 200));
+    first->setWindowSize(UPoint(150, 90));
+    EXPECT_EQ(first->getSize().left, 300);
+    EXPECT_EQ(first->getWidth(), 150);
+    FAttributes layout;
+    first->storeAttributes(layout);
+    first->close(); // remembers size and place
+    first->release();
+
+    auto* second = new UWindow(URect(10, 10, 210, 110), style, FString("state"));
+    second->show();
+    EXPECT_EQ(second->getSize().left, 300);
+    EXPECT_EQ(second->getSize().top, 200);
+    EXPECT_EQ(second->getWidth(), 150);
+    EXPECT_EQ(second->getHeight(), 90);
+    // Limits hold the client size; a far-away place comes back to the screen.
+    second->setWindowSize(UPoint(10, 5));
+    EXPECT_EQ(second->getWidth(), 80);
+    EXPECT_EQ(second->getHeight(), 20);
+    second->setFrame(UPoint(-5000, -5000));
+    URect screen = controller->getDesktop()->getScreenRect();
+    EXPECT_GE(second->getSize().right, screen.left + 50);
+    EXPECT_GE(second->getSize().bottom, screen.top + 50);
+    // A second show keeps where the user put it; a saved layout puts it back.
+    second->hide();
+    second->show();
+    EXPECT_NE(second->getSize().left, 300);
+    second->restoreAttributes(layout);
+    EXPECT_EQ(second->getSize().left, 300);
+    EXPECT_EQ(second->getWidth(), 150);
+    second->close();
+    second->release();
+}
+
+} // namespace
+
+namespace {
+
+platform::LResult catcher(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
+{
+    if (m == UController::kHandOverMessage)
+        events.push_back("handed " + platform::globalGetAtomName(uint32_t(wp)));
+    return platform::defWindowProc(w, m, wp, lp);
+}
+
+TEST_F(EventLoop, StartupMakesTheFrameAndShutdownStoresItsPlacement)
+{
+    UController::setApplicationName("StartupTest");
+    ASSERT_TRUE(controller->startup("first"));
+    platform::WindowHandle frame = controller->getFrameWindowHandle();
+    ASSERT_TRUE(frame);
+    for (const char* name : UController::kWindowClassNames)
+        EXPECT_TRUE(platform::isClassRegistered(name)) << name;
+    platform::moveWindow(frame, {40, 30, 640, 430});
+    controller->shutdown();
+    EXPECT_FALSE(platform::isWindow(frame));
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::Registry::openKey(platform::RegistryRoot::CurrentUser,
+                                          std::string("Software\\") + UController::getCompanyName().text() +
+                                              "\\StartupTest",
+                                          platform::kKeyQueryValue, key),
+              0);
+    std::vector<uint8_t> data;
+    uint32_t type = 0;
+    ASSERT_EQ(platform::Registry::queryValue(key, "Framewindow", type, data), 0);
+    ASSERT_EQ(data.size(), 20u);
+    int32_t v[5];
+    std::memcpy(v, data.data(), 20);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[1], 40);
+    EXPECT_EQ(v[3], 600);
+}
+
+TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    UController::setApplicationName("TwiceTest");
+    std::string frameClass = std::string("TwiceTest") + "FrameWindowClass";
+    platform::registerClass({"Catcher", catcher, 0, 0xFFFFFFFF});
+    platform::WindowHandle first = platform::createWindow("Catcher", "", 0, 0, {0, 0, 10, 10}, nullptr);
+    uintptr_t other = 0;
+    // The selection lives on the X server: make this run's name unique.
+    ASSERT_TRUE(platform::claimInstance(frameClass, first, other));
+    EXPECT_FALSE(controller->startup("--open song.fxb"));
+    for (int i = 0; i < 20 && events.empty(); ++i) {
+        platform::waitMessage(10);
+        pump();
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"handed --open song.fxb"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 320, 240, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+    auto* editor = new UChildWindow(URect(0, 0, 200, 120), uintptr_t(host));
+    auto* view = new KeyView(URect(20, 20, 80, 60), "knob", UColor(0xFFFF, 0, 0));
+    editor->addView(view);
+    ASSERT_TRUE(editor->show());
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFF0000; ++i) {
+        UChildWindow::idle();
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, host, 50, 30, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+        usleep(5000);
+    }
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u);
+
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = Window(platform::nativeWindow(editor->getHandle()));
+    e.xbutton.button = 1;
+    e.xbutton.x = 30;
+    e.xbutton.y = 30;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
+    XSync(d, False);
+    for (int i = 0; i < 200 && controller->getFocusView() != view; ++i) {
+        UChildWindow::idle();
+        usleep(5000);
+    }
+    EXPECT_EQ(controller->getFocusView(), view);
+    editor->close();
+    editor->release();
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GuiHelpers, LastErrorIsShownWithItsSystemText)
+{
+    errno = ENOENT;
+    ::testing::internal::CaptureStderr();
+    UController::showLastError();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, std::string("Error: ") + std::strerror(ENOENT) + "\n");
+}
+
+} // namespace
+
+namespace {
+
+platform::LResult crasher(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
+{
+    if (m == platform::WM_USER + 7)
+        throw std::runtime_error("handler failed");
+    if (m == platform::WM_USER + 8)
+        std::raise(SIGSEGV);
+    return platform::defWindowProc(w, m, wp, lp);
+}
+
+TEST(EventLoopDeath, AFailureInsideAHandlerEndsTheProcessWithAReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (uint32_t message : {platform::WM_USER + 7, platform::WM_USER + 8}) {
+        EXPECT_DEATH(
+            {
+                platform::installCrashHandler();
+                platform::setTestMode(true);
+                UController controller(1);
+                platform::registerClass({"Crasher", crasher, 0, 0xFFFFFFFF});
+                platform::WindowHandle w = platform::createWindow("Crasher", "", 0, 0, {0, 0, 10, 10}, nullptr);
+                platform::postMessage(w, message, 0, 0);
+                platform::postQuitMessage(0);
+                controller.run(nullptr);
+                std::fprintf(stderr, "the loop went on\n");
+                std::exit(0);
+            },
+            message == platform::WM_USER + 7 ? "handler failed" : "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,546 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Keys.h"
+#include "platform/gui/Window.h"
+
+using namespace platform;
+
+namespace {
+
+// Every message a window gets, as "name:code", in order.
+std::vector<std::pair<WindowHandle, uint32_t>> trace;
+std::map<WindowHandle, std::vector<Message>> received;
+LResult (*hook)(WindowHandle, uint32_t, WParam, LParam) = nullptr;
+
+LResult recorder(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
+{
+    trace.push_back({w, msg});
+    Message m;
+    m.window = w;
+    m.message = msg;
+    m.wParam = wp;
+    m.lParam = lp;
+    received[w].push_back(m);
+    if (hook) {
+        LResult r = hook(w, msg, wp, lp);
+        if (r != -12345)
+            return r;
+    }
+    return defWindowProc(w, msg, wp, lp);
+}
+
+std::vector<uint32_t> codesOf(WindowHandle w, std::initializer_list<uint32_t> only = {})
+{
+    std::vector<uint32_t> out;
+    for (auto& [win, code] : trace)
+        if (win == w && (only.size() == 0 || std::find(only.begin(), only.end(), code) != only.end()))
+            out.push_back(code);
+    return out;
+}
+
+void pump()
+{
+    Message m;
+    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+        translateMessage(m);
+        dispatchMessage(m);
+    }
+}
+
+class WindowSystem : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTestMode(true);
+        trace.clear();
+        received.clear();
+        hook = nullptr;
+        registerClass({"Recorder", recorder, CS_DBLCLKS, makeColorRef(255, 255, 255)});
+        registerClass({"Plain", recorder, 0, 0xFFFFFFFF});
+    }
+    void TearDown() override
+    {
+        hook = nullptr;
+        resetWindowSystem();
+        setTestMode(false);
+    }
+    static WindowHandle top(IRect r, uint32_t style = WS_VISIBLE | WS_CAPTION, WindowHandle owner = nullptr)
+    {
+        return createWindow("Recorder", "top", style | WS_CLIPCHILDREN, 0, r, owner);
+    }
+    static WindowHandle child(WindowHandle parent, IRect r, const char* cls = "Recorder")
+    {
+        return createWindow(cls, "child", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, r, parent);
+    }
+};
+
+TEST_F(WindowSystem, CreationShowsActivatesAndFocusesInOrder)
+{
+    WindowHandle w = top({100, 100, 300, 250});
+    ASSERT_TRUE(w);
+    EXPECT_EQ(codesOf(w), (std::vector<uint32_t>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+                                                 WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(getActiveWindow(), w);
+    EXPECT_EQ(getFocus(), w);
+    // The client area is the outer rectangle less the fixed frame.
+    IRect outer = adjustWindowRect({0, 0, 10, 10}, WS_CAPTION, false);
+    EXPECT_EQ(getClientRect(w).right, 200 - (outer.right - 10) + outer.left);
+
+    // A window whose creation is refused is gone, and no handle comes back.
+    hook = [](WindowHandle, uint32_t msg, WParam, LParam) -> LResult { return msg == WM_CREATE ? -1 : -12345; };
+    EXPECT_EQ(top({0, 0, 50, 50}), nullptr);
+    hook = nullptr;
+    EXPECT_EQ(getTopLevelWindows().size(), 1u);
+}
+
+TEST_F(WindowSystem, ActivationMovesBetweenWindowsInOrder)
+{
+    WindowHandle a = top({0, 0, 200, 200});
+    WindowHandle b = top({300, 0, 500, 200});
+    trace.clear();
+    received.clear();
+    setActiveWindow(a);
+    std::vector<std::pair<WindowHandle, uint32_t>> expected{
+        {b, WM_NCACTIVATE}, {b, WM_ACTIVATE}, {a, WM_NCACTIVATE}, {a, WM_ACTIVATE}, {b, WM_KILLFOCUS}, {a, WM_SETFOCUS}};
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(received[a][1].wParam, WParam(WA_ACTIVE));
+}
+
+TEST_F(WindowSystem, ClickBehindModalWindowIsSwallowedAndActivatesIt)
+{
+    WindowHandle owner = top({0, 0, 300, 300});
+    WindowHandle modal = top({400, 0, 600, 200}, WS_VISIBLE | WS_CAPTION | WS_POPUP, owner);
+    WindowHandle other = top({700, 0, 900, 200});
+    enableWindow(owner, false);
+    ASSERT_EQ(getActiveWindow(), other);
+    trace.clear();
+    IPoint inOwner = clientToScreen(owner, {10, 10});
+    injectButton(1, true, inOwner);
+    injectButton(1, false, inOwner);
+    pump();
+    EXPECT_EQ(getActiveWindow(), modal);
+    EXPECT_TRUE(codesOf(owner, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEACTIVATE}).empty());
+    EXPECT_EQ(codesOf(modal, {WM_ACTIVATE}).size(), 1u);
+    EXPECT_EQ(getFocus(), modal);
+
+    // A click on an inactive, enabled window activates it before the press arrives.
+    trace.clear();
+    received.clear();
+    injectButton(1, true, clientToScreen(other, {5, 5}));
+    pump();
+    EXPECT_EQ(codesOf(other, {WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN}),
+              (std::vector<uint32_t>{WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN}));
+    EXPECT_EQ(getFocus(), other);
+    for (const Message& m : received[other]) {
+        if (m.message == WM_ACTIVATE) {
+            EXPECT_EQ(m.wParam & 0xFFFF, WParam(WA_CLICKACTIVE));
+        }
+    }
+}
+
+TEST_F(WindowSystem, FocusChangesAndKeysGoToTheFocusWindow)
+{
+    WindowHandle w = top({0, 0, 300, 300});
+    WindowHandle c1 = child(w, {0, 0, 50, 50});
+    WindowHandle c2 = child(w, {60, 0, 110, 50});
+    setFocus(c1);
+    trace.clear();
+    setFocus(c2);
+    std::vector<std::pair<WindowHandle, uint32_t>> expected{{c1, WM_KILLFOCUS}, {c2, WM_SETFOCUS}};
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(received[c2].back().wParam, WParam(c1));
+
+    pump();
+    trace.clear();
+    received.clear();
+    injectKey(VK_SHIFT, true);
+    injectKey('A', true);
+    injectKey('A', false);
+    injectKey(VK_SHIFT, false);
+    injectKey(VK_MENU, true);
+    injectKey('F', true);
+    injectKey('F', false);
+    injectKey(VK_MENU, false);
+    pump();
+    EXPECT_EQ(codesOf(c2), (std::vector<uint32_t>{WM_KEYDOWN, WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP, WM_SYSKEYDOWN,
+                                                  WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_KEYUP}));
+    const Message& down = received[c2][1];
+    EXPECT_EQ(down.wParam, WParam('A'));
+    EXPECT_EQ((down.lParam >> 16) & 0xFF, 0x1E);
+    EXPECT_EQ(received[c2][2].wParam, WParam('A'));
+    EXPECT_TRUE(received[c2][3].lParam & (LParam(1) << 31));
+    EXPECT_EQ(received[c2][7].wParam, WParam('f'));
+    EXPECT_EQ(getKeyState(VK_MENU) & 0x8000, 0);
+
+    // Keys of the gray block carry the extended flag.
+    received.clear();
+    injectKey(VK_LEFT, true);
+    pump();
+    EXPECT_TRUE(received[c2][0].lParam & (1 << 24));
+}
+
+TEST_F(WindowSystem, DoubleClicksFollowTheVirtualClock)
+{
+    WindowHandle w = top({0, 0, 200, 200});
+    WindowHandle plain = child(w, {100, 100, 150, 150}, "Plain");
+    IPoint p = clientToScreen(w, {10, 10});
+    IPoint q = clientToScreen(plain, {10, 10});
+    struct Step
+    {
+        IPoint at;
+        uint32_t wait;
+        WindowHandle target;
+        uint32_t expected;
+    };
+    const Step steps[] = {
+        {p, 0, w, WM_LBUTTONDOWN},   {p, 100, w, WM_LBUTTONDBLCLK}, // second press in time
+        {p, 100, w, WM_LBUTTONDOWN}, // a third press starts over
+        {p, 600, w, WM_LBUTTONDOWN}, // too late
+        {{p.x + 5, p.y}, 100, w, WM_LBUTTONDOWN}, // too far
+        {q, 1000, plain, WM_LBUTTONDOWN}, {q, 50, plain, WM_LBUTTONDOWN}, // class without double clicks
+    };
+    for (const Step& s : steps) {
+        advanceClock(s.wait);
+        received.clear();
+        injectButton(1, true, s.at);
+        injectButton(1, false, s.at);
+        pump();
+        ASSERT_FALSE(received[s.target].empty());
+        EXPECT_EQ(received[s.target].front().message, s.expected);
+    }
+}
+
+TEST_F(WindowSystem, CaptureKeepsTheDragInOneWindow)
+{
+    WindowHandle w = top({0, 0, 300, 300});
+    WindowHandle a = child(w, {0, 0, 50, 50});
+    WindowHandle b = child(w, {100, 0, 150, 50});
+    hook = [](WindowHandle win, uint32_t msg, WParam, LParam) -> LResult {
+        if (msg == WM_LBUTTONDOWN)
+            setCapture(win);
+        if (msg == WM_LBUTTONUP)
+            releaseCapture();
+        return -12345;
+    };
+    injectButton(1, true, clientToScreen(a, {10, 10}));
+    pump();
+    received.clear();
+    // Moves are coalesced: only the last one arrives.
+    injectMouseMove(clientToScreen(b, {1, 1}));
+    injectMouseMove(clientToScreen(b, {20, 20}));
+    injectButton(1, false, clientToScreen(b, {20, 20}));
+    pump();
+    ASSERT_EQ(received[a].size(), 3u);
+    EXPECT_EQ(received[a][0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(loWord(received[a][0].lParam), 120);
+    EXPECT_EQ(received[a][0].wParam & MK_LBUTTON, MK_LBUTTON);
+    EXPECT_EQ(received[a][1].message, WM_LBUTTONUP);
+    EXPECT_EQ(received[a][2].message, WM_CAPTURECHANGED);
+    EXPECT_TRUE(received[b].empty());
+    EXPECT_EQ(getCapture(), nullptr);
+}
+
+TEST_F(WindowSystem, NestedModalLoopsEndInOrder)
+{
+    static std::vector<std::string> log;
+    log.clear();
+    WindowHandle w = top({0, 0, 100, 100});
+    static WindowHandle win;
+    win = w;
+    hook = [](WindowHandle, uint32_t msg, WParam wp, LParam) -> LResult {
+        if (msg != WM_USER)
+            return -12345;
+        int depth = int(wp);
+        log.push_back("enter " + std::to_string(depth));
+        if (depth < 3) {
+            postMessage(win, WM_USER, WParam(depth + 1), 0);
+            // Each loop ends on its own message, even when the inner loop's end arrives first.
+            postMessage(win, WM_USER + 1, WParam(depth), 0);
+            bool done = false;
+            Message m;
+            while (!done && getMessage(m, nullptr, 0, 0)) {
+                if (m.message == WM_USER + 1 && int(m.wParam) == depth)
+                    done = true;
+                else if (m.message == WM_USER + 1)
+                    postMessage(win, m.message, m.wParam, 0); // an outer loop's end: keep it for that loop
+                else
+                    dispatchMessage(m);
+            }
+        }
+        log.push_back("leave " + std::to_string(depth));
+        return 0;
+    };
+    postMessage(w, WM_USER, 1, 0);
+    postQuitMessage(0);
+    Message m;
+    while (getMessage(m, nullptr, 0, 0))
+        dispatchMessage(m);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter 1", "enter 2", "enter 3", "leave 3", "leave 2", "leave 1"}));
+}
+
+TEST_F(WindowSystem, TimersStopInTheirOwnHandlerAndStaleMessagesAreDropped)
+{
+    WindowHandle w = top({0, 0, 100, 100});
+    static int ticks;
+    ticks = 0;
+    hook = [](WindowHandle win, uint32_t msg, WParam wp, LParam) -> LResult {
+        if (msg == WM_TIMER && wp == 7) {
+            ++ticks;
+            killTimer(win, 7);
+            postQuitMessage(0);
+        }
+        return -12345;
+    };
+    setTimer(w, 7, 50);
+    uint32_t start = tickCount();
+    Message m;
+    while (getMessage(m, nullptr, 0, 0))
+        dispatchMessage(m);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(tickCount() - start, 50u); // the virtual clock ran straight to it
+    advanceClock(500);
+    pump();
+    EXPECT_EQ(ticks, 1);
+
+    // A message taken for a timer that is then set again never reaches the new one.
+    setTimer(w, 9, 10);
+    advanceClock(10);
+    ASSERT_TRUE(peekMessage(m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    setTimer(w, 9, 1000);
+    received.clear();
+    dispatchMessage(m);
+    EXPECT_TRUE(received[w].empty());
+
+    // Window-less timer ids are never given twice.
+    uintptr_t first = setTimer(nullptr, 0, 10);
+    killTimer(nullptr, first);
+    EXPECT_NE(setTimer(nullptr, 0, 10), first);
+}
+
+LResult paintProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp);
+
+// Paints a pattern that depends on the scroll offset, so a scrolled window can be
+// compared with one drawn at the new offset.
+IPoint scrollOffset;
+
+void drawPattern(DeviceContext* dc, IRect area)
+{
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x) {
+            int32_t col = x + scrollOffset.x, row = y + scrollOffset.y;
+            dc->setPixel(x, y, makeColorRef((col * 7) & 0xFF, (row * 13) & 0xFF, ((col ^ row) * 3) & 0xFF));
+        }
+}
+
+LResult paintProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
+{
+    if (msg == WM_PAINT) {
+        PaintStruct ps;
+        DeviceContext* dc = beginPaint(w, ps);
+        drawPattern(dc, ps.paint);
+        endPaint(w, ps);
+        return 0;
+    }
+    return defWindowProc(w, msg, wp, lp);
+}
+
+TEST_F(WindowSystem, PaintEraseAndClipping)
+{
+    WindowHandle w = top({0, 0, 120, 120}, WS_VISIBLE);
+    child(w, {10, 10, 30, 30});
+    hook = [](WindowHandle win, uint32_t msg, WParam, LParam) -> LResult {
+        if (msg == WM_PAINT && getParent(win)) {
+            PaintStruct ps;
+            DeviceContext* dc = beginPaint(win, ps);
+            Brush b;
+            b.color = makeColorRef(255, 0, 0);
+            dc->fillRect({-100, -100, 100, 100}, b); // the clip keeps it inside the child
+            endPaint(win, ps);
+            return 0;
+        }
+        return -12345;
+    };
+    pump();
+    Bitmap pixels = readPixels(w);
+    EXPECT_EQ(pixels.at(0, 0), pixelFromRgb(makeColorRef(255, 255, 255)));
+    EXPECT_EQ(pixels.at(10, 10), pixelFromRgb(makeColorRef(255, 0, 0)));
+    EXPECT_EQ(pixels.at(29, 29), pixelFromRgb(makeColorRef(255, 0, 0)));
+    EXPECT_EQ(pixels.at(30, 30), pixelFromRgb(makeColorRef(255, 255, 255)));
+    IRect r;
+    EXPECT_FALSE(getUpdateRect(w, r));
+
+    // Drawing outside paint shows at once, and the X window gets it too.
+    DeviceContext* dc = getDC(w);
+    dc->setPixel(50, 50, makeColorRef(0, 0, 255));
+    releaseDC(w, dc);
+    EXPECT_EQ(readPixels(w).at(50, 50), pixelFromRgb(makeColorRef(0, 0, 255)));
+    if (Display* d = XOpenDisplay(nullptr)) {
+        XSync(d, False);
+        XImage* image = XGetImage(d, Window(nativeWindow(w)), 50, 50, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0x0000FFu);
+        XDestroyImage(image);
+        XCloseDisplay(d);
+    }
+}
+
+TEST_F(WindowSystem, ScrollingByPixelCopyEqualsFullRedraw)
+{
+    registerClass({"Pattern", paintProc, 0, 0xFFFFFFFF});
+    struct Case
+    {
+        int32_t dx, dy;
+        bool withChild;
+    };
+    for (Case cs : {Case{0, -7, false}, Case{0, 11, false}, Case{0, -5, true}, Case{3, 0, false}, Case{-4, 6, true}}) {
+        auto make = [&] {
+            WindowHandle w = createWindow("Pattern", "", WS_VISIBLE | WS_CLIPCHILDREN, 0, {0, 0, 64, 48}, nullptr);
+            if (cs.withChild) // a child on top: what it covered must be drawn anew, not copied
+                createWindow("Recorder", "", WS_CHILD | WS_VISIBLE, 0, {20, 20, 30, 30}, w);
+            updateWindow(w);
+            return w;
+        };
+        scrollOffset = {};
+        WindowHandle w = make();
+        scrollOffset = {-cs.dx, -cs.dy};
+        scrollWindow(w, cs.dx, cs.dy, nullptr, nullptr, nullptr, SW_INVALIDATE);
+        updateWindow(w);
+        Bitmap scrolled = readPixels(w);
+        destroyWindow(w);
+        WindowHandle fresh = make();
+        EXPECT_TRUE(scrolled == readPixels(fresh)) << "dx " << cs.dx << " dy " << cs.dy;
+        destroyWindow(fresh);
+    }
+}
+
+TEST_F(WindowSystem, MoveSizeMaximizeAndMonitors)
+{
+    std::vector<Monitor> monitors = getMonitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_TRUE(monitors.front().primary);
+    for (const Monitor& m : monitors) {
+        EXPECT_FALSE(m.rect.empty());
+        EXPECT_GE(m.workArea.left, m.rect.left);
+        EXPECT_LE(m.workArea.right, m.rect.right);
+    }
+    WindowHandle w = top({10, 10, 210, 160}, WS_VISIBLE | WS_CAPTION | WS_THICKFRAME);
+    pump();
+    trace.clear();
+    moveWindow(w, {20, 30, 320, 230});
+    EXPECT_EQ(codesOf(w, {WM_SIZE, WM_MOVE}), (std::vector<uint32_t>{WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(getWindowRect(w), (IRect{20, 30, 320, 230}));
+    EXPECT_EQ(readPixels(w).width(), getClientRect(w).right);
+    showWindow(w, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(isMaximized(w));
+    EXPECT_EQ(getClientRect(w).right, monitors.front().workArea.right - monitors.front().workArea.left);
+    showWindow(w, SW_RESTORE);
+    EXPECT_FALSE(isMaximized(w));
+    EXPECT_EQ(getWindowRect(w), (IRect{20, 30, 320, 230}));
+}
+
+TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 300, 200, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+    // In the host, real X events arrive: leave test mode for its clock only.
+    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host), {0, 0, 200, 100});
+    ASSERT_TRUE(root);
+    showWindow(root, SW_SHOW);
+    // Idle calls only: the first paint, then the server's expose of the mapped window.
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
+        pumpPending();
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+        usleep(5000);
+    }
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
+
+    received.clear();
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = Window(nativeWindow(root));
+    e.xbutton.button = 1;
+    e.xbutton.x = 12;
+    e.xbutton.y = 34;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
+    XSync(d, False);
+    for (int i = 0; i < 200 && std::none_of(received[root].begin(), received[root].end(),
+                                             [](const Message& m) { return m.message == WM_LBUTTONDOWN; });
+         ++i) {
+        pumpPending();
+        usleep(5000);
+    }
+    auto it = std::find_if(received[root].begin(), received[root].end(),
+                           [](const Message& m) { return m.message == WM_LBUTTONDOWN; });
+    ASSERT_NE(it, received[root].end());
+    EXPECT_EQ(loWord(it->lParam), 12);
+    EXPECT_EQ(hiWord(it->lParam), 34);
+    destroyWindow(root);
+    XDestroyWindow(d, host);
+    XCloseDisplay(d);
+}
+
+TEST_F(WindowSystem, SecondInstanceHandsOverThroughTheSelection)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    WindowHandle first = top({0, 0, 50, 50}, 0);
+    WindowHandle second = top({0, 0, 50, 50}, 0);
+    uintptr_t other = 0;
+    std::string cls = "TestFrame" + std::to_string(getpid());
+    EXPECT_TRUE(claimInstance(cls, first, other));
+    EXPECT_FALSE(claimInstance(cls, second, other));
+    EXPECT_EQ(other, nativeWindow(first));
+    EXPECT_TRUE(sendToInstance(other, WM_USER + 42, "--open file.fxb"));
+    received.clear();
+    for (int i = 0; i < 20 && received[first].empty(); ++i) {
+        waitMessage(10);
+        pumpPending();
+    }
+    ASSERT_FALSE(received[first].empty());
+    EXPECT_EQ(received[first][0].message, WM_USER + 42);
+    EXPECT_EQ(globalGetAtomName(uint32_t(received[first][0].wParam)), "--open file.fxb");
+}
+
+TEST_F(WindowSystem, DestroyOrderAndStateCleanup)
+{
+    WindowHandle w = top({0, 0, 100, 100});
+    WindowHandle c = child(w, {0, 0, 10, 10});
+    WindowHandle owned = top({200, 0, 300, 100}, WS_VISIBLE | WS_POPUP, w);
+    setCapture(c);
+    setTimer(c, 1, 10);
+    trace.clear();
+    destroyWindow(w);
+    std::vector<uint32_t> destroyCodes;
+    std::vector<WindowHandle> order;
+    for (auto& [win, code] : trace)
+        if (code == WM_DESTROY || code == WM_NCDESTROY)
+            order.push_back(win), destroyCodes.push_back(code);
+    EXPECT_EQ(order, (std::vector<WindowHandle>{owned, owned, w, c, c, w}));
+    EXPECT_FALSE(isWindow(c));
+    EXPECT_EQ(getCapture(), nullptr);
+    EXPECT_EQ(getFocus(), nullptr);
+    advanceClock(100);
+    pump(); // no timer of a gone window fires
+}
+
+} // namespace
