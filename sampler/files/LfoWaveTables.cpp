@@ -53,6 +53,9 @@ void buildLfoWaveTables()
 
 const float* getLfoWaveTable(int32_t waveForm)
 {
+    // A reader that comes before any LFO must not see zeros; after the build
+    // this is one acquire load.
+    buildLfoWaveTables();
     return waveForm >= 0 && waveForm < kLfoWaveTableCount ? gTables[waveForm] : nullptr;
 }
 

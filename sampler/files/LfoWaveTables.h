@@ -26,7 +26,7 @@ enum LfoWaveForm : int32_t
 
 // Fills all ten tables; later calls leave them as they are.
 void buildLfoWaveTables();
-// The table of a waveform number (0 to 9); null for any other number.
+// The table of a waveform number (0 to 9), built on first use; null for any other number.
 const float* getLfoWaveTable(int32_t waveForm);
 // "Sine", "Triangle", …; null outside 0 to 9.
 const char* getLfoWaveFormName(int32_t waveForm);

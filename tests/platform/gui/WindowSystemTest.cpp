@@ -386,11 +386,18 @@ TEST_F(WindowSystem, PaintEraseAndClipping)
     releaseDC(w, dc);
     EXPECT_EQ(readPixels(w).at(50, 50), pixelFromRgb(makeColorRef(0, 0, 255)));
     if (Display* d = XOpenDisplay(nullptr)) {
-        XSync(d, False);
-        XImage* image = XGetImage(d, Window(nativeWindow(w)), 50, 50, 1, 1, AllPlanes, ZPixmap);
-        ASSERT_TRUE(image);
-        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0x0000FFu);
-        XDestroyImage(image);
+        // Another connection sees our flushed requests in no fixed order: poll for a while.
+        unsigned long pixel = 0;
+        for (int attempt = 0; attempt < 200 && pixel != 0x0000FFu; ++attempt) {
+            if (attempt > 0)
+                usleep(10000);
+            XSync(d, False);
+            XImage* image = XGetImage(d, Window(nativeWindow(w)), 50, 50, 1, 1, AllPlanes, ZPixmap);
+            ASSERT_TRUE(image);
+            pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+            XDestroyImage(image);
+        }
+        EXPECT_EQ(pixel, 0x0000FFu);
         XCloseDisplay(d);
     }
 }
