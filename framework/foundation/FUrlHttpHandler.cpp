@@ -368,7 +368,8 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::readHead(HttpResponseHead& head, bool 
         case HttpResponseHead::Step::Redirect: {
             if (tunnel)
                 continue;
-            url->setUrl(head.getLocation().text());
+            // A relative "Location:" counts from the URL asked for.
+            url->resolveReference(head.getLocation().text());
             replaceStream(nullptr);
             // Only to the same protocol: no https page hands the transfer
             // over to plain text, and an http handler cannot speak TLS.

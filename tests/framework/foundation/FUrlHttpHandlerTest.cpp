@@ -205,6 +205,20 @@ TEST_F(FUrlHttpHandlerTest, FollowsRedirectsWithinBounds)
     EXPECT_EQ(std::string(up.getUrlText().text()), secure);
 }
 
+TEST_F(FUrlHttpHandlerTest, RelativeRedirectsResolveAgainstTheRequest)
+{
+    // The redirect answers from /redirect, so "hello" and "./hello" lead to /hello too.
+    const std::string authority = "//127.0.0.1:" + std::to_string(server->port());
+    for (const std::string& location : {std::string("/hello"), std::string("hello"), std::string("./x/../hello"), authority + "/hello"}) {
+        SCOPED_TRACE(location);
+        FUrl url(server->url("http", ("/redirect?to=" + location).c_str()).c_str());
+        std::string body;
+        ASSERT_TRUE(fetch(url, body));
+        EXPECT_EQ(body, "Hello, world");
+        EXPECT_EQ(std::string(url.getUrlText().text()), server->url("http", "/hello"));
+    }
+}
+
 TEST_F(FUrlHttpHandlerTest, BasicAuthenticationAsksTheUser)
 {
     loginAnswers = 1;
