@@ -156,10 +156,11 @@ struct FUrlHttpHandler::Proxy
     FString user;
     FString password;
 
-    // Read at the start of every exchange; the group is never made here.
+    // Read at the start of every exchange, from a copy of the group (the GUI
+    // thread may change the settings meanwhile); the group is never made here.
     void read()
     {
-        FDefaults* group = getDefaults(kDefaultsGroup, 0, false);
+        FDefaults* group = copyDefaults(kDefaultsGroup);
         if (!group)
             return;
         use = group->getInt("Use Proxy") != 0;
@@ -169,6 +170,7 @@ struct FUrlHttpHandler::Proxy
         std::string clear;
         platform::secret::unprotect(group->getString("Proxy Passwd") ? group->getString("Proxy Passwd") : "", clear);
         password.assign(clear.data(), int32_t(clear.size()));
+        group->removeReference();
     }
 };
 
