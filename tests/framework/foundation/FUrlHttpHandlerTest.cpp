@@ -332,6 +332,32 @@ TEST_F(FUrlHttpHandlerTest, AbortEndsABlockedOpen)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+TEST_F(FUrlHttpHandlerTest, OpenGivesUpOnAServerThatStallsOrTrickles)
+{
+    FDefaults* group = getDefaults(FUrlHttpHandler::kDefaultsGroup, 0, true);
+    group->setInt(FUrlHttpHandler::kReadTimeout, 500);
+    for (const char* path : {"/silent", "/trickle"}) {
+        SCOPED_TRACE(path);
+        FUrl url(server->url("http", path).c_str());
+        ASSERT_TRUE(url.findHandler());
+        std::atomic<bool> done{false};
+        bool result = true;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread worker([&] {
+            result = url.getHandler()->open();
+            done = true;
+        });
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done)
+            url.getHandler()->abort(); // never passes on its own: end it for the next case
+        worker.join();
+        EXPECT_FALSE(result);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    }
+    group->removeValue(FUrlHttpHandler::kReadTimeout);
+}
+
 TEST_F(FUrlHttpHandlerTest, HttpsChecksChainAndHostName)
 {
     HttpTestServer good("server");
