@@ -15,6 +15,7 @@ CLASSES = {
     "CmLinkedList": ("CmContainer", 0),
     "CmArray": ("CmContainer", 0),
     "CmString": ("CmObject", 0),
+    "CmAssociation": ("CmObject", 0),
     "ArItem": ("CmObject", 0),
     "ArDerived": ("ArItem", 3),
     "ArNode": ("ArItem", 1),
@@ -88,6 +89,9 @@ class Writer:
                 self.object(element)
         elif obj.cls == "CmString":
             self.text(obj.text)
+        elif obj.cls == "CmAssociation":
+            self.object(obj.key)
+            self.object(obj.value)
         else:
             self.i16(obj.ownership)
             self.i32(len(obj.elements))
@@ -184,6 +188,10 @@ def samples():
     yield "skew", (lst(Obj("ArShort", value=4), Obj("ArGreedy", value=5), item(6)),)
     yield "failing", (node(-1, child), child, item(8))
     yield "unknown", (lst(hidden, item(3)), item(4))
+    # Modes that release nothing: the loaded elements are still given back.
+    yield "mode-zero", (container("CmOrderedArray", string("b"), string("a"), ownership=0),)
+    yield "mode-invalid", (container("CmLinkedList", string("x"), item(3), ownership=7),)
+    yield "associations", (container("CmLinkedList", Obj("CmAssociation", key=string("k"), value=item(1))),)
 
 
 def write(folder, name, data):
@@ -200,6 +208,9 @@ def main():
             write(folder, name, data)
             if name in ("items", "nodes"):
                 write(folder, name + "-cut", data[: len(data) * 2 // 3])
+            if name == "mode-zero":
+                # Cut inside the last element: the load fails after adding the first.
+                write(folder, name + "-cut", data[:-2])
     # Broken framing: a length past the end, and class references that lead
     # to references instead of class entries.
     write("ObjectArchive", "length-past-end", struct.pack("<i", -1) + b"\x07\0\0\0ArItem\0\0\0" + struct.pack("<ii", 1000, 1))

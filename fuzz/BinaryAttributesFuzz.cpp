@@ -5,10 +5,6 @@
 // The first byte chooses how: bit 0 reads big-endian, bit 1 reads through an
 // object archive (which the legacy archive-object entries need). The rest is
 // the set record.
-//
-// Containers restored in ownership mode 0 keep the elements they were handed,
-// as they do when loaded from an archive; a fuzzing session that reaches
-// them reports those as leaks (run it with -detect_leaks=0 to look past them).
 #include <cstddef>
 #include <cstdint>
 

@@ -136,6 +136,9 @@ def main():
     seed("archive-objects", 2, archive_objects())
     seed("archive-objects-broken", 2, W().i32(1).entry("x", 2).u16(1).i32(3).bytes(b"\x00\x01").out)
     seed("deep", 0, deep(300))
+    # A list restored in mode 0 from an object made when asked.
+    seed("legacy-mode-zero", 0, W().i32(1).entry("list", 2).u16(108).string("CmLinkedList").i32(1)
+         .entry("obj", 2).u16(201).i32(1).u16(20).string("CmString").i64(48).i32(1).entry("s", 8).raw(b"x").out)
     # Broken ones.
     seed("plain-cut", 0, plain()[:37])
     seed("count-huge", 0, W().i32(0x7FFFFFFF).entry("a", 1).i64(1).out)

@@ -103,6 +103,10 @@ class CmBTreeDictionary : public CmBTree
     CM_DECLARE_REGISTERED_CLASS(CmBTreeDictionary, CmBTree)
 
 public:
+    // The associations are the dictionary's own in every mode.
+    bool releasesElementsIn(int16_t) const override { return true; }
+    bool releasesKeysAndValuesIn(int16_t mode) const override { return releases(mode); }
+
     explicit CmBTreeDictionary(int32_t order = 3);
     CmBTreeDictionary(const CmBTreeDictionary& other);
     ~CmBTreeDictionary() override;

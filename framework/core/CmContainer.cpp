@@ -7,9 +7,40 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 
+#include <new>
 #include <vector>
 
 CM_REGISTER_ABSTRACT_CLASS(CmContainer);
+
+struct CmContainer::LoadedHolds
+{
+    std::vector<CmObject*> objects;
+    int16_t mode = kNotOwned; // the stored mode they were taken under
+};
+
+CmContainer::~CmContainer()
+{
+    if (!loadedHolds)
+        return;
+    // A mode changed since to one that releases gave them back with the elements.
+    if (releases(ownership) == releases(loadedHolds->mode))
+        for (CmObject* object : loadedHolds->objects)
+            object->removeReference();
+    delete loadedHolds;
+}
+
+void CmContainer::hold(CmObject* object, int16_t mode)
+{
+    if (!loadedHolds)
+        loadedHolds = new (std::nothrow) LoadedHolds;
+    if (!loadedHolds)
+        return;
+    loadedHolds->mode = mode;
+    try {
+        loadedHolds->objects.push_back(object);
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 CmIterator::~CmIterator() = default;
 
@@ -285,7 +316,7 @@ bool CmContainer::load(FArchive& archive)
             ownership = mode;
             return false;
         }
-        if (!addLoaded(element, archive.wasLastObjectNew())) {
+        if (!addLoaded(element, archive.wasLastObjectNew(), mode)) {
             ownership = mode;
             return false;
         }
@@ -319,16 +350,26 @@ bool CmContainer::restoreAttributes(FAttributes& attributes)
             element->removeReference();
             continue;
         }
-        addLoaded(element, false);
+        addLoaded(element, false, mode);
     }
     ownership = mode;
     return true;
 }
 
-bool CmContainer::addLoaded(CmObject* element, bool isNew)
+bool CmContainer::addLoaded(CmObject* element, bool isNew, int16_t mode)
 {
-    if (add(element))
+    if (add(element)) {
+        if (!releasesElementsIn(mode))
+            hold(element, mode);
+        if (auto* association = cmCast<CmAssociation>(element);
+            association && isNew && !releasesKeysAndValuesIn(mode)) {
+            if (CmObject* key = association->getKey())
+                hold(key, mode);
+            if (CmObject* value = association->getValue())
+                hold(value, mode);
+        }
         return true;
+    }
     // Refused (a dictionary's repeated key, a full array). An association made
     // by this read also gives back what its own load took on key and value;
     // one read before belongs to whoever holds it.

@@ -56,6 +56,8 @@ public:
     // A copy starts empty in mode 0; derived copy constructors fill it.
     CmContainer(const CmContainer&) : CmObject() {}
     CmContainer& operator=(const CmContainer&) = delete;
+    // Gives back the references held for loaded elements (see addLoaded).
+    ~CmContainer() override;
 
     int16_t getOwnership() const { return ownership; }
     // Touches no reference already taken.
@@ -83,12 +85,17 @@ public:
     // The mode (int16), the count (int32), then each element as an archive
     // object. Loading adds to the elements already here, in mode 0, and then
     // takes the stored mode: each element keeps the reference the archive
-    // handed over, and the mode governs its release.
+    // handed over, and the mode governs its release. A mode that releases
+    // nothing (0, or a value that is no mode) would leave those references
+    // with nobody, also when the load fails: the container keeps them and
+    // gives them back when it is destroyed (while its mode still releases
+    // nothing).
     bool save(FArchive& archive) override;
     bool load(FArchive& archive) override;
     // "ownership" (when not 0) and the elements in order in the borrowing
     // object list "obj". Restoring adds each element of "obj" in mode 0 with
-    // the reference the set hands over, then takes the stored mode.
+    // the reference the set hands over, then takes the stored mode; the
+    // references are kept like load's.
     bool storeAttributes(FAttributes& attributes) override;
     bool restoreAttributes(FAttributes& attributes) override;
 
@@ -106,9 +113,16 @@ public:
     bool loadOwnership(FStream& stream);
 
 protected:
-    // Adds an element that load has read; an element refused here is given
-    // back with whatever it brought from the archive. False when refused.
-    bool addLoaded(CmObject* element, bool isNew);
+    // Adds an element that load or restore has read for a container whose
+    // stored mode is `mode`; an element refused here is given back with
+    // whatever it brought from the archive. False when refused.
+    bool addLoaded(CmObject* element, bool isNew, int16_t mode);
+    // Whether the container gives back, in that mode, the reference each
+    // element brought in; and, for an association, the references its load
+    // took on key and value (an association itself never releases them).
+    virtual bool releasesElementsIn(int16_t mode) const { return releases(mode); }
+    virtual bool releasesKeysAndValuesIn(int16_t mode) const { return false; }
+    static bool releases(int16_t mode) { return mode == kOwned || mode == kShared; }
 
     // The only places that look at the mode when elements enter or leave.
     void retainElement(CmObject* element) const
@@ -125,5 +139,10 @@ protected:
     int32_t size = 0;
 
 private:
+    struct LoadedHolds;
+    void hold(CmObject* object, int16_t mode);
+
     int16_t ownership = kNotOwned;
+    // References handed over by loads that the mode will never give back.
+    LoadedHolds* loadedHolds = nullptr;
 };

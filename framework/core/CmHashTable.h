@@ -139,6 +139,10 @@ class CmHashDictionary : public CmHashTable
     CM_DECLARE_REGISTERED_CLASS(CmHashDictionary, CmHashTable)
 
 public:
+    // The associations are the dictionary's own in every mode.
+    bool releasesElementsIn(int16_t) const override { return true; }
+    bool releasesKeysAndValuesIn(int16_t mode) const override { return releases(mode); }
+
     explicit CmHashDictionary(int32_t bucketCount = 10, CmHashGrowth growth = CmHashGrowth::fixed);
     CmHashDictionary(const CmHashDictionary& other);
     ~CmHashDictionary() override;

@@ -1,6 +1,7 @@
 #include "framework/core/FArchive.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "framework/core/CmClassRecord.h"
@@ -150,18 +151,10 @@ struct FObjectArchive::ClassReference
 
 FObjectArchive::FObjectArchive(FStream* stream, bool writeMode) : FArchive(stream, writeMode)
 {
-    end = INT64_MAX;
     if (stream) {
         start = stream->tell();
         if (start < 0)
             start = 0;
-        if (!writeMode) {
-            // Lengths and positions read later are checked against what the stream holds.
-            int64_t size = stream->seek(0, FStreamer::kSeekEnd);
-            if (size >= 0)
-                end = size;
-            stream->seek(start, FStreamer::kSeekSet);
-        }
     }
     if (writeMode) {
         written = new (std::nothrow) WrittenTable;
@@ -195,11 +188,23 @@ bool FObjectArchive::put(int32_t value)
     return false;
 }
 
+// The stream's size is never taken from a seek to its end (a compressing
+// stream cannot tell it, and a seek alone may pass the end unnoticed): a
+// target counts as reached only when the byte before it can be read.
 bool FObjectArchive::seekTo(int64_t relative)
 {
-    int64_t target = start + relative;
-    if (relative >= 0 && target <= end && stream->seek(target, FStreamer::kSeekSet) == target)
-        return true;
+    if (relative >= 0 && relative <= INT64_MAX - start) {
+        const int64_t target = start + relative;
+        if (target == stream->tell())
+            return true;
+        uint8_t before = 0;
+        if (relative == 0 ? stream->seek(target, FStreamer::kSeekSet) == target
+                          : stream->seek(target - 1, FStreamer::kSeekSet) == target - 1 && stream->read(&before, 1) == 1)
+            return true;
+        // Nothing after a target beyond the data can be read: the stream is
+        // left at its end rather than somewhere past it.
+        stream->seek(0, FStreamer::kSeekEnd);
+    }
     status = kReadError;
     return false;
 }
@@ -390,7 +395,8 @@ bool FObjectArchive::readClassReference(ClassReference& reference)
     }
     reference.length = length;
     reference.bodyStart = position();
-    if (length < 0 || reference.bodyStart + length > end - start) {
+    // A body longer than the data is found when it is read or skipped.
+    if (length < 0) {
         status = kReadError;
         return false;
     }
@@ -473,10 +479,15 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
             seekTo(bodyEnd);
             return nullptr;
         }
-        // An unread tail is skipped, a read beyond the body undone.
+        // An unread tail is skipped, a read beyond the body undone; a body
+        // that ends beyond the data is a read error.
         if (position() != bodyEnd) {
             dropObjectsFrom(bodyEnd, bodyEnd);
-            seekTo(bodyEnd);
+            if (!seekTo(bodyEnd)) {
+                dropObjectsFrom(field, bodyEnd);
+                instance->removeReference();
+                return nullptr;
+            }
         }
         lastObjectNew = true;
         return instance;

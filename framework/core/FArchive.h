@@ -107,7 +107,6 @@ private:
     void dropObjectsFrom(int64_t from, int64_t to);
 
     int64_t start = 0;
-    int64_t end = 0; // absolute end of the stream (read mode)
     int32_t depth = 0;
     WrittenTable* written = nullptr;
     ObjectTable* objects = nullptr;

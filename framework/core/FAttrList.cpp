@@ -102,6 +102,7 @@ bool FStringList::add(const char* text)
 {
     if (!text)
         return false;
+    makeRoomForItem(items);
     if (!ownsTexts)
         return items.add(const_cast<char*>(text));
     char* copy = copyText(text);
@@ -179,6 +180,7 @@ FSubList::FSubList()
 
 bool FSubList::add(FAttributes* attributes)
 {
+    makeRoomForItem(items);
     return items.add(attributes);
 }
 

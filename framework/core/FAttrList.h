@@ -12,6 +12,17 @@
 class FAttributes;
 class FString;
 
+// Room for one more item. Lists grow in proportion to their size: a fixed
+// step would copy a long list once per few items, so filling it would take
+// quadratic time.
+template <class Array>
+void makeRoomForItem(Array& items)
+{
+    const int32_t size = items.getSize();
+    if (items.count() == size && size <= INT32_MAX / 2)
+        items.resize(size < 8 ? 16 : size * 2);
+}
+
 class FAttrList : public CmObject
 {
     CM_DECLARE_CLASS(FAttrList, CmObject)
@@ -44,7 +55,11 @@ public:
     FIntList(const FIntList& other) = default;
 
     int32_t count() const override { return items.count(); }
-    bool add(int64_t value) { return items.add(value); }
+    bool add(int64_t value)
+    {
+        makeRoomForItem(items);
+        return items.add(value);
+    }
 
     // The next item, cut to the destination's width; false at the end.
     bool next(int64_t& value);
@@ -66,7 +81,11 @@ public:
     FFloatList(const FFloatList& other) = default;
 
     int32_t count() const override { return items.count(); }
-    bool add(double value) { return items.add(value); }
+    bool add(double value)
+    {
+        makeRoomForItem(items);
+        return items.add(value);
+    }
     bool next(double& value);
 
     const CmTArray<double>& getArray() const { return items; }
@@ -123,7 +142,11 @@ public:
     bool isOwning() const { return items.getOwnership() == CmContainer::kOwned; }
 
     // Refuses null.
-    bool add(CmObject* object) { return items.add(object); }
+    bool add(CmObject* object)
+    {
+        makeRoomForItem(items);
+        return items.add(object);
+    }
     // The next object without a reference added; null at the end.
     CmObject* next();
     CmObject* at(int32_t index) const { return items.at(index); }

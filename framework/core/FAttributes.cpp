@@ -1,10 +1,12 @@
 #include "framework/core/FAttributes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "framework/core/AttributeVariant.h"
 #include "framework/core/CmArray.h"
@@ -25,6 +27,158 @@
 #include "platform/Text.h"
 
 CM_REGISTER_CLASS(FAttributes);
+
+// An index from key to entry: open addressing with linear probing, one slot
+// per entry (no allocation per key), at most half full.
+class FAttributeIndex
+{
+public:
+    FStringIDAttribute* find(std::string_view key) const
+    {
+        if (slots.empty())
+            return nullptr;
+        const uint64_t hash = hashOf(key);
+        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+            const Slot& slot = slots[i];
+            if (!slot.entry)
+                return nullptr;
+            if (slot.hash == hash && key == slot.entry->getKey())
+                return slot.entry;
+        }
+    }
+
+    // The entry's key must not be in the index yet.
+    bool insert(FStringIDAttribute* entry)
+    {
+        if ((used + 1) * 2 > slots.size() && !grow())
+            return false;
+        place(Slot{hashOf(entry->getKey()), entry});
+        ++used;
+        return true;
+    }
+
+    void erase(FStringIDAttribute* entry)
+    {
+        if (slots.empty())
+            return;
+        size_t i = hashOf(entry->getKey()) & mask();
+        while (slots[i].entry && slots[i].entry != entry)
+            i = (i + 1) & mask();
+        if (!slots[i].entry)
+            return;
+        // Later slots of the run move up, so no probe run is left broken.
+        for (size_t j = (i + 1) & mask(); slots[j].entry; j = (j + 1) & mask()) {
+            const size_t home = slots[j].hash & mask();
+            const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between) {
+                slots[i] = slots[j];
+                i = j;
+            }
+        }
+        slots[i] = Slot{};
+        --used;
+    }
+
+    void clear()
+    {
+        slots.clear();
+        used = 0;
+    }
+
+private:
+    struct Slot
+    {
+        uint64_t hash = 0;
+        FStringIDAttribute* entry = nullptr;
+    };
+
+    static uint64_t hashOf(std::string_view key)
+    {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const char c : key)
+            hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        return hash ^ (hash >> 29);
+    }
+    size_t mask() const { return slots.size() - 1; }
+
+    void place(const Slot& slot)
+    {
+        size_t i = slot.hash & mask();
+        while (slots[i].entry)
+            i = (i + 1) & mask();
+        slots[i] = slot;
+    }
+
+    bool grow()
+    {
+        std::vector<Slot> old;
+        try {
+            old.swap(slots);
+            slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        } catch (const std::bad_alloc&) {
+            slots.swap(old);
+            return false;
+        }
+        for (const Slot& slot : old)
+            if (slot.entry)
+                place(slot);
+        return true;
+    }
+
+    std::vector<Slot> slots; // a power of two in size
+    size_t used = 0;
+};
+
+// The entries of a set in insertion order (which iteration and output keep),
+// with an index from key to entry so that a lookup does not walk them all.
+// The table grows in proportion to its size, so filling it stays linear.
+class FAttributeTable : public CmArray
+{
+public:
+    FAttributeTable() : CmArray(0, 16) { setOwnership(CmContainer::kOwned); }
+
+    FStringIDAttribute* find(std::string_view key) const { return index.find(key); }
+
+    bool add(CmObject* element) override
+    {
+        auto* entry = static_cast<FStringIDAttribute*>(element);
+        if (!entry || find(entry->getKey()))
+            return false; // one entry per key
+        if (count() == getSize() && getSize() <= INT32_MAX / 2)
+            resize(std::max(16, getSize() * 2));
+        if (!index.insert(entry))
+            return false;
+        if (!CmArray::add(entry)) {
+            index.erase(entry);
+            return false;
+        }
+        return true;
+    }
+    bool remove(CmObject* element) override
+    {
+        const int32_t at = indexOfIdentical(element);
+        return at >= 0 && removeAt(at);
+    }
+    bool removeAt(int32_t at) override
+    {
+        if (auto* entry = static_cast<FStringIDAttribute*>(CmArray::at(at)))
+            index.erase(entry);
+        return CmArray::removeAt(at);
+    }
+    bool removeCurrent(CmIterator* iterator) override
+    {
+        const int32_t at = iterator ? indexOf(iterator) : -1;
+        return at >= 0 && removeAt(at);
+    }
+    void removeAll() override
+    {
+        index.clear();
+        CmArray::removeAll();
+    }
+
+private:
+    FAttributeIndex index;
+};
 
 // Archives name attribute sets "Attributes".
 static CmClassRecord attributesAlias(FAttributes::classRecord, "Attributes");
@@ -187,10 +341,9 @@ FAttributes::FAttributes(const FAttributes& other) : CmObject(other)
 {
     if (!other.values)
         return;
-    values = new (std::nothrow) CmArray(0, 10);
+    values = new (std::nothrow) FAttributeTable;
     if (!values)
         return;
-    values->setOwnership(CmContainer::kOwned);
     for (int32_t i = 0; i < other.values->count(); ++i) {
         auto* entry = static_cast<FStringIDAttribute*>(other.values->at(i));
         if (!entry || entry->isNotCopied())
@@ -221,35 +374,23 @@ tresult FAttributes::queryInterface(const FUID& iid, void** object)
 // ---------------------------------------------------------------------------
 // Entries
 
-CmArray* FAttributes::obtainList()
+FAttributeTable* FAttributes::obtainList()
 {
-    if (!values) {
-        values = new (std::nothrow) CmArray(0, 10);
-        if (values)
-            values->setOwnership(CmContainer::kOwned);
-    }
+    if (!values)
+        values = new (std::nothrow) FAttributeTable;
     return values;
 }
 
 FStringIDAttribute* FAttributes::lookup(const char* name) const
 {
-    if (!values)
-        return nullptr;
-    const char* key = keyOf(name);
-    CmObject* const* entries = values->elements();
-    for (int32_t i = 0; i < values->count(); ++i) {
-        auto* entry = static_cast<FStringIDAttribute*>(entries[i]);
-        if (std::strcmp(entry->getKey(), key) == 0)
-            return entry;
-    }
-    return nullptr;
+    return values ? values->find(keyOf(name)) : nullptr;
 }
 
 FStringIDAttribute* FAttributes::obtain(const char* name)
 {
     if (FStringIDAttribute* entry = lookup(name))
         return entry;
-    CmArray* list = obtainList();
+    FAttributeTable* list = obtainList();
     if (!list)
         return nullptr;
     auto* entry = new (std::nothrow) FStringIDAttribute(keyOf(name));
@@ -797,7 +938,7 @@ bool FAttributes::storeAttributes(FAttributes& other)
 {
     if (&other == this || other.values == values)
         return obtainList() != nullptr;
-    CmArray* list = obtainList();
+    FAttributeTable* list = obtainList();
     if (!list)
         return false;
     list->addReference();

@@ -15,6 +15,7 @@ class FAttributeList;
 class FIntIDAttributes;
 class FString;
 class FStringIDAttribute;
+class FAttributeTable;
 struct AttributeVariant;
 
 // The attribute face of a set. Slot order is fixed and there is no virtual
@@ -209,11 +210,11 @@ private:
 
     // The entry of a key, made (and the list with it) when absent.
     FStringIDAttribute* obtain(const char* name);
-    CmArray* obtainList();
+    FAttributeTable* obtainList();
     // The object under the name when it is of the class named.
     CmObject* findTyped(const char* name, const char* className) const;
 
     Face face{this};
     // Shared between sets by storeAttributes/restoreAttributes.
-    CmArray* values = nullptr;
+    FAttributeTable* values = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "framework/core/FBinaryArchiveContext.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int32_t kTableBuckets = 50;
-constexpr int64_t kUnknownRemaining = INT64_MAX;
 
 // Holds one nesting level for the scope.
 class DepthScope
@@ -38,29 +38,49 @@ private:
     bool entered;
 };
 
-// The bytes from the stream's position to its end; a stream that cannot say
-// is taken to hold as much as a count may ask for.
-int64_t remainingBytes(FStream& stream)
+// Counts and sizes read from the stream are never checked against its size:
+// not every stream can tell it (a compressing stream answers a seek to the
+// end with its own position). Lists are filled item by item and blocks grow
+// as their bytes arrive, so a false count fails at the first short read and
+// costs no more than the bytes that are really there.
+
+// Passes over `count` bytes; true only when they all exist.
+bool skipBytes(FStream& stream, int64_t count)
 {
-    const int64_t position = stream.tell();
-    if (position < 0)
-        return kUnknownRemaining;
-    const int64_t end = stream.seek(0, FStreamer::kSeekEnd);
-    if (stream.seek(position, FStreamer::kSeekSet) != position)
-        return 0;
-    if (end < 0)
-        return kUnknownRemaining;
-    return end > position ? end - position : 0;
+    if (count <= 0)
+        return true;
+    uint8_t last = 0;
+    const int64_t at = stream.tell();
+    if (at >= 0 && count - 1 <= INT64_MAX - at)
+        return stream.seek(count - 1, FStreamer::kSeekCurrent) == at + count - 1 && stream.read(&last, 1) == 1;
+    uint8_t scrap[4096];
+    while (count > 0) {
+        const int64_t got = stream.read(scrap, std::min<int64_t>(count, int64_t(sizeof scrap)));
+        if (got <= 0)
+            return false;
+        count -= got;
+    }
+    return true;
 }
 
-// A count of items of at least `itemSize` bytes each that the stream can
-// still hold; a negative count is refused too.
-bool countFits(FStream& stream, int32_t count, int64_t itemSize)
+// `size` bytes as a new memory stream (one reference), or null when they
+// fall short.
+FMemoryStream* readBlock(FStream& stream, int32_t size)
 {
-    if (count < 0)
-        return false;
-    const int64_t remaining = remainingBytes(stream);
-    return remaining == kUnknownRemaining || int64_t(count) * itemSize <= remaining;
+    auto* memory = new (std::nothrow) FMemoryStream;
+    if (!memory)
+        return nullptr;
+    uint8_t piece[8192];
+    int64_t left = size;
+    while (left > 0) {
+        const int64_t n = std::min<int64_t>(left, int64_t(sizeof piece));
+        if (stream.read(piece, n) != n || memory->write(piece, n) != n) {
+            memory->removeReference();
+            return nullptr;
+        }
+        left -= n;
+    }
+    return memory;
 }
 
 // A counted list of 8-byte numbers; the count must fit in what the stream holds.
@@ -68,7 +88,7 @@ template <class T, class Read, class Append>
 bool readNumberList(FStream& stream, Read read, Append append)
 {
     int32_t n = 0;
-    if (!stream.readInt32(&n) || !countFits(stream, n, 8))
+    if (!stream.readInt32(&n) || n < 0)
         return false;
     for (int32_t i = 0; i < n; ++i) {
         T value{};
@@ -274,10 +294,7 @@ TextRead readLengthText(FStream& stream, FString& text)
         return TextRead::kNone;
     if (length > FStream::kMaxLengthString) {
         // Passed over, so the entries after it are read from their own start.
-        if (!countFits(stream, length, 1))
-            return TextRead::kBroken;
-        stream.seek(length, FStreamer::kSeekCurrent);
-        return TextRead::kNone;
+        return skipBytes(stream, length) ? TextRead::kNone : TextRead::kBroken;
     }
     return readRawText(stream, length, text) ? TextRead::kText : TextRead::kBroken;
 }
@@ -384,7 +401,7 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         int32_t n = 0;
         if (!stream.readInt32(&n))
             return false;
-        if (!countFits(stream, n, 1))
+        if (n < 0)
             return false;
         auto* list = new (std::nothrow) FObjectList(true);
         if (!list)
@@ -406,7 +423,7 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         int32_t n = 0;
         if (!stream.readInt32(&n))
             return false;
-        if (!countFits(stream, n, 4))
+        if (n < 0)
             return false;
         auto* list = new (std::nothrow) FStringList(true);
         if (!list)
@@ -428,7 +445,7 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         int32_t n = 0;
         if (!stream.readInt32(&n))
             return false;
-        if (!countFits(stream, n, 4))
+        if (n < 0)
             return false;
         auto* list = new (std::nothrow) FSubList;
         if (!list)
@@ -455,18 +472,11 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         int32_t size = 0;
         if (!stream.readInt32(&size))
             return false;
-        if (!countFits(stream, size, 1))
+        if (size < 0)
             return false;
-        auto* memory = new (std::nothrow) FMemoryStream;
+        FMemoryStream* memory = readBlock(stream, size);
         if (!memory)
             return false;
-        if (size > 0) {
-            memory->readData(stream, uint32_t(size));
-            if (memory->getSize() != size) {
-                memory->removeReference();
-                return false;
-            }
-        }
         set.setObject(key, memory, true);
         return true;
     }
@@ -502,7 +512,7 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         int32_t n = 0;
         if (!stream.readInt32(&n))
             return false;
-        if (!countFits(stream, n, 8))
+        if (n < 0)
             return false;
         auto* list = new (std::nothrow) FObjectList(true);
         if (!list)
@@ -542,7 +552,7 @@ bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FStr
     int32_t n = 0;
     if (!stream.readInt32(&n))
         return false;
-    if (!countFits(stream, n, 2))
+    if (n < 0)
         return false;
     auto* list = new (std::nothrow) FObjectList(true);
     if (!list)
@@ -704,9 +714,6 @@ bool readBinaryAttributes(FBinaryArchiveContext& context, FAttributes& attribute
         return false;
     if (n < 1)
         return true;
-    // Each entry takes at least a name length and a kind.
-    if (!countFits(*stream, n, 6))
-        return false;
     FString name;
     for (int32_t i = 0; i < n; ++i) {
         // An overlong name is passed over and left empty; the entry still counts.

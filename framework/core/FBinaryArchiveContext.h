@@ -7,9 +7,10 @@
 // that make the objects by class name when first asked; references are
 // resolved by id once the whole record has been read.
 //
-// Readers check every count and size against the bytes the stream still
-// holds, limit how deep sets and objects nest, and fail instead of crashing
-// or allocating beyond what the input can justify.
+// Readers never ask the stream for its size (a compressing stream cannot
+// tell it): lists and blocks grow as their bytes arrive and fail at the first
+// short read. They limit how deep sets and objects nest, and fail instead of
+// crashing or allocating beyond what the input holds.
 
 #include <cstdint>
 

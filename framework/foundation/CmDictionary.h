@@ -19,6 +19,10 @@ class CmDictionary : public CmDLinkedList
     CM_DECLARE_REGISTERED_CLASS(CmDictionary, CmDLinkedList)
 
 public:
+    // The associations are the dictionary's own in every mode.
+    bool releasesElementsIn(int16_t) const override { return true; }
+    bool releasesKeysAndValuesIn(int16_t mode) const override { return mode != kNotOwned; }
+
     CmDictionary() = default;
     CmDictionary(const CmDictionary& other);
     CmDictionary& operator=(const CmDictionary& other);

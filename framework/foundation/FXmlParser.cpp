@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -910,6 +911,10 @@ bool FXmlParser::parseAttribute(CmArray& attributes, const char* text, int32_t l
         if (!attribute)
             return false;
     }
+    // A step of its own would copy the list once per few attributes: a tag
+    // with very many attributes would take quadratic time.
+    if (attributes.count() == attributes.getSize() && attributes.getSize() <= INT32_MAX / 2)
+        attributes.resize(std::max(16, attributes.getSize() * 2));
     if (!attributes.add(attribute)) {
         attributePool.push_back(attribute);
         return false;

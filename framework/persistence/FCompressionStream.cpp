@@ -366,16 +366,29 @@ ExpandedStreamView::ExpandedStreamView(FStream* stream) : stream(stream)
     auto* compressed = cmCast<FCompressionStream>(static_cast<CmObject*>(stream));
     if (!compressed || compressed->getExpectedSize() <= 0)
         return;
+    // The size comes with the stored data: the buffer grows as the bytes
+    // arrive, so a false size costs no more than the data that is there.
     const int32_t expected = compressed->getExpectedSize();
-    buffer = new (std::nothrow) CmBuffer(uint32_t(expected));
-    if (!buffer || buffer->getSize() < uint32_t(expected)) {
+    buffer = new (std::nothrow) CmBuffer(0);
+    if (!buffer) {
         complete = false;
         return;
     }
-    const int64_t got = compressed->read(buffer->getData(), expected);
-    const int32_t count = got > 0 ? int32_t(got) : 0;
-    complete = count == expected;
-    memory = new (std::nothrow) FMemoryStream(buffer->getData(), count);
+    int64_t filled = 0;
+    while (filled < expected) {
+        const int64_t stage = std::min<int64_t>(expected, std::max<int64_t>(kTransferBlock, filled * 2));
+        buffer->setCapacity(uint32_t(stage));
+        if (buffer->getCapacity() != uint32_t(stage))
+            break;
+        const int64_t wanted = stage - filled;
+        const int64_t got = compressed->read(buffer->getData() + filled, wanted);
+        if (got > 0)
+            filled += got;
+        if (got != wanted)
+            break;
+    }
+    complete = filled == expected;
+    memory = new (std::nothrow) FMemoryStream(buffer->getData(), int32_t(filled));
 }
 
 ExpandedStreamView::~ExpandedStreamView()

@@ -981,12 +981,17 @@ bool FXmlArchiveReader::readRoot(CmArray& attributes, bool isEmpty)
 
 void FXmlArchiveReader::resolveReferences()
 {
-    for (int32_t i = 0; i < pending->count(); ++i) {
-        auto* reference = static_cast<FXmlReference*>(pending->at(i));
+    // Walked with an iterator: indexing a linked list would make this quadratic.
+    CmIterator* iterator = pending->newIterator();
+    if (!iterator)
+        return;
+    while (!iterator->done()) {
+        auto* reference = static_cast<FXmlReference*>(iterator->next());
         FXmlReference key(reference->getId());
         if (auto* instance = cmCast<FXmlInstance>(ids->find(&key)))
             reference->setTarget(instance);
     }
+    delete iterator;
 }
 
 namespace {

@@ -174,15 +174,15 @@ public:
         int32_t count = 0;
         if (!archive.stream->readInt32(&count) || count < 0)
             return archivetest::readFailed(archive);
-        // Every entry takes at least four bytes.
+        // Taken as they arrive: a false count ends at the first read that
+        // finds nothing more.
         FStream& stream = *archive.stream;
-        int64_t here = stream.tell();
-        int64_t end = stream.seek(0, FStreamer::kSeekEnd);
-        stream.seek(here, FStreamer::kSeekSet);
-        if (end < here || count > (end - here) / 4)
-            return archivetest::readFailed(archive);
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i) {
+            const int64_t before = stream.tell();
             elements.push_back(archive.readObject(nullptr));
+            if (stream.tell() <= before)
+                return archivetest::readFailed(archive);
+        }
         return true;
     }
 

@@ -7,8 +7,12 @@
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmOrderedArray.h"
+#include "framework/core/CmHashTable.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
+#include "framework/core/FBinaryArchive.h"
+#include "framework/core/FBinaryArchiveContext.h"
 #include "framework/core/FMemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +46,8 @@ public:
     }
     bool save(FArchive& archive) override { return archive.stream->writeInt32(value); }
     bool load(FArchive& archive) override { return archive.stream->readInt32(&value); }
+    bool storeAttributes(FAttributes& attributes) override { return attributes.setInt("v", value); }
+    bool restoreAttributes(FAttributes& attributes) override { return attributes.getInt32("v", value); }
 
     static int& live()
     {
@@ -497,6 +503,171 @@ TEST_F(ContainerArchiveTest, DictionaryWithARepeatedKeyFailsWithoutLeaks)
     EXPECT_EQ(result.object, nullptr);
     EXPECT_EQ(result.status, FArchive::kLoadFailed);
     EXPECT_EQ(StoredNumber::live(), 0) << "the refused association took its key and value along";
+}
+
+// Containers whose stored mode releases nothing: 0, and a value that is no mode.
+struct NonReleasingCase
+{
+    const char* name;
+    std::function<CmContainer*()> make;
+    bool keyed;
+};
+
+const NonReleasingCase kNonReleasing[] = {
+    {"CmLinkedList", [] { return new CmLinkedList; }, false},
+    {"CmOrderedArray", [] { return new CmOrderedArray; }, false},
+    {"CmArray", [] { return new CmArray(0, 2); }, false},
+    {"CmBTreeDictionary", [] { return new CmBTreeDictionary; }, true},
+    {"CmHashDictionary", [] { return new CmHashDictionary; }, true},
+};
+
+// Three numbers (as keys and values of a dictionary) in a container of that
+// mode; `keeper` holds the numbers themselves.
+CmContainer* filledWithNumbers(const NonReleasingCase& c, int16_t mode, CmLinkedList& keeper)
+{
+    CmContainer* container = c.make();
+    container->setOwnership(mode);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* number = new StoredNumber(i);
+        keeper.add(number);
+        if (c.keyed) {
+            auto* value = new StoredNumber(10 + i);
+            keeper.add(value);
+            auto* dictionary = cmCast<CmBTreeDictionary>(container);
+            if (dictionary)
+                dictionary->add(number, value);
+            else
+                static_cast<CmHashDictionary*>(container)->add(number, value);
+        } else {
+            container->add(number);
+        }
+    }
+    return container;
+}
+
+template <class Archive>
+std::string writtenBy(CmObject* object)
+{
+    FMemoryStream stream;
+    Archive archive(&stream, true);
+    EXPECT_TRUE(archive.writeObject(object));
+    return contentOf(stream);
+}
+
+template <class Archive>
+void readAndDrop(const std::string& bytes)
+{
+    FMemoryStream stream;
+    stream.write(bytes.data(), int64_t(bytes.size()));
+    stream.rewind();
+    Archive archive(&stream, false);
+    if (CmObject* object = archive.readObject(nullptr))
+        object->removeReference();
+}
+
+TEST_F(ContainerArchiveTest, LoadsInAModeThatReleasesNothingGiveTheirElementsBack)
+{
+    using Write = std::string (*)(CmObject*);
+    using Read = void (*)(const std::string&);
+    const std::pair<Write, Read> archives[] = {{&writtenBy<FObjectArchive>, &readAndDrop<FObjectArchive>},
+                                               {&writtenBy<FBinaryArchive>, &readAndDrop<FBinaryArchive>}};
+    for (const NonReleasingCase& c : kNonReleasing) {
+        for (int16_t mode : {CmContainer::kNotOwned, int16_t(7)}) {
+            for (const auto& [write, read] : archives) {
+                std::string bytes;
+                {
+                    CmLinkedList keeper;
+                    keeper.setOwnership(CmContainer::kOwned);
+                    releaseObjectPointer source(filledWithNumbers(c, mode, keeper));
+                    bytes = write(source.get());
+                }
+                ASSERT_EQ(StoredNumber::live(), 0);
+                // Whole, and cut inside the last number: the load fails there.
+                for (size_t cut : {size_t(0), size_t(2)}) {
+                    read(bytes.substr(0, bytes.size() - cut));
+                    EXPECT_EQ(StoredNumber::live(), 0) << c.name << " mode " << mode << " cut " << cut;
+                    StoredNumber::live() = 0;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ContainerArchiveTest, LoadedElementsStayWhileTheContainerLives)
+{
+    CmLinkedList keeper;
+    keeper.setOwnership(CmContainer::kOwned);
+    std::string bytes;
+    {
+        releaseObjectPointer source(filledWithNumbers(kNonReleasing[0], CmContainer::kNotOwned, keeper));
+        bytes = written(source.get());
+    }
+    keeper.removeAll();
+    ReadResult result = readBack(bytes);
+    ASSERT_NE(result.object, nullptr);
+    auto* list = static_cast<CmContainer*>(result.object);
+    EXPECT_EQ(list->getOwnership(), CmContainer::kNotOwned);
+    // Taken out in mode 0, an element is still the caller's to use.
+    CmObject* first = list->at(0);
+    EXPECT_TRUE(list->remove(first));
+    EXPECT_EQ(cmCast<StoredNumber>(first)->value, 0);
+    EXPECT_EQ(StoredNumber::live(), 3);
+    result.object->removeReference();
+    EXPECT_EQ(StoredNumber::live(), 0);
+}
+
+TEST_F(ContainerArchiveTest, RestoresInAModeThatReleasesNothingGiveTheirElementsBack)
+{
+    for (int16_t mode : {CmContainer::kNotOwned, int16_t(7)}) {
+        FAttributes set;
+        {
+            CmLinkedList keeper;
+            keeper.setOwnership(CmContainer::kOwned);
+            releaseObjectPointer source(filledWithNumbers(kNonReleasing[0], mode, keeper));
+            ASSERT_TRUE(source.get()->storeAttributes(set));
+            // Through the binary attribute form: the elements come back as
+            // wrappers that make the numbers when asked.
+            FMemoryStream stream;
+            FBinaryArchiveContext writer(&stream, true);
+            ASSERT_TRUE(writeBinaryAttributesTop(writer, set));
+            stream.rewind();
+            set.removeAll();
+            FBinaryArchiveContext reader(&stream, false);
+            ASSERT_TRUE(readBinaryAttributesTop(reader, set));
+        }
+        ASSERT_EQ(StoredNumber::live(), 0);
+        {
+            CmLinkedList restored;
+            ASSERT_TRUE(restored.restoreAttributes(set));
+            EXPECT_EQ(restored.count(), 3);
+            set.removeAll();
+            EXPECT_EQ(StoredNumber::live(), 3) << "the restored list keeps its elements";
+        }
+        EXPECT_EQ(StoredNumber::live(), 0) << "mode " << mode;
+        StoredNumber::live() = 0;
+    }
+}
+
+TEST_F(ContainerArchiveTest, AssociationsInAListGiveBackTheirKeysAndValues)
+{
+    // Only dictionaries release what an association holds; a list that
+    // loads associations keeps what their loads took and gives it back.
+    std::string bytes;
+    {
+        auto* key = new StoredNumber(1);
+        auto* value = new StoredNumber(2);
+        CmLinkedList list;
+        list.setOwnership(CmContainer::kOwned);
+        list.add(new CmAssociation(key, value));
+        bytes = written(&list);
+        key->removeReference();
+        value->removeReference();
+    }
+    ReadResult result = readBack(bytes);
+    ASSERT_NE(result.object, nullptr);
+    EXPECT_EQ(StoredNumber::live(), 2);
+    result.object->removeReference();
+    EXPECT_EQ(StoredNumber::live(), 0);
 }
 
 } // namespace

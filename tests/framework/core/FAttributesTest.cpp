@@ -17,6 +17,7 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/core/FXmlInstance.h"
 #include "framework/core/FXmlObject.h"
+#include "tests/framework/core/ScaleTestSupport.h"
 
 namespace {
 
@@ -458,6 +459,65 @@ TEST(FAttributesTest, SelfContainedPassEndsOnObjectsThatReachThemselves)
     auto* back = cmCast<FXmlReference>(inner->getAttributes()->lookup("link")->getObject());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getId(), instance->getId());
+}
+
+TEST(FAttributesTest, ManyValuesTakeTimeInProportion)
+{
+    scaletest::expectProportional(
+        [](int32_t n) {
+            FAttributes set;
+            std::vector<std::string> names;
+            names.reserve(size_t(n));
+            for (int32_t i = 0; i < n; ++i)
+                names.push_back("value" + std::to_string(i));
+            for (int32_t i = 0; i < n; ++i)
+                set.setInt(names[size_t(i)].c_str(), i);
+            // A few go (each removal moves the entries after it); a new value
+            // under a removed name goes last.
+            for (int32_t i = 0; i < 100; i += 10)
+                EXPECT_TRUE(set.remove(names[size_t(i)].c_str()));
+            set.setInt(names[0].c_str(), -1);
+            int64_t sum = 0;
+            for (int32_t i = 0; i < n; ++i)
+                sum += set.getInt64Value(names[size_t(i)].c_str());
+            int64_t expected = -1;
+            for (int32_t i = 0; i < n; ++i)
+                expected += i % 10 || i >= 100 ? i : 0;
+            EXPECT_EQ(sum, expected);
+            ASSERT_EQ(set.countValues(), n - 10 + 1);
+            EXPECT_STREQ(set.valueAt(0)->getKey(), "value1");
+            EXPECT_STREQ(set.valueAt(9)->getKey(), "value11");
+            EXPECT_STREQ(set.valueAt(set.countValues() - 1)->getKey(), "value0");
+            EXPECT_FALSE(set.contains(names[10].c_str()));
+            EXPECT_TRUE(set.contains(names[100].c_str()));
+        },
+        100000, 60.0);
+}
+
+TEST(FAttributesTest, RemovalsKeepEveryOtherValueFindable)
+{
+    FAttributes set;
+    const int32_t n = 2000;
+    for (int32_t i = 0; i < n; ++i)
+        set.setInt(("k" + std::to_string(i)).c_str(), i);
+    std::vector<bool> gone(size_t(n), false);
+    uint32_t x = 1;
+    for (int32_t round = 0; round < n / 2; ++round) {
+        x = x * 214013u + 2531011u;
+        const int32_t i = int32_t((x >> 16) % uint32_t(n));
+        EXPECT_EQ(set.remove(("k" + std::to_string(i)).c_str()), !gone[size_t(i)]);
+        gone[size_t(i)] = true;
+    }
+    int32_t left = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        EXPECT_EQ(set.contains(name.c_str()), !gone[size_t(i)]) << name;
+        if (!gone[size_t(i)]) {
+            EXPECT_EQ(set.getInt64Value(name.c_str()), i);
+            EXPECT_STREQ(set.valueAt(left++)->getKey(), name.c_str()) << "insertion order";
+        }
+    }
+    EXPECT_EQ(set.countValues(), left);
 }
 
 } // namespace

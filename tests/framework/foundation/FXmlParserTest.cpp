@@ -5,6 +5,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FMemoryStream.h"
+#include "tests/framework/core/ScaleTestSupport.h"
 #include "tests/framework/foundation/XmlTestSupport.h"
 
 #include <expat.h>
@@ -546,6 +547,42 @@ TEST(FXmlHostParser, AbortStopsAfterTheCurrentCallback)
         EXPECT_STREQ(current.text(), "a");
         stream->release();
     }
+}
+
+// Counts the attributes of each tag and keeps the last one.
+class AttributeCounter : public FXmlParser
+{
+public:
+    using FXmlParser::FXmlParser;
+    bool startElement(const char*, CmArray& attributes, bool, void*) override
+    {
+        count += attributes.count();
+        if (attributes.count() > 0)
+            last = static_cast<FXmlAttribute*>(attributes.at(attributes.count() - 1))->value.text();
+        return true;
+    }
+    bool endElement(const char*, void*) override { return true; }
+    void characters(const char*, int32_t, void*) override {}
+
+    int64_t count = 0;
+    std::string last;
+};
+
+TEST(FXmlParser, ManyAttributesTakeTimeInProportion)
+{
+    scaletest::expectProportional(
+        [](int32_t n) {
+            std::string text = "<a";
+            for (int32_t i = 0; i < n; ++i)
+                text += " k" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+            text += "/>";
+            FMemoryStream stream(text.data(), int32_t(text.size()));
+            AttributeCounter parser(&stream);
+            EXPECT_TRUE(parser.parse());
+            EXPECT_EQ(parser.count, n);
+            EXPECT_EQ(parser.last, std::to_string(n - 1));
+        },
+        100000, 60.0);
 }
 
 } // namespace

@@ -256,6 +256,22 @@ TEST_F(FCompressionStreamTest, ExpandedViewHoldsTheWholeContent)
     EXPECT_EQ(same.get(), &plain);
 }
 
+TEST_F(FCompressionStreamTest, ExpandedViewOfAFalseSizeHoldsWhatCame)
+{
+    // The stored size claims far more than the data holds: the view takes
+    // what arrives, over several stages, and says it is incomplete.
+    const std::string data = noiseBytes(300000);
+    releaseObjectPointer packed(streamOf(compress(data)));
+    auto* stream = new FCompressionStream(static_cast<FStream*>(packed.get()), &engine);
+    releaseObjectPointer hold(stream);
+    ASSERT_TRUE(stream->openForReading(0x7FFFFFF0));
+    ExpandedStreamView view(stream);
+    EXPECT_FALSE(view.isComplete());
+    auto* memory = cmCast<FMemoryStream>(static_cast<CmObject*>(view.get()));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(contentOf(*memory), data);
+}
+
 TEST_F(FCompressionStreamTest, StartingOverReturnsToWhereTheCompressedDataBegan)
 {
     const std::string data = textBytes(3000);

@@ -16,6 +16,7 @@
 #include "framework/core/FXmlInstance.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FXmlArchive.h"
+#include "tests/framework/core/ScaleTestSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -641,4 +642,23 @@ TEST_F(FXmlArchiveFiles, ASaveCutShortLeavesTheBackupToRead)
     writeFile(folder() + "Example_old.xml", "<Example>\r\n   <int name=\"n\" value=\"9\"/>\r\n</Example>\r\n");
     ASSERT_TRUE(loadObjectFromFile("Example", "Example", loaded));
     EXPECT_EQ(loaded.n, 5);
+}
+
+TEST(FXmlArchive, ManyReferencesTakeTimeInProportion)
+{
+    scaletest::expectProportional(
+        [](int32_t n) {
+            std::string text = "<Settings><obj class=\"ExampleObject\" name=\"o\" ID=\"5\">"
+                               "<int name=\"n\" value=\"3\"/></obj><list name=\"l\" type=\"obj\">";
+            for (int32_t i = 0; i < n; ++i)
+                text += "<item value=\"5\"/>";
+            text += "</list></Settings>";
+            FAttributes back;
+            ASSERT_TRUE(readArchive(text, back));
+            EXPECT_EQ(back.countListItems("l"), n);
+            releaseObjectPointer first(back.nextFromObjectList("l", "ExampleObject"));
+            ASSERT_NE(first.get(), nullptr);
+            EXPECT_EQ(static_cast<ExampleObject*>(first.get())->n, 3);
+        },
+        100000, 60.0);
 }
