@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 CHECK_DIR := build/check
+TSAN_DIR := build/tsan
 
 .PHONY: all run check deps release clean
 
@@ -21,6 +22,10 @@ check: deps
 	cmake -S . -B $(CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSEL_SANITIZE=ON
 	cmake --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS) --timeout 300
+	# The concurrency tests again under ThreadSanitizer: only their executables are built.
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF
+	cmake --build $(TSAN_DIR) --target tsan_tests -j $(JOBS)
+	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure -j $(JOBS) --timeout 300
 
 clean:
 	rm -rf build

@@ -19,12 +19,22 @@ function(tessel_library)
 endfunction()
 
 # One GoogleTest executable per tested folder: tests/<folder>/*.cpp -> test_<folder>.
+# TSAN names the folder's files that test concurrency: in the ThreadSanitizer
+# build (TESSEL_TSAN) only they are built, as test_<folder>_tsan, labelled
+# "tsan" and part of the target tsan_tests; the folder's other tests are not.
 function(tessel_test)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;TSAN" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   set(name test_${name})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(TESSEL_TSAN)
+    set(TESSEL_LAST_TEST "" PARENT_SCOPE)
+    list(TRANSFORM ARG_TSAN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set(sources ${ARG_TSAN})
+    set(name ${name}_tsan)
+    set(ARG_LABELS tsan)
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -35,8 +45,13 @@ function(tessel_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # From the build root: with ccache's base dir, __FILE__ (which fixtures are
+  # found by) is relative to it.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  if(TESSEL_TSAN)
+    add_dependencies(tsan_tests ${name})
+  endif()
   set(TESSEL_LAST_TEST ${name} PARENT_SCOPE)
 endfunction()
 

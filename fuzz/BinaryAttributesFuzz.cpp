@@ -15,42 +15,6 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchiveContext.h"
 #include "framework/core/FMemoryStream.h"
-#include "framework/core/FXmlInstance.h"
-#include "framework/core/FXmlObject.h"
-
-namespace {
-
-void dropTargets(FAttributes& set, int depth);
-
-// A reference holds its target, so an object whose set mentions the object
-// itself keeps itself alive until someone asks for it. The target does not
-// make the set a different one, so the references let go of theirs here.
-void dropTargets(CmObject* object, int depth)
-{
-    if (auto* reference = cmCast<FXmlReference>(object))
-        reference->setTarget(nullptr);
-    else if (auto* instance = cmCast<FXmlInstance>(object); instance && instance->getAttributes())
-        dropTargets(*instance->getAttributes(), depth + 1);
-    else if (auto* set = cmCast<FAttributes>(object))
-        dropTargets(*set, depth + 1);
-    else if (auto* objects = cmCast<FObjectList>(object))
-        for (int32_t i = 0; i < objects->count(); ++i)
-            dropTargets(objects->at(i), depth + 1);
-    else if (auto* sets = cmCast<FSubList>(object))
-        for (int32_t i = 0; i < sets->count(); ++i)
-            dropTargets(sets->at(i), depth + 1);
-}
-
-void dropTargets(FAttributes& set, int depth)
-{
-    if (depth > 4 * FBinaryArchiveContext::kMaxDepth)
-        return;
-    for (int32_t i = 0; i < set.countValues(); ++i)
-        if (set.valueAt(i)->getKind() == FAttributeValue::kObject)
-            dropTargets(set.valueAt(i)->getObject(), depth);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -88,10 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* again = new FAttributes;
         FBinaryArchiveContext reader(&written, false);
         readBinaryAttributesTop(reader, *again);
-        dropTargets(*again, 0);
         again->removeReference();
     }
-    dropTargets(*set, 0);
     set->removeReference();
     return 0;
 }

@@ -2,8 +2,8 @@
 // the document shape; the rest is the document. What was read is written
 // again, and a document the writer accepts must read back. Then every object
 // the set reaches is made, which restores registered classes from the input.
-// An object whose stored set refers to itself holds its own wrapper until it
-// is made, so run the fuzzer itself with -detect_leaks=0.
+// Run it with leak detection on: what the read leaves behind is a fault of
+// the reader.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

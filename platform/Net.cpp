@@ -194,6 +194,39 @@ WaitResult Socket::waitLocked(int32_t mode, int32_t timeoutMs)
     }
 }
 
+int64_t Socket::clockMs()
+{
+    return nowMs();
+}
+
+void Socket::setTimeouts(int32_t connectMs, int32_t idleMs)
+{
+    connectTimeout.store(std::max(connectMs, 0));
+    idleTimeout.store(std::max(idleMs, 0));
+}
+
+void Socket::setDeadline(int64_t atMs)
+{
+    deadline.store(std::max<int64_t>(atMs, 0));
+}
+
+WaitResult Socket::waitLimited(int32_t mode, int32_t idleMs)
+{
+    int64_t limit = idleMs;
+    if (const int64_t end = deadline.load(); end > 0) {
+        const int64_t left = end - nowMs();
+        if (left <= 0) {
+            expired.store(true);
+            return WaitResult::Timeout;
+        }
+        limit = limit > 0 ? std::min(limit, left) : left;
+    }
+    const WaitResult result = waitLocked(mode, int32_t(std::min<int64_t>(limit, INT32_MAX)));
+    if (result == WaitResult::Timeout)
+        expired.store(true);
+    return result;
+}
+
 WaitResult Socket::wait(int32_t mode, int32_t timeoutMs)
 {
     Use use(*this);
@@ -208,6 +241,7 @@ WaitResult Socket::wait(int32_t mode, int32_t timeoutMs)
 template <class Call>
 long Socket::retry(int32_t waitMode, bool block, bool* wouldBlock, Call call)
 {
+    expired.store(false);
     for (;;) {
         const long n = call();
         if (n >= 0)
@@ -221,7 +255,7 @@ long Socket::retry(int32_t waitMode, bool block, bool* wouldBlock, Call call)
                 *wouldBlock = true;
             return -1;
         }
-        if (waitLocked(waitMode, 0) != WaitResult::Ready)
+        if (waitLimited(waitMode, idleTimeout.load()) != WaitResult::Ready)
             return -1;
     }
 }
@@ -306,7 +340,8 @@ bool Socket::connect(uint32_t address, uint16_t port, bool block)
         return false;
     if (!block)
         return false;
-    if (waitLocked(kWaitWrite, 0) != WaitResult::Ready)
+    expired.store(false);
+    if (waitLimited(kWaitWrite, connectTimeout.load()) != WaitResult::Ready)
         return false;
     int error = 0;
     socklen_t length = sizeof error;

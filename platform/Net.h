@@ -12,6 +12,7 @@
 // Addresses are 32-bit IPv4 addresses in network byte order; ports are in
 // host byte order.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -79,6 +80,17 @@ public:
     // waiter; the descriptor is released when the last call using it leaves.
     void close();
 
+    // Limits of blocking calls in milliseconds, 0 for none: connectMs for a
+    // connect, idleMs for each wait for bytes to arrive or room to send. A
+    // peer that accepts and never answers cannot hold a caller for ever.
+    void setTimeouts(int32_t connectMs, int32_t idleMs);
+    // Blocking calls also fail once the steady clock (clockMs) passes this
+    // time, however slowly bytes keep coming; 0 for none.
+    void setDeadline(int64_t atMs);
+    // A blocking call failed because a limit ran out (cleared by the next call).
+    bool timedOut() const { return expired.load(); }
+    static int64_t clockMs();
+
 private:
     class Use;
     bool enter();
@@ -86,6 +98,8 @@ private:
     void releaseDescriptor();
     bool makeWakeup();
     WaitResult waitLocked(int32_t mode, int32_t timeoutMs);
+    // A wait of a blocking call: the idle limit and the deadline apply.
+    WaitResult waitLimited(int32_t mode, int32_t idleMs);
     template <class Call>
     long retry(int32_t waitMode, bool block, bool* wouldBlock, Call call);
 
@@ -95,6 +109,10 @@ private:
     int users = 0;
     bool closed = false;
     bool released = false;
+    std::atomic<int32_t> connectTimeout{0};
+    std::atomic<int32_t> idleTimeout{0};
+    std::atomic<int64_t> deadline{0};
+    std::atomic<bool> expired{false};
 };
 
 // Dotted IPv4 text (a.b.c.d) into an address; false for anything else.

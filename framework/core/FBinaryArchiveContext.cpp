@@ -302,6 +302,28 @@ TextRead readLengthText(FStream& stream, FString& text)
 bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FString& name, CmHashTable& ids,
                     CmLinkedList& pending);
 
+// A reference takes its target when it is read, and only a record that has
+// ended before it: a writer puts an object's record at its first appearance,
+// so references only ever look back. Taking no other keeps references from
+// closing a loop of ownership (a record holding a reference to itself, or two
+// records referring to each other), which nothing would ever free. A record
+// still open or still to come leaves the reference without target; an id
+// that no record has is checked when the read is over (pending).
+FXmlReference* makeReference(int64_t id, CmHashTable& ids, CmLinkedList& pending)
+{
+    auto* reference = new (std::nothrow) FXmlReference(id);
+    if (!reference)
+        return nullptr;
+    FXmlReference probe(id);
+    if (auto* target = cmCast<FXmlInstance>(ids.find(&probe))) {
+        reference->setTarget(target);
+    } else if (!pending.add(reference)) {
+        reference->removeReference();
+        return nullptr;
+    }
+    return reference;
+}
+
 FAttributes* readNestedSet(FBinaryArchiveContext& context, CmHashTable& ids, CmLinkedList& pending)
 {
     auto* nested = new (std::nothrow) FAttributes;
@@ -480,12 +502,9 @@ bool readObjectValue(FBinaryArchiveContext& context, FAttributes& set, const FSt
         int64_t id = 0;
         if (!stream.readInt64(&id))
             return false;
-        auto* reference = new (std::nothrow) FXmlReference(id);
-        if (!reference || !pending.add(reference)) {
-            if (reference)
-                reference->removeReference();
+        FXmlReference* reference = makeReference(id, ids, pending);
+        if (!reference)
             return false;
-        }
         set.setObject(key, reference, true);
         return true;
     }
@@ -553,10 +572,8 @@ bool readObjectList(FBinaryArchiveContext& context, FAttributes& set, const FStr
             }
         } else if (itemKind == FBinaryArchiveContext::kObjectReference) {
             int64_t id = 0;
-            auto* reference = stream.readInt64(&id) ? new (std::nothrow) FXmlReference(id) : nullptr;
-            if (!reference || !pending.add(reference)) {
-                if (reference)
-                    reference->removeReference();
+            FXmlReference* reference = stream.readInt64(&id) ? makeReference(id, ids, pending) : nullptr;
+            if (!reference) {
                 list->removeReference();
                 return false;
             }
@@ -792,10 +809,7 @@ bool readBinaryAttributesTop(FBinaryArchiveContext& context, FAttributes& attrib
     while (resolved && !iterator->done()) {
         auto* reference = static_cast<FXmlReference*>(iterator->next());
         FXmlReference probe(reference->getId());
-        if (auto* target = cmCast<FXmlInstance>(ids.find(&probe)))
-            reference->setTarget(target);
-        else
-            resolved = false;
+        resolved = cmCast<FXmlInstance>(ids.find(&probe)) != nullptr;
     }
     delete iterator;
     return resolved;

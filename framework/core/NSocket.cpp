@@ -191,3 +191,23 @@ void NSocket::close()
 {
     socket->close();
 }
+
+void NSocket::setTimeouts(int32_t connectMs, int32_t idleMs)
+{
+    socket->setTimeouts(connectMs, idleMs);
+}
+
+void NSocket::setDeadline(int64_t atMs)
+{
+    socket->setDeadline(atMs);
+}
+
+bool NSocket::hasTimedOut() const
+{
+    return socket->timedOut();
+}
+
+int64_t NSocket::clockMs()
+{
+    return platform::net::Socket::clockMs();
+}

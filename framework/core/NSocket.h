@@ -91,6 +91,15 @@ public:
     void close();
     void cancel() { close(); }
 
+    // Limits of blocking calls in milliseconds (0: none; none at first): a
+    // connect, and each wait for bytes to arrive or room to send. Blocking
+    // calls also fail once `atMs` of the steady clock (clockMs) passed (0: no end).
+    void setTimeouts(int32_t connectMs, int32_t idleMs);
+    void setDeadline(int64_t atMs);
+    // The last blocking call failed because a limit ran out.
+    bool hasTimedOut() const;
+    static int64_t clockMs();
+
 private:
     std::unique_ptr<platform::net::Socket> socket;
     bool nonBlocking = false;

@@ -104,7 +104,9 @@ NStream::NStream(const NStream& other)
       remotePort(other.remotePort),
       localAddress(other.localAddress),
       localPort(other.localPort),
-      bytesReceived(other.bytesReceived)
+      bytesReceived(other.bytesReceived),
+      connectTimeout(other.connectTimeout),
+      readTimeout(other.readTimeout)
 {
     cancelled.store(other.isCancelled());
     socket = other.holdSocket();
@@ -186,6 +188,8 @@ bool NStream::connectSocket(const char* host, int32_t port, int32_t type, int32_
         return false;
     if (port < 0 || port > 0xFFFF)
         return false;
+    // Datagram sockets wait for datagrams as long as their owner wants.
+    next->setTimeouts(connectTimeout, type == NSocket::kTypeStream ? readTimeout : 0);
 
     uint32_t address = 0;
     if (!platform::net::parseDotted(host, &address)) {
@@ -200,6 +204,34 @@ bool NStream::connectSocket(const char* host, int32_t port, int32_t type, int32_
     updateRemoteAddress();
     connected = true;
     return true;
+}
+
+void NStream::setTimeouts(int32_t connectMs, int32_t readMs)
+{
+    connectTimeout = std::max(connectMs, 0);
+    readTimeout = std::max(readMs, 0);
+    if (NSocket* held = holdSocket()) {
+        held->setTimeouts(connectTimeout, readTimeout);
+        held->removeReference();
+    }
+}
+
+void NStream::setReadDeadline(int32_t ms)
+{
+    if (NSocket* held = holdSocket()) {
+        held->setDeadline(ms > 0 ? NSocket::clockMs() + ms : 0);
+        held->removeReference();
+    }
+}
+
+bool NStream::hasTimedOut() const
+{
+    NSocket* held = holdSocket();
+    if (!held)
+        return false;
+    const bool timedOut = held->hasTimedOut();
+    held->removeReference();
+    return timedOut;
 }
 
 bool NStream::connect(const char* host, int32_t port, int32_t protocol)

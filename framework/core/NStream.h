@@ -43,6 +43,19 @@ public:
     // Longest line readString takes.
     static constexpr int32_t kMaxLineLength = 64 * 1024;
 
+    // Limits of the TCP connections a stream makes, in milliseconds (0: none):
+    // the connect, and each wait for the peer's next bytes (or for room to
+    // send). A connection accepted by a server has none.
+    static constexpr int32_t kDefaultConnectTimeout = 30 * 1000;
+    static constexpr int32_t kDefaultReadTimeout = 60 * 1000;
+    // For the next connect (and the present connection).
+    void setTimeouts(int32_t connectMs, int32_t readMs);
+    // Reads fail once this many milliseconds from now have passed, however
+    // slowly bytes keep coming (a whole answer must arrive in time); 0 ends the limit.
+    void setReadDeadline(int32_t ms);
+    // The last connect, read or write failed because a limit ran out.
+    bool hasTimedOut() const;
+
     // One text line without its LF (or CR LF): its length, or -1 when
     // cancelled, when the connection ended before any byte of the line, or
     // when the line grows beyond kMaxLineLength (the line then empty).
@@ -104,6 +117,8 @@ protected:
     uint16_t localPort = 0;
     int64_t bytesReceived = 0;
     FStream* echoStream = nullptr;
+    int32_t connectTimeout = kDefaultConnectTimeout;
+    int32_t readTimeout = kDefaultReadTimeout;
 
 private:
     // Guards the socket pointer against a cancel from another thread.

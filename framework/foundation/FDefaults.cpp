@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,17 @@ FDefaultsFileFunction fileLoader = nullptr;
 FDefaultsFileFunction fileSaver = nullptr;
 // The module's own pool, whose end also ends the callback lists.
 const FDefaultPool* modulePool = nullptr;
+
+// Guards every group and pool of the module: the GUI thread changes settings
+// while workers (the URL handlers) read them. Recursive, as pool operations
+// run group operations.
+std::recursive_mutex& defaultsLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using DefaultsGuard = std::lock_guard<std::recursive_mutex>;
 
 // Read by the legacy import only; made on first use, so they can be set from
 // static initialisers too.
@@ -254,6 +266,7 @@ FDefaults::FDefaults(const char* name, int32_t version) : name(name), version(ve
 
 FDefaults::FDefaults(const FDefaults& other) : CmObject(other), name(other.name), version(other.version)
 {
+    DefaultsGuard guard(defaultsLock());
     values.copyEntriesFrom(other.values);
 }
 
@@ -274,6 +287,7 @@ int32_t FDefaults::compare(const CmObject* other) const
 
 bool FDefaults::storeAttributes(FAttributes& attributes)
 {
+    DefaultsGuard guard(defaultsLock());
     attributes.setFString(kGroup, name);
     if (version != 0)
         attributes.setInt(kVersion, version);
@@ -283,6 +297,7 @@ bool FDefaults::storeAttributes(FAttributes& attributes)
 
 bool FDefaults::restoreAttributes(FAttributes& attributes)
 {
+    DefaultsGuard guard(defaultsLock());
     attributes.getFString(kGroup, name);
     attributes.getInt32(kVersion, version);
     attributes.restoreAdditionalAttributes(values, kValues);
@@ -291,21 +306,25 @@ bool FDefaults::restoreAttributes(FAttributes& attributes)
 
 bool FDefaults::isEmpty() const
 {
+    DefaultsGuard guard(defaultsLock());
     return isAttributeListEmpty(values);
 }
 
 bool FDefaults::setInt(const char* key, int32_t value)
 {
+    DefaultsGuard guard(defaultsLock());
     return values.setInt(key, value);
 }
 
 bool FDefaults::setInt64(const char* key, int64_t value)
 {
+    DefaultsGuard guard(defaultsLock());
     return values.setInt(key, value);
 }
 
 int32_t FDefaults::getInt(const char* key) const
 {
+    DefaultsGuard guard(defaultsLock());
     int64_t value = 0;
     findInt64Attribute(values, key, value);
     return narrow(value);
@@ -313,6 +332,7 @@ int32_t FDefaults::getInt(const char* key) const
 
 int64_t FDefaults::getInt64(const char* key) const
 {
+    DefaultsGuard guard(defaultsLock());
     int64_t value = 0;
     findInt64Attribute(values, key, value);
     return value;
@@ -320,6 +340,7 @@ int64_t FDefaults::getInt64(const char* key) const
 
 bool FDefaults::findInt(const char* key, int32_t& value) const
 {
+    DefaultsGuard guard(defaultsLock());
     int64_t wide = 0;
     if (!findInt64Attribute(values, key, wide))
         return false;
@@ -329,26 +350,31 @@ bool FDefaults::findInt(const char* key, int32_t& value) const
 
 bool FDefaults::findInt64(const char* key, int64_t& value) const
 {
+    DefaultsGuard guard(defaultsLock());
     return findInt64Attribute(values, key, value);
 }
 
 bool FDefaults::initInt(const char* key, int32_t value)
 {
+    DefaultsGuard guard(defaultsLock());
     return !hasAttribute(values, key) && setInt(key, value);
 }
 
 bool FDefaults::initInt64(const char* key, int64_t value)
 {
+    DefaultsGuard guard(defaultsLock());
     return !hasAttribute(values, key) && setInt64(key, value);
 }
 
 bool FDefaults::setFloat(const char* key, double value)
 {
+    DefaultsGuard guard(defaultsLock());
     return values.setFloat(key, value);
 }
 
 double FDefaults::getFloat(const char* key) const
 {
+    DefaultsGuard guard(defaultsLock());
     double value = 0.0;
     getFloatAttribute(values, key, value);
     return value;
@@ -356,32 +382,38 @@ double FDefaults::getFloat(const char* key) const
 
 bool FDefaults::findFloat(const char* key, double& value) const
 {
+    DefaultsGuard guard(defaultsLock());
     return getFloatAttribute(values, key, value);
 }
 
 bool FDefaults::initFloat(const char* key, double value)
 {
+    DefaultsGuard guard(defaultsLock());
     return !hasAttribute(values, key) && setFloat(key, value);
 }
 
 bool FDefaults::setString(const char* key, const char* text)
 {
+    DefaultsGuard guard(defaultsLock());
     return values.setString(key, text);
 }
 
 const char* FDefaults::getString(const char* key) const
 {
+    DefaultsGuard guard(defaultsLock());
     const FStringIDAttribute* entry = values.findAttributeValue(key);
     return entry ? entry->getString() : nullptr;
 }
 
 bool FDefaults::initString(const char* key, const char* text)
 {
+    DefaultsGuard guard(defaultsLock());
     return !hasAttribute(values, key) && setString(key, text);
 }
 
 bool FDefaults::setObject(const char* key, CmObject* object)
 {
+    DefaultsGuard guard(defaultsLock());
     if (values.setObject(key, object, kAttributeOwned))
         return true;
     // The reference was handed over: it must not leak.
@@ -392,11 +424,13 @@ bool FDefaults::setObject(const char* key, CmObject* object)
 
 CmObject* FDefaults::getObject(const char* key, const char* className) const
 {
+    DefaultsGuard guard(defaultsLock());
     return values.findObject(key, className);
 }
 
 bool FDefaults::removeValue(const char* key)
 {
+    DefaultsGuard guard(defaultsLock());
     return values.remove(key);
 }
 
@@ -418,6 +452,7 @@ FDefaultPool::FDefaultPool(const FDefaultPool& other)
     : CmObject(other), groups(other.groups), autoSavers(other.autoSavers), pendingAutoSavers(other.pendingAutoSavers),
       loaded(other.loaded), closed(other.closed), registryNumber(other.registryNumber)
 {
+    DefaultsGuard guard(defaultsLock());
     if (pendingAutoSavers)
         pendingAutoSavers->addReference();
 }
@@ -447,6 +482,7 @@ tresult FDefaultPool::queryInterface(const FUID& iid, void** object)
 
 bool FDefaultPool::storeAttributes(FAttributes& attributes)
 {
+    DefaultsGuard guard(defaultsLock());
     for (int32_t i = 0; i < groups.count(); ++i) {
         auto* group = static_cast<FDefaults*>(groups.at(i));
         if (group->isEmpty())
@@ -477,6 +513,7 @@ bool FDefaultPool::storeAttributes(FAttributes& attributes)
 
 bool FDefaultPool::restoreAttributes(FAttributes& attributes)
 {
+    DefaultsGuard guard(defaultsLock());
     groups.removeAll();
     attributes.resetListCursor(kEntries);
     for (;;) {
@@ -501,6 +538,7 @@ bool FDefaultPool::restoreAttributes(FAttributes& attributes)
 
 FDefaults* FDefaultPool::getDefaults(const char* name, int32_t version, bool create)
 {
+    DefaultsGuard guard(defaultsLock());
     if (isEmptyText(name) || closed)
         return nullptr;
     for (int32_t i = 0; i < groups.count(); ++i) {
@@ -527,6 +565,7 @@ FDefaults* FDefaultPool::getDefaults(const char* name, int32_t version, bool cre
 
 bool FDefaultPool::removeDefaults(const char* name, int32_t version)
 {
+    DefaultsGuard guard(defaultsLock());
     if (isEmptyText(name))
         return false;
     for (int32_t i = 0; i < groups.count(); ++i) {
@@ -580,6 +619,7 @@ bool FDefaultPool::findFloat(const char* group, const char* key, double& value)
 
 bool FDefaultPool::addAutoSaver(CmObject* object)
 {
+    DefaultsGuard guard(defaultsLock());
     return object && autoSavers.append(object);
 }
 
@@ -665,6 +705,7 @@ bool FDefaultPool::save(bool withCallbacks)
 
 void FDefaultPool::clear()
 {
+    DefaultsGuard guard(defaultsLock());
     groups.removeAll();
     autoSavers.removeAll();
     closed = true;
@@ -865,9 +906,24 @@ tresult FDefaultPoolObject::FileFace::saveFile(const char* fileName, const char*
 
 FDefaultPool* getDefaultPool()
 {
-    static FDefaultPool pool;
-    modulePool = &pool;
-    return &pool;
+    static FDefaultPool* pool = [] {
+        static FDefaultPool made;
+        modulePool = &made;
+        return &made;
+    }();
+    return pool;
+}
+
+FDefaults* FDefaultPool::copyDefaults(const char* name, int32_t version)
+{
+    DefaultsGuard guard(defaultsLock());
+    FDefaults* group = getDefaults(name, version, false);
+    return group ? new (std::nothrow) FDefaults(*group) : nullptr;
+}
+
+FDefaults* copyDefaults(const char* name, int32_t version)
+{
+    return getDefaultPool()->copyDefaults(name, version);
 }
 
 FDefaults* getDefaults(const char* name, int32_t version, bool create)

@@ -183,6 +183,10 @@ public:
     FDefaults* getDefaults(const char* name, int32_t version = 0, bool create = true);
     // Removes the first group of that name and version.
     bool removeDefaults(const char* name, int32_t version = 0);
+    // A copy of the group (the caller's reference), or null when there is
+    // none. Other threads read settings from such a copy: a text a group
+    // hands out lasts only until another thread changes the group.
+    FDefaults* copyDefaults(const char* name, int32_t version = 0);
 
     // Find or create the group, then the group's operation.
     bool setObject(const char* group, const char* key, CmObject* object, int32_t version = 0);
@@ -296,3 +300,5 @@ private:
 FDefaultPool* getDefaultPool();
 // The group of the module's pool (see FDefaultPool::getDefaults).
 FDefaults* getDefaults(const char* name, int32_t version = 0, bool create = true);
+// A copy of the group of the module's pool (see FDefaultPool::copyDefaults).
+FDefaults* copyDefaults(const char* name, int32_t version = 0);

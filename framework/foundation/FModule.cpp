@@ -49,9 +49,11 @@ int32_t FModuleBase::addUse()
 
 int32_t FModuleBase::releaseUse()
 {
-    if (--useCount > 0)
-        return useCount;
-    useCount = 0;
+    int32_t left = --useCount;
+    if (left > 0)
+        return left;
+    // One release too many leaves 0, not a debt for the next user.
+    useCount.compare_exchange_strong(left, 0);
     if (!isKeptLoaded())
         unload();
     return 0;

@@ -4,6 +4,7 @@
 // module's class factory, which "GetPluginFactory" answers after loading and
 // which is kept until the module is unloaded.
 
+#include <atomic>
 #include <cstdint>
 
 #include "framework/core/CmObject.h"
@@ -50,7 +51,7 @@ public:
 
     const FPath* getPath() const { return path; }
     bool isLoaded() const { return library != nullptr; }
-    int32_t getUseCount() const { return useCount; }
+    int32_t getUseCount() const { return useCount.load(); }
     uint32_t getFlags() const { return flags; }
     bool isKeptLoaded() const { return (flags & kKeepLoaded) != 0; }
     void setKeepLoaded(bool keep) { flags = keep ? (flags | kKeepLoaded) : (flags & ~kKeepLoaded); }
@@ -61,7 +62,8 @@ protected:
 
     FPath* path = nullptr;
     void* library = nullptr;
-    int32_t useCount = 0;
+    // Objects of the module are released on any thread.
+    std::atomic<int32_t> useCount{0};
     uint32_t flags = 0;
 };
 

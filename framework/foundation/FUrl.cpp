@@ -1,6 +1,7 @@
 #include "framework/foundation/FUrl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -92,6 +93,34 @@ bool hasShape(const char* text, const char* mark, size_t restOffset)
     size_t dot = rest.rfind('.');
     std::string domain = dot == std::string::npos ? rest : rest.substr(dot + 1);
     return !head.empty() && !rest.empty() && !domain.empty();
+}
+
+// RFC 3986 section 5.2.4 on a path that starts with "/" (or is empty).
+std::string removeDotSegments(std::string in)
+{
+    std::string out;
+    while (!in.empty()) {
+        if (in.rfind("../", 0) == 0)
+            in.erase(0, 3);
+        else if (in.rfind("./", 0) == 0)
+            in.erase(0, 2);
+        else if (in.rfind("/./", 0) == 0)
+            in.erase(0, 2);
+        else if (in == "/.")
+            in = "/";
+        else if (in.rfind("/../", 0) == 0 || in == "/..") {
+            in = in.size() == 3 ? std::string("/") : in.substr(3);
+            size_t cut = out.rfind('/');
+            out.erase(cut == std::string::npos ? 0 : cut);
+        } else if (in == "." || in == "..")
+            in.clear();
+        else {
+            size_t next = in.find('/', 1);
+            out += in.substr(0, next);
+            in.erase(0, next == std::string::npos ? in.size() : next);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -323,6 +352,78 @@ bool FUrl::getFullPath(FString& out) const
 }
 
 // ---- URL ----
+
+void FUrl::resolveReference(const char* reference)
+{
+    std::string ref(reference ? reference : "");
+    size_t first = ref.find_first_not_of(" \t\r\n\f\v");
+    size_t last = ref.find_last_not_of(" \t\r\n\f\v");
+    ref = first == std::string::npos ? std::string() : ref.substr(first, last - first + 1);
+    // The fragment stays with the client; it is no part of the request.
+    ref.erase(std::min(ref.find('#'), ref.size()));
+
+    const size_t colon = ref.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 0
+                           && std::isalpha(static_cast<unsigned char>(ref[0]))
+                           && ref.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-.")
+                                  == colon;
+    std::string scheme = protocol.text();
+    if (hasScheme) {
+        scheme = ref.substr(0, colon);
+        const bool sameScheme = protocol.compare(scheme.c_str(), kCompareNoCase) == 0;
+        if (ref.compare(colon + 1, 2, "//") != 0 && !sameScheme) {
+            // A scheme without an authority (mailto:, data:): no host to go to.
+            protocol.assign(scheme.c_str());
+            host.assign(nullptr);
+            port = 0;
+            path.assign(ref.c_str() + colon + 1);
+            updatePathView();
+            return;
+        }
+        // "http:x" on an http page reads as relative, as lenient parsers take it.
+        ref.erase(0, colon + 1);
+    }
+    bool newAuthority = false;
+    if (ref.rfind("//", 0) == 0) {
+        const size_t end = std::min(ref.find_first_of("/?", 2), ref.size());
+        const std::string authority = ref.substr(2, end - 2);
+        ref.erase(0, end);
+        // Another authority: nothing of the old one stays (user, password, port).
+        user.assign(nullptr);
+        password.assign(nullptr);
+        path.assign(nullptr);
+        port = 0;
+        setUrl((scheme + "://" + authority).c_str());
+        newAuthority = true;
+    }
+
+    // The base path as the server sees it: with its leading "/", without its query.
+    std::string base = newAuthority ? std::string("/") : std::string("/") + path.text();
+    base.erase(std::min(base.find('?'), base.size()));
+    std::string query;
+    if (size_t mark = ref.find('?'); mark != std::string::npos) {
+        query = ref.substr(mark);
+        ref.erase(mark);
+    }
+    std::string merged;
+    if (ref.empty()) {
+        merged = base;
+        if (query.empty() && !newAuthority) {
+            // The same document: its query stays.
+            const char* own = std::strchr(path.text(), '?');
+            query = own ? own : "";
+        }
+    } else if (ref[0] == '/') {
+        merged = removeDotSegments(ref);
+    } else {
+        merged = removeDotSegments(base.substr(0, base.rfind('/') + 1) + ref);
+    }
+    if (merged.empty() || merged[0] != '/')
+        merged.insert(0, "/");
+    path.assign((merged.substr(1) + query).c_str());
+    urlUnescape(path);
+    updatePathView();
+}
 
 void FUrl::setUrl(const char* text)
 {

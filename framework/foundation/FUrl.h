@@ -70,6 +70,11 @@ public:
     // ---- URL ----
     // Parts the text does not give keep their values.
     void setUrl(const char* text);
+    // Moves to where a reference from a page of this URL leads (a redirect's
+    // "Location:"): absolute, scheme-relative ("//host/x"), absolute-path
+    // ("/x"), relative ("x", "../x") or query-only ("?q"), resolved as
+    // RFC 3986 section 5 says. The reference is escaped text; the path kept is not.
+    void resolveReference(const char* reference);
     // Never holds user or password.
     bool formatUrl(FString& out) const;
     FString getUrlText() const;

@@ -155,11 +155,15 @@ struct FUrlHttpHandler::Proxy
     uint16_t port = 0;
     FString user;
     FString password;
+    // The group's limits of a connection (milliseconds; 0: none).
+    int32_t connectTimeout = NStream::kDefaultConnectTimeout;
+    int32_t readTimeout = NStream::kDefaultReadTimeout;
 
-    // Read at the start of every exchange; the group is never made here.
+    // Read at the start of every exchange, from a copy of the group (the GUI
+    // thread may change the settings meanwhile); the group is never made here.
     void read()
     {
-        FDefaults* group = getDefaults(kDefaultsGroup, 0, false);
+        FDefaults* group = copyDefaults(kDefaultsGroup);
         if (!group)
             return;
         use = group->getInt("Use Proxy") != 0;
@@ -169,6 +173,9 @@ struct FUrlHttpHandler::Proxy
         std::string clear;
         platform::secret::unprotect(group->getString("Proxy Passwd") ? group->getString("Proxy Passwd") : "", clear);
         password.assign(clear.data(), int32_t(clear.size()));
+        group->findInt(kConnectTimeout, connectTimeout);
+        group->findInt(kReadTimeout, readTimeout);
+        group->removeReference();
     }
 };
 
@@ -332,6 +339,9 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::readHead(HttpResponseHead& head, bool 
         int32_t length = readHttpHeadLine(*stream, line, HttpResponseHead::kMaxLine);
         if (length == -2)
             return Outcome::Failed;
+        // A limit that ran out ends the head unfinished, whatever was read of it.
+        if (auto* network = cmCast<NStream>(stream); network && network->hasTimedOut())
+            return Outcome::Failed;
         if (length < 0)
             line.assign(nullptr);
         HttpResponseHead::Step step = head.take(line);
@@ -368,7 +378,8 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::readHead(HttpResponseHead& head, bool 
         case HttpResponseHead::Step::Redirect: {
             if (tunnel)
                 continue;
-            url->setUrl(head.getLocation().text());
+            // A relative "Location:" counts from the URL asked for.
+            url->resolveReference(head.getLocation().text());
             replaceStream(nullptr);
             // Only to the same protocol: no https page hands the transfer
             // over to plain text, and an http handler cannot speak TLS.
@@ -420,8 +431,12 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::exchange()
 
     const FString& host = proxy.use ? proxy.host : url->getHost();
     uint16_t port = proxy.use ? proxy.port : url->getPort();
+    next->setTimeouts(proxy.connectTimeout, proxy.readTimeout);
     if (!next->connect(host.text(), port, 6))
         return Outcome::Failed;
+    // The whole answer up to the body must come within the read limit: a
+    // server trickling a byte now and then must not hold open for ever.
+    next->setReadDeadline(proxy.readTimeout);
 
     if (secure) {
         if (proxy.use) {
@@ -439,7 +454,12 @@ FUrlHttpHandler::Outcome FUrlHttpHandler::exchange()
     if (next->write(request.text(), request.length()) != request.length())
         return Outcome::Failed;
     HttpResponseHead head;
-    return readHead(head, false);
+    const Outcome outcome = readHead(head, false);
+    // The body may take long; only each wait for it is limited. (Any other
+    // outcome has let the stream go.)
+    if (outcome == Outcome::Done)
+        next->setReadDeadline(0);
+    return outcome;
 }
 
 bool FUrlHttpHandler::open()

@@ -74,6 +74,11 @@ class FUrlHttpHandler : public FUrlHandler
 
 public:
     static constexpr const char* kDefaultsGroup = "HttpHandlerDefaults";
+    // Limits of a connection in the group, in milliseconds (0: none); 30 s
+    // to connect and 60 s for the answer's head and each wait in its body
+    // when not set.
+    static constexpr const char* kConnectTimeout = "Connect Timeout";
+    static constexpr const char* kReadTimeout = "Read Timeout";
     static constexpr const char* kAuthenticateMessage = "authenticate WWW";
     // Redirects and repeated challenges of one open.
     static constexpr int32_t kMaxRestarts = 10;

@@ -155,7 +155,25 @@ int64_t FCompressionStream::read(void* buffer, int64_t count)
     auto* bytes = static_cast<uint8_t*>(buffer);
     int64_t total = 0;
     while (total < count) {
-        const int32_t piece = int32_t(std::min(count - total, kMaxPiece));
+        int64_t wanted = count - total;
+        if (expectedSize >= 0) {
+            // The recorded size is where the data ends: anything beyond it is
+            // damage, not content, so a small entry cannot expand without bound.
+            if (position >= expectedSize) {
+                if (total > 0)
+                    break; // what was read is answered; the next read looks further
+                uint8_t extra = 0;
+                if (decompressor->read(&extra, 1) != 0) {
+                    decompressor->end();
+                    delete decompressor;
+                    decompressor = nullptr; // every later read fails too
+                    return -1;
+                }
+                break;
+            }
+            wanted = std::min<int64_t>(wanted, expectedSize - position);
+        }
+        const int32_t piece = int32_t(std::min(wanted, kMaxPiece));
         const int32_t got = decompressor->read(bytes + total, piece);
         if (got < 0)
             return -1;

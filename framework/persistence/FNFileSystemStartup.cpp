@@ -22,6 +22,10 @@ bool startNativeFileSystem()
     return true;
 }
 
-FInitializer nativeFileSystemInitializer(&startNativeFileSystem, "FNFileSystem");
-
 } // namespace
+
+// Named by the persistence library's link interface, so every binary keeps
+// this hook (see FDefaultsFileStartup.cpp).
+extern "C" {
+FInitializer tesselNativeFileSystemStartup(&startNativeFileSystem, "FNFileSystem");
+}

@@ -1262,19 +1262,6 @@ bool saveObjectToFile(const char* fileName, const char* documentName, CmObject& 
     return saveSet(fileName, documentName, &object, nullptr, askBeforeReplacing);
 }
 
-namespace {
-
-bool saveDefaultsFile(const char* fileName, const char* rootName, CmObject& object)
-{
-    return saveObjectToFile(fileName, rootName, object, false);
-}
-
-// The settings pool of the foundation keeps its file as an object file.
-[[maybe_unused]] const bool defaultsFileInstalled =
-    (setDefaultsFileFunctions(&loadObjectFromFile, &saveDefaultsFile), true);
-
-} // namespace
-
 bool saveAttributesToFile(const char* fileName, const char* documentName, FAttributes& attributes,
                           bool askBeforeReplacing)
 {

@@ -491,6 +491,41 @@ TEST(FBinaryArchiveContextTest, PathLookupsDoNotFollowReferencesRoundInCircles)
     made->removeReference();
 }
 
+TEST(FBinaryArchiveContextTest, ReferencesTakeOnlyRecordsThatEndedBeforeThem)
+{
+    // "a" refers to itself and, ahead, to "b"; "b" refers back to "a" and to
+    // itself. Only the reference back takes its target: the others would
+    // close loops of ownership that outlive the set.
+    auto node = [](Bytes& bytes, int64_t id, int64_t first, int64_t second) -> Bytes& {
+        return bytes.i16(20).str("BnNode").i64(id).i32(3).entry("v", 1).i64(id).entry("r1", 2).i16(21).i64(first)
+            .entry("r2", 2).i16(21).i64(second);
+    };
+    Bytes bytes;
+    bytes.i32(2).entry("a", 2);
+    node(bytes, 1, 1, 2).entry("b", 2);
+    node(bytes, 2, 1, 2);
+    FAttributes read;
+    ASSERT_TRUE(readBinary(bytes.out, read));
+    auto* a = cmCast<FXmlInstance>(read.lookup("a")->getObject());
+    auto* b = cmCast<FXmlInstance>(read.lookup("b")->getObject());
+    ASSERT_TRUE(a && b && a->getAttributes() && b->getAttributes());
+    auto target = [](FXmlInstance* instance, const char* name) {
+        auto* reference = cmCast<FXmlReference>(instance->getAttributes()->lookup(name)->getObject());
+        return reference ? reference->getTarget() : reinterpret_cast<FXmlObject*>(-1);
+    };
+    EXPECT_EQ(target(a, "r1"), nullptr) << "itself";
+    EXPECT_EQ(target(a, "r2"), nullptr) << "a record still to come";
+    EXPECT_EQ(target(b, "r1"), a);
+    EXPECT_EQ(target(b, "r2"), nullptr);
+    // Nothing but the set holds "a" and "b" (and b's reference, "a").
+    EXPECT_EQ(a->getRefCount(), 2);
+    EXPECT_EQ(b->getRefCount(), 1);
+
+    // An id that no record has is still damage.
+    FAttributes unknown;
+    EXPECT_FALSE(readBinary(Bytes().i32(1).entry("r", 2).i16(21).i64(9).out, unknown));
+}
+
 TEST(FBinaryArchiveContextTest, SetsTravelThroughTheObjectArchive)
 {
     FAttributes set;

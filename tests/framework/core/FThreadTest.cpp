@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -248,11 +249,14 @@ TEST(FThread, ProAudioActsOnTheCallingThread)
 
 TEST(FThread, KillEndsABlockedThread)
 {
-    FEvent never;
+    // The killed thread still unwinds through its wait after kill returned:
+    // it holds the event itself, so the event lasts until it is done with it.
+    auto never = std::make_shared<FEvent>();
     std::atomic<bool> entered{false};
-    TestThread thread([&] {
+    TestThread thread([never, &entered] {
+        const std::shared_ptr<FEvent> held = never;
         entered = true;
-        never.wait();
+        held->wait();
         return 1u;
     });
     thread.start(0, "FThread");
@@ -404,6 +408,9 @@ TEST(FBarrier, ReleasesAllPartiesTogetherCycleAfterCycle)
 
 TEST(FThreadList, FindsThreadsStartedBetweenSnapshots)
 {
+    // A runtime's helper thread (a sanitizer's) may start with the process's
+    // first thread: let it start before the snapshot.
+    std::thread([] {}).join();
     FThreadList list;
     ASSERT_TRUE(list.collectProcessThreads());
     EXPECT_GT(list.recordedCount, 0);

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -181,6 +182,79 @@ TEST_F(NStreamTest, ConnectFailures)
     EXPECT_FALSE(stream.connect("127.0.0.1", freeUdpPort(), NSocket::kProtocolTcp)) << "refused";
     EXPECT_FALSE(stream.isConnected());
     EXPECT_FALSE(stream.connect("127.0.0.1", 70000, NSocket::kProtocolTcp));
+}
+
+TEST_F(NStreamTest, ReadsGiveUpWhenThePeerFallsSilentOrTrickles)
+{
+    connectPair();
+    client->setTimeouts(1000, 200);
+    char buffer[64] = {};
+    auto silent = std::async(std::launch::async, [&] { return client->read(buffer, 4); });
+    netsupport::expectReturns(silent);
+    EXPECT_EQ(silent.get(), 0);
+    EXPECT_TRUE(client->hasTimedOut());
+
+    // A byte every 50 ms never lets the idle limit run out; the deadline does.
+    std::atomic<bool> stop{false};
+    auto trickle = std::async(std::launch::async, [&] {
+        while (!stop && accepted->write("x", 1) == 1)
+            std::this_thread::sleep_for(50ms);
+    });
+    client->setReadDeadline(400);
+    const auto start = std::chrono::steady_clock::now();
+    auto slow = std::async(std::launch::async, [&] { return client->read(buffer, sizeof buffer); });
+    netsupport::expectReturns(slow);
+    const int64_t got = slow.get();
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, int64_t(sizeof buffer));
+    EXPECT_TRUE(client->hasTimedOut());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    stop = true;
+    trickle.get();
+
+    // Without a deadline the connection serves again.
+    client->setReadDeadline(0);
+    ASSERT_EQ(accepted->write("yz", 2), 2);
+    EXPECT_EQ(client->read(buffer, 2), 2);
+    EXPECT_FALSE(client->hasTimedOut());
+}
+
+TEST_F(NStreamTest, ConnectGivesUpOnAServerThatNeverTakesIt)
+{
+    // A listener that never accepts: once its queue is full, connects hang.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<NStream*> fillers;
+    for (int i = 0; i < 8; ++i) {
+        auto* filler = new NStream();
+        filler->setTimeouts(300, 0);
+        fillers.push_back(filler);
+        if (!filler->connect("127.0.0.1", ntohs(address.sin_port), NSocket::kProtocolTcp))
+            break; // the queue is full
+    }
+    ASSERT_TRUE(fillers.back()->hasTimedOut()) << "the listener's queue never filled";
+
+    NStream stream;
+    stream.setTimeouts(300, 0);
+    const auto start = std::chrono::steady_clock::now();
+    auto connecting = std::async(std::launch::async, [&] {
+        return stream.connect("127.0.0.1", ntohs(address.sin_port), NSocket::kProtocolTcp);
+    });
+    netsupport::expectReturns(connecting);
+    EXPECT_FALSE(connecting.get());
+    EXPECT_TRUE(stream.hasTimedOut());
+    EXPECT_FALSE(stream.isConnected());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    for (NStream* filler : fillers)
+        filler->removeReference();
+    ::close(listener);
 }
 
 TEST_F(NStreamTest, WriteToAClosedConnectionFails)

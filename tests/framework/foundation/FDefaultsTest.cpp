@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::Registry;
@@ -595,4 +597,34 @@ TEST_F(FDefaultsRegistry, ATreeWithAnotherNumberIsIgnored)
     FDefaultPool pool;
     EXPECT_FALSE(pool.importFromRegistry(2));
     EXPECT_EQ(pool.getGroups().count(), 0);
+}
+
+TEST(FDefaultsThreadTest, CopiesAreTakenWhileAnotherThreadChangesTheGroup)
+{
+    // The URL handlers read their settings on their own thread while the GUI
+    // thread may change them.
+    FDefaultPool pool;
+    pool.getDefaults("Net", 0, true)->setString("Host", "short");
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!stop) {
+            FDefaults* copy = pool.copyDefaults("Net");
+            const char* host = copy ? copy->getString("Host") : nullptr;
+            if (!host || (std::strcmp(host, "short") != 0 && std::strlen(host) != 200))
+                ++bad;
+            if (copy)
+                copy->removeReference();
+        }
+    });
+    const std::string longer(200, 'h');
+    for (int i = 0; i < 20000; ++i) {
+        FDefaults* group = pool.getDefaults("Net", 0, true);
+        group->setString("Host", i % 2 ? longer.c_str() : "short");
+        group->setInt("Port", i);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(pool.copyDefaults("None"), nullptr);
 }

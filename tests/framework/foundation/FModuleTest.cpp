@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "framework/core/FString.h"
 #include "framework/foundation/FNPath.h"
@@ -136,4 +138,22 @@ TEST(FModuleTest, ModulesOfOnePathAreEqualAndCopiesAreModulesOfTheirOwn)
     copy->removeReference();
     EXPECT_TRUE(first.isLoaded());
     EXPECT_EQ(first.getFactory(false)->countClasses(), testcomponents::kClassCount);
+}
+
+TEST(FModuleTest, UsesCountedFromManyThreadsAddUp)
+{
+    // The wrappers of a module's objects are released on whatever thread drops them.
+    FModuleBase module;
+    module.addUse();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200000; ++i) {
+                module.addUse();
+                module.releaseUse();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(module.getUseCount(), 1);
 }

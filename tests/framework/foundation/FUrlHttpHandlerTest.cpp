@@ -205,6 +205,20 @@ TEST_F(FUrlHttpHandlerTest, FollowsRedirectsWithinBounds)
     EXPECT_EQ(std::string(up.getUrlText().text()), secure);
 }
 
+TEST_F(FUrlHttpHandlerTest, RelativeRedirectsResolveAgainstTheRequest)
+{
+    // The redirect answers from /redirect, so "hello" and "./hello" lead to /hello too.
+    const std::string authority = "//127.0.0.1:" + std::to_string(server->port());
+    for (const std::string& location : {std::string("/hello"), std::string("hello"), std::string("./x/../hello"), authority + "/hello"}) {
+        SCOPED_TRACE(location);
+        FUrl url(server->url("http", ("/redirect?to=" + location).c_str()).c_str());
+        std::string body;
+        ASSERT_TRUE(fetch(url, body));
+        EXPECT_EQ(body, "Hello, world");
+        EXPECT_EQ(std::string(url.getUrlText().text()), server->url("http", "/hello"));
+    }
+}
+
 TEST_F(FUrlHttpHandlerTest, BasicAuthenticationAsksTheUser)
 {
     loginAnswers = 1;
@@ -316,6 +330,32 @@ TEST_F(FUrlHttpHandlerTest, AbortEndsABlockedOpen)
     worker.join();
     EXPECT_FALSE(result);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST_F(FUrlHttpHandlerTest, OpenGivesUpOnAServerThatStallsOrTrickles)
+{
+    FDefaults* group = getDefaults(FUrlHttpHandler::kDefaultsGroup, 0, true);
+    group->setInt(FUrlHttpHandler::kReadTimeout, 500);
+    for (const char* path : {"/silent", "/trickle"}) {
+        SCOPED_TRACE(path);
+        FUrl url(server->url("http", path).c_str());
+        ASSERT_TRUE(url.findHandler());
+        std::atomic<bool> done{false};
+        bool result = true;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread worker([&] {
+            result = url.getHandler()->open();
+            done = true;
+        });
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done)
+            url.getHandler()->abort(); // never passes on its own: end it for the next case
+        worker.join();
+        EXPECT_FALSE(result);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    }
+    group->removeValue(FUrlHttpHandler::kReadTimeout);
 }
 
 TEST_F(FUrlHttpHandlerTest, HttpsChecksChainAndHostName)

@@ -85,6 +85,55 @@ TEST_F(FUrlTest, PartsMissingFromTheTextKeepTheirValues)
     EXPECT_STREQ(url.getPath().text(), "keep/me");
 }
 
+TEST_F(FUrlTest, ReferencesResolveAgainstTheUrl)
+{
+    // The reference resolution examples of RFC 3986, and what a redirect adds.
+    struct Case
+    {
+        const char* reference;
+        const char* expected;
+    } cases[] = {
+        {"g", "http://a:80/b/c/g"},
+        {"./g", "http://a:80/b/c/g"},
+        {"g/", "http://a:80/b/c/g/"},
+        {"/g", "http://a:80/g"},
+        {"//g", "http://g:80/"},
+        {"//g:81/x/../y?z", "http://g:81/y?z"},
+        {"?y", "http://a:80/b/c/d;p?y"},
+        {"g?y", "http://a:80/b/c/g?y"},
+        {"#s", "http://a:80/b/c/d;p?q"},
+        {"g#s", "http://a:80/b/c/g"},
+        {"", "http://a:80/b/c/d;p?q"},
+        {".", "http://a:80/b/c/"},
+        {"..", "http://a:80/b/"},
+        {"../g", "http://a:80/b/g"},
+        {"../..", "http://a:80/"},
+        {"../../../g", "http://a:80/g"},
+        {"/./g", "http://a:80/g"},
+        {"/../g", "http://a:80/g"},
+        {"g.", "http://a:80/b/c/g."},
+        {"..g", "http://a:80/b/c/..g"},
+        {"g/../h", "http://a:80/b/c/h"},
+        {"http:g", "http://a:80/b/c/g"},
+        {"https://s/x y", "https://s:443/x y"},
+        {"/a%20b", "http://a:80/a b"},
+        {"  /spaced  ", "http://a:80/spaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        FUrl url("http://me:pw@a/b/c/d;p?q");
+        url.resolveReference(c.reference);
+        EXPECT_EQ(text(url), c.expected);
+    }
+    // Another authority leaves the credentials behind; the same one keeps them.
+    FUrl url("http://me:pw@a/b");
+    url.resolveReference("/c");
+    EXPECT_STREQ(url.getUser().text(), "me");
+    url.resolveReference("//other/c");
+    EXPECT_STREQ(url.getUser().text(), "");
+    EXPECT_STREQ(url.getPassword().text(), "");
+}
+
 TEST_F(FUrlTest, ComposesWithoutCredentials)
 {
     EXPECT_EQ(text(FUrl("http://h/x")), "http://h:80/x");

@@ -56,11 +56,14 @@ public:
     void run(intptr_t) override
     {
         journal.note("run " + name);
-        if (holding) {
+        bool wasCancelled = false;
+        {
+            // The flags change on other threads: read them under the lock.
             std::unique_lock<std::mutex> lock(mutex);
             gate.wait(lock, [&] { return !holding || cancelled; });
+            wasCancelled = cancelled;
         }
-        if (cancelled)
+        if (wasCancelled)
             std::this_thread::sleep_for(lingerAfterCancel);
         journal.note("done " + name);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FCompressionStream.h"
@@ -496,4 +497,42 @@ TEST_F(FResourceArchiveTest, ArchiveInsideItsSourceFolderIsNotPackedIntoItself)
     ASSERT_TRUE(archive);
     ASSERT_EQ(archive->getRoot()->getChildren().size(), 1u);
     EXPECT_EQ(entryText(*archive.get(), "/a.txt"), "alpha");
+}
+
+TEST_F(FResourceArchiveTest, CompressedEntryStopsAtItsRecordedSize)
+{
+    // 64 MiB of zeros packed into an entry whose record says 10 bytes.
+    FPath name("/bomb.bin", kPathFile);
+    {
+        FNPath path(archiveFile.c_str(), kPathFile);
+        Held<FResourceArchive> archive(new FResourceArchive(&path));
+        ASSERT_TRUE(archive->create(kResourceCompress, &PZlibEngine::kClassId));
+        auto* entry = cmCast<FResourceEntry>(archive->makeNodePath(&name));
+        ASSERT_TRUE(entry);
+        std::vector<uint8_t> zeros(size_t(64) << 20);
+        FMemoryStream data(zeros.data(), int32_t(zeros.size()));
+        ASSERT_TRUE(archive->writeEntryData(entry, data, nullptr));
+        ASSERT_NE(entry->getEntryFlags() & kResourceCompressed, 0);
+        entry->setUncompressedSize(10);
+        ASSERT_TRUE(archive->save());
+    }
+    Held<FResourceArchive> archive(openArchive());
+    ASSERT_TRUE(archive);
+    FStream* stream = archive->openStream(&name, kOpenReadShared, nullptr);
+    ASSERT_TRUE(stream);
+    std::vector<char> buffer(65536);
+    int64_t total = 0;
+    int64_t got = 0;
+    while (total < (int64_t(1) << 20) && (got = stream->read(buffer.data(), int64_t(buffer.size()))) > 0)
+        total += got;
+    EXPECT_EQ(total, 10);
+    EXPECT_EQ(got, -1) << "the excess is reported as damage";
+    EXPECT_EQ(stream->read(buffer.data(), 1), -1);
+    archive->closeStream(stream);
+
+    // Extracting it fails rather than writing what lies beyond the record.
+    const std::string out = dir.path() + "/out";
+    makeFolder(out);
+    FNPath outFolder(out.c_str(), kPathFolder);
+    EXPECT_FALSE(archive->extractFile(&name, &outFolder, nullptr));
 }
