@@ -120,6 +120,19 @@ int wakeFd = -1;
 Display* dpy = nullptr;
 bool displayTried = false;
 Atom atomDelete = 0, atomProtocols = 0, atomMessage = 0;
+XErrorHandler previousErrorHandler = nullptr;
+
+// Xlib's default handler ends the process. Inside a host, the host may destroy
+// its window (and so our root beneath it) before it closes the editor, and our
+// next request on that window fails: an error on our own connection is not
+// worth the host's life. Errors on other connections go to whoever handled
+// them before.
+int onXError(Display* display, XErrorEvent* error)
+{
+    if (display == dpy)
+        return 0;
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
 
 Display* display()
 {
@@ -133,6 +146,7 @@ Display* display()
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (dpy) {
+            previousErrorHandler = XSetErrorHandler(onXError);
             atomDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
             atomProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
             atomMessage = XInternAtom(dpy, "TESSEL_MESSAGE", False);

@@ -386,12 +386,16 @@ TEST_F(WindowSystem, PaintEraseAndClipping)
     releaseDC(w, dc);
     EXPECT_EQ(readPixels(w).at(50, 50), pixelFromRgb(makeColorRef(0, 0, 255)));
     if (Display* d = XOpenDisplay(nullptr)) {
-        // Another connection sees our flushed requests in no fixed order: poll for a while.
+        // Another connection sees our flushed requests in no fixed order, and other
+        // tests' windows on the same server may cover ours: raise it, let the
+        // exposure be repainted, and poll for a while.
+        XRaiseWindow(d, Window(nativeWindow(w)));
         unsigned long pixel = 0;
         for (int attempt = 0; attempt < 200 && pixel != 0x0000FFu; ++attempt) {
             if (attempt > 0)
                 usleep(10000);
             XSync(d, False);
+            pumpPending();
             XImage* image = XGetImage(d, Window(nativeWindow(w)), 50, 50, 1, 1, AllPlanes, ZPixmap);
             ASSERT_TRUE(image);
             pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
@@ -504,6 +508,26 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     destroyWindow(root);
     XDestroyWindow(d, host);
     XCloseDisplay(d);
+}
+
+TEST_F(WindowSystem, HostDestroyingItsWindowFirstDoesNotEndTheProcess)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 300, 200, 0, 0, 0);
+    XMapWindow(d, host);
+    XSync(d, False);
+    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host), {0, 0, 200, 100});
+    ASSERT_TRUE(root);
+    showWindow(root, SW_SHOW);
+    pumpPending();
+    // The host tears its window down (and our root with it) before closing the editor.
+    XDestroyWindow(d, host);
+    XSync(d, False);
+    destroyWindow(root);
+    pumpPending();
+    XCloseDisplay(d);
+    SUCCEED();
 }
 
 TEST_F(WindowSystem, SecondInstanceHandsOverThroughTheSelection)
