@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "framework/core/CmAssociation.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmObject.h"
 #include "framework/core/CmTHashTable.h"
@@ -173,6 +174,20 @@ FObjectArchive::~FObjectArchive()
         delete objects;
     }
     delete classes;
+}
+
+void FArchive::giveBackRefused(CmObject* instance, bool loaded)
+{
+    if (loaded)
+        if (auto* association = cmCast<CmAssociation>(instance))
+            association->releaseKeyAndValue();
+    if (instance->getRefCount() == 1) {
+        instance->removeReference();
+        return;
+    }
+    // The reference kept here outlives the destructor, so the holders it
+    // releases cannot destroy the object a second time.
+    delete instance;
 }
 
 int64_t FObjectArchive::position() const
@@ -473,8 +488,8 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
         version = outerVersion;
 
         if (!loaded) {
-            instance->removeReference();
             dropObjectsFrom(field, bodyEnd);
+            giveBackRefused(instance, false);
             status = kLoadFailed;
             seekTo(bodyEnd);
             return nullptr;
@@ -485,7 +500,7 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
             dropObjectsFrom(bodyEnd, bodyEnd);
             if (!seekTo(bodyEnd)) {
                 dropObjectsFrom(field, bodyEnd);
-                instance->removeReference();
+                giveBackRefused(instance, true);
                 return nullptr;
             }
         }
