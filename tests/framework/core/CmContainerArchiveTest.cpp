@@ -387,9 +387,7 @@ TEST_F(ContainerArchiveTest, AssociationWritesKeyThenValue)
     auto* back = static_cast<CmAssociation*>(result.object);
     EXPECT_TRUE(back->getKey()->isEqual(&key));
     EXPECT_TRUE(back->getValue()->isEqual(&value));
-    // An association gives back nothing itself: its holder does.
-    back->getKey()->removeReference();
-    back->getValue()->removeReference();
+    // Read on its own, it gives back its key and value when dropped.
     back->removeReference();
 }
 
@@ -416,9 +414,6 @@ TEST_F(ContainerArchiveTest, AssociationNeedsAKeyAndMayHaveANullValue)
         EXPECT_EQ(result.object != nullptr, c.loads);
         if (auto* back = static_cast<CmAssociation*>(result.object)) {
             EXPECT_EQ(back->getValue() != nullptr, c.withValue);
-            back->getKey()->removeReference();
-            if (back->getValue())
-                back->getValue()->removeReference();
             back->removeReference();
         } else {
             EXPECT_EQ(result.status, FArchive::kLoadFailed);
