@@ -422,6 +422,25 @@ TEST_F(ContainerArchiveTest, AssociationNeedsAKeyAndMayHaveANullValue)
     }
 }
 
+TEST_F(ContainerArchiveTest, AssociationRefusedAfterItsLoadGivesBackKeyAndValue)
+{
+    auto* key = new StoredNumber(1);
+    auto* value = new StoredNumber(2);
+    CmAssociation association(key, value);
+    std::string bytes = written(&association);
+    key->removeReference();
+    value->removeReference();
+    // A body said to end beyond the data: the load succeeds, the reader refuses it.
+    Bytes header;
+    header.entry(-2, "CmObject").entry(-1, "CmAssociation");
+    const size_t lengthField = size_t(header.size());
+    bytes[lengthField + 1] = char(bytes[lengthField + 1] + 1);
+    ReadResult result = readBack(bytes);
+    EXPECT_EQ(result.object, nullptr);
+    EXPECT_NE(result.status, FArchive::kOk);
+    EXPECT_EQ(StoredNumber::live(), 0);
+}
+
 TEST_F(ContainerArchiveTest, AssociationWhoseKeyLeadsBackIsRefused)
 {
     // Key is the association itself.
