@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "framework/core/CmAssociation.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmObject.h"
 #include "framework/core/CmTHashTable.h"
@@ -176,11 +175,8 @@ FObjectArchive::~FObjectArchive()
     delete classes;
 }
 
-void FArchive::giveBackRefused(CmObject* instance, bool loaded)
+void FArchive::giveBackRefused(CmObject* instance)
 {
-    if (loaded)
-        if (auto* association = cmCast<CmAssociation>(instance))
-            association->releaseKeyAndValue();
     if (instance->getRefCount() == 1) {
         instance->removeReference();
         return;
@@ -489,7 +485,7 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
 
         if (!loaded) {
             dropObjectsFrom(field, bodyEnd);
-            giveBackRefused(instance, false);
+            giveBackRefused(instance);
             status = kLoadFailed;
             seekTo(bodyEnd);
             return nullptr;
@@ -500,7 +496,7 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
             dropObjectsFrom(bodyEnd, bodyEnd);
             if (!seekTo(bodyEnd)) {
                 dropObjectsFrom(field, bodyEnd);
-                giveBackRefused(instance, true);
+                giveBackRefused(instance);
                 return nullptr;
             }
         }

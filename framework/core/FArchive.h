@@ -67,10 +67,9 @@ public:
 protected:
     // Gives back an object this archive made and then refused, once the
     // table's references on it and on what was read inside its body are gone.
-    // A loaded association also gives back its key and value. What still
-    // holds it can only have been read inside its own body (a ring back to
-    // it), since it was never handed out: it is destroyed all the same.
-    static void giveBackRefused(CmObject* instance, bool loaded);
+    // What still holds it can only have been read inside its own body (a ring
+    // back to it), since it was never handed out: it is destroyed all the same.
+    static void giveBackRefused(CmObject* instance);
 
     bool lastObjectNew = false;
 };

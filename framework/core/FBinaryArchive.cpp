@@ -238,7 +238,7 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
             // Neither it nor what was read inside its body may be handed out again.
             for (int32_t i = entryIndex; i < readTable->count(); ++i)
                 releaseEntry(readTable->entry(i));
-            giveBackRefused(instance, loaded);
+            giveBackRefused(instance);
             status = loaded ? kClassMismatch : kLoadFailed;
             return nullptr;
         }
