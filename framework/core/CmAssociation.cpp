@@ -67,7 +67,25 @@ bool CmAssociation::load(FArchive& archive)
     }
     key = readKey;
     value = readValue;
+    holdsLoaded = true;
     return true;
+}
+
+CmAssociation::~CmAssociation()
+{
+    if (holdsLoaded)
+        releaseKeyAndValue();
+}
+
+void CmAssociation::setValue(CmObject* newValue)
+{
+    if (holdsLoaded && newValue != value) {
+        if (newValue)
+            newValue->addReference();
+        if (value)
+            value->removeReference();
+    }
+    value = newValue;
 }
 
 void CmAssociation::releaseKeyAndValue()
@@ -78,4 +96,5 @@ void CmAssociation::releaseKeyAndValue()
         value->removeReference();
     key = nullptr;
     value = nullptr;
+    holdsLoaded = false;
 }

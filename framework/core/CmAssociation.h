@@ -10,17 +10,23 @@ class CmAssociation : public CmObject
 
 public:
     // Takes no reference on key or value; the destructor releases neither:
-    // the container that holds the association decides their fate.
+    // the container that holds the association decides their fate. A loaded
+    // association is the exception until a container takes it over: it holds
+    // what its load took, so one dropped on its own gives that back.
     explicit CmAssociation(CmObject* key = nullptr, CmObject* value = nullptr) : key(key), value(value) {}
+    ~CmAssociation() override;
     // A copy holds clones of the key and the value (what clone answers).
     CmAssociation(const CmAssociation& other);
     CmAssociation& operator=(const CmAssociation&) = delete;
 
     CmObject* getKey() const { return key; }
     CmObject* getValue() const { return value; }
-    void setValue(CmObject* newValue) { value = newValue; }
+    // An association that holds its loaded value holds the new one instead.
+    void setValue(CmObject* newValue);
     // Gives back one reference on the key and on the value, and forgets them.
     void releaseKeyAndValue();
+    // A container takes over the references a load took on key and value.
+    void handOverKeyAndValue() { holdsLoaded = false; }
 
     // By key, when the other object is an association and this one has a key.
     bool isEqual(const CmObject* other) const override;
@@ -37,4 +43,5 @@ public:
 private:
     CmObject* key;
     CmObject* value;
+    bool holdsLoaded = false;
 };

@@ -361,12 +361,14 @@ bool CmContainer::addLoaded(CmObject* element, bool isNew, int16_t mode)
     if (add(element)) {
         if (!releasesElementsIn(mode))
             hold(element, mode);
-        if (auto* association = cmCast<CmAssociation>(element);
-            association && isNew && !releasesKeysAndValuesIn(mode)) {
-            if (CmObject* key = association->getKey())
-                hold(key, mode);
-            if (CmObject* value = association->getValue())
-                hold(value, mode);
+        if (auto* association = cmCast<CmAssociation>(element); association && isNew) {
+            association->handOverKeyAndValue();
+            if (!releasesKeysAndValuesIn(mode)) {
+                if (CmObject* key = association->getKey())
+                    hold(key, mode);
+                if (CmObject* value = association->getValue())
+                    hold(value, mode);
+            }
         }
         return true;
     }

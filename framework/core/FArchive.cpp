@@ -175,6 +175,17 @@ FObjectArchive::~FObjectArchive()
     delete classes;
 }
 
+void FArchive::giveBackRefused(CmObject* instance)
+{
+    if (instance->getRefCount() == 1) {
+        instance->removeReference();
+        return;
+    }
+    // The reference kept here outlives the destructor, so the holders it
+    // releases cannot destroy the object a second time.
+    delete instance;
+}
+
 int64_t FObjectArchive::position() const
 {
     return stream->tell() - start;
@@ -473,8 +484,8 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
         version = outerVersion;
 
         if (!loaded) {
-            instance->removeReference();
             dropObjectsFrom(field, bodyEnd);
+            giveBackRefused(instance);
             status = kLoadFailed;
             seekTo(bodyEnd);
             return nullptr;
@@ -485,7 +496,7 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
             dropObjectsFrom(bodyEnd, bodyEnd);
             if (!seekTo(bodyEnd)) {
                 dropObjectsFrom(field, bodyEnd);
-                instance->removeReference();
+                giveBackRefused(instance);
                 return nullptr;
             }
         }

@@ -65,6 +65,12 @@ public:
     int32_t version = 0;
 
 protected:
+    // Gives back an object this archive made and then refused, once the
+    // table's references on it and on what was read inside its body are gone.
+    // What still holds it can only have been read inside its own body (a ring
+    // back to it), since it was never handed out: it is destroyed all the same.
+    static void giveBackRefused(CmObject* instance);
+
     bool lastObjectNew = false;
 };
 

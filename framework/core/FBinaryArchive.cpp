@@ -235,10 +235,10 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
 
         bool mismatch = loaded && className && !instance->isTypeOf(className);
         if (!loaded || mismatch) {
-            instance->removeReference();
             // Neither it nor what was read inside its body may be handed out again.
             for (int32_t i = entryIndex; i < readTable->count(); ++i)
                 releaseEntry(readTable->entry(i));
+            giveBackRefused(instance);
             status = loaded ? kClassMismatch : kLoadFailed;
             return nullptr;
         }

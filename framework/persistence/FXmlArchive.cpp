@@ -1,5 +1,6 @@
 #include "framework/persistence/FXmlArchive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -884,10 +885,9 @@ bool FXmlArchiveReader::readItem(CmArray& attributes, bool isEmpty, FXmlReadStat
         const int64_t id = readInteger(value);
         if (id == 0)
             return false;
-        auto* reference = new (std::nothrow) FXmlReference(id);
+        auto* reference = newReference(id);
         if (!reference)
             return false;
-        pending->add(reference);
         if (!static_cast<FObjectList*>(state.object)->add(reference))
             reference->removeReference();
         return true;
@@ -920,10 +920,9 @@ bool FXmlArchiveReader::readObject(CmArray& attributes, bool isEmpty, FXmlReadSt
     if (!className) {
         if (!key || (!set && !list))
             return false;
-        auto* reference = new (std::nothrow) FXmlReference(id);
+        auto* reference = newReference(id);
         if (!reference)
             return false;
-        pending->add(reference);
         if (set)
             set->setObject(key, reference, true);
         else if (!list->add(reference))
@@ -933,7 +932,9 @@ bool FXmlArchiveReader::readObject(CmArray& attributes, bool isEmpty, FXmlReadSt
     auto* stored = new (std::nothrow) FAttributes;
     if (!stored)
         return false;
+    openObjects.push_back(id);
     const bool ok = isEmpty || readContent(FXmlReadState::kObject, stored);
+    openObjects.pop_back();
     auto* instance = new (std::nothrow) FXmlInstance(id, className, stored);
     if (!instance) {
         stored->removeReference();
@@ -945,6 +946,17 @@ bool FXmlArchiveReader::readObject(CmArray& attributes, bool isEmpty, FXmlReadSt
     else if (!list || !list->add(instance))
         instance->removeReference();
     return ok;
+}
+
+FXmlReference* FXmlArchiveReader::newReference(int64_t id)
+{
+    auto* reference = new (std::nothrow) FXmlReference(id);
+    // One inside the content of its own object stays without a target: the
+    // object would hold itself through its set. Made, it reads as null all
+    // the same, and it is written back by its ID.
+    if (reference && std::find(openObjects.begin(), openObjects.end(), id) == openObjects.end())
+        pending->add(reference);
+    return reference;
 }
 
 bool FXmlArchiveReader::readRoot(CmArray& attributes, bool isEmpty)
@@ -971,10 +983,9 @@ bool FXmlArchiveReader::readRoot(CmArray& attributes, bool isEmpty)
     FAttributes* rootObjects = obtainList(rootObjectsSlot);
     if (id == 0 || !rootObjects)
         return false;
-    auto* reference = new (std::nothrow) FXmlReference(id);
+    auto* reference = newReference(id);
     if (!reference)
         return false;
-    pending->add(reference);
     rootObjects->setObject(key, reference, true);
     return true;
 }

@@ -17,6 +17,7 @@
 // makes the write fail instead.
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/CmArray.h"
 #include "framework/foundation/FXmlParser.h"
@@ -29,6 +30,7 @@ class FByteBuffer;
 class FFileType;
 class FNPath;
 class FStream;
+class FXmlReference;
 
 class FObjectArchiveContext
 {
@@ -116,6 +118,9 @@ private:
     bool readItem(CmArray& attributes, bool isEmpty, FXmlReadState& state);
     bool readObject(CmArray& attributes, bool isEmpty, FXmlReadState& state, FAttributes* target);
     bool readRoot(CmArray& attributes, bool isEmpty);
+    // A reference made with it, pending its target unless that is an object
+    // whose content is still being read.
+    FXmlReference* newReference(int64_t id);
 
     FAttributes** rootObjectsSlot = nullptr;
     FAttributes** rootsSlot = nullptr;
@@ -123,6 +128,8 @@ private:
     FObjectArchiveContext* context;
     CmHashTable* ids;
     CmLinkedList* pending;
+    // IDs of the objects whose content is being read, outermost first.
+    std::vector<int64_t> openObjects;
     int32_t level = 0;
     bool documentSeen = false;
 };

@@ -387,9 +387,7 @@ TEST_F(ContainerArchiveTest, AssociationWritesKeyThenValue)
     auto* back = static_cast<CmAssociation*>(result.object);
     EXPECT_TRUE(back->getKey()->isEqual(&key));
     EXPECT_TRUE(back->getValue()->isEqual(&value));
-    // An association gives back nothing itself: its holder does.
-    back->getKey()->removeReference();
-    back->getValue()->removeReference();
+    // Read on its own, it gives back its key and value when dropped.
     back->removeReference();
 }
 
@@ -416,15 +414,31 @@ TEST_F(ContainerArchiveTest, AssociationNeedsAKeyAndMayHaveANullValue)
         EXPECT_EQ(result.object != nullptr, c.loads);
         if (auto* back = static_cast<CmAssociation*>(result.object)) {
             EXPECT_EQ(back->getValue() != nullptr, c.withValue);
-            back->getKey()->removeReference();
-            if (back->getValue())
-                back->getValue()->removeReference();
             back->removeReference();
         } else {
             EXPECT_EQ(result.status, FArchive::kLoadFailed);
         }
         EXPECT_EQ(StoredNumber::live(), 0);
     }
+}
+
+TEST_F(ContainerArchiveTest, AssociationRefusedAfterItsLoadGivesBackKeyAndValue)
+{
+    auto* key = new StoredNumber(1);
+    auto* value = new StoredNumber(2);
+    CmAssociation association(key, value);
+    std::string bytes = written(&association);
+    key->removeReference();
+    value->removeReference();
+    // A body said to end beyond the data: the load succeeds, the reader refuses it.
+    Bytes header;
+    header.entry(-2, "CmObject").entry(-1, "CmAssociation");
+    const size_t lengthField = size_t(header.size());
+    bytes[lengthField + 1] = char(bytes[lengthField + 1] + 1);
+    ReadResult result = readBack(bytes);
+    EXPECT_EQ(result.object, nullptr);
+    EXPECT_NE(result.status, FArchive::kOk);
+    EXPECT_EQ(StoredNumber::live(), 0);
 }
 
 TEST_F(ContainerArchiveTest, AssociationWhoseKeyLeadsBackIsRefused)

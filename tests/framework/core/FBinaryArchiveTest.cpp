@@ -192,6 +192,30 @@ TEST_F(BinaryArchiveTest, ObjectWhoseLoadFailedIsNotHandedOutAgain)
     EXPECT_EQ(archivetest::liveObjects(), 0);
 }
 
+TEST_F(BinaryArchiveTest, RefusedObjectThatHoldsItselfIsGivenBack)
+{
+    auto* list = new ArList;
+    list->addShared(list);
+    list->add(new ArItem(5));
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        archive.writeObject(list);
+    }
+    list->clear();
+    list->removeReference();
+
+    // One element more than there are: the load fails holding itself and the item.
+    std::string bytes = contentOf(stream);
+    const size_t countAt = 4 + 4 + sizeof("ArList") + 2;
+    ASSERT_EQ(bytes[countAt], 2);
+    bytes[countAt] = 3;
+    Reader reader(bytes);
+    EXPECT_EQ(reader.read(), nullptr);
+    EXPECT_EQ(reader.status(), FArchive::kLoadFailed);
+    EXPECT_EQ(archivetest::liveObjects(), 0);
+}
+
 TEST_F(BinaryArchiveTest, NestingDeeperThanTheLimitFails)
 {
     ArNode* top = new ArNode(0);

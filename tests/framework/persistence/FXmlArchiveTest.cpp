@@ -479,6 +479,21 @@ TEST(FXmlArchive, ObjectReadAgainIsWrittenAsItWasRead)
     EXPECT_EQ(writeArchive(back), text);
 }
 
+TEST(FXmlArchive, ObjectNeverMadeThatNamesItselfIsGivenBackAndWrittenAsRead)
+{
+    // Its set holds a mention of itself: left unmade, it must not keep itself alive.
+    const std::string text = lines({"<Settings>", "   <obj class=\"Unknown\" name=\"u\" ID=\"42\">",
+                                    "      <int name=\"n\" value=\"1\"/>", "      <obj name=\"self\" ID=\"42\"/>",
+                                    "   </obj>", "</Settings>"});
+    auto* back = new FAttributes;
+    ASSERT_TRUE(readArchive(text, *back));
+    EXPECT_EQ(writeArchive(*back), text);
+    back->removeReference();
+    // Cut short, the read fails with the object unmade.
+    FAttributes partial;
+    EXPECT_FALSE(readArchive(text.substr(0, text.find("   </obj>")), partial));
+}
+
 class FXmlArchiveFiles : public testing::Test
 {
 protected:
