@@ -543,7 +543,8 @@ TEST_F(WindowSystem, SecondInstanceHandsOverThroughTheSelection)
     EXPECT_EQ(other, nativeWindow(first));
     EXPECT_TRUE(sendToInstance(other, WM_USER + 42, "--open file.fxb"));
     received.clear();
-    for (int i = 0; i < 20 && received[first].empty(); ++i) {
+    // The message makes a round trip through the X server: give a loaded machine time.
+    for (int i = 0; i < 500 && received[first].empty(); ++i) {
         waitMessage(10);
         pumpPending();
     }
