@@ -158,7 +158,7 @@ void VstPath::setPathBytes(const char* bytes, int32_t available)
             // A blank field, as a path without text is stored: still no path.
             result.clear();
         } else if (available > kRecordSize) {
-            // An older program's file-specification record: the path text
+            // An older program's file-location record: the path text
             // behind it lies below the system drive's root.
             const char* behind = bytes + kRecordSize;
             const std::string stored(behind, strnlen(behind, size_t(available - kRecordSize)));

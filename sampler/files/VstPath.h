@@ -23,7 +23,7 @@ public:
     // Bytes of the text field (text and its 0); every text buffer handed to
     // the operations below must hold this many bytes.
     static constexpr int32_t kTextSize = 1024;
-    // Bytes of the file-specification record of older program files; the
+    // Bytes of the file-location record of older program files; the
     // path text stands behind it.
     static constexpr int32_t kRecordSize = 70;
     static constexpr char kSeparator = '/';
@@ -78,7 +78,7 @@ public:
 
     // The text and its 0 (kTextSize zero bytes without a text).
     virtual bool writeToStream(VstFileStream& stream);
-    // A text written by writeToStream, or a file-specification record; the
+    // A text written by writeToStream, or a file-location record; the
     // stream is left just behind what was stored.
     virtual bool readFromStream(VstFileStream& stream);
     // A fixed field of kTextSize bytes.

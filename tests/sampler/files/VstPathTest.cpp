@@ -175,7 +175,7 @@ TEST(VstPathTest, StoredFormsReadBackAndLeaveTheStreamBehindThem)
     EXPECT_EQ("/abc", textOf(back));
     EXPECT_EQ(5, stream.tell());
 
-    // An older program's record: 70 bytes of file specification, then the path.
+    // An older program's record: 70 bytes of file location, then the path.
     std::string record(70, '\0');
     record[0] = char(0xFF);
     record[2] = 7;
