@@ -19,9 +19,8 @@ struct CacheRS::Entry
     Link link; // first: a chain link is its entry
     IKey* key = nullptr;
     IData* data = nullptr;
-    int32_t pinCount = 0;
+    int32_t pinCount = 0; // under the list lock, like the list links
     std::atomic<int32_t> touched{0};
-    FLock entryLock;
     std::atomic<Entry*> freeNext{nullptr};
     std::atomic<Entry*> touchNext{nullptr};
     Entry* prev = nullptr;
@@ -182,12 +181,10 @@ void CacheRS::drainTouched()
     while (entry) {
         Entry* next = entry->touchNext.load(std::memory_order_relaxed);
         entry->touched.store(0, std::memory_order_release);
-        entry->entryLock.lock();
         if (entry->state == State::Used && entry->pinCount == 0 && recencyHead != entry) {
             listRemove(entry);
             listPushHead(entry);
         }
-        entry->entryLock.unlock();
         entry = next;
     }
 }
@@ -352,7 +349,6 @@ CacheRS::Entry* CacheRS::obtainEntry()
 int32_t CacheRS::pinEntry(Entry* entry)
 {
     FScopedLock list(listLock);
-    FScopedLock entryGuard(entry->entryLock);
     if (++entry->pinCount > 1)
         return entry->pinCount;
     while (pinnedCount.load() >= pinLimit.load()) {
@@ -381,7 +377,6 @@ int32_t CacheRS::pinEntry(Entry* entry)
 int32_t CacheRS::unpinEntry(Entry* entry)
 {
     FScopedLock list(listLock);
-    FScopedLock entryGuard(entry->entryLock);
     if (entry->pinCount <= 0)
         return 0; // nothing to remove
     if (--entry->pinCount != 0)
@@ -507,6 +502,8 @@ bool CacheRS::remove(IKey* key)
         retireEntry(entry, false);
     } else {
         listRemove(entry);
+        // Out of the list: a drain must not move it back in.
+        entry->state = State::Private;
         usedCount.fetch_sub(1);
         listLock.unlock();
         retireEntry(entry, true);
