@@ -237,6 +237,8 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
     uint32_t read = noteQueueRead.load(std::memory_order_relaxed);
     if (Voicer* voicer = voices.get()) {
+        // What other threads posted (suspend, resume) comes before this block's notes.
+        voicer->applyPending();
         if (pedal & 0x80000000u) {
             const int32_t channel = int32_t((pedal >> 8) & 0xFF);
             const int32_t value = (pedal & 0x10000u) ? 127 : 0;
