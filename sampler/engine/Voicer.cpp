@@ -147,7 +147,7 @@ int32_t Voicer::outputCount() const
 
 void Voicer::processEvents(vst::VstEvents* events)
 {
-    epoch.enter();
+    enterBlock();
     applyPending();
     const int32_t count = events ? events->numEvents : 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -159,7 +159,7 @@ void Voicer::processEvents(vst::VstEvents* events)
         eventDetune = statusType == 0x90 ? double(midi->detune) * 0.01 : 0.0;
         processMidiEvent(midi, statusType);
     }
-    epoch.leave();
+    leaveBlock();
 }
 
 void Voicer::processMidiEvent(const vst::VstMidiEvent* event, int32_t statusType)
@@ -736,10 +736,10 @@ void Voicer::setReleaseVelocity(double value)
 
 void Voicer::render(float** inputs, float** outputs, int32_t frames)
 {
-    epoch.enter();
+    enterBlock();
     applyPending();
     if (frames <= 0) {
-        epoch.leave();
+        leaveBlock();
         return;
     }
     sampleCounter += frames;
@@ -817,7 +817,7 @@ void Voicer::render(float** inputs, float** outputs, int32_t frames)
         }
         v = next;
     }
-    epoch.leave();
+    leaveBlock();
 }
 
 void Voicer::process(float** inputs, float** outputs, int32_t frames)

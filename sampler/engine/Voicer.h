@@ -164,6 +164,19 @@ public:
     void applyPending();
 
     AudioEpoch& getAudioEpoch() { return epoch; }
+    // Audio thread: brackets one block in the epoch. Nested brackets count as
+    // one, so the owner may bracket its whole block around processEvents and
+    // render, which bracket themselves.
+    void enterBlock()
+    {
+        if (blockDepth++ == 0)
+            epoch.enter();
+    }
+    void leaveBlock()
+    {
+        if (--blockDepth == 0)
+            epoch.leave();
+    }
 
     static bool validChannel(int32_t channel) { return channel >= 0 && channel < kChannels; }
 
@@ -252,6 +265,7 @@ protected:
     int16_t volumeCurveType = 1;
 
     AudioEpoch epoch;
+    int32_t blockDepth = 0;
 
 private:
     Command commands[kCommandQueueSize];
