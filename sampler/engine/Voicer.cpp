@@ -283,7 +283,7 @@ Voice* Voicer::startVoice(int32_t channel, int32_t key, int32_t velocity, int32_
     Voice* voice = allocateVoice(channel, key, atHead);
     if (!voice)
         return nullptr;
-    voice->startTime = sampleCounter + frameOffset;
+    voice->startTime = int32_t(uint32_t(sampleCounter) + uint32_t(frameOffset));
     voice->released = false;
     voice->noteOffPending = false;
     voice->stolen = false;
@@ -742,7 +742,9 @@ void Voicer::render(float** inputs, float** outputs, int32_t frames)
         leaveBlock();
         return;
     }
-    sampleCounter += frames;
+    // The counter wraps after about 13 hours at 44.1 kHz; it wraps as an
+    // unsigned count would instead of overflowing.
+    sampleCounter = int32_t(uint32_t(sampleCounter) + uint32_t(frames));
     if (polyphony != 0 && activeCount > polyphony && activeTail && !activeTail->stolen)
         stealVoice(activeTail);
 

@@ -572,6 +572,17 @@ TEST_F(BlockFixture, FinishedVoicesAreFreedAndTheCounterAdvances)
     EXPECT_EQ(voicer.getSampleCounter(), 1000 + 512);
 }
 
+TEST(Voicer, TheSampleCounterWrapsInsteadOfOverflowing)
+{
+    TestVoicer voicer(2);
+    // 2^32 frames: a full turn, past the signed limit half way.
+    for (int i = 0; i < 1048576; ++i)
+        voicer.render(nullptr, nullptr, 4096);
+    EXPECT_EQ(voicer.getSampleCounter(), 1000);
+    voicer.noteOn(0, 60, 100, 2147483647, -1);
+    EXPECT_EQ(voicer.newest()->startTime, int32_t(uint32_t(1000) + 2147483647u));
+}
+
 TEST(Voicer, ProcessClearsTheOutputsFirst)
 {
     TestVoicer voicer(2, 3);
