@@ -464,6 +464,9 @@ void Voicer::noteOff(int32_t channel, int32_t key, int32_t frameOffset, bool all
 {
     if (!validChannel(channel) || !validKey(key))
         return;
+    // A frame before the block (a host's negative offset) is the block's start.
+    if (frameOffset < 0)
+        frameOffset = 0;
     ChannelState& state = channels[channel];
     for (Voice* v = activeTail; v;) {
         Voice* prev = v->prev;

@@ -550,6 +550,18 @@ TEST_F(BlockFixture, AReleaseOffsetOfExactlyTheBlockReleasesAtTheNextBlock)
     EXPECT_EQ(v->renders.size(), 3u);
 }
 
+TEST_F(BlockFixture, ANegativeReleaseFrameReleasesAtOnce)
+{
+    voicer.noteOn(0, 60, 100, 0, -1);
+    RecordingVoice* v = voicer.newest();
+    voicer.noteOff(0, 60, -2147483647 - 1, false);
+    EXPECT_EQ(v->releases, 1);
+    EXPECT_EQ(v->releaseOffset, 0);
+    block();
+    ASSERT_EQ(v->renders.size(), 1u);
+    EXPECT_EQ(v->renders[0].frames, 512);
+}
+
 TEST_F(BlockFixture, AVoiceThatEndsItsReleaseIsNotRenderedAfterIt)
 {
     voicer.noteOn(0, 60, 100, 0, -1);
