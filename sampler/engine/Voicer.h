@@ -160,7 +160,7 @@ public:
     // in force waits for the applied count to reach its posted count.
     uint32_t getPostedCount() const { return commandWrite.load(std::memory_order_acquire); }
     uint32_t getAppliedCount() const { return commandRead.load(std::memory_order_acquire); }
-    // Audio thread (or a caller that holds it off): applies the posted commands.
+    // Audio thread only (or while no block can run): applies the posted commands.
     void applyPending();
 
     AudioEpoch& getAudioEpoch() { return epoch; }
