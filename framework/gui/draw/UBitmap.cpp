@@ -1,5 +1,6 @@
 #include "framework/gui/draw/UBitmap.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framework/gui/draw/UAlphaBlend.h"
@@ -39,6 +40,16 @@ platform::Bitmap* buildMask(platform::Bitmap& picture, uint32_t keyRef)
 void drawThroughMask(DeviceContext& target, platform::Bitmap& picture, platform::Bitmap& mask, int32_t dx, int32_t dy,
                      int32_t sx, int32_t sy, int32_t w, int32_t h)
 {
+    // Only the part that lands on the target is worth the temporary bitmaps.
+    platform::IPoint o = target.getOrigin();
+    platform::Bitmap* t = target.getTarget();
+    if (!t)
+        return;
+    int32_t cutLeft = std::max(0, -o.x - dx), cutTop = std::max(0, -o.y - dy);
+    dx += cutLeft, sx += cutLeft, w -= cutLeft;
+    dy += cutTop, sy += cutTop, h -= cutTop;
+    w = std::min(w, t->width() - o.x - dx);
+    h = std::min(h, t->height() - o.y - dy);
     if (w <= 0 || h <= 0)
         return;
     platform::Bitmap back(w, h, true), memory(w, h), work(w, h);
@@ -331,14 +342,25 @@ bool UBitmap::drawDisabled(UPhysicalDrawDevice& device, const URect& source, con
     if (!native || !dc)
         return false;
     int32_t depth = getDepth();
-    UBitmap grey(source.getWidth(), source.getHeight());
+    // Only the part of the source inside the picture, and the matching part of the destination.
+    int64_t sw = source.getWidth(), sh = source.getHeight(), dw = destination.getWidth(), dh = destination.getHeight();
+    if (sw <= 0 || sh <= 0)
+        return false;
+    URect part = source;
+    if (!part.intersect(URect(0, 0, native->width(), native->height())))
+        return true;
+    URect target(destination.left + int32_t((part.left - source.left) * dw / sw),
+                 destination.top + int32_t((part.top - source.top) * dh / sh),
+                 destination.left + int32_t((part.right - source.left) * dw / sw),
+                 destination.top + int32_t((part.bottom - source.top) * dh / sh));
+    UBitmap grey(part.getWidth(), part.getHeight());
     platform::Bitmap* g = grey.getNativeBitmap();
     if (!g)
         return false;
     grey.setHasAlpha(true);
     {
         DeviceContext from(native), to(g);
-        to.bitBlt(g->bounds(), from, {source.left, source.top}, platform::rop::kSrcCopy);
+        to.bitBlt(g->bounds(), from, {part.left, part.top}, platform::rop::kSrcCopy);
     }
     bool keyed = true;
     uint32_t key = 0;
@@ -367,10 +389,10 @@ bool UBitmap::drawDisabled(UPhysicalDrawDevice& device, const URect& source, con
 
     URect whole(0, 0, g->width(), g->height());
     if (!imageLibrary.alphaBlend)
-        return UAlphaBlend::blend(device, destination, &grey, whole, 255, 6);
+        return UAlphaBlend::blend(device, target, &grey, whole, 255, 6);
     device.applyClip();
     DeviceContext from(g);
-    return dc->alphaBlend(irect(destination), from, irect(whole), 255, true);
+    return dc->alphaBlend(irect(target), from, irect(whole), 255, true);
 }
 
 bool UBitmap::drawBlended(UPhysicalDrawDevice& device, const URect& source, const URect& destination, uint8_t a,
