@@ -380,6 +380,15 @@ TEST(Bitmap, DisabledRenderingGreysFadesAndKeys)
         b->release();
     }
     UBitmap::setImageLibrary(true, true);
+
+    // A source part reaching outside the picture draws only what the picture holds.
+    UBitmap* b = rowBitmap({kColour, kWhite});
+    Canvas canvas;
+    EXPECT_TRUE(b->draw(*canvas.screen, URect(-1, 0, 2, 1), URect(0, 1, 3, 2), 5));
+    EXPECT_EQ(canvas.row(1, 0, 4), (std::vector<uint32_t>{kGrey, 0x5A5A5A, 0x5F5F5F, kGrey}));
+    EXPECT_TRUE(b->draw(*canvas.screen, URect(5, 0, 9, 1), URect(0, 3, 4, 4), 5)); // nothing of it inside
+    EXPECT_EQ(canvas.row(3, 0, 4), (std::vector<uint32_t>{kGrey, kGrey, kGrey, kGrey}));
+    b->release();
 }
 
 TEST(Bitmap, PartsCopiesResizeAndFill)
