@@ -431,6 +431,16 @@ TEST(Bitmap, PartsCopiesResizeAndFill)
     EXPECT_TRUE(grab.copyFromDevice(*canvas.screen, URect(5, 5, 6, 6), URect(1, 1, 2, 2), 0));
     EXPECT_EQ(grab.getNativeBitmap()->at(1, 1) & 0xFFFFFF, 0x123456u);
 
+    // During a paint only what lies in the update region is taken.
+    canvas.pixels.fill(0xFF123456);
+    static const platform::Region update(platform::IRect{0, 0, 6, 16});
+    UBitmap::paintRegionHook = [] { return &update; };
+    UBitmap painted(4, 1);
+    EXPECT_TRUE(painted.copyFromDevice(*canvas.screen, URect(4, 0, 8, 1), URect(0, 0, 4, 1), 0));
+    UBitmap::paintRegionHook = nullptr;
+    EXPECT_EQ(painted.getNativeBitmap()->at(1, 0) & 0xFFFFFF, 0x123456u); // x 5: inside
+    EXPECT_EQ(painted.getNativeBitmap()->at(2, 0) & 0xFFFFFF, 0u);        // x 6: outside, untouched
+
     part->release();
     copy->release();
     b->release();
