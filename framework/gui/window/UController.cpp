@@ -495,8 +495,6 @@ void UController::activateWindow(UWindow* window)
 {
     if (!window)
         return;
-    if (!window->getFocusView() && window->getParent() == nullptr)
-        ; // a window without a focus view takes the focus away
     UView* next = window->getFocusView();
     if (activeWindow != window && !(window->getStyle() & 0x100))
         activeWindow = window;

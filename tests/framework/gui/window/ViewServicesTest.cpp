@@ -277,8 +277,9 @@ TEST(ViewServices, StateOfMarkedViews)
         EXPECT_EQ(t1->number, c.expected1);
         EXPECT_EQ(t2->number, c.expected2);
         EXPECT_EQ(target.getSize(), URect(0, 0, 200, 100)); // the present size is kept
-        if (c.expected2)
+        if (c.expected2) {
             EXPECT_EQ(t2->parentWidthAtRestore, 100); // restored at the size it was stored at
+        }
         EXPECT_EQ(target.getSubViews()[0]->getWidth(), 200);
     }
 
