@@ -164,6 +164,7 @@ void VstSampler::resetPrograms()
         programs[p] = root->addChild(name);
     }
     editPatch = programs[0];
+    makeTemplateZone();
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
         channelPans[c] = 0.5f;
@@ -183,6 +184,7 @@ void VstSampler::releaseContents()
         program = nullptr;
     editPatch = nullptr;
     root.reset();
+    dropTemplateZone();
 }
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
@@ -206,6 +208,7 @@ void VstSampler::resume()
 
 void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
+    noteAudioThread();
     if (outputs && frames > 0) {
         for (int32_t o = 0; o < cEffect.numOutputs; ++o)
             if (outputs[o])
@@ -230,6 +233,7 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
 
 int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
+    noteAudioThread();
     timeInfo = getTimeInfo(vst::kVstTempoValid);
     if (!events)
         return 1;
@@ -244,6 +248,8 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
             const int32_t channel = status & 0x0F;
             midiPrograms[channel].store(midi->midiData[1] & 0x7F, std::memory_order_relaxed);
             midiProgramChangedMask.fetch_or(1u << channel, std::memory_order_release);
+        } else if ((status & 0xF0) == 0xB0) {
+            applyMidiController(status & 0x0F, midi->midiData[1] & 0x7F, midi->midiData[2] & 0x7F);
         }
     }
     return 1;
@@ -251,6 +257,7 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 
 int32_t VstSampler::processIdle()
 {
+    applyPendingParameterChanges();
     uint32_t mask = midiProgramChangedMask.exchange(0, std::memory_order_acquire);
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))
@@ -330,7 +337,7 @@ bool VstSampler::takeChangedFlag()
 
 void VstSampler::setParameter(int32_t index, float value)
 {
-    if (index < 0)
+    if (index < 0 || index >= kNumParameters)
         return;
     switch (index) {
     case 0: masterGain = double(value) * 2.0; break;
@@ -340,7 +347,10 @@ void VstSampler::setParameter(int32_t index, float value)
         tuningOffset = (double(value) - 0.5) / 3.0;
         break;
     case 2: volumeSensitivity = value; break;
-    default: break; // zone parameters reach zones once programs hold them
+    default:
+        if (index >= kFirstZoneParameter)
+            setZoneHostParameter(index, value);
+        break;
     }
     if (IVsEditor* controller = getEditorController())
         controller->onParameterChanged(index, value);
@@ -352,7 +362,7 @@ float VstSampler::getParameter(int32_t index)
     case 0: return float(masterGain * 0.5);
     case 1: return float((tuningOffset + 1.0 / 6.0) * 3.0);
     case 2: return volumeSensitivity;
-    default: return 0.0f;
+    default: return getZoneHostParameter(index);
     }
 }
 
@@ -374,7 +384,11 @@ void VstSampler::getParameterDisplay(int32_t index, char* text)
     }
     case 1: shown = platform::formatInt(std::lround((value - 0.5) * 400.0)); break;
     case 2: shown = platform::formatInt(int64_t(value * 100.0 + 0.5)); break;
-    default: shown = "?"; break;
+    default:
+        if (index >= kFirstZoneParameter)
+            return getZoneHostDisplay(index, text);
+        shown = "?";
+        break;
     }
     putText(text, vst::kMaxParamStrLen, shown);
 }

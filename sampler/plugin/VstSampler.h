@@ -14,7 +14,9 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/plugin/AudioEffect.h"
 #include "sampler/plugin/IVsEditor.h"
+#include "sampler/plugin/VsMidiControllers.h"
 
+class VstSample;
 class VstSamplerPatch;
 class VstFileStream;
 class VstMemoryStream;
@@ -110,7 +112,39 @@ public:
     bool isBusEnabled(int32_t bus) const { return bus >= 0 && bus < getBusCount() && busFlags[size_t(bus)] != 0; }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
 
+    // ---- Zone parameters by host index and MIDI controllers (VstSamplerParams.cpp) ----
+    static constexpr int32_t kFirstZoneParameter = 128;
+    // Zone parameter j (0..242) on every zone of the channel's program.
+    void setChannelParameter(int32_t channel, int32_t j, float value);
+    // Zone parameter j (0..257) on every zone below the patch that automation may change.
+    void setPatchParameter(VstSamplerPatch* patch, int32_t j, float value, bool relative);
+    // Numbers 10000..10007: quick control 0..7 of the channel's program.
+    void setQuickControl(int32_t channel, int32_t number, float value, bool fromHost);
+    // The full name of zone parameter j (0..236) as the template zone gives it; false without one.
+    bool getZoneParameterName(int32_t j, std::string& name) const;
+    VstSample* getTemplateZone() const { return templateZone; }
+    bool getMidiKeyName(int32_t channel, vst::MidiKeyName* name) override;
+    // Audio thread: a controller change, after the voices have taken it.
+    void applyMidiController(int32_t channel, int32_t number, int32_t value);
+    bool receivesMidiControllers() const { return (optionFlags.load(std::memory_order_relaxed) & kReceiveMidiController) != 0; }
+    void setReceiveMidiControllers(bool on);
+    void setMidiLearn(bool on) { midiLearn.store(on, std::memory_order_relaxed); }
+    // "controllers.ini" in the plug-in's settings folder; empty when that folder cannot be had.
+    static std::string controllerFilePath();
+
 protected:
+    static constexpr int32_t kReceiveMidiController = 0x8;
+    float getZoneHostParameter(int32_t index);
+    void setZoneHostParameter(int32_t index, float value);
+    void applyZoneHostParameter(int32_t index, float value);
+    void getZoneHostDisplay(int32_t index, char* text);
+    // Idle work: the controller changes and host automation the audio thread handed over.
+    void applyPendingParameterChanges();
+    bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    void makeTemplateZone();
+    void dropTemplateZone();
+
     virtual bool setOutputConfiguration();
     virtual bool resetAll();
     virtual void resetPrograms();
@@ -161,7 +195,8 @@ protected:
     std::unique_ptr<VstMemoryStream> chunkStream;
     std::string chunkFilePath;
     std::string moduleDirectory;
-    int32_t optionFlags = 1;
+    // Read by the audio thread (receive MIDI controllers), so one atomic word.
+    std::atomic<int32_t> optionFlags{1};
     double preloadSeconds = 0.7;
     float rateFactor = 1.0f;
     int32_t resamplingQuality = 0;
@@ -186,6 +221,16 @@ protected:
     std::recursive_mutex guiLock;
     std::thread idleTimer;
     std::atomic<bool> idleTimerStop{false};
+
+    // Names, labels and text input of the zone parameters; belongs to no patch.
+    VstSample* templateZone = nullptr;
+    // Changes the audio thread may not apply to the program tree, applied at idle.
+    ControllerChangeQueue controllerChanges;
+    ControllerChangeQueue automationChanges;
+    // Zone parameters as last set or read off the audio thread, which reads them here.
+    std::atomic<float> zoneValueCache[kNumParameters - kFirstZoneParameter] = {};
+    std::atomic<std::thread::id> audioThread{};
+    std::atomic<bool> midiLearn{false};
 };
 
 class Tessel : public VstSampler

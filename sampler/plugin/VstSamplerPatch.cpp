@@ -6,6 +6,7 @@
 
 #include "platform/Text.h"
 #include "sampler/files/VstFileStream.h"
+#include "sampler/engine/VstSample.h"
 #include "sampler/files/VstRandom.h"
 
 namespace {
@@ -43,10 +44,30 @@ VstSamplerPatch::VstSamplerPatch(const char* text, VstSamplerPatch* parentPatch)
     resetSettings(text);
 }
 
-VstSamplerPatch::~VstSamplerPatch() = default;
+VstSamplerPatch::~VstSamplerPatch()
+{
+    for (VstSample* zone : zones)
+        zone->removeReference();
+}
+
+VstSample* VstSamplerPatch::getSample(int32_t index) const
+{
+    return index >= 0 && index < getSampleCount() ? zones[size_t(index)] : nullptr;
+}
+
+bool VstSamplerPatch::addSample(VstSample* zone)
+{
+    if (!zone || getSampleCount() >= kMaxZones || std::find(zones.begin(), zones.end(), zone) != zones.end())
+        return false;
+    zones.push_back(zone);
+    return true;
+}
 
 void VstSamplerPatch::resetSettings(const char* newName)
 {
+    for (VstSample* zone : zones)
+        zone->removeReference();
+    zones.clear();
     children.clear();
     setName(newName);
     category = subCategory = 0;

@@ -13,6 +13,7 @@
 #include "sampler/plugin/VsUserParamSet.h"
 
 class VstFileStream;
+class VstSample;
 
 class VstSamplerPatch
 {
@@ -38,8 +39,15 @@ public:
     VstSamplerPatch* getChild(int32_t index) const;
     // Puts the patch in place of child `index` (which is deleted); the new child.
     VstSamplerPatch* replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
+    // ---- Zones ----
+    int32_t getSampleCount() const { return int32_t(zones.size()); }
+    VstSample* getSample(int32_t index) const;
+    // Appends a zone the patch then owns; false (the zone untouched) when null, already held or the patch is full.
+    bool addSample(VstSample* zone);
+    static constexpr int32_t kMaxZones = 2048;
+
     // Whether the patch holds zones or folders.
-    bool isUsed() const { return !children.empty(); }
+    bool isUsed() const { return !children.empty() || !zones.empty(); }
     // Back to a fresh patch of the given name: no folders, default settings.
     void resetSettings(const char* newName);
 
@@ -66,6 +74,7 @@ public:
 private:
     std::string name;
     VstSamplerPatch* parent;
+    std::vector<VstSample*> zones;
     std::vector<std::unique_ptr<VstSamplerPatch>> children;
     std::unique_ptr<VsEffectSlots> sendEffects;
     std::unique_ptr<VsEffectSlots> insertEffects;
