@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -156,15 +158,30 @@ void VstSampler::resetPrograms()
     pendingPedal.store(0, std::memory_order_relaxed);
     programsAreChunks(true);
     editChannel = 0;
+    announcedChannel = -1;
+    editZone = nullptr;
+    audition.stop();
 
-    root = std::make_unique<VstSamplerPatch>("ROOT PATCH");
+    // The pool walks the tree that takePrograms hands it.
+    if (!samplesPool)
+        samplesPool = VstSamplesPoolMock::create(nullptr);
+    if (samplesPool) {
+        samplesPool->setSampleRate(sampleRate);
+        samplesPool->setBlockSize(blockSize);
+    }
+    auto fresh = makeRoot();
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "Program %d", p + 1);
-        programs[p] = root->addChild(name);
+        fresh->addChild(name);
     }
-    editPatch = programs[0];
+    takePrograms(std::move(fresh));
     makeTemplateZone();
+    voiceGroupsOfLastBank = 16;
+    globalSends = std::make_unique<VsEffectSlots>(4, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        globalSends->setSendLevel(i, 0.0f);
+    resetChannelRecords();
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
         channelPans[c] = 0.5f;
@@ -175,21 +192,29 @@ void VstSampler::resetPrograms()
         midiPrograms[c].store(c, std::memory_order_relaxed);
     }
     midiProgramChangedMask.store(0, std::memory_order_relaxed);
+    editPatch = getProgramPatch(0);
+    updateEffectFlags();
 }
 
 void VstSampler::releaseContents()
 {
     chunkStream.reset();
+    audition.stop();
     for (auto& program : programs)
-        program = nullptr;
+        program.store(nullptr, std::memory_order_release);
     editPatch = nullptr;
+    editZone = nullptr;
+    audioEpoch.synchronize();
+    // The zones go back to the pool before the pool goes.
     root.reset();
     dropTemplateZone();
+    globalSends.reset();
+    VstSamplesPoolMock::destroyPool(samplesPool);
 }
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
 {
-    return program >= 0 && program < kNumPrograms ? programs[program] : nullptr;
+    return program >= 0 && program < kNumPrograms ? programs[program].load(std::memory_order_acquire) : nullptr;
 }
 
 void VstSampler::suspend()
@@ -214,7 +239,11 @@ void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frame
             if (outputs[o])
                 std::memset(outputs[o], 0, size_t(frames) * sizeof(float));
     }
+    audioEpoch.enter();
     process(inputs, outputs, frames);
+    if (outputs && frames > 0 && cEffect.numOutputs >= 2)
+        audition.mix(outputs[0], outputs[1], frames);
+    audioEpoch.leave();
 }
 
 void VstSampler::process(float** inputs, float** outputs, int32_t frames)

@@ -8,16 +8,21 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
+#include "sampler/engine/AudioEpoch.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/plugin/AudioEffect.h"
 #include "sampler/plugin/IVsEditor.h"
 #include "sampler/plugin/VsMidiControllers.h"
+#include "sampler/plugin/VstAuditionPlayer.h"
 
+class VsEffectSlots;
 class VstSample;
 class VstSamplerPatch;
+class VstSamplesPool;
 class VstFileStream;
 class VstMemoryStream;
 
@@ -111,13 +116,70 @@ public:
     int32_t getBusCount() const { return int32_t(busFlags.size()); }
     bool isBusEnabled(int32_t bus) const { return bus >= 0 && bus < getBusCount() && busFlags[size_t(bus)] != 0; }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
+    VstSamplesPool* getSamplesPool() const { return samplesPool; }
+    VsEffectSlots* getGlobalSendEffects() const { return globalSends.get(); }
+    // Per channel: output bus, solo, key low and high, velocity low and high, MIDI channel, velocity curve.
+    static constexpr int32_t kChannelRecordSize = 8;
+    const int16_t* getChannelRecord(int32_t c) const { return c >= 0 && c < kNumChannels ? channelRecords[c] : nullptr; }
+
+    // ---- Edit state, channel programs and zone edits (VstSamplerEditState.cpp) ----
+    VstSamplerPatch* getEditPatch() const { return editPatch; }
+    VstSample* getEditSample() const { return editZone; }
+    VstSamplerPatch* getRootPatch() const { return root.get(); }
+    void setEditPatch(VstSamplerPatch* patch);
+    bool setEditSample(VstSample* zone);
+    bool setSampleSelected(VstSample* zone, bool selected, bool notify);
+    void setEditChannel(int32_t channel);
+    void chooseEditZone();
+    void syncEditState();
+    void setPatchName(VstSamplerPatch* patch, const char* name);
+    void renameProgram(int32_t number, const char* name);
+    void setSampleName(VstSample* zone, const char* name);
+    void programChanged(VstSamplerPatch* patch, bool reloadSamples);
+    void refreshEditor();
+    void setChannelProgram(int32_t channel, int32_t program, bool force, bool selectAll);
+    void applyAllChannels();
+    void setProgramSlot(int32_t number, bool selectAll);
+    void deselectAllPrograms();
+    void setChannelOutputRouting(int32_t channel, int32_t value);
+    void setSendEffectsInUse(bool on);
+    void loadPlayedPrograms();
+    void updateEffectFlags();
+    bool areEffectsActive() const { return effectsActive.load(std::memory_order_relaxed); }
+    bool isAnyEffectInUse() const { return anyEffectInUse.load(std::memory_order_relaxed); }
+    bool areSendEffectsInUse() const { return sendEffectsInUse.load(std::memory_order_relaxed); }
+    int32_t getAnnouncedChannel() const { return announcedChannel; }
+    void setRelativeEditMode(bool on) { relativeEditMode = on; }
+    void setSelectEditMode(bool on) { selectedOnlyMode = on; }
+    bool isRelativeEditActive() const { return relativeEditActive; }
+    // The editor's gesture bracket around zone parameter changes.
+    void beginZoneGesture() { gestureBegun = true; }
+    void endZoneGesture();
+    void setZoneParameter(int32_t j, float value);
+    void setPatchParameter(VstSamplerPatch* patch, int32_t j, float value, bool relative);
+    void setChannelParameter(int32_t channel, int32_t j, float value);
+    void applyZoneParameter(VstSamplerPatch* patch, int32_t j, float value);
+    void setOneShotOnSelected(VstSamplerPatch* patch, bool on);
+    double getKeyTuning(int32_t key) const { return key >= 0 && key < 128 ? keyTuning[key] : 0.0; }
+    double getTempo(double* ppq);
+    double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
+    float getRateFactor() const { return rateFactor; }
+    void setRateFactor(float factor) { rateFactor = factor; }
+    float takePerformancePeak() { return 0.0f; }
+    bool hasMissingSamples() const;
+
+    // ---- Audition (the editor's preview, mixed into outputs 1 and 2) ----
+    bool auditionZone(VstSample* zone, float gain, bool loop);
+    bool startAudition(const float* frames, int32_t channels, int32_t loopStart, int32_t loopEnd, int32_t length,
+                       float gain, bool loop);
+    float* prepareAudition(int32_t length);
+    bool startPreparedAudition(int32_t channels, int32_t position, int32_t loopStart, int32_t loopEnd);
+    void stopAudition() { audition.stop(); }
+    void stopPlaying() { audition.stopPlaying(); }
+    const VstAuditionPlayer& getAuditionPlayer() const { return audition; }
 
     // ---- Zone parameters by host index and MIDI controllers (VstSamplerParams.cpp) ----
     static constexpr int32_t kFirstZoneParameter = 128;
-    // Zone parameter j (0..242) on every zone of the channel's program.
-    void setChannelParameter(int32_t channel, int32_t j, float value);
-    // Zone parameter j (0..257) on every zone below the patch that automation may change.
-    void setPatchParameter(VstSamplerPatch* patch, int32_t j, float value, bool relative);
     // Numbers 10000..10007: quick control 0..7 of the channel's program.
     void setQuickControl(int32_t channel, int32_t number, float value, bool fromHost);
     // The full name of zone parameter j (0..236) as the template zone gives it; false without one.
@@ -177,8 +239,37 @@ protected:
     std::atomic<uint32_t> pendingPedal{0};
 
     std::unique_ptr<VstSamplerPatch> root;
-    VstSamplerPatch* programs[kNumPrograms] = {};
+    // Read by the audio thread; replaced programs are freed only after it
+    // has left every block that may have seen them (audioEpoch).
+    std::atomic<VstSamplerPatch*> programs[kNumPrograms] = {};
     VstSamplerPatch* editPatch = nullptr;
+    VstSample* editZone = nullptr;
+    VstSamplesPool* samplesPool = nullptr;
+    std::unique_ptr<VsEffectSlots> globalSends;
+    int16_t channelRecords[kNumChannels][kChannelRecordSize];
+    AudioEpoch audioEpoch;
+    VstAuditionPlayer audition{audioEpoch};
+
+    // Edit state.
+    int32_t announcedChannel = -1;
+    bool relativeEditMode = false;
+    bool selectedOnlyMode = true;
+    bool relativeEditActive = false;
+    bool gestureBegun = false;
+    bool envelopeEdit = false;
+    double referenceValue = 0.0;
+    // Each zone's own value of the parameter when the relative edit began.
+    std::unordered_map<const VstSample*, float> zoneReferences;
+    bool loadingProgram = false;
+    bool loadingBank = false;
+    bool ownTempo = false;
+    double keyTuning[128] = {};
+    std::atomic<bool> effectsActive{false};
+    std::atomic<bool> anyEffectInUse{false};
+    std::atomic<bool> sendEffectsInUse{false};
+    void resetChannelRecords();
+    void takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j);
+    void applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth);
 
     // Program numbers that MIDI program changes asked for, per channel, and
     // the mask of channels that changed; written on the audio thread.
@@ -189,6 +280,7 @@ protected:
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
+    std::unique_ptr<VstSamplerPatch> makeRoot() const;
     std::string hostChunkFileName();
 
     // What the last getChunk handed the host; kept until the next getChunk or effClose.

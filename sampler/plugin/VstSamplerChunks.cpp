@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
@@ -89,6 +92,10 @@ struct VstSampler::GlobalSection
     int32_t resamplingQuality = 0;
     float smoothVolume = 0.05f;
     float volumeSensitivity = 0.0f;
+    int16_t channelRecords[kNumChannels][kChannelRecordSize];
+    bool hasChannelRecords = false;
+    // The global send effects as read, taken over with the bank.
+    std::unique_ptr<VsEffectSlots> sends;
     std::string programName;
     bool hasName = false;
     std::string path;
@@ -108,7 +115,7 @@ int32_t VstSampler::getUsedProgramCount(bool usedOnly) const
     if (!usedOnly)
         return kNumPrograms;
     for (int32_t p = kNumPrograms - 1; p >= 0; --p)
-        if (programs[p] && programs[p]->isUsed())
+        if (const VstSamplerPatch* patch = getProgramPatch(p); patch && patch->isUsed())
             return p + 1;
     return 0;
 }
@@ -132,17 +139,24 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
          stream.writeDouble(masterGain) && stream.writeDouble(preloadSeconds) && stream.writeInt32(512) &&
          stream.writeFloat(rateFactor) && stream.writeInt32(resamplingQuality) && stream.writeFloat(smoothVolume) &&
          stream.writeInt32(kNumChannels);
-    for (int32_t c = 0; c < kNumChannels; ++c) {
-        const int16_t record[8] = {0, 0, 0, 127, 0, 127, int16_t(c), 0};
+    for (const auto& record : channelRecords)
         for (int16_t value : record)
             ok = ok && stream.writeInt16(value);
-    }
     ok = ok && stream.writeInt32(monoOutputs) && stream.writeInt32(stereoOutputs) && stream.writeInt32(surroundOutputs) &&
          stream.writeFloat(volumeSensitivity);
     char name[48] = {};
     std::strncpy(name, programName, 47);
     ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(0);
     ok = ok && writeFiller(stream, stream.tell() + 168) && writePath(stream, chunkFilePath);
+    // The send effects go through a scratch stream so the section's size is
+    // known before any of it lands in the bank.
+    if (ok && globalSends) {
+        VstMemoryStream sends;
+        sends.setByteSwapped(stream.isByteSwapped());
+        if (!globalSends->save(sends) || stream.tell() + sends.getSize() > start + kGlobalSize)
+            return false;
+        ok = stream.writeAll(sends.getData(), sends.getSize());
+    }
     ok = ok && stream.tell() <= start + kGlobalSize && writeFiller(stream, start + kGlobalSize);
     return ok;
 }
@@ -163,7 +177,7 @@ bool VstSampler::saveBankChunk(VstFileStream& stream)
         ok = ok && content.writeInt32(value);
     ok = ok && writeFiller(content, kHeaderSize) && writeGlobalSection(content);
     for (int32_t p = 0; ok && p < count; ++p)
-        ok = programs[p]->writeToStream(content, p);
+        ok = getProgramPatch(p)->writeToStream(content, p);
     ok = ok && size.endWrite() >= 0;
     return ok && writer.write();
 }
@@ -236,14 +250,19 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         global.volumeSensitivity = 0.0f;
     } else {
         int32_t records = 0;
-        if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > kGlobalSize)
+        if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > end - stream.tell())
             return false;
         for (int32_t r = 0; r < records; ++r)
-            for (int32_t i = 0; i < 8; ++i) {
+            for (int32_t i = 0; i < kChannelRecordSize; ++i) {
                 int16_t value = 0;
                 if (!stream.readInt16(&value))
                     return false;
+                if (r < kNumChannels)
+                    global.channelRecords[r][i] = value;
             }
+        for (int32_t r = std::min(records, kNumChannels); r < kNumChannels; ++r)
+            std::copy(std::begin(channelRecords[r]), std::end(channelRecords[r]), global.channelRecords[r]);
+        global.hasChannelRecords = true;
         int32_t counts[3] = {};
         float sensitivity = 0;
         if (!stream.readInt32(&counts[0]) || !stream.readInt32(&counts[1]) || !stream.readInt32(&counts[2]) ||
@@ -270,19 +289,55 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         if (!skipWithin(stream, reserved))
             return false;
     }
-    if (stream.tell() > end || !readPath(stream, global.path))
+    if (stream.tell() > end || !readPath(stream, global.path) || stream.tell() > end)
         return false;
-    // The global send effects' record follows here once they exist.
+    if (version >= 4113 && stream.tell() + 4 <= end) {
+        // The send effects are read from exactly the section's remaining
+        // bytes, so a damaged record cannot run into the programs.
+        const int64_t at = stream.tell();
+        uint32_t tag = 0;
+        if (stream.readUInt32(&tag) && tag == VsEffectSlots::kTag) {
+            std::vector<uint8_t> bytes(size_t(end - at));
+            if (!seekWithin(stream, at) || !stream.readAll(bytes.data(), int64_t(bytes.size())))
+                return false;
+            VstMemoryStream sends(bytes.data(), int64_t(bytes.size()));
+            sends.setByteSwapped(stream.isByteSwapped());
+            global.sends = std::make_unique<VsEffectSlots>(4, 0);
+            if (!global.sends->restore(sends))
+                return false;
+        }
+    }
     return seekWithin(stream, end);
 }
 
 void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
 {
+    // The audio thread may still be inside a block that reads the old tree:
+    // the new one is published first and the old one freed after the block.
+    std::unique_ptr<VstSamplerPatch> old = std::move(root);
     root = std::move(newRoot);
     for (int32_t p = 0; p < kNumPrograms; ++p)
-        programs[p] = root->getChild(p);
-    editPatch = programs[channelPrograms[editChannel]];
+        programs[p].store(root->getChild(p), std::memory_order_release);
+    if (samplesPool) {
+        samplesPool->rootPatch = root.get();
+        samplesPool->currentPatch = nullptr;
+    }
+    editPatch = getProgramPatch(channelPrograms[editChannel]);
+    editZone = nullptr;
+    zoneReferences.clear();
+    relativeEditActive = false;
     changed = true;
+    if (old) {
+        audioEpoch.synchronize();
+        old.reset();
+    }
+}
+
+std::unique_ptr<VstSamplerPatch> VstSampler::makeRoot() const
+{
+    auto fresh = std::make_unique<VstSamplerPatch>("ROOT PATCH", nullptr, samplesPool);
+    fresh->setOutputChannelCount(uint32_t(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs));
+    return fresh;
 }
 
 bool VstSampler::loadBankChunk(VstFileStream& source)
@@ -313,18 +368,25 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
     GlobalSection global;
     if (!readGlobalSection(stream, global))
         return false;
+    // Every program record holds at least its header.
+    if (int64_t(count) * VstSamplerPatch::kHeaderSize > stream.getSize() - stream.tell())
+        return false;
 
     // Everything is read into a new tree; the current programs stay as they
     // are unless the whole bank was read.
-    auto newRoot = std::make_unique<VstSamplerPatch>("ROOT PATCH");
-    for (int32_t p = 0; p < count; ++p) {
+    loadingProgram = loadingBank = true;
+    auto newRoot = makeRoot();
+    bool ok = true;
+    for (int32_t p = 0; ok && p < count; ++p) {
         VstSamplerPatch* program = p < kNumPrograms ? newRoot->addChild("") : nullptr;
         VstSamplerPatch scratch("", newRoot.get());
-        if (!(program ? program : &scratch)->readFromStream(stream, voiceGroups))
-            return false;
-        if (program)
+        ok = (program ? program : &scratch)->readFromStream(stream, voiceGroups);
+        if (ok && program)
             program->programNumber = p;
     }
+    loadingProgram = loadingBank = false;
+    if (!ok)
+        return false;
     for (int32_t p = newRoot->getChildCount(); p < kNumPrograms; ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "Program %d", p + 1);
@@ -335,6 +397,8 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
     std::copy(std::begin(global.pans), std::end(global.pans), channelPans);
     std::copy(std::begin(global.programs), std::end(global.programs), channelPrograms);
     std::copy(std::begin(global.outputs), std::end(global.outputs), channelOutputs);
+    if (global.hasChannelRecords)
+        std::memcpy(channelRecords, global.channelRecords, sizeof channelRecords);
     editChannel = global.editChannel;
     optionFlags = global.optionFlags;
     tuningOffset = global.tuningOffset;
@@ -349,10 +413,17 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
         std::snprintf(programName, sizeof programName, "%s", global.programName.c_str());
     chunkFilePath = global.path;
     takePrograms(std::move(newRoot));
-    if (IVsEditor* controller = getEditorController()) {
-        controller->onProgramChanged(kVsEditChannelChanged);
-        controller->onProgramChanged(kVsChannelProgramChanged);
+    if (global.sends) {
+        // Send effects of the old bank may be running: they go after the block.
+        std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
+        global.sends->setSampleRate(sampleRate * rateFactor, blockSize);
+        globalSends = std::move(global.sends);
+        audioEpoch.synchronize();
     }
+    if (VstSample* selected = editPatch ? editPatch->getFirstSelectedSample(true) : nullptr)
+        setEditSample(selected);
+    refreshEditor();
+    applyAllChannels();
     return true;
 }
 
@@ -380,16 +451,32 @@ bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
     // Read beside the program; it is replaced only when the record was read whole.
     auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
     std::string path;
-    if (!fresh->readFromStream(stream, voiceGroupsOfLastBank) || !readPath(stream, path))
+    loadingProgram = true;
+    const bool ok = fresh->readFromStream(stream, voiceGroupsOfLastBank) && readPath(stream, path);
+    loadingProgram = false;
+    if (!ok)
         return false;
     fresh->programNumber = program;
-    programs[program] = root->replaceChild(program, std::move(fresh));
-    if (editPatch == target)
-        editPatch = programs[program];
+    VstSamplerPatch* installed = fresh.get();
+    std::unique_ptr<VstSamplerPatch> old = root->replaceChild(program, std::move(fresh));
+    programs[program].store(installed, std::memory_order_release);
+    const bool wasEditPatch = editPatch && (editPatch == target || target->containsPatch(editPatch, true));
+    if (wasEditPatch)
+        editPatch = installed;
+    if (editZone && target->containsSample(editZone))
+        editZone = nullptr;
+    zoneReferences.clear();
+    relativeEditActive = false;
+    audioEpoch.synchronize();
+    old.reset();
     chunkFilePath = path;
     changed = true;
-    if (IVsEditor* controller = getEditorController())
-        controller->onProgramChanged(kVsProgramChanged);
+    programChanged(installed, true);
+    if (VstSample* first = installed->getFirstSample(true))
+        setEditSample(first);
+    else if (wasEditPatch)
+        chooseEditZone();
+    refreshEditor();
     return true;
 }
 

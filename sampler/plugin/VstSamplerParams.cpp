@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -87,14 +88,14 @@ std::string VstSampler::controllerFilePath()
 
 void VstSampler::makeTemplateZone()
 {
-    if (!templateZone)
-        templateZone = new VstSample(nullptr, getSampleRate(), getBlockSize());
+    if (!templateZone && samplesPool)
+        templateZone = samplesPool->newSample(nullptr);
 }
 
 void VstSampler::dropTemplateZone()
 {
-    if (templateZone)
-        templateZone->removeReference();
+    if (templateZone && samplesPool)
+        samplesPool->deleteSample(templateZone);
     templateZone = nullptr;
 }
 
@@ -170,23 +171,6 @@ void VstSampler::getZoneHostDisplay(int32_t index, char* text)
 }
 
 // ---- Channels, patches and quick controls ---------------------------------
-
-void VstSampler::setPatchParameter(VstSamplerPatch* patch, int32_t j, float value, bool relative)
-{
-    (void)relative; // relative edits scale from a snapshot the edit state takes; here the value is set
-    if (!patch || j < 0 || j > 257 || !std::isfinite(value))
-        return;
-    forEachZone(patch, [&](VstSample* zone) { zone->setParameter(j, value); });
-}
-
-void VstSampler::setChannelParameter(int32_t channel, int32_t j, float value)
-{
-    if (channel < 0 || channel >= kNumChannels || j < 0 || j > 242)
-        return;
-    setPatchParameter(getProgramPatch(channelPrograms[channel]), j, value, false);
-    if (j < kBlock)
-        zoneValueCache[channel * kBlock + j].store(value, std::memory_order_relaxed);
-}
 
 void VstSampler::setQuickControl(int32_t channel, int32_t number, float value, bool fromHost)
 {

@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "platform/Text.h"
-#include "sampler/files/VstFileStream.h"
+#include "sampler/engine/Alternate.h"
+#include "sampler/engine/PitchPattern.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstRandom.h"
 
 namespace {
@@ -39,36 +42,23 @@ bool writeFiller(VstFileStream& stream, int64_t untilPosition)
     return true;
 }
 
-VstSamplerPatch::VstSamplerPatch(const char* text, VstSamplerPatch* parentPatch) : parent(parentPatch)
+VstSamplerPatch::VstSamplerPatch(const char* text, VstSamplerPatch* parentPatch, VstSamplesPool* samplesPool)
+    : parent(parentPatch), pool(samplesPool ? samplesPool : parentPatch ? parentPatch->pool : nullptr)
 {
     resetSettings(text);
 }
 
 VstSamplerPatch::~VstSamplerPatch()
 {
-    for (VstSample* zone : zones)
-        zone->removeReference();
-}
-
-VstSample* VstSamplerPatch::getSample(int32_t index) const
-{
-    return index >= 0 && index < getSampleCount() ? zones[size_t(index)] : nullptr;
-}
-
-bool VstSamplerPatch::addSample(VstSample* zone)
-{
-    if (!zone || getSampleCount() >= kMaxZones || std::find(zones.begin(), zones.end(), zone) != zones.end())
-        return false;
-    zones.push_back(zone);
-    return true;
+    children.clear();
+    deleteAllSamples();
 }
 
 void VstSamplerPatch::resetSettings(const char* newName)
 {
-    for (VstSample* zone : zones)
-        zone->removeReference();
-    zones.clear();
     children.clear();
+    deleteAllSamples();
+    alternate.reset();
     setName(newName);
     category = subCategory = 0;
     loopSetSelector = 0;
@@ -102,6 +92,175 @@ VstSamplerPatch* VstSamplerPatch::getChild(int32_t index) const
     return index >= 0 && index < getChildCount() ? children[size_t(index)].get() : nullptr;
 }
 
+bool VstSamplerPatch::containsPatch(const VstSamplerPatch* patch, bool deep) const
+{
+    for (const auto& child : children)
+        if (child.get() == patch || (deep && child->containsPatch(patch, true)))
+            return true;
+    return false;
+}
+
+VstSample* VstSamplerPatch::getSample(int32_t index) const
+{
+    return index >= 0 && index < getSampleCount() ? zones[size_t(index)] : nullptr;
+}
+
+int32_t VstSamplerPatch::indexOfSample(const VstSample* zone) const
+{
+    const auto found = std::find(zones.begin(), zones.end(), zone);
+    return found == zones.end() ? -1 : int32_t(found - zones.begin());
+}
+
+bool VstSamplerPatch::addSample(VstSample* zone)
+{
+    if (!zone || getSampleCount() >= kMaxZones || indexOfSample(zone) >= 0)
+        return false;
+    zone->owner = this;
+    zones.push_back(zone);
+    return true;
+}
+
+bool VstSamplerPatch::removeSample(VstSample* zone, bool destroy)
+{
+    const int32_t index = indexOfSample(zone);
+    if (index < 0)
+        return false;
+    zones.erase(zones.begin() + index);
+    if (destroy) {
+        if (pool)
+            pool->deleteSample(zone);
+        else
+            zone->removeReference();
+    }
+    return true;
+}
+
+void VstSamplerPatch::deleteAllSamples()
+{
+    std::vector<VstSample*> gone;
+    gone.swap(zones);
+    for (VstSample* zone : gone) {
+        if (pool)
+            pool->deleteSample(zone);
+        else
+            zone->removeReference();
+    }
+}
+
+int32_t VstSamplerPatch::getTotalSampleCount() const
+{
+    int32_t total = getSampleCount();
+    for (const auto& child : children)
+        total += child->getTotalSampleCount();
+    return total;
+}
+
+VstSample* VstSamplerPatch::getFirstSample(bool recursive) const
+{
+    if (!zones.empty())
+        return zones.front();
+    if (recursive)
+        for (const auto& child : children)
+            if (VstSample* zone = child->getFirstSample(true))
+                return zone;
+    return nullptr;
+}
+
+VstSample* VstSamplerPatch::getFirstSelectedSample(bool recursive) const
+{
+    for (VstSample* zone : zones)
+        if (zone->isSelected())
+            return zone;
+    if (recursive)
+        for (const auto& child : children)
+            if (VstSample* zone = child->getFirstSelectedSample(true))
+                return zone;
+    return nullptr;
+}
+
+bool VstSamplerPatch::containsSample(const VstSample* zone) const
+{
+    if (!zone)
+        return false;
+    if (indexOfSample(zone) >= 0)
+        return true;
+    for (const auto& child : children)
+        if (child->containsSample(zone))
+            return true;
+    return false;
+}
+
+bool VstSamplerPatch::hasZoneWithSends() const
+{
+    for (const auto& child : children)
+        if (child->hasZoneWithSends())
+            return true;
+    for (const VstSample* zone : zones)
+        for (int32_t i = 0; i < 4; ++i)
+            if (zone->getSendLevel(i) > 0.0f)
+                return true;
+    return false;
+}
+
+bool VstSamplerPatch::hasZoneOnEffectBus() const
+{
+    for (const auto& child : children)
+        if (child->hasZoneOnEffectBus())
+            return true;
+    for (const VstSample* zone : zones)
+        if (zone->output < 0)
+            return true;
+    return false;
+}
+
+void VstSamplerPatch::loadSamples()
+{
+    for (const auto& child : children)
+        child->loadSamples();
+    for (VstSample* zone : zones)
+        zone->loadSample(false);
+}
+
+void VstSamplerPatch::unloadSamples()
+{
+    for (const auto& child : children)
+        child->unloadSamples();
+    for (VstSample* zone : zones)
+        zone->releaseAudio(false);
+}
+
+Alternate* VstSamplerPatch::getAlternate(bool create)
+{
+    if (!alternate && create)
+        alternate = std::make_unique<Alternate>();
+    return alternate.get();
+}
+
+bool VstSamplerPatch::getVoiceLimit(int32_t group, int32_t& limit) const
+{
+    limit = 0;
+    if (group < 0 || group >= kVoiceGroups)
+        return false;
+    limit = polyphony[group];
+    return true;
+}
+
+bool VstSamplerPatch::setVoiceLimit(int32_t group, int32_t limit)
+{
+    if (group < 0 || group >= kVoiceGroups)
+        return false;
+    polyphony[group] = limit;
+    return true;
+}
+
+uint32_t VstSamplerPatch::getOutputChannelCount() const
+{
+    const VstSamplerPatch* top = this;
+    while (top->parent)
+        top = top->parent;
+    return top->outputChannels;
+}
+
 VsEffectSlots* VstSamplerPatch::getSendEffects(bool create)
 {
     if (!sendEffects && create)
@@ -122,7 +281,7 @@ bool VstSamplerPatch::writeToStream(VstFileStream& stream, int32_t ownProgramNum
     VstStreamSizeField size(stream);
     if (!stream.writeUInt32(kTag) || !size.beginWrite())
         return false;
-    bool ok = stream.writeInt32(kVersion) && stream.writeInt32(0) && stream.writeInt32(0) &&
+    bool ok = stream.writeInt32(kVersion) && stream.writeInt32(0) && stream.writeInt32(getSampleCount()) &&
               stream.writeInt32(getChildCount()) && stream.writeInt32(loopSetSelector) &&
               stream.writeInt32(selected ? 1 : 0) && stream.writeInt32(alwaysPreload ? 1 : 0) &&
               stream.writeInt16(kSettingGroups) && stream.writeInt16(kVoiceGroups) && stream.writeInt16(category) &&
@@ -136,12 +295,17 @@ bool VstSamplerPatch::writeToStream(VstFileStream& stream, int32_t ownProgramNum
     std::memcpy(field, name.data(), std::min(name.size(), sizeof field - 1));
     ok = ok && stream.writeAll(field, sizeof field) && stream.writeInt32(viewFlags);
     ok = ok && writeFiller(stream, start + kHeaderSize);
+    for (VstSample* zone : zones)
+        ok = ok && zone->write(stream);
     for (const auto& child : children)
         ok = ok && child->writeToStream(stream, 0);
     ok = ok && stream.writeInt16(0);
     for (int32_t mode : stealModes)
         ok = ok && stream.writeInt32(mode);
-    ok = ok && stream.writeInt16(0); // no alternate
+    if (alternate)
+        ok = ok && stream.writeInt16(1) && alternate->writeToStream(stream);
+    else
+        ok = ok && stream.writeInt16(0);
     ok = ok && getSendEffects(true)->save(stream) && getInsertEffects(true)->save(stream);
     ok = ok && userParams.writeToStream(stream) && stream.writeFloat(gain);
     return ok && size.endWrite() >= 0;
@@ -215,45 +379,23 @@ bool VstSamplerPatch::readFromStream(VstFileStream& stream, int32_t oldVoiceGrou
     if (start + kHeaderSize > stream.getSize() || stream.seek(start + kHeaderSize, 0) != start + kHeaderSize)
         return false;
 
-    // Zones arrive with the zone records; until then a record that holds
-    // zones cannot be read whole.
-    if (zoneCount > 0)
+    // Every zone record takes at least its tag and length.
+    if (int64_t(zoneCount) * 8 > stream.getSize() - stream.tell())
+        return false;
+    if (!readZones(stream, zoneCount))
         return false;
 
     VstSamplerPatch scratch("", this);
     for (int32_t c = 0; c < childCount; ++c) {
+        // A child record holds at least its header.
+        if (stream.getSize() - stream.tell() < kHeaderSize)
+            return false;
         VstSamplerPatch* child = addChild("");
         if (!(child ? child : &scratch)->readFromStream(stream, oldVoiceGroupCount, depth + 1))
             return false;
     }
-    if (version >= 4110 && version <= 4112)
-        return false; // pitch-pattern blocks come with the zone engine
-    if (version >= 4113) {
-        int16_t former = 0;
-        if (stream.readInt16(&former)) {
-            for (int32_t g = 0; g < kVoiceGroups; ++g)
-                if (!stream.readInt32(&stealModes[g]))
-                    return false;
-            const int64_t flagAt = stream.tell();
-            int16_t alternate = 0;
-            if (!stream.readInt16(&alternate))
-                return false;
-            if (alternate == 1)
-                return false; // alternates come with the zone engine
-            if (alternate != 0)
-                stream.seek(flagAt, 0);
-            if (!getSendEffects(true)->restore(stream) || !getInsertEffects(true)->restore(stream))
-                return false;
-            if (version >= 4115 && !userParams.readFromStream(stream))
-                return false;
-            if (version >= 4119) {
-                float readGain = 1.0f;
-                if (!stream.readFloat(&readGain))
-                    return false;
-                gain = std::isfinite(readGain) ? readGain : 1.0f;
-            }
-        }
-    }
+    if (!readTail(stream, version))
+        return false;
     if (version >= 4116 && !size.skipToEnd())
         return false;
     // A size field that points past the data marks a damaged record.
@@ -262,11 +404,98 @@ bool VstSamplerPatch::readFromStream(VstFileStream& stream, int32_t oldVoiceGrou
     return true;
 }
 
-VstSamplerPatch* VstSamplerPatch::replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch)
+bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
+{
+    if (count <= 0)
+        return true;
+    if (!pool)
+        return false;
+    // The spare moves the stream past records the pool has no zone for.
+    VstSample* spare = pool->newSample(nullptr);
+    if (!spare)
+        return false;
+    bool ok = true;
+    for (int32_t z = 0; ok && z < count; ++z) {
+        const int64_t at = stream.tell();
+        uint32_t tag = 0, length = 0;
+        int32_t version = 0;
+        if (!stream.readUInt32(&tag) || !stream.readUInt32(&length) || !stream.readInt32(&version) ||
+            stream.seek(at, 0) != at) {
+            ok = false;
+            break;
+        }
+        VstSample* zone = getSampleCount() < kMaxZones ? pool->newSample(this) : nullptr;
+        VstSample* reader = zone ? zone : spare;
+        // The oldest forms carry no usable length: their reader answers false
+        // even when it read them, so only running past the data counts there.
+        const bool read = reader->read(stream, false);
+        ok = read || (tag == VstSample::kRecordTag && version >= 4105 && version < 4111 && stream.tell() <= stream.getSize());
+        if (zone) {
+            if (ok)
+                addSample(zone);
+            else
+                pool->deleteSample(zone);
+        }
+    }
+    pool->deleteSample(spare);
+    return ok;
+}
+
+bool VstSamplerPatch::readTail(VstFileStream& stream, int32_t version)
+{
+    if (version >= 4110 && version <= 4112) {
+        // Older programs may carry a pitch pattern, which is read and dropped.
+        if (parent && parent->parent)
+            return true;
+        const int64_t flagAt = stream.tell();
+        int16_t flag = 0;
+        if (!stream.readInt16(&flag))
+            return true;
+        if (flag == 1) {
+            PitchPattern pattern;
+            if (!pattern.readBinary(stream))
+                stream.seek(flagAt, 0);
+        } else if (flag != 0) {
+            stream.seek(flagAt, 0);
+        }
+        return true;
+    }
+    if (version < 4113)
+        return true;
+    int16_t former = 0;
+    if (!stream.readInt16(&former))
+        return true;
+    for (int32_t g = 0; g < kVoiceGroups; ++g)
+        if (!stream.readInt32(&stealModes[g]))
+            return false;
+    const int64_t flagAt = stream.tell();
+    int16_t flag = 0;
+    if (!stream.readInt16(&flag))
+        return false;
+    if (flag == 1) {
+        if (!getAlternate(true)->readFromStream(stream))
+            return false;
+    } else if (flag != 0) {
+        stream.seek(flagAt, 0);
+    }
+    if (!getSendEffects(true)->restore(stream) || !getInsertEffects(true)->restore(stream))
+        return false;
+    if (version >= 4115 && !userParams.readFromStream(stream))
+        return false;
+    if (version >= 4119) {
+        float readGain = 1.0f;
+        if (!stream.readFloat(&readGain))
+            return false;
+        gain = std::isfinite(readGain) && readGain >= 0.0f ? readGain : 1.0f;
+    }
+    return true;
+}
+
+std::unique_ptr<VstSamplerPatch> VstSamplerPatch::replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch)
 {
     if (index < 0 || index >= getChildCount() || !patch)
-        return getChild(index);
+        return patch;
     patch->parent = this;
-    children[size_t(index)] = std::move(patch);
-    return children[size_t(index)].get();
+    std::swap(children[size_t(index)], patch);
+    return patch;
 }

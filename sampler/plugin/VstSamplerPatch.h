@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VstPatchNode.h"
 #include "sampler/plugin/VsUserParamSet.h"
 
+class Alternate;
 class VstFileStream;
 class VstSample;
+class VstSamplesPool;
 
-class VstSamplerPatch
+class VstSamplerPatch : public VstPatchNode
 {
 public:
     static constexpr int32_t kMaxChildren = 128;
+    static constexpr int32_t kMaxZones = 2048;
     static constexpr std::size_t kMaxNameLength = 63;
     static constexpr int32_t kVoiceGroups = 16;
     static constexpr int32_t kSettingGroups = 8;
@@ -26,29 +30,59 @@ public:
     static constexpr int32_t kVersion = 4128;
     static constexpr int32_t kHeaderSize = 2048;
 
-    explicit VstSamplerPatch(const char* name, VstSamplerPatch* parent = nullptr);
-    ~VstSamplerPatch();
+    // Zones are made and deleted through the pool; a child takes its parent's.
+    explicit VstSamplerPatch(const char* name, VstSamplerPatch* parent = nullptr, VstSamplesPool* pool = nullptr);
+    ~VstSamplerPatch() override;
+    VstSamplerPatch(const VstSamplerPatch&) = delete;
+    VstSamplerPatch& operator=(const VstSamplerPatch&) = delete;
 
     const std::string& getName() const { return name; }
     void setName(const char* text);
-    VstSamplerPatch* getParent() const { return parent; }
+    VstSamplerPatch* getParent() const override { return parent; }
+    VstSamplesPool* getPool() const { return pool; }
 
     // Adds a new child; null when the limit is reached.
     VstSamplerPatch* addChild(const char* childName);
-    int32_t getChildCount() const { return int32_t(children.size()); }
-    VstSamplerPatch* getChild(int32_t index) const;
-    // Puts the patch in place of child `index` (which is deleted); the new child.
-    VstSamplerPatch* replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
+    int32_t getChildCount() const override { return int32_t(children.size()); }
+    VstSamplerPatch* getChild(int32_t index) const override;
+    // Puts the patch in place of child `index`; answers the former child,
+    // which the caller frees once nothing reads it any more.
+    std::unique_ptr<VstSamplerPatch> replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
+    bool containsPatch(const VstSamplerPatch* patch, bool deep) const;
+
     // ---- Zones ----
-    int32_t getSampleCount() const { return int32_t(zones.size()); }
-    VstSample* getSample(int32_t index) const;
-    // Appends a zone the patch then owns; false (the zone untouched) when null, already held or the patch is full.
+    int32_t getSampleCount() const override { return int32_t(zones.size()); }
+    VstSample* getSample(int32_t index) const override;
+    int32_t indexOfSample(const VstSample* zone) const;
+    // Appends a zone the patch then owns; false (the zone untouched) when
+    // null, already held or the patch is full.
     bool addSample(VstSample* zone);
-    static constexpr int32_t kMaxZones = 2048;
+    // Takes a zone out; with `destroy` it goes back to the pool.
+    bool removeSample(VstSample* zone, bool destroy);
+    void deleteAllSamples();
+    int32_t getTotalSampleCount() const;
+    VstSample* getFirstSample(bool recursive) const;
+    VstSample* getFirstSelectedSample(bool recursive) const;
+    // Whether the zone is held by this patch or one of its folders.
+    bool containsSample(const VstSample* zone) const;
+    bool hasZoneWithSends() const;
+    bool hasZoneOnEffectBus() const;
+    Alternate* getAlternate(bool create);
+    // Opens (or gives back) the audio of every zone below the patch.
+    void loadSamples();
+    void unloadSamples();
+
+    // ---- What zones ask of the tree ----
+    bool getVoiceLimit(int32_t group, int32_t& limit) const override;
+    bool setVoiceLimit(int32_t group, int32_t limit) override;
+    uint32_t getOutputChannelCount() const override;
+    bool hasSampler() const override { return getOutputChannelCount() > 0; }
+    // Set on a root: the owning sampler's total output channel count.
+    void setOutputChannelCount(uint32_t count) { outputChannels = count; }
 
     // Whether the patch holds zones or folders.
     bool isUsed() const { return !children.empty() || !zones.empty(); }
-    // Back to a fresh patch of the given name: no folders, default settings.
+    // Back to a fresh patch of the given name: no zones, folders or alternate, default settings.
     void resetSettings(const char* newName);
 
     bool writeToStream(VstFileStream& stream, int32_t ownProgramNumber);
@@ -72,10 +106,16 @@ public:
     VsEffectSlots* getInsertEffects(bool create);
 
 private:
+    bool readZones(VstFileStream& stream, int32_t count);
+    bool readTail(VstFileStream& stream, int32_t version);
+
     std::string name;
     VstSamplerPatch* parent;
+    VstSamplesPool* pool;
+    uint32_t outputChannels = 0;
     std::vector<VstSample*> zones;
     std::vector<std::unique_ptr<VstSamplerPatch>> children;
+    std::unique_ptr<Alternate> alternate;
     std::unique_ptr<VsEffectSlots> sendEffects;
     std::unique_ptr<VsEffectSlots> insertEffects;
 };

@@ -474,7 +474,9 @@ TEST_F(TesselParameterTest, ControllerDrivesItsParameterOnTheChannelsProgram)
     map.setDefaults();
     map.set(7, 10002); // quick control 3, which drives "DCF Amount" (9) by default
     VstSample* zone = addZone(sampler->getProgramPatch(2));
+    zone->setSelected(true); // controllers act on the selected zones in the selected-zones-only mode
     VstSample* other = addZone(sampler->getProgramPatch(0));
+    other->setSelected(true);
     const float otherCutoff = other->getParameter(7);
 
     ASSERT_EQ(zone->getParameter(7), 1.0f);
