@@ -10,6 +10,7 @@
 
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -41,7 +42,6 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
         channelPrograms[c] = c;
         channelOutputs[c] = -1;
         reportedPrograms[c] = -1;
-        midiPrograms[c].store(c, std::memory_order_relaxed);
     }
     if (host) {
         isSynth(true);
@@ -189,11 +189,12 @@ void VstSampler::resetPrograms()
         channelOutputs[c] = -1;
         reportedPrograms[c] = -1;
         channelNameReported[c] = false;
-        midiPrograms[c].store(c, std::memory_order_relaxed);
     }
-    midiProgramChangedMask.store(0, std::memory_order_relaxed);
     editPatch = getProgramPatch(0);
     updateEffectFlags();
+    if (voices)
+        voices->killAllVoices();
+    voices = makeVoices();
 }
 
 void VstSampler::releaseContents()
@@ -210,6 +211,9 @@ void VstSampler::releaseContents()
     dropTemplateZone();
     globalSends.reset();
     VstSamplesPoolMock::destroyPool(samplesPool);
+    if (voices)
+        voices->killAllVoices();
+    voices.reset();
 }
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
@@ -219,6 +223,11 @@ VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
 
 void VstSampler::suspend()
 {
+    // The audio thread frees the voices at its next block.
+    if (voices) {
+        voices->postKillAllVoices();
+        voices->postAllNotesOff();
+    }
     if (IVsEditor* controller = getEditorController())
         controller->onProgramChanged(kVsStateReset);
 }
@@ -226,6 +235,10 @@ void VstSampler::suspend()
 void VstSampler::resume()
 {
     wantEvents(1);
+    if (voices) {
+        voices->postKillAllVoices();
+        voices->postAllNotesOff();
+    }
     noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
     if (IVsEditor* controller = getEditorController())
         controller->onProgramChanged(kVsStateReset);
@@ -251,11 +264,37 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     const int savedRounding = std::fegetround();
     std::fesetround(FE_DOWNWARD);
 
-    // The pending pedal and the note queue are taken over with atomics only;
-    // the voices that play them arrive with the voice engine.
-    pendingPedal.exchange(0, std::memory_order_acq_rel);
+    // The pending pedal and the note queue are taken over with atomics only.
+    const uint32_t pedal = pendingPedal.exchange(0, std::memory_order_acq_rel);
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
+    uint32_t read = noteQueueRead.load(std::memory_order_relaxed);
+    if (Voicer* voicer = voices.get()) {
+        if (pedal & 0x80000000u) {
+            const int32_t channel = int32_t((pedal >> 8) & 0xFF);
+            const int32_t value = (pedal & 0x10000u) ? 127 : 0;
+            switch (pedal & 0xFF) {
+            case 0: voicer->sustainPedal(channel, value, 0); break;
+            case 1: voicer->sostenutoPedal(channel, value, 0); break;
+            case 2: voicer->softPedal(channel, value, 0); break;
+            default: break;
+            }
+        }
+        for (; read != write; ++read) {
+            const QueuedEvent& entry = noteQueue[read % kNoteQueueSize];
+            switch (entry.kind) {
+            case 0: voicer->noteOn(entry.channel, entry.number, entry.value, 0, -1); break;
+            case 1:
+                voicer->setReleaseVelocity(entry.value / 127.0);
+                voicer->noteOff(entry.channel, entry.number, 0, false);
+                break;
+            case 2: voicer->controller(entry.channel, entry.number, entry.value, 0); break;
+            default: break;
+            }
+        }
+    }
     noteQueueRead.store(write, std::memory_order_release);
+    if (Voicer* voicer = voices.get())
+        voicer->render(inputs, outputs, frames);
 
     std::fesetround(savedRounding);
 }
@@ -264,35 +303,20 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
     noteAudioThread();
     timeInfo = getTimeInfo(vst::kVstTempoValid);
-    if (!events)
-        return 1;
-    const int32_t count = events->numEvents;
-    for (int32_t i = 0; i < count; ++i) {
-        const vst::VstEvent* event = events->events[i];
-        if (!event || event->type != vst::kVstMidiType)
-            continue;
-        const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
-        const uint8_t status = uint8_t(midi->midiData[0]);
-        if ((status & 0xF0) == 0xC0) {
-            const int32_t channel = status & 0x0F;
-            midiPrograms[channel].store(midi->midiData[1] & 0x7F, std::memory_order_relaxed);
-            midiProgramChangedMask.fetch_or(1u << channel, std::memory_order_release);
-        } else if ((status & 0xF0) == 0xB0) {
-            applyMidiController(status & 0x0F, midi->midiData[1] & 0x7F, midi->midiData[2] & 0x7F);
-        }
-    }
+    if (events && voices)
+        voices->processEvents(events);
     return 1;
 }
 
 int32_t VstSampler::processIdle()
 {
     applyPendingParameterChanges();
-    uint32_t mask = midiProgramChangedMask.exchange(0, std::memory_order_acquire);
+    uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))
             continue;
         mask &= ~(1u << c);
-        const int32_t program = midiPrograms[c].load(std::memory_order_relaxed);
+        const int32_t program = voices->getChannelProgram(c);
         if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms) {
             channelPrograms[c] = program;
             changed = true;

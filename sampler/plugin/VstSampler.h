@@ -24,6 +24,7 @@ class VstSample;
 class VstSamplerPatch;
 class VstSamplesPool;
 class VstFileStream;
+class Voicer;
 class VstMemoryStream;
 
 class VstSampler : public AudioEffectX
@@ -34,6 +35,7 @@ public:
     static constexpr int32_t kNumChannels = 16;
     static constexpr int32_t kZoneParametersPerChannel = 237;
     static constexpr int32_t kNoteQueueSize = 128;
+    static constexpr int32_t kDefaultVoiceCount = 512;
 
     explicit VstSampler(vst::HostCallback host);
     ~VstSampler() override;
@@ -115,6 +117,8 @@ public:
     int32_t getChannelProgram(int32_t channel) const { return channelPrograms[channel]; }
     int32_t getBusCount() const { return int32_t(busFlags.size()); }
     bool isBusEnabled(int32_t bus) const { return bus >= 0 && bus < getBusCount() && busFlags[size_t(bus)] != 0; }
+    // The voice allocator; null before effOpen.
+    Voicer* getVoicer() const { return voices.get(); }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
     VstSamplesPool* getSamplesPool() const { return samplesPool; }
     VsEffectSlots* getGlobalSendEffects() const { return globalSends.get(); }
@@ -206,6 +210,8 @@ protected:
     void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
     void makeTemplateZone();
     void dropTemplateZone();
+    // The allocator, whose controller handling ends in applyMidiController.
+    std::unique_ptr<Voicer> makeVoices();
 
     virtual bool setOutputConfiguration();
     virtual bool resetAll();
@@ -271,10 +277,10 @@ protected:
     void takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j);
     void applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth);
 
-    // Program numbers that MIDI program changes asked for, per channel, and
-    // the mask of channels that changed; written on the audio thread.
-    std::atomic<int32_t> midiPrograms[kNumChannels];
-    std::atomic<uint32_t> midiProgramChangedMask{0};
+    // Made by resetPrograms, before processing starts; the audio thread
+    // reaches it through process and processEvents, other threads only by
+    // posting to it.
+    std::unique_ptr<Voicer> voices;
 
     struct GlobalSection;
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);

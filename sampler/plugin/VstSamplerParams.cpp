@@ -11,6 +11,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VstSampler.h"
@@ -78,7 +79,30 @@ VstSample* readingZone(VstSamplerPatch* program, int32_t j)
     return last;
 }
 
+// Controllers go on to the assignment table once the voices have taken them.
+class ControllerVoicer : public Voicer
+{
+public:
+    ControllerVoicer(VstSampler* plugin, int32_t voiceCount)
+        : Voicer(plugin, plugin->getAeffect(), voiceCount), sampler(plugin)
+    {
+    }
+    void controller(int32_t channel, int32_t number, int32_t value, int32_t frameOffset) override
+    {
+        Voicer::controller(channel, number, value, frameOffset);
+        sampler->applyMidiController(channel, number, value);
+    }
+
+private:
+    VstSampler* sampler;
+};
+
 } // namespace
+
+std::unique_ptr<Voicer> VstSampler::makeVoices()
+{
+    return std::make_unique<ControllerVoicer>(this, kDefaultVoiceCount);
+}
 
 std::string VstSampler::controllerFilePath()
 {
