@@ -188,6 +188,14 @@ public:
     void setQuickControl(int32_t channel, int32_t number, float value, bool fromHost);
     // The full name of zone parameter j (0..236) as the template zone gives it; false without one.
     bool getZoneParameterName(int32_t j, std::string& name) const;
+    // The edit zone's parameter j (0..256): unless from the host, the host is told
+    // through the edit channel's block first; 0 / nothing without an edit zone.
+    void setZoneParameter(int32_t j, float value, bool fromHost);
+    float getZoneParameter(int32_t j) const;
+    // The host's edit bracket; a begun gesture makes the next zone change start a relative edit.
+    bool beginEdit(int32_t index) override;
+    bool endEdit(int32_t index) override;
+    void setEditGesture(bool on);
     VstSample* getTemplateZone() const { return templateZone; }
     bool getMidiKeyName(int32_t channel, vst::MidiKeyName* name) override;
     // Audio thread: a controller change, after the voices have taken it.

@@ -134,6 +134,42 @@ bool VstSampler::getZoneParameterName(int32_t j, std::string& name) const
     return true;
 }
 
+// ---- The edit zone and the edit bracket ----------------------------------
+
+void VstSampler::setZoneParameter(int32_t j, float value, bool fromHost)
+{
+    if (j < 0 || j >= VstSampleParameters::kParameterCount || !editZone || !std::isfinite(value))
+        return;
+    if (!fromHost && !isRelativeEditActive() && j < kBlock)
+        setParameterAutomated(kFirstZoneParameter + kBlock * editChannel + j, value);
+    setZoneParameter(j, value);
+}
+
+float VstSampler::getZoneParameter(int32_t j) const
+{
+    return editZone && j >= 0 && j < VstSampleParameters::kParameterCount ? editZone->getParameter(j) : 0.0f;
+}
+
+bool VstSampler::beginEdit(int32_t index)
+{
+    beginZoneGesture();
+    return AudioEffectX::beginEdit(index);
+}
+
+bool VstSampler::endEdit(int32_t index)
+{
+    endZoneGesture();
+    return AudioEffectX::endEdit(index);
+}
+
+void VstSampler::setEditGesture(bool on)
+{
+    if (on)
+        beginEdit(0);
+    else
+        endEdit(0);
+}
+
 // ---- Reading and writing a block ------------------------------------------
 
 float VstSampler::getZoneHostParameter(int32_t index)

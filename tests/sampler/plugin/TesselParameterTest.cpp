@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VsMidiControllers.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -296,6 +297,70 @@ TEST_F(TesselParameterTest, VendorCalls)
     }
 }
 
+namespace {
+
+struct HostCall
+{
+    int32_t opcode, index;
+    float opt;
+};
+std::vector<HostCall> gHostCalls;
+
+intptr_t recordingHost(vst::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+{
+    if (opcode == vst::audioMasterVersion)
+        return 2400;
+    if (opcode == vst::audioMasterAutomate || opcode == vst::audioMasterBeginEdit || opcode == vst::audioMasterEndEdit)
+        gHostCalls.push_back({opcode, index, opt});
+    return 0;
+}
+
+} // namespace
+
+TEST(TesselEditZoneParameterTest, EditZoneChangesAreReportedThroughTheEditChannelsBlock)
+{
+    VstSamplerEdit sampler(recordingHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* program = sampler.getProgramPatch(0);
+    VstSample* zone = sampler.getSamplesPool()->newSample(program);
+    ASSERT_TRUE(program->addSample(zone));
+    gHostCalls.clear();
+
+    sampler.setZoneParameter(7, 0.25f, false);
+    EXPECT_TRUE(gHostCalls.empty()) << "no edit zone: nothing";
+    EXPECT_EQ(sampler.getZoneParameter(7), 0.0f);
+
+    sampler.setEditSample(zone);
+    const struct
+    {
+        int32_t j;
+        float value;
+        bool fromHost;
+        bool told;
+    } cases[] = {{7, 0.25f, false, true}, {8, 0.5f, true, false}, {236, 0.75f, false, true}, {240, 0.5f, false, false}};
+    for (const auto& c : cases) {
+        gHostCalls.clear();
+        sampler.setZoneParameter(c.j, c.value, c.fromHost);
+        ASSERT_EQ(gHostCalls.size(), c.told ? 1u : 0u) << c.j;
+        if (c.told) {
+            EXPECT_EQ(gHostCalls[0].opcode, vst::audioMasterAutomate);
+            EXPECT_EQ(gHostCalls[0].index, 128 + c.j);
+            EXPECT_EQ(gHostCalls[0].opt, c.value);
+        }
+        if (c.j < 237)
+            EXPECT_FLOAT_EQ(sampler.getZoneParameter(c.j), c.value) << c.j;
+    }
+    EXPECT_EQ(sampler.getZoneParameter(257), 0.0f);
+
+    gHostCalls.clear();
+    sampler.setEditGesture(true);
+    sampler.setEditGesture(false);
+    ASSERT_EQ(gHostCalls.size(), 2u);
+    EXPECT_EQ(gHostCalls[0].opcode, vst::audioMasterBeginEdit);
+    EXPECT_EQ(gHostCalls[1].opcode, vst::audioMasterEndEdit);
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
 // ---- Controller assignment --------------------------------------------------
 
 TEST_F(TesselParameterTest, DefaultControllerAssignments)
@@ -552,4 +617,45 @@ TEST_F(TesselControllerFileTest, ReadableFileIsKeptAndDamagedOneReplaced)
     openFreshModule("c.so");
     const std::string text = readText(file);
     EXPECT_EQ(text.substr(0, 11), "005:Glide\r\n") << "nothing usable: the defaults, saved at once";
+}
+
+TEST_F(TesselControllerFileTest, MidiControllerThroughTheHostReachesItsParameter)
+{
+    // A bank whose program 2 holds one selected zone and whose options let controllers drive parameters.
+    std::vector<uint8_t> bank;
+    {
+        TestSampler maker;
+        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        VstSamplerPatch* program = maker.getProgramPatch(2);
+        VstSample* zone = maker.getSamplesPool()->newSample(program);
+        ASSERT_TRUE(program->addSample(zone));
+        zone->setSelected(true);
+        maker.setReceiveMidiControllers(true);
+        void* data = nullptr;
+        const intptr_t size = maker.dispatcher(vst::effGetChunk, 0, 0, &data, 0);
+        ASSERT_GT(size, 0);
+        bank.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    }
+    openFreshModule("d.so");
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data()), 1);
+    vst::AEffect* e = host.effect();
+    const int32_t cutoff = hostIndex(2, 7);
+    ASSERT_FLOAT_EQ(e->getParameter(e, cutoff), 1.0f);
+
+    std::thread audio([&] {
+        host.sendMidi({{0, 0xB2, 74, 64}, {1, 0xB3, 74, 0}});
+        host.render(64);
+    });
+    audio.join();
+    host.dispatch(vst::effIdle);
+    EXPECT_FLOAT_EQ(e->getParameter(e, cutoff), 64.0f / 127.0f) << "controller 74 drives Cutoff of channel 2's program";
+    EXPECT_EQ(host.text(vst::effGetParamDisplay, cutoff), [&] {
+        VstSample zone(nullptr, 44100.0, 512);
+        zone.setParameter(7, 64.0f / 127.0f);
+        char shown[128] = {};
+        zone.getParameterDisplay(7, shown);
+        shown[7] = 0;
+        return std::string(shown);
+    }());
 }
