@@ -477,6 +477,37 @@ TEST_F(TesselParameterTest, DamagedControllerFileLines)
     EXPECT_FALSE(map.readFile((path.string() + ".missing"), receiver));
 }
 
+TEST_F(TesselParameterTest, OnlyTheStartOfAHugeControllerFileIsRead)
+{
+    MidiControllerMap& map = MidiControllerMap::instance();
+    const std::filesystem::path path = std::filesystem::path(getenv("QUILLMARK_HOME")) / "huge.ini";
+    VsMidiControllerReceiver receiver(*sampler);
+    std::string text = "001:Pan\r\n";
+    while (text.size() < size_t(2 * MidiControllerMap::kMaxFileBytes))
+        text += "# filler line that names nothing at all\r\n";
+    text += "002:Volume\r\n";
+    writeText(path, text);
+    map.clear();
+    EXPECT_TRUE(map.readFile(path.string(), receiver));
+    EXPECT_EQ(map.getTarget(1), 1);
+    EXPECT_EQ(map.getTarget(2), -1);
+}
+
+TEST_F(TesselParameterTest, ChangedTableIsSavedWhenTheLastInstanceEnds)
+{
+    MidiControllerMap& map = MidiControllerMap::instance();
+    map.setDefaults();
+    map.set(3, 7);
+    ASSERT_TRUE(map.isDirty());
+    sampler->dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    sampler.reset();
+    const std::string text = readText(VstSampler::controllerFilePath());
+    EXPECT_NE(text.find("003:Cutoff\r\n"), std::string::npos);
+    EXPECT_FALSE(map.isDirty());
+    sampler = std::make_unique<TestSampler>();
+    sampler->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+}
+
 TEST_F(TesselParameterTest, FailedWriteKeepsTheChangedFlag)
 {
     MidiControllerMap& map = MidiControllerMap::instance();
