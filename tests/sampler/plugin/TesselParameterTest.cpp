@@ -360,6 +360,47 @@ TEST(TesselEditZoneParameterTest, EditZoneChangesAreReportedThroughTheEditChanne
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
 
+TEST(TesselQuickControlTest, QuickControlsDriveTheirTargets)
+{
+    VstSamplerEdit sampler(recordingHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* program = sampler.getProgramPatch(4); // played by channel 4
+    VstSample* zone = sampler.getSamplesPool()->newSample(program);
+    ASSERT_TRUE(program->addSample(zone));
+    zone->setSelected(true);
+    program->userParams.getEntry(1).type = 2;    // Resonance as a switch
+    program->userParams.getEntry(3).target = -1; // drives nothing
+    const struct
+    {
+        int32_t number;
+        float value;
+        bool fromHost;
+        int32_t j;       // the zone parameter that changes, -1 none
+        float expected;
+        bool told;
+    } cases[] = {
+        {10000, 0.3f, true, 7, 0.3f, false},  {10000, 0.4f, false, 7, 0.4f, true},
+        {10001, 0.6f, true, 8, 1.0f, false},  {10001, 0.4f, true, 8, 0.0f, false},
+        {10003, 0.9f, false, -1, 0.0f, false}, {10008, 0.9f, false, -1, 0.0f, false},
+        {9999, 0.9f, false, -1, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        gHostCalls.clear();
+        const float cutoff = zone->getParameter(7), resonance = zone->getParameter(8), attack = zone->getParameter(154);
+        sampler.setQuickControl(4, c.number, c.value, c.fromHost);
+        if (c.j >= 0)
+            EXPECT_FLOAT_EQ(zone->getParameter(c.j), c.expected) << c.number;
+        else
+            EXPECT_TRUE(cutoff == zone->getParameter(7) && resonance == zone->getParameter(8) &&
+                        attack == zone->getParameter(154))
+                << c.number;
+        ASSERT_EQ(gHostCalls.size(), c.told ? 1u : 0u) << c.number;
+        if (c.told)
+            EXPECT_EQ(gHostCalls[0].index, 128 + 237 * 4 + c.j);
+    }
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
 // ---- Controller assignment --------------------------------------------------
 
 TEST_F(TesselParameterTest, DefaultControllerAssignments)
