@@ -139,14 +139,19 @@ bool MidiControllerMap::readFile(const std::string& path, IMidiControllerReceive
     std::string text(size_t(kMaxFileBytes), '\0');
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(in.gcount()));
+    return readText(text, receiver);
+}
 
+bool MidiControllerMap::readText(std::string_view text, IMidiControllerReceiver& receiver)
+{
+    text = text.substr(0, size_t(kMaxFileBytes));
     std::lock_guard<std::recursive_mutex> guard(editLock);
     bool taken = false;
     std::string name;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find_first_of(std::string_view("\n\r\0", 3), pos);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = text.size();
         const std::string_view line(text.data() + pos, end - pos);
         pos = end + 1;

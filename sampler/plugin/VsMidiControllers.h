@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "sampler/files/CPresetObject.h"
 
@@ -72,6 +73,8 @@ public:
 
     // Adds the file's assignments to the table; true when at least one was taken.
     bool readFile(const std::string& path, IMidiControllerReceiver& receiver);
+    // The same for the file's text (only its first kMaxFileBytes are read).
+    bool readText(std::string_view text, IMidiControllerReceiver& receiver);
     // Replaces the file (write-then-rename); false leaves the old file and the changed flag.
     bool writeFile(const std::string& path, IMidiControllerReceiver& receiver);
     // The table as the file's text, lines "%03d:%s" ending CR LF.
