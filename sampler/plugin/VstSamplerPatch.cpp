@@ -16,6 +16,25 @@ namespace {
 
 constexpr int32_t kMaxDepth = 64;
 
+// A zone whose stored values are no numbers would play silence or noise
+// through every voice: such a record counts as damaged.
+bool holdsOnlyNumbers(VstSample& zone)
+{
+    if (!std::isfinite(zone.volume) || !std::isfinite(zone.pan) || !std::isfinite(zone.sampleStart) ||
+        !std::isfinite(zone.sampleEnd))
+        return false;
+    for (const VstSampleLoop& loop : zone.loops)
+        if (!std::isfinite(loop.start) || !std::isfinite(loop.end) || !std::isfinite(loop.tune))
+            return false;
+    for (int32_t j = 0; j < VstSampleParameters::kParameterCount; ++j)
+        if (!std::isfinite(zone.getParameter(j)))
+            return false;
+    for (int32_t i = 0; i < 4; ++i)
+        if (!std::isfinite(zone.getSendLevel(i)))
+            return false;
+    return true;
+}
+
 uint8_t gFiller[kFillerTableSize];
 
 } // namespace
@@ -430,6 +449,7 @@ bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
         // even when it read them, so only running past the data counts there.
         const bool read = reader->read(stream, false);
         ok = read || (tag == VstSample::kRecordTag && version >= 4105 && version < 4111 && stream.tell() <= stream.getSize());
+        ok = ok && holdsOnlyNumbers(*reader);
         if (zone) {
             if (ok)
                 addSample(zone);
