@@ -508,3 +508,4 @@ TEST_F(ProgramZonesTest, AuditionMixesIntoTheFirstTwoOutputs)
     EXPECT_FALSE(sampler->auditionZone(lost, 1.0f, false));
     EXPECT_FALSE(sampler->getAuditionPlayer().isPlaying());
 }
+
