@@ -21,6 +21,7 @@
 class VsEffectSlots;
 class VstSample;
 class VstSamplerPatch;
+class IProgressVST;
 class VstSamplesPool;
 class VstFileStream;
 class VstMemoryStream;
@@ -81,12 +82,20 @@ public:
     bool saveBankChunk(VstFileStream& stream);
     bool loadBankChunk(VstFileStream& stream);
     bool saveProgramChunk(VstFileStream& stream, int32_t program);
-    bool loadProgramChunk(VstFileStream& stream, int32_t program);
+    // With `merge`, a program that holds zones or folders takes the chunk's in addition.
+    bool loadProgramChunk(VstFileStream& stream, int32_t program, bool merge = false);
     bool saveProgramFile(const char* path, int32_t program);
-    bool loadProgramFile(const char* path, int32_t program);
+    bool loadProgramFile(const char* path, int32_t program, bool merge = false);
     bool saveBankFile(const char* path);
     bool loadBankFile(const char* path);
     int32_t getUsedProgramCount(bool usedOnly) const;
+    // Empties programs `number` to 127.
+    void clearProgramsFrom(int32_t number);
+    // Moves an emptied program 127 to `number`, the programs from there on one up; the program now there.
+    VstSamplerPatch* insertProgramAt(int32_t number);
+    // Looks for the files of zones whose samples are missing, around the
+    // file the programs came from (a bank, a program, or none).
+    bool searchSamples(const char* path, bool allPrograms, IProgressVST* progress);
     // "tesseldef.fxb" in the plug-in's own folder; false when it is missing or refused.
     bool loadDefaultBank();
     bool saveAsDefaultBank();
@@ -252,6 +261,9 @@ protected:
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
+    // Puts a new patch in place of program `number` and frees the old one
+    // once the audio thread has left it.
+    VstSamplerPatch* replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
     std::string hostChunkFileName();
 
     // What the last getChunk handed the host; kept until the next getChunk or effClose.
