@@ -19,13 +19,11 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/support/TempHome.h"
+#include "PluginTestSupport.h"
 
 namespace {
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using namespace plugintest;
 
 // Reads the programs inside its blocks, as the voices do.
 class ReadingSampler : public VstSamplerEdit
