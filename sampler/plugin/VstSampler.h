@@ -22,6 +22,9 @@ class VsEffectSlots;
 class VstSample;
 class VstSamplerPatch;
 class IProgressVST;
+class MultiPointEnvelope;
+class StepEnvelope;
+class XFadeEnvelope;
 class VstSamplesPool;
 class VstFileStream;
 class VstMemoryStream;
@@ -168,6 +171,10 @@ public:
     void setChannelParameter(int32_t channel, int32_t j, float value);
     void applyZoneParameter(VstSamplerPatch* patch, int32_t j, float value);
     void setOneShotOnSelected(VstSamplerPatch* patch, bool on);
+    // Kinds 0 and 2 address a zone's first envelope, 1 and 3 its second; 2 and 3 copy the bends only.
+    void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
+    void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
+    void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
     double getKeyTuning(int32_t key) const { return key >= 0 && key < 128 ? keyTuning[key] : 0.0; }
     double getTempo(double* ppq);
     double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
@@ -240,6 +247,7 @@ protected:
     double referenceValue = 0.0;
     // Each zone's own value of the parameter when the relative edit began.
     std::unordered_map<const VstSample*, float> zoneReferences;
+    bool suppressOutputQuestion = false;
     bool loadingProgram = false;
     bool loadingBank = false;
     bool ownTempo = false;
@@ -258,6 +266,8 @@ protected:
 
     struct GlobalSection;
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);
+    // False when the editor keeps the running output configuration for a bank made with others.
+    bool confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround);
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
     std::unique_ptr<VstSamplerPatch> makeRoot() const;

@@ -14,6 +14,7 @@
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -182,6 +183,15 @@ bool VstSampler::saveBankChunk(VstFileStream& stream)
     return ok && writer.write();
 }
 
+bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
+{
+    if (mono == monoOutputs && stereo == stereoOutputs && surround == surroundOutputs)
+        return true;
+    IVsEditor* controller = getEditorController();
+    // The editor's answer 1 keeps the running configuration and stops the load.
+    return !controller || suppressOutputQuestion || controller->confirmOutputConfiguration(mono, stereo, surround) != 1;
+}
+
 bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
 {
     const int64_t start = stream.tell();
@@ -248,6 +258,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             seekWithin(stream, at);
         }
         global.volumeSensitivity = 0.0f;
+        if (version == 4112 && !confirmOutputCounts(4, 4, 1))
+            return false;
     } else {
         int32_t records = 0;
         if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > end - stream.tell())
@@ -271,6 +283,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         for (int32_t n : counts)
             if (n < 0 || n > 16)
                 return false;
+        if (!confirmOutputCounts(counts[0], counts[1], counts[2]))
+            return false;
         global.volumeSensitivity = (std::isfinite(sensitivity) && sensitivity >= 0.0f && sensitivity <= 1.0f) ? sensitivity : 0.0f;
         int64_t reserved = 220;
         if (version >= 4118) {
@@ -617,6 +631,13 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     } else {
         char savedName[sizeof programName];
         std::memcpy(savedName, programName, sizeof programName);
+        // A bank named by the host's fxb file takes that name unless the bank carries one.
+        programName[0] = 0;
+        const auto slash = hostPath.find_last_of('/');
+        const std::string fileName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+        const auto dot = fileName.find_last_of('.');
+        if (dot != std::string::npos && (fileName[dot + 1] == 'f' || fileName[dot + 1] == 'F'))
+            std::snprintf(programName, sizeof programName, "%s", fileName.substr(0, dot).c_str());
         ok = loadBankChunk(stream);
         if (!ok)
             std::memcpy(programName, savedName, sizeof programName);
@@ -625,6 +646,13 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!ok)
         return 0;
+    if (IVsEditor* controller = getEditorController()) {
+        controller->onProgramChanged(kVsChannelProgramChanged);
+        if (controller->searchInDirectories(hostPath.c_str(), !isPreset)) {
+            controller->onProgramChanged(kVsChannelProgramChanged);
+            controller->onProgramChanged(kVsProgramChanged);
+        }
+    }
     if (!hostPath.empty())
         chunkFilePath = hostPath;
     return 1;
@@ -786,7 +814,14 @@ std::string defaultBankPath(const char* modulePath)
 bool VstSampler::loadDefaultBank()
 {
     const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
-    if (path.empty() || !loadBankFile(path.c_str()))
+    if (path.empty())
+        return false;
+    int32_t userChange = 0;
+    VstSettingsGroup("configuration").findInt("OutputsUserChange", userChange);
+    suppressOutputQuestion = userChange == 1;
+    const bool loaded = loadBankFile(path.c_str());
+    suppressOutputQuestion = false;
+    if (!loaded)
         return false;
     // Samples shipped beside the default bank are found there.
     if (samplesPool && samplesPool->anyMissingSamples(true)) {
