@@ -17,6 +17,7 @@
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/files/XFadeEnvelope.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
@@ -474,3 +475,97 @@ TEST_F(ProgramZonesTest, AuditionMixesIntoTheFirstTwoOutputs)
     EXPECT_FALSE(sampler->getAuditionPlayer().isPlaying());
 }
 
+
+namespace {
+
+std::string gChunkFile;
+
+intptr_t namingHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+{
+    if (opcode == vst::audioMasterVersion)
+        return 2400;
+    if (opcode == vst::audioMasterGetChunkFile && !gChunkFile.empty()) {
+        std::snprintf(static_cast<char*>(ptr), 1024, "%s", gChunkFile.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+class AnsweringEditor : public RecordingEditor
+{
+public:
+    int32_t confirmOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) override
+    {
+        asked.push_back({mono, stereo, surround});
+        return answer;
+    }
+    bool searchInDirectories(const char* path, bool bank) override
+    {
+        loaded.push_back({path ? path : "", bank});
+        return false;
+    }
+
+    int32_t answer = 1;
+    std::vector<std::vector<int32_t>> asked;
+    std::vector<std::pair<std::string, bool>> loaded;
+};
+
+} // namespace
+
+TEST_F(ProgramZonesTest, BankChunksTellTheEditorAndAskAboutOtherOutputs)
+{
+    // An old bank (no name of its own) takes the host file's name.
+    std::vector<uint8_t> bank = bankContent(*sampler);
+    putBigEndian32(bank, 1024 + 8, 4117);
+    gChunkFile = "/songs/Strings.fxb";
+    VstSamplerEdit named(namingHost);
+    named.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    AnsweringEditor editor;
+    named.setEditorController(&editor);
+    std::vector<uint8_t> chunk = plain(bank);
+    ASSERT_EQ(named.setChunk(chunk.data(), int32_t(chunk.size()), false), 1);
+    char name[64];
+    named.getProgramName(name);
+    EXPECT_STREQ(name, "Strings");
+    ASSERT_EQ(editor.loaded.size(), 1u);
+    EXPECT_EQ(editor.loaded[0], (std::pair<std::string, bool>{"/songs/Strings.fxb", true}));
+    EXPECT_TRUE(editor.asked.empty()) << "same outputs: no question";
+
+    // Outputs 4 mono, 4 stereo, one 5.1 are saved 588 bytes into the section.
+    putBigEndian32(bank, 1024 + 588, 2);
+    chunk = plain(bank);
+    EXPECT_EQ(named.setChunk(chunk.data(), int32_t(chunk.size()), false), 0) << "the editor keeps the outputs";
+    EXPECT_EQ(editor.asked, (std::vector<std::vector<int32_t>>{{2, 4, 1}}));
+    editor.answer = 0;
+    EXPECT_EQ(named.setChunk(chunk.data(), int32_t(chunk.size()), false), 1);
+    named.setEditorController(nullptr);
+    named.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    gChunkFile.clear();
+}
+
+TEST_F(ProgramZonesTest, EnvelopesAndCurvesCopiedToTheSelection)
+{
+    VstSamplerPatch* program = sampler->getProgramPatch(0);
+    VstSample* source = addZone(program, "S", "/x/s.wav", 0, 10);
+    VstSample* selected = addZone(program, "T", "/x/t.wav", 11, 20);
+    VstSample* other = addZone(program, "U", "/x/u.wav", 21, 30);
+    selected->setSelected(true);
+    sampler->setEditPatch(program);
+    sampler->setEditSample(source);
+    source->ampEnvelope->insertPoint(1);
+    source->stepEnvelope->setStepCount(5);
+    XFadeEnvelope* curve = source->getModulationCurve(3, true);
+    ASSERT_NE(curve, nullptr);
+    curve->curveIn = 0.25f;
+
+    sampler->copyEnvelopeToSelected(source->ampEnvelope, 1);
+    sampler->copyStepEnvelopeToSelected(source->stepEnvelope);
+    sampler->copyModulationCurveToSelected(curve, 3, true);
+    EXPECT_EQ(selected->ampEnvelope->count, source->ampEnvelope->count);
+    EXPECT_NE(other->ampEnvelope->count, source->ampEnvelope->count) << "not selected";
+    EXPECT_EQ(selected->stepEnvelope->stepCount, 5);
+    ASSERT_NE(selected->getModulationCurve(3, false), nullptr);
+    EXPECT_EQ(selected->getModulationCurve(3, false)->curveIn, 0.25f);
+    EXPECT_TRUE(selected->isModulationTableSet(3));
+    EXPECT_EQ(other->getModulationCurve(3, false), nullptr);
+}
