@@ -70,6 +70,12 @@ int32_t VstAuditionPlayer::getPosition() const
     return buffer ? buffer->position.load(std::memory_order_relaxed) : 0;
 }
 
+int32_t VstAuditionPlayer::getLength() const
+{
+    const AuditionBuffer* buffer = playing.load(std::memory_order_acquire);
+    return buffer ? buffer->length : 0;
+}
+
 void VstAuditionPlayer::mix(float* left, float* right, int32_t frames)
 {
     AuditionBuffer* buffer = playing.load(std::memory_order_acquire);

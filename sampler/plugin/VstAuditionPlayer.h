@@ -42,8 +42,9 @@ public:
     // Plays the prepared buffer; false without one.
     bool startPrepared(int32_t channels, int32_t position, int32_t loopStart, int32_t loopEnd);
     bool isPlaying() const { return playing.load(std::memory_order_acquire) != nullptr; }
-    // The playing buffer's position, 0 when none plays.
+    // The playing buffer's position and length in frames, 0 when none plays.
     int32_t getPosition() const;
+    int32_t getLength() const;
 
     // Audio thread, inside an epoch block: adds the preview into the two outputs.
     void mix(float* left, float* right, int32_t frames);

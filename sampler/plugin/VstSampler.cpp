@@ -317,12 +317,8 @@ int32_t VstSampler::processIdle()
             continue;
         mask &= ~(1u << c);
         const int32_t program = voices->getChannelProgram(c);
-        if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms) {
-            channelPrograms[c] = program;
-            changed = true;
-            if (IVsEditor* controller = getEditorController())
-                controller->onProgramChanged(kVsChannelProgramChanged);
-        }
+        if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms)
+            setChannelProgram(c, program, false, true);
     }
     return 1;
 }

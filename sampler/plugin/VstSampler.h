@@ -22,6 +22,10 @@
 class VsEffectSlots;
 class VstSample;
 class VstSamplerPatch;
+class IProgressVST;
+class MultiPointEnvelope;
+class StepEnvelope;
+class XFadeEnvelope;
 class VstSamplesPool;
 class VstFileStream;
 class Voicer;
@@ -84,12 +88,20 @@ public:
     bool saveBankChunk(VstFileStream& stream);
     bool loadBankChunk(VstFileStream& stream);
     bool saveProgramChunk(VstFileStream& stream, int32_t program);
-    bool loadProgramChunk(VstFileStream& stream, int32_t program);
+    // With `merge`, a program that holds zones or folders takes the chunk's in addition.
+    bool loadProgramChunk(VstFileStream& stream, int32_t program, bool merge = false);
     bool saveProgramFile(const char* path, int32_t program);
-    bool loadProgramFile(const char* path, int32_t program);
+    bool loadProgramFile(const char* path, int32_t program, bool merge = false);
     bool saveBankFile(const char* path);
     bool loadBankFile(const char* path);
     int32_t getUsedProgramCount(bool usedOnly) const;
+    // Empties programs `number` to 127.
+    void clearProgramsFrom(int32_t number);
+    // Moves an emptied program 127 to `number`, the programs from there on one up; the program now there.
+    VstSamplerPatch* insertProgramAt(int32_t number);
+    // Looks for the files of zones whose samples are missing, around the
+    // file the programs came from (a bank, a program, or none).
+    bool searchSamples(const char* path, bool allPrograms, IProgressVST* progress);
     // "tesseldef.fxb" in the plug-in's own folder; false when it is missing or refused.
     bool loadDefaultBank();
     bool saveAsDefaultBank();
@@ -164,6 +176,10 @@ public:
     void setChannelParameter(int32_t channel, int32_t j, float value);
     void applyZoneParameter(VstSamplerPatch* patch, int32_t j, float value);
     void setOneShotOnSelected(VstSamplerPatch* patch, bool on);
+    // Kinds 0 and 2 address a zone's first envelope, 1 and 3 its second; 2 and 3 copy the bends only.
+    void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
+    void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
+    void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
     double getKeyTuning(int32_t key) const { return key >= 0 && key < 128 ? keyTuning[key] : 0.0; }
     double getTempo(double* ppq);
     double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
@@ -274,6 +290,7 @@ protected:
     double referenceValue = 0.0;
     // Each zone's own value of the parameter when the relative edit began.
     std::unordered_map<const VstSample*, float> zoneReferences;
+    bool suppressOutputQuestion = false;
     bool loadingProgram = false;
     bool loadingBank = false;
     bool ownTempo = false;
@@ -292,9 +309,14 @@ protected:
 
     struct GlobalSection;
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);
+    // False when the editor keeps the running output configuration for a bank made with others.
+    bool confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround);
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
+    // Puts a new patch in place of program `number` and frees the old one
+    // once the audio thread has left it.
+    VstSamplerPatch* replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
     std::string hostChunkFileName();
 
     // What the last getChunk handed the host; kept until the next getChunk or effClose.

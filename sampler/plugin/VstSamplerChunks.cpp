@@ -14,6 +14,7 @@
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -182,6 +183,15 @@ bool VstSampler::saveBankChunk(VstFileStream& stream)
     return ok && writer.write();
 }
 
+bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
+{
+    if (mono == monoOutputs && stereo == stereoOutputs && surround == surroundOutputs)
+        return true;
+    IVsEditor* controller = getEditorController();
+    // The editor's answer 1 keeps the running configuration and stops the load.
+    return !controller || suppressOutputQuestion || controller->confirmOutputConfiguration(mono, stereo, surround) != 1;
+}
+
 bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
 {
     const int64_t start = stream.tell();
@@ -248,6 +258,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             seekWithin(stream, at);
         }
         global.volumeSensitivity = 0.0f;
+        if (version == 4112 && !confirmOutputCounts(4, 4, 1))
+            return false;
     } else {
         int32_t records = 0;
         if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > end - stream.tell())
@@ -271,6 +283,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         for (int32_t n : counts)
             if (n < 0 || n > 16)
                 return false;
+        if (!confirmOutputCounts(counts[0], counts[1], counts[2]))
+            return false;
         global.volumeSensitivity = (std::isfinite(sensitivity) && sensitivity >= 0.0f && sensitivity <= 1.0f) ? sensitivity : 0.0f;
         int64_t reserved = 220;
         if (version >= 4118) {
@@ -438,7 +452,28 @@ bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
     return patch->writeToStream(content, program) && writePath(content, chunkFilePath) && writer.write();
 }
 
-bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
+VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch)
+{
+    VstSamplerPatch* target = getProgramPatch(number);
+    if (!target || !patch)
+        return target;
+    patch->programNumber = number;
+    VstSamplerPatch* installed = patch.get();
+    std::unique_ptr<VstSamplerPatch> old = root->replaceChild(number, std::move(patch));
+    programs[number].store(installed, std::memory_order_release);
+    if (editPatch && (editPatch == target || target->containsPatch(editPatch, true)))
+        editPatch = installed;
+    if (editZone && target->containsSample(editZone))
+        editZone = nullptr;
+    zoneReferences.clear();
+    relativeEditActive = false;
+    audioEpoch.synchronize();
+    old.reset();
+    changed = true;
+    return installed;
+}
+
+bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program, bool merge)
 {
     VstSamplerPatch* target = getProgramPatch(program);
     if (!target)
@@ -452,25 +487,22 @@ bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
     auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
     std::string path;
     loadingProgram = true;
-    const bool ok = fresh->readFromStream(stream, voiceGroupsOfLastBank) && readPath(stream, path);
+    bool ok = fresh->readFromStream(stream, voiceGroupsOfLastBank) && readPath(stream, path);
+    if (ok && merge && target->isUsed()) {
+        // The merge goes into a copy, so the program the audio thread plays never changes under it.
+        std::unique_ptr<VstSamplerPatch> merged = target->duplicate();
+        ok = merged != nullptr;
+        if (ok) {
+            merged->assign(*fresh, -1, true);
+            fresh = std::move(merged);
+        }
+    }
     loadingProgram = false;
     if (!ok)
         return false;
-    fresh->programNumber = program;
-    VstSamplerPatch* installed = fresh.get();
-    std::unique_ptr<VstSamplerPatch> old = root->replaceChild(program, std::move(fresh));
-    programs[program].store(installed, std::memory_order_release);
     const bool wasEditPatch = editPatch && (editPatch == target || target->containsPatch(editPatch, true));
-    if (wasEditPatch)
-        editPatch = installed;
-    if (editZone && target->containsSample(editZone))
-        editZone = nullptr;
-    zoneReferences.clear();
-    relativeEditActive = false;
-    audioEpoch.synchronize();
-    old.reset();
+    VstSamplerPatch* installed = replaceProgram(program, std::move(fresh));
     chunkFilePath = path;
-    changed = true;
     programChanged(installed, true);
     if (VstSample* first = installed->getFirstSample(true))
         setEditSample(first);
@@ -478,6 +510,93 @@ bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
         chooseEditZone();
     refreshEditor();
     return true;
+}
+
+void VstSampler::clearProgramsFrom(int32_t number)
+{
+    if (number < 0 || number >= kNumPrograms || !root)
+        return;
+    for (int32_t p = number; p < kNumPrograms; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Program %d", p + 1);
+        replaceProgram(p, std::make_unique<VstSamplerPatch>(name, root.get()));
+    }
+    applyAllChannels();
+}
+
+VstSamplerPatch* VstSampler::insertProgramAt(int32_t number)
+{
+    if (number < 0 || number >= kNumPrograms || !root)
+        return nullptr;
+    replaceProgram(kNumPrograms - 1, std::make_unique<VstSamplerPatch>("Default", root.get()));
+    root->moveChild(kNumPrograms - 1, number);
+    for (int32_t p = number; p < kNumPrograms; ++p) {
+        VstSamplerPatch* program = root->getChild(p);
+        program->programNumber = p;
+        programs[p].store(program, std::memory_order_release);
+    }
+    VstSamplerPatch* inserted = getProgramPatch(number);
+    inserted->clear(false);
+    changed = true;
+    applyAllChannels();
+    return inserted;
+}
+
+bool VstSampler::searchSamples(const char* path, bool allPrograms, IProgressVST* progress)
+{
+    if (!samplesPool || !root)
+        return false;
+    if (!samplesPool->anyMissingSamples(allPrograms))
+        return true;
+    auto step = [&](int32_t index, const std::string& text) {
+        if (progress) {
+            progress->setText(text.c_str());
+            progress->setValue(index);
+        }
+    };
+    auto inFolder = [](const std::string& folder) {
+        VstPath place((folder + "/filename").c_str());
+        return place;
+    };
+    const std::string from = path ? path : "";
+    bool found = false;
+    if (from.empty()) {
+        step(0, "Search in AutoBrowse Result");
+        found = samplesPool->searchMediaDatabase(0, allPrograms, progress);
+    } else {
+        const auto slash = from.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : from.substr(0, slash);
+        std::string stem = slash == std::string::npos ? from : from.substr(slash + 1);
+        if (const auto dot = stem.find_last_of('.'); dot != std::string::npos)
+            stem.erase(dot);
+        const auto up = folder.find_last_of('/');
+        const std::string parentFolder = up == std::string::npos ? std::string() : folder.substr(0, up);
+        int32_t index = 0;
+        if (!chunkFilePath.empty() && chunkFilePath != from) {
+            step(index++, "Search in Relative Part: " + from);
+            const VstPath oldPath(chunkFilePath.c_str()), newPath(from.c_str());
+            found = samplesPool->searchRelativePart(nullptr, &oldPath, &newPath, nullptr, 0, allPrograms, progress);
+        }
+        if (!found && slash != std::string::npos) {
+            step(index++, "Search in Folder with the FXP Name");
+            const VstPath place = inFolder(folder + "/" + stem);
+            found = samplesPool->searchOneFolder(&place, 0, allPrograms, progress);
+        }
+        const std::string samples[] = {folder + "/Samples", parentFolder + "/Samples"};
+        const char* texts[] = {"Search in Folder named \"Samples\"", "Search in Folder named \"../Samples\""};
+        for (int32_t i = 0; i < 2 && !found; ++i) {
+            step(index++, texts[i]);
+            const VstPath place = inFolder(samples[i]);
+            found = samplesPool->searchOneFolder(&place, 0, allPrograms, progress) ||
+                    samplesPool->searchFolder(&place, nullptr, 0, allPrograms, progress);
+        }
+        if (!found) {
+            step(index++, "Search in AutoBrowse Result");
+            found = samplesPool->searchMediaDatabase(0, allPrograms, progress);
+        }
+    }
+    samplesPool->missingSamplesNoticed = !found;
+    return found;
 }
 
 int32_t VstSampler::getChunk(void** data, bool isPreset)
@@ -512,6 +631,13 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     } else {
         char savedName[sizeof programName];
         std::memcpy(savedName, programName, sizeof programName);
+        // A bank named by the host's fxb file takes that name unless the bank carries one.
+        programName[0] = 0;
+        const auto slash = hostPath.find_last_of('/');
+        const std::string fileName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+        const auto dot = fileName.find_last_of('.');
+        if (dot != std::string::npos && (fileName[dot + 1] == 'f' || fileName[dot + 1] == 'F'))
+            std::snprintf(programName, sizeof programName, "%s", fileName.substr(0, dot).c_str());
         ok = loadBankChunk(stream);
         if (!ok)
             std::memcpy(programName, savedName, sizeof programName);
@@ -520,6 +646,13 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!ok)
         return 0;
+    if (IVsEditor* controller = getEditorController()) {
+        controller->onProgramChanged(kVsChannelProgramChanged);
+        if (controller->searchInDirectories(hostPath.c_str(), !isPreset)) {
+            controller->onProgramChanged(kVsChannelProgramChanged);
+            controller->onProgramChanged(kVsProgramChanged);
+        }
+    }
     if (!hostPath.empty())
         chunkFilePath = hostPath;
     return 1;
@@ -570,7 +703,7 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     return ok;
 }
 
-bool VstSampler::loadProgramFile(const char* path, int32_t program)
+bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
 {
     if (!getProgramPatch(program))
         return false;
@@ -596,7 +729,7 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program)
             return false;
         VstMemoryStream chunk(bytes.data(), chunkSize);
         chunk.setByteSwapped(true);
-        if (!loadProgramChunk(chunk, program))
+        if (!loadProgramChunk(chunk, program, merge))
             return false;
     }
     chunkFilePath = path;
@@ -681,7 +814,21 @@ std::string defaultBankPath(const char* modulePath)
 bool VstSampler::loadDefaultBank()
 {
     const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
-    return !path.empty() && loadBankFile(path.c_str());
+    if (path.empty())
+        return false;
+    int32_t userChange = 0;
+    VstSettingsGroup("configuration").findInt("OutputsUserChange", userChange);
+    suppressOutputQuestion = userChange == 1;
+    const bool loaded = loadBankFile(path.c_str());
+    suppressOutputQuestion = false;
+    if (!loaded)
+        return false;
+    // Samples shipped beside the default bank are found there.
+    if (samplesPool && samplesPool->anyMissingSamples(true)) {
+        const VstPath place((path.substr(0, path.find_last_of('/')) + "/filename").c_str());
+        samplesPool->missingSamplesNoticed = !samplesPool->searchOneFolder(&place, 0, true, nullptr);
+    }
+    return true;
 }
 
 bool VstSampler::saveAsDefaultBank()

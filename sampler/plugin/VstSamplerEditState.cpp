@@ -13,6 +13,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/AudioFile.h"
+#include "sampler/files/XFadeEnvelope.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -478,6 +479,50 @@ void VstSampler::setOneShotOnSelected(VstSamplerPatch* patch, bool on)
     forEachZone(patch, [&](VstSample* zone) {
         if (!selectedOnlyMode || zone->isSelected() || zone == editZone)
             zone->setOneShot(on);
+    });
+}
+
+void VstSampler::copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind)
+{
+    if (!envelope || !editPatch || kind < 0 || kind > 3)
+        return;
+    forEachZone(editPatch, [&](VstSample* zone) {
+        if (selectedOnlyMode && !zone->isSelected() && zone != editZone)
+            return;
+        MultiPointEnvelope* target = kind == 0 || kind == 2 ? zone->filterEnvelope : zone->ampEnvelope;
+        if (!target || target == envelope)
+            return;
+        if (kind < 2)
+            target->copyFrom(*envelope);
+        else
+            target->copyBends(*envelope);
+    });
+}
+
+void VstSampler::copyStepEnvelopeToSelected(const StepEnvelope* envelope)
+{
+    if (!envelope || !editPatch)
+        return;
+    forEachZone(editPatch, [&](VstSample* zone) {
+        if ((!selectedOnlyMode || zone->isSelected() || zone == editZone) && zone->stepEnvelope &&
+            zone->stepEnvelope != envelope)
+            zone->stepEnvelope->copyFrom(*envelope);
+    });
+}
+
+void VstSampler::copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table)
+{
+    if (!curve || !editPatch || routing < 0 || routing > 12)
+        return;
+    forEachZone(editPatch, [&](VstSample* zone) {
+        if (selectedOnlyMode && !zone->isSelected() && zone != editZone)
+            return;
+        XFadeEnvelope* target = zone->getModulationCurve(routing, true);
+        if (!target)
+            return;
+        if (target != curve)
+            target->assign(*curve);
+        zone->setModulationCurveTable(routing, table);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -15,6 +16,25 @@
 namespace {
 
 constexpr int32_t kMaxDepth = 64;
+
+// A zone whose stored values are no numbers would play silence or noise
+// through every voice: such a record counts as damaged.
+bool holdsOnlyNumbers(VstSample& zone)
+{
+    if (!std::isfinite(zone.volume) || !std::isfinite(zone.pan) || !std::isfinite(zone.sampleStart) ||
+        !std::isfinite(zone.sampleEnd))
+        return false;
+    for (const VstSampleLoop& loop : zone.loops)
+        if (!std::isfinite(loop.start) || !std::isfinite(loop.end) || !std::isfinite(loop.tune))
+            return false;
+    for (int32_t j = 0; j < VstSampleParameters::kParameterCount; ++j)
+        if (!std::isfinite(zone.getParameter(j)))
+            return false;
+    for (int32_t i = 0; i < 4; ++i)
+        if (!std::isfinite(zone.getSendLevel(i)))
+            return false;
+    return true;
+}
 
 uint8_t gFiller[kFillerTableSize];
 
@@ -42,10 +62,21 @@ bool writeFiller(VstFileStream& stream, int64_t untilPosition)
     return true;
 }
 
+namespace {
+
+constexpr double kInitialGroups[2][4] = {{0.25, 1.0, 0.5, 1.0}, {0.0, 1.0, 0.005, 1.0}};
+
+} // namespace
+
 VstSamplerPatch::VstSamplerPatch(const char* text, VstSamplerPatch* parentPatch, VstSamplesPool* samplesPool)
     : parent(parentPatch), pool(samplesPool ? samplesPool : parentPatch ? parentPatch->pool : nullptr)
 {
-    resetSettings(text);
+    for (int32_t g = 2; g < kSettingGroups; ++g) {
+        settingGroups[g][0] = settingGroups[g][1] = 0.0;
+        settingGroups[g][2] = settingGroups[g][3] = 1.0;
+    }
+    std::fill(std::begin(stealModes), std::end(stealModes), 1);
+    resetSettings(text && *text ? text : "Default");
 }
 
 VstSamplerPatch::~VstSamplerPatch()
@@ -56,21 +87,12 @@ VstSamplerPatch::~VstSamplerPatch()
 
 void VstSamplerPatch::resetSettings(const char* newName)
 {
-    children.clear();
-    deleteAllSamples();
-    alternate.reset();
+    // The other setting groups, the category, the flags and the effects stay.
+    clearAll();
     setName(newName);
-    category = subCategory = 0;
-    loopSetSelector = 0;
-    selected = alwaysPreload = false;
-    std::memset(settingGroups, 0, sizeof settingGroups);
+    std::memcpy(settingGroups, kInitialGroups, sizeof kInitialGroups);
     std::fill(std::begin(polyphony), std::end(polyphony), 16);
-    std::fill(std::begin(stealModes), std::end(stealModes), 1);
-    viewFlags = 0;
     gain = 1.0f;
-    userParams.reset();
-    sendEffects.reset();
-    insertEffects.reset();
 }
 
 void VstSamplerPatch::setName(const char* text)
@@ -90,6 +112,352 @@ VstSamplerPatch* VstSamplerPatch::addChild(const char* childName)
 VstSamplerPatch* VstSamplerPatch::getChild(int32_t index) const
 {
     return index >= 0 && index < getChildCount() ? children[size_t(index)].get() : nullptr;
+}
+
+VstSamplerPatch* VstSamplerPatch::addFolder()
+{
+    if (getChildCount() >= kMaxChildren)
+        return nullptr;
+    char folderName[32];
+    std::snprintf(folderName, sizeof folderName, "Folder %d", getChildCount() + 1);
+    VstSamplerPatch* folder = addChild(folderName);
+    std::memcpy(folder->settingGroups, settingGroups, 2 * sizeof settingGroups[0]);
+    return folder;
+}
+
+bool VstSamplerPatch::removeChild(VstSamplerPatch* child)
+{
+    if (!parent || !child)
+        return false;
+    const int32_t index = indexOfChild(child);
+    if (index < 0)
+        return false;
+    children.erase(children.begin() + index);
+    return true;
+}
+
+void VstSamplerPatch::deleteAllChildren()
+{
+    std::vector<std::unique_ptr<VstSamplerPatch>> gone;
+    gone.swap(children);
+}
+
+void VstSamplerPatch::deleteSelectedChildren()
+{
+    deleteSelectedBelow(0);
+}
+
+void VstSamplerPatch::deleteSelectedBelow(int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (const auto& child : children)
+        child->deleteSelectedBelow(depth + 1);
+    // The programs of a root are never removed.
+    if (!parent)
+        return;
+    children.erase(std::remove_if(children.begin(), children.end(), [](const auto& child) { return child->selected; }),
+                   children.end());
+}
+
+void VstSamplerPatch::deleteSelectedSamples()
+{
+    for (const auto& child : children)
+        child->deleteSelectedSamples();
+    std::vector<VstSample*> gone;
+    for (VstSample* zone : zones)
+        if (zone->isSelected())
+            gone.push_back(zone);
+    for (VstSample* zone : gone)
+        removeSample(zone, true);
+}
+
+int32_t VstSamplerPatch::indexOfChild(const VstSamplerPatch* child) const
+{
+    for (int32_t i = 0; i < getChildCount(); ++i)
+        if (children[size_t(i)].get() == child)
+            return i;
+    return -1;
+}
+
+VstSamplerPatch* VstSamplerPatch::getFirstSelectedChild() const
+{
+    for (const auto& child : children)
+        if (child->selected)
+            return child.get();
+    for (const auto& child : children)
+        if (VstSamplerPatch* found = child->getFirstSelectedChild())
+            return found;
+    return nullptr;
+}
+
+VstSamplerPatch* VstSamplerPatch::findChildByName(const char* text) const
+{
+    if (!text)
+        return nullptr;
+    for (const auto& child : children)
+        if (child->name == text)
+            return child.get();
+    return nullptr;
+}
+
+VstSamplerPatch* VstSamplerPatch::findPatchByPath(const char* path)
+{
+    const char separator = '/';
+    VstSamplerPatch* reached = this;
+    const std::string text = path ? path : "";
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(separator, at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string component = text.substr(at, end - at);
+        at = end + 1;
+        if (component.empty())
+            continue;
+        VstSamplerPatch* next = reached->findChildByName(component.c_str());
+        if (!next && reached == this && (component == name || name == "Default"))
+            continue;
+        if (!next)
+            return nullptr;
+        reached = next;
+    }
+    return reached;
+}
+
+void VstSamplerPatch::collectNamePath(std::vector<std::string>& names) const
+{
+    for (const VstSamplerPatch* node = this; node && node->parent; node = node->parent)
+        names.push_back(node->name);
+}
+
+VstSample* VstSamplerPatch::getSampleByFlatIndex(int32_t& index) const
+{
+    for (const auto& child : children) {
+        const int32_t total = child->getTotalSampleCount();
+        if (index < total)
+            return child->getSampleByFlatIndex(index);
+        index -= total;
+        if (index < 0)
+            return nullptr;
+    }
+    return index >= 0 && index < getSampleCount() ? zones[size_t(index)] : nullptr;
+}
+
+void VstSamplerPatch::setSampleOrder(VstSample* zone, int32_t order)
+{
+    const int32_t index = indexOfSample(zone);
+    if (index < 0)
+        return;
+    zones.erase(zones.begin() + index);
+    const int32_t place = std::clamp(order, 0, getSampleCount());
+    zones.insert(zones.begin() + place, zone);
+}
+
+void VstSamplerPatch::getKeyExtent(int32_t& low, int32_t& high) const
+{
+    for (const auto& child : children)
+        child->getKeyExtent(low, high);
+    for (const VstSample* zone : zones) {
+        low = std::min(low, zone->keyLow);
+        high = std::max(high, zone->keyHigh);
+    }
+}
+
+void VstSamplerPatch::clearAll()
+{
+    alternate.reset();
+    deleteAllSamples();
+    deleteAllChildren();
+}
+
+void VstSamplerPatch::clear(bool selectionOnly)
+{
+    if (selectionOnly) {
+        deleteSelectedSamples();
+        deleteSelectedChildren();
+    } else {
+        clearAll();
+    }
+    if (alternate)
+        alternate->removeAllSteps();
+    if (!zones.empty() || !children.empty())
+        return;
+    if (insertEffects)
+        insertEffects->clear();
+    if (sendEffects)
+        sendEffects->clear();
+    userParams.reset();
+    category = 0;
+    // A program is one of its root's children, and the root has no parent.
+    if (parent && !parent->parent) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Program %d", parent->indexOfChild(this) + 1);
+        setName(text);
+    } else {
+        setName("Default");
+    }
+}
+
+bool VstSamplerPatch::setSelected(bool on)
+{
+    const bool was = selected;
+    selected = on;
+    return was != on;
+}
+
+void VstSamplerPatch::selectAllChildren()
+{
+    for (const auto& child : children)
+        if (!child->isMuted()) {
+            child->selected = true;
+            child->selectAllChildren();
+        }
+}
+
+bool VstSamplerPatch::deselectAllChildren()
+{
+    bool changedAny = false;
+    for (const auto& child : children) {
+        changedAny = child->setSelected(false) || changedAny;
+        changedAny = child->deselectAllChildren() || changedAny;
+    }
+    return changedAny;
+}
+
+void VstSamplerPatch::selectAll()
+{
+    for (const auto& child : children)
+        child->selectAll();
+    for (VstSample* zone : zones)
+        zone->setSelected(true);
+    selectAllChildren();
+}
+
+bool VstSamplerPatch::deselectAll()
+{
+    bool changedAny = false;
+    for (const auto& child : children)
+        changedAny = child->deselectAll() || changedAny;
+    for (VstSample* zone : zones)
+        changedAny = zone->setSelected(false) || changedAny;
+    return deselectAllChildren() || changedAny;
+}
+
+void VstSamplerPatch::setMuted(bool on, bool recursive)
+{
+    viewFlags = on ? viewFlags | 1 : viewFlags & ~1;
+    if (recursive)
+        for (const auto& child : children)
+            child->setMuted(on, true);
+}
+
+void VstSamplerPatch::setAlwaysPreload(bool on)
+{
+    alwaysPreload = on;
+    if (on)
+        loadSamples();
+}
+
+void VstSamplerPatch::setAlwaysInRam(bool on)
+{
+    alwaysInRam = on;
+    for (const auto& child : children)
+        child->setAlwaysInRam(on);
+}
+
+bool VstSamplerPatch::copyFrom(VstSamplerPatch& source)
+{
+    VstMemoryStream stream;
+    if (!source.writeToStream(stream, source.parent && source.parent->parent ? 0 : source.programNumber))
+        return false;
+    stream.rewind();
+    return readFromStream(stream);
+}
+
+std::unique_ptr<VstSamplerPatch> VstSamplerPatch::duplicate()
+{
+    auto copy = std::make_unique<VstSamplerPatch>("Default", nullptr, pool);
+    copy->outputChannels = getOutputChannelCount();
+    if (!copy->copyFrom(*this))
+        return nullptr;
+    return copy;
+}
+
+void VstSamplerPatch::assign(VstSamplerPatch& source, int32_t startKey, bool adoptName)
+{
+    const bool empty = zones.empty() && children.empty();
+    if (adoptName && empty && name.rfind("Program", 0) == 0 && source.name.rfind("ROOT PATCH", 0) != 0 &&
+        source.name != "***")
+        setName(source.name.c_str());
+    category = source.category;
+    subCategory = source.subCategory;
+    if (empty) {
+        std::copy(std::begin(source.polyphony), std::end(source.polyphony), polyphony);
+        setAlwaysPreload(source.alwaysPreload);
+        setAlwaysInRam(source.alwaysInRam);
+    }
+    const bool isFolder = parent && parent->parent;
+    if (!isFolder) {
+        if (source.alternate)
+            getAlternate(true)->assign(*source.alternate);
+        const bool sourceUsed = source.isUsed();
+        if (source.insertEffects && sourceUsed && (!insertEffects || !isUsed())) {
+            VstMemoryStream stream;
+            if (source.insertEffects->save(stream)) {
+                stream.rewind();
+                getInsertEffects(true)->restore(stream);
+            }
+        }
+        if (source.sendEffects && !sendEffects) {
+            VstMemoryStream stream;
+            if (source.sendEffects->save(stream)) {
+                stream.rewind();
+                getSendEffects(true)->restore(stream);
+            }
+        }
+    }
+    if (!source.isUsed())
+        return;
+    for (VstSample* zone : source.zones) {
+        VstSample* copy = zone->duplicate();
+        if (!copy)
+            continue;
+        if (startKey >= 0) {
+            const int32_t width = copy->keyHigh - copy->keyLow;
+            int32_t low = std::min(startKey, 127);
+            if (low + width > 127)
+                low = 127 - width;
+            copy->setKeyRange(low, low + width);
+        }
+        copy->setSelected(true);
+        if (!addSample(copy)) {
+            if (pool)
+                pool->deleteSample(copy);
+            else
+                copy->removeReference();
+        }
+    }
+    for (const auto& child : source.children) {
+        if (VstSamplerPatch* folder = addFolder()) {
+            folder->assign(*child, startKey, true);
+            folder->setName(child->name.c_str());
+        }
+    }
+    VstMemoryStream stream;
+    if (source.userParams.writeToStream(stream)) {
+        stream.rewind();
+        userParams.readFromStream(stream);
+    }
+}
+
+void VstSamplerPatch::moveChild(int32_t from, int32_t to)
+{
+    if (from < 0 || from >= getChildCount() || to < 0 || to >= getChildCount() || from == to)
+        return;
+    std::unique_ptr<VstSamplerPatch> moving = std::move(children[size_t(from)]);
+    children.erase(children.begin() + from);
+    children.insert(children.begin() + to, std::move(moving));
 }
 
 bool VstSamplerPatch::containsPatch(const VstSamplerPatch* patch, bool deep) const
@@ -430,6 +798,7 @@ bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
         // even when it read them, so only running past the data counts there.
         const bool read = reader->read(stream, false);
         ok = read || (tag == VstSample::kRecordTag && version >= 4105 && version < 4111 && stream.tell() <= stream.getSize());
+        ok = ok && holdsOnlyNumbers(*reader);
         if (zone) {
             if (ok)
                 addSample(zone);

@@ -43,12 +43,63 @@ public:
 
     // Adds a new child; null when the limit is reached.
     VstSamplerPatch* addChild(const char* childName);
+    // A new folder "Folder n" (n = child count + 1) with this patch's first
+    // two setting groups; null when the limit is reached.
+    VstSamplerPatch* addFolder();
+    // Takes a child out and frees it; never on a root.
+    bool removeChild(VstSamplerPatch* child);
+    void deleteAllChildren();
+    // Frees the selected children below this patch (never the programs of a root).
+    void deleteSelectedChildren();
+    void deleteSelectedSamples();
+    int32_t indexOfChild(const VstSamplerPatch* child) const;
+    VstSamplerPatch* getChildAfter(const VstSamplerPatch* child) const { return getChild(indexOfChild(child) + 1); }
+    VstSamplerPatch* getFirstSelectedChild() const;
+    VstSamplerPatch* findChildByName(const char* text) const;
+    // Components separated by '/' (URLs and native paths alike); null when one names nothing.
+    VstSamplerPatch* findPatchByPath(const char* path);
+    // This patch's name and those of its ancestors below the root, innermost first.
+    void collectNamePath(std::vector<std::string>& names) const;
+    VstSample* getSampleByFlatIndex(int32_t& index) const;
+    // Moves a zone to list position `order` (behind all others when past the end).
+    void setSampleOrder(VstSample* zone, int32_t order);
+    void getKeyExtent(int32_t& low, int32_t& high) const;
+
+    // Deletes the alternate, every own zone and every child.
+    void clearAll();
+    // Empties the selection, or everything; an emptied patch takes its default
+    // name ("Program n" for a program, else "Default"), empty effects and category 0.
+    void clear(bool selectionOnly);
+    void selectAll();
+    bool deselectAll();
+    void selectAllChildren();
+    bool deselectAllChildren();
+    bool setSelected(bool on);
+    void setMuted(bool on, bool recursive);
+    bool isMuted() const { return (viewFlags & 1) != 0; }
+    void setExpanded(bool on) { viewFlags = on ? viewFlags | 2 : viewFlags & ~2; }
+    bool isExpanded() const { return (viewFlags & 2) != 0; }
+    void setKeyZonesShown(bool on) { viewFlags = on ? viewFlags | 4 : viewFlags & ~4; }
+    bool isKeyZonesShown() const { return (viewFlags & 4) != 0; }
+    void setAlwaysPreload(bool on);
+    void setAlwaysInRam(bool on);
+    bool isAlwaysInRam() const { return alwaysInRam; }
+
+    // Makes this patch equal to the source through its record; the copy's zones are new.
+    bool copyFrom(VstSamplerPatch& source);
+    // A detached copy (no parent).
+    std::unique_ptr<VstSamplerPatch> duplicate();
+    // Merges the source into this patch: its zones (key ranges moved to
+    // begin at `startKey` when that is 0 or more), folders and program parts.
+    void assign(VstSamplerPatch& source, int32_t startKey, bool adoptName);
     int32_t getChildCount() const override { return int32_t(children.size()); }
     VstSamplerPatch* getChild(int32_t index) const override;
     // Puts the patch in place of child `index`; answers the former child,
     // which the caller frees once nothing reads it any more.
     std::unique_ptr<VstSamplerPatch> replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
     bool containsPatch(const VstSamplerPatch* patch, bool deep) const;
+    // Moves child `from` to position `to`; the children between shift by one.
+    void moveChild(int32_t from, int32_t to);
 
     // ---- Zones ----
     int32_t getSampleCount() const override { return int32_t(zones.size()); }
@@ -95,6 +146,7 @@ public:
     int32_t loopSetSelector = 0;
     bool selected = false;
     bool alwaysPreload = false;
+    bool alwaysInRam = false;
     double settingGroups[kSettingGroups][4] = {};
     int32_t polyphony[kVoiceGroups];
     int32_t stealModes[kVoiceGroups];
@@ -107,6 +159,7 @@ public:
 
 private:
     bool readZones(VstFileStream& stream, int32_t count);
+    void deleteSelectedBelow(int32_t depth);
     bool readTail(VstFileStream& stream, int32_t version);
 
     std::string name;
