@@ -268,7 +268,11 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     const uint32_t pedal = pendingPedal.exchange(0, std::memory_order_acq_rel);
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
     uint32_t read = noteQueueRead.load(std::memory_order_relaxed);
-    if (Voicer* voicer = voices.get()) {
+    Voicer* voicer = voices.get();
+    if (voicer) {
+        voicer->enterBlock();
+        // What other threads posted (suspend, resume) comes before this block's notes.
+        voicer->applyPending();
         if (pedal & 0x80000000u) {
             const int32_t channel = int32_t((pedal >> 8) & 0xFF);
             const int32_t value = (pedal & 0x10000u) ? 127 : 0;
@@ -293,8 +297,10 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
         }
     }
     noteQueueRead.store(write, std::memory_order_release);
-    if (Voicer* voicer = voices.get())
+    if (voicer) {
         voicer->render(inputs, outputs, frames);
+        voicer->leaveBlock();
+    }
 
     std::fesetround(savedRounding);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -83,4 +84,23 @@ TEST(VoicerStress, CommandsFromOtherThreadsWhileTheAudioThreadRenders)
     voicer.killAllVoices();
     EXPECT_EQ(voicer.getActiveCount(), 0);
     EXPECT_EQ(voicer.freeCount(), 32);
+}
+
+TEST(VoicerStress, AWriterWaitsForTheWholeBracketedBlock)
+{
+    TestVoicer voicer(4, 2);
+    std::atomic<bool> released{false};
+    voicer.enterBlock();
+    // The allocator's own brackets inside the owner's do not end the block.
+    voicer.processEvents(nullptr);
+    voicer.render(nullptr, nullptr, 16);
+    std::thread writer([&] {
+        voicer.getAudioEpoch().synchronize();
+        released.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(released.load()) << "the block is still running";
+    voicer.leaveBlock();
+    writer.join();
+    EXPECT_TRUE(released.load());
 }

@@ -550,6 +550,18 @@ TEST_F(BlockFixture, AReleaseOffsetOfExactlyTheBlockReleasesAtTheNextBlock)
     EXPECT_EQ(v->renders.size(), 3u);
 }
 
+TEST_F(BlockFixture, ANegativeReleaseFrameReleasesAtOnce)
+{
+    voicer.noteOn(0, 60, 100, 0, -1);
+    RecordingVoice* v = voicer.newest();
+    voicer.noteOff(0, 60, -2147483647 - 1, false);
+    EXPECT_EQ(v->releases, 1);
+    EXPECT_EQ(v->releaseOffset, 0);
+    block();
+    ASSERT_EQ(v->renders.size(), 1u);
+    EXPECT_EQ(v->renders[0].frames, 512);
+}
+
 TEST_F(BlockFixture, AVoiceThatEndsItsReleaseIsNotRenderedAfterIt)
 {
     voicer.noteOn(0, 60, 100, 0, -1);
@@ -570,6 +582,17 @@ TEST_F(BlockFixture, FinishedVoicesAreFreedAndTheCounterAdvances)
     block();
     EXPECT_EQ(voicer.getActiveCount(), 0);
     EXPECT_EQ(voicer.getSampleCounter(), 1000 + 512);
+}
+
+TEST(Voicer, TheSampleCounterWrapsInsteadOfOverflowing)
+{
+    TestVoicer voicer(2);
+    // 2^32 frames: a full turn, past the signed limit half way.
+    for (int i = 0; i < 1048576; ++i)
+        voicer.render(nullptr, nullptr, 4096);
+    EXPECT_EQ(voicer.getSampleCounter(), 1000);
+    voicer.noteOn(0, 60, 100, 2147483647, -1);
+    EXPECT_EQ(voicer.newest()->startTime, int32_t(uint32_t(1000) + 2147483647u));
 }
 
 TEST(Voicer, ProcessClearsTheOutputsFirst)
