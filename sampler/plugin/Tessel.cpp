@@ -5,12 +5,15 @@
 
 #include "framework/core/FInitializer.h"
 #include "platform/Text.h"
+#include "sampler/engine/VstSample.h"
 #include "sampler/plugin/VstSampler.h"
 
 namespace {
 
 std::atomic<int32_t> gInstanceCount{0};
 std::atomic<bool> gInitialized{false};
+// The controller file is read once per process, at the first open of any instance.
+std::atomic<bool> gControllersRead{false};
 
 // The framework's start-up hooks, once per process: its registries (the
 // chunk compression engine among them) are filled here.
@@ -50,7 +53,12 @@ Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 
 Tessel::~Tessel()
 {
-    gInstanceCount.fetch_sub(1);
+    if (gInstanceCount.fetch_sub(1) == 1 && MidiControllerMap::instance().isDirty()) {
+        const std::string path = controllerFilePath();
+        VsMidiControllerReceiver receiver(*this);
+        if (!path.empty())
+            MidiControllerMap::instance().writeFile(path, receiver);
+    }
 }
 
 int32_t Tessel::getInstanceCount()
@@ -62,6 +70,17 @@ void Tessel::open()
 {
     const bool wasFirstOpen = firstOpen;
     VstSampler::open();
+    if (!gControllersRead.exchange(true)) {
+        // Nothing read (no file, or none of it usable): the factory assignments, saved at once.
+        MidiControllerMap& map = MidiControllerMap::instance();
+        const std::string path = controllerFilePath();
+        VsMidiControllerReceiver receiver(*this);
+        if (path.empty() || !map.readFile(path, receiver)) {
+            map.setDefaults();
+            if (!path.empty())
+                map.writeFile(path, receiver);
+        }
+    }
     if (IVsEditor* controller = getEditorController())
         controller->onOpen(wasFirstOpen);
     if (wasFirstOpen)
@@ -97,9 +116,13 @@ void Tessel::getParameterName(int32_t index, char* text)
     case 1: putText(text, vst::kMaxParamStrLen, "M. Tune"); return;
     case 2: putText(text, vst::kMaxParamStrLen, "Volume Sensitivity"); return;
     default:
-        if (index < 128)
+        if (index < kFirstZoneParameter) {
             putText(text, vst::kMaxParamStrLen, "not Used");
-        // Zone parameter names come from the template zone once zones exist.
+            return;
+        }
+        std::string name;
+        if (getZoneParameterName((index - kFirstZoneParameter) % kZoneParametersPerChannel, name))
+            putText(text, vst::kMaxParamStrLen, name);
         return;
     }
 }
@@ -110,12 +133,28 @@ void Tessel::getParameterLabel(int32_t index, char* text)
     case 0: putText(text, vst::kMaxParamStrLen, "dB"); return;
     case 1: putText(text, vst::kMaxParamStrLen, "Cent"); return;
     case 2: putText(text, vst::kMaxParamStrLen, "%"); return;
-    default: putText(text, vst::kMaxParamStrLen, ""); return;
+    default: break;
     }
+    char label[128] = {};
+    if (index >= kFirstZoneParameter && index < kNumParameters && getTemplateZone())
+        getTemplateZone()->getParameterLabel((index - kFirstZoneParameter) % kZoneParametersPerChannel, label);
+    putText(text, vst::kMaxParamStrLen, label);
 }
 
 bool Tessel::string2parameter(int32_t index, char* text)
 {
+    if (index >= kFirstZoneParameter && index < kNumParameters) {
+        // The typed value goes to the parameter it was typed for, as for 0 to 2.
+        float value = 0.0f;
+        VstSample* zone = getTemplateZone();
+        if (zone && !text) // asks whether the parameter takes text
+            return zone->stringToParameter((index - kFirstZoneParameter) % kZoneParametersPerChannel, nullptr, value);
+        if (!zone || !zone->stringToParameter((index - kFirstZoneParameter) % kZoneParametersPerChannel, text, value) ||
+            !std::isfinite(value))
+            return false;
+        setParameter(index, value);
+        return true;
+    }
     if (index < 0 || index > 2)
         return false;
     if (!text)

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -156,14 +158,30 @@ void VstSampler::resetPrograms()
     pendingPedal.store(0, std::memory_order_relaxed);
     programsAreChunks(true);
     editChannel = 0;
+    announcedChannel = -1;
+    editZone = nullptr;
+    audition.stop();
 
-    root = std::make_unique<VstSamplerPatch>("ROOT PATCH");
+    // The pool walks the tree that takePrograms hands it.
+    if (!samplesPool)
+        samplesPool = VstSamplesPoolMock::create(nullptr);
+    if (samplesPool) {
+        samplesPool->setSampleRate(sampleRate);
+        samplesPool->setBlockSize(blockSize);
+    }
+    auto fresh = makeRoot();
     for (int32_t p = 0; p < kNumPrograms; ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "Program %d", p + 1);
-        programs[p] = root->addChild(name);
+        fresh->addChild(name);
     }
-    editPatch = programs[0];
+    takePrograms(std::move(fresh));
+    makeTemplateZone();
+    voiceGroupsOfLastBank = 16;
+    globalSends = std::make_unique<VsEffectSlots>(4, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        globalSends->setSendLevel(i, 0.0f);
+    resetChannelRecords();
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
         channelPans[c] = 0.5f;
@@ -172,18 +190,27 @@ void VstSampler::resetPrograms()
         reportedPrograms[c] = -1;
         channelNameReported[c] = false;
     }
+    editPatch = getProgramPatch(0);
+    updateEffectFlags();
     if (voices)
         voices->killAllVoices();
-    voices = std::make_unique<Voicer>(this, getAeffect(), kDefaultVoiceCount);
+    voices = makeVoices();
 }
 
 void VstSampler::releaseContents()
 {
     chunkStream.reset();
+    audition.stop();
     for (auto& program : programs)
-        program = nullptr;
+        program.store(nullptr, std::memory_order_release);
     editPatch = nullptr;
+    editZone = nullptr;
+    audioEpoch.synchronize();
+    // The zones go back to the pool before the pool goes.
     root.reset();
+    dropTemplateZone();
+    globalSends.reset();
+    VstSamplesPoolMock::destroyPool(samplesPool);
     if (voices)
         voices->killAllVoices();
     voices.reset();
@@ -191,7 +218,7 @@ void VstSampler::releaseContents()
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
 {
-    return program >= 0 && program < kNumPrograms ? programs[program] : nullptr;
+    return program >= 0 && program < kNumPrograms ? programs[program].load(std::memory_order_acquire) : nullptr;
 }
 
 void VstSampler::suspend()
@@ -219,12 +246,17 @@ void VstSampler::resume()
 
 void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
+    noteAudioThread();
     if (outputs && frames > 0) {
         for (int32_t o = 0; o < cEffect.numOutputs; ++o)
             if (outputs[o])
                 std::memset(outputs[o], 0, size_t(frames) * sizeof(float));
     }
+    audioEpoch.enter();
     process(inputs, outputs, frames);
+    if (outputs && frames > 0 && cEffect.numOutputs >= 2)
+        audition.mix(outputs[0], outputs[1], frames);
+    audioEpoch.leave();
 }
 
 void VstSampler::process(float** inputs, float** outputs, int32_t frames)
@@ -275,6 +307,7 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
 
 int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
+    noteAudioThread();
     timeInfo = getTimeInfo(vst::kVstTempoValid);
     if (events && voices)
         voices->processEvents(events);
@@ -283,18 +316,15 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 
 int32_t VstSampler::processIdle()
 {
+    applyPendingParameterChanges();
     uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))
             continue;
         mask &= ~(1u << c);
         const int32_t program = voices->getChannelProgram(c);
-        if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms) {
-            channelPrograms[c] = program;
-            changed = true;
-            if (IVsEditor* controller = getEditorController())
-                controller->onProgramChanged(kVsChannelProgramChanged);
-        }
+        if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms)
+            setChannelProgram(c, program, false, true);
     }
     return 1;
 }
@@ -362,7 +392,7 @@ bool VstSampler::takeChangedFlag()
 
 void VstSampler::setParameter(int32_t index, float value)
 {
-    if (index < 0)
+    if (index < 0 || index >= kNumParameters)
         return;
     switch (index) {
     case 0: masterGain = double(value) * 2.0; break;
@@ -372,7 +402,10 @@ void VstSampler::setParameter(int32_t index, float value)
         tuningOffset = (double(value) - 0.5) / 3.0;
         break;
     case 2: volumeSensitivity = value; break;
-    default: break; // zone parameters reach zones once programs hold them
+    default:
+        if (index >= kFirstZoneParameter)
+            setZoneHostParameter(index, value);
+        break;
     }
     if (IVsEditor* controller = getEditorController())
         controller->onParameterChanged(index, value);
@@ -384,7 +417,7 @@ float VstSampler::getParameter(int32_t index)
     case 0: return float(masterGain * 0.5);
     case 1: return float((tuningOffset + 1.0 / 6.0) * 3.0);
     case 2: return volumeSensitivity;
-    default: return 0.0f;
+    default: return getZoneHostParameter(index);
     }
 }
 
@@ -406,7 +439,11 @@ void VstSampler::getParameterDisplay(int32_t index, char* text)
     }
     case 1: shown = platform::formatInt(std::lround((value - 0.5) * 400.0)); break;
     case 2: shown = platform::formatInt(int64_t(value * 100.0 + 0.5)); break;
-    default: shown = "?"; break;
+    default:
+        if (index >= kFirstZoneParameter)
+            return getZoneHostDisplay(index, text);
+        shown = "?";
+        break;
     }
     putText(text, vst::kMaxParamStrLen, shown);
 }

@@ -8,14 +8,25 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
+#include "sampler/engine/AudioEpoch.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/plugin/AudioEffect.h"
 #include "sampler/plugin/IVsEditor.h"
+#include "sampler/plugin/VsMidiControllers.h"
+#include "sampler/plugin/VstAuditionPlayer.h"
 
+class VsEffectSlots;
+class VstSample;
 class VstSamplerPatch;
+class IProgressVST;
+class MultiPointEnvelope;
+class StepEnvelope;
+class XFadeEnvelope;
+class VstSamplesPool;
 class VstFileStream;
 class Voicer;
 class VstMemoryStream;
@@ -77,12 +88,20 @@ public:
     bool saveBankChunk(VstFileStream& stream);
     bool loadBankChunk(VstFileStream& stream);
     bool saveProgramChunk(VstFileStream& stream, int32_t program);
-    bool loadProgramChunk(VstFileStream& stream, int32_t program);
+    // With `merge`, a program that holds zones or folders takes the chunk's in addition.
+    bool loadProgramChunk(VstFileStream& stream, int32_t program, bool merge = false);
     bool saveProgramFile(const char* path, int32_t program);
-    bool loadProgramFile(const char* path, int32_t program);
+    bool loadProgramFile(const char* path, int32_t program, bool merge = false);
     bool saveBankFile(const char* path);
     bool loadBankFile(const char* path);
     int32_t getUsedProgramCount(bool usedOnly) const;
+    // Empties programs `number` to 127.
+    void clearProgramsFrom(int32_t number);
+    // Moves an emptied program 127 to `number`, the programs from there on one up; the program now there.
+    VstSamplerPatch* insertProgramAt(int32_t number);
+    // Looks for the files of zones whose samples are missing, around the
+    // file the programs came from (a bank, a program, or none).
+    bool searchSamples(const char* path, bool allPrograms, IProgressVST* progress);
     // "tesseldef.fxb" in the plug-in's own folder; false when it is missing or refused.
     bool loadDefaultBank();
     bool saveAsDefaultBank();
@@ -113,8 +132,111 @@ public:
     // The voice allocator; null before effOpen.
     Voicer* getVoicer() const { return voices.get(); }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
+    VstSamplesPool* getSamplesPool() const { return samplesPool; }
+    VsEffectSlots* getGlobalSendEffects() const { return globalSends.get(); }
+    // Per channel: output bus, solo, key low and high, velocity low and high, MIDI channel, velocity curve.
+    static constexpr int32_t kChannelRecordSize = 8;
+    const int16_t* getChannelRecord(int32_t c) const { return c >= 0 && c < kNumChannels ? channelRecords[c] : nullptr; }
+
+    // ---- Edit state, channel programs and zone edits (VstSamplerEditState.cpp) ----
+    VstSamplerPatch* getEditPatch() const { return editPatch; }
+    VstSample* getEditSample() const { return editZone; }
+    VstSamplerPatch* getRootPatch() const { return root.get(); }
+    void setEditPatch(VstSamplerPatch* patch);
+    bool setEditSample(VstSample* zone);
+    bool setSampleSelected(VstSample* zone, bool selected, bool notify);
+    void setEditChannel(int32_t channel);
+    void chooseEditZone();
+    void syncEditState();
+    void setPatchName(VstSamplerPatch* patch, const char* name);
+    void renameProgram(int32_t number, const char* name);
+    void setSampleName(VstSample* zone, const char* name);
+    void programChanged(VstSamplerPatch* patch, bool reloadSamples);
+    void refreshEditor();
+    void setChannelProgram(int32_t channel, int32_t program, bool force, bool selectAll);
+    void applyAllChannels();
+    void setProgramSlot(int32_t number, bool selectAll);
+    void deselectAllPrograms();
+    void setChannelOutputRouting(int32_t channel, int32_t value);
+    void setSendEffectsInUse(bool on);
+    void loadPlayedPrograms();
+    void updateEffectFlags();
+    bool areEffectsActive() const { return effectsActive.load(std::memory_order_relaxed); }
+    bool isAnyEffectInUse() const { return anyEffectInUse.load(std::memory_order_relaxed); }
+    bool areSendEffectsInUse() const { return sendEffectsInUse.load(std::memory_order_relaxed); }
+    int32_t getAnnouncedChannel() const { return announcedChannel; }
+    void setRelativeEditMode(bool on) { relativeEditMode = on; }
+    void setSelectEditMode(bool on) { selectedOnlyMode = on; }
+    bool isRelativeEditActive() const { return relativeEditActive; }
+    // The editor's gesture bracket around zone parameter changes.
+    void beginZoneGesture() { gestureBegun = true; }
+    void endZoneGesture();
+    void setZoneParameter(int32_t j, float value);
+    void setPatchParameter(VstSamplerPatch* patch, int32_t j, float value, bool relative);
+    void setChannelParameter(int32_t channel, int32_t j, float value);
+    void applyZoneParameter(VstSamplerPatch* patch, int32_t j, float value);
+    void setOneShotOnSelected(VstSamplerPatch* patch, bool on);
+    // Kinds 0 and 2 address a zone's first envelope, 1 and 3 its second; 2 and 3 copy the bends only.
+    void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
+    void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
+    void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
+    double getKeyTuning(int32_t key) const { return key >= 0 && key < 128 ? keyTuning[key] : 0.0; }
+    double getTempo(double* ppq);
+    double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
+    float getRateFactor() const { return rateFactor; }
+    void setRateFactor(float factor) { rateFactor = factor; }
+    float takePerformancePeak() { return 0.0f; }
+    bool hasMissingSamples() const;
+
+    // ---- Audition (the editor's preview, mixed into outputs 1 and 2) ----
+    bool auditionZone(VstSample* zone, float gain, bool loop);
+    bool startAudition(const float* frames, int32_t channels, int32_t loopStart, int32_t loopEnd, int32_t length,
+                       float gain, bool loop);
+    float* prepareAudition(int32_t length);
+    bool startPreparedAudition(int32_t channels, int32_t position, int32_t loopStart, int32_t loopEnd);
+    void stopAudition() { audition.stop(); }
+    void stopPlaying() { audition.stopPlaying(); }
+    const VstAuditionPlayer& getAuditionPlayer() const { return audition; }
+
+    // ---- Zone parameters by host index and MIDI controllers (VstSamplerParams.cpp) ----
+    static constexpr int32_t kFirstZoneParameter = 128;
+    // Numbers 10000..10007: quick control 0..7 of the channel's program.
+    void setQuickControl(int32_t channel, int32_t number, float value, bool fromHost);
+    // The full name of zone parameter j (0..236) as the template zone gives it; false without one.
+    bool getZoneParameterName(int32_t j, std::string& name) const;
+    // The edit zone's parameter j (0..256): unless from the host, the host is told
+    // through the edit channel's block first; 0 / nothing without an edit zone.
+    void setZoneParameter(int32_t j, float value, bool fromHost);
+    float getZoneParameter(int32_t j) const;
+    // The host's edit bracket; a begun gesture makes the next zone change start a relative edit.
+    bool beginEdit(int32_t index) override;
+    bool endEdit(int32_t index) override;
+    void setEditGesture(bool on);
+    VstSample* getTemplateZone() const { return templateZone; }
+    bool getMidiKeyName(int32_t channel, vst::MidiKeyName* name) override;
+    // Audio thread: a controller change, after the voices have taken it.
+    void applyMidiController(int32_t channel, int32_t number, int32_t value);
+    bool receivesMidiControllers() const { return (optionFlags.load(std::memory_order_relaxed) & kReceiveMidiController) != 0; }
+    void setReceiveMidiControllers(bool on);
+    void setMidiLearn(bool on) { midiLearn.store(on, std::memory_order_relaxed); }
+    // "controllers.ini" in the plug-in's settings folder; empty when that folder cannot be had.
+    static std::string controllerFilePath();
 
 protected:
+    static constexpr int32_t kReceiveMidiController = 0x8;
+    float getZoneHostParameter(int32_t index);
+    void setZoneHostParameter(int32_t index, float value);
+    void applyZoneHostParameter(int32_t index, float value);
+    void getZoneHostDisplay(int32_t index, char* text);
+    // Idle work: the controller changes and host automation the audio thread handed over.
+    void applyPendingParameterChanges();
+    bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    void makeTemplateZone();
+    void dropTemplateZone();
+    // The allocator, whose controller handling ends in applyMidiController.
+    std::unique_ptr<Voicer> makeVoices();
+
     virtual bool setOutputConfiguration();
     virtual bool resetAll();
     virtual void resetPrograms();
@@ -147,8 +269,38 @@ protected:
     std::atomic<uint32_t> pendingPedal{0};
 
     std::unique_ptr<VstSamplerPatch> root;
-    VstSamplerPatch* programs[kNumPrograms] = {};
+    // Read by the audio thread; replaced programs are freed only after it
+    // has left every block that may have seen them (audioEpoch).
+    std::atomic<VstSamplerPatch*> programs[kNumPrograms] = {};
     VstSamplerPatch* editPatch = nullptr;
+    VstSample* editZone = nullptr;
+    VstSamplesPool* samplesPool = nullptr;
+    std::unique_ptr<VsEffectSlots> globalSends;
+    int16_t channelRecords[kNumChannels][kChannelRecordSize];
+    AudioEpoch audioEpoch;
+    VstAuditionPlayer audition{audioEpoch};
+
+    // Edit state.
+    int32_t announcedChannel = -1;
+    bool relativeEditMode = false;
+    bool selectedOnlyMode = true;
+    bool relativeEditActive = false;
+    bool gestureBegun = false;
+    bool envelopeEdit = false;
+    double referenceValue = 0.0;
+    // Each zone's own value of the parameter when the relative edit began.
+    std::unordered_map<const VstSample*, float> zoneReferences;
+    bool suppressOutputQuestion = false;
+    bool loadingProgram = false;
+    bool loadingBank = false;
+    bool ownTempo = false;
+    double keyTuning[128] = {};
+    std::atomic<bool> effectsActive{false};
+    std::atomic<bool> anyEffectInUse{false};
+    std::atomic<bool> sendEffectsInUse{false};
+    void resetChannelRecords();
+    void takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j);
+    void applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth);
 
     // Made by resetPrograms, before processing starts; the audio thread
     // reaches it through process and processEvents, other threads only by
@@ -157,15 +309,22 @@ protected:
 
     struct GlobalSection;
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);
+    // False when the editor keeps the running output configuration for a bank made with others.
+    bool confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround);
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
+    std::unique_ptr<VstSamplerPatch> makeRoot() const;
+    // Puts a new patch in place of program `number` and frees the old one
+    // once the audio thread has left it.
+    VstSamplerPatch* replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
     std::string hostChunkFileName();
 
     // What the last getChunk handed the host; kept until the next getChunk or effClose.
     std::unique_ptr<VstMemoryStream> chunkStream;
     std::string chunkFilePath;
     std::string moduleDirectory;
-    int32_t optionFlags = 1;
+    // Read by the audio thread (receive MIDI controllers), so one atomic word.
+    std::atomic<int32_t> optionFlags{1};
     double preloadSeconds = 0.7;
     float rateFactor = 1.0f;
     int32_t resamplingQuality = 0;
@@ -190,6 +349,16 @@ protected:
     std::recursive_mutex guiLock;
     std::thread idleTimer;
     std::atomic<bool> idleTimerStop{false};
+
+    // Names, labels and text input of the zone parameters; belongs to no patch.
+    VstSample* templateZone = nullptr;
+    // Changes the audio thread may not apply to the program tree, applied at idle.
+    ControllerChangeQueue controllerChanges;
+    ControllerChangeQueue automationChanges;
+    // Zone parameters as last set or read off the audio thread, which reads them here.
+    std::atomic<float> zoneValueCache[kNumParameters - kFirstZoneParameter] = {};
+    std::atomic<std::thread::id> audioThread{};
+    std::atomic<bool> midiLearn{false};
 };
 
 class Tessel : public VstSampler

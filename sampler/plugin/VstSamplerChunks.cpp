@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -89,6 +93,10 @@ struct VstSampler::GlobalSection
     int32_t resamplingQuality = 0;
     float smoothVolume = 0.05f;
     float volumeSensitivity = 0.0f;
+    int16_t channelRecords[kNumChannels][kChannelRecordSize];
+    bool hasChannelRecords = false;
+    // The global send effects as read, taken over with the bank.
+    std::unique_ptr<VsEffectSlots> sends;
     std::string programName;
     bool hasName = false;
     std::string path;
@@ -108,7 +116,7 @@ int32_t VstSampler::getUsedProgramCount(bool usedOnly) const
     if (!usedOnly)
         return kNumPrograms;
     for (int32_t p = kNumPrograms - 1; p >= 0; --p)
-        if (programs[p] && programs[p]->isUsed())
+        if (const VstSamplerPatch* patch = getProgramPatch(p); patch && patch->isUsed())
             return p + 1;
     return 0;
 }
@@ -132,17 +140,24 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
          stream.writeDouble(masterGain) && stream.writeDouble(preloadSeconds) && stream.writeInt32(512) &&
          stream.writeFloat(rateFactor) && stream.writeInt32(resamplingQuality) && stream.writeFloat(smoothVolume) &&
          stream.writeInt32(kNumChannels);
-    for (int32_t c = 0; c < kNumChannels; ++c) {
-        const int16_t record[8] = {0, 0, 0, 127, 0, 127, int16_t(c), 0};
+    for (const auto& record : channelRecords)
         for (int16_t value : record)
             ok = ok && stream.writeInt16(value);
-    }
     ok = ok && stream.writeInt32(monoOutputs) && stream.writeInt32(stereoOutputs) && stream.writeInt32(surroundOutputs) &&
          stream.writeFloat(volumeSensitivity);
     char name[48] = {};
     std::strncpy(name, programName, 47);
     ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(0);
     ok = ok && writeFiller(stream, stream.tell() + 168) && writePath(stream, chunkFilePath);
+    // The send effects go through a scratch stream so the section's size is
+    // known before any of it lands in the bank.
+    if (ok && globalSends) {
+        VstMemoryStream sends;
+        sends.setByteSwapped(stream.isByteSwapped());
+        if (!globalSends->save(sends) || stream.tell() + sends.getSize() > start + kGlobalSize)
+            return false;
+        ok = stream.writeAll(sends.getData(), sends.getSize());
+    }
     ok = ok && stream.tell() <= start + kGlobalSize && writeFiller(stream, start + kGlobalSize);
     return ok;
 }
@@ -163,9 +178,18 @@ bool VstSampler::saveBankChunk(VstFileStream& stream)
         ok = ok && content.writeInt32(value);
     ok = ok && writeFiller(content, kHeaderSize) && writeGlobalSection(content);
     for (int32_t p = 0; ok && p < count; ++p)
-        ok = programs[p]->writeToStream(content, p);
+        ok = getProgramPatch(p)->writeToStream(content, p);
     ok = ok && size.endWrite() >= 0;
     return ok && writer.write();
+}
+
+bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
+{
+    if (mono == monoOutputs && stereo == stereoOutputs && surround == surroundOutputs)
+        return true;
+    IVsEditor* controller = getEditorController();
+    // The editor's answer 1 keeps the running configuration and stops the load.
+    return !controller || suppressOutputQuestion || controller->confirmOutputConfiguration(mono, stereo, surround) != 1;
 }
 
 bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
@@ -234,16 +258,23 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             seekWithin(stream, at);
         }
         global.volumeSensitivity = 0.0f;
+        if (version == 4112 && !confirmOutputCounts(4, 4, 1))
+            return false;
     } else {
         int32_t records = 0;
-        if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > kGlobalSize)
+        if (!stream.readInt32(&records) || records < 0 || int64_t(records) * 16 > end - stream.tell())
             return false;
         for (int32_t r = 0; r < records; ++r)
-            for (int32_t i = 0; i < 8; ++i) {
+            for (int32_t i = 0; i < kChannelRecordSize; ++i) {
                 int16_t value = 0;
                 if (!stream.readInt16(&value))
                     return false;
+                if (r < kNumChannels)
+                    global.channelRecords[r][i] = value;
             }
+        for (int32_t r = std::min(records, kNumChannels); r < kNumChannels; ++r)
+            std::copy(std::begin(channelRecords[r]), std::end(channelRecords[r]), global.channelRecords[r]);
+        global.hasChannelRecords = true;
         int32_t counts[3] = {};
         float sensitivity = 0;
         if (!stream.readInt32(&counts[0]) || !stream.readInt32(&counts[1]) || !stream.readInt32(&counts[2]) ||
@@ -252,6 +283,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         for (int32_t n : counts)
             if (n < 0 || n > 16)
                 return false;
+        if (!confirmOutputCounts(counts[0], counts[1], counts[2]))
+            return false;
         global.volumeSensitivity = (std::isfinite(sensitivity) && sensitivity >= 0.0f && sensitivity <= 1.0f) ? sensitivity : 0.0f;
         int64_t reserved = 220;
         if (version >= 4118) {
@@ -270,19 +303,55 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         if (!skipWithin(stream, reserved))
             return false;
     }
-    if (stream.tell() > end || !readPath(stream, global.path))
+    if (stream.tell() > end || !readPath(stream, global.path) || stream.tell() > end)
         return false;
-    // The global send effects' record follows here once they exist.
+    if (version >= 4113 && stream.tell() + 4 <= end) {
+        // The send effects are read from exactly the section's remaining
+        // bytes, so a damaged record cannot run into the programs.
+        const int64_t at = stream.tell();
+        uint32_t tag = 0;
+        if (stream.readUInt32(&tag) && tag == VsEffectSlots::kTag) {
+            std::vector<uint8_t> bytes(size_t(end - at));
+            if (!seekWithin(stream, at) || !stream.readAll(bytes.data(), int64_t(bytes.size())))
+                return false;
+            VstMemoryStream sends(bytes.data(), int64_t(bytes.size()));
+            sends.setByteSwapped(stream.isByteSwapped());
+            global.sends = std::make_unique<VsEffectSlots>(4, 0);
+            if (!global.sends->restore(sends))
+                return false;
+        }
+    }
     return seekWithin(stream, end);
 }
 
 void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
 {
+    // The audio thread may still be inside a block that reads the old tree:
+    // the new one is published first and the old one freed after the block.
+    std::unique_ptr<VstSamplerPatch> old = std::move(root);
     root = std::move(newRoot);
     for (int32_t p = 0; p < kNumPrograms; ++p)
-        programs[p] = root->getChild(p);
-    editPatch = programs[channelPrograms[editChannel]];
+        programs[p].store(root->getChild(p), std::memory_order_release);
+    if (samplesPool) {
+        samplesPool->rootPatch = root.get();
+        samplesPool->currentPatch = nullptr;
+    }
+    editPatch = getProgramPatch(channelPrograms[editChannel]);
+    editZone = nullptr;
+    zoneReferences.clear();
+    relativeEditActive = false;
     changed = true;
+    if (old) {
+        audioEpoch.synchronize();
+        old.reset();
+    }
+}
+
+std::unique_ptr<VstSamplerPatch> VstSampler::makeRoot() const
+{
+    auto fresh = std::make_unique<VstSamplerPatch>("ROOT PATCH", nullptr, samplesPool);
+    fresh->setOutputChannelCount(uint32_t(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs));
+    return fresh;
 }
 
 bool VstSampler::loadBankChunk(VstFileStream& source)
@@ -313,18 +382,25 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
     GlobalSection global;
     if (!readGlobalSection(stream, global))
         return false;
+    // Every program record holds at least its header.
+    if (int64_t(count) * VstSamplerPatch::kHeaderSize > stream.getSize() - stream.tell())
+        return false;
 
     // Everything is read into a new tree; the current programs stay as they
     // are unless the whole bank was read.
-    auto newRoot = std::make_unique<VstSamplerPatch>("ROOT PATCH");
-    for (int32_t p = 0; p < count; ++p) {
+    loadingProgram = loadingBank = true;
+    auto newRoot = makeRoot();
+    bool ok = true;
+    for (int32_t p = 0; ok && p < count; ++p) {
         VstSamplerPatch* program = p < kNumPrograms ? newRoot->addChild("") : nullptr;
         VstSamplerPatch scratch("", newRoot.get());
-        if (!(program ? program : &scratch)->readFromStream(stream, voiceGroups))
-            return false;
-        if (program)
+        ok = (program ? program : &scratch)->readFromStream(stream, voiceGroups);
+        if (ok && program)
             program->programNumber = p;
     }
+    loadingProgram = loadingBank = false;
+    if (!ok)
+        return false;
     for (int32_t p = newRoot->getChildCount(); p < kNumPrograms; ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "Program %d", p + 1);
@@ -335,6 +411,8 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
     std::copy(std::begin(global.pans), std::end(global.pans), channelPans);
     std::copy(std::begin(global.programs), std::end(global.programs), channelPrograms);
     std::copy(std::begin(global.outputs), std::end(global.outputs), channelOutputs);
+    if (global.hasChannelRecords)
+        std::memcpy(channelRecords, global.channelRecords, sizeof channelRecords);
     editChannel = global.editChannel;
     optionFlags = global.optionFlags;
     tuningOffset = global.tuningOffset;
@@ -349,10 +427,17 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
         std::snprintf(programName, sizeof programName, "%s", global.programName.c_str());
     chunkFilePath = global.path;
     takePrograms(std::move(newRoot));
-    if (IVsEditor* controller = getEditorController()) {
-        controller->onProgramChanged(kVsEditChannelChanged);
-        controller->onProgramChanged(kVsChannelProgramChanged);
+    if (global.sends) {
+        // Send effects of the old bank may be running: they go after the block.
+        std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
+        global.sends->setSampleRate(sampleRate * rateFactor, blockSize);
+        globalSends = std::move(global.sends);
+        audioEpoch.synchronize();
     }
+    if (VstSample* selected = editPatch ? editPatch->getFirstSelectedSample(true) : nullptr)
+        setEditSample(selected);
+    refreshEditor();
+    applyAllChannels();
     return true;
 }
 
@@ -367,7 +452,28 @@ bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
     return patch->writeToStream(content, program) && writePath(content, chunkFilePath) && writer.write();
 }
 
-bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
+VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch)
+{
+    VstSamplerPatch* target = getProgramPatch(number);
+    if (!target || !patch)
+        return target;
+    patch->programNumber = number;
+    VstSamplerPatch* installed = patch.get();
+    std::unique_ptr<VstSamplerPatch> old = root->replaceChild(number, std::move(patch));
+    programs[number].store(installed, std::memory_order_release);
+    if (editPatch && (editPatch == target || target->containsPatch(editPatch, true)))
+        editPatch = installed;
+    if (editZone && target->containsSample(editZone))
+        editZone = nullptr;
+    zoneReferences.clear();
+    relativeEditActive = false;
+    audioEpoch.synchronize();
+    old.reset();
+    changed = true;
+    return installed;
+}
+
+bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program, bool merge)
 {
     VstSamplerPatch* target = getProgramPatch(program);
     if (!target)
@@ -380,17 +486,117 @@ bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program)
     // Read beside the program; it is replaced only when the record was read whole.
     auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
     std::string path;
-    if (!fresh->readFromStream(stream, voiceGroupsOfLastBank) || !readPath(stream, path))
+    loadingProgram = true;
+    bool ok = fresh->readFromStream(stream, voiceGroupsOfLastBank) && readPath(stream, path);
+    if (ok && merge && target->isUsed()) {
+        // The merge goes into a copy, so the program the audio thread plays never changes under it.
+        std::unique_ptr<VstSamplerPatch> merged = target->duplicate();
+        ok = merged != nullptr;
+        if (ok) {
+            merged->assign(*fresh, -1, true);
+            fresh = std::move(merged);
+        }
+    }
+    loadingProgram = false;
+    if (!ok)
         return false;
-    fresh->programNumber = program;
-    programs[program] = root->replaceChild(program, std::move(fresh));
-    if (editPatch == target)
-        editPatch = programs[program];
+    const bool wasEditPatch = editPatch && (editPatch == target || target->containsPatch(editPatch, true));
+    VstSamplerPatch* installed = replaceProgram(program, std::move(fresh));
     chunkFilePath = path;
-    changed = true;
-    if (IVsEditor* controller = getEditorController())
-        controller->onProgramChanged(kVsProgramChanged);
+    programChanged(installed, true);
+    if (VstSample* first = installed->getFirstSample(true))
+        setEditSample(first);
+    else if (wasEditPatch)
+        chooseEditZone();
+    refreshEditor();
     return true;
+}
+
+void VstSampler::clearProgramsFrom(int32_t number)
+{
+    if (number < 0 || number >= kNumPrograms || !root)
+        return;
+    for (int32_t p = number; p < kNumPrograms; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Program %d", p + 1);
+        replaceProgram(p, std::make_unique<VstSamplerPatch>(name, root.get()));
+    }
+    applyAllChannels();
+}
+
+VstSamplerPatch* VstSampler::insertProgramAt(int32_t number)
+{
+    if (number < 0 || number >= kNumPrograms || !root)
+        return nullptr;
+    replaceProgram(kNumPrograms - 1, std::make_unique<VstSamplerPatch>("Default", root.get()));
+    root->moveChild(kNumPrograms - 1, number);
+    for (int32_t p = number; p < kNumPrograms; ++p) {
+        VstSamplerPatch* program = root->getChild(p);
+        program->programNumber = p;
+        programs[p].store(program, std::memory_order_release);
+    }
+    VstSamplerPatch* inserted = getProgramPatch(number);
+    inserted->clear(false);
+    changed = true;
+    applyAllChannels();
+    return inserted;
+}
+
+bool VstSampler::searchSamples(const char* path, bool allPrograms, IProgressVST* progress)
+{
+    if (!samplesPool || !root)
+        return false;
+    if (!samplesPool->anyMissingSamples(allPrograms))
+        return true;
+    auto step = [&](int32_t index, const std::string& text) {
+        if (progress) {
+            progress->setText(text.c_str());
+            progress->setValue(index);
+        }
+    };
+    auto inFolder = [](const std::string& folder) {
+        VstPath place((folder + "/filename").c_str());
+        return place;
+    };
+    const std::string from = path ? path : "";
+    bool found = false;
+    if (from.empty()) {
+        step(0, "Search in AutoBrowse Result");
+        found = samplesPool->searchMediaDatabase(0, allPrograms, progress);
+    } else {
+        const auto slash = from.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : from.substr(0, slash);
+        std::string stem = slash == std::string::npos ? from : from.substr(slash + 1);
+        if (const auto dot = stem.find_last_of('.'); dot != std::string::npos)
+            stem.erase(dot);
+        const auto up = folder.find_last_of('/');
+        const std::string parentFolder = up == std::string::npos ? std::string() : folder.substr(0, up);
+        int32_t index = 0;
+        if (!chunkFilePath.empty() && chunkFilePath != from) {
+            step(index++, "Search in Relative Part: " + from);
+            const VstPath oldPath(chunkFilePath.c_str()), newPath(from.c_str());
+            found = samplesPool->searchRelativePart(nullptr, &oldPath, &newPath, nullptr, 0, allPrograms, progress);
+        }
+        if (!found && slash != std::string::npos) {
+            step(index++, "Search in Folder with the FXP Name");
+            const VstPath place = inFolder(folder + "/" + stem);
+            found = samplesPool->searchOneFolder(&place, 0, allPrograms, progress);
+        }
+        const std::string samples[] = {folder + "/Samples", parentFolder + "/Samples"};
+        const char* texts[] = {"Search in Folder named \"Samples\"", "Search in Folder named \"../Samples\""};
+        for (int32_t i = 0; i < 2 && !found; ++i) {
+            step(index++, texts[i]);
+            const VstPath place = inFolder(samples[i]);
+            found = samplesPool->searchOneFolder(&place, 0, allPrograms, progress) ||
+                    samplesPool->searchFolder(&place, nullptr, 0, allPrograms, progress);
+        }
+        if (!found) {
+            step(index++, "Search in AutoBrowse Result");
+            found = samplesPool->searchMediaDatabase(0, allPrograms, progress);
+        }
+    }
+    samplesPool->missingSamplesNoticed = !found;
+    return found;
 }
 
 int32_t VstSampler::getChunk(void** data, bool isPreset)
@@ -425,6 +631,13 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     } else {
         char savedName[sizeof programName];
         std::memcpy(savedName, programName, sizeof programName);
+        // A bank named by the host's fxb file takes that name unless the bank carries one.
+        programName[0] = 0;
+        const auto slash = hostPath.find_last_of('/');
+        const std::string fileName = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+        const auto dot = fileName.find_last_of('.');
+        if (dot != std::string::npos && (fileName[dot + 1] == 'f' || fileName[dot + 1] == 'F'))
+            std::snprintf(programName, sizeof programName, "%s", fileName.substr(0, dot).c_str());
         ok = loadBankChunk(stream);
         if (!ok)
             std::memcpy(programName, savedName, sizeof programName);
@@ -433,6 +646,13 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!ok)
         return 0;
+    if (IVsEditor* controller = getEditorController()) {
+        controller->onProgramChanged(kVsChannelProgramChanged);
+        if (controller->searchInDirectories(hostPath.c_str(), !isPreset)) {
+            controller->onProgramChanged(kVsChannelProgramChanged);
+            controller->onProgramChanged(kVsProgramChanged);
+        }
+    }
     if (!hostPath.empty())
         chunkFilePath = hostPath;
     return 1;
@@ -483,7 +703,7 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     return ok;
 }
 
-bool VstSampler::loadProgramFile(const char* path, int32_t program)
+bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
 {
     if (!getProgramPatch(program))
         return false;
@@ -509,7 +729,7 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program)
             return false;
         VstMemoryStream chunk(bytes.data(), chunkSize);
         chunk.setByteSwapped(true);
-        if (!loadProgramChunk(chunk, program))
+        if (!loadProgramChunk(chunk, program, merge))
             return false;
     }
     chunkFilePath = path;
@@ -594,7 +814,21 @@ std::string defaultBankPath(const char* modulePath)
 bool VstSampler::loadDefaultBank()
 {
     const std::string path = defaultBankPath(static_cast<const char*>(getDirectory()));
-    return !path.empty() && loadBankFile(path.c_str());
+    if (path.empty())
+        return false;
+    int32_t userChange = 0;
+    VstSettingsGroup("configuration").findInt("OutputsUserChange", userChange);
+    suppressOutputQuestion = userChange == 1;
+    const bool loaded = loadBankFile(path.c_str());
+    suppressOutputQuestion = false;
+    if (!loaded)
+        return false;
+    // Samples shipped beside the default bank are found there.
+    if (samplesPool && samplesPool->anyMissingSamples(true)) {
+        const VstPath place((path.substr(0, path.find_last_of('/')) + "/filename").c_str());
+        samplesPool->missingSamplesNoticed = !samplesPool->searchOneFolder(&place, 0, true, nullptr);
+    }
+    return true;
 }
 
 bool VstSampler::saveAsDefaultBank()

@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VstPatchNode.h"
 #include "sampler/plugin/VsUserParamSet.h"
 
+class Alternate;
 class VstFileStream;
+class VstSample;
+class VstSamplesPool;
 
-class VstSamplerPatch
+class VstSamplerPatch : public VstPatchNode
 {
 public:
     static constexpr int32_t kMaxChildren = 128;
+    static constexpr int32_t kMaxZones = 2048;
     static constexpr std::size_t kMaxNameLength = 63;
     static constexpr int32_t kVoiceGroups = 16;
     static constexpr int32_t kSettingGroups = 8;
@@ -25,22 +30,110 @@ public:
     static constexpr int32_t kVersion = 4128;
     static constexpr int32_t kHeaderSize = 2048;
 
-    explicit VstSamplerPatch(const char* name, VstSamplerPatch* parent = nullptr);
-    ~VstSamplerPatch();
+    // Zones are made and deleted through the pool; a child takes its parent's.
+    explicit VstSamplerPatch(const char* name, VstSamplerPatch* parent = nullptr, VstSamplesPool* pool = nullptr);
+    ~VstSamplerPatch() override;
+    VstSamplerPatch(const VstSamplerPatch&) = delete;
+    VstSamplerPatch& operator=(const VstSamplerPatch&) = delete;
 
     const std::string& getName() const { return name; }
     void setName(const char* text);
-    VstSamplerPatch* getParent() const { return parent; }
+    VstSamplerPatch* getParent() const override { return parent; }
+    VstSamplesPool* getPool() const { return pool; }
 
     // Adds a new child; null when the limit is reached.
     VstSamplerPatch* addChild(const char* childName);
-    int32_t getChildCount() const { return int32_t(children.size()); }
-    VstSamplerPatch* getChild(int32_t index) const;
-    // Puts the patch in place of child `index` (which is deleted); the new child.
-    VstSamplerPatch* replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
+    // A new folder "Folder n" (n = child count + 1) with this patch's first
+    // two setting groups; null when the limit is reached.
+    VstSamplerPatch* addFolder();
+    // Takes a child out and frees it; never on a root.
+    bool removeChild(VstSamplerPatch* child);
+    void deleteAllChildren();
+    // Frees the selected children below this patch (never the programs of a root).
+    void deleteSelectedChildren();
+    void deleteSelectedSamples();
+    int32_t indexOfChild(const VstSamplerPatch* child) const;
+    VstSamplerPatch* getChildAfter(const VstSamplerPatch* child) const { return getChild(indexOfChild(child) + 1); }
+    VstSamplerPatch* getFirstSelectedChild() const;
+    VstSamplerPatch* findChildByName(const char* text) const;
+    // Components separated by '/' (URLs and native paths alike); null when one names nothing.
+    VstSamplerPatch* findPatchByPath(const char* path);
+    // This patch's name and those of its ancestors below the root, innermost first.
+    void collectNamePath(std::vector<std::string>& names) const;
+    VstSample* getSampleByFlatIndex(int32_t& index) const;
+    // Moves a zone to list position `order` (behind all others when past the end).
+    void setSampleOrder(VstSample* zone, int32_t order);
+    void getKeyExtent(int32_t& low, int32_t& high) const;
+
+    // Deletes the alternate, every own zone and every child.
+    void clearAll();
+    // Empties the selection, or everything; an emptied patch takes its default
+    // name ("Program n" for a program, else "Default"), empty effects and category 0.
+    void clear(bool selectionOnly);
+    void selectAll();
+    bool deselectAll();
+    void selectAllChildren();
+    bool deselectAllChildren();
+    bool setSelected(bool on);
+    void setMuted(bool on, bool recursive);
+    bool isMuted() const { return (viewFlags & 1) != 0; }
+    void setExpanded(bool on) { viewFlags = on ? viewFlags | 2 : viewFlags & ~2; }
+    bool isExpanded() const { return (viewFlags & 2) != 0; }
+    void setKeyZonesShown(bool on) { viewFlags = on ? viewFlags | 4 : viewFlags & ~4; }
+    bool isKeyZonesShown() const { return (viewFlags & 4) != 0; }
+    void setAlwaysPreload(bool on);
+    void setAlwaysInRam(bool on);
+    bool isAlwaysInRam() const { return alwaysInRam; }
+
+    // Makes this patch equal to the source through its record; the copy's zones are new.
+    bool copyFrom(VstSamplerPatch& source);
+    // A detached copy (no parent).
+    std::unique_ptr<VstSamplerPatch> duplicate();
+    // Merges the source into this patch: its zones (key ranges moved to
+    // begin at `startKey` when that is 0 or more), folders and program parts.
+    void assign(VstSamplerPatch& source, int32_t startKey, bool adoptName);
+    int32_t getChildCount() const override { return int32_t(children.size()); }
+    VstSamplerPatch* getChild(int32_t index) const override;
+    // Puts the patch in place of child `index`; answers the former child,
+    // which the caller frees once nothing reads it any more.
+    std::unique_ptr<VstSamplerPatch> replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
+    bool containsPatch(const VstSamplerPatch* patch, bool deep) const;
+    // Moves child `from` to position `to`; the children between shift by one.
+    void moveChild(int32_t from, int32_t to);
+
+    // ---- Zones ----
+    int32_t getSampleCount() const override { return int32_t(zones.size()); }
+    VstSample* getSample(int32_t index) const override;
+    int32_t indexOfSample(const VstSample* zone) const;
+    // Appends a zone the patch then owns; false (the zone untouched) when
+    // null, already held or the patch is full.
+    bool addSample(VstSample* zone);
+    // Takes a zone out; with `destroy` it goes back to the pool.
+    bool removeSample(VstSample* zone, bool destroy);
+    void deleteAllSamples();
+    int32_t getTotalSampleCount() const;
+    VstSample* getFirstSample(bool recursive) const;
+    VstSample* getFirstSelectedSample(bool recursive) const;
+    // Whether the zone is held by this patch or one of its folders.
+    bool containsSample(const VstSample* zone) const;
+    bool hasZoneWithSends() const;
+    bool hasZoneOnEffectBus() const;
+    Alternate* getAlternate(bool create);
+    // Opens (or gives back) the audio of every zone below the patch.
+    void loadSamples();
+    void unloadSamples();
+
+    // ---- What zones ask of the tree ----
+    bool getVoiceLimit(int32_t group, int32_t& limit) const override;
+    bool setVoiceLimit(int32_t group, int32_t limit) override;
+    uint32_t getOutputChannelCount() const override;
+    bool hasSampler() const override { return getOutputChannelCount() > 0; }
+    // Set on a root: the owning sampler's total output channel count.
+    void setOutputChannelCount(uint32_t count) { outputChannels = count; }
+
     // Whether the patch holds zones or folders.
-    bool isUsed() const { return !children.empty(); }
-    // Back to a fresh patch of the given name: no folders, default settings.
+    bool isUsed() const { return !children.empty() || !zones.empty(); }
+    // Back to a fresh patch of the given name: no zones, folders or alternate, default settings.
     void resetSettings(const char* newName);
 
     bool writeToStream(VstFileStream& stream, int32_t ownProgramNumber);
@@ -53,6 +146,7 @@ public:
     int32_t loopSetSelector = 0;
     bool selected = false;
     bool alwaysPreload = false;
+    bool alwaysInRam = false;
     double settingGroups[kSettingGroups][4] = {};
     int32_t polyphony[kVoiceGroups];
     int32_t stealModes[kVoiceGroups];
@@ -64,9 +158,17 @@ public:
     VsEffectSlots* getInsertEffects(bool create);
 
 private:
+    bool readZones(VstFileStream& stream, int32_t count);
+    void deleteSelectedBelow(int32_t depth);
+    bool readTail(VstFileStream& stream, int32_t version);
+
     std::string name;
     VstSamplerPatch* parent;
+    VstSamplesPool* pool;
+    uint32_t outputChannels = 0;
+    std::vector<VstSample*> zones;
     std::vector<std::unique_ptr<VstSamplerPatch>> children;
+    std::unique_ptr<Alternate> alternate;
     std::unique_ptr<VsEffectSlots> sendEffects;
     std::unique_ptr<VsEffectSlots> insertEffects;
 };

@@ -1,0 +1,628 @@
+// What the editor works on (edit channel, patch and zone), what the 16
+// channels play, zone edits reaching many zones at once, and the preview.
+// Everything here runs on the GUI thread; the audio thread reads only the
+// program table, the effect flags and the preview, all handed over atomically.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/XFadeEnvelope.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+constexpr int32_t kMaxDepth = 64;
+
+void notify(IVsEditor* controller, int32_t code)
+{
+    if (controller)
+        controller->onProgramChanged(code);
+}
+
+enum class EditKind
+{
+    Proportional,
+    Additive,
+    Multiplicative,
+    TimeShift,
+};
+
+EditKind editKindOf(int32_t j)
+{
+    if (j == 0)
+        return EditKind::Multiplicative;
+    if ((j >= 15 && j <= 17) || (j >= 212 && j <= 217))
+        return EditKind::Additive;
+    if (j == 138 || j == 139 || j == 154 || j == 155 || j == 240 || j == 242)
+        return EditKind::TimeShift;
+    return EditKind::Proportional;
+}
+
+bool isEnvelopeParameter(int32_t j)
+{
+    return (j >= 138 && j <= 169) || (j >= 239 && j <= 242);
+}
+
+// Every zone below a patch, folders first.
+template <typename Visit>
+void forEachZone(VstSamplerPatch* patch, Visit&& visit, int32_t depth = 0)
+{
+    if (!patch || depth > kMaxDepth)
+        return;
+    for (int32_t c = 0; c < patch->getChildCount(); ++c)
+        forEachZone(patch->getChild(c), visit, depth + 1);
+    for (int32_t z = 0; z < patch->getSampleCount(); ++z)
+        visit(patch->getSample(z));
+}
+
+bool deselectAllBelow(VstSamplerPatch* patch, int32_t depth = 0)
+{
+    if (!patch || depth > kMaxDepth)
+        return false;
+    bool changed = false;
+    for (int32_t c = 0; c < patch->getChildCount(); ++c) {
+        VstSamplerPatch* child = patch->getChild(c);
+        if (child->selected) {
+            child->selected = false;
+            changed = true;
+        }
+        changed = deselectAllBelow(child, depth + 1) || changed;
+    }
+    for (int32_t z = 0; z < patch->getSampleCount(); ++z)
+        changed = patch->getSample(z)->setSelected(false) || changed;
+    return changed;
+}
+
+} // namespace
+
+// ---- Edit state ---------------------------------------------------------------
+
+void VstSampler::setEditPatch(VstSamplerPatch* patch)
+{
+    if (patch == editPatch)
+        return;
+    IVsEditor* controller = getEditorController();
+    const bool batch = controller ? controller->getBatchFlag() : false;
+    if (controller)
+        controller->setBatchFlag(true);
+    editPatch = patch;
+    editZone = patch ? patch->getFirstSelectedSample(false) : nullptr;
+    notify(controller, kVsChannelProgramChanged);
+    syncEditState();
+    if (!editZone)
+        notify(controller, kVsProgramChanged);
+    if (controller)
+        controller->setBatchFlag(batch);
+}
+
+bool VstSampler::setEditSample(VstSample* zone)
+{
+    if (zone == editZone)
+        return false;
+    editZone = zone;
+    if (zone)
+        syncEditState();
+    notify(getEditorController(), kVsProgramChanged);
+    return true;
+}
+
+bool VstSampler::setSampleSelected(VstSample* zone, bool selected, bool notifyEditor)
+{
+    if (!zone)
+        return false;
+    const bool changedSelection = zone->setSelected(selected);
+    if (changedSelection && notifyEditor)
+        notify(getEditorController(), kVsProgramsReloaded);
+    return changedSelection;
+}
+
+void VstSampler::setEditChannel(int32_t channel)
+{
+    if (channel == editChannel || channel < 0 || channel >= kNumChannels)
+        return;
+    deselectAllPrograms();
+    editChannel = channel;
+    setEditPatch(getProgramPatch(channelPrograms[channel]));
+    notify(getEditorController(), kVsEditChannelChanged);
+}
+
+void VstSampler::chooseEditZone()
+{
+    if (!editPatch)
+        return;
+    if (editZone) {
+        VstSamplerPatch* program = static_cast<VstSamplerPatch*>(editPatch->getProgram());
+        VstSamplerPatch* owner = static_cast<VstSamplerPatch*>(editZone->owner);
+        if (!owner || owner->getProgram() != program)
+            setEditSample(editPatch->getFirstSample(false));
+        return;
+    }
+    VstSample* first = editPatch->getFirstSample(true);
+    if (first != editZone) {
+        editZone = first;
+        syncEditState();
+        notify(getEditorController(), kVsProgramChanged);
+    }
+}
+
+void VstSampler::syncEditState()
+{
+    if (!root)
+        return;
+    if (!editPatch)
+        editPatch = getProgramPatch(channelPrograms[editChannel]);
+    VstSamplerPatch* channelProgram = getProgramPatch(channelPrograms[editChannel]);
+    if (editPatch && editPatch != channelProgram && !(channelProgram && channelProgram->containsPatch(editPatch, true))) {
+        int32_t found = -1;
+        for (int32_t c = 0; c < kNumChannels && found < 0; ++c) {
+            VstSamplerPatch* program = getProgramPatch(channelPrograms[c]);
+            if (program && (program == editPatch || program->containsPatch(editPatch, true)))
+                found = c;
+        }
+        if (found >= 0) {
+            VstSamplerPatch* keep = editPatch;
+            VstSample* keepZone = editZone;
+            setEditChannel(found);
+            editPatch = keep;
+            editZone = keepZone;
+        } else {
+            int32_t slot = -1;
+            for (int32_t p = 0; p < kNumPrograms && slot < 0; ++p) {
+                VstSamplerPatch* program = getProgramPatch(p);
+                if (program && (program == editPatch || program->containsPatch(editPatch, true)))
+                    slot = p;
+            }
+            if (slot >= 0) {
+                VstSamplerPatch* keep = editPatch;
+                VstSample* keepZone = editZone;
+                setChannelProgram(editChannel, slot, false, true);
+                editPatch = keep;
+                editZone = keepZone;
+            } else {
+                editPatch = channelProgram;
+            }
+        }
+    }
+    if (!editZone && editPatch) {
+        VstSample* zone = editPatch->getFirstSelectedSample(true);
+        if (!zone)
+            if (VstSamplerPatch* program = static_cast<VstSamplerPatch*>(editPatch->getProgram()))
+                zone = program->getFirstSample(true);
+        editZone = zone;
+        notify(getEditorController(), kVsProgramChanged);
+    }
+}
+
+void VstSampler::setPatchName(VstSamplerPatch* patch, const char* name)
+{
+    if (patch && name) {
+        patch->setName(name);
+        changed = true;
+    }
+}
+
+void VstSampler::renameProgram(int32_t number, const char* name)
+{
+    if (number >= 0 && number < kNumPrograms)
+        setPatchName(getProgramPatch(number), name);
+}
+
+void VstSampler::setSampleName(VstSample* zone, const char* name)
+{
+    if (zone && name)
+        zone->setName(name);
+}
+
+void VstSampler::programChanged(VstSamplerPatch* patch, bool reloadSamples)
+{
+    if (!patch || loadingProgram || loadingBank)
+        return;
+    VstSamplerPatch* program = static_cast<VstSamplerPatch*>(patch->getProgram());
+    if (editPatch && (editPatch == program || program->containsPatch(editPatch, true)) && editZone &&
+        !program->containsSample(editZone)) {
+        editZone = nullptr;
+        chooseEditZone();
+    }
+    if (reloadSamples)
+        loadPlayedPrograms();
+    updateEffectFlags();
+    changed = true;
+}
+
+void VstSampler::refreshEditor()
+{
+    if (IVsEditor* controller = getEditorController())
+        controller->refresh();
+}
+
+// ---- Channels -------------------------------------------------------------------
+
+void VstSampler::setChannelProgram(int32_t channel, int32_t program, bool force, bool selectAll)
+{
+    if (channel < 0 || channel >= kNumChannels || program < 0 || program >= kNumPrograms)
+        return;
+    if (channel == editChannel && program != channelPrograms[channel])
+        deselectAllPrograms();
+    const bool different = program != channelPrograms[channel];
+    channelPrograms[channel] = program;
+    if (different) {
+        changed = true;
+        updateDisplay();
+    }
+    (void)force; // the voices release the channel once they exist
+    if (channel == editChannel) {
+        VstSamplerPatch* patch = getProgramPatch(program);
+        editPatch = patch;
+        if (patch && selectAll)
+            forEachZone(patch, [](VstSample* zone) { zone->setSelected(true); });
+        editZone = patch ? patch->getFirstSelectedSample(true) : nullptr;
+        syncEditState();
+    }
+    loadPlayedPrograms();
+    if (samplesPool && samplesPool->anyMissingSamplesOfProgram(getProgramPatch(program)))
+        samplesPool->missingSamplesNoticed = true;
+    announcedChannel = channel;
+    notify(getEditorController(), kVsChannelProgramChanged);
+    announcedChannel = -1;
+    updateEffectFlags();
+}
+
+void VstSampler::applyAllChannels()
+{
+    setChannelProgram(editChannel, channelPrograms[editChannel], false, false);
+    updateEffectFlags();
+    IVsEditor* controller = getEditorController();
+    notify(controller, kVsEditChannelChanged);
+    notify(controller, kVsChannelProgramChanged);
+}
+
+void VstSampler::setProgramSlot(int32_t number, bool selectAll)
+{
+    if (number < 0 || number >= kNumPrograms || !root)
+        return;
+    programs[number].store(root->getChild(number), std::memory_order_release);
+    for (int32_t c = 0; c < kNumChannels; ++c)
+        if (channelPrograms[c] == number)
+            setChannelProgram(c, number, true, selectAll);
+}
+
+void VstSampler::deselectAllPrograms()
+{
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        if (VstSamplerPatch* program = getProgramPatch(p)) {
+            program->selected = false;
+            deselectAllBelow(program);
+        }
+}
+
+void VstSampler::setChannelOutputRouting(int32_t channel, int32_t value)
+{
+    if (channel >= 0 && channel < kNumChannels)
+        channelOutputs[channel] = value;
+}
+
+void VstSampler::setSendEffectsInUse(bool on)
+{
+    sendEffectsInUse.store(on, std::memory_order_relaxed);
+}
+
+void VstSampler::loadPlayedPrograms()
+{
+    if (loadingBank || !samplesPool)
+        return;
+    bool played[kNumPrograms] = {};
+    for (int32_t program : channelPrograms)
+        if (program >= 0 && program < kNumPrograms)
+            played[program] = true;
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        VstSamplerPatch* program = getProgramPatch(p);
+        if (program && !played[p] && !program->alwaysPreload)
+            program->unloadSamples();
+    }
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        VstSamplerPatch* program = getProgramPatch(p);
+        if (program && (played[p] || program->alwaysPreload))
+            program->loadSamples();
+    }
+}
+
+void VstSampler::updateEffectFlags()
+{
+    bool active = globalSends && globalSends->hasActiveEffect();
+    bool sends = false, any = false;
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        VstSamplerPatch* program = getProgramPatch(channelPrograms[c]);
+        if (!program)
+            continue;
+        VsEffectSlots* insert = program->getInsertEffects(false);
+        VsEffectSlots* send = program->getSendEffects(false);
+        const bool insertActive = insert && insert->hasActiveEffect();
+        const bool sendActive = send && send->hasActiveEffect();
+        active = active || insertActive || program->hasZoneWithSends();
+        sends = sends || sendActive;
+        any = any || sendActive || insertActive || program->hasZoneOnEffectBus();
+    }
+    effectsActive.store(active, std::memory_order_relaxed);
+    anyEffectInUse.store(any, std::memory_order_relaxed);
+    setSendEffectsInUse(sends);
+}
+
+bool VstSampler::hasMissingSamples() const
+{
+    return samplesPool && (samplesPool->missingSamplesNoticed || samplesPool->anyMissingSamples(false));
+}
+
+// ---- Zone parameters --------------------------------------------------------------
+
+void VstSampler::takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j)
+{
+    zoneReferences.clear();
+    if (isEnvelopeParameter(j)) {
+        // Envelope points are set as given; only plain values edit relatively.
+        envelopeEdit = true;
+        relativeEditActive = false;
+        return;
+    }
+    envelopeEdit = false;
+    referenceValue = reference ? reference->getParameter(j) : 0.0;
+    forEachZone(scope, [&](VstSample* zone) { zoneReferences[zone] = zone->getParameter(j); });
+    relativeEditActive = true;
+}
+
+void VstSampler::endZoneGesture()
+{
+    gestureBegun = false;
+    relativeEditActive = false;
+    envelopeEdit = false;
+    zoneReferences.clear();
+}
+
+void VstSampler::setZoneParameter(int32_t j, float value)
+{
+    if (gestureBegun && relativeEditMode && !(j == 138 || j == 139 || j == 154 || j == 155 || (j >= 239 && j <= 242)))
+        takeReferenceSnapshot(root.get(), editZone, j);
+    gestureBegun = false;
+    applyZoneParameter(editPatch, j, value);
+}
+
+void VstSampler::setPatchParameter(VstSamplerPatch* patch, int32_t j, float value, bool relative)
+{
+    if (!patch)
+        return;
+    const bool savedSelectedOnly = selectedOnlyMode;
+    const bool savedActive = relativeEditActive;
+    if (relative && gestureBegun && !(j == 138 || j == 139 || j == 154 || j == 155 || j == 240 || j == 242))
+        takeReferenceSnapshot(patch, patch->getFirstSample(true), j);
+    gestureBegun = false;
+    selectedOnlyMode = false;
+    relativeEditActive = relative && relativeEditActive;
+    applyZoneParameter(patch, j, value);
+    selectedOnlyMode = savedSelectedOnly;
+    relativeEditActive = relative ? relativeEditActive : savedActive;
+}
+
+void VstSampler::setChannelParameter(int32_t channel, int32_t j, float value)
+{
+    if (channel < 0 || channel >= kNumChannels)
+        return;
+    const bool savedActive = relativeEditActive;
+    relativeEditActive = false;
+    applyZoneParameter(getProgramPatch(channelPrograms[channel]), j, value);
+    relativeEditActive = savedActive;
+}
+
+void VstSampler::applyZoneParameter(VstSamplerPatch* patch, int32_t j, float value)
+{
+    if (!patch || j < 0 || j >= VstSampleParameters::kParameterCount || !std::isfinite(value))
+        return;
+    if (relativeEditActive && !envelopeEdit && float(referenceValue) == value)
+        return;
+    applyToZones(patch, j, value, 0);
+}
+
+void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    for (int32_t c = 0; c < patch->getChildCount(); ++c)
+        applyToZones(patch->getChild(c), j, value, depth + 1);
+    const double r = referenceValue;
+    const EditKind kind = editKindOf(j);
+    for (int32_t z = 0; z < patch->getSampleCount(); ++z) {
+        VstSample* zone = patch->getSample(z);
+        if (selectedOnlyMode && !zone->isSelected() && zone != editZone)
+            continue;
+        double result = value;
+        if (relativeEditActive && value != 0.0f && value != 1.0f) {
+            const auto found = zoneReferences.find(zone);
+            const double o = found != zoneReferences.end() ? found->second : r;
+            if (o != r) {
+                switch (kind) {
+                case EditKind::Additive: result = std::clamp(value + (o - r), 0.0, 1.0); break;
+                case EditKind::Multiplicative: {
+                    const double factor = r > 0.0 ? value / r : 10000.0;
+                    result = o * factor;
+                    if (result < 0.00000001)
+                        result = 0.0;
+                    else if (result > 1.0)
+                        result = 1.0;
+                    break;
+                }
+                case EditKind::TimeShift: continue; // no envelope edit runs
+                case EditKind::Proportional: {
+                    double u = value;
+                    if (r < value)
+                        u = (value - r) / (1.0 - r);
+                    else if (r > value)
+                        u = (value - r) / r;
+                    result = u > 0 ? o + (1.0 - o) * u : u < 0 ? o + o * u : value;
+                    break;
+                }
+                }
+            }
+        }
+        zone->setParameter(j, float(result));
+    }
+}
+
+void VstSampler::setOneShotOnSelected(VstSamplerPatch* patch, bool on)
+{
+    forEachZone(patch, [&](VstSample* zone) {
+        if (!selectedOnlyMode || zone->isSelected() || zone == editZone)
+            zone->setOneShot(on);
+    });
+}
+
+void VstSampler::copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind)
+{
+    if (!envelope || !editPatch || kind < 0 || kind > 3)
+        return;
+    forEachZone(editPatch, [&](VstSample* zone) {
+        if (selectedOnlyMode && !zone->isSelected() && zone != editZone)
+            return;
+        MultiPointEnvelope* target = kind == 0 || kind == 2 ? zone->filterEnvelope : zone->ampEnvelope;
+        if (!target || target == envelope)
+            return;
+        if (kind < 2)
+            target->copyFrom(*envelope);
+        else
+            target->copyBends(*envelope);
+    });
+}
+
+void VstSampler::copyStepEnvelopeToSelected(const StepEnvelope* envelope)
+{
+    if (!envelope || !editPatch)
+        return;
+    forEachZone(editPatch, [&](VstSample* zone) {
+        if ((!selectedOnlyMode || zone->isSelected() || zone == editZone) && zone->stepEnvelope &&
+            zone->stepEnvelope != envelope)
+            zone->stepEnvelope->copyFrom(*envelope);
+    });
+}
+
+void VstSampler::copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table)
+{
+    if (!curve || !editPatch || routing < 0 || routing > 12)
+        return;
+    forEachZone(editPatch, [&](VstSample* zone) {
+        if (selectedOnlyMode && !zone->isSelected() && zone != editZone)
+            return;
+        XFadeEnvelope* target = zone->getModulationCurve(routing, true);
+        if (!target)
+            return;
+        if (target != curve)
+            target->assign(*curve);
+        zone->setModulationCurveTable(routing, table);
+    });
+}
+
+double VstSampler::getTempo(double* ppq)
+{
+    if (!ownTempo && timeInfo && timeInfo->tempo > 0.0) {
+        if (ppq)
+            *ppq = timeInfo->ppqPos;
+        return timeInfo->tempo;
+    }
+    if (ppq)
+        *ppq = 0.0;
+    return globalTempo;
+}
+
+// ---- Audition ------------------------------------------------------------------
+
+bool VstSampler::startAudition(const float* frames, int32_t channels, int32_t loopStart, int32_t loopEnd, int32_t length,
+                               float gain, bool loop)
+{
+    if (!frames || length <= 0 || channels <= 0 || channels > 64)
+        return false;
+    auto buffer = std::make_unique<AuditionBuffer>();
+    const size_t values = size_t(length) * size_t(channels);
+    buffer->samples.resize(values);
+    for (size_t i = 0; i < values; ++i)
+        buffer->samples[i] = frames[i] * gain;
+    buffer->channels = channels;
+    buffer->length = length;
+    if (loopStart == loopEnd) {
+        loopStart = 0;
+        loopEnd = length;
+    }
+    buffer->loopStart = std::clamp(loopStart, 0, length);
+    buffer->loopEnd = std::clamp(loopEnd, 0, length);
+    buffer->loop = loop;
+    audition.play(std::move(buffer));
+    return true;
+}
+
+float* VstSampler::prepareAudition(int32_t length)
+{
+    return audition.prepare(length);
+}
+
+bool VstSampler::startPreparedAudition(int32_t channels, int32_t position, int32_t loopStart, int32_t loopEnd)
+{
+    return audition.startPrepared(channels, position, loopStart, loopEnd);
+}
+
+bool VstSampler::auditionZone(VstSample* zone, float gain, bool loop)
+{
+    audition.stop();
+    if (!zone || !zone->path || !zone->path->getTextPointer())
+        return false;
+    zone->loadSample(false);
+    AudioFile* file = new (std::nothrow) AudioFile(*zone->path, 1);
+    if (!file)
+        return false;
+    auto buffer = std::make_unique<AuditionBuffer>();
+    int32_t channels = 0;
+    int64_t frames = 0;
+    if (file->open(1)) {
+        channels = file->getChannelCount();
+        int64_t total = file->getFrameCount();
+        if (zone->sampleEnd > 0.0 && zone->sampleEnd < double(total))
+            total = int64_t(zone->sampleEnd);
+        const int64_t start = std::clamp<int64_t>(int64_t(zone->sampleStart), 0, std::max<int64_t>(total, 0));
+        frames = std::min<int64_t>(total - start, int64_t(10.0 * sampleRate));
+        if (channels > 0 && frames > 0) {
+            buffer->samples.assign(size_t(frames) * size_t(channels), 0.0f);
+            file->seekFrame(start);
+            file->readFloat(int32_t(frames), buffer->samples.data());
+        }
+        file->close();
+    }
+    file->removeReference();
+    if (channels <= 0 || frames <= 0)
+        return false;
+    for (float& sample : buffer->samples)
+        sample *= gain;
+    buffer->channels = channels;
+    buffer->length = int32_t(frames);
+    buffer->loop = loop;
+    const VstSampleLoop& first = zone->loops[0];
+    int32_t loopStart = int32_t(first.start), loopEnd = int32_t(first.end);
+    if (first.mode != 1 || loopStart == loopEnd) {
+        loopStart = 0;
+        loopEnd = buffer->length;
+    }
+    buffer->loopStart = std::clamp(loopStart, 0, buffer->length);
+    buffer->loopEnd = std::clamp(loopEnd, 0, buffer->length);
+    audition.play(std::move(buffer));
+    return true;
+}
+
+void VstSampler::resetChannelRecords()
+{
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        const int16_t record[kChannelRecordSize] = {0, 0, 0, 127, 0, 127, int16_t(c), 0};
+        std::copy(std::begin(record), std::end(record), channelRecords[c]);
+    }
+}

@@ -1,0 +1,326 @@
+// Host parameters 128 to 3919 (16 blocks of 237 zone parameters, one block per
+// channel), quick controls, MIDI key names and the MIDI controller path.
+//
+// The program tree belongs to the GUI thread: a host that sets zone
+// parameters from its audio thread, and controllers arriving there, hand
+// their changes to the idle work through lock-free queues; reads on the audio
+// thread answer the value last set or read off it.
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+constexpr int32_t kBlock = VstSampler::kZoneParametersPerChannel;
+// Bit of a zone's mute word: the zone keeps its value under host automation.
+constexpr int32_t kExcludeFromAutomation = 0x2;
+// What the zone's text operations may write.
+constexpr int kZoneTextSize = 128;
+
+void putText(char* buffer, int capacity, std::string_view text)
+{
+    if (buffer)
+        platform::copyUtf8Field(buffer, size_t(capacity), text);
+}
+
+struct HostIndex
+{
+    int32_t channel;
+    int32_t parameter;
+};
+
+// Channel and zone parameter of a host index 128..3919; false outside.
+bool splitHostIndex(int32_t index, HostIndex& split)
+{
+    if (index < VstSampler::kFirstZoneParameter || index >= VstSampler::kNumParameters)
+        return false;
+    split.channel = (index - VstSampler::kFirstZoneParameter) / kBlock;
+    split.parameter = (index - VstSampler::kFirstZoneParameter) % kBlock;
+    return split.channel < VstSampler::kNumChannels;
+}
+
+// Folders first (children in order, each before its own zones), then the patch's own zones.
+template <typename Visit>
+void forEachZone(VstSamplerPatch* patch, Visit&& visit)
+{
+    for (int32_t c = 0; c < patch->getChildCount(); ++c)
+        if (VstSamplerPatch* child = patch->getChild(c))
+            forEachZone(child, visit);
+    for (int32_t z = 0; z < patch->getSampleCount(); ++z)
+        if (VstSample* zone = patch->getSample(z))
+            visit(zone);
+}
+
+// The zone whose value a block reads: the program's first own zone; when that
+// is missing or answers below 0, the first zone of each folder in order.
+VstSample* readingZone(VstSamplerPatch* program, int32_t j)
+{
+    VstSample* zone = program->getSampleCount() > 0 ? program->getSample(0) : nullptr;
+    if (zone && zone->getParameter(j) >= 0.0f)
+        return zone;
+    VstSample* last = zone;
+    for (int32_t c = 0; c < program->getChildCount(); ++c) {
+        VstSamplerPatch* folder = program->getChild(c);
+        VstSample* first = folder ? readingZone(folder, j) : nullptr;
+        if (!first)
+            continue;
+        if (first->getParameter(j) >= 0.0f)
+            return first;
+        last = first;
+    }
+    return last;
+}
+
+// Controllers go on to the assignment table once the voices have taken them.
+class ControllerVoicer : public Voicer
+{
+public:
+    ControllerVoicer(VstSampler* plugin, int32_t voiceCount)
+        : Voicer(plugin, plugin->getAeffect(), voiceCount), sampler(plugin)
+    {
+    }
+    void controller(int32_t channel, int32_t number, int32_t value, int32_t frameOffset) override
+    {
+        Voicer::controller(channel, number, value, frameOffset);
+        sampler->applyMidiController(channel, number, value);
+    }
+
+private:
+    VstSampler* sampler;
+};
+
+} // namespace
+
+std::unique_ptr<Voicer> VstSampler::makeVoices()
+{
+    return std::make_unique<ControllerVoicer>(this, kDefaultVoiceCount);
+}
+
+std::string VstSampler::controllerFilePath()
+{
+    const std::string folder = platform::settingsFolder("Tessel");
+    return folder.empty() ? std::string() : folder + "/controllers.ini";
+}
+
+void VstSampler::makeTemplateZone()
+{
+    if (!templateZone && samplesPool)
+        templateZone = samplesPool->newSample(nullptr);
+}
+
+void VstSampler::dropTemplateZone()
+{
+    if (templateZone && samplesPool)
+        samplesPool->deleteSample(templateZone);
+    templateZone = nullptr;
+}
+
+bool VstSampler::getZoneParameterName(int32_t j, std::string& name) const
+{
+    name.clear();
+    if (!templateZone || j < 0 || j >= kBlock)
+        return false;
+    char text[kZoneTextSize] = {};
+    templateZone->getParameterName(j, text);
+    name = text;
+    return true;
+}
+
+// ---- The edit zone and the edit bracket ----------------------------------
+
+void VstSampler::setZoneParameter(int32_t j, float value, bool fromHost)
+{
+    if (j < 0 || j >= VstSampleParameters::kParameterCount || !editZone || !std::isfinite(value))
+        return;
+    if (!fromHost && !isRelativeEditActive() && j < kBlock)
+        setParameterAutomated(kFirstZoneParameter + kBlock * editChannel + j, value);
+    setZoneParameter(j, value);
+}
+
+float VstSampler::getZoneParameter(int32_t j) const
+{
+    return editZone && j >= 0 && j < VstSampleParameters::kParameterCount ? editZone->getParameter(j) : 0.0f;
+}
+
+bool VstSampler::beginEdit(int32_t index)
+{
+    beginZoneGesture();
+    return AudioEffectX::beginEdit(index);
+}
+
+bool VstSampler::endEdit(int32_t index)
+{
+    endZoneGesture();
+    return AudioEffectX::endEdit(index);
+}
+
+void VstSampler::setEditGesture(bool on)
+{
+    if (on)
+        beginEdit(0);
+    else
+        endEdit(0);
+}
+
+// ---- Reading and writing a block ------------------------------------------
+
+float VstSampler::getZoneHostParameter(int32_t index)
+{
+    HostIndex at;
+    if (!splitHostIndex(index, at))
+        return 0.0f;
+    std::atomic<float>& cached = zoneValueCache[index - kFirstZoneParameter];
+    if (onAudioThread())
+        return cached.load(std::memory_order_relaxed);
+    float value = 0.0f;
+    if (VstSamplerPatch* program = getProgramPatch(channelPrograms[at.channel]))
+        if (VstSample* zone = readingZone(program, at.parameter))
+            value = zone->getParameter(at.parameter);
+    cached.store(value, std::memory_order_relaxed);
+    return value;
+}
+
+void VstSampler::setZoneHostParameter(int32_t index, float value)
+{
+    if (onAudioThread()) {
+        // A full queue drops the change: the audio thread never waits.
+        automationChanges.push({index, 0, value});
+        zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(guiLock);
+    applyZoneHostParameter(index, value);
+}
+
+void VstSampler::applyZoneHostParameter(int32_t index, float value)
+{
+    HostIndex at;
+    if (!splitHostIndex(index, at))
+        return;
+    VstSamplerPatch* program = getProgramPatch(channelPrograms[at.channel]);
+    if (!program)
+        return;
+    forEachZone(program, [&](VstSample* zone) {
+        if (!(zone->mute & kExcludeFromAutomation))
+            zone->setParameter(at.parameter, value);
+    });
+    zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
+}
+
+void VstSampler::getZoneHostDisplay(int32_t index, char* text)
+{
+    // The zone whose value getParameter answers shows it, so the two agree.
+    HostIndex at;
+    VstSamplerPatch* program = splitHostIndex(index, at) ? getProgramPatch(channelPrograms[at.channel]) : nullptr;
+    VstSample* zone = program && !onAudioThread() ? readingZone(program, at.parameter) : nullptr;
+    if (!zone) {
+        putText(text, vst::kMaxParamStrLen, "?");
+        return;
+    }
+    char shown[kZoneTextSize] = {};
+    zone->getParameterDisplay(at.parameter, shown);
+    putText(text, vst::kMaxParamStrLen, shown);
+}
+
+// ---- Channels, patches and quick controls ---------------------------------
+
+void VstSampler::setQuickControl(int32_t channel, int32_t number, float value, bool fromHost)
+{
+    const int32_t k = number - MidiControllerMap::kQuickControlBase;
+    if (k < 0 || k >= VsUserParamSet::kCount || channel < 0 || channel >= kNumChannels || !std::isfinite(value))
+        return;
+    VstSamplerPatch* program = getProgramPatch(channelPrograms[channel]);
+    if (!program)
+        return;
+    const VsUserParamSet::Entry& entry = program->userParams.getEntry(k);
+    const int32_t target = entry.target;
+    if (target == -1)
+        return;
+    if (entry.curve)
+        value = float(entry.curve->apply(true, value)) / 65535.0f;
+    if ((entry.type & 0xFF) == 2)
+        value = value > 0.5f ? 1.0f : 0.0f;
+    if (target >= 0 && target <= 256) {
+        if (!fromHost && target < kBlock)
+            setParameterAutomated(kFirstZoneParameter + kBlock * channel + target, value);
+        setPatchParameter(program, target, value, (entry.type >> 8) == 2);
+        if (target < kBlock)
+            zoneValueCache[channel * kBlock + target].store(value, std::memory_order_relaxed);
+        if (channel == editChannel)
+            if (IVsEditor* controller = getEditorController())
+                controller->onParameterChanged(kFirstZoneParameter + target, value);
+    } else if (target >= 413 && target <= 416) {
+        VstSample* zone = program->getSampleCount() > 0 ? program->getSample(0) : nullptr;
+        if (zone)
+            queueController(channel, zone->controllerNumber[target - 413], int32_t(value * 127.0f + 0.5f));
+    }
+    // Targets 355..411 drive the program's effect parameters, which arrive with the program effects.
+}
+
+bool VstSampler::getMidiKeyName(int32_t channel, vst::MidiKeyName* name)
+{
+    (void)channel;
+    if (!name || !programsExist() || name->thisProgramIndex < 0 || name->thisProgramIndex > 127 ||
+        name->thisKeyNumber < 0 || name->thisKeyNumber > 127)
+        return false;
+    VstSamplerPatch* program = getProgramPatch(name->thisProgramIndex);
+    if (!program)
+        return false;
+    const int32_t key = name->thisKeyNumber;
+    for (int32_t z = 0; z < program->getSampleCount(); ++z) {
+        VstSample* zone = program->getSample(z);
+        if (zone && key >= zone->keyLow && key <= zone->keyHigh) {
+            putText(name->keyName, vst::kMaxMidiNameLen, std::string_view(zone->name, strnlen(zone->name, sizeof zone->name)));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- MIDI controllers ------------------------------------------------------
+
+void VstSampler::setReceiveMidiControllers(bool on)
+{
+    int32_t flags = optionFlags.load(std::memory_order_relaxed);
+    while (!optionFlags.compare_exchange_weak(flags, on ? flags | kReceiveMidiController : flags & ~kReceiveMidiController))
+        ;
+}
+
+void VstSampler::applyMidiController(int32_t channel, int32_t number, int32_t value)
+{
+    if (!receivesMidiControllers() || midiLearn.load(std::memory_order_relaxed))
+        return;
+    if (channel < 0 || channel >= kNumChannels || number < 0 || number > 127)
+        return;
+    MidiControllerMap& map = MidiControllerMap::instance();
+    const int32_t target = map.beginApply(number);
+    if (target < 0)
+        return;
+    const float scaled = float(value < 0 ? 0 : value > 127 ? 127 : value) / 127.0f;
+    controllerChanges.push({channel, target, scaled});
+    if (target < kBlock)
+        zoneValueCache[channel * kBlock + target].store(scaled, std::memory_order_relaxed);
+    map.endApply();
+}
+
+void VstSampler::applyPendingParameterChanges()
+{
+    ControllerChangeQueue::Change change;
+    while (automationChanges.pop(change))
+        applyZoneHostParameter(change.channel, change.value);
+    VsMidiControllerReceiver receiver(*this);
+    while (controllerChanges.pop(change)) {
+        receiver.setParameterValue(change.channel, change.parameter, change.value);
+        if (change.channel == editChannel)
+            if (IVsEditor* controller = getEditorController())
+                controller->onParameterChanged(change.parameter + kFirstZoneParameter, change.value);
+    }
+}

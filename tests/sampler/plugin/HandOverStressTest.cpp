@@ -1,0 +1,132 @@
+// What the GUI thread hands to the audio thread while blocks run: the preview
+// buffer and whole program trees replaced by chunk loads. Run under
+// AddressSanitizer and ThreadSanitizer.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "framework/persistence/PZlibEngine.h"
+#include "sampler/engine/AudioEpoch.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstFileStream.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstAuditionPlayer.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/support/TempHome.h"
+#include "PluginTestSupport.h"
+
+namespace {
+
+using namespace plugintest;
+
+// Reads the programs inside its blocks, as the voices do.
+class ReadingSampler : public VstSamplerEdit
+{
+public:
+    using VstSamplerEdit::VstSamplerEdit;
+
+    void process(float** inputs, float** outputs, int32_t frames) override
+    {
+        VstSamplerEdit::process(inputs, outputs, frames);
+        for (int32_t p = 0; p < 4; ++p) {
+            VstSamplerPatch* program = getProgramPatch(p);
+            if (!program)
+                continue;
+            for (int32_t z = 0; z < program->getSampleCount(); ++z)
+                if (VstSample* zone = program->getSample(z))
+                    (zone->owner == program ? seen : strangers) += 1;
+        }
+    }
+
+    int64_t seen = 0;
+    int64_t strangers = 0;
+};
+
+} // namespace
+
+TEST(HandOverStress, PreviewBuffersComeAndGoWhileBlocksMix)
+{
+    AudioEpoch epoch;
+    VstAuditionPlayer player(epoch);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(64), right(64);
+        while (!done.load(std::memory_order_relaxed)) {
+            epoch.enter();
+            player.mix(left.data(), right.data(), 64);
+            epoch.leave();
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+        EXPECT_TRUE(std::isfinite(left[0]));
+    });
+    for (int32_t round = 0; round < 2000; ++round) {
+        auto buffer = std::make_unique<AuditionBuffer>();
+        buffer->channels = 1 + round % 2;
+        buffer->length = 32 + round % 200;
+        buffer->samples.assign(size_t(buffer->length) * size_t(buffer->channels), 0.001f);
+        buffer->loop = round % 3 == 0;
+        buffer->loopStart = 4;
+        buffer->loopEnd = buffer->length;
+        player.play(std::move(buffer));
+        if (round % 5 == 0) {
+            if (float* values = player.prepare(100))
+                values[99] = 0.5f;
+            player.startPrepared(2, 0, 10, 40);
+        }
+        if (round % 7 == 0)
+            player.stop();
+        player.getPosition();
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+}
+
+TEST(HandOverStress, ProgramsReplacedByChunksWhileBlocksRead)
+{
+    testsupport::TempHome home;
+    registerZlibEngine();
+    ReadingSampler sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* program = sampler.getProgramPatch(0);
+    for (int32_t i = 0; i < 8; ++i) {
+        VstSample* zone = sampler.getSamplesPool()->newSample(program);
+        VstPath path("/nowhere/zone.wav");
+        zone->setPath(&path);
+        program->addSample(zone);
+    }
+    VstMemoryStream programChunk;
+    programChunk.setByteSwapped(true);
+    ASSERT_TRUE(sampler.saveProgramChunk(programChunk, 0));
+    void* data = nullptr;
+    const int32_t size = sampler.getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    const std::vector<uint8_t> one(programChunk.getData(), programChunk.getData() + programChunk.getSize());
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        while (!done.load(std::memory_order_relaxed))
+            sampler.processReplacing(nullptr, outputs.data(), 32);
+    });
+    for (int32_t round = 0; round < 40; ++round) {
+        std::vector<uint8_t> chunk = round % 2 ? bank : one;
+        EXPECT_EQ(sampler.setChunk(chunk.data(), int32_t(chunk.size()), round % 2 == 0), 1);
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(sampler.seen, 0);
+    EXPECT_EQ(sampler.strangers, 0) << "every zone read belonged to the program that held it";
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
