@@ -1,6 +1,6 @@
 #pragma once
 // Evaluating crossfade curves for the curve views and the user parameters,
-// and the user-parameter entry that owns its response curve.
+// and the response curve of a user parameter.
 
 #include <cstdint>
 
@@ -20,21 +20,4 @@ public:
 
     // The fade-in level at x as 0..1.
     float getValue(float x) const { return float(apply(true, x)) / 65535.0f; }
-};
-
-// One entry of a program's user parameter set.
-struct VsUserParamEntry
-{
-    int32_t id = -1;
-    uint8_t flagA = 1;
-    uint8_t flagB = 1;
-    char name[129] = {};
-    char text[129] = {};
-    VsParamCurve* curve = nullptr; // owned
-    int64_t value = 0;
-
-    VsUserParamEntry() = default;
-    VsUserParamEntry(const VsUserParamEntry&) = delete;
-    VsUserParamEntry& operator=(const VsUserParamEntry&) = delete;
-    ~VsUserParamEntry() { delete curve; }
 };

@@ -20,12 +20,14 @@ void resetCurve(VsParamCurve& curve)
     curve.setPoint(1, 127, 65535, false);
 }
 
-} // namespace
-
-VsParamCurve::VsParamCurve() : XFadeEnvelope(2)
+std::unique_ptr<VsParamCurve> newCurve()
 {
-    resetCurve(*this);
+    auto curve = std::make_unique<VsParamCurve>();
+    resetCurve(*curve);
+    return curve;
 }
+
+} // namespace
 
 VsUserParamSet::VsUserParamSet()
 {
@@ -85,7 +87,7 @@ VsParamCurve* VsUserParamSet::getParamCurve(int32_t index, bool create)
         return nullptr;
     Entry& entry = entries[index];
     if (!entry.curve && create)
-        entry.curve = std::make_unique<VsParamCurve>();
+        entry.curve = newCurve();
     return entry.curve.get();
 }
 
@@ -130,7 +132,7 @@ bool VsUserParamSet::readFromStream(VstFileStream& stream)
             return false;
         if (curveFlag != 0) {
             if (!entry.curve)
-                entry.curve = std::make_unique<VsParamCurve>();
+                entry.curve = newCurve();
             if (!entry.curve->readFromStream(stream))
                 return false;
         }

@@ -6,15 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "sampler/files/XFadeEnvelope.h"
+#include "sampler/engine/VsParamCurve.h"
 
 class VstFileStream;
-
-class VsParamCurve : public XFadeEnvelope
-{
-public:
-    VsParamCurve();
-};
 
 class VsUserParamSet
 {

@@ -144,8 +144,9 @@ TEST_F(TesselParameterTest, NoTextGoesPastEightBytes)
             std::memset(buffer, 0x7f, sizeof buffer);
             sampler->dispatcher(opcode, index, 0, buffer, 0);
             ASSERT_EQ(buffer[8], 0x7f) << opcode << " " << index;
-            if (buffer[0] != 0x7f)
+            if (buffer[0] != 0x7f) {
                 ASSERT_LT(std::strlen(buffer), 8u) << opcode << " " << index;
+            }
         }
     }
 }
@@ -263,8 +264,9 @@ TEST_F(TesselParameterTest, MidiKeyNames)
         name.thisProgramIndex = c.program;
         name.thisKeyNumber = c.key;
         EXPECT_EQ(sampler->dispatcher(vst::effGetMidiKeyName, 0, 0, &name, 0), c.found ? 1 : 0) << c.program << " " << c.key;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(std::string(name.keyName), std::string(snare->name).substr(0, 63));
+        }
     }
     EXPECT_EQ(sampler->dispatcher(vst::effGetMidiKeyName, 0, 0, nullptr, 0), 0);
 }
@@ -346,8 +348,9 @@ TEST(TesselEditZoneParameterTest, EditZoneChangesAreReportedThroughTheEditChanne
             EXPECT_EQ(gHostCalls[0].index, 128 + c.j);
             EXPECT_EQ(gHostCalls[0].opt, c.value);
         }
-        if (c.j < 237)
+        if (c.j < 237) {
             EXPECT_FLOAT_EQ(sampler.getZoneParameter(c.j), c.value) << c.j;
+        }
     }
     EXPECT_EQ(sampler.getZoneParameter(257), 0.0f);
 
@@ -395,8 +398,9 @@ TEST(TesselQuickControlTest, QuickControlsDriveTheirTargets)
                         attack == zone->getParameter(154))
                 << c.number;
         ASSERT_EQ(gHostCalls.size(), c.told ? 1u : 0u) << c.number;
-        if (c.told)
+        if (c.told) {
             EXPECT_EQ(gHostCalls[0].index, 128 + 237 * 4 + c.j);
+        }
     }
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
