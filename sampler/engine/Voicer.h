@@ -92,6 +92,10 @@ public:
     // For callers that send a note-off directly.
     virtual void setReleaseVelocity(double value);
 
+    // A control change as MIDI gives it: the wheel, volume, pan, pedals and
+    // all-notes-off act first, then `controller` sees every number.
+    void controlChange(int32_t channel, int32_t number, int32_t value, int32_t frameOffset);
+
     // type 0 linear, 1 square root, 2 square, 3 all 127, -1 the 128 bytes of `table`.
     void setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table);
     // type 2 square, 3 cube, else linear; each channel keeps its controller position.
