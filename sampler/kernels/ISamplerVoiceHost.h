@@ -9,6 +9,7 @@
 class VstPatchNode;
 class VsEffectSlots;
 class Alternate;
+class VoiceGroup;
 
 class ISamplerVoiceHost
 {
@@ -45,6 +46,8 @@ public:
     virtual Alternate* getAlternate(VstPatchNode* program) { return nullptr; }
     // Sets 1 for every key that some zone of the program uses as a key switch.
     virtual void markKeySwitchKeys(VstPatchNode* program, uint8_t* keys) {}
+    // Voice group 0..15 of a program; null when the program has none.
+    virtual VoiceGroup* getVoiceGroup(VstPatchNode* program, int32_t group) { return nullptr; }
     // A voice of the part renders this block.
     virtual void noteChannelActive(int32_t part) {}
 };

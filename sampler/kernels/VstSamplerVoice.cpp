@@ -9,6 +9,7 @@
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/files/LfoWaveTables.h"
@@ -105,6 +106,15 @@ void VstSamplerVoice::endAtStart()
     rs.flags &= ~(VoiceFlags::rendered | VoiceFlags::fadeOut | VoiceFlags::rendering | VoiceFlags::releasePending);
     publishFlags();
     closeVoiceStream(rs.stream);
+    leaveGroup();
+}
+
+void VstSamplerVoice::leaveGroup()
+{
+    if (group && groupNode)
+        group->removeNode(groupNode);
+    groupNode = nullptr;
+    group = nullptr;
 }
 
 void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
@@ -151,8 +161,15 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
     rs.channels = channels;
     if (already > 0 && zone->keyVoiceLimit < already)
         voices->releaseQuietestOfZone(zone, channel, k);
-    // Voice groups are not kept by this allocator yet: every voice is ungrouped.
-    grouped = false;
+    {
+        VstPatchNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
+        group = program ? host->getVoiceGroup(program, std::clamp(zone->voiceGroup, 0, 15)) : nullptr;
+        groupNode = group ? group->addVoice(this) : nullptr;
+        if (state == kFinished) {
+            finish();
+            return;
+        }
+    }
 
     rs.flags &= ~(VoiceFlags::modEnvelopeOn | VoiceFlags::ampEnvelopeOn | VoiceFlags::rawPlay | VoiceFlags::filterOn |
                   VoiceFlags::filterObject | VoiceFlags::ladder);
@@ -609,6 +626,7 @@ void VstSamplerVoice::finish()
     rs.flags &= ~(VoiceFlags::rendered | VoiceFlags::fadeOut | VoiceFlags::rendering);
     state = kFinished;
     closeVoiceStream(rs.stream);
+    leaveGroup();
     publishFlags();
 }
 
@@ -620,6 +638,7 @@ void VstSamplerVoice::stop()
     while (getFlags() & VoiceFlags::rendering)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     closeVoiceStream(rs.stream);
+    leaveGroup();
     if (countedZone) {
         countedZone->keyVoiceCount[countedKey].fetch_sub(1, std::memory_order_acq_rel);
         countedZone = nullptr;

@@ -20,6 +20,8 @@ class VstSamplerVoices;
 class ISamplerVoiceHost;
 class VstSample;
 class VoiceStreamSource;
+class VoiceGroup;
+struct VoiceNode;
 
 class VstSamplerVoice : public Voice
 {
@@ -93,5 +95,6 @@ private:
     // The zone and key whose per-key count this note took.
     VstSample* countedZone = nullptr;
     int32_t countedKey = 0;
-    bool grouped = false;
+    VoiceGroup* group = nullptr;
+    VoiceNode* groupNode = nullptr;
 };

@@ -34,15 +34,18 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
     shared.keptFrames = 2;
     shared.quality = 1;
     setStealMode(kStealQuietest);
-    std::memset(keySwitchKeys, 0, sizeof keySwitchKeys);
+    for (auto& row : keySwitchKeys)
+        for (auto& key : row)
+            key.store(0, std::memory_order_relaxed);
     std::memset(noteOnCount, 0, sizeof noteOnCount);
     std::memset(partControllers, 0, sizeof partControllers);
     for (int32_t i = 0; i < kParts; ++i) {
         parts[i] = std::make_unique<VstSamplerChannel>(i, i, pool, &getAudioEpoch());
         lastKey[i] = 36;
-        keySwitch[i] = 0;
-        firstPartOfProgram[i] = i;
+        keySwitch[i].store(0, std::memory_order_relaxed);
+        firstPartOfProgram[i].store(i, std::memory_order_relaxed);
         enablePedals(i, true, true, true);
+        channels[i].volume = 1.0;
     }
     retiredSize = std::max(voiceCount, 1) * 2;
     retired = std::make_unique<std::atomic<VstSample*>[]>(size_t(retiredSize));
@@ -195,42 +198,47 @@ int32_t VstSamplerVoices::outputOf(int32_t index, int32_t count)
 
 void VstSamplerVoices::rebuildMidiChannelParts()
 {
+    int16_t lists[16][17];
     int32_t counts[16] = {};
-    for (auto& row : midiChannelParts)
+    for (auto& row : lists)
         std::fill(std::begin(row), std::end(row), int16_t(-1));
     for (int32_t p = 0; p < kParts; ++p) {
         const int32_t c = parts[p]->getMidiChannel() & 15;
-        midiChannelParts[c][counts[c]++] = int16_t(p);
+        lists[c][counts[c]++] = int16_t(p);
     }
+    for (int32_t c = 0; c < 16; ++c)
+        for (int32_t i = 0; i < 17; ++i)
+            midiChannelParts[c][i].store(lists[c][i], std::memory_order_relaxed);
 }
 
 void VstSamplerVoices::recomputeFirstParts()
 {
     for (int32_t p = 0; p < kParts; ++p) {
-        firstPartOfProgram[p] = p;
+        int32_t first = p;
         VstPatchNode* program = parts[p]->getPatch();
         for (int32_t q = 0; q < p && program; ++q) {
             if (parts[q]->getPatch() == program) {
-                firstPartOfProgram[p] = q;
+                first = q;
                 break;
             }
         }
+        firstPartOfProgram[p].store(first, std::memory_order_relaxed);
     }
 }
 
 void VstSamplerVoices::updateKeySwitchKeys(int32_t part)
 {
-    std::memset(keySwitchKeys[part], 0, 128);
+    uint8_t keys[128] = {};
     VstPatchNode* program = parts[part]->getPatch();
     if (program && host)
-        host->markKeySwitchKeys(program, keySwitchKeys[part]);
-    keySwitch[part] = 0;
-    for (int32_t k = 0; k < 128; ++k) {
-        if (keySwitchKeys[part][k]) {
-            keySwitch[part] = k;
-            break;
-        }
+        host->markKeySwitchKeys(program, keys);
+    int32_t lowest = 0;
+    for (int32_t k = 127; k >= 0; --k) {
+        keySwitchKeys[part][k].store(keys[k], std::memory_order_relaxed);
+        if (keys[k])
+            lowest = k;
     }
+    keySwitch[part].store(lowest, std::memory_order_relaxed);
 }
 
 void VstSamplerVoices::setPartProgram(int32_t part, VstPatchNode* program, bool force)
@@ -329,7 +337,7 @@ void VstSamplerVoices::processMidiEvent(const vst::VstMidiEvent* event, int32_t 
     parseMidiByte(bytes[0], offset, event->noteLength);
     const int32_t midiChannel = bytes[0] & 15;
     for (int32_t i = 0; i < 16; ++i) {
-        const int32_t part = midiChannelParts[midiChannel][i];
+        const int32_t part = midiChannelParts[midiChannel][i].load(std::memory_order_relaxed);
         if (part < 0)
             break;
         currentChannel = part;
@@ -357,18 +365,18 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
         return;
     VstSamplerChannel& channelPart = *parts[part];
     VstPatchNode* program = channelPart.getPatch();
-    const bool isKeySwitch = keySwitchKeys[part][key] != 0;
+    const bool isKeySwitch = keySwitchKeys[part][key].load(std::memory_order_relaxed) != 0;
     if (program && host) {
         if (Alternate* alternate = host->getAlternate(program)) {
             if (isKeySwitch && alternate->setCurrentStep(int16_t(key))) {
-                keySwitch[part] = 1;
+                keySwitch[part].store(1, std::memory_order_relaxed);
             } else {
                 const int32_t ms = int32_t((double(sampleCounter) + frameOffset) / shared.sampleRate * 1000.0);
                 if (!alternate->handleKey(key, ms))
-                    keySwitch[part] = alternate->nextStep(key);
+                    keySwitch[part].store(alternate->nextStep(key), std::memory_order_relaxed);
             }
         } else if (key == resetKeySwitchKey) {
-            keySwitch[part] = -1;
+            keySwitch[part].store(-1, std::memory_order_relaxed);
         }
     }
     if (!isKeySwitch) {
@@ -383,7 +391,7 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
         PlayIfPartState partState;
         partState.controllers = partControllers[part];
         partState.noteVelocities = channels[part].velocities;
-        partState.keySwitchValue = keySwitch[part];
+        partState.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
         for (; cell; cell = cell->next) {
             if (!cell->zone)
                 continue;
@@ -408,7 +416,7 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
             }
         }
     } else if (isKeySwitch) {
-        keySwitch[part] = key;
+        keySwitch[part].store(key, std::memory_order_relaxed);
     }
     lastKey[part] = key;
 }
@@ -420,7 +428,7 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
     if (key < 0 || key > 127)
         return;
     VstSamplerChannel& channelPart = *parts[part];
-    if (!keySwitchKeys[part][key]) {
+    if (!keySwitchKeys[part][key].load(std::memory_order_relaxed)) {
         int32_t k = key;
         if (!channelPart.acceptKey(k))
             return;
@@ -453,7 +461,7 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
     PlayIfPartState partState;
     partState.controllers = partControllers[part];
     partState.noteVelocities = channels[part].velocities;
-    partState.keySwitchValue = keySwitch[part];
+    partState.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
     bool found = false;
     double levelSeen = 1.0, envelopeSeen = 1.0;
     int32_t framesSeen = 0;
@@ -710,7 +718,7 @@ void VstSamplerVoices::runEffects(float** outputs, int32_t frames, int32_t n)
         if (!program || std::find(handled, handled + handledCount, program) != handled + handledCount)
             continue;
         handled[handledCount++] = program;
-        const int32_t P = firstPartOfProgram[part];
+        const int32_t P = firstPartOfProgram[part].load(std::memory_order_relaxed);
         VsEffectSlots* inserts = host->getInsertSlots(program);
         VsEffectSlots* sends = host->getSendSlots(program);
         if (!inserts)

@@ -74,7 +74,7 @@ public:
     double getSampleRate() const { return shared.sampleRate; }
     int32_t getBlockSize() const { return blockSize; }
     int32_t getLastKey(int32_t part) const { return validPart(part) ? lastKey[part] : 36; }
-    int32_t getFirstPartOfProgram(int32_t part) const { return validPart(part) ? firstPartOfProgram[part] : 0; }
+    int32_t getFirstPartOfProgram(int32_t part) const { return validPart(part) ? firstPartOfProgram[part].load(std::memory_order_relaxed) : 0; }
     int32_t getPartController(int32_t part, int32_t number) const
     {
         return validPart(part) && number >= 0 && number < 128 ? partControllers[part][number] : 0;
@@ -100,7 +100,7 @@ public:
     {
         return validPart(part) && key >= 0 && key < 128 ? noteOnCount[part][key] : 0;
     }
-    int32_t getKeySwitch(int32_t part) const { return validPart(part) ? keySwitch[part] : 0; }
+    int32_t getKeySwitch(int32_t part) const { return validPart(part) ? keySwitch[part].load(std::memory_order_relaxed) : 0; }
     double getRateFactor() const { return shared.rateFactor; }
     bool hasScratch() const { return scratch != nullptr; }
 
@@ -121,12 +121,13 @@ private:
     ISamplerVoiceHost* host;
     VstSamplesPool* pool;
     std::unique_ptr<VstSamplerChannel> parts[kParts];
-    int16_t midiChannelParts[16][17];
+    // Written on the dispatcher thread, read by the audio thread.
+    std::atomic<int16_t> midiChannelParts[16][17];
     int32_t lastKey[kParts];
-    int32_t keySwitch[kParts];
+    std::atomic<int32_t> keySwitch[kParts];
     int32_t resetKeySwitchKey = 0;
-    int32_t firstPartOfProgram[kParts];
-    uint8_t keySwitchKeys[kParts][128];
+    std::atomic<int32_t> firstPartOfProgram[kParts];
+    std::atomic<uint8_t> keySwitchKeys[kParts][128];
     int32_t noteOnCount[kParts][128];
     uint8_t partControllers[kParts][128];
     const KeyMapCell* currentCell = nullptr;
