@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -31,6 +33,38 @@ int64_t nowMs()
 
 } // namespace
 
+// What the voices read of the plug-in. Programs reach the parts once the
+// program tree carries zones; until then the parts play nothing.
+class VstSampler::VoiceHost final : public ISamplerVoiceHost
+{
+public:
+    explicit VoiceHost(VstSampler& owner) : sampler(owner) {}
+
+    int32_t getOutputChannelCount() override { return sampler.cEffect.numOutputs; }
+    bool isMonoOutput(int32_t index) override
+    {
+        return index >= 0 && size_t(index) < sampler.outputPairFlags.size() && sampler.outputPairFlags[size_t(index)];
+    }
+    double getPartVolume(int32_t part) override { return valid(part) ? sampler.channelLevels[part] : 0.0; }
+    double getPartPan(int32_t part) override { return valid(part) ? sampler.channelPans[part] : 0.5; }
+    int32_t getPartOutput(int32_t part) override { return valid(part) ? sampler.channelOutputs[part] : -1; }
+    VstPatchNode* getPartProgram(int32_t) override { return nullptr; }
+    double getMasterVolume() override { return sampler.masterGain; }
+    double getVelocitySensitivity() override { return sampler.volumeSensitivity; }
+    double getTempo() override
+    {
+        const vst::VstTimeInfo* info = sampler.timeInfo;
+        if (info && (info->flags & vst::kVstTempoValid) && info->tempo > 0.0)
+            return info->tempo;
+        return sampler.globalTempo;
+    }
+    int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
+
+private:
+    static bool valid(int32_t part) { return part >= 0 && part < kNumChannels; }
+    VstSampler& sampler;
+};
+
 VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParameters)
 {
     for (int32_t c = 0; c < kNumChannels; ++c) {
@@ -49,12 +83,30 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
     }
     setNumInputs(0);
     setNumOutputs(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs);
+    voiceHost = std::make_unique<VoiceHost>(*this);
+    voices = std::make_unique<VstSamplerVoices>(voiceHost.get(), &cEffect, nullptr, kMaxVoices, getSampleRate(),
+                                                getBlockSize());
 }
 
 VstSampler::~VstSampler()
 {
     stopIdleTimer();
+    voices.reset();
     releaseContents();
+}
+
+void VstSampler::setSampleRate(float rate)
+{
+    AudioEffectX::setSampleRate(rate);
+    if (voices)
+        voices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
+}
+
+void VstSampler::setBlockSize(int32_t size)
+{
+    AudioEffectX::setBlockSize(size);
+    if (voices)
+        voices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
 }
 
 intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -224,6 +276,8 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     pendingPedal.exchange(0, std::memory_order_acq_rel);
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
     noteQueueRead.store(write, std::memory_order_release);
+    if (voices && outputs && frames > 0)
+        voices->render(inputs, outputs, frames);
 
     std::fesetround(savedRounding);
 }
@@ -233,6 +287,8 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
     timeInfo = getTimeInfo(vst::kVstTempoValid);
     if (!events)
         return 1;
+    if (voices)
+        voices->processEvents(events);
     const int32_t count = events->numEvents;
     for (int32_t i = 0; i < count; ++i) {
         const vst::VstEvent* event = events->events[i];
@@ -251,6 +307,8 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 
 int32_t VstSampler::processIdle()
 {
+    if (voices)
+        voices->collectRetiredZones();
     uint32_t mask = midiProgramChangedMask.exchange(0, std::memory_order_acquire);
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))

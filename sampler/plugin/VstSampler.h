@@ -16,6 +16,7 @@
 #include "sampler/plugin/IVsEditor.h"
 
 class VstSamplerPatch;
+class VstSamplerVoices;
 class VstFileStream;
 class VstMemoryStream;
 
@@ -37,6 +38,8 @@ public:
     void resume() override;
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t size) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     int32_t processEvents(vst::VstEvents* events) override;
     virtual void process(float** inputs, float** outputs, int32_t frames);
@@ -104,6 +107,7 @@ public:
     void queuePedal(int32_t kind, int32_t channel, bool on);
 
     bool programsExist() const { return root != nullptr; }
+    VstSamplerVoices* getVoices() const { return voices.get(); }
     VstSamplerPatch* getProgramPatch(int32_t program) const;
     int32_t getChannelProgram(int32_t channel) const { return channelPrograms[channel]; }
     int32_t getBusCount() const { return int32_t(busFlags.size()); }
@@ -141,6 +145,13 @@ protected:
     std::atomic<uint32_t> noteQueueRead{0};
     // Pending pedal packed into one word: bit 31 pending, bit 16 on, bits 8-15 channel, bits 0-7 kind.
     std::atomic<uint32_t> pendingPedal{0};
+
+    // The voices and what they read of the plug-in; made with the plug-in,
+    // set up again when the host changes the rate or block size.
+    class VoiceHost;
+    std::unique_ptr<VoiceHost> voiceHost;
+    std::unique_ptr<VstSamplerVoices> voices;
+    static constexpr int32_t kMaxVoices = 512;
 
     std::unique_ptr<VstSamplerPatch> root;
     VstSamplerPatch* programs[kNumPrograms] = {};
