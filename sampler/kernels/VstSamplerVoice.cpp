@@ -119,6 +119,11 @@ void VstSamplerVoice::leaveGroup()
 
 void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
 {
+    // A voice taken over while it still sounded was not stopped: its
+    // previous note gives its resources back first.
+    closeVoiceStream(rs.stream);
+    leaveGroup();
+    releaseNoteResources();
     rs.levelScale = 1.0f;
     rs.framesRendered = 0;
     rs.finishRequested = false;
@@ -126,7 +131,6 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
     rs.level = 1.0;
     rs.flags = (rs.flags & ~(VoiceFlags::rendered | VoiceFlags::fadeOut | VoiceFlags::releasePending)) |
                VoiceFlags::firstBlock;
-    rs.zone = nullptr;
     const KeyMapCell* cell = voices ? voices->getCurrentCell() : nullptr;
     if (!cell || !rs.window || !rs.shared || !host) {
         endAtStart();
@@ -397,6 +401,9 @@ bool VstSamplerVoice::routeOutputs(int32_t outputCount)
         // The routine writes the effect input pair through indexes 0 and 1.
         for (int32_t i = 0; i < c && i < kMaxRenderChannels; ++i)
             rs.outputIndex[i] = i % 2;
+    } else {
+        for (int32_t i = 0; i < c && i < kMaxRenderChannels; ++i)
+            rs.outputIndex[i] = wrapIndex(rs.outputIndex[i], outputCount);
     }
     return true;
 }
@@ -429,15 +436,15 @@ void VstSamplerVoice::chooseRoutine()
     // are served by the kernels of the same mode.
     static constexpr int8_t kLayout[12] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 1, 0};
     static constexpr int8_t kFilter[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 3, 3};
+    // A mode outside the table, or one whose layout does not fit the zone's
+    // channels, would leave a routine of another note reading this window
+    // wrongly: such a note plays through the generic routine.
     const int32_t mode = zone->renderMode;
-    if (mode < 0 || mode > 11)
-        return;
-    // A layout that does not fit the zone's channels would read the window wrongly.
     const int32_t layout = rs.channels == 1 ? 0 : rs.channels == 2 ? 1 : 2;
-    if (kLayout[mode] != layout)
-        return;
-    if (RenderRoutine chosen = findRenderRoutine(kLayout[mode], kFilter[mode], rs.routingCount))
-        routine = chosen;
+    RenderRoutine chosen = nullptr;
+    if (mode >= 0 && mode <= 11 && kLayout[mode] == layout)
+        chosen = findRenderRoutine(kLayout[mode], kFilter[mode], rs.routingCount);
+    routine = chosen ? chosen : (sends ? &renderGenericSends : &renderGeneric);
 }
 
 void VstSamplerVoice::updatePitch()
@@ -552,9 +559,17 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     rs.level = 0.0;
     rs.velocity = velocity;
     rs.pitchBend = pitchBend;
+    if (rs.usage & VoiceUsage::sends) {
+        // Without the send buffers (their block could not be had) the note
+        // feeds no send.
+        for (int32_t k = 0; k < 8; ++k) {
+            if (!sendBases[k])
+                rs.usage &= ~VoiceUsage::sends;
+        }
+    }
     const bool sends = (rs.usage & VoiceUsage::sends) != 0;
     for (int32_t k = 0; k < 8; ++k)
-        rs.sendBuffers[k] = sends && sendBases[k] ? sendBases[k] + offset : nullptr;
+        rs.sendBuffers[k] = sends ? sendBases[k] + offset : nullptr;
     float* pair[2];
     float* const* target = outputs;
     if (busInput[0]) {
@@ -639,6 +654,11 @@ void VstSamplerVoice::stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     closeVoiceStream(rs.stream);
     leaveGroup();
+    releaseNoteResources();
+}
+
+void VstSamplerVoice::releaseNoteResources()
+{
     if (countedZone) {
         countedZone->keyVoiceCount[countedKey].fetch_sub(1, std::memory_order_acq_rel);
         countedZone = nullptr;

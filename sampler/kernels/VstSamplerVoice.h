@@ -66,6 +66,8 @@ public:
 
 private:
     void endAtStart();
+    // Gives back the zone and its per-key count that a note took.
+    void releaseNoteResources();
     void chooseRoutine();
     bool routeOutputs(int32_t outputCount);
     void leaveGroup();

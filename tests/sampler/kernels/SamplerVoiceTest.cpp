@@ -390,3 +390,26 @@ TEST(SamplerVoice, RateReduction)
     // Half the voices' frames, stretched back: the pitch stays.
     EXPECT_NEAR(measurePeriod(signal), 100.0, 0.5);
 }
+
+// A voice taken over while it still fades (the pool exhausted) gives back
+// what its previous note held: per-key counts and zone references balance.
+TEST(SamplerVoice, VoiceTakenOverGivesBackItsNote)
+{
+    Engine engine(2);
+    VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+    ASSERT_NE(zone, nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    const int32_t references = zone->getRefCount();
+    for (int32_t key : {60, 61, 62, 63}) {
+        engine.noteOn(0, key);
+        engine.render(64);
+    }
+    engine.voices->killAllVoices();
+    engine.voices->collectRetiredZones();
+    int32_t counted = 0;
+    for (const auto& count : zone->keyVoiceCount)
+        counted += count.load();
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(zone->getRefCount(), references);
+}
