@@ -277,6 +277,48 @@ void VstSamplerVoices::setChannelMidiChannel(int32_t part, int32_t channel)
     rebuildMidiChannelParts();
 }
 
+void VstSamplerVoices::setChannelKeyRange(int32_t part, int32_t low, int32_t high)
+{
+    if (!validPart(part))
+        return;
+    postAllNotesOff();
+    parts[part]->setKeyRange(low, high);
+}
+
+void VstSamplerVoices::setChannelVelocityRange(int32_t part, int32_t low, int32_t high)
+{
+    if (!validPart(part))
+        return;
+    postAllNotesOff();
+    parts[part]->setVelocityRange(low, high);
+}
+
+void VstSamplerVoices::setChannelTranspose(int32_t part, int32_t semitones)
+{
+    if (!validPart(part))
+        return;
+    postAllNotesOff();
+    parts[part]->setTranspose(semitones);
+}
+
+void VstSamplerVoices::resetPart(int32_t part)
+{
+    if (!validPart(part))
+        return;
+    postAllNotesOff();
+    parts[part]->setKeyRange(0, 127);
+    parts[part]->setTranspose(0);
+    parts[part]->setMidiChannel(part);
+    rebuildMidiChannelParts();
+    postVelocityCurve(part, 0, nullptr);
+}
+
+void VstSamplerVoices::clearPartMap(int32_t part)
+{
+    if (validPart(part))
+        parts[part]->clearCells();
+}
+
 bool VstSamplerVoices::isSoloed(int32_t part) const
 {
     if (!validPart(part) || parts[part]->isMuted())
@@ -398,9 +440,33 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
             bool releaseSame = false;
             if (!evaluatePlayIf(*cell->zone, partState, key, kPlayIfNoteOn, same != nullptr, releaseSame))
                 continue;
+            // Legato: the newest held voice of the part hands its envelope
+            // states to the new one.
+            VstSample* zone = cell->zone;
+            zone->state &= ~VstSampleParameters::kStateLegatoTaken;
+            VstSamplerVoice* legatoSource = nullptr;
+            if (zone->legato > 0) {
+                for (Voice* v = getActiveHead(); v; v = v->getNext()) {
+                    if (v->getChannel() == part && v->getState() == Voice::kActive && !v->isReleased() &&
+                        !v->isNoteOffPending()) {
+                        legatoSource = samplerVoice(v);
+                        break;
+                    }
+                }
+                if (legatoSource) {
+                    zone->state |= VstSampleParameters::kStateLegatoTaken;
+                    filterEnvelopeCarry.copyState(legatoSource->getModEnvelope());
+                    ampEnvelopeCarry.copyState(legatoSource->getAmpEnvelope());
+                }
+            }
             currentCell = cell;
             Voicer::noteOn(part, key, velocity, frameOffset, noteLength);
+            Voice* started = getLastStarted();
             currentCell = nullptr;
+            if (legatoSource && started && started->getState() == Voice::kActive) {
+                samplerVoice(started)->getModEnvelope().copyState(filterEnvelopeCarry);
+                samplerVoice(started)->getAmpEnvelope().copyState(ampEnvelopeCarry);
+            }
             if (first) {
                 first = false;
                 ++noteOnCount[part][key];

@@ -53,6 +53,12 @@ public:
     void setPartProgram(int32_t part, VstPatchNode* program, bool force);
     VstPatchNode* getPartProgram(int32_t part) const;
     void setChannelMidiChannel(int32_t part, int32_t channel);
+    void setChannelKeyRange(int32_t part, int32_t low, int32_t high);
+    void setChannelVelocityRange(int32_t part, int32_t low, int32_t high);
+    void setChannelTranspose(int32_t part, int32_t semitones);
+    // Key range 0..127, transpose 0, the part's own MIDI channel, a linear velocity curve.
+    void resetPart(int32_t part);
+    void clearPartMap(int32_t part);
     void programChanged(VstPatchNode* program);
     bool isSoloed(int32_t part) const;
     void setChannelSolo(int32_t part, bool exclusive);

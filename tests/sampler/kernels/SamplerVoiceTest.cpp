@@ -413,3 +413,30 @@ TEST(SamplerVoice, VoiceTakenOverGivesBackItsNote)
     EXPECT_EQ(counted, 0);
     EXPECT_EQ(zone->getRefCount(), references);
 }
+
+// A legato zone's new note takes over the envelope of the part's held note
+// instead of starting its attack from zero.
+TEST(SamplerVoice, LegatoCarriesTheEnvelope)
+{
+    for (int32_t legato : {0, 1}) {
+        SCOPED_TRACE(legato);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->ampEnvelopeOn = 1; // the default shape: a slow attack
+        zone->legato = legato;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        for (int32_t block = 0; block < 10; ++block)
+            engine.render(512);
+        const double held = engine.newest()->getAmpEnvelope().getValue();
+        ASSERT_GT(held, 0.0);
+        engine.noteOn(0, 62);
+        const double started = engine.newest()->getAmpEnvelope().getValue();
+        if (legato)
+            EXPECT_DOUBLE_EQ(started, held);
+        else
+            EXPECT_EQ(started, 0.0);
+    }
+}
