@@ -147,7 +147,7 @@ int32_t Voicer::outputCount() const
 
 void Voicer::processEvents(vst::VstEvents* events)
 {
-    epoch.enter();
+    enterBlock();
     applyPending();
     const int32_t count = events ? events->numEvents : 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -159,7 +159,7 @@ void Voicer::processEvents(vst::VstEvents* events)
         eventDetune = statusType == 0x90 ? double(midi->detune) * 0.01 : 0.0;
         processMidiEvent(midi, statusType);
     }
-    epoch.leave();
+    leaveBlock();
 }
 
 void Voicer::processMidiEvent(const vst::VstMidiEvent* event, int32_t statusType)
@@ -283,7 +283,7 @@ Voice* Voicer::startVoice(int32_t channel, int32_t key, int32_t velocity, int32_
     Voice* voice = allocateVoice(channel, key, atHead);
     if (!voice)
         return nullptr;
-    voice->startTime = sampleCounter + frameOffset;
+    voice->startTime = int32_t(uint32_t(sampleCounter) + uint32_t(frameOffset));
     voice->released = false;
     voice->noteOffPending = false;
     voice->stolen = false;
@@ -464,6 +464,9 @@ void Voicer::noteOff(int32_t channel, int32_t key, int32_t frameOffset, bool all
 {
     if (!validChannel(channel) || !validKey(key))
         return;
+    // A frame before the block (a host's negative offset) is the block's start.
+    if (frameOffset < 0)
+        frameOffset = 0;
     ChannelState& state = channels[channel];
     for (Voice* v = activeTail; v;) {
         Voice* prev = v->prev;
@@ -736,13 +739,15 @@ void Voicer::setReleaseVelocity(double value)
 
 void Voicer::render(float** inputs, float** outputs, int32_t frames)
 {
-    epoch.enter();
+    enterBlock();
     applyPending();
     if (frames <= 0) {
-        epoch.leave();
+        leaveBlock();
         return;
     }
-    sampleCounter += frames;
+    // The counter wraps after about 13 hours at 44.1 kHz; it wraps as an
+    // unsigned count would instead of overflowing.
+    sampleCounter = int32_t(uint32_t(sampleCounter) + uint32_t(frames));
     if (polyphony != 0 && activeCount > polyphony && activeTail && !activeTail->stolen)
         stealVoice(activeTail);
 
@@ -817,7 +822,7 @@ void Voicer::render(float** inputs, float** outputs, int32_t frames)
         }
         v = next;
     }
-    epoch.leave();
+    leaveBlock();
 }
 
 void Voicer::process(float** inputs, float** outputs, int32_t frames)

@@ -485,6 +485,9 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
         keySwitch[part].store(key, std::memory_order_relaxed);
     }
     lastKey[part] = key;
+    // The note is held whether or not a zone sounds for it.
+    channels[part].velocities[key] = uint8_t(std::clamp(velocity, 0, 127));
+    channels[part].held[key >> 5] |= 1u << (key & 31);
 }
 
 void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, bool all)
