@@ -80,20 +80,6 @@ inline float smoothToward(float g, float q, float r)
     return g;
 }
 
-// 2^p from the two 65536-entry tables, |p| truncated to table steps and held
-// at the last entry from 12 octaves on.
-inline float pitchLookup(float p, const float* up, const float* down)
-{
-    constexpr float kScale = float(65536.0 / 12.0);
-    if (p < 0.0f) {
-        const float x = p * -kScale;
-        return x >= 65536.0f ? down[65535] : down[int32_t(x)];
-    }
-    const float x = p * kScale;
-    // A NaN pitch reads entry 0 rather than an index from nowhere.
-    return x >= 65536.0f ? up[65535] : x >= 0.0f ? up[int32_t(x)] : up[0];
-}
-
 // The waveshaper coefficients of a block.
 struct Shaper
 {
@@ -124,11 +110,6 @@ inline float shape(const Shaper& sh, float x, float& memory)
 
 // The two-pole state-variable stage of one channel: all four taps every
 // sample; the caller picks the heard one.
-struct TwoPoleTaps
-{
-    float notch, high, band, low;
-};
-
 inline void twoPoleStep(float x, float f, float q, float& band, float& low, float& notch, float& high)
 {
     notch = x - band;
