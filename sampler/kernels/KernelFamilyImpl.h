@@ -166,6 +166,11 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     // the others count only for a filter.
     constexpr bool kCounts = kMono || kFiltered;
 
+    if (v.channels < 1 || v.channels > kMaxRenderChannels) {
+        // No window holds such a zone; nothing of it can be read.
+        v.finishRequested = true;
+        return;
+    }
     if (!canRender(v, frames))
         return;
     const int32_t channels = kMulti ? v.channels : kLayoutChannels<L>;
