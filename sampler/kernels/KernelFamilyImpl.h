@@ -113,6 +113,13 @@ inline int32_t tapRow(const VoiceRenderState& v, int32_t c)
     return kSvfLow;
 }
 
+// The heard output of a two-pole channel; the tap holds still for a block,
+// so the choice costs no memory round trip and predicts perfectly.
+inline float pickTap(int32_t row, float notch, float high, float band, float low)
+{
+    return row == kSvfLow ? low : row == kSvfBand ? band : row == kSvfHigh ? high : notch;
+}
+
 inline void refillKernelWindow(VoiceRenderState& v, int32_t advance, int32_t kept, int32_t channels)
 {
     v.streamFrame += advance;
@@ -439,12 +446,10 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             }
             if constexpr (F == RenderFilter::twoPole) {
                 twoPoleStep(sL, svfF, svfQ, svfBand[0], svfLow[0], svfNotch[0], svfHigh[0]);
-                const float taps0[4] = {svfNotch[0], svfHigh[0], svfBand[0], svfLow[0]};
-                sL = taps0[tap[0]];
+                sL = pickTap(tap[0], svfNotch[0], svfHigh[0], svfBand[0], svfLow[0]);
                 if constexpr (kStereo) {
                     twoPoleStep(sR, svfF, svfQ, svfBand[1], svfLow[1], svfNotch[1], svfHigh[1]);
-                    const float taps1[4] = {svfNotch[1], svfHigh[1], svfBand[1], svfLow[1]};
-                    sR = taps1[tap[1]];
+                    sR = pickTap(tap[1], svfNotch[1], svfHigh[1], svfBand[1], svfLow[1]);
                 }
             } else if constexpr (F == RenderFilter::ladder) {
                 sL = ladderStep(sL, lk, ladder[0]);
@@ -489,8 +494,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                     s = shape(shaper, s, shaperMem[j]);
                 if constexpr (F == RenderFilter::twoPole) {
                     twoPoleStep(s, svfF, svfQ, svfBand[j], svfLow[j], svfNotch[j], svfHigh[j]);
-                    const float taps[4] = {svfNotch[j], svfHigh[j], svfBand[j], svfLow[j]};
-                    s = taps[tap[j]];
+                    s = pickTap(tap[j], svfNotch[j], svfHigh[j], svfBand[j], svfLow[j]);
                 } else if constexpr (F == RenderFilter::ladder) {
                     s = ladderStep(s, lk, ladder[j]);
                 } else if constexpr (F == RenderFilter::object) {

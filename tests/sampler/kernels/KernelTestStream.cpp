@@ -22,17 +22,24 @@ public:
     bool isOpen() override { return data != nullptr; }
     bool read(float* out, int32_t position, int32_t n) override
     {
-        for (int32_t f = 0; f < n; ++f) {
-            int64_t frame = int64_t(position) + f;
-            if (loopEnd > loopStart && loopStart >= 0 && frame >= loopEnd)
-                frame = loopStart + (frame - loopStart) % (loopEnd - loopStart);
-            for (int32_t c = 0; c < channels; ++c) {
-                if (frame >= 0 && frame < frames()) {
-                    out[f * channels + c] = (*data)[size_t(frame) * size_t(channels) + size_t(c)];
-                } else {
-                    out[f * channels + c] = 0.0f;
-                    failed = true;
-                }
+        const int64_t total = frames();
+        const float* src = data->data();
+        const bool loops = loopEnd > loopStart && loopStart >= 0;
+        int64_t frame = position;
+        if (loops && frame >= loopEnd)
+            frame = loopStart + (frame - loopStart) % (loopEnd - loopStart);
+        for (int32_t f = 0; f < n; ++f, ++frame) {
+            if (loops && frame >= loopEnd)
+                frame = loopStart;
+            float* to = out + f * channels;
+            if (frame >= 0 && frame < total) {
+                const float* from = src + frame * channels;
+                for (int32_t c = 0; c < channels; ++c)
+                    to[c] = from[c];
+            } else {
+                for (int32_t c = 0; c < channels; ++c)
+                    to[c] = 0.0f;
+                failed = true;
             }
         }
         return true;
