@@ -550,3 +550,40 @@ TEST(KernelFamilyTest, InterpolationByQualityAndKeptFrames)
     EXPECT_EQ(render::resolveInterp(-1, 0), render::Interp::Hold);
     EXPECT_FLOAT_EQ(render::interpolateAt(w, 1, 3, 0.9f, render::Interp::Hold), 3.0f);
 }
+
+// The dedicated filtered routines play the family kernel of the voice's
+// layout and routing count; the two-pole pair without and with the sends.
+TEST(KernelFamilyTest, FastFilteredRoutinesPlayTheFamilyKernel)
+{
+    struct Case
+    {
+        RenderRoutine fast;
+        RenderFilter filter;
+        int32_t sends; // -1 none, 1 always, 0 as the zone says
+    } cases[] = {{&renderFastSvf, RenderFilter::twoPole, -1},
+                 {&renderFastSvfSends, RenderFilter::twoPole, 1},
+                 {&renderFastLadder, RenderFilter::ladder, 0},
+                 {&renderFastFilterObject, RenderFilter::object, 0}};
+    for (const Case& c : cases) {
+        for (RenderLayout layout : {RenderLayout::mono, RenderLayout::stereo, RenderLayout::multichannel}) {
+            for (int32_t n = 0; n <= 2; ++n) {
+                VoiceSetup s;
+                s.layout = layout;
+                s.filter = c.filter;
+                s.channels = layout == RenderLayout::mono ? 1 : layout == RenderLayout::stereo ? 2 : 3;
+                s.routings = n;
+                s.sends = true;
+                TestZone zone(s);
+                const std::vector<float> sample = makeSample(400, s.channels);
+                TestVoice a(s, zone.zone, sample);
+                VoiceSetup t = s;
+                t.sends = c.sends >= 0;
+                TestVoice b(t, zone.zone, sample);
+                const RenderRun got = renderBlocks(a, kBlocks, 6, c.fast);
+                const RenderRun want = renderBlocks(b, kBlocks, 6, tableEntry(layout, c.filter, n));
+                EXPECT_EQ(got.blocks, want.blocks) << filterName(c.filter) << " " << layoutName(layout) << " " << n;
+                EXPECT_EQ(a.v.usage, b.v.usage | (c.sends < 0 ? VoiceUsage::sends : 0u));
+            }
+        }
+    }
+}
