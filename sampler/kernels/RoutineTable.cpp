@@ -1,12 +1,34 @@
 #include "sampler/kernels/RoutineTable.h"
 
+#include <cstddef>
+#include <utility>
+
+#include "sampler/kernels/KernelFamily.h"
+
 namespace {
+
+template <RenderLayout L, RenderFilter F, int32_t... N>
+constexpr void placeGroup(RoutineTable& table, std::integer_sequence<int32_t, N...>)
+{
+    ((table[std::size_t(routineIndex(L, F, N))] = &render::renderKernel<L, F, N>), ...);
+}
+
+template <RenderLayout L>
+constexpr void placeLayout(RoutineTable& table)
+{
+    constexpr auto counts = std::make_integer_sequence<int32_t, kRoutingsPerGroup>{};
+    placeGroup<L, RenderFilter::none>(table, counts);
+    placeGroup<L, RenderFilter::twoPole>(table, counts);
+    placeGroup<L, RenderFilter::ladder>(table, counts);
+    placeGroup<L, RenderFilter::object>(table, counts);
+}
 
 constexpr RoutineTable makeTable()
 {
     RoutineTable table{};
-    for (auto& entry : table)
-        entry = &renderGeneric;
+    placeLayout<RenderLayout::mono>(table);
+    placeLayout<RenderLayout::stereo>(table);
+    placeLayout<RenderLayout::multichannel>(table);
     return table;
 }
 

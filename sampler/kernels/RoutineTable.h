@@ -31,3 +31,13 @@ void renderGenericSends(VoiceRenderState& v, float* const* outputs, int32_t fram
 // One routing onto "Volume" or "Volume (2)", nothing else modulated.
 void renderSingleVolume(VoiceRenderState& v, float* const* outputs, int32_t frames);
 void renderSingleVolumeSends(VoiceRenderState& v, float* const* outputs, int32_t frames);
+
+// Filtered voices with at most two routings and none of LFO 2, noise,
+// waveshaper and glide: one routine per filter serves every layout and
+// routing count, choosing the family kernel once per block. The two-pole
+// one comes without and with the sends; the ladder and filter-object ones
+// feed the sends when the zone does.
+void renderFastSvf(VoiceRenderState& v, float* const* outputs, int32_t frames);
+void renderFastSvfSends(VoiceRenderState& v, float* const* outputs, int32_t frames);
+void renderFastLadder(VoiceRenderState& v, float* const* outputs, int32_t frames);
+void renderFastFilterObject(VoiceRenderState& v, float* const* outputs, int32_t frames);

@@ -70,7 +70,7 @@ PipelineBlock pipelineBlockStart(VoiceRenderState& v, float* const* outputs, int
         if (zone.lfo1Sync == 0.0f)
             v.lfo1->setFreeRate(double(zone.lfo1Frequency) * 30.0 * shared.rateCompensation);
         else
-            v.lfo1->setRate(1.0 - double(zone.lfo1Sync), shared.tempo, rate);
+            v.lfo1->setRate(1.0 - double(zone.lfo1Frequency), shared.tempo, rate);
         v.lfo1->render(buffers.lfo1, frames);
         block.lfo1 = buffers.lfo1;
     }
@@ -78,7 +78,7 @@ PipelineBlock pipelineBlockStart(VoiceRenderState& v, float* const* outputs, int
         if (zone.lfo2Sync == 0.0f)
             v.lfo2->setFreeRate(double(zone.lfo2Frequency) * 10.0 * shared.rateCompensation);
         else
-            v.lfo2->setRate(1.0 - double(zone.lfo2Sync), shared.tempo, rate);
+            v.lfo2->setRate(1.0 - double(zone.lfo2Frequency), shared.tempo, rate);
         v.lfo2->render(buffers.lfo2, frames);
         block.lfo2 = buffers.lfo2;
     }
