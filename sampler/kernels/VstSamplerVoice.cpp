@@ -424,6 +424,16 @@ void VstSamplerVoice::chooseRoutine()
         routine = withSends ? &renderGenericSends : &renderGeneric;
         return;
     }
+    if (rs.routingCount <= 2 && (rs.usage & VoiceUsage::filter) && !(rs.usage & 0x56) &&
+        (rs.flags & VoiceFlags::filterOn)) {
+        if (zone->filterVendor == 1)
+            routine = &renderFastFilterObject;
+        else if (zone->filterSlope >= 0.5f)
+            routine = &renderFastLadder;
+        else
+            routine = sends ? &renderFastSvfSends : &renderFastSvf;
+        return;
+    }
     const int32_t target = rs.routingCount == 1 ? zone->activeTarget[0] : -1;
     if (rs.routingCount == 1 && (target == 3 || target == 18) && !(rs.flags & VoiceFlags::modEnvelopeOn) &&
         !(rs.usage & 0x77)) {
@@ -432,8 +442,7 @@ void VstSamplerVoice::chooseRoutine()
         routine = sends ? &renderSingleVolumeSends : &renderSingleVolume;
         return;
     }
-    // Render modes 0..11 to layout and filter; the fast filtered routines
-    // are served by the kernels of the same mode.
+    // Render modes 0..11 to layout and filter.
     static constexpr int8_t kLayout[12] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 1, 0};
     static constexpr int8_t kFilter[12] = {0, 1, 2, 0, 1, 2, 0, 1, 2, 3, 3, 3};
     // A mode outside the table, or one whose layout does not fit the zone's
@@ -566,6 +575,8 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
             if (!sendBases[k])
                 rs.usage &= ~VoiceUsage::sends;
         }
+        if (!(rs.usage & VoiceUsage::sends) && routine == &renderFastSvfSends)
+            routine = &renderFastSvf;
     }
     const bool sends = (rs.usage & VoiceUsage::sends) != 0;
     for (int32_t k = 0; k < 8; ++k)
