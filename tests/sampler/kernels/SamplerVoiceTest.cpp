@@ -440,3 +440,32 @@ TEST(SamplerVoice, LegatoCarriesTheEnvelope)
             EXPECT_EQ(started, 0.0);
     }
 }
+
+// Pitch bend moves a raw-play voice by up to two semitones; a kernel voice
+// without a routing from the wheel ignores it.
+TEST(SamplerVoice, PitchBendMovesRawPlayOnly)
+{
+    struct Case
+    {
+        bool rawPlay;
+        double expectedPeriod;
+    };
+    for (const Case c : {Case{true, 100.0 / std::pow(2.0, 2.0 / 12.0)}, Case{false, 100.0}}) {
+        SCOPED_TRACE(c.rawPlay);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1, 100.0});
+        ASSERT_NE(zone, nullptr);
+        if (c.rawPlay)
+            zone->flags |= VstSampleParameters::kRawPlay;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.voices->pitchBend(0, 127, 127); // the wheel at the top
+        engine.noteOn(0, 60);
+        std::vector<float> signal;
+        for (int32_t block = 0; block < 8; ++block) {
+            engine.render(512);
+            signal.insert(signal.end(), engine.out[0].begin(), engine.out[0].end());
+        }
+        EXPECT_NEAR(measurePeriod(signal), c.expectedPeriod, 0.1);
+    }
+}
