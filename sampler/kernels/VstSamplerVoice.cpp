@@ -569,10 +569,10 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     rs.velocity = velocity;
     rs.pitchBend = pitchBend;
     if (rs.usage & VoiceUsage::sends) {
-        // Without the send buffers (their block could not be had) the note
-        // feeds no send.
+        // Without the send buffers or the zone's send levels (their memory
+        // could not be had) the note feeds no send.
         for (int32_t k = 0; k < 8; ++k) {
-            if (!sendBases[k])
+            if (!sendBases[k] || !rs.zone->sendLevels)
                 rs.usage &= ~VoiceUsage::sends;
         }
         if (!(rs.usage & VoiceUsage::sends) && routine == &renderFastSvfSends)

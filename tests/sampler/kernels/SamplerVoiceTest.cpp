@@ -469,3 +469,51 @@ TEST(SamplerVoice, PitchBendMovesRawPlayOnly)
         EXPECT_NEAR(measurePeriod(signal), c.expectedPeriod, 0.1);
     }
 }
+
+// A zone's own send levels feed the four send pairs beside its outputs; a
+// zone routed to its program's effects reaches the outputs through the
+// program's part pair, and its insert row's send levels feed the sends.
+TEST(SamplerVoice, RoutesIntoOutputsAndSends)
+{
+    for (bool throughProgram : {false, true}) {
+        SCOPED_TRACE(throughProgram);
+        Engine engine(4, 512, 4);
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        VsEffectSlots inserts(4, 4), sends(4, 4);
+        if (throughProgram) {
+            zone->output = -9; // an effect input beyond the send row: the program's insert row
+            inserts.setSendLevel(1, 0.25f);
+            inserts.updateSendFlag();
+            inserts.setOutput(0, 2);
+            engine.host.inserts = &inserts;
+            engine.host.sends = &sends;
+            engine.host.effectsActive = true;
+            engine.host.partOutput[0] = -1;
+        } else {
+            zone->usageCopy = VoiceUsage::sends;
+            zone->setSendLevel(1, 0.25f);
+            zone->usageCopy = VoiceUsage::sends;
+            zone->ampEnvelopeOn = 0;
+            engine.host.partOutput[0] = 2;
+        }
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        engine.render(512);
+        float* const* sendPairs = engine.voices->getSendBuffers();
+        int32_t mismatches = 0;
+        for (int32_t i = 0; i < 512; ++i) {
+            const float expected = voicetest::floatAt(i, 0) * 0.5f;
+            mismatches += std::fabs(engine.out[2][size_t(i)] - expected) > 1e-6f;
+            mismatches += std::fabs(engine.out[3][size_t(i)] - expected) > 1e-6f;
+            mismatches += engine.out[0][size_t(i)] != 0.0f || engine.out[1][size_t(i)] != 0.0f;
+            mismatches += std::fabs(sendPairs[2][i] - 0.25f * expected) > 1e-6f;
+            mismatches += std::fabs(sendPairs[3][i] - 0.25f * expected) > 1e-6f;
+            mismatches += sendPairs[0][i] != 0.0f;
+        }
+        EXPECT_EQ(mismatches, 0);
+        engine.host.inserts = engine.host.sends = nullptr;
+        engine.voices->killAllVoices();
+    }
+}

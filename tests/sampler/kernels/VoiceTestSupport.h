@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vst/Vst2.h"
+#include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/Alternate.h"
 #include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/VstSample.h"
@@ -62,6 +63,9 @@ public:
             keys[k] = 1;
     }
     VoiceGroup* getVoiceGroup(VstPatchNode*, int32_t group) override { return groups[group].get(); }
+    VsEffectSlots* getInsertSlots(VstPatchNode*) override { return inserts; }
+    VsEffectSlots* getSendSlots(VstPatchNode*) override { return sends; }
+    bool areEffectsActive() override { return effectsActive; }
 
     int32_t outputs = 2;
     int32_t monoOutputs = 0;
@@ -71,6 +75,9 @@ public:
     std::vector<int32_t> switchKeys;
     VoiceNodePool nodePool;
     std::unique_ptr<VoiceGroup> groups[16];
+    VsEffectSlots* inserts = nullptr;
+    VsEffectSlots* sends = nullptr;
+    bool effectsActive = false;
 };
 
 // A stereo or mono 16-bit file whose frames are known (streamingtest::floatAt),
