@@ -316,7 +316,7 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
             const double e = m >= 0.0 ? m * zone->startRange : (m + 1.0) * zone->startRange;
             if (e > 0.0)
                 start += e;
-        } else if (zone->legato == 2 && (zone->state & VstSampleParameters::kStateLegatoTaken)) {
+        } else if (zone->legato == 2 && voices->isLegatoTaken()) {
             start += zone->startRange;
         }
     }

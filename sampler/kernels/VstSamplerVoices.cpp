@@ -442,8 +442,10 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
                 continue;
             // Legato: the newest held voice of the part hands its envelope
             // states to the new one.
+            // Whether a legato source was found is kept here, not in the zone's
+            // state word, which the dispatcher thread reads while maps rebuild.
             VstSample* zone = cell->zone;
-            zone->state &= ~VstSampleParameters::kStateLegatoTaken;
+            legatoTaken = false;
             VstSamplerVoice* legatoSource = nullptr;
             if (zone->legato > 0) {
                 for (Voice* v = getActiveHead(); v; v = v->getNext()) {
@@ -454,7 +456,7 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
                     }
                 }
                 if (legatoSource) {
-                    zone->state |= VstSampleParameters::kStateLegatoTaken;
+                    legatoTaken = true;
                     filterEnvelopeCarry.copyState(legatoSource->getModEnvelope());
                     ampEnvelopeCarry.copyState(legatoSource->getAmpEnvelope());
                 }
@@ -463,6 +465,7 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
             Voicer::noteOn(part, key, velocity, frameOffset, noteLength);
             Voice* started = getLastStarted();
             currentCell = nullptr;
+            legatoTaken = false;
             if (legatoSource && started && started->getState() == Voice::kActive) {
                 samplerVoice(started)->getModEnvelope().copyState(filterEnvelopeCarry);
                 samplerVoice(started)->getAmpEnvelope().copyState(ampEnvelopeCarry);

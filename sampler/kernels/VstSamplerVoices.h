@@ -75,6 +75,8 @@ public:
 
     // ---- For the voices (audio thread) ----
     const KeyMapCell* getCurrentCell() const { return currentCell; }
+    // The zone being started takes over a held voice's envelopes (legato).
+    bool isLegatoTaken() const { return legatoTaken; }
     const VoiceRenderShared& getShared() const { return shared; }
     ISamplerVoiceHost* getHost() const { return host; }
     double getSampleRate() const { return shared.sampleRate; }
@@ -137,6 +139,7 @@ private:
     int32_t noteOnCount[kParts][128];
     uint8_t partControllers[kParts][128];
     const KeyMapCell* currentCell = nullptr;
+    bool legatoTaken = false;
     MPEProcessor filterEnvelopeCarry{44100.0};
     MPEProcessor ampEnvelopeCarry{44100.0};
     std::atomic<bool> programChangePending{false};
