@@ -57,9 +57,10 @@ TEST(SamplerVoice, RootKeyPlaysTheFileTimesTheGain)
         int32_t channels;
         float outputGain;
     };
-    for (const Case c : {Case{1, 1.0f}, Case{2, 0.5f}}) {
+    for (const Case c : {Case{1, 1.0f}, Case{2, 0.5f}, Case{4, 1.0f}}) {
         SCOPED_TRACE(c.channels);
-        Engine engine;
+        // A zone of more channels writes each to its own output.
+        Engine engine(16, 512, c.channels > 2 ? c.channels : 2);
         const WaveSpec spec{44100, c.channels};
         VstSample* zone = engine.addZone(spec);
         ASSERT_NE(zone, nullptr);
@@ -74,10 +75,11 @@ TEST(SamplerVoice, RootKeyPlaysTheFileTimesTheGain)
             engine.render(512);
             for (int32_t i = 0; i < 512; ++i) {
                 const int64_t frame = int64_t(block) * 512 + i;
-                const float left = voicetest::floatAt(frame, 0) * gain;
-                const float right = voicetest::floatAt(frame, c.channels == 2 ? 1 : 0) * gain;
-                mismatches += std::fabs(engine.out[0][size_t(i)] - left) > 1e-6f;
-                mismatches += std::fabs(engine.out[1][size_t(i)] - right) > 1e-6f;
+                for (size_t o = 0; o < engine.out.size(); ++o) {
+                    const int32_t channel = c.channels == 1 ? 0 : int32_t(o);
+                    const float expected = voicetest::floatAt(frame, channel) * gain;
+                    mismatches += std::fabs(engine.out[o][size_t(i)] - expected) > 1e-6f;
+                }
             }
         }
         EXPECT_EQ(mismatches, 0);
