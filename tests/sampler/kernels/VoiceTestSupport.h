@@ -90,12 +90,6 @@ struct WaveSpec
 };
 
 bool writeWave(const std::string& path, const WaveSpec& spec);
-inline float expectedFrame(const WaveSpec& spec, int64_t frame, int32_t channel)
-{
-    if (spec.sinePeriod > 0.0)
-        return float(int16_t(std::lround(std::sin(2.0 * M_PI * double(frame) / spec.sinePeriod) * 16000.0))) / 32768.0f;
-    return floatAt(frame, channel);
-}
 
 class Engine
 {
