@@ -12,6 +12,8 @@
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -34,6 +36,41 @@ int64_t nowMs()
 
 } // namespace
 
+// What the voices read of the plug-in. Programs reach the parts once the
+// program tree carries zones; until then the parts play nothing.
+class VstSampler::VoiceHost final : public ISamplerVoiceHost
+{
+public:
+    explicit VoiceHost(VstSampler& owner) : sampler(owner) {}
+
+    int32_t getOutputChannelCount() override { return sampler.cEffect.numOutputs; }
+    bool isMonoOutput(int32_t index) override
+    {
+        return index >= 0 && size_t(index) < sampler.outputPairFlags.size() && sampler.outputPairFlags[size_t(index)];
+    }
+    double getPartVolume(int32_t part) override { return valid(part) ? sampler.channelLevels[part] : 0.0; }
+    double getPartPan(int32_t part) override { return valid(part) ? sampler.channelPans[part] : 0.5; }
+    int32_t getPartOutput(int32_t part) override { return valid(part) ? sampler.channelOutputs[part] : -1; }
+    VstPatchNode* getPartProgram(int32_t part) override
+    {
+        return valid(part) ? sampler.getProgramPatch(sampler.channelPrograms[part]) : nullptr;
+    }
+    double getMasterVolume() override { return sampler.masterGain; }
+    double getVelocitySensitivity() override { return sampler.volumeSensitivity; }
+    double getTempo() override
+    {
+        const vst::VstTimeInfo* info = sampler.timeInfo;
+        if (info && (info->flags & vst::kVstTempoValid) && info->tempo > 0.0)
+            return info->tempo;
+        return sampler.globalTempo;
+    }
+    int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
+
+private:
+    static bool valid(int32_t part) { return part >= 0 && part < kNumChannels; }
+    VstSampler& sampler;
+};
+
 VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParameters)
 {
     for (int32_t c = 0; c < kNumChannels; ++c) {
@@ -51,12 +88,27 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
     }
     setNumInputs(0);
     setNumOutputs(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs);
+    voiceHost = std::make_unique<VoiceHost>(*this);
 }
 
 VstSampler::~VstSampler()
 {
     stopIdleTimer();
     releaseContents();
+}
+
+void VstSampler::setSampleRate(float rate)
+{
+    AudioEffectX::setSampleRate(rate);
+    if (samplerVoices)
+        samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
+}
+
+void VstSampler::setBlockSize(int32_t size)
+{
+    AudioEffectX::setBlockSize(size);
+    if (samplerVoices)
+        samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
 }
 
 intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -194,7 +246,10 @@ void VstSampler::resetPrograms()
     updateEffectFlags();
     if (voices)
         voices->killAllVoices();
-    voices = makeVoices();
+    samplerVoices = nullptr;
+    auto made = makeVoices();
+    samplerVoices = made.get();
+    voices = std::move(made);
 }
 
 void VstSampler::releaseContents()
@@ -213,7 +268,13 @@ void VstSampler::releaseContents()
     VstSamplesPoolMock::destroyPool(samplesPool);
     if (voices)
         voices->killAllVoices();
+    samplerVoices = nullptr;
     voices.reset();
+}
+
+ISamplerVoiceHost* VstSampler::getVoiceHost() const
+{
+    return voiceHost.get();
 }
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
@@ -273,7 +334,9 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
         voicer->enterBlock();
         // What other threads posted (suspend, resume) comes before this block's notes.
         voicer->applyPending();
-        if (pedal & 0x80000000u) {
+        // A pedal for a channel out of range is refused here: the sampler's
+        // voices would take it as channel 0.
+        if ((pedal & 0x80000000u) && Voicer::validChannel(int32_t((pedal >> 8) & 0xFF))) {
             const int32_t channel = int32_t((pedal >> 8) & 0xFF);
             const int32_t value = (pedal & 0x10000u) ? 127 : 0;
             switch (pedal & 0xFF) {
@@ -317,6 +380,8 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 int32_t VstSampler::processIdle()
 {
     applyPendingParameterChanges();
+    if (samplerVoices)
+        samplerVoices->collectRetiredZones();
     uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))

@@ -27,6 +27,8 @@ class MultiPointEnvelope;
 class StepEnvelope;
 class XFadeEnvelope;
 class VstSamplesPool;
+class VstSamplerVoices;
+class ISamplerVoiceHost;
 class VstFileStream;
 class Voicer;
 class VstMemoryStream;
@@ -50,6 +52,8 @@ public:
     void resume() override;
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t size) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     int32_t processEvents(vst::VstEvents* events) override;
     virtual void process(float** inputs, float** outputs, int32_t frames);
@@ -125,6 +129,8 @@ public:
     void queuePedal(int32_t kind, int32_t channel, bool on);
 
     bool programsExist() const { return root != nullptr; }
+    // The sampler's voices (the allocator below); null before effOpen.
+    VstSamplerVoices* getVoices() const { return samplerVoices; }
     VstSamplerPatch* getProgramPatch(int32_t program) const;
     int32_t getChannelProgram(int32_t channel) const { return channelPrograms[channel]; }
     int32_t getBusCount() const { return int32_t(busFlags.size()); }
@@ -235,7 +241,8 @@ protected:
     void makeTemplateZone();
     void dropTemplateZone();
     // The allocator, whose controller handling ends in applyMidiController.
-    std::unique_ptr<Voicer> makeVoices();
+    std::unique_ptr<VstSamplerVoices> makeVoices();
+    ISamplerVoiceHost* getVoiceHost() const;
 
     virtual bool setOutputConfiguration();
     virtual bool resetAll();
@@ -267,6 +274,13 @@ protected:
     std::atomic<uint32_t> noteQueueRead{0};
     // Pending pedal packed into one word: bit 31 pending, bit 16 on, bits 8-15 channel, bits 0-7 kind.
     std::atomic<uint32_t> pendingPedal{0};
+
+    // What the voices read of the plug-in; made with the plug-in.
+    class VoiceHost;
+    std::unique_ptr<VoiceHost> voiceHost;
+    // `voices` as the sampler's voices; set up again when the host changes
+    // the rate or block size.
+    VstSamplerVoices* samplerVoices = nullptr;
 
     std::unique_ptr<VstSamplerPatch> root;
     // Read by the audio thread; replaced programs are freed only after it

@@ -14,6 +14,8 @@
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -80,16 +82,18 @@ VstSample* readingZone(VstSamplerPatch* program, int32_t j)
 }
 
 // Controllers go on to the assignment table once the voices have taken them.
-class ControllerVoicer : public Voicer
+class ControllerVoicer : public VstSamplerVoices
 {
 public:
-    ControllerVoicer(VstSampler* plugin, int32_t voiceCount)
-        : Voicer(plugin, plugin->getAeffect(), voiceCount), sampler(plugin)
+    ControllerVoicer(VstSampler* plugin, ISamplerVoiceHost* host, VstSamplesPool* pool, int32_t voiceCount)
+        : VstSamplerVoices(host, plugin->getAeffect(), pool, voiceCount, plugin->getSampleRate(),
+                           plugin->getBlockSize()),
+          sampler(plugin)
     {
     }
     void controller(int32_t channel, int32_t number, int32_t value, int32_t frameOffset) override
     {
-        Voicer::controller(channel, number, value, frameOffset);
+        VstSamplerVoices::controller(channel, number, value, frameOffset);
         sampler->applyMidiController(channel, number, value);
     }
 
@@ -99,9 +103,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Voicer> VstSampler::makeVoices()
+std::unique_ptr<VstSamplerVoices> VstSampler::makeVoices()
 {
-    return std::make_unique<ControllerVoicer>(this, kDefaultVoiceCount);
+    return std::make_unique<ControllerVoicer>(this, getVoiceHost(), samplesPool, kDefaultVoiceCount);
 }
 
 std::string VstSampler::controllerFilePath()

@@ -1,0 +1,595 @@
+#pragma once
+// The render kernel family, defined: one template over the sample layout (mono,
+// stereo, multichannel), the filter (none, two-pole, ladder, filter object)
+// and the number of per-sample routings (0..12). Each translation unit
+// Kernel<Layout><Filter>.cpp instantiates the thirteen kernels of one
+// layout and filter; the routine table (RoutineTable.cpp) collects them.
+//
+// A kernel runs the shared block start (VoicePipeline), its filter's block
+// values and first-block set-up, the per-sample loop, and the block end.
+// The voice's running values live in locals for the loop and go back into
+// the voice once per block; only the cells that routings read or write are
+// touched in memory per sample, and only by kernels that have routings.
+
+#include <cstdint>
+
+#include "sampler/engine/PitchRatio.h"
+#include "sampler/engine/VoiceFilter.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/kernels/KernelFamily.h"
+#include "sampler/kernels/KernelStages.h"
+#include "sampler/kernels/VoicePipeline.h"
+#include "sampler/kernels/VoiceRenderState.h"
+
+namespace render {
+
+// Source slots the kernels keep up to date.
+inline constexpr int32_t kSourceOff = 0;
+inline constexpr int32_t kSourceLfo1 = 1;
+inline constexpr int32_t kSourceLfo2 = 2;
+inline constexpr int32_t kSourceOutput = 11;
+inline constexpr int32_t kSourceModEnvelope = 12;
+inline constexpr int32_t kSourceAmpEnvelope = 13;
+inline constexpr int32_t kSourceGlide = 16;
+inline constexpr int32_t kSourceNoise = 17;
+
+// The filter values a voice keeps from block to block (VoiceRenderState's
+// filterTemp and ladderTemp).
+inline constexpr int32_t kFilterEnvDepth = 0;
+inline constexpr int32_t kFilterRateScale = 1;
+inline constexpr int32_t kFilterFrequency = 2; // two-pole f, ladder cutoff, filter-object hertz
+inline constexpr int32_t kFilterDamping = 3;   // two-pole q, ladder resonance, filter-object resonance
+inline constexpr int32_t kLadderPole = 0;
+inline constexpr int32_t kLadderGain = 1;
+inline constexpr int32_t kLadderFeedbackGain = 2;
+inline constexpr int32_t kLadderLastCutoff = 3;
+inline constexpr int32_t kLadderLastResonance = 4;
+
+// Rows of svfState.
+inline constexpr int32_t kSvfNotch = 0;
+inline constexpr int32_t kSvfHigh = 1;
+inline constexpr int32_t kSvfBand = 2;
+inline constexpr int32_t kSvfLow = 3;
+
+// The channels each layout serves; the filter objects of a voice cover six.
+template <RenderLayout L>
+inline constexpr int32_t kLayoutChannels = L == RenderLayout::mono ? 1 : L == RenderLayout::stereo ? 2 : kMaxRenderChannels;
+
+// The filter's cutoff input in its own units before limits.
+inline float filterControl(const VoiceRenderState& v, float env)
+{
+    return ((v.cutoffMod + v.filterCoefficient) + env * v.filterTemp[kFilterEnvDepth]);
+}
+
+inline void refreshTwoPole(VoiceRenderState& v, float env)
+{
+    v.filterTemp[kFilterFrequency] = clampTwoPoleCutoff(filterControl(v, env) * v.filterTemp[kFilterRateScale]);
+    v.filterTemp[kFilterDamping] = clampUnit(1.0f - (v.resonanceMod + v.filterDamping));
+}
+
+inline void refreshLadder(VoiceRenderState& v, float env, bool always)
+{
+    const float f = clampLadderCutoff(filterControl(v, env) * v.filterTemp[kFilterRateScale]);
+    const float r = clampLadderResonance(v.resonanceMod + v.filterDamping);
+    v.filterTemp[kFilterFrequency] = f;
+    v.filterTemp[kFilterDamping] = r;
+    if (always || f != v.ladderTemp[kLadderLastCutoff] || r != v.ladderTemp[kLadderLastResonance]) {
+        LadderCoefficients k;
+        ladderCoefficients(f, r, k);
+        v.ladderTemp[kLadderPole] = k.pole;
+        v.ladderTemp[kLadderGain] = k.gain;
+        v.ladderTemp[kLadderFeedbackGain] = k.feedbackGain;
+        v.ladderTemp[kLadderLastCutoff] = f;
+        v.ladderTemp[kLadderLastResonance] = r;
+    }
+}
+
+// The filter object takes hertz: 18000 × c³ of the control c. The filter
+// objects run at the voice's own rate, so a voice rendering at a reduced
+// rate scales the hertz by the rate's inverse once, after the cube; scaling
+// c before the cube would raise the cutoff by the cube of that factor.
+inline void refreshObjectValues(VoiceRenderState& v, float env)
+{
+    const float c = filterControl(v, env);
+    v.filterTemp[kFilterFrequency] = (((c * 18000.0f) * c) * c) * v.filterTemp[kFilterRateScale];
+    v.filterTemp[kFilterDamping] = v.resonanceMod + v.filterDamping;
+}
+
+inline void handObjectValues(const VoiceRenderState& v, VoiceFilter& filter)
+{
+    filter.setCutoff(v.filterTemp[kFilterFrequency]);
+    filter.setResonance(v.filterTemp[kFilterDamping]);
+}
+
+// The row of svfState that channel c's tap points at; anything else (an
+// unset tap, a tap left on another filter's state) hears the low-pass.
+inline int32_t tapRow(const VoiceRenderState& v, int32_t c)
+{
+    const float* tap = v.svfOutput[c];
+    for (int32_t row = 0; row < 4; ++row) {
+        if (tap == &v.svfState[row][c])
+            return row;
+    }
+    return kSvfLow;
+}
+
+// The heard output of a two-pole channel; the tap holds still for a block,
+// so the choice costs no memory round trip and predicts perfectly.
+inline float pickTap(int32_t row, float notch, float high, float band, float low)
+{
+    return row == kSvfLow ? low : row == kSvfBand ? band : row == kSvfHigh ? high : notch;
+}
+
+inline void refillKernelWindow(VoiceRenderState& v, int32_t advance, int32_t kept, int32_t channels)
+{
+    v.streamFrame += advance;
+    float* w = v.window;
+    const int32_t keep = kept * channels;
+    const int32_t shift = advance * channels;
+    for (int32_t j = 0; j < keep; ++j)
+        w[j] = w[j + shift];
+    v.readStream(w + keep, v.streamFrame, advance);
+}
+
+// Routing pointers a kernel follows are never null: an unbound one reads and
+// writes the spare cell behind source 0.
+template <int32_t N>
+inline void bindRoutingCells(VoiceRenderState& v)
+{
+    float* spare = &v.sourceValues[kSourceOff];
+    for (int32_t k = 0; k < kMaxRoutings; ++k) {
+        if (k >= N && k >= v.routingCount)
+            break;
+        if (!v.routingSource[k])
+            v.routingSource[k] = spare;
+        if (!v.routingDepth[k])
+            v.routingDepth[k] = spare;
+        if (!v.routingTarget[k])
+            v.routingTarget[k] = spare;
+    }
+}
+
+template <int32_t N>
+inline void routingStep(float* const* target, float* const* depth, float* const* source)
+{
+    if constexpr (N > 0) {
+        for (int32_t k = 1; k < N; ++k)
+            *target[k] = 0.0f;
+        *target[0] = (*depth[0] * 2.0f - 1.0f) * *source[0];
+        for (int32_t k = 1; k < N; ++k)
+            *target[k] = (*depth[k] * 2.0f - 1.0f) * *source[k] + *target[k];
+    }
+}
+
+template <RenderLayout L, RenderFilter F, int32_t N>
+void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
+{
+    static_assert(N >= 0 && N <= kMaxRoutings);
+    constexpr bool kMono = L == RenderLayout::mono;
+    constexpr bool kStereo = L == RenderLayout::stereo;
+    constexpr bool kMulti = L == RenderLayout::multichannel;
+    constexpr bool kFiltered = F != RenderFilter::none;
+    // Mono kernels pace their level measure (and filter) by the counter;
+    // the others count only for a filter.
+    constexpr bool kCounts = kMono || kFiltered;
+
+    if (v.channels < 1 || v.channels > kMaxRenderChannels) {
+        // No window holds such a zone; nothing of it can be read.
+        v.finishRequested = true;
+        return;
+    }
+    if (!canRender(v, frames))
+        return;
+    const int32_t channels = kMulti ? v.channels : kLayoutChannels<L>;
+    if (channels != v.channels) {
+        // A window laid out for another layout: nothing this kernel reads
+        // would be the sample. The voice ends rather than sound wrong.
+        v.finishRequested = true;
+        return;
+    }
+    // The filter objects cover six channels; further ones play unfiltered.
+    const int32_t objectChannels = channels < kVoiceFilterCount ? channels : kVoiceFilterCount;
+    if constexpr (F == RenderFilter::object) {
+        if (!v.filters) {
+            v.finishRequested = true;
+            return;
+        }
+    }
+    bindRoutingCells<N>(v);
+
+    const bool first = (v.flags & VoiceFlags::firstBlock) != 0;
+    const PipelineBlock block = pipelineBlockStart(v, outputs, frames);
+    const VstSample& zone = *v.zone;
+
+    if constexpr (kFiltered) {
+        const double rateFactor = v.shared->rateFactor;
+        v.filterTemp[kFilterRateScale] = float(rateFactor > 0.0 ? 1.0 / rateFactor : 1.0);
+        v.filterTemp[kFilterEnvDepth] = float(double(zone.dcfAmount) * 2.0 - 1.0);
+        if (first) {
+            v.peakCounter = 0;
+            const float env = v.sourceValues[kSourceModEnvelope];
+            // The filter's memory starts clear whatever the note start left.
+            if constexpr (F == RenderFilter::twoPole) {
+                for (int32_t c = 0; c < channels; ++c)
+                    v.svfState[0][c] = v.svfState[1][c] = v.svfState[2][c] = v.svfState[3][c] = 0.0f;
+                refreshTwoPole(v, env);
+            } else if constexpr (F == RenderFilter::ladder) {
+                for (int32_t c = 0; c < channels; ++c) {
+                    for (int32_t row = 0; row < 9; ++row)
+                        v.ladderState[row][c] = 0.0f;
+                    v.ladderState[9][c] = kLadderStartFeedback;
+                }
+                refreshLadder(v, env, true);
+            } else {
+                refreshObjectValues(v, env);
+                for (int32_t c = 0; c < objectChannels; ++c) {
+                    handObjectValues(v, v.filters[c]);
+                    v.filters[c].reset();
+                }
+            }
+        }
+    }
+
+    // ---- Block constants ----
+    int32_t advance = v.windowFrames;
+    if (advance < 1 || advance > kVoiceWindowFrames)
+        advance = kVoiceWindowFrames;
+    const float windowEnd = float(advance);
+    int32_t kept = v.keptFrames;
+    kept = kept < 0 ? 0 : kept > 3 ? 3 : kept;
+    const Interp interp = resolveInterp(v.quality, kept);
+    float step = v.blockStep;
+    step = step > windowEnd ? windowEnd : step >= 0.0f ? step : 0.0f;
+    const bool pitchPerSample = (v.usage & VoiceUsage::pitchPerSample) != 0;
+    const float blockPitch = v.blockPitch;
+    const float stepScale = v.stepScale;
+    const bool shaperOn = block.shaperOn;
+    Shaper shaper;
+    shaper.stateCoef = block.shaper[0];
+    shaper.mixCoef = block.shaper[1];
+    shaper.invDrive = block.shaper[2];
+    shaper.gainCoef = block.shaper[3];
+    shaper.table = zone.shaperTable;
+    const float* const sendLevels = zone.sendLevels;
+    bool sends = (v.usage & VoiceUsage::sends) != 0 && sendLevels;
+    for (float* b : v.sendBuffers)
+        sends = sends && b;
+    float* const* const sendBuf = v.sendBuffers;
+    float* const busL = block.busA;
+    float* const busR = block.busB;
+    int32_t bus[kLayoutChannels<L>];
+    for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
+        bus[j] = v.outputIndex[j];
+
+    const float baseL = v.baseGainLeft;
+    const float baseR = v.baseGainRight;
+    const float rate = v.smoothingRate;
+    const float anti = v.antiDenormal;
+    const float* const w = v.window;
+    const float glideIncrement = v.glideIncrement;
+    const float glideTarget = v.glideTarget;
+    const float glideDirection = v.glideDirection;
+
+    float* rTarget[N > 0 ? N : 1];
+    float* rDepth[N > 0 ? N : 1];
+    float* rSource[N > 0 ? N : 1];
+    for (int32_t k = 0; k < N; ++k) {
+        rTarget[k] = v.routingTarget[k];
+        rDepth[k] = v.routingDepth[k];
+        rSource[k] = v.routingSource[k];
+    }
+
+    // ---- Running values ----
+    float pos = v.position;
+    if (!(pos >= 0.0f))
+        pos = 0.0f;
+    if (pos > 2.0f * windowEnd)
+        pos = windowEnd;
+    float gainL = v.smoothedGainLeft;
+    float gainR = v.smoothedGainRight;
+    double level = v.level;
+    uint8_t counter = v.peakCounter;
+    float lfo1 = v.sourceValues[kSourceLfo1];
+    float lfo2 = v.sourceValues[kSourceLfo2];
+    float noise = v.sourceValues[kSourceNoise];
+    float modEnv = v.sourceValues[kSourceModEnvelope];
+    float ampEnv = v.sourceValues[kSourceAmpEnvelope];
+    float stepValue = v.stepValue;
+    float output = v.sourceValues[kSourceOutput];
+    float glide = v.sourceValues[kSourceGlide];
+    float volumeMod = v.volumeMod;
+    float volume2Mod = v.volume2Mod;
+    float pitchMod = v.pitchMod;
+    float product = v.modulationGain;
+    float fraction = v.fraction;
+    const float panBlock = v.panMod;
+
+    float shaperMem[kLayoutChannels<L>];
+    for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
+        shaperMem[j] = v.shaperState[j];
+
+    // Filter states in locals.
+    [[maybe_unused]] float svfBand[kLayoutChannels<L>];
+    [[maybe_unused]] float svfLow[kLayoutChannels<L>];
+    [[maybe_unused]] float svfNotch[kLayoutChannels<L>];
+    [[maybe_unused]] float svfHigh[kLayoutChannels<L>];
+    [[maybe_unused]] int32_t tap[kLayoutChannels<L>];
+    [[maybe_unused]] float svfF = v.filterTemp[kFilterFrequency];
+    [[maybe_unused]] float svfQ = v.filterTemp[kFilterDamping];
+    [[maybe_unused]] LadderChannel ladder[kLayoutChannels<L>];
+    [[maybe_unused]] LadderCoefficients lk;
+    if constexpr (F == RenderFilter::twoPole) {
+        for (int32_t c = 0; c < channels; ++c) {
+            svfNotch[c] = v.svfState[kSvfNotch][c];
+            svfHigh[c] = v.svfState[kSvfHigh][c];
+            svfBand[c] = v.svfState[kSvfBand][c];
+            svfLow[c] = v.svfState[kSvfLow][c];
+            tap[c] = tapRow(v, c);
+        }
+    } else if constexpr (F == RenderFilter::ladder) {
+        for (int32_t c = 0; c < channels; ++c) {
+            ladder[c].prevIn[0] = v.ladderState[0][c];
+            for (int32_t s = 0; s < 4; ++s)
+                ladder[c].out[s] = v.ladderState[5 + s][c];
+            for (int32_t s = 1; s < 4; ++s)
+                ladder[c].prevIn[s] = ladder[c].out[s - 1];
+            ladder[c].feedback = v.ladderState[9][c];
+        }
+        lk.pole = v.ladderTemp[kLadderPole];
+        lk.gain = v.ladderTemp[kLadderGain];
+        lk.feedbackGain = v.ladderTemp[kLadderFeedbackGain];
+    }
+    [[maybe_unused]] VoiceFilter* const filters = v.filters;
+
+    const float* const noiseBlock = block.noise;
+    const float* const lfo1Block = block.lfo1;
+    const float* const lfo2Block = block.lfo2;
+    const float* const modBlock = block.modEnvelope;
+    const float* const ampBlock = block.ampEnvelope;
+    const float* const stepBlock = block.stepEnvelope;
+
+    for (int32_t i = 0; i < frames; ++i) {
+        if (pos >= windowEnd) {
+            refillKernelWindow(v, advance, kept, channels);
+            pos -= windowEnd;
+        }
+        const int32_t k = int32_t(pos) & (kVoiceWindowFrames - 1);
+
+        // Sources of this sample.
+        if (noiseBlock)
+            noise = noiseBlock[i];
+        lfo1 = lfo1Block ? lfo1Block[i] : 0.0f;
+        lfo2 = lfo2Block ? lfo2Block[i] : 0.0f;
+        if (modBlock)
+            modEnv = modBlock[i];
+        if (ampBlock)
+            ampEnv = ampBlock[i];
+        if (stepBlock)
+            stepValue = stepBlock[i];
+
+        float pan = panBlock;
+        if constexpr (N > 0) {
+            v.sourceValues[kSourceNoise] = noise;
+            v.sourceValues[kSourceLfo1] = lfo1;
+            v.sourceValues[kSourceLfo2] = lfo2;
+            v.sourceValues[kSourceModEnvelope] = modEnv;
+            v.sourceValues[kSourceAmpEnvelope] = ampEnv;
+            v.stepValue = stepValue;
+            v.volume2Mod = 0.0f;
+            v.volumeMod = 0.0f;
+            v.pitchMod = 0.0f;
+            routingStep<N>(rTarget, rDepth, rSource);
+            volumeMod = v.volumeMod;
+            volume2Mod = v.volume2Mod;
+            pitchMod = v.pitchMod;
+            pan = v.panMod;
+        } else {
+            volumeMod = 0.0f;
+            volume2Mod = 0.0f;
+            pitchMod = 0.0f;
+        }
+        if (glideIncrement != 0.0f) {
+            if (glideTarget > glide)
+                glide += glideIncrement;
+            pitchMod += glideDirection * glide;
+        }
+        if constexpr (N > 0)
+            v.sourceValues[kSourceGlide] = glide;
+
+        volumeMod = float(double(volumeMod) + 1.0);
+        volume2Mod = float(double(volume2Mod) + 1.0);
+        product = volume2Mod * volumeMod;
+        const float targetL = float((1.0 - double(pan)) * double(product * baseL));
+        const float targetR = float(double(product * baseR) * (double(pan) + 1.0));
+        gainL = smoothToward(targetL, gainL, rate);
+        gainR = smoothToward(targetR, gainR, rate);
+        const float gL = ampEnv * gainL;
+        const float gR = ampEnv * gainR;
+
+        bool tick = false;
+        if constexpr (kCounts) {
+            const uint8_t c0 = counter;
+            counter = uint8_t(c0 + 1);
+            if (c0 > 31) {
+                counter = 0;
+                tick = true;
+                if constexpr (F == RenderFilter::twoPole) {
+                    refreshTwoPole(v, modEnv);
+                    svfF = v.filterTemp[kFilterFrequency];
+                    svfQ = v.filterTemp[kFilterDamping];
+                } else if constexpr (F == RenderFilter::ladder) {
+                    refreshLadder(v, modEnv, false);
+                    lk.pole = v.ladderTemp[kLadderPole];
+                    lk.gain = v.ladderTemp[kLadderGain];
+                    lk.feedbackGain = v.ladderTemp[kLadderFeedbackGain];
+                } else if constexpr (F == RenderFilter::object) {
+                    refreshObjectValues(v, modEnv);
+                    if constexpr (!kMulti) {
+                        handObjectValues(v, filters[0]);
+                        filters[0].restartSmoothing();
+                    }
+                }
+            }
+        }
+
+        fraction = pos - float(int32_t(pos));
+
+        if constexpr (!kMulti) {
+            float sL = interpolateAt(w, channels, k, fraction, interp) + anti;
+            [[maybe_unused]] float sR = 0.0f;
+            if constexpr (kStereo)
+                sR = interpolateAt(w + 1, 2, k, fraction, interp) + anti;
+            if (shaperOn) {
+                sL = shape(shaper, sL, shaperMem[0]);
+                if constexpr (kStereo)
+                    sR = shape(shaper, sR, shaperMem[1]);
+            }
+            if constexpr (F == RenderFilter::twoPole) {
+                twoPoleStep(sL, svfF, svfQ, svfBand[0], svfLow[0], svfNotch[0], svfHigh[0]);
+                sL = pickTap(tap[0], svfNotch[0], svfHigh[0], svfBand[0], svfLow[0]);
+                if constexpr (kStereo) {
+                    twoPoleStep(sR, svfF, svfQ, svfBand[1], svfLow[1], svfNotch[1], svfHigh[1]);
+                    sR = pickTap(tap[1], svfNotch[1], svfHigh[1], svfBand[1], svfLow[1]);
+                }
+            } else if constexpr (F == RenderFilter::ladder) {
+                sL = ladderStep(sL, lk, ladder[0]);
+                if constexpr (kStereo)
+                    sR = ladderStep(sR, lk, ladder[1]);
+            } else if constexpr (F == RenderFilter::object) {
+                if constexpr (kStereo)
+                    filters[0].processStereo(sL, sR);
+                else
+                    filters[0].processMono(sL);
+            }
+            output = sL;
+            if constexpr (N > 0)
+                v.sourceValues[kSourceOutput] = output;
+            float outL, outR;
+            if constexpr (kStereo) {
+                outL = sL * gL;
+                outR = sR * gR;
+            } else {
+                outL = sL * gL;
+                outR = sL * gR;
+            }
+            if (!kMono || tick) {
+                if (double(outL) > level)
+                    level = outL;
+                if (double(outR) > level)
+                    level = outR;
+            }
+            busL[i] += outL;
+            busR[i] += outR;
+            if (sends) {
+                for (int32_t s = 0; s < 4; ++s) {
+                    const float e = sendLevels[s];
+                    sendBuf[2 * s][i] += e * outL;
+                    sendBuf[2 * s + 1][i] += e * outR;
+                }
+            }
+        } else {
+            for (int32_t j = 0; j < channels; ++j) {
+                float s = interpolateAt(w + j, channels, k, fraction, interp) + anti;
+                if (shaperOn)
+                    s = shape(shaper, s, shaperMem[j]);
+                if constexpr (F == RenderFilter::twoPole) {
+                    twoPoleStep(s, svfF, svfQ, svfBand[j], svfLow[j], svfNotch[j], svfHigh[j]);
+                    s = pickTap(tap[j], svfNotch[j], svfHigh[j], svfBand[j], svfLow[j]);
+                } else if constexpr (F == RenderFilter::ladder) {
+                    s = ladderStep(s, lk, ladder[j]);
+                } else if constexpr (F == RenderFilter::object) {
+                    if (j < objectChannels) {
+                        if (tick) {
+                            handObjectValues(v, filters[j]);
+                            filters[j].restartSmoothing();
+                        }
+                        filters[j].processMono(s);
+                    }
+                }
+                output = s;
+                // Each channel takes the gain of its side of the output pair
+                // it belongs to, so the zone's pan balances the channels
+                // instead of silencing all of them with the left side.
+                const float out = s * ((j & 1) ? gR : gL);
+                if (double(out) > level)
+                    level = out;
+                outputs[bus[j]][i] += out;
+                if (sends && j < 2) {
+                    for (int32_t p = 0; p < 4; ++p)
+                        sendBuf[2 * p + j][i] += sendLevels[p] * out;
+                }
+            }
+            if constexpr (N > 0)
+                v.sourceValues[kSourceOutput] = output;
+        }
+
+        if (pitchPerSample) {
+            float r = pitchRatio(blockPitch + pitchMod) * stepScale;
+            r = r > windowEnd ? windowEnd : r >= 0.0f ? r : 0.0f;
+            pos += r;
+        } else {
+            pos += step;
+        }
+    }
+
+    // ---- Write-back ----
+    v.position = pos;
+    v.smoothedGainLeft = gainL;
+    v.smoothedGainRight = gainR;
+    v.level = level;
+    v.peakCounter = counter;
+    v.fraction = fraction;
+    v.sourceValues[kSourceLfo1] = lfo1;
+    v.sourceValues[kSourceLfo2] = lfo2;
+    v.sourceValues[kSourceNoise] = noise;
+    v.sourceValues[kSourceModEnvelope] = modEnv;
+    v.sourceValues[kSourceAmpEnvelope] = ampEnv;
+    v.sourceValues[kSourceOutput] = output;
+    v.sourceValues[kSourceGlide] = glide;
+    v.stepValue = stepValue;
+    if (frames > 0) {
+        v.volumeMod = volumeMod;
+        v.volume2Mod = volume2Mod;
+        v.pitchMod = pitchMod;
+        v.modulationGain = product;
+    }
+    for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
+        v.shaperState[j] = shaperMem[j];
+    if constexpr (F == RenderFilter::twoPole) {
+        for (int32_t c = 0; c < channels; ++c) {
+            v.svfState[kSvfNotch][c] = svfNotch[c];
+            v.svfState[kSvfHigh][c] = svfHigh[c];
+            v.svfState[kSvfBand][c] = svfBand[c];
+            v.svfState[kSvfLow][c] = svfLow[c];
+        }
+    } else if constexpr (F == RenderFilter::ladder) {
+        for (int32_t c = 0; c < channels; ++c) {
+            v.ladderState[0][c] = ladder[c].prevIn[0];
+            for (int32_t s = 1; s < 4; ++s)
+                v.ladderState[s][c] = ladder[c].prevIn[s];
+            v.ladderState[4][c] = ladder[c].out[2];
+            for (int32_t s = 0; s < 4; ++s)
+                v.ladderState[5 + s][c] = ladder[c].out[s];
+            v.ladderState[9][c] = ladder[c].feedback;
+        }
+    }
+    endBlock(v);
+}
+
+} // namespace render
+
+// Each Kernel<Layout><Filter>.cpp instantiates its thirteen kernels here.
+#define TESSEL_INSTANTIATE_KERNELS(L, F)                                                                         \
+    template void render::renderKernel<L, F, 0>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 1>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 2>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 3>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 4>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 5>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 6>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 7>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 8>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 9>(VoiceRenderState&, float* const*, int32_t);                      \
+    template void render::renderKernel<L, F, 10>(VoiceRenderState&, float* const*, int32_t);                     \
+    template void render::renderKernel<L, F, 11>(VoiceRenderState&, float* const*, int32_t);                     \
+    template void render::renderKernel<L, F, 12>(VoiceRenderState&, float* const*, int32_t);

@@ -1,0 +1,3 @@
+#include "sampler/kernels/KernelFamilyImpl.h"
+
+TESSEL_INSTANTIATE_KERNELS(RenderLayout::mono, RenderFilter::none)
