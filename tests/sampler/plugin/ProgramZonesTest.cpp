@@ -420,6 +420,16 @@ TEST_F(ProgramZonesTest, RelativeZoneEdits)
     EXPECT_NEAR(high->getParameter(0), 1.0f, 1e-6) << "clamped to 1";
     sampler->endZoneGesture();
 
+    // An envelope point's level (147: level of the first envelope's point 1) edits proportionally too.
+    reference->setParameter(147, 0.5f);
+    low->setParameter(147, 0.2f);
+    high->setParameter(147, 0.8f);
+    sampler->beginZoneGesture();
+    sampler->setZoneParameter(147, 0.75f);
+    EXPECT_NEAR(low->getParameter(147), 0.6f, 1e-5);
+    EXPECT_NEAR(high->getParameter(147), 0.9f, 1e-5);
+    sampler->endZoneGesture();
+
     // An unselected edit zone still takes the value.
     sampler->setRelativeEditMode(false);
     sampler->setEditSample(unselected);
