@@ -162,12 +162,21 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
     return ok;
 }
 
-bool VstSampler::saveBankChunk(VstFileStream& stream)
+bool VstSampler::saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* list)
 {
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    const int32_t count = getUsedProgramCount(true);
+    std::vector<VstSamplerPatch*> written;
+    if (list) {
+        for (int32_t p = 0; p < kNumPrograms; ++p)
+            if (list[p])
+                written.push_back(list[p]);
+    } else {
+        for (int32_t p = 0; p < getUsedProgramCount(true); ++p)
+            written.push_back(getProgramPatch(p));
+    }
+    const int32_t count = int32_t(written.size());
     VstStreamSizeField size(content);
     bool ok = content.writeInt32(vst::fourCC("Tess")) && size.beginWrite() && content.writeInt32(kBankVersion) &&
               content.writeInt32(0) && content.writeInt32(kHeaderSize - 8);
@@ -178,7 +187,7 @@ bool VstSampler::saveBankChunk(VstFileStream& stream)
         ok = ok && content.writeInt32(value);
     ok = ok && writeFiller(content, kHeaderSize) && writeGlobalSection(content);
     for (int32_t p = 0; ok && p < count; ++p)
-        ok = getProgramPatch(p)->writeToStream(content, p);
+        ok = written[size_t(p)]->writeToStream(content, list ? written[size_t(p)]->programNumber : p);
     ok = ok && size.endWrite() >= 0;
     return ok && writer.write();
 }
@@ -347,6 +356,43 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     }
 }
 
+bool VstSampler::loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups,
+                                  VstSamplerPatch* const* list)
+{
+    // All records are read before any patch changes.
+    std::vector<std::unique_ptr<VstSamplerPatch>> read;
+    loadingProgram = loadingBank = true;
+    bool ok = true;
+    for (int32_t p = 0; ok && p < count; ++p) {
+        auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
+        ok = fresh->readFromStream(stream, voiceGroups);
+        read.push_back(std::move(fresh));
+    }
+    loadingProgram = loadingBank = false;
+    if (!ok)
+        return false;
+    size_t next = 0;
+    for (int32_t slot = 0; slot < kNumPrograms && next < read.size(); ++slot) {
+        VstSamplerPatch* target = list[slot];
+        if (!target)
+            continue;
+        int32_t number = -1;
+        for (int32_t p = 0; p < kNumPrograms && number < 0; ++p)
+            if (getProgramPatch(p) == target)
+                number = p;
+        // A program the audio thread may play is replaced whole; other patches take a copy.
+        if (number >= 0) {
+            VstSamplerPatch* installed = replaceProgram(number, std::move(read[next]));
+            installed->loadSamples();
+        } else {
+            target->copyFrom(*read[next]);
+        }
+        ++next;
+    }
+    updateEffectFlags();
+    return true;
+}
+
 std::unique_ptr<VstSamplerPatch> VstSampler::makeRoot() const
 {
     auto fresh = std::make_unique<VstSamplerPatch>("ROOT PATCH", nullptr, samplesPool);
@@ -354,7 +400,7 @@ std::unique_ptr<VstSamplerPatch> VstSampler::makeRoot() const
     return fresh;
 }
 
-bool VstSampler::loadBankChunk(VstFileStream& source)
+bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* list)
 {
     VstChunkReader reader(source);
     if (!reader.isComplete())
@@ -380,11 +426,21 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
         return false;
 
     GlobalSection global;
-    if (!readGlobalSection(stream, global))
+    if (list) {
+        // Into given patches: the global settings stay as they are.
+        int32_t globalTag = 0, globalSize = 0;
+        const int64_t at = stream.tell();
+        if (!stream.readInt32(&globalTag) || globalTag != kGlobalTag || !stream.readInt32(&globalSize) ||
+            globalSize < 0 || !seekWithin(stream, at + 8 + int64_t(globalSize)))
+            return false;
+    } else if (!readGlobalSection(stream, global)) {
         return false;
+    }
     // Every program record holds at least its header.
     if (int64_t(count) * VstSamplerPatch::kHeaderSize > stream.getSize() - stream.tell())
         return false;
+    if (list)
+        return loadBankIntoList(stream, count, voiceGroups, list);
 
     // Everything is read into a new tree; the current programs stay as they
     // are unless the whole bank was read.
@@ -736,7 +792,7 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
     return true;
 }
 
-bool VstSampler::saveBankFile(const char* path)
+bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
 {
     VstFileStream file;
     if (!openFile(file, path, kVstStreamWrite))
@@ -747,13 +803,13 @@ bool VstSampler::saveBankFile(const char* path)
     const char future[128] = {};
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
-              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file) &&
+              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file, list) &&
               chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
     file.close();
     return ok;
 }
 
-bool VstSampler::loadBankFile(const char* path)
+bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
 {
     VstFileStream file;
     if (!openFile(file, path, kVstStreamRead))
@@ -774,8 +830,12 @@ bool VstSampler::loadBankFile(const char* path)
         return false;
     VstMemoryStream chunk(bytes.data(), available);
     chunk.setByteSwapped(true);
-    if (!loadBankChunk(chunk))
+    if (!loadBankChunk(chunk, list))
         return false;
+    if (list) {
+        chunkFilePath = path;
+        return true;
+    }
     // The bank takes the file's name.
     std::string stem = path;
     if (const auto slash = stem.find_last_of('/'); slash != std::string::npos)
