@@ -209,6 +209,9 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         !stream.readInt32(&version) || version <= 4104 || !stream.readInt32(&count) || count > 128)
         return false;
     const int64_t end = start + 8 + int64_t(size);
+    // The section must lie inside what was handed over.
+    if (end > stream.getSize())
+        return false;
     bool ok = true;
     for (float& level : global.levels)
         ok = ok && stream.readFloat(&level);
