@@ -95,6 +95,7 @@ struct VstSampler::GlobalSection
     float volumeSensitivity = 0.0f;
     int16_t channelRecords[kNumChannels][kChannelRecordSize];
     bool hasChannelRecords = false;
+    int32_t viewValue = 0;
     // The global send effects as read, taken over with the bank.
     std::unique_ptr<VsEffectSlots> sends;
     std::string programName;
@@ -147,7 +148,7 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
          stream.writeFloat(volumeSensitivity);
     char name[48] = {};
     std::strncpy(name, programName, 47);
-    ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(0);
+    ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(samplesPool ? samplesPool->getCacheSizeMb() : 0);
     ok = ok && writeFiller(stream, stream.tell() + 168) && writePath(stream, chunkFilePath);
     // The send effects go through a scratch stream so the section's size is
     // known before any of it lands in the bank.
@@ -221,7 +222,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         ok = ok && stream.readInt32(&program);
     for (int32_t& output : global.outputs)
         ok = ok && stream.readInt32(&output);
-    int32_t viewValue = 0, poolCount = 0, poolCount2 = 0;
+    int32_t poolCount = 0, poolCount2 = 0;
+    int32_t& viewValue = global.viewValue;
     double tune = 0, gain = 0;
     ok = ok && stream.readInt32(&global.editChannel) && stream.readInt32(&viewValue) &&
          stream.readInt32(&global.optionFlags) && stream.readInt32(&poolCount) && stream.readInt64(&tune) &&
@@ -485,7 +487,16 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
     if (global.hasName)
         std::snprintf(programName, sizeof programName, "%s", global.programName.c_str());
     chunkFilePath = global.path;
+    if (IVsEditor* controller = getEditorController()) {
+        controller->setViewValue(0, global.viewValue);
+        controller->setOptionFlag(0, (optionFlags & 1) != 0);
+        controller->setOptionFlag(4, (optionFlags & 16) != 0);
+        controller->showPreloadTime(preloadSeconds);
+    }
     takePrograms(std::move(newRoot));
+    // The new zones open their files afterwards, with this preload time.
+    if (samplesPool)
+        samplesPool->setPreloadTime(preloadSeconds, false);
     if (global.sends) {
         // Send effects of the old bank may be running: they go after the block.
         std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
