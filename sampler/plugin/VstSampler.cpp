@@ -192,7 +192,7 @@ void VstSampler::resetPrograms()
     }
     midiProgramChangedMask.store(0, std::memory_order_relaxed);
     editPatch = getProgramPatch(0);
-    updateEffectFlags();
+    applyAllChannels();
 }
 
 void VstSampler::releaseContents()

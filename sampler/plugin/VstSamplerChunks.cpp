@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -147,7 +148,7 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
     ok = ok && stream.writeInt32(monoOutputs) && stream.writeInt32(stereoOutputs) && stream.writeInt32(surroundOutputs) &&
          stream.writeFloat(volumeSensitivity);
     char name[48] = {};
-    std::strncpy(name, programName, 47);
+    platform::copyUtf8Field(name, sizeof name, programName);
     ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(samplesPool ? samplesPool->getCacheSizeMb() : 0);
     ok = ok && writeFiller(stream, stream.tell() + 168) && writePath(stream, chunkFilePath);
     // The send effects go through a scratch stream so the section's size is
@@ -764,7 +765,7 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     chunkFilePath = path;
     VstStreamSizeField byteSize(file), chunkSize(file);
     char name[28] = {};
-    std::strncpy(name, patch->getName().c_str(), 27);
+    platform::copyUtf8Field(name, sizeof name, patch->getName());
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
               file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite() &&
