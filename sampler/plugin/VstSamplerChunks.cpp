@@ -287,6 +287,14 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
                 if (r < kNumChannels)
                     global.channelRecords[r][i] = value;
             }
+        // Keys, velocities and MIDI channels the voices index with are kept in their ranges.
+        for (int32_t r = 0; r < std::min(records, kNumChannels); ++r) {
+            int16_t* record = global.channelRecords[r];
+            record[1] = record[1] > 0 ? 1 : 0;
+            for (int32_t i = 2; i < 6; ++i)
+                record[i] = std::clamp<int16_t>(record[i], 0, 127);
+            record[6] = std::clamp<int16_t>(record[6], 0, 15);
+        }
         for (int32_t r = std::min(records, kNumChannels); r < kNumChannels; ++r)
             std::copy(std::begin(channelRecords[r]), std::end(channelRecords[r]), global.channelRecords[r]);
         global.hasChannelRecords = true;

@@ -329,6 +329,20 @@ TEST_F(ProgramZonesTest, GlobalSectionChannelRecordsAndSendEffects)
               std::vector<int16_t>(record, record + 8));
     EXPECT_EQ(bankContent(*sampler), bank) << "written back as read";
 
+    // Out of range: solo 7, key high 300, MIDI channel 40.
+    std::vector<uint8_t> wild = bank;
+    const int16_t wildRecord[8] = {1, 7, -5, 300, 10, 100, 40, 2};
+    for (int i = 0; i < 8; ++i) {
+        wild[records + 3 * 16 + size_t(2 * i)] = uint8_t(uint16_t(wildRecord[i]) >> 8);
+        wild[records + 3 * 16 + size_t(2 * i) + 1] = uint8_t(wildRecord[i]);
+    }
+    chunk = plain(wild);
+    ASSERT_EQ(sampler->setChunk(chunk.data(), int32_t(chunk.size()), false), 1);
+    EXPECT_EQ(std::vector<int16_t>(sampler->getChannelRecord(3), sampler->getChannelRecord(3) + 8),
+              (std::vector<int16_t>{1, 1, 0, 127, 10, 100, 15, 2}));
+    chunk = plain(bank);
+    ASSERT_EQ(sampler->setChunk(chunk.data(), int32_t(chunk.size()), false), 1);
+
     const struct
     {
         const char* what;
