@@ -593,3 +593,23 @@ TEST_F(ProgramZonesTest, EnvelopesAndCurvesCopiedToTheSelection)
     EXPECT_TRUE(selected->isModulationTableSet(3));
     EXPECT_EQ(other->getModulationCurve(3, false), nullptr);
 }
+
+TEST_F(ProgramZonesTest, TempoAndEffectFlags)
+{
+    double ppq = -1.0;
+    EXPECT_EQ(sampler->getTempo(&ppq), 120.0) << "no host tempo: the global tempo";
+    EXPECT_EQ(ppq, 0.0);
+
+    EXPECT_FALSE(sampler->areEffectsActive());
+    VstSample* zone = addZone(sampler->getProgramPatch(2), "Z", "/x/z.wav", 0, 127);
+    zone->setSendLevel(1, 0.5f);
+    sampler->setChannelProgram(0, 2, false, false);
+    EXPECT_TRUE(sampler->areEffectsActive()) << "a played zone sends";
+    EXPECT_FALSE(sampler->isAnyEffectInUse());
+    zone->output = -1;
+    sampler->setChannelProgram(0, 2, true, false);
+    EXPECT_TRUE(sampler->isAnyEffectInUse()) << "a played zone sits on an effect bus";
+    sampler->setChannelProgram(0, 0, false, false);
+    sampler->setChannelProgram(2, 3, false, false);
+    EXPECT_FALSE(sampler->areEffectsActive()) << "no channel plays that program any more";
+}
