@@ -70,24 +70,6 @@ void forEachZone(VstSamplerPatch* patch, Visit&& visit, int32_t depth = 0)
         visit(patch->getSample(z));
 }
 
-bool deselectAllBelow(VstSamplerPatch* patch, int32_t depth = 0)
-{
-    if (!patch || depth > kMaxDepth)
-        return false;
-    bool changed = false;
-    for (int32_t c = 0; c < patch->getChildCount(); ++c) {
-        VstSamplerPatch* child = patch->getChild(c);
-        if (child->selected) {
-            child->selected = false;
-            changed = true;
-        }
-        changed = deselectAllBelow(child, depth + 1) || changed;
-    }
-    for (int32_t z = 0; z < patch->getSampleCount(); ++z)
-        changed = patch->getSample(z)->setSelected(false) || changed;
-    return changed;
-}
-
 } // namespace
 
 // ---- Edit state ---------------------------------------------------------------
@@ -305,8 +287,8 @@ void VstSampler::deselectAllPrograms()
 {
     for (int32_t p = 0; p < kNumPrograms; ++p)
         if (VstSamplerPatch* program = getProgramPatch(p)) {
-            program->selected = false;
-            deselectAllBelow(program);
+            program->setSelected(false);
+            program->deselectAll();
         }
 }
 
