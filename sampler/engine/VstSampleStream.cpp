@@ -287,6 +287,12 @@ void VstSample::readCurves(VstFileStream& stream, int32_t count)
 
 void VstSample::adjustLoopsToRange()
 {
+    // The range is made sound before the loops are fitted into it, so a
+    // record read twice gives the same loops.
+    if (!(sampleStart >= 0.0) || !std::isfinite(sampleStart))
+        sampleStart = 0.0;
+    if (!(sampleEnd >= 0.0) || !std::isfinite(sampleEnd))
+        sampleEnd = 0.0;
     if (sampleEnd == 0.0) {
         for (const VstSampleLoop& loop : loops)
             if (loop.end > sampleEnd)

@@ -243,13 +243,13 @@ void VstSampler::resetPrograms()
         channelNameReported[c] = false;
     }
     editPatch = getProgramPatch(0);
-    updateEffectFlags();
     if (voices)
         voices->killAllVoices();
     samplerVoices = nullptr;
     auto made = makeVoices();
     samplerVoices = made.get();
     voices = std::move(made);
+    applyAllChannels();
 }
 
 void VstSampler::releaseContents()

@@ -89,15 +89,17 @@ public:
 
     // Bank and program content (inside the chunk envelope). A load reads into
     // a new tree and takes it over only when everything was read.
-    bool saveBankChunk(VstFileStream& stream);
-    bool loadBankChunk(VstFileStream& stream);
+    // A list holds 128 patches (null entries allowed): the bank holds those
+    // and reads back into them, leaving the global settings alone.
+    bool saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* list = nullptr);
+    bool loadBankChunk(VstFileStream& stream, VstSamplerPatch* const* list = nullptr);
     bool saveProgramChunk(VstFileStream& stream, int32_t program);
     // With `merge`, a program that holds zones or folders takes the chunk's in addition.
     bool loadProgramChunk(VstFileStream& stream, int32_t program, bool merge = false);
     bool saveProgramFile(const char* path, int32_t program);
     bool loadProgramFile(const char* path, int32_t program, bool merge = false);
-    bool saveBankFile(const char* path);
-    bool loadBankFile(const char* path);
+    bool saveBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
+    bool loadBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
     int32_t getUsedProgramCount(bool usedOnly) const;
     // Empties programs `number` to 127.
     void clearProgramsFrom(int32_t number);
@@ -328,6 +330,7 @@ protected:
     bool writeGlobalSection(VstFileStream& stream);
     void takePrograms(std::unique_ptr<VstSamplerPatch> newRoot);
     std::unique_ptr<VstSamplerPatch> makeRoot() const;
+    bool loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups, VstSamplerPatch* const* list);
     // Puts a new patch in place of program `number` and frees the old one
     // once the audio thread has left it.
     VstSamplerPatch* replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -95,6 +96,7 @@ struct VstSampler::GlobalSection
     float volumeSensitivity = 0.0f;
     int16_t channelRecords[kNumChannels][kChannelRecordSize];
     bool hasChannelRecords = false;
+    int32_t viewValue = 0;
     // The global send effects as read, taken over with the bank.
     std::unique_ptr<VsEffectSlots> sends;
     std::string programName;
@@ -146,8 +148,8 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
     ok = ok && stream.writeInt32(monoOutputs) && stream.writeInt32(stereoOutputs) && stream.writeInt32(surroundOutputs) &&
          stream.writeFloat(volumeSensitivity);
     char name[48] = {};
-    std::strncpy(name, programName, 47);
-    ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(0);
+    platform::copyUtf8Field(name, sizeof name, programName);
+    ok = ok && stream.writeAll(name, sizeof name) && stream.writeUInt32(samplesPool ? samplesPool->getCacheSizeMb() : 0);
     ok = ok && writeFiller(stream, stream.tell() + 168) && writePath(stream, chunkFilePath);
     // The send effects go through a scratch stream so the section's size is
     // known before any of it lands in the bank.
@@ -162,12 +164,21 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
     return ok;
 }
 
-bool VstSampler::saveBankChunk(VstFileStream& stream)
+bool VstSampler::saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* list)
 {
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    const int32_t count = getUsedProgramCount(true);
+    std::vector<VstSamplerPatch*> written;
+    if (list) {
+        for (int32_t p = 0; p < kNumPrograms; ++p)
+            if (list[p])
+                written.push_back(list[p]);
+    } else {
+        for (int32_t p = 0; p < getUsedProgramCount(true); ++p)
+            written.push_back(getProgramPatch(p));
+    }
+    const int32_t count = int32_t(written.size());
     VstStreamSizeField size(content);
     bool ok = content.writeInt32(vst::fourCC("Tess")) && size.beginWrite() && content.writeInt32(kBankVersion) &&
               content.writeInt32(0) && content.writeInt32(kHeaderSize - 8);
@@ -178,7 +189,7 @@ bool VstSampler::saveBankChunk(VstFileStream& stream)
         ok = ok && content.writeInt32(value);
     ok = ok && writeFiller(content, kHeaderSize) && writeGlobalSection(content);
     for (int32_t p = 0; ok && p < count; ++p)
-        ok = getProgramPatch(p)->writeToStream(content, p);
+        ok = written[size_t(p)]->writeToStream(content, list ? written[size_t(p)]->programNumber : p);
     ok = ok && size.endWrite() >= 0;
     return ok && writer.write();
 }
@@ -200,6 +211,9 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         !stream.readInt32(&version) || version <= 4104 || !stream.readInt32(&count) || count > 128)
         return false;
     const int64_t end = start + 8 + int64_t(size);
+    // The section must lie inside what was handed over.
+    if (end > stream.getSize())
+        return false;
     bool ok = true;
     for (float& level : global.levels)
         ok = ok && stream.readFloat(&level);
@@ -209,7 +223,8 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
         ok = ok && stream.readInt32(&program);
     for (int32_t& output : global.outputs)
         ok = ok && stream.readInt32(&output);
-    int32_t viewValue = 0, poolCount = 0, poolCount2 = 0;
+    int32_t poolCount = 0, poolCount2 = 0;
+    int32_t& viewValue = global.viewValue;
     double tune = 0, gain = 0;
     ok = ok && stream.readInt32(&global.editChannel) && stream.readInt32(&viewValue) &&
          stream.readInt32(&global.optionFlags) && stream.readInt32(&poolCount) && stream.readInt64(&tune) &&
@@ -272,6 +287,14 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
                 if (r < kNumChannels)
                     global.channelRecords[r][i] = value;
             }
+        // Keys, velocities and MIDI channels the voices index with are kept in their ranges.
+        for (int32_t r = 0; r < std::min(records, kNumChannels); ++r) {
+            int16_t* record = global.channelRecords[r];
+            record[1] = record[1] > 0 ? 1 : 0;
+            for (int32_t i = 2; i < 6; ++i)
+                record[i] = std::clamp<int16_t>(record[i], 0, 127);
+            record[6] = std::clamp<int16_t>(record[6], 0, 15);
+        }
         for (int32_t r = std::min(records, kNumChannels); r < kNumChannels; ++r)
             std::copy(std::begin(channelRecords[r]), std::end(channelRecords[r]), global.channelRecords[r]);
         global.hasChannelRecords = true;
@@ -347,6 +370,43 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     }
 }
 
+bool VstSampler::loadBankIntoList(VstFileStream& stream, int32_t count, int32_t voiceGroups,
+                                  VstSamplerPatch* const* list)
+{
+    // All records are read before any patch changes.
+    std::vector<std::unique_ptr<VstSamplerPatch>> read;
+    loadingProgram = loadingBank = true;
+    bool ok = true;
+    for (int32_t p = 0; ok && p < count; ++p) {
+        auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
+        ok = fresh->readFromStream(stream, voiceGroups);
+        read.push_back(std::move(fresh));
+    }
+    loadingProgram = loadingBank = false;
+    if (!ok)
+        return false;
+    size_t next = 0;
+    for (int32_t slot = 0; slot < kNumPrograms && next < read.size(); ++slot) {
+        VstSamplerPatch* target = list[slot];
+        if (!target)
+            continue;
+        int32_t number = -1;
+        for (int32_t p = 0; p < kNumPrograms && number < 0; ++p)
+            if (getProgramPatch(p) == target)
+                number = p;
+        // A program the audio thread may play is replaced whole; other patches take a copy.
+        if (number >= 0) {
+            VstSamplerPatch* installed = replaceProgram(number, std::move(read[next]));
+            installed->loadSamples();
+        } else {
+            target->copyFrom(*read[next]);
+        }
+        ++next;
+    }
+    updateEffectFlags();
+    return true;
+}
+
 std::unique_ptr<VstSamplerPatch> VstSampler::makeRoot() const
 {
     auto fresh = std::make_unique<VstSamplerPatch>("ROOT PATCH", nullptr, samplesPool);
@@ -354,7 +414,7 @@ std::unique_ptr<VstSamplerPatch> VstSampler::makeRoot() const
     return fresh;
 }
 
-bool VstSampler::loadBankChunk(VstFileStream& source)
+bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* list)
 {
     VstChunkReader reader(source);
     if (!reader.isComplete())
@@ -380,11 +440,21 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
         return false;
 
     GlobalSection global;
-    if (!readGlobalSection(stream, global))
+    if (list) {
+        // Into given patches: the global settings stay as they are.
+        int32_t globalTag = 0, globalSize = 0;
+        const int64_t at = stream.tell();
+        if (!stream.readInt32(&globalTag) || globalTag != kGlobalTag || !stream.readInt32(&globalSize) ||
+            globalSize < 0 || !seekWithin(stream, at + 8 + int64_t(globalSize)))
+            return false;
+    } else if (!readGlobalSection(stream, global)) {
         return false;
+    }
     // Every program record holds at least its header.
     if (int64_t(count) * VstSamplerPatch::kHeaderSize > stream.getSize() - stream.tell())
         return false;
+    if (list)
+        return loadBankIntoList(stream, count, voiceGroups, list);
 
     // Everything is read into a new tree; the current programs stay as they
     // are unless the whole bank was read.
@@ -426,7 +496,16 @@ bool VstSampler::loadBankChunk(VstFileStream& source)
     if (global.hasName)
         std::snprintf(programName, sizeof programName, "%s", global.programName.c_str());
     chunkFilePath = global.path;
+    if (IVsEditor* controller = getEditorController()) {
+        controller->setViewValue(0, global.viewValue);
+        controller->setOptionFlag(0, (optionFlags & 1) != 0);
+        controller->setOptionFlag(4, (optionFlags & 16) != 0);
+        controller->showPreloadTime(preloadSeconds);
+    }
     takePrograms(std::move(newRoot));
+    // The new zones open their files afterwards, with this preload time.
+    if (samplesPool)
+        samplesPool->setPreloadTime(preloadSeconds, false);
     if (global.sends) {
         // Send effects of the old bank may be running: they go after the block.
         std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
@@ -694,7 +773,7 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     chunkFilePath = path;
     VstStreamSizeField byteSize(file), chunkSize(file);
     char name[28] = {};
-    std::strncpy(name, patch->getName().c_str(), 27);
+    platform::copyUtf8Field(name, sizeof name, patch->getName());
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
               file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite() &&
@@ -736,7 +815,7 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
     return true;
 }
 
-bool VstSampler::saveBankFile(const char* path)
+bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
 {
     VstFileStream file;
     if (!openFile(file, path, kVstStreamWrite))
@@ -747,13 +826,13 @@ bool VstSampler::saveBankFile(const char* path)
     const char future[128] = {};
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
-              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file) &&
+              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file, list) &&
               chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
     file.close();
     return ok;
 }
 
-bool VstSampler::loadBankFile(const char* path)
+bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
 {
     VstFileStream file;
     if (!openFile(file, path, kVstStreamRead))
@@ -774,8 +853,12 @@ bool VstSampler::loadBankFile(const char* path)
         return false;
     VstMemoryStream chunk(bytes.data(), available);
     chunk.setByteSwapped(true);
-    if (!loadBankChunk(chunk))
+    if (!loadBankChunk(chunk, list))
         return false;
+    if (list) {
+        chunkFilePath = path;
+        return true;
+    }
     // The bank takes the file's name.
     std::string stem = path;
     if (const auto slash = stem.find_last_of('/'); slash != std::string::npos)

@@ -47,9 +47,15 @@ EditKind editKindOf(int32_t j)
     return EditKind::Proportional;
 }
 
-bool isEnvelopeParameter(int32_t j)
+// Point times in seconds and their normalised form.
+double timeOf(double v)
 {
-    return (j >= 138 && j <= 169) || (j >= 239 && j <= 242);
+    return v > 0.0 ? 0.1 * std::pow(10.0, std::log2(16.0 * v) - 3.0) : 0.0;
+}
+
+double normalisedTime(double t)
+{
+    return t > 0.0 ? 0.0625 * std::pow(2.0, std::log10(10.0 * t) + 3.0) : 0.0;
 }
 
 // Every zone below a patch, folders first.
@@ -62,24 +68,6 @@ void forEachZone(VstSamplerPatch* patch, Visit&& visit, int32_t depth = 0)
         forEachZone(patch->getChild(c), visit, depth + 1);
     for (int32_t z = 0; z < patch->getSampleCount(); ++z)
         visit(patch->getSample(z));
-}
-
-bool deselectAllBelow(VstSamplerPatch* patch, int32_t depth = 0)
-{
-    if (!patch || depth > kMaxDepth)
-        return false;
-    bool changed = false;
-    for (int32_t c = 0; c < patch->getChildCount(); ++c) {
-        VstSamplerPatch* child = patch->getChild(c);
-        if (child->selected) {
-            child->selected = false;
-            changed = true;
-        }
-        changed = deselectAllBelow(child, depth + 1) || changed;
-    }
-    for (int32_t z = 0; z < patch->getSampleCount(); ++z)
-        changed = patch->getSample(z)->setSelected(false) || changed;
-    return changed;
 }
 
 } // namespace
@@ -299,8 +287,8 @@ void VstSampler::deselectAllPrograms()
 {
     for (int32_t p = 0; p < kNumPrograms; ++p)
         if (VstSamplerPatch* program = getProgramPatch(p)) {
-            program->selected = false;
-            deselectAllBelow(program);
+            program->setSelected(false);
+            program->deselectAll();
         }
 }
 
@@ -366,15 +354,14 @@ bool VstSampler::hasMissingSamples() const
 void VstSampler::takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j)
 {
     zoneReferences.clear();
-    if (isEnvelopeParameter(j)) {
-        // Envelope points are set as given; only plain values edit relatively.
-        envelopeEdit = true;
-        relativeEditActive = false;
-        return;
-    }
-    envelopeEdit = false;
+    envelopeEdit = j >= 138 && j <= 169;
     referenceValue = reference ? reference->getParameter(j) : 0.0;
-    forEachZone(scope, [&](VstSample* zone) { zoneReferences[zone] = zone->getParameter(j); });
+    forEachZone(scope, [&](VstSample* zone) {
+        // Each zone starts from its own envelope: the second one for the upper points.
+        if (envelopeEdit)
+            zone->setEditEnvelopeSource(j > 153);
+        zoneReferences[zone] = zone->getParameter(j);
+    });
     relativeEditActive = true;
 }
 
@@ -437,6 +424,15 @@ void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, in
         applyToZones(patch->getChild(c), j, value, depth + 1);
     const double r = referenceValue;
     const EditKind kind = editKindOf(j);
+    // The shift of a point's time, from the reference point's time.
+    double target = value, shift = 0.0;
+    if (kind == EditKind::TimeShift) {
+        if (target >= 1.0)
+            target = 0.9999999;
+        shift = target <= 0.0 ? -timeOf(r) : timeOf(target) - timeOf(r);
+        if (target <= 0.0)
+            target = 0.00000001;
+    }
     for (int32_t z = 0; z < patch->getSampleCount(); ++z) {
         VstSample* zone = patch->getSample(z);
         if (selectedOnlyMode && !zone->isSelected() && zone != editZone)
@@ -445,7 +441,13 @@ void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, in
         if (relativeEditActive && value != 0.0f && value != 1.0f) {
             const auto found = zoneReferences.find(zone);
             const double o = found != zoneReferences.end() ? found->second : r;
-            if (o != r) {
+            if (kind == EditKind::TimeShift) {
+                // Only a running envelope edit moves points, and only zones it prepared.
+                if (!envelopeEdit || found == zoneReferences.end())
+                    continue;
+                const double time = timeOf(o) + shift;
+                result = time > 1.0 ? 1.0 : time < 0.0 ? 0.0 : normalisedTime(time);
+            } else if (o != r) {
                 switch (kind) {
                 case EditKind::Additive: result = std::clamp(value + (o - r), 0.0, 1.0); break;
                 case EditKind::Multiplicative: {
@@ -457,7 +459,7 @@ void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, in
                         result = 1.0;
                     break;
                 }
-                case EditKind::TimeShift: continue; // no envelope edit runs
+                case EditKind::TimeShift: break;
                 case EditKind::Proportional: {
                     double u = value;
                     if (r < value)
@@ -469,6 +471,8 @@ void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, in
                 }
                 }
             }
+        } else if (kind == EditKind::TimeShift && relativeEditActive) {
+            result = target;
         }
         zone->setParameter(j, float(result));
     }

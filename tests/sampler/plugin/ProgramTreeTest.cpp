@@ -306,3 +306,33 @@ TEST_F(ProgramTreeTest, MissingSamplesAreFoundAroundTheBankFile)
     EXPECT_EQ(kick->loaded, 1);
     EXPECT_TRUE(sampler->searchSamples(bank.c_str(), false, nullptr)) << "nothing missing: nothing to do";
 }
+
+TEST_F(ProgramTreeTest, BanksOfGivenPrograms)
+{
+    addZone(sampler->getProgramPatch(2), 10, 20);
+    VstSamplerPatch* five = sampler->getProgramPatch(5);
+    addZone(five, 30, 40);
+    addZone(five, 41, 50);
+    five->setName("Five");
+    VstSamplerPatch* out[128] = {};
+    out[0] = sampler->getProgramPatch(2);
+    out[3] = five;
+    const std::string path = home.path() + "/two.fxb";
+    ASSERT_TRUE(sampler->saveBankFile(path.c_str(), out));
+
+    sampler->setParameter(0, 0.2f);
+    auto detached = std::make_unique<VstSamplerPatch>("Scratch", nullptr, pool);
+    VstSamplerPatch* in[128] = {};
+    in[1] = sampler->getProgramPatch(7);
+    in[2] = detached.get();
+    ASSERT_TRUE(sampler->loadBankFile(path.c_str(), in));
+    EXPECT_EQ(sampler->getProgramPatch(7)->getSampleCount(), 1);
+    EXPECT_EQ(sampler->getProgramPatch(7)->getSample(0)->keyLow, 10);
+    EXPECT_EQ(detached->getName(), "Five");
+    EXPECT_EQ(detached->getSampleCount(), 2);
+    EXPECT_NEAR(sampler->getParameter(0), 0.2f, 1e-6) << "the global settings stay";
+    EXPECT_EQ(sampler->getProgramPatch(2)->getSampleCount(), 1) << "the other programs stay";
+    char name[64];
+    sampler->getProgramName(name);
+    EXPECT_STRNE(name, "two");
+}

@@ -329,6 +329,20 @@ TEST_F(ProgramZonesTest, GlobalSectionChannelRecordsAndSendEffects)
               std::vector<int16_t>(record, record + 8));
     EXPECT_EQ(bankContent(*sampler), bank) << "written back as read";
 
+    // Out of range: solo 7, key high 300, MIDI channel 40.
+    std::vector<uint8_t> wild = bank;
+    const int16_t wildRecord[8] = {1, 7, -5, 300, 10, 100, 40, 2};
+    for (int i = 0; i < 8; ++i) {
+        wild[records + 3 * 16 + size_t(2 * i)] = uint8_t(uint16_t(wildRecord[i]) >> 8);
+        wild[records + 3 * 16 + size_t(2 * i) + 1] = uint8_t(wildRecord[i]);
+    }
+    chunk = plain(wild);
+    ASSERT_EQ(sampler->setChunk(chunk.data(), int32_t(chunk.size()), false), 1);
+    EXPECT_EQ(std::vector<int16_t>(sampler->getChannelRecord(3), sampler->getChannelRecord(3) + 8),
+              (std::vector<int16_t>{1, 1, 0, 127, 10, 100, 15, 2}));
+    chunk = plain(bank);
+    ASSERT_EQ(sampler->setChunk(chunk.data(), int32_t(chunk.size()), false), 1);
+
     const struct
     {
         const char* what;
@@ -418,6 +432,16 @@ TEST_F(ProgramZonesTest, RelativeZoneEdits)
     sampler->setZoneParameter(0, 0.5f);
     EXPECT_NEAR(low->getParameter(0), 0.4f, 1e-6);
     EXPECT_NEAR(high->getParameter(0), 1.0f, 1e-6) << "clamped to 1";
+    sampler->endZoneGesture();
+
+    // An envelope point's level (147: level of the first envelope's point 1) edits proportionally too.
+    reference->setParameter(147, 0.5f);
+    low->setParameter(147, 0.2f);
+    high->setParameter(147, 0.8f);
+    sampler->beginZoneGesture();
+    sampler->setZoneParameter(147, 0.75f);
+    EXPECT_NEAR(low->getParameter(147), 0.6f, 1e-5);
+    EXPECT_NEAR(high->getParameter(147), 0.9f, 1e-5);
     sampler->endZoneGesture();
 
     // An unselected edit zone still takes the value.
@@ -568,4 +592,24 @@ TEST_F(ProgramZonesTest, EnvelopesAndCurvesCopiedToTheSelection)
     EXPECT_EQ(selected->getModulationCurve(3, false)->curveIn, 0.25f);
     EXPECT_TRUE(selected->isModulationTableSet(3));
     EXPECT_EQ(other->getModulationCurve(3, false), nullptr);
+}
+
+TEST_F(ProgramZonesTest, TempoAndEffectFlags)
+{
+    double ppq = -1.0;
+    EXPECT_EQ(sampler->getTempo(&ppq), 120.0) << "no host tempo: the global tempo";
+    EXPECT_EQ(ppq, 0.0);
+
+    EXPECT_FALSE(sampler->areEffectsActive());
+    VstSample* zone = addZone(sampler->getProgramPatch(2), "Z", "/x/z.wav", 0, 127);
+    zone->setSendLevel(1, 0.5f);
+    sampler->setChannelProgram(0, 2, false, false);
+    EXPECT_TRUE(sampler->areEffectsActive()) << "a played zone sends";
+    EXPECT_FALSE(sampler->isAnyEffectInUse());
+    zone->output = -1;
+    sampler->setChannelProgram(0, 2, true, false);
+    EXPECT_TRUE(sampler->isAnyEffectInUse()) << "a played zone sits on an effect bus";
+    sampler->setChannelProgram(0, 0, false, false);
+    sampler->setChannelProgram(2, 3, false, false);
+    EXPECT_FALSE(sampler->areEffectsActive()) << "no channel plays that program any more";
 }
