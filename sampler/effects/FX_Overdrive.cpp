@@ -1,7 +1,9 @@
 #include "sampler/effects/FX_Overdrive.h"
 
+#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +72,21 @@ void FX_Overdrive::getParameterDisplay(int32_t index, char* text)
         FX::getParameterDisplay(index, text);
 }
 
+namespace {
+
+// The shaper of one sample less the bias offset. min/max give the same values
+// as the soft ceiling's tests: at c = 0.5 both branches meet at 0.25.
+inline float overdriveShape(float x, float D, float b, float o)
+{
+    const float u = x * D + b;
+    const float c = u * u - 0.5f;
+    const float c5 = std::min(c, 0.5f);
+    const float cm = std::max(c5, 0.0f);
+    return (c5 - cm * cm) - o;
+}
+
+} // namespace
+
 void FX_Overdrive::process(float** buffers, int32_t frames, double)
 {
     const float m = mix;
@@ -80,21 +97,50 @@ void FX_Overdrive::process(float** buffers, int32_t frames, double)
     const float o = offset;
     const float O = out;
     const float k = kDC;
-    float* io[2] = {buffers[0], buffers[1]};
-    // Both channels in one pass: their tracker recursions overlap.
-    float tracker[2] = {dc[0], dc[1]};
-    for (int32_t i = 0; i < frames; ++i) {
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            const float x = io[ch][i];
-            const float u = x * D + b;
-            float c = u * u - 0.5f;
-            if (c > 0.0f)
-                c = c > 0.5f ? 0.25f : c - c * c;
-            c -= tracker[ch] + o;
-            tracker[ch] += c * k;
-            io[ch][i] = x + (c * O - x) * m;
+    // The tracker as y = p*y + k*v: one multiply and one add on its chain.
+    const float p = 1.0f - k;
+    float* left = buffers[0];
+    float* right = buffers[1];
+    float dcL = dc[0], dcR = dc[1];
+    int32_t i = 0;
+#ifdef TESSEL_FX_HAVE_SSE2
+    // One buffer for both channels is taken sample by sample (below), as the
+    // right channel then reads what the left one wrote.
+    if (left != right) {
+        const FxOnePoleScan scan(p);
+        const __m128 vD = _mm_set1_ps(D), vb = _mm_set1_ps(b), vo = _mm_set1_ps(o), vO = _mm_set1_ps(O);
+        const __m128 vm = _mm_set1_ps(m), vk = _mm_set1_ps(k), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+        __m128 carryL = _mm_set1_ps(dcL), carryR = _mm_set1_ps(dcR);
+        auto channel = [&](float* io, __m128& carry) {
+            const __m128 x = _mm_loadu_ps(io + i);
+            const __m128 u = _mm_add_ps(_mm_mul_ps(x, vD), vb);
+            const __m128 c = _mm_sub_ps(_mm_mul_ps(u, u), half);
+            const __m128 c5 = _mm_min_ps(c, half);
+            const __m128 cm = _mm_max_ps(c5, zero);
+            const __m128 v = _mm_sub_ps(_mm_sub_ps(c5, _mm_mul_ps(cm, cm)), vo);
+            const __m128 previous = carry;
+            const __m128 y = scan.run(_mm_mul_ps(v, vk), carry);
+            const __m128 e = _mm_sub_ps(v, FxOnePoleScan::before(y, previous));
+            _mm_storeu_ps(io + i, _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(e, vO), x), vm)));
+        };
+        for (; i + 4 <= frames; i += 4) {
+            channel(left, carryL);
+            channel(right, carryR);
         }
+        dcL = _mm_cvtss_f32(carryL);
+        dcR = _mm_cvtss_f32(carryR);
     }
-    dc[0] = tracker[0];
-    dc[1] = tracker[1];
+#endif
+    for (; i < frames; ++i) {
+        const float vl = overdriveShape(left[i], D, b, o);
+        const float el = vl - dcL;
+        dcL = p * dcL + k * vl;
+        left[i] = left[i] + (el * O - left[i]) * m;
+        const float vr = overdriveShape(right[i], D, b, o);
+        const float er = vr - dcR;
+        dcR = p * dcR + k * vr;
+        right[i] = right[i] + (er * O - right[i]) * m;
+    }
+    dc[0] = dcL;
+    dc[1] = dcR;
 }
