@@ -91,6 +91,34 @@ inline float distortShape(float z, float D, float b, float O)
     return ((d - d3) * b + d3) * O;
 }
 
+#ifdef TESSEL_FX_HAVE_AVX2
+// The vector loop of distortFrames below on both channels in one register;
+// returns the frames done.
+template <bool HighPass>
+__attribute__((target("avx2"))) int32_t distortAvx2(float* left, float* right, int32_t frames, float eps, float D,
+                                                    float b, float O, float m, float k, float p, float& sL, float& sR)
+{
+    const FxOnePoleScan2 scan(p);
+    const __m256 ve = _mm256_set1_ps(eps), vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vO = _mm256_set1_ps(O);
+    const __m256 vm = _mm256_set1_ps(m), vk = _mm256_set1_ps(k), one = _mm256_set1_ps(1.0f);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    __m256 carry = _mm256_setr_ps(sL, sL, sL, sL, sR, sR, sR, sR);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(left + i, right + i), ve);
+        const __m256 s = scan.run(_mm256_mul_ps(x, vk), carry);
+        const __m256 z = HighPass ? _mm256_sub_ps(s, x) : s;
+        const __m256 d = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(z, vD), minusOne), one);
+        const __m256 d3 = _mm256_mul_ps(_mm256_mul_ps(d, d), d);
+        const __m256 y = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(d, d3), vb), d3), vO);
+        FxOnePoleScan2::store(left + i, right + i, _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(y, x), vm)));
+    }
+    sL = _mm256_cvtss_f32(carry);
+    sR = _mm_cvtss_f32(_mm256_extractf128_ps(carry, 1));
+    return i;
+}
+#endif
+
 // The frame loop. The tone low-pass runs as y = p*y + k*x, whose chain is one
 // multiply and one add per sample.
 template <bool HighPass>
@@ -103,6 +131,11 @@ void distortFrames(float* left, float* right, int32_t frames, float eps, float D
 #ifdef TESSEL_FX_HAVE_SSE2
     // One buffer for both channels is taken sample by sample (below), as the
     // right channel then reads what the left one wrote.
+#ifdef TESSEL_FX_HAVE_AVX2
+    if (left != right && fxHaveAvx2())
+        i = distortAvx2<HighPass>(left, right, frames, eps, D, b, O, m, k, p, sL, sR);
+    else
+#endif
     if (left != right) {
         const FxOnePoleScan scan(p);
         const __m128 ve = _mm_set1_ps(eps), vD = _mm_set1_ps(D), vb = _mm_set1_ps(b), vO = _mm_set1_ps(O);

@@ -85,6 +85,38 @@ inline float overdriveShape(float x, float D, float b, float o)
     return (c5 - cm * cm) - o;
 }
 
+#ifdef TESSEL_FX_HAVE_AVX2
+// The loop of process below on both channels in one register; returns the
+// frames done.
+__attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right, int32_t frames, float D, float b,
+                                                      float o, float O, float m, float k, float p, float& dcL,
+                                                      float& dcR)
+{
+    const FxOnePoleScan2 scan(p);
+    const __m256 vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vo = _mm256_set1_ps(o), vO = _mm256_set1_ps(O);
+    const __m256 vm = _mm256_set1_ps(m), vk = _mm256_set1_ps(k), half = _mm256_set1_ps(0.5f);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 carry = _mm256_setr_ps(dcL, dcL, dcL, dcL, dcR, dcR, dcR, dcR);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 x = FxOnePoleScan2::load(left + i, right + i);
+        const __m256 u = _mm256_add_ps(_mm256_mul_ps(x, vD), vb);
+        const __m256 c = _mm256_sub_ps(_mm256_mul_ps(u, u), half);
+        const __m256 c5 = _mm256_min_ps(c, half);
+        const __m256 cm = _mm256_max_ps(c5, zero);
+        const __m256 v = _mm256_sub_ps(_mm256_sub_ps(c5, _mm256_mul_ps(cm, cm)), vo);
+        const __m256 previous = carry;
+        const __m256 y = scan.run(_mm256_mul_ps(v, vk), carry);
+        const __m256 e = _mm256_sub_ps(v, FxOnePoleScan2::before(y, previous));
+        FxOnePoleScan2::store(left + i, right + i,
+                              _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e, vO), x), vm)));
+    }
+    dcL = _mm256_cvtss_f32(carry);
+    dcR = _mm_cvtss_f32(_mm256_extractf128_ps(carry, 1));
+    return i;
+}
+#endif
+
 } // namespace
 
 void FX_Overdrive::process(float** buffers, int32_t frames, double)
@@ -106,6 +138,11 @@ void FX_Overdrive::process(float** buffers, int32_t frames, double)
 #ifdef TESSEL_FX_HAVE_SSE2
     // One buffer for both channels is taken sample by sample (below), as the
     // right channel then reads what the left one wrote.
+#ifdef TESSEL_FX_HAVE_AVX2
+    if (left != right && fxHaveAvx2())
+        i = overdriveAvx2(left, right, frames, D, b, o, O, m, k, p, dcL, dcR);
+    else
+#endif
     if (left != right) {
         const FxOnePoleScan scan(p);
         const __m128 vD = _mm_set1_ps(D), vb = _mm_set1_ps(b), vo = _mm_set1_ps(o), vO = _mm_set1_ps(O);

@@ -105,6 +105,57 @@ struct FxOnePoleScan
         return _mm_move_ss(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 0)), previousCarry);
     }
 };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TESSEL_FX_HAVE_AVX2 1
+// Whether the processor runs the 8-lane loops below.
+inline bool fxHaveAvx2()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+
+// The same scan on both channels at once: left samples in the low four lanes,
+// right ones in the high four. Every 128-bit half does what FxOnePoleScan
+// does, step for step, so both give the same bits.
+struct FxOnePoleScan2
+{
+    __m256 p1, p2, powers;
+
+    __attribute__((target("avx2"))) explicit FxOnePoleScan2(float p)
+    {
+        const float q2 = p * p;
+        p1 = _mm256_set1_ps(p);
+        p2 = _mm256_set1_ps(q2);
+        powers = _mm256_setr_ps(p, q2, q2 * p, q2 * q2, p, q2, q2 * p, q2 * q2);
+    }
+    __attribute__((target("avx2"))) __m256 run(__m256 w, __m256& carry) const
+    {
+        w = _mm256_add_ps(w, _mm256_mul_ps(p1, _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(w), 4))));
+        w = _mm256_add_ps(w, _mm256_mul_ps(p2, _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(w), 8))));
+        const __m256 y = _mm256_add_ps(w, _mm256_mul_ps(powers, carry));
+        carry = _mm256_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
+        return y;
+    }
+    __attribute__((target("avx2"))) static __m256 before(__m256 y, __m256 previousCarry)
+    {
+        return _mm256_blend_ps(_mm256_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 0)), previousCarry, 0x11);
+    }
+    __attribute__((target("avx2"))) static __m256 load(const float* left, const float* right)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(left)), _mm_loadu_ps(right), 1);
+    }
+    __attribute__((target("avx2"))) static void store(float* left, float* right, __m256 v)
+    {
+        _mm_storeu_ps(left, _mm256_castps256_ps128(v));
+        _mm_storeu_ps(right, _mm256_extractf128_ps(v, 1));
+    }
+};
+#endif
 #endif
 
 // Flush-to-zero and denormals-are-zero for the lifetime of the object; the
