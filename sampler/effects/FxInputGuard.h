@@ -14,10 +14,31 @@
 // Far above any real signal (+100 dB) and far below where squaring overflows.
 inline constexpr float kFxInputLimit = 1.0e5f;
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// The steps of fxGuardInput eight samples at a time; returns the samples done.
+__attribute__((target("avx2"))) inline int32_t fxGuardInputAvx2(float* buffer, int32_t frames)
+{
+    const __m256 hi = _mm256_set1_ps(kFxInputLimit), lo = _mm256_set1_ps(-kFxInputLimit);
+    int32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256 x = _mm256_loadu_ps(buffer + i);
+        const __m256 y = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+        _mm256_storeu_ps(buffer + i, _mm256_min_ps(_mm256_max_ps(y, lo), hi));
+    }
+    return i;
+}
+#endif
+
 // Replaces NaN by 0 and limits everything else to +-kFxInputLimit, in place.
-inline void fxGuardInput(float* buffer, int32_t frames)
+// `avx2`: the processor has AVX2.
+inline void fxGuardInput(float* buffer, int32_t frames, bool avx2 = false)
 {
     int32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2)
+        i = fxGuardInputAvx2(buffer, frames);
+#endif
 #if defined(__SSE2__)
     // Four compare-free steps per four samples: the mask of the ordered
     // compare clears NaN, min and max clamp (written as plain code, the
