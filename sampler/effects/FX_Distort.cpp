@@ -1,5 +1,6 @@
 #include "sampler/effects/FX_Distort.h"
 
+#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
 #include <cmath>
@@ -80,32 +81,104 @@ void FX_Distort::getParameterDisplay(int32_t index, char* text)
         FX::getParameterDisplay(index, text);
 }
 
+namespace {
+
+// Drive, clipping and the cubic shaper of one filtered value z.
+inline float distortShape(float z, float D, float b, float O)
+{
+    const float d = fxClamp(z * D, -1.0f, 1.0f);
+    const float d3 = d * d * d;
+    return ((d - d3) * b + d3) * O;
+}
+
+#ifdef TESSEL_FX_HAVE_AVX2
+// The vector loop of distortFrames below on both channels in one register;
+// returns the frames done.
+template <bool HighPass>
+__attribute__((target("avx2"))) int32_t distortAvx2(float* left, float* right, int32_t frames, float eps, float D,
+                                                    float b, float O, float m, float k, float p, float& sL, float& sR)
+{
+    const FxOnePoleScan2 scan(p);
+    const __m256 ve = _mm256_set1_ps(eps), vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vO = _mm256_set1_ps(O);
+    const __m256 vm = _mm256_set1_ps(m), vk = _mm256_set1_ps(k), one = _mm256_set1_ps(1.0f);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    __m256 carry = _mm256_setr_ps(sL, sL, sL, sL, sR, sR, sR, sR);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(left + i, right + i), ve);
+        const __m256 s = scan.run(_mm256_mul_ps(x, vk), carry);
+        const __m256 z = HighPass ? _mm256_sub_ps(s, x) : s;
+        const __m256 d = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(z, vD), minusOne), one);
+        const __m256 d3 = _mm256_mul_ps(_mm256_mul_ps(d, d), d);
+        const __m256 y = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(d, d3), vb), d3), vO);
+        FxOnePoleScan2::store(left + i, right + i, _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(y, x), vm)));
+    }
+    sL = _mm256_cvtss_f32(carry);
+    sR = _mm_cvtss_f32(_mm256_extractf128_ps(carry, 1));
+    return i;
+}
+#endif
+
+// The frame loop. The tone low-pass runs as y = p*y + k*x, whose chain is one
+// multiply and one add per sample.
+template <bool HighPass>
+void distortFrames(float* left, float* right, int32_t frames, float eps, float D, float b, float O, float m, float k,
+                   float lp[2])
+{
+    const float p = 1.0f - k;
+    float sL = lp[0], sR = lp[1];
+    int32_t i = 0;
+#ifdef TESSEL_FX_HAVE_SSE2
+    // One buffer for both channels is taken sample by sample (below), as the
+    // right channel then reads what the left one wrote.
+#ifdef TESSEL_FX_HAVE_AVX2
+    if (left != right && fxHaveAvx2())
+        i = distortAvx2<HighPass>(left, right, frames, eps, D, b, O, m, k, p, sL, sR);
+    else
+#endif
+    if (left != right) {
+        const FxOnePoleScan scan(p);
+        const __m128 ve = _mm_set1_ps(eps), vD = _mm_set1_ps(D), vb = _mm_set1_ps(b), vO = _mm_set1_ps(O);
+        const __m128 vm = _mm_set1_ps(m), vk = _mm_set1_ps(k), one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+        __m128 carryL = _mm_set1_ps(sL), carryR = _mm_set1_ps(sR);
+        auto channel = [&](float* io, __m128& carry) {
+            const __m128 x = _mm_add_ps(_mm_loadu_ps(io + i), ve);
+            const __m128 s = scan.run(_mm_mul_ps(x, vk), carry);
+            const __m128 z = HighPass ? _mm_sub_ps(s, x) : s;
+            const __m128 d = _mm_min_ps(_mm_max_ps(_mm_mul_ps(z, vD), minusOne), one);
+            const __m128 d3 = _mm_mul_ps(_mm_mul_ps(d, d), d);
+            const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(d, d3), vb), d3), vO);
+            _mm_storeu_ps(io + i, _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(y, x), vm)));
+        };
+        for (; i + 4 <= frames; i += 4) {
+            channel(left, carryL);
+            channel(right, carryR);
+        }
+        sL = _mm_cvtss_f32(carryL);
+        sR = _mm_cvtss_f32(carryR);
+    }
+#endif
+    for (; i < frames; ++i) {
+        const float xl = left[i] + eps;
+        sL = p * sL + k * xl;
+        left[i] = xl + (distortShape(HighPass ? sL - xl : sL, D, b, O) - xl) * m;
+        const float xr = right[i] + eps;
+        sR = p * sR + k * xr;
+        right[i] = xr + (distortShape(HighPass ? sR - xr : sR, D, b, O) - xr) * m;
+    }
+    lp[0] = sL;
+    lp[1] = sR;
+}
+
+} // namespace
+
 void FX_Distort::process(float** buffers, int32_t frames, double)
 {
     const float m = mix;
     if (m == 0.0f)
         return;
     const float eps = denormalOffset;
-    const float D = drive;
-    const float b = beta;
-    const float O = out;
-    const float kk = k;
-    const bool hp = highPass;
-    float* io[2] = {buffers[0], buffers[1]};
-    // Both channels in one pass: their filter recursions overlap.
-    float state[2] = {lp[0], lp[1]};
-    for (int32_t i = 0; i < frames; ++i) {
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            const float x = io[ch][i] + eps;
-            state[ch] += (x - state[ch]) * kk;
-            const float z = hp ? state[ch] - x : state[ch];
-            const float d = fxClamp(z * D, -1.0f, 1.0f);
-            const float d3 = d * d * d;
-            const float y = ((d - d3) * b + d3) * O;
-            io[ch][i] = x + (y - x) * m;
-        }
-    }
-    lp[0] = state[0];
-    lp[1] = state[1];
+    (highPass ? distortFrames<true> : distortFrames<false>)(buffers[0], buffers[1], frames, eps, drive, beta, out, m,
+                                                            k, lp);
     denormalOffset = -eps;
 }

@@ -1,7 +1,9 @@
 #include "sampler/effects/FX_Overdrive.h"
 
+#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +72,53 @@ void FX_Overdrive::getParameterDisplay(int32_t index, char* text)
         FX::getParameterDisplay(index, text);
 }
 
+namespace {
+
+// The shaper of one sample less the bias offset. min/max give the same values
+// as the soft ceiling's tests: at c = 0.5 both branches meet at 0.25.
+inline float overdriveShape(float x, float D, float b, float o)
+{
+    const float u = x * D + b;
+    const float c = u * u - 0.5f;
+    const float c5 = std::min(c, 0.5f);
+    const float cm = std::max(c5, 0.0f);
+    return (c5 - cm * cm) - o;
+}
+
+#ifdef TESSEL_FX_HAVE_AVX2
+// The loop of process below on both channels in one register; returns the
+// frames done.
+__attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right, int32_t frames, float D, float b,
+                                                      float o, float O, float m, float k, float p, float& dcL,
+                                                      float& dcR)
+{
+    const FxOnePoleScan2 scan(p);
+    const __m256 vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vo = _mm256_set1_ps(o), vO = _mm256_set1_ps(O);
+    const __m256 vm = _mm256_set1_ps(m), vk = _mm256_set1_ps(k), half = _mm256_set1_ps(0.5f);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 carry = _mm256_setr_ps(dcL, dcL, dcL, dcL, dcR, dcR, dcR, dcR);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m256 x = FxOnePoleScan2::load(left + i, right + i);
+        const __m256 u = _mm256_add_ps(_mm256_mul_ps(x, vD), vb);
+        const __m256 c = _mm256_sub_ps(_mm256_mul_ps(u, u), half);
+        const __m256 c5 = _mm256_min_ps(c, half);
+        const __m256 cm = _mm256_max_ps(c5, zero);
+        const __m256 v = _mm256_sub_ps(_mm256_sub_ps(c5, _mm256_mul_ps(cm, cm)), vo);
+        const __m256 previous = carry;
+        const __m256 y = scan.run(_mm256_mul_ps(v, vk), carry);
+        const __m256 e = _mm256_sub_ps(v, FxOnePoleScan2::before(y, previous));
+        FxOnePoleScan2::store(left + i, right + i,
+                              _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e, vO), x), vm)));
+    }
+    dcL = _mm256_cvtss_f32(carry);
+    dcR = _mm_cvtss_f32(_mm256_extractf128_ps(carry, 1));
+    return i;
+}
+#endif
+
+} // namespace
+
 void FX_Overdrive::process(float** buffers, int32_t frames, double)
 {
     const float m = mix;
@@ -80,21 +129,55 @@ void FX_Overdrive::process(float** buffers, int32_t frames, double)
     const float o = offset;
     const float O = out;
     const float k = kDC;
-    float* io[2] = {buffers[0], buffers[1]};
-    // Both channels in one pass: their tracker recursions overlap.
-    float tracker[2] = {dc[0], dc[1]};
-    for (int32_t i = 0; i < frames; ++i) {
-        for (int32_t ch = 0; ch < 2; ++ch) {
-            const float x = io[ch][i];
-            const float u = x * D + b;
-            float c = u * u - 0.5f;
-            if (c > 0.0f)
-                c = c > 0.5f ? 0.25f : c - c * c;
-            c -= tracker[ch] + o;
-            tracker[ch] += c * k;
-            io[ch][i] = x + (c * O - x) * m;
+    // The tracker as y = p*y + k*v: one multiply and one add on its chain.
+    const float p = 1.0f - k;
+    float* left = buffers[0];
+    float* right = buffers[1];
+    float dcL = dc[0], dcR = dc[1];
+    int32_t i = 0;
+#ifdef TESSEL_FX_HAVE_SSE2
+    // One buffer for both channels is taken sample by sample (below), as the
+    // right channel then reads what the left one wrote.
+#ifdef TESSEL_FX_HAVE_AVX2
+    if (left != right && fxHaveAvx2())
+        i = overdriveAvx2(left, right, frames, D, b, o, O, m, k, p, dcL, dcR);
+    else
+#endif
+    if (left != right) {
+        const FxOnePoleScan scan(p);
+        const __m128 vD = _mm_set1_ps(D), vb = _mm_set1_ps(b), vo = _mm_set1_ps(o), vO = _mm_set1_ps(O);
+        const __m128 vm = _mm_set1_ps(m), vk = _mm_set1_ps(k), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+        __m128 carryL = _mm_set1_ps(dcL), carryR = _mm_set1_ps(dcR);
+        auto channel = [&](float* io, __m128& carry) {
+            const __m128 x = _mm_loadu_ps(io + i);
+            const __m128 u = _mm_add_ps(_mm_mul_ps(x, vD), vb);
+            const __m128 c = _mm_sub_ps(_mm_mul_ps(u, u), half);
+            const __m128 c5 = _mm_min_ps(c, half);
+            const __m128 cm = _mm_max_ps(c5, zero);
+            const __m128 v = _mm_sub_ps(_mm_sub_ps(c5, _mm_mul_ps(cm, cm)), vo);
+            const __m128 previous = carry;
+            const __m128 y = scan.run(_mm_mul_ps(v, vk), carry);
+            const __m128 e = _mm_sub_ps(v, FxOnePoleScan::before(y, previous));
+            _mm_storeu_ps(io + i, _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(e, vO), x), vm)));
+        };
+        for (; i + 4 <= frames; i += 4) {
+            channel(left, carryL);
+            channel(right, carryR);
         }
+        dcL = _mm_cvtss_f32(carryL);
+        dcR = _mm_cvtss_f32(carryR);
     }
-    dc[0] = tracker[0];
-    dc[1] = tracker[1];
+#endif
+    for (; i < frames; ++i) {
+        const float vl = overdriveShape(left[i], D, b, o);
+        const float el = vl - dcL;
+        dcL = p * dcL + k * vl;
+        left[i] = left[i] + (el * O - left[i]) * m;
+        const float vr = overdriveShape(right[i], D, b, o);
+        const float er = vr - dcR;
+        dcR = p * dcR + k * vr;
+        right[i] = right[i] + (er * O - right[i]) * m;
+    }
+    dc[0] = dcL;
+    dc[1] = dcR;
 }

@@ -114,33 +114,76 @@ void FX_StereoDel::getParameterDisplay(int32_t index, char* text)
 
 namespace {
 
-// The frame loop of the stereo delay. With Unit the damping coefficient is 1:
-// multiplying by 1 is exact, so leaving it out changes no bit and shortens the
-// feedback recursion, the loop's critical path.
+// The frame loop of the stereo delay. The damping low-pass runs as
+// s = p*s + damp*x; with Unit (coefficient 1) that is s = x and the loop has no
+// recursion at all. Vector groups of four frames need taps that never read a
+// frame written in the same group (Vector: no delay of 1 to 3 frames).
 template <bool Unit, bool Own>
 void stereoDelayFrames(float* buf, int32_t n, int32_t& write, int32_t& tapL, int32_t& tapR, float* left, float* right,
                        int32_t frames, float ae, float damp, float den, float wet, float dry, float& stateL,
-                       float& stateR)
+                       float& stateR, bool vector)
 {
+    const float p = 1.0f - damp;
     // Locals, not the references: the buffer could alias them for the compiler.
     float sl = stateL, sr = stateR;
     int32_t w = write, tl = tapL, tr = tapR;
+#ifdef TESSEL_FX_HAVE_SSE2
+    const FxOnePoleScan scan(p);
+    const __m128 vae = _mm_set1_ps(ae), vdamp = _mm_set1_ps(damp), vden = _mm_set1_ps(den);
+    const __m128 vwet = _mm_set1_ps(wet), vdry = _mm_set1_ps(dry);
+#else
+    vector = false;
+#endif
     for (int32_t i = 0; i < frames;) {
         // Up to the next wrap of any position the loop needs no wrap tests.
         const int32_t run = std::min({frames - i, w + 1, tl + 1, tr + 1});
-        float* pw = buf + 2 * w;
-        const float* pl = buf + 2 * tl;
-        const float* pr = buf + 2 * tr + 1;
-        for (int32_t k = 0; k < run; ++k, ++i, pw -= 2, pl -= 2, pr -= 2) {
+        int32_t k = 0;
+#ifdef TESSEL_FX_HAVE_SSE2
+        if (vector && run >= 4) {
+            __m128 carryL = _mm_set1_ps(sl), carryR = _mm_set1_ps(sr);
+            // Frames move down in memory: a group's first frame is the highest.
+            for (; k + 4 <= run; k += 4, i += 4) {
+                const float* ql = buf + 2 * (tl - k - 3);
+                const float* qr = buf + 2 * (tr - k - 3);
+                const __m128 lineL = _mm_shuffle_ps(_mm_loadu_ps(ql + 4), _mm_loadu_ps(ql), _MM_SHUFFLE(0, 2, 0, 2));
+                const __m128 lineR = _mm_shuffle_ps(_mm_loadu_ps(qr + 4), _mm_loadu_ps(qr), _MM_SHUFFLE(1, 3, 1, 3));
+                const __m128 a = Own ? lineL : lineR;
+                const __m128 b = Own ? lineR : lineL;
+                const __m128 l = _mm_loadu_ps(left + i);
+                const __m128 r = _mm_loadu_ps(right + i);
+                const __m128 xl = _mm_add_ps(_mm_mul_ps(a, vae), l);
+                const __m128 xr = _mm_add_ps(_mm_mul_ps(b, vae), r);
+                const __m128 yl = Unit ? xl : scan.run(_mm_mul_ps(xl, vdamp), carryL);
+                const __m128 yr = Unit ? xr : scan.run(_mm_mul_ps(xr, vdamp), carryR);
+                if (Unit) {
+                    carryL = yl;
+                    carryR = yr;
+                }
+                const __m128 vl = _mm_add_ps(yl, vden), vr = _mm_add_ps(yr, vden);
+                float* qw = buf + 2 * (w - k - 3);
+                const __m128 first = _mm_unpacklo_ps(vl, vr), second = _mm_unpackhi_ps(vl, vr);
+                _mm_storeu_ps(qw + 4, _mm_shuffle_ps(first, first, _MM_SHUFFLE(1, 0, 3, 2)));
+                _mm_storeu_ps(qw, _mm_shuffle_ps(second, second, _MM_SHUFFLE(1, 0, 3, 2)));
+                _mm_storeu_ps(left + i, _mm_add_ps(_mm_mul_ps(a, vwet), _mm_mul_ps(l, vdry)));
+                _mm_storeu_ps(right + i, _mm_add_ps(_mm_mul_ps(b, vwet), _mm_mul_ps(r, vdry)));
+            }
+            sl = _mm_cvtss_f32(_mm_shuffle_ps(carryL, carryL, _MM_SHUFFLE(3, 3, 3, 3)));
+            sr = _mm_cvtss_f32(_mm_shuffle_ps(carryR, carryR, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+#endif
+        float* pw = buf + 2 * (w - k);
+        const float* pl = buf + 2 * (tl - k);
+        const float* pr = buf + 2 * (tr - k) + 1;
+        for (; k < run; ++k, ++i, pw -= 2, pl -= 2, pr -= 2) {
             const float l = left[i];
             const float r = right[i];
             const float a = Own ? *pl : *pr;
             const float b = Own ? *pr : *pl;
-            const float dl = a * ae + l - sl;
-            sl = (Unit ? dl : dl * damp) + sl;
+            const float xl = a * ae + l;
+            sl = Unit ? xl : p * sl + damp * xl;
             pw[0] = sl + den;
-            const float dr = b * ae + r - sr;
-            sr = (Unit ? dr : dr * damp) + sr;
+            const float xr = b * ae + r;
+            sr = Unit ? xr : p * sr + damp * xr;
             pw[1] = sr + den;
             left[i] = a * wet + l * dry;
             right[i] = b * wet + r * dry;
@@ -180,7 +223,8 @@ void FX_StereoDel::process(float** buffers, int32_t frames, double)
     int32_t w = write;
     auto* loop = unit ? (own ? stereoDelayFrames<true, true> : stereoDelayFrames<true, false>)
                       : (own ? stereoDelayFrames<false, true> : stereoDelayFrames<false, false>);
-    loop(buffer.data, n, w, tl, tr, buffers[0], buffers[1], frames, ae, damp, den, wet, dry, sl, sr);
+    const bool vector = !(delayL >= 1 && delayL <= 3) && !(delayR >= 1 && delayR <= 3);
+    loop(buffer.data, n, w, tl, tr, buffers[0], buffers[1], frames, ae, damp, den, wet, dry, sl, sr, vector);
     write = w;
     stateL = sl;
     stateR = sr;

@@ -12,6 +12,10 @@
 #include <xmmintrin.h>
 #define TESSEL_FX_HAVE_MXCSR 1
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TESSEL_FX_HAVE_SSE2 1
+#endif
 
 // A float buffer owned by an effect. Allocation never throws: when memory is
 // short the buffer stays null and the effect passes its audio through.
@@ -67,6 +71,92 @@ inline float fxOnePoleCoefficient(float frequency, float sampleRate)
 {
     return 1.0f - expf(-frequency / sampleRate);
 }
+
+#ifdef TESSEL_FX_HAVE_SSE2
+// The one-pole recursion y[i] = p*y[i-1] + w[i] four samples at a time. The
+// sequential form is a chain of one multiply and one add per sample, which
+// bounds a per-sample loop far below what the rest of the work allows; here
+// the four samples are a prefix scan in the register (w[i] + p*w[i-1], then
+// the pairs), and only the carry from the previous four stays on the chain.
+// The result equals the sequential one up to rounding.
+struct FxOnePoleScan
+{
+    __m128 p1, p2, powers; // p, p^2, (p, p^2, p^3, p^4)
+
+    explicit FxOnePoleScan(float p)
+    {
+        const float q2 = p * p;
+        p1 = _mm_set1_ps(p);
+        p2 = _mm_set1_ps(q2);
+        powers = _mm_setr_ps(p, q2, q2 * p, q2 * q2);
+    }
+    // `carry` holds the last y in every lane, before and after.
+    __m128 run(__m128 w, __m128& carry) const
+    {
+        w = _mm_add_ps(w, _mm_mul_ps(p1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 4))));
+        w = _mm_add_ps(w, _mm_mul_ps(p2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 8))));
+        const __m128 y = _mm_add_ps(w, _mm_mul_ps(powers, carry));
+        carry = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
+        return y;
+    }
+    // The values before each of the four samples: (previous carry, y0, y1, y2).
+    static __m128 before(__m128 y, __m128 previousCarry)
+    {
+        return _mm_move_ss(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 0)), previousCarry);
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TESSEL_FX_HAVE_AVX2 1
+// Whether the processor runs the 8-lane loops below.
+inline bool fxHaveAvx2()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+
+// The same scan on both channels at once: left samples in the low four lanes,
+// right ones in the high four. Every 128-bit half does what FxOnePoleScan
+// does, step for step, so both give the same bits.
+struct FxOnePoleScan2
+{
+    __m256 p1, p2, powers;
+
+    __attribute__((target("avx2"))) explicit FxOnePoleScan2(float p)
+    {
+        const float q2 = p * p;
+        p1 = _mm256_set1_ps(p);
+        p2 = _mm256_set1_ps(q2);
+        powers = _mm256_setr_ps(p, q2, q2 * p, q2 * q2, p, q2, q2 * p, q2 * q2);
+    }
+    __attribute__((target("avx2"))) __m256 run(__m256 w, __m256& carry) const
+    {
+        w = _mm256_add_ps(w, _mm256_mul_ps(p1, _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(w), 4))));
+        w = _mm256_add_ps(w, _mm256_mul_ps(p2, _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(w), 8))));
+        const __m256 y = _mm256_add_ps(w, _mm256_mul_ps(powers, carry));
+        carry = _mm256_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
+        return y;
+    }
+    __attribute__((target("avx2"))) static __m256 before(__m256 y, __m256 previousCarry)
+    {
+        return _mm256_blend_ps(_mm256_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 0)), previousCarry, 0x11);
+    }
+    __attribute__((target("avx2"))) static __m256 load(const float* left, const float* right)
+    {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(left)), _mm_loadu_ps(right), 1);
+    }
+    __attribute__((target("avx2"))) static void store(float* left, float* right, __m256 v)
+    {
+        _mm_storeu_ps(left, _mm256_castps256_ps128(v));
+        _mm_storeu_ps(right, _mm256_extractf128_ps(v, 1));
+    }
+};
+#endif
+#endif
 
 // Flush-to-zero and denormals-are-zero for the lifetime of the object; the
 // caller's mode comes back afterwards. Effects with long feedback paths would

@@ -7,14 +7,51 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Far above any real signal (+100 dB) and far below where squaring overflows.
 inline constexpr float kFxInputLimit = 1.0e5f;
 
-// Replaces NaN by 0 and limits everything else to +-kFxInputLimit, in place.
-inline void fxGuardInput(float* buffer, int32_t frames)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// The steps of fxGuardInput eight samples at a time; returns the samples done.
+__attribute__((target("avx2"))) inline int32_t fxGuardInputAvx2(float* buffer, int32_t frames)
 {
-    // Without branches, so that the loop runs in vector registers.
-    for (int32_t i = 0; i < frames; ++i) {
+    const __m256 hi = _mm256_set1_ps(kFxInputLimit), lo = _mm256_set1_ps(-kFxInputLimit);
+    int32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256 x = _mm256_loadu_ps(buffer + i);
+        const __m256 y = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+        _mm256_storeu_ps(buffer + i, _mm256_min_ps(_mm256_max_ps(y, lo), hi));
+    }
+    return i;
+}
+#endif
+
+// Replaces NaN by 0 and limits everything else to +-kFxInputLimit, in place.
+// `avx2`: the processor has AVX2.
+inline void fxGuardInput(float* buffer, int32_t frames, bool avx2 = false)
+{
+    int32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2)
+        i = fxGuardInputAvx2(buffer, frames);
+#endif
+#if defined(__SSE2__)
+    // Four compare-free steps per four samples: the mask of the ordered
+    // compare clears NaN, min and max clamp (written as plain code, the
+    // compiler keeps the NaN rules of the comparisons and builds a long chain of
+    // masks, which costs as much as a whole cheap effect).
+    const __m128 hi = _mm_set1_ps(kFxInputLimit), lo = _mm_set1_ps(-kFxInputLimit);
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 x = _mm_loadu_ps(buffer + i);
+        const __m128 y = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+        _mm_storeu_ps(buffer + i, _mm_min_ps(_mm_max_ps(y, lo), hi));
+    }
+#endif
+    for (; i < frames; ++i) {
         const float x = buffer[i];
         const float y = x != x ? 0.0f : x;
         buffer[i] = y > kFxInputLimit ? kFxInputLimit : (y < -kFxInputLimit ? -kFxInputLimit : y);
