@@ -16,6 +16,7 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/files/VstPlatformHelpers.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -364,6 +365,10 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
     zoneReferences.clear();
     relativeEditActive = false;
     changed = true;
+    // The parts' key maps leave the old tree before it goes.
+    if (samplerVoices)
+        for (int32_t c = 0; c < kNumChannels; ++c)
+            samplerVoices->setPartProgram(c, getProgramPatch(channelPrograms[c]), true);
     if (old) {
         audioEpoch.synchronize();
         old.reset();
@@ -546,6 +551,10 @@ VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstS
         editZone = nullptr;
     zoneReferences.clear();
     relativeEditActive = false;
+    if (samplerVoices)
+        for (int32_t c = 0; c < kNumChannels; ++c)
+            if (channelPrograms[c] == number)
+                samplerVoices->setPartProgram(c, installed, true);
     audioEpoch.synchronize();
     old.reset();
     changed = true;

@@ -15,6 +15,7 @@
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/XFadeEnvelope.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -222,6 +223,8 @@ void VstSampler::programChanged(VstSamplerPatch* patch, bool reloadSamples)
     }
     if (reloadSamples)
         loadPlayedPrograms();
+    if (samplerVoices)
+        samplerVoices->programChanged(program);
     updateEffectFlags();
     changed = true;
 }
@@ -246,7 +249,8 @@ void VstSampler::setChannelProgram(int32_t channel, int32_t program, bool force,
         changed = true;
         updateDisplay();
     }
-    (void)force; // the voices release the channel once they exist
+    if (samplerVoices)
+        samplerVoices->setPartProgram(channel, getProgramPatch(program), force);
     if (channel == editChannel) {
         VstSamplerPatch* patch = getProgramPatch(program);
         editPatch = patch;
