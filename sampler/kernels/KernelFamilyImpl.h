@@ -306,6 +306,10 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     float product = v.modulationGain;
     float fraction = v.fraction;
     const float panBlock = v.panMod;
+    // Without routings the volume factors are 1 and the pan holds for the
+    // block, so the gain targets do too.
+    const float fixedTargetL = float((1.0 - double(panBlock)) * double(1.0f * baseL));
+    const float fixedTargetR = float(double(1.0f * baseR) * (double(panBlock) + 1.0));
 
     float shaperMem[kLayoutChannels<L>];
     for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
@@ -391,7 +395,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 v.stepValue = stepValue;
         }
 
-        float pan = panBlock;
+        [[maybe_unused]] float pan = panBlock;
         if constexpr (N > 0) {
             v.volume2Mod = 0.0f;
             v.volumeMod = 0.0f;
@@ -417,8 +421,12 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         volumeMod = float(double(volumeMod) + 1.0);
         volume2Mod = float(double(volume2Mod) + 1.0);
         product = volume2Mod * volumeMod;
-        const float targetL = float((1.0 - double(pan)) * double(product * baseL));
-        const float targetR = float(double(product * baseR) * (double(pan) + 1.0));
+        float targetL = fixedTargetL;
+        float targetR = fixedTargetR;
+        if constexpr (N > 0) {
+            targetL = float((1.0 - double(pan)) * double(product * baseL));
+            targetR = float(double(product * baseR) * (double(pan) + 1.0));
+        }
         gainL = smoothToward(targetL, gainL, rate);
         gainR = smoothToward(targetR, gainR, rate);
         const float gL = ampEnv * gainL;
