@@ -1,17 +1,33 @@
-// Time per voice-sample of our voice render against FluidSynth rendering the
+// Time per voice-sample of our voice render (the sample loop alone, and
+// the real sampler voices with their block work, reading from the page
+// cache) against FluidSynth rendering the
 // same number of voices in the same run: 64-frame blocks of a 44.1 kHz
 // stereo sample, linear and the higher-order interpolation of each side
 // (our cubic, FluidSynth's 4-point), FluidSynth's reverb and chorus off.
 // Counters: ns per voice-sample, and the share of one core that the voices
 // take in real time at 44.1 kHz.
 
+#include "platform/vst/Vst2.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/files/CacheReadEpoch.h"
+#include "sampler/files/SampleAudioFileNewDsManager.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
 #include "sampler/kernels/RenderPipeline.h"
+#include "sampler/kernels/VstSamplerVoice.h"
+#include "sampler/kernels/VstSamplerVoices.h"
+#include "tests/sampler/engine/EngineTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
 #include <cstring>
 #include <cstdio>
 #include <memory>
@@ -107,6 +123,153 @@ void Ours(benchmark::State& state)
     state.SetItemsProcessed(int64_t(samples));
 }
 
+// ---- The real sampler voices: a zone on a stereo WAV, held in the page cache ----
+
+class BenchHost : public ISamplerVoiceHost
+{
+public:
+    int32_t getOutputChannelCount() override { return 2; }
+    bool isMonoOutput(int32_t) override { return false; }
+    double getPartVolume(int32_t) override { return 1.0; }
+    double getPartPan(int32_t) override { return 0.5; }
+    int32_t getPartOutput(int32_t) override { return 0; }
+    VstPatchNode* getPartProgram(int32_t part) override { return part == 0 ? program : nullptr; }
+    double getMasterVolume() override { return 0.1; }
+    double getVelocitySensitivity() override { return 0.0; }
+    double getTempo() override { return 120.0; }
+    VstPatchNode* program = nullptr;
+};
+
+// A 3-second 16-bit stereo WAV of the same two sines as the in-memory sample.
+std::string writeBenchWave()
+{
+    char pattern[] = "/tmp/tessel-voices-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return {};
+    const std::string path = std::string(pattern) + "/strings.wav";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return {};
+    const uint32_t frames = uint32_t(kRate) * 3;
+    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
+    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
+    std::fwrite("RIFF", 1, 4, out);
+    put32(36 + frames * 4);
+    std::fwrite("WAVEfmt ", 1, 8, out);
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(uint32_t(kRate));
+    put32(uint32_t(kRate) * 4);
+    put16(4);
+    put16(16);
+    std::fwrite("data", 1, 4, out);
+    put32(frames * 4);
+    const std::vector<float>& s = stereoSample();
+    for (uint32_t i = 0; i < frames * 2; ++i) {
+        const int16_t v = int16_t(std::lround(s[i] * 32767.0f));
+        std::fwrite(&v, 2, 1, out);
+    }
+    std::fclose(out);
+    return path;
+}
+
+void RealVoices(benchmark::State& state)
+{
+    const int32_t voiceCount = int32_t(state.range(0));
+    const int32_t quality = int32_t(state.range(1));
+    const std::string path = writeBenchWave();
+    TestNode root;
+    TestNode program(&root);
+    SilentPool pool(&root);
+    pool.preloadSeconds = 10.0; // the whole file stays in the cache
+    VstSample* zone = pool.newSample(&program);
+    zone->keyLow = 0;
+    zone->keyHigh = 127;
+    zone->velocityLow = 0;
+    zone->velocityHigh = 127;
+    zone->rootKey = 60;
+    zone->channelCount = 2;
+    zone->sampleEnd = kRate * 3 - 1;
+    zone->renderMode = 3;
+    zone->ampEnvelopeOn = zone->filterOn = zone->filterModulated = 0;
+    zone->usageCopy = 0;
+    zone->owner = &program;
+    program.zones.push_back(zone);
+    auto& manager = SampleAudioFileNewDs::Manager::instance();
+    SampleAudioFileNewDs* file = manager.openFile(VstPath(path.c_str()), zone);
+    if (!file) {
+        state.SkipWithError("the sample file cannot be opened");
+        return;
+    }
+    file->updateLayout(false, true);
+    zone->audioFile = file;
+    // Wait for the cache to hold the file.
+    for (int32_t tries = 0; tries < 5000; ++tries) {
+        CacheReadEpoch::Section section;
+        auto* cache = manager.getCache();
+        bool all = cache != nullptr;
+        for (int32_t page = 0; all && page < file->getPageCount(); ++page) {
+            PageKey key({file->getFileId(), page});
+            all = cache->contains(&key);
+        }
+        if (all)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    BenchHost host;
+    host.program = &program;
+    vst::AEffect effect{};
+    effect.numOutputs = 2;
+    {
+        // The allocator lets half its pool sound; the other half serves fade-outs.
+        VstSamplerVoices voices(&host, &effect, &pool, 2 * voiceCount, kRate, kBlock);
+        voices.setPolyphony(voiceCount);
+        voices.setResamplingQuality(quality);
+        std::vector<float> left(kBlock), right(kBlock);
+        float* outputs[2] = {left.data(), right.data()};
+        int32_t next = 0;
+        // Voices that reach the sample's end are started again, keys spread
+        // over two octaves as for the peer.
+        auto topUp = [&] {
+            for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
+                voices.noteOn(0, 48 + next % 25, 100, 0, -1);
+                ++next;
+            }
+        };
+        topUp();
+        if (voices.getActiveCount() < voiceCount)
+            state.SkipWithError("the voices do not start");
+        int64_t rendered = 0;
+        for (auto _ : state) {
+            voices.render(nullptr, outputs, kBlock);
+            rendered += voices.getActiveCount();
+            benchmark::DoNotOptimize(left.data());
+            state.PauseTiming();
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            topUp();
+            state.ResumeTiming();
+        }
+        const double samples = double(rendered) * kBlock;
+        state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
+        state.counters["ns_per_voice_sample"] =
+            benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["core_share_realtime"] =
+            benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        voices.killAllVoices();
+        voices.collectRetiredZones();
+    }
+    zone->audioFile = nullptr;
+    file->unpinAllPages();
+    manager.releaseFile(file);
+    pool.deleteSample(zone);
+    std::remove(path.c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
+}
+
 struct Fluid
 {
     fluid_settings_t* settings = nullptr;
@@ -187,6 +350,7 @@ void FluidArgs(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(Ours)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RealVoices)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidSynth)->Apply(FluidArgs)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

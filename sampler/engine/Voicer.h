@@ -92,6 +92,10 @@ public:
     // For callers that send a note-off directly.
     virtual void setReleaseVelocity(double value);
 
+    // A control change as MIDI gives it: the wheel, volume, pan, pedals and
+    // all-notes-off act first, then `controller` sees every number.
+    void controlChange(int32_t channel, int32_t number, int32_t value, int32_t frameOffset);
+
     // type 0 linear, 1 square root, 2 square, 3 all 127, -1 the 128 bytes of `table`.
     void setVelocityCurve(int32_t channel, int32_t type, const uint8_t* table);
     // type 2 square, 3 cube, else linear; each channel keeps its controller position.
@@ -156,10 +160,23 @@ public:
     // in force waits for the applied count to reach its posted count.
     uint32_t getPostedCount() const { return commandWrite.load(std::memory_order_acquire); }
     uint32_t getAppliedCount() const { return commandRead.load(std::memory_order_acquire); }
-    // Audio thread (or a caller that holds it off): applies the posted commands.
+    // Audio thread only (or while no block can run): applies the posted commands.
     void applyPending();
 
     AudioEpoch& getAudioEpoch() { return epoch; }
+    // Audio thread: brackets one block in the epoch. Nested brackets count as
+    // one, so the owner may bracket its whole block around processEvents and
+    // render, which bracket themselves.
+    void enterBlock()
+    {
+        if (blockDepth++ == 0)
+            epoch.enter();
+    }
+    void leaveBlock()
+    {
+        if (--blockDepth == 0)
+            epoch.leave();
+    }
 
     static bool validChannel(int32_t channel) { return channel >= 0 && channel < kChannels; }
 
@@ -248,6 +265,7 @@ protected:
     int16_t volumeCurveType = 1;
 
     AudioEpoch epoch;
+    int32_t blockDepth = 0;
 
 private:
     Command commands[kCommandQueueSize];

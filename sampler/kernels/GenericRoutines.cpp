@@ -32,6 +32,10 @@ const float* genericBlockStart(VoiceRenderState& v, int32_t frames, bool singleV
     if (v.flags & VoiceFlags::ampEnvelopeOn) {
         v.ampEnvelope->setTempo(shared.tempo);
         v.ampEnvelope->setSampleRate(shared.sampleRate * shared.rateFactor);
+        // Standing in for a kernel, the routine starts the envelope that the
+        // note start left to the first block.
+        if ((v.flags & VoiceFlags::firstBlock) && v.ampEnvelope->isIdle())
+            v.ampEnvelope->start(0.0);
         if (v.flags & VoiceFlags::releasePending) {
             v.flags &= ~VoiceFlags::releasePending;
             v.ampEnvelope->release(false);

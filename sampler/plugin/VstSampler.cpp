@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "sampler/engine/Voicer.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -31,6 +34,38 @@ int64_t nowMs()
 
 } // namespace
 
+// What the voices read of the plug-in. Programs reach the parts once the
+// program tree carries zones; until then the parts play nothing.
+class VstSampler::VoiceHost final : public ISamplerVoiceHost
+{
+public:
+    explicit VoiceHost(VstSampler& owner) : sampler(owner) {}
+
+    int32_t getOutputChannelCount() override { return sampler.cEffect.numOutputs; }
+    bool isMonoOutput(int32_t index) override
+    {
+        return index >= 0 && size_t(index) < sampler.outputPairFlags.size() && sampler.outputPairFlags[size_t(index)];
+    }
+    double getPartVolume(int32_t part) override { return valid(part) ? sampler.channelLevels[part] : 0.0; }
+    double getPartPan(int32_t part) override { return valid(part) ? sampler.channelPans[part] : 0.5; }
+    int32_t getPartOutput(int32_t part) override { return valid(part) ? sampler.channelOutputs[part] : -1; }
+    VstPatchNode* getPartProgram(int32_t) override { return nullptr; }
+    double getMasterVolume() override { return sampler.masterGain; }
+    double getVelocitySensitivity() override { return sampler.volumeSensitivity; }
+    double getTempo() override
+    {
+        const vst::VstTimeInfo* info = sampler.timeInfo;
+        if (info && (info->flags & vst::kVstTempoValid) && info->tempo > 0.0)
+            return info->tempo;
+        return sampler.globalTempo;
+    }
+    int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
+
+private:
+    static bool valid(int32_t part) { return part >= 0 && part < kNumChannels; }
+    VstSampler& sampler;
+};
+
 VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParameters)
 {
     for (int32_t c = 0; c < kNumChannels; ++c) {
@@ -39,7 +74,6 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
         channelPrograms[c] = c;
         channelOutputs[c] = -1;
         reportedPrograms[c] = -1;
-        midiPrograms[c].store(c, std::memory_order_relaxed);
     }
     if (host) {
         isSynth(true);
@@ -49,12 +83,27 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
     }
     setNumInputs(0);
     setNumOutputs(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs);
+    voiceHost = std::make_unique<VoiceHost>(*this);
 }
 
 VstSampler::~VstSampler()
 {
     stopIdleTimer();
     releaseContents();
+}
+
+void VstSampler::setSampleRate(float rate)
+{
+    AudioEffectX::setSampleRate(rate);
+    if (samplerVoices)
+        samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
+}
+
+void VstSampler::setBlockSize(int32_t size)
+{
+    AudioEffectX::setBlockSize(size);
+    if (samplerVoices)
+        samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
 }
 
 intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -171,9 +220,14 @@ void VstSampler::resetPrograms()
         channelOutputs[c] = -1;
         reportedPrograms[c] = -1;
         channelNameReported[c] = false;
-        midiPrograms[c].store(c, std::memory_order_relaxed);
     }
-    midiProgramChangedMask.store(0, std::memory_order_relaxed);
+    if (voices)
+        voices->killAllVoices();
+    samplerVoices = nullptr;
+    auto made = std::make_unique<VstSamplerVoices>(voiceHost.get(), getAeffect(), nullptr, kDefaultVoiceCount,
+                                                   getSampleRate(), getBlockSize());
+    samplerVoices = made.get();
+    voices = std::move(made);
 }
 
 void VstSampler::releaseContents()
@@ -183,6 +237,10 @@ void VstSampler::releaseContents()
         program = nullptr;
     editPatch = nullptr;
     root.reset();
+    if (voices)
+        voices->killAllVoices();
+    samplerVoices = nullptr;
+    voices.reset();
 }
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
@@ -192,6 +250,11 @@ VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
 
 void VstSampler::suspend()
 {
+    // The audio thread frees the voices at its next block.
+    if (voices) {
+        voices->postKillAllVoices();
+        voices->postAllNotesOff();
+    }
     if (IVsEditor* controller = getEditorController())
         controller->onProgramChanged(kVsStateReset);
 }
@@ -199,6 +262,10 @@ void VstSampler::suspend()
 void VstSampler::resume()
 {
     wantEvents(1);
+    if (voices) {
+        voices->postKillAllVoices();
+        voices->postAllNotesOff();
+    }
     noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
     if (IVsEditor* controller = getEditorController())
         controller->onProgramChanged(kVsStateReset);
@@ -219,11 +286,45 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     const int savedRounding = std::fegetround();
     std::fesetround(FE_DOWNWARD);
 
-    // The pending pedal and the note queue are taken over with atomics only;
-    // the voices that play them arrive with the voice engine.
-    pendingPedal.exchange(0, std::memory_order_acq_rel);
+    // The pending pedal and the note queue are taken over with atomics only.
+    const uint32_t pedal = pendingPedal.exchange(0, std::memory_order_acq_rel);
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
+    uint32_t read = noteQueueRead.load(std::memory_order_relaxed);
+    Voicer* voicer = voices.get();
+    if (voicer) {
+        voicer->enterBlock();
+        // What other threads posted (suspend, resume) comes before this block's notes.
+        voicer->applyPending();
+        // A pedal for a channel out of range is refused here: the sampler's
+        // voices would take it as channel 0.
+        if ((pedal & 0x80000000u) && Voicer::validChannel(int32_t((pedal >> 8) & 0xFF))) {
+            const int32_t channel = int32_t((pedal >> 8) & 0xFF);
+            const int32_t value = (pedal & 0x10000u) ? 127 : 0;
+            switch (pedal & 0xFF) {
+            case 0: voicer->sustainPedal(channel, value, 0); break;
+            case 1: voicer->sostenutoPedal(channel, value, 0); break;
+            case 2: voicer->softPedal(channel, value, 0); break;
+            default: break;
+            }
+        }
+        for (; read != write; ++read) {
+            const QueuedEvent& entry = noteQueue[read % kNoteQueueSize];
+            switch (entry.kind) {
+            case 0: voicer->noteOn(entry.channel, entry.number, entry.value, 0, -1); break;
+            case 1:
+                voicer->setReleaseVelocity(entry.value / 127.0);
+                voicer->noteOff(entry.channel, entry.number, 0, false);
+                break;
+            case 2: voicer->controller(entry.channel, entry.number, entry.value, 0); break;
+            default: break;
+            }
+        }
+    }
     noteQueueRead.store(write, std::memory_order_release);
+    if (voicer) {
+        voicer->render(inputs, outputs, frames);
+        voicer->leaveBlock();
+    }
 
     std::fesetround(savedRounding);
 }
@@ -231,32 +332,21 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
 int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
     timeInfo = getTimeInfo(vst::kVstTempoValid);
-    if (!events)
-        return 1;
-    const int32_t count = events->numEvents;
-    for (int32_t i = 0; i < count; ++i) {
-        const vst::VstEvent* event = events->events[i];
-        if (!event || event->type != vst::kVstMidiType)
-            continue;
-        const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
-        const uint8_t status = uint8_t(midi->midiData[0]);
-        if ((status & 0xF0) == 0xC0) {
-            const int32_t channel = status & 0x0F;
-            midiPrograms[channel].store(midi->midiData[1] & 0x7F, std::memory_order_relaxed);
-            midiProgramChangedMask.fetch_or(1u << channel, std::memory_order_release);
-        }
-    }
+    if (events && voices)
+        voices->processEvents(events);
     return 1;
 }
 
 int32_t VstSampler::processIdle()
 {
-    uint32_t mask = midiProgramChangedMask.exchange(0, std::memory_order_acquire);
+    if (samplerVoices)
+        samplerVoices->collectRetiredZones();
+    uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))
             continue;
         mask &= ~(1u << c);
-        const int32_t program = midiPrograms[c].load(std::memory_order_relaxed);
+        const int32_t program = voices->getChannelProgram(c);
         if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms) {
             channelPrograms[c] = program;
             changed = true;

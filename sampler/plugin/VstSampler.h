@@ -16,7 +16,9 @@
 #include "sampler/plugin/IVsEditor.h"
 
 class VstSamplerPatch;
+class VstSamplerVoices;
 class VstFileStream;
+class Voicer;
 class VstMemoryStream;
 
 class VstSampler : public AudioEffectX
@@ -27,6 +29,7 @@ public:
     static constexpr int32_t kNumChannels = 16;
     static constexpr int32_t kZoneParametersPerChannel = 237;
     static constexpr int32_t kNoteQueueSize = 128;
+    static constexpr int32_t kDefaultVoiceCount = 512;
 
     explicit VstSampler(vst::HostCallback host);
     ~VstSampler() override;
@@ -37,6 +40,8 @@ public:
     void resume() override;
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t size) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     int32_t processEvents(vst::VstEvents* events) override;
     virtual void process(float** inputs, float** outputs, int32_t frames);
@@ -104,10 +109,14 @@ public:
     void queuePedal(int32_t kind, int32_t channel, bool on);
 
     bool programsExist() const { return root != nullptr; }
+    // The sampler's voices (the allocator below); null before effOpen.
+    VstSamplerVoices* getVoices() const { return samplerVoices; }
     VstSamplerPatch* getProgramPatch(int32_t program) const;
     int32_t getChannelProgram(int32_t channel) const { return channelPrograms[channel]; }
     int32_t getBusCount() const { return int32_t(busFlags.size()); }
     bool isBusEnabled(int32_t bus) const { return bus >= 0 && bus < getBusCount() && busFlags[size_t(bus)] != 0; }
+    // The voice allocator; null before effOpen.
+    Voicer* getVoicer() const { return voices.get(); }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
 
 protected:
@@ -142,14 +151,21 @@ protected:
     // Pending pedal packed into one word: bit 31 pending, bit 16 on, bits 8-15 channel, bits 0-7 kind.
     std::atomic<uint32_t> pendingPedal{0};
 
+    // What the voices read of the plug-in; made with the plug-in.
+    class VoiceHost;
+    std::unique_ptr<VoiceHost> voiceHost;
+    // `voices` as the sampler's voices; set up again when the host changes
+    // the rate or block size.
+    VstSamplerVoices* samplerVoices = nullptr;
+
     std::unique_ptr<VstSamplerPatch> root;
     VstSamplerPatch* programs[kNumPrograms] = {};
     VstSamplerPatch* editPatch = nullptr;
 
-    // Program numbers that MIDI program changes asked for, per channel, and
-    // the mask of channels that changed; written on the audio thread.
-    std::atomic<int32_t> midiPrograms[kNumChannels];
-    std::atomic<uint32_t> midiProgramChangedMask{0};
+    // Made by resetPrograms, before processing starts; the audio thread
+    // reaches it through process and processEvents, other threads only by
+    // posting to it.
+    std::unique_ptr<Voicer> voices;
 
     struct GlobalSection;
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);

@@ -1,0 +1,168 @@
+#pragma once
+// The sampler's voice allocator: the allocator of generic voices with the
+// sampler's 16 parts on top. A MIDI channel reaches every part that listens
+// to it; a note-on starts one sampler voice per zone of the part's key map
+// whose play-if expression holds. Rendering runs every voice into the
+// outputs, the part buffers and the send pairs, then the effect rows.
+//
+// Threads: events and rendering run on the audio thread. Part settings and
+// program assignments come from the dispatcher thread: settings are single
+// atomic stores, key maps are published by pointer swap (the parts do it)
+// and buffers are remade only while processing is suspended.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "sampler/engine/MultiPointEnvelope.h"
+#include "sampler/engine/Voicer.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/VoiceRenderState.h"
+
+class VstSamplerChannel;
+class VstSamplerVoice;
+class VstSamplesPool;
+class VstSample;
+class VstPatchNode;
+struct KeyMapCell;
+
+class VstSamplerVoices : public Voicer
+{
+public:
+    static constexpr int32_t kParts = 16;
+    static constexpr int32_t kScratchBlocks = 48;
+
+    VstSamplerVoices(ISamplerVoiceHost* host, vst::AEffect* effect, VstSamplesPool* pool, int32_t voiceCount,
+                     double sampleRate, int32_t blockSize);
+    ~VstSamplerVoices() override;
+
+    // ---- Voicer ----
+    void killAllVoices() override;
+    void render(float** inputs, float** outputs, int32_t frames) override;
+    void processMidiEvent(const vst::VstMidiEvent* event, int32_t statusType) override;
+    void noteOn(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, int32_t noteLength) override;
+    void noteOff(int32_t part, int32_t key, int32_t frameOffset, bool all) override;
+    void allNotesOff() override;
+    void sustainPedal(int32_t part, int32_t value, int32_t frameOffset) override;
+    void controller(int32_t part, int32_t number, int32_t value, int32_t frameOffset) override;
+    void programChange(int32_t part, int32_t program) override;
+    void freeVoice(Voice* voice) override;
+
+    // ---- Parts (dispatcher thread) ----
+    VstSamplerChannel* getPart(int32_t part) const { return validPart(part) ? parts[part].get() : nullptr; }
+    void setPartProgram(int32_t part, VstPatchNode* program, bool force);
+    VstPatchNode* getPartProgram(int32_t part) const;
+    void setChannelMidiChannel(int32_t part, int32_t channel);
+    void setChannelKeyRange(int32_t part, int32_t low, int32_t high);
+    void setChannelVelocityRange(int32_t part, int32_t low, int32_t high);
+    void setChannelTranspose(int32_t part, int32_t semitones);
+    // Key range 0..127, transpose 0, the part's own MIDI channel, a linear velocity curve.
+    void resetPart(int32_t part);
+    void clearPartMap(int32_t part);
+    void programChanged(VstPatchNode* program);
+    bool isSoloed(int32_t part) const;
+    void setChannelSolo(int32_t part, bool exclusive);
+    void setIgnoreProgramChange(bool on) { ignoreProgramChange.store(on, std::memory_order_relaxed); }
+    bool takeProgramChangePending() { return programChangePending.exchange(false, std::memory_order_acq_rel); }
+    void reset();
+
+    // ---- Rendering set-up (processing suspended) ----
+    void setSampleRateAndBlockSize(double rate, int32_t size);
+    void setRateFactor(double factor);
+    void setResamplingQuality(int32_t code);
+    void setMaxFadeTime(float seconds) { shared.maxFadeTime = seconds; }
+    bool updateBusBuffers(bool needed);
+
+    // ---- For the voices (audio thread) ----
+    const KeyMapCell* getCurrentCell() const { return currentCell; }
+    // The zone being started takes over a held voice's envelopes (legato).
+    bool isLegatoTaken() const { return legatoTaken; }
+    const VoiceRenderShared& getShared() const { return shared; }
+    ISamplerVoiceHost* getHost() const { return host; }
+    double getSampleRate() const { return shared.sampleRate; }
+    int32_t getBlockSize() const { return blockSize; }
+    int32_t getLastKey(int32_t part) const { return validPart(part) ? lastKey[part] : 36; }
+    int32_t getFirstPartOfProgram(int32_t part) const { return validPart(part) ? firstPartOfProgram[part].load(std::memory_order_relaxed) : 0; }
+    int32_t getPartController(int32_t part, int32_t number) const
+    {
+        return validPart(part) && number >= 0 && number < 128 ? partControllers[part][number] : 0;
+    }
+    // Send pair k (left, right) of the four; null while the scratch block is missing.
+    float* const* getSendBuffers() const { return sendBuffers; }
+    float* getPartBuffer(int32_t part, int32_t side) const;
+    float* getBusBuffer(int32_t part, int32_t slot, int32_t side) const;
+    void releaseQuietestOfZone(VstSample* zone, int32_t part, int32_t key);
+    void voiceStolen(VstSamplerVoice* voice);
+    void markOutputUsed(int32_t index)
+    {
+        if (index >= 0 && index < kMaxOutputs)
+            outputTouched[index] = true;
+    }
+    // A zone the audio thread let go of; given back on the dispatcher thread
+    // (collectRetiredZones), so that no zone is destroyed on the audio thread.
+    void retireZone(VstSample* zone);
+    void collectRetiredZones();
+
+    // ---- Observation (tests, display) ----
+    int32_t getNoteOnCount(int32_t part, int32_t key) const
+    {
+        return validPart(part) && key >= 0 && key < 128 ? noteOnCount[part][key] : 0;
+    }
+    int32_t getKeySwitch(int32_t part) const { return validPart(part) ? keySwitch[part].load(std::memory_order_relaxed) : 0; }
+    double getRateFactor() const { return shared.rateFactor; }
+    bool hasScratch() const { return scratch != nullptr; }
+
+    static bool validPart(int32_t part) { return part >= 0 && part < kParts; }
+
+private:
+    static constexpr int32_t kMaxOutputs = 64;
+
+    void rebuildMidiChannelParts();
+    void recomputeFirstParts();
+    void updateKeySwitchKeys(int32_t part);
+    bool playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset);
+    VstSamplerVoice* sameKeyVoice(int32_t part, int32_t key) const;
+    void runEffects(float** outputs, int32_t frames, int32_t outputCount);
+    void freeBuffers();
+    static int32_t outputOf(int32_t index, int32_t count);
+
+    ISamplerVoiceHost* host;
+    VstSamplesPool* pool;
+    std::unique_ptr<VstSamplerChannel> parts[kParts];
+    // Written on the dispatcher thread, read by the audio thread.
+    std::atomic<int16_t> midiChannelParts[16][17];
+    int32_t lastKey[kParts];
+    std::atomic<int32_t> keySwitch[kParts];
+    int32_t resetKeySwitchKey = 0;
+    std::atomic<int32_t> firstPartOfProgram[kParts];
+    std::atomic<uint8_t> keySwitchKeys[kParts][128];
+    int32_t noteOnCount[kParts][128];
+    uint8_t partControllers[kParts][128];
+    const KeyMapCell* currentCell = nullptr;
+    bool legatoTaken = false;
+    MPEProcessor filterEnvelopeCarry{44100.0};
+    MPEProcessor ampEnvelopeCarry{44100.0};
+    std::atomic<bool> programChangePending{false};
+    std::atomic<bool> ignoreProgramChange{false};
+    bool noteOffVelocityToNoteOn = false;
+
+    VoiceRenderShared shared;
+    int32_t blockSize = 1024;
+    double requestedRateFactor = 1.0;
+    double effectiveRateFactor = 1.0;
+    double voicesRateFactor = 1.0;
+    float* scratch = nullptr;
+    float* busBlock = nullptr;
+    float* reducedBlock = nullptr;
+    float* sendBuffers[8] = {};
+    float* partBuffers[32] = {};
+    float* reducedOutputs[kMaxOutputs] = {};
+    bool outputTouched[kMaxOutputs] = {};
+    int32_t reducedCount = 0;
+
+    // Retired zones: a single-producer (audio thread), single-consumer ring.
+    std::unique_ptr<std::atomic<VstSample*>[]> retired;
+    int32_t retiredSize = 0;
+    std::atomic<uint32_t> retiredWrite{0};
+    std::atomic<uint32_t> retiredRead{0};
+};

@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "VoiceTestSupport.h"
+#include "sampler/engine/ParameterMapping.h"
+#include "sampler/kernels/RoutineTable.h"
+
+using voicetest::Engine;
+using voicetest::WaveSpec;
+
+namespace {
+
+// Zero crossings upward of a signal: the mean period in frames.
+double measurePeriod(const std::vector<float>& signal)
+{
+    int32_t first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < signal.size(); ++i) {
+        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+            if (first < 0)
+                first = int32_t(i);
+            last = int32_t(i);
+            ++count;
+        }
+    }
+    return count > 1 ? double(last - first) / (count - 1) : 0.0;
+}
+
+int32_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-7f)
+            return int32_t(i);
+    return -1;
+}
+
+} // namespace
+
+TEST(SamplerVoice, NewVoiceState)
+{
+    Engine engine(2);
+    auto* voice = static_cast<VstSamplerVoice*>(engine.voices->getFreeHead());
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->getFlags(), 2u);
+    EXPECT_EQ(voice->renderState().noteKey, 36);
+    EXPECT_EQ(voice->renderState().windowFrames, 128);
+    EXPECT_EQ(voice->getRoutine(), &renderGeneric);
+}
+
+// A zone played at its root key gives the file's frames times the gain:
+// pan 0.5 halves each side, the zone's output gain scales both.
+TEST(SamplerVoice, RootKeyPlaysTheFileTimesTheGain)
+{
+    struct Case
+    {
+        int32_t channels;
+        float outputGain;
+    };
+    for (const Case c : {Case{1, 1.0f}, Case{2, 0.5f}, Case{4, 1.0f}}) {
+        SCOPED_TRACE(c.channels);
+        // A zone of more channels writes each to its own output.
+        Engine engine(16, 512, c.channels > 2 ? c.channels : 2);
+        const WaveSpec spec{44100, c.channels};
+        VstSample* zone = engine.addZone(spec);
+        ASSERT_NE(zone, nullptr);
+        zone->outputGain = c.outputGain;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        ASSERT_EQ(engine.activeCount(), 1);
+        const float gain = 0.5f * c.outputGain;
+        int32_t mismatches = 0;
+        for (int32_t block = 0; block < 8; ++block) {
+            engine.render(512);
+            for (int32_t i = 0; i < 512; ++i) {
+                const int64_t frame = int64_t(block) * 512 + i;
+                for (size_t o = 0; o < engine.out.size(); ++o) {
+                    const int32_t channel = c.channels == 1 ? 0 : int32_t(o);
+                    const float expected = voicetest::floatAt(frame, channel) * gain;
+                    mismatches += std::fabs(engine.out[o][size_t(i)] - expected) > 1e-6f;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// An octave above the root plays the file at twice the rate.
+TEST(SamplerVoice, OctaveUpPlaysAtTwiceTheRate)
+{
+    Engine engine;
+    const WaveSpec spec{44100, 1, 100.0};
+    ASSERT_NE(engine.addZone(spec), nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    std::vector<float> rootSignal, upSignal;
+    for (int32_t key : {60, 72}) {
+        engine.noteOn(0, key);
+        std::vector<float>& signal = key == 60 ? rootSignal : upSignal;
+        for (int32_t block = 0; block < 8; ++block) {
+            engine.render(512);
+            signal.insert(signal.end(), engine.out[0].begin(), engine.out[0].end());
+        }
+        engine.voices->killAllVoices();
+    }
+    EXPECT_NEAR(measurePeriod(rootSignal), 100.0, 0.05);
+    EXPECT_NEAR(measurePeriod(upSignal), 50.0, 0.05);
+}
+
+// A note-off at frame 100 of a 512-frame block starts the release there:
+// the block equals the one without note-off up to frame 100 only.
+TEST(SamplerVoice, NoteOffInsideTheBlockReleasesAtItsFrame)
+{
+    std::vector<float> held, released;
+    for (bool noteOff : {false, true}) {
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        MultiPointEnvelope& envelope = *zone->ampEnvelope;
+        envelope.getPoint(3).set(0.01, 0.0, 0.0); // a release of 0.1 s
+        envelope.update();
+        zone->ampEnvelopeOn = 1;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        for (int32_t block = 0; block < 40; ++block) // into the sustain
+            engine.render(512);
+        if (noteOff)
+            engine.noteOff(0, 60, 100);
+        engine.render(512);
+        (noteOff ? released : held) = engine.out[0];
+        if (noteOff) {
+            ASSERT_EQ(engine.activeCount(), 1);
+            EXPECT_TRUE(engine.newest()->isReleased());
+        }
+    }
+    const int32_t first = firstDifference(held, released);
+    EXPECT_GE(first, 100);
+    EXPECT_LE(first, 102);
+}
+
+// At the polyphony limit the oldest voice is stolen: it fades out and the
+// newer notes play on.
+TEST(SamplerVoice, PolyphonyStealsTheOldest)
+{
+    Engine engine(8);
+    ASSERT_NE(engine.addZone(WaveSpec{44100 * 4, 1}), nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    engine.voices->setPolyphony(2);
+    engine.voices->setStealMode(Voicer::kStealOldest);
+    for (int32_t key : {60, 62, 64}) {
+        engine.noteOn(0, key);
+        engine.render(512);
+    }
+    for (int32_t block = 0; block < 20; ++block)
+        engine.render(512);
+    std::vector<int32_t> keys;
+    for (VstSamplerVoice* voice : engine.active())
+        keys.push_back(voice->getKey());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int32_t>{62, 64}));
+}
+
+// A zone's per-key limit: with limit 0 a second note on the key releases the first.
+TEST(SamplerVoice, KeyVoiceLimitReleasesTheEarlierVoice)
+{
+    Engine engine;
+    VstSample* zone = engine.addZone(WaveSpec{44100 * 4, 1});
+    ASSERT_NE(zone, nullptr);
+    zone->keyVoiceLimit = 0;
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    engine.noteOn(0, 60);
+    engine.render(64);
+    VstSamplerVoice* first = engine.newest();
+    engine.noteOn(0, 60);
+    EXPECT_TRUE(first->isReleased());
+    EXPECT_FALSE(engine.newest()->isReleased());
+}
+
+// Key switches pick zones through play-if entries on the key-switch value;
+// an alternate object rotates the value note by note (round robin).
+TEST(SamplerVoice, KeySwitchesAndRoundRobin)
+{
+    Engine engine;
+    VstSample* a = engine.addZone(WaveSpec{44100, 1}, 48, 127);
+    VstSample* b = engine.addZone(WaveSpec{44100, 1}, 48, 127);
+    ASSERT_TRUE(a && b);
+    int32_t value = 36;
+    for (VstSample* zone : {a, b}) {
+        zone->triggerCondition[0] = 1; // note-on
+        zone->triggerCondition[1] = 5; // and range entry 0
+        zone->triggerController[0] = 122;
+        zone->triggerLow[0] = zone->triggerHigh[0] = intToNormalized(value++, 0, 127);
+    }
+    engine.host.switchKeys = {36, 37};
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+
+    auto zoneOfNote = [&](int32_t key) -> VstSample* {
+        const int32_t before = engine.activeCount();
+        engine.noteOn(0, key);
+        VstSample* zone = engine.activeCount() > before ? engine.newest()->getZone() : nullptr;
+        engine.voices->killAllVoices();
+        return zone;
+    };
+    EXPECT_EQ(zoneOfNote(36), nullptr); // a key switch without zones plays nothing
+    EXPECT_EQ(engine.voices->getKeySwitch(0), 36);
+    EXPECT_EQ(zoneOfNote(60), a);
+    EXPECT_EQ(zoneOfNote(37), nullptr);
+    EXPECT_EQ(zoneOfNote(60), b);
+
+    Alternate alternate;
+    alternate.appendStep("a", 36);
+    alternate.appendStep("b", 37);
+    engine.host.alternate = &alternate;
+    std::vector<VstSample*> played;
+    for (int32_t i = 0; i < 4; ++i)
+        played.push_back(zoneOfNote(60));
+    ASSERT_NE(played[0], nullptr);
+    EXPECT_NE(played[0], played[1]);
+    EXPECT_EQ(played[0], played[2]);
+    EXPECT_EQ(played[1], played[3]);
+}
+
+// Two parts that listen to one MIDI channel both play its notes; a part on
+// another channel does not.
+TEST(SamplerVoice, TwoPartsOnOneChannel)
+{
+    Engine engine;
+    TestNode second(&engine.root);
+    TestNode third(&engine.root);
+    VstSample* a = engine.addZone(WaveSpec{44100, 1});
+    VstSample* b = engine.addZone(WaveSpec{44100, 1}, 0, 127, 60, &second);
+    VstSample* c = engine.addZone(WaveSpec{44100, 1}, 0, 127, 60, &third);
+    ASSERT_TRUE(a && b && c);
+    engine.assign(0, &engine.program);
+    engine.assign(1, &second);
+    engine.assign(2, &third);
+    engine.voices->setChannelMidiChannel(1, 0);
+    engine.voices->applyPending();
+    ASSERT_TRUE(engine.waitPreloaded());
+
+    vst::VstMidiEvent event{};
+    event.type = 1;
+    event.byteSize = sizeof event;
+    event.midiData[0] = char(0x90);
+    event.midiData[1] = 60;
+    event.midiData[2] = 100;
+    vst::VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
+    engine.voices->processEvents(&events);
+    std::vector<VstSample*> played;
+    for (VstSamplerVoice* voice : engine.active())
+        played.push_back(voice->getZone());
+    std::sort(played.begin(), played.end());
+    std::vector<VstSample*> expected{a, b};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(played, expected);
+}
+
+// A long sample streamed from disk plays equal to the file.
+TEST(SamplerVoice, LongStreamedSampleEqualsTheFile)
+{
+    Engine engine(4, 512);
+    const int64_t frames = 44100 * 12;
+    VstSample* zone = engine.addZone(WaveSpec{frames, 2});
+    ASSERT_NE(zone, nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    engine.noteOn(0, 60);
+    SampleAudioFileNewDs* file = engine.files[0];
+    const int32_t F = file->getFramesPerPage();
+    int32_t mismatches = 0;
+    const int64_t last = frames - 1 - 66 - 512 - 256;
+    for (int64_t done = 0; done + 512 < last; done += 512) {
+        // The voice asks for its pages ahead; give the disk time to bring them.
+        ASSERT_TRUE(voicetest::waitUntil([&] {
+            CacheReadEpoch::Section section;
+            auto* cache = SampleAudioFileNewDs::Manager::instance().getCache();
+            for (int64_t page = (done + 128) / F; page <= (done + 512 + 256) / F; ++page) {
+                PageKey key({file->getFileId(), int32_t(page)});
+                if (!cache->contains(&key))
+                    return false;
+            }
+            return true;
+        })) << done;
+        engine.render(512);
+        ASSERT_EQ(engine.activeCount(), 1) << done;
+        for (int32_t i = 0; i < 512; ++i) {
+            mismatches += std::fabs(engine.out[0][size_t(i)] - voicetest::floatAt(done + i, 0) * 0.5f) > 1e-6f;
+            mismatches += std::fabs(engine.out[1][size_t(i)] - voicetest::floatAt(done + i, 1) * 0.5f) > 1e-6f;
+        }
+        ASSERT_EQ(mismatches, 0) << done;
+    }
+}
+
+// A voice whose envelope never ends still ends with its sample.
+TEST(SamplerVoice, EndlessEnvelopeEndsWithTheSample)
+{
+    Engine engine;
+    VstSample* zone = engine.addZone(WaveSpec{4000, 1});
+    ASSERT_NE(zone, nullptr);
+    zone->ampEnvelopeOn = 1; // the default shape holds its sustain until a note-off
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    engine.noteOn(0, 60);
+    for (int32_t block = 0; block < 12 && engine.activeCount() > 0; ++block)
+        engine.render(512);
+    EXPECT_EQ(engine.activeCount(), 0);
+}
+
+// Values from a zone that would reach outside the voice's tables or window
+// are kept inside or refused at note start; ASan watches the reads.
+TEST(SamplerVoice, OutOfRangeZoneValuesStayInside)
+{
+    Engine engine(4, 512, 18);
+    engine.host.monoOutputs = 4;
+    VstSample* high = engine.addZone(WaveSpec{44100, 1}, 0, 63);
+    VstSample* mismatch = engine.addZone(WaveSpec{44100, 2}, 64, 127);
+    ASSERT_TRUE(high && mismatch);
+    high->octave = 10;                // +5 octaves from the root: a step of 32 frames and more
+    high->tuneCoarse = 11;
+    high->activeRouteCount = 50;      // more routings than a voice has
+    high->activeSource[0] = 200;      // selectors beyond the tables
+    high->activeAmount[0] = 99;
+    high->activeTarget[0] = 77;
+    high->activeAmountCount = 100;
+    high->activeAmountIndex[0] = 250;
+    high->renderMode = 42;
+    mismatch->channelCount = 1;       // the file has two: refused
+    engine.host.partOutput[0] = -9999; // an unset output
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+
+    engine.noteOn(0, 127 - 64);
+    ASSERT_EQ(engine.activeCount(), 1);
+    const VoiceRenderState& state = engine.newest()->renderState();
+    EXPECT_LE(state.routingCount, 12);
+    EXPECT_LE(state.blockRoutingCount, 24);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_GE(state.outputIndex[i], 0);
+        EXPECT_LT(state.outputIndex[i], 18);
+    }
+    for (int32_t block = 0; block < 4; ++block)
+        engine.render(512);
+
+    engine.voices->killAllVoices();
+    engine.noteOn(0, 80);
+    EXPECT_EQ(engine.activeCount(), 0);
+}
+
+// Resampling quality codes set the kept frames; an unknown code changes nothing.
+TEST(SamplerVoice, ResamplingQualityCodes)
+{
+    Engine engine(2);
+    const struct
+    {
+        int32_t code, kept, quality;
+    } cases[] = {{-1, 0, -1}, {0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {4, 3, 4}, {5, 3, 4}};
+    for (const auto& c : cases) {
+        engine.voices->setResamplingQuality(c.code);
+        EXPECT_EQ(engine.voices->getShared().keptFrames, c.kept) << c.code;
+        EXPECT_EQ(engine.voices->getShared().quality, c.quality) << c.code;
+    }
+}
+
+// Rate factors: below 0.05 limited, from 0.95 on full rate; the block in
+// which a change is seen stays silent, the next renders at the new rate.
+TEST(SamplerVoice, RateReduction)
+{
+    Engine engine;
+    ASSERT_NE(engine.addZone(WaveSpec{44100, 1, 100.0}), nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    engine.voices->setRateFactor(0.97);
+    engine.render(512);
+    EXPECT_EQ(engine.voices->getRateFactor(), 1.0);
+    engine.voices->setRateFactor(0.5);
+    engine.noteOn(0, 60);
+    engine.render(512);
+    EXPECT_EQ(engine.voices->getRateFactor(), 0.5);
+    EXPECT_TRUE(std::all_of(engine.out[0].begin(), engine.out[0].end(), [](float x) { return x == 0.0f; }));
+    std::vector<float> signal;
+    for (int32_t block = 0; block < 8; ++block) {
+        engine.render(512);
+        signal.insert(signal.end(), engine.out[0].begin(), engine.out[0].end());
+    }
+    // Half the voices' frames, stretched back: the pitch stays.
+    EXPECT_NEAR(measurePeriod(signal), 100.0, 0.5);
+}
+
+// A voice taken over while it still fades (the pool exhausted) gives back
+// what its previous note held: per-key counts and zone references balance.
+TEST(SamplerVoice, VoiceTakenOverGivesBackItsNote)
+{
+    Engine engine(2);
+    VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+    ASSERT_NE(zone, nullptr);
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    const int32_t references = zone->getRefCount();
+    for (int32_t key : {60, 61, 62, 63}) {
+        engine.noteOn(0, key);
+        engine.render(64);
+    }
+    engine.voices->killAllVoices();
+    engine.voices->collectRetiredZones();
+    int32_t counted = 0;
+    for (const auto& count : zone->keyVoiceCount)
+        counted += count.load();
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(zone->getRefCount(), references);
+}
+
+// A legato zone's new note takes over the envelope of the part's held note
+// instead of starting its attack from zero.
+TEST(SamplerVoice, LegatoCarriesTheEnvelope)
+{
+    for (int32_t legato : {0, 1}) {
+        SCOPED_TRACE(legato);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->ampEnvelopeOn = 1; // the default shape: a slow attack
+        zone->legato = legato;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        for (int32_t block = 0; block < 10; ++block)
+            engine.render(512);
+        const double held = engine.newest()->getAmpEnvelope().getValue();
+        ASSERT_GT(held, 0.0);
+        engine.noteOn(0, 62);
+        const double started = engine.newest()->getAmpEnvelope().getValue();
+        if (legato)
+            EXPECT_DOUBLE_EQ(started, held);
+        else
+            EXPECT_EQ(started, 0.0);
+    }
+}
+
+// Pitch bend moves a raw-play voice by up to two semitones; a kernel voice
+// without a routing from the wheel ignores it.
+TEST(SamplerVoice, PitchBendMovesRawPlayOnly)
+{
+    struct Case
+    {
+        bool rawPlay;
+        double expectedPeriod;
+    };
+    for (const Case c : {Case{true, 100.0 / std::pow(2.0, 2.0 / 12.0)}, Case{false, 100.0}}) {
+        SCOPED_TRACE(c.rawPlay);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1, 100.0});
+        ASSERT_NE(zone, nullptr);
+        if (c.rawPlay)
+            zone->flags |= VstSampleParameters::kRawPlay;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.voices->pitchBend(0, 127, 127); // the wheel at the top
+        engine.noteOn(0, 60);
+        std::vector<float> signal;
+        for (int32_t block = 0; block < 8; ++block) {
+            engine.render(512);
+            signal.insert(signal.end(), engine.out[0].begin(), engine.out[0].end());
+        }
+        EXPECT_NEAR(measurePeriod(signal), c.expectedPeriod, 0.1);
+    }
+}
+
+// A zone's own send levels feed the four send pairs beside its outputs; a
+// zone routed to its program's effects reaches the outputs through the
+// program's part pair, and its insert row's send levels feed the sends.
+TEST(SamplerVoice, RoutesIntoOutputsAndSends)
+{
+    for (bool throughProgram : {false, true}) {
+        SCOPED_TRACE(throughProgram);
+        Engine engine(4, 512, 4);
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        VsEffectSlots inserts(4, 4), sends(4, 4);
+        if (throughProgram) {
+            zone->output = -9; // an effect input beyond the send row: the program's insert row
+            inserts.setSendLevel(1, 0.25f);
+            inserts.updateSendFlag();
+            inserts.setOutput(0, 2);
+            engine.host.inserts = &inserts;
+            engine.host.sends = &sends;
+            engine.host.effectsActive = true;
+            engine.host.partOutput[0] = -1;
+        } else {
+            zone->usageCopy = VoiceUsage::sends;
+            zone->setSendLevel(1, 0.25f);
+            zone->usageCopy = VoiceUsage::sends;
+            zone->ampEnvelopeOn = 0;
+            engine.host.partOutput[0] = 2;
+        }
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        engine.render(512);
+        float* const* sendPairs = engine.voices->getSendBuffers();
+        int32_t mismatches = 0;
+        for (int32_t i = 0; i < 512; ++i) {
+            const float expected = voicetest::floatAt(i, 0) * 0.5f;
+            mismatches += std::fabs(engine.out[2][size_t(i)] - expected) > 1e-6f;
+            mismatches += std::fabs(engine.out[3][size_t(i)] - expected) > 1e-6f;
+            mismatches += engine.out[0][size_t(i)] != 0.0f || engine.out[1][size_t(i)] != 0.0f;
+            mismatches += std::fabs(sendPairs[2][i] - 0.25f * expected) > 1e-6f;
+            mismatches += std::fabs(sendPairs[3][i] - 0.25f * expected) > 1e-6f;
+            mismatches += sendPairs[0][i] != 0.0f;
+        }
+        EXPECT_EQ(mismatches, 0);
+        engine.host.inserts = engine.host.sends = nullptr;
+        engine.voices->killAllVoices();
+    }
+}
