@@ -69,6 +69,10 @@ void Kernel(benchmark::State& state)
         voices.back()->v.usage &= ~VoiceUsage::pitchPerSample;
         if (routings < 3)
             voices.back()->v.usage &= ~(VoiceUsage::lfo2 | VoiceUsage::noise | VoiceUsage::stepEnvelope);
+        // The zone's "DCF Amount" is neutral: the filter envelope runs only
+        // for the routing (the seventh) that reads it, as a note start decides.
+        if (routings < 7)
+            voices.back()->v.flags &= ~VoiceFlags::modEnvelopeOn;
         voices.back()->v.glideIncrement = 0.0f;
     }
     const RenderRoutine kernel = kRenderRoutines[size_t(routineIndex(layout, filter, routings))];
