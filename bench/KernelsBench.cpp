@@ -64,7 +64,15 @@ void Kernel(benchmark::State& state)
     for (int32_t i = 0; i < kVoices; ++i) {
         s.pitch = float(i % 25 - 12) / 12.0f;
         voices.push_back(std::make_unique<kerneltest::TestVoice>(s, zone, sample));
+        // Only the modulators the routings read run: LFO 1 for the first
+        // routing, LFO 2, noise and the step envelope from the later ones.
         voices.back()->v.usage &= ~VoiceUsage::pitchPerSample;
+        if (routings < 3)
+            voices.back()->v.usage &= ~(VoiceUsage::lfo2 | VoiceUsage::noise | VoiceUsage::stepEnvelope);
+        // The zone's "DCF Amount" is neutral: the filter envelope runs only
+        // for the routing (the seventh) that reads it, as a note start decides.
+        if (routings < 7)
+            voices.back()->v.flags &= ~VoiceFlags::modEnvelopeOn;
         voices.back()->v.glideIncrement = 0.0f;
     }
     const RenderRoutine kernel = kRenderRoutines[size_t(routineIndex(layout, filter, routings))];

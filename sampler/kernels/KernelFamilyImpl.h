@@ -289,8 +289,11 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     float gainR = v.smoothedGainRight;
     double level = v.level;
     uint8_t counter = v.peakCounter;
-    float lfo1 = v.sourceValues[kSourceLfo1];
-    float lfo2 = v.sourceValues[kSourceLfo2];
+    // An LFO that is off reads 0 for the whole block.
+    float lfo1 = block.lfo1 ? v.sourceValues[kSourceLfo1] : 0.0f;
+    float lfo2 = block.lfo2 ? v.sourceValues[kSourceLfo2] : 0.0f;
+    v.sourceValues[kSourceLfo1] = lfo1;
+    v.sourceValues[kSourceLfo2] = lfo2;
     float noise = v.sourceValues[kSourceNoise];
     float modEnv = v.sourceValues[kSourceModEnvelope];
     float ampEnv = v.sourceValues[kSourceAmpEnvelope];
@@ -303,6 +306,10 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     float product = v.modulationGain;
     float fraction = v.fraction;
     const float panBlock = v.panMod;
+    // Without routings the volume factors are 1 and the pan holds for the
+    // block, so the gain targets do too.
+    const float fixedTargetL = float((1.0 - double(panBlock)) * double(1.0f * baseL));
+    const float fixedTargetR = float(double(1.0f * baseR) * (double(panBlock) + 1.0));
 
     float shaperMem[kLayoutChannels<L>];
     for (int32_t j = 0; j < kLayoutChannels<L>; ++j)
@@ -355,26 +362,41 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         }
         const int32_t k = int32_t(pos) & (kVoiceWindowFrames - 1);
 
-        // Sources of this sample.
-        if (noiseBlock)
+        // Sources of this sample; kernels with routings keep the cells the
+        // routings read current (a source that is off holds its value).
+        if (noiseBlock) {
             noise = noiseBlock[i];
-        lfo1 = lfo1Block ? lfo1Block[i] : 0.0f;
-        lfo2 = lfo2Block ? lfo2Block[i] : 0.0f;
-        if (modBlock)
+            if constexpr (N > 0)
+                v.sourceValues[kSourceNoise] = noise;
+        }
+        if (lfo1Block) {
+            lfo1 = lfo1Block[i];
+            if constexpr (N > 0)
+                v.sourceValues[kSourceLfo1] = lfo1;
+        }
+        if (lfo2Block) {
+            lfo2 = lfo2Block[i];
+            if constexpr (N > 0)
+                v.sourceValues[kSourceLfo2] = lfo2;
+        }
+        if (modBlock) {
             modEnv = modBlock[i];
-        if (ampBlock)
+            if constexpr (N > 0)
+                v.sourceValues[kSourceModEnvelope] = modEnv;
+        }
+        if (ampBlock) {
             ampEnv = ampBlock[i];
-        if (stepBlock)
+            if constexpr (N > 0)
+                v.sourceValues[kSourceAmpEnvelope] = ampEnv;
+        }
+        if (stepBlock) {
             stepValue = stepBlock[i];
+            if constexpr (N > 0)
+                v.stepValue = stepValue;
+        }
 
-        float pan = panBlock;
+        [[maybe_unused]] float pan = panBlock;
         if constexpr (N > 0) {
-            v.sourceValues[kSourceNoise] = noise;
-            v.sourceValues[kSourceLfo1] = lfo1;
-            v.sourceValues[kSourceLfo2] = lfo2;
-            v.sourceValues[kSourceModEnvelope] = modEnv;
-            v.sourceValues[kSourceAmpEnvelope] = ampEnv;
-            v.stepValue = stepValue;
             v.volume2Mod = 0.0f;
             v.volumeMod = 0.0f;
             v.pitchMod = 0.0f;
@@ -399,8 +421,12 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         volumeMod = float(double(volumeMod) + 1.0);
         volume2Mod = float(double(volume2Mod) + 1.0);
         product = volume2Mod * volumeMod;
-        const float targetL = float((1.0 - double(pan)) * double(product * baseL));
-        const float targetR = float(double(product * baseR) * (double(pan) + 1.0));
+        float targetL = fixedTargetL;
+        float targetR = fixedTargetR;
+        if constexpr (N > 0) {
+            targetL = float((1.0 - double(pan)) * double(product * baseL));
+            targetR = float(double(product * baseR) * (double(pan) + 1.0));
+        }
         gainL = smoothToward(targetL, gainL, rate);
         gainR = smoothToward(targetR, gainR, rate);
         const float gL = ampEnv * gainL;

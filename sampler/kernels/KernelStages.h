@@ -90,16 +90,6 @@ struct Shaper
     const float* table = nullptr;
 };
 
-inline void makeShaper(Shaper& s, float fatness, const float* table)
-{
-    const double d = double(fatness);
-    s.stateCoef = float(d * 0.025);
-    s.invDrive = float(1.0 - d);
-    s.gainCoef = float(double(s.invDrive) + 0.5);
-    s.mixCoef = float(d * 0.5);
-    s.table = table;
-}
-
 inline float shape(const Shaper& sh, float x, float& memory)
 {
     const int32_t index = int32_t(float((double(x) + 1.0) * 2046.0 + 1.0)) & 4095;

@@ -54,11 +54,12 @@ PipelineBlock pipelineBlockStart(VoiceRenderState& v, float* const* outputs, int
     v.blockStep = pitchRatio(v.blockPitch) * v.stepScale;
     v.windowLength = float(v.windowFrames);
     if (block.shaperOn) {
-        const float a = zone.fatness;
-        block.shaper[0] = a * 0.025f;
-        block.shaper[1] = a * 0.5f;
-        block.shaper[2] = 1.0f - a;
-        block.shaper[3] = block.shaper[2] + 0.5f;
+        // Formed in double and rounded once, as the shaper's sound is specified.
+        const double a = double(zone.fatness);
+        block.shaper[0] = float(a * 0.025);
+        block.shaper[1] = float(a * 0.5);
+        block.shaper[2] = float(1.0 - a);
+        block.shaper[3] = float(double(block.shaper[2]) + 0.5);
     }
     v.sourceValues[12] = 0.0f;
     v.sourceValues[13] = 1.0f;

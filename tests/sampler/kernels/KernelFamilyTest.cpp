@@ -276,25 +276,27 @@ TEST(KernelFamilyTest, HugeStepsReadNothingOutsideTheWindow)
     for (RenderLayout layout : {RenderLayout::mono, RenderLayout::stereo, RenderLayout::multichannel}) {
         for (RenderFilter filter : {RenderFilter::none, RenderFilter::twoPole, RenderFilter::ladder, RenderFilter::object}) {
             for (int32_t quality : {-1, 0, 1, 2, 4, 9}) {
-                VoiceSetup s;
-                s.layout = layout;
-                s.filter = filter;
-                s.channels = layout == RenderLayout::mono ? 1 : layout == RenderLayout::stereo ? 2 : 8;
-                s.quality = quality;
-                s.pitch = 10.0f;
-                s.rateRatio = 300.0;
-                s.routings = 6; // routing 6 targets the pitch, per sample
-                TestZone zone(s);
-                const std::vector<float> sample = makeSample(2000, s.channels);
-                TestVoice t(s, zone.zone, sample);
-                t.v.keptFrames = quality < 0 ? 0 : t.v.keptFrames;
-                t.stepEnvelope.setTempo(300.0);
-                const RenderRun run = renderBlocks(t, {128, 128, 128, 128}, -1, tableEntry(layout, filter, s.routings));
-                for (const auto& b : run.blocks)
-                    for (float x : b)
-                        ASSERT_TRUE(std::isfinite(x)) << layoutName(layout) << " " << filterName(filter);
-                EXPECT_GE(t.v.position, 0.0f);
-                EXPECT_LT(t.v.position, 256.0f);
+                for (int32_t routings : {0, 6}) {
+                    VoiceSetup s;
+                    s.layout = layout;
+                    s.filter = filter;
+                    s.channels = layout == RenderLayout::mono ? 1 : layout == RenderLayout::stereo ? 2 : 8;
+                    s.quality = quality;
+                    s.pitch = 10.0f;
+                    s.rateRatio = 300.0;
+                    s.routings = routings; // with 6 routings the pitch follows a routing per sample
+                    TestZone zone(s);
+                    const std::vector<float> sample = makeSample(2000, s.channels);
+                    TestVoice t(s, zone.zone, sample);
+                    t.v.keptFrames = quality < 0 ? 0 : t.v.keptFrames;
+                    t.stepEnvelope.setTempo(300.0);
+                    const RenderRun run = renderBlocks(t, {128, 128, 128, 128}, -1, tableEntry(layout, filter, s.routings));
+                    for (const auto& b : run.blocks)
+                        for (float x : b)
+                            ASSERT_TRUE(std::isfinite(x)) << layoutName(layout) << " " << filterName(filter);
+                    EXPECT_GE(t.v.position, 0.0f);
+                    EXPECT_LT(t.v.position, 256.0f);
+                }
             }
         }
     }
