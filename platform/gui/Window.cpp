@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -45,6 +46,7 @@ struct WindowObject
     Bitmap backing;
     Window xwin = 0;
     bool hosted = false;
+    float opacity = 1.0f;
 };
 
 namespace {
@@ -104,6 +106,7 @@ struct System
     std::function<void()> waitHook;
     std::map<uint32_t, std::string> localAtoms;
     bool altAlone = false;
+    int32_t cursorShape = 0;
 };
 
 System& sys()
@@ -304,6 +307,8 @@ void resizeBacking(WindowObject* w)
     w->backing = std::move(next);
 }
 
+void applyCursor(WindowObject* w);
+
 void createNative(WindowObject* w, Window foreignParent)
 {
     Display* d = display();
@@ -325,6 +330,7 @@ void createNative(WindowObject* w, Window foreignParent)
         return;
     XSetWMProtocols(d, w->xwin, &atomDelete, 1);
     XStoreName(d, w->xwin, w->title.c_str());
+    applyCursor(w);
     XFlush(d);
 }
 
@@ -1409,6 +1415,24 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
         return w->parent ? sendMessage(w->parent, message, wParam, lParam) : 0;
     case WM_NCACTIVATE:
         return 1;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            showWindow(w, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            showWindow(w, SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            showWindow(w, SW_RESTORE);
+            break;
+        case SC_CLOSE:
+            postMessage(w, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+        }
+        return 0;
     default:
         return 0;
     }
@@ -1710,6 +1734,65 @@ int16_t getAsyncKeyState(int32_t vk)
 
 IPoint getCursorPos() { return sys().cursor; }
 
+void setCursorPos(IPoint screen)
+{
+    sys().cursor = screen;
+    if (!testMode && dpy) {
+        XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, screen.x, screen.y);
+        XFlush(dpy);
+    }
+}
+
+namespace {
+
+void applyCursor(WindowObject* w)
+{
+    static constexpr unsigned int shapes[8] = {XC_left_ptr,    XC_watch, XC_xterm,           XC_crosshair,
+                                               XC_hand2,       XC_fleur, XC_sb_h_double_arrow, XC_sb_v_double_arrow};
+    if (!dpy || !w->xwin)
+        return;
+    static Cursor made[8] = {};
+    int32_t id = sys().cursorShape;
+    if (!made[id])
+        made[id] = XCreateFontCursor(dpy, shapes[id]);
+    XDefineCursor(dpy, w->xwin, made[id]);
+}
+
+} // namespace
+
+void setCursorShape(int32_t identifier)
+{
+    System& s = sys();
+    s.cursorShape = identifier >= 0 && identifier < 8 ? identifier : 0;
+    for (WindowObject* w : s.topLevels)
+        applyCursor(w);
+    if (dpy)
+        XFlush(dpy);
+}
+
+int32_t getCursorShape() { return sys().cursorShape; }
+
+bool setWindowOpacity(WindowHandle w, float opacity)
+{
+    if (!alive(w) || w->parent)
+        return false;
+    w->opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (dpy && w->xwin) {
+        Atom property = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+        if (w->opacity >= 1.0f)
+            XDeleteProperty(dpy, w->xwin, property);
+        else {
+            unsigned long value = (unsigned long)(double(w->opacity) * 0xFFFFFFFFu);
+            XChangeProperty(dpy, w->xwin, property, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&value), 1);
+        }
+        XFlush(dpy);
+    }
+    return true;
+}
+
+float getWindowOpacity(WindowHandle w) { return alive(w) ? w->opacity : 1.0f; }
+
 // ---- test mode ------------------------------------------------------------------------
 
 void setTestMode(bool on)
@@ -1921,6 +2004,7 @@ void resetWindowSystem()
     s.lastDownButton = 0;
     s.lastDownWindow = nullptr;
     s.waitHook = nullptr;
+    s.cursorShape = 0;
     if (dpy) {
         XSync(dpy, False);
         pumpX();

@@ -11,24 +11,23 @@ URect toRect(const platform::IRect& r) { return URect(r.left, r.top, r.right, r.
 
 } // namespace
 
+// A plane only lists its windows: each window stays the root of its own view
+// tree (its coordinates, drawing and clipping end at the window).
 UWindowPlane::~UWindowPlane()
 {
-    // The windows are not ours to release.
-    for (UView* v : subViews)
-        if (v->getParent() == this)
-            setParentOf(v, nullptr);
-    subViews.clear();
+    subViews.clear(); // the windows are not ours to release
 }
 
 bool UWindowPlane::addView(UView* view)
 {
     if (!view)
         return false;
-    if (view->getParent() && view->getParent() != this)
-        view->getParent()->removeView(view);
+    if (desktop)
+        for (int32_t i = 0; i < 5; ++i)
+            if (UWindowPlane* other = desktop->getPlane(i); other && other != this)
+                other->removeView(view);
     subViews.erase(std::remove(subViews.begin(), subViews.end(), view), subViews.end());
     subViews.insert(subViews.begin(), view);
-    setParentOf(view, this);
     return true;
 }
 
@@ -38,7 +37,6 @@ bool UWindowPlane::removeView(UView* view)
     if (it == subViews.end())
         return false;
     subViews.erase(it);
-    setParentOf(view, nullptr);
     return true;
 }
 
