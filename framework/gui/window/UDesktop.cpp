@@ -1,5 +1,7 @@
 #include "framework/gui/window/UDesktop.h"
 
+#include "framework/foundation/FMessage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -137,12 +139,31 @@ int32_t UDesktop::findPlaneOf(const UWindow* window) const
     return -1;
 }
 
+bool UDesktop::close()
+{
+    // The desktop asks its attached windows; it never goes itself.
+    if (!canClose())
+        return false;
+    FMessage request("MsgCloseRequest");
+    request.setObjectAttribute("Window", this, false);
+    if (tellController(request) == -1)
+        return false;
+    while (!childWindows.empty()) {
+        UWindow* child = childWindows.front();
+        if (!child->close() || (!childWindows.empty() && childWindows.front() == child))
+            return false;
+    }
+    return true;
+}
+
 bool UDesktop::closeAll()
 {
+    if (!close())
+        return false;
     for (int32_t i = 0; i < 5; ++i)
         while (UWindow* w = getPlane(i)->getFront()) {
-            getPlane(i)->removeView(w);
-            w->close();
+            w->destroy();
+            getPlane(i)->removeView(w); // gone from its plane even when it was on its way out already
         }
     return true;
 }
