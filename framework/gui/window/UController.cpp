@@ -1573,8 +1573,10 @@ bool UController::startup(const char* commandLine)
     }
     platform::setTimer(frameWindow, 1, 10);
     // A program with a frame of its own shows it now, unless it waits for its skin.
-    if (mode == kFrameMode && !(application && application->getShowFrame()))
-        showFrameWindow();
+    if (mode == kFrameMode && !(application && application->getShowFrame())) {
+        platform::showWindow(frameWindow, frameMaximized ? platform::SW_SHOWMAXIMIZED : platform::SW_SHOWNORMAL);
+        platform::updateWindow(frameWindow);
+    }
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +214,91 @@ TEST_F(Application, AnswersItsOwnMenuCommandsAndCountsTimeUniquely)
     const uint32_t first = UApplication::uniqueTime();
     const uint32_t second = UApplication::uniqueTime();
     EXPECT_GT(second, first);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Application, TheFrameStartsWhereItWasKeptOrMaximizedOnAFirstStart)
+{
+    // A place kept from a monitor that is gone: the frame starts at 0, 0 with the kept size.
+    {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::CurrentUser,
+                                                std::string("Software\\Quillmark\\") + name, platform::kKeyAllAccess,
+                                                key),
+                  0);
+        const int32_t record[5] = {0, -5000, -4000, 640, 480};
+        uint8_t bytes[20];
+        std::memcpy(bytes, record, sizeof bytes);
+        ASSERT_EQ(platform::Registry::setValue(key, "Framewindow", platform::kRegBinary, bytes, sizeof bytes), 0);
+    }
+    {
+        TestApplication app(UController::kFrameMode, name.c_str());
+        platform::WindowHandle frame = UController::getInstance()->getFrameWindowHandle();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(platform::isVisible(frame));
+        EXPECT_FALSE(platform::isMaximized(frame));
+        platform::IRect r = platform::getWindowRect(frame);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.right - r.left, 640);
+        // Closing the frame only asks the loop to end; the frame stays until shut-down.
+        platform::sendMessage(frame, platform::WM_CLOSE, 0, 0);
+        EXPECT_TRUE(UController::getInstance()->isQuitting());
+        EXPECT_TRUE(platform::isWindow(frame));
+    }
+    platform::resetWindowSystem();
+    // No record at all: shown maximized once the program asks for its frame.
+    class LateFrame : public UApplication
+    {
+    public:
+        explicit LateFrame(const char* n) : UApplication(UController::kFrameMode, n, true) {}
+    } app((name + "new").c_str());
+    platform::WindowHandle frame = UController::getInstance()->getFrameWindowHandle();
+    EXPECT_FALSE(platform::isVisible(frame));
+    app.waitForSkin();
+    EXPECT_TRUE(platform::isVisible(frame));
+    EXPECT_TRUE(platform::isMaximized(frame));
+}
+
+TEST_F(Application, APlugInStartsInsideItsHostEvenWhenTheClassesExistAlready)
+{
+    // The plug-in application saves and closes the process's settings pool when it goes: run it apart.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string failed;
+            auto check = [&failed](bool ok, const char* what) {
+                if (!ok)
+                    failed += std::string(what) + "; ";
+            };
+            // An earlier instance in this process registered the frame class.
+            UController::setApplicationName(name.c_str());
+            check(platform::registerClass({name + "FrameWindowClass", platform::defWindowProc, 0, 0xFFFFFFFF}),
+                  "class");
+            FPreInitializer preHook(pre, "plug pre");
+            FInitializer initHook(init, "plug init");
+            FPostInitializer postHook(post, "plug post");
+            {
+                UPluginApplication app(name.c_str());
+                UController* controller = UController::getInstance();
+                check(controller && controller->getMode() == UController::kHostedMode, "hosted controller");
+                check(!app.isStopped(), "started");
+                check(controller && controller->getFrameWindowHandle() &&
+                          !platform::isVisible(controller->getFrameWindowHandle()),
+                      "hidden frame");
+                check(app.startPlugin(), "startPlugin");
+                check(steps == std::vector<std::string>{"pre-initializers", "initializers", "post-initializers"},
+                      "hooks in order");
+                check(controller && controller->getMainObject() == &app, "main object");
+            }
+            check(UController::getInstance() == nullptr, "controller gone");
+            std::fprintf(stderr, "%s\n", failed.c_str());
+            std::exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
