@@ -955,6 +955,51 @@ bool UController::moveFocus(bool forward, bool controlsOnly)
     return true;
 }
 
+bool UController::waitKeyRelease(const UKeyCode& key)
+{
+    auto down = [](int32_t vk) { return (platform::getAsyncKeyState(vk) & 0x8000) != 0; };
+    int32_t vk = 0;
+    if (key.character) {
+        for (int32_t k = 1; k < 256 && !vk; ++k)
+            if (down(k) && (platform::characterFromVirtualKey(k, false) == key.character ||
+                            platform::characterFromVirtualKey(k, true) == key.character))
+                vk = k;
+    } else if (key.code >= 128)
+        vk = key.code - UKeyCode::kCharacterCodeOffset;
+    else {
+        for (const KeyEntry& e : kNormalKeys)
+            if (e.code == key.code && down(e.vk)) {
+                vk = e.vk;
+                break;
+            }
+        for (const KeyEntry& e : kExtendedKeys)
+            if (!vk && e.code == key.code && down(e.vk))
+                vk = e.vk;
+        if (!vk && key.code >= 40 && key.code <= 51)
+            vk = platform::VK_F1 + key.code - 40;
+        if (!vk && key.code >= 24 && key.code <= 33 && down(platform::VK_NUMPAD0 + key.code - 24))
+            vk = platform::VK_NUMPAD0 + key.code - 24;
+    }
+    if (!vk)
+        return false;
+    while (down(vk)) {
+        if (!yield())
+            break;
+        platform::Message m;
+        if (platform::peekMessage(m, nullptr, platform::WM_KEYDOWN, platform::WM_SYSKEYDOWN, platform::PM_NOREMOVE) &&
+            (m.message == platform::WM_KEYDOWN || m.message == platform::WM_SYSKEYDOWN)) {
+            UKeyCode repeat;
+            if (!translateKey(m.lParam, int32_t(m.wParam), repeat.character, repeat.code) ||
+                repeat.character != key.character || repeat.code != key.code)
+                break; // another key ends the wait
+            platform::peekMessage(m, nullptr, m.message, m.message, platform::PM_REMOVE);
+            continue;
+        }
+        platform::sleepMilliseconds(5);
+    }
+    return true;
+}
+
 // ---- focus, capture, activation ------------------------------------------------------------------
 
 UView* UController::setFocusView(UView* view)

@@ -123,6 +123,8 @@ public:
     void setModifiers(int32_t m) { modifiers = m; }
     void setModifier(int32_t bits, bool state) { modifiers = state ? (modifiers | bits) : (modifiers & ~bits); }
     void setKeyHook(IKeyHook* hook) { keyHook = hook; }
+    // Waits while the event's key is held, swallowing its auto-repeats; false when no held key gives it.
+    bool waitKeyRelease(const UKeyCode& key);
 
     // Focus, capture, windows.
     UView* setFocusView(UView* view);

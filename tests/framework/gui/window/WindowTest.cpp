@@ -555,3 +555,143 @@ TEST_F(Windows, ANonBlockingModalWindowDropsClicksOnOtherWindows)
 }
 
 } // namespace
+
+namespace {
+
+class KeyProbe : public UView
+{
+public:
+    int32_t takes; // the key code it handles
+    KeyProbe(const URect& r, const char* n, int32_t code, bool focusable) : UView(r, FString(n)), takes(code)
+    {
+        setFocusable(focusable);
+    }
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        trace.push_back(std::string(getName().text()) + " " + std::to_string(key.code));
+        return key.code == takes;
+    }
+};
+
+class Hook : public IKeyHook
+{
+public:
+    bool onKeyDown(UKeyCode key) override
+    {
+        trace.push_back("hook " + std::to_string(key.code));
+        return key.character == 'q';
+    }
+    bool onKeyUp(UKeyCode) override { return false; }
+};
+
+TEST_F(Windows, KeysTravelHookThenModifierViewUnderTheCursorThenFocusThenWindow)
+{
+    UWindow* w = makeWindow("w", 20);
+    auto* focused = new KeyProbe(URect(0, 0, 50, 50), "focused", 145, true); // 'A'
+    auto* hovered = new KeyProbe(URect(100, 0, 150, 50), "hovered", 54, false); // Shift
+    w->addView(focused);
+    w->addView(hovered);
+    w->show();
+    pump();
+    controller->setFocusView(focused);
+    Hook hook;
+    controller->setKeyHook(&hook);
+    platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {120, 20}));
+    pump();
+    trace.clear();
+    platform::injectKey(platform::VK_SHIFT, true);
+    platform::injectKey(platform::VK_SHIFT, false);
+    platform::injectKey('A', true);
+    platform::injectKey('A', false);
+    platform::injectKey('Q', true);
+    platform::injectKey('Q', false);
+    pump();
+    EXPECT_EQ(trace, (std::vector<std::string>{"hook 54", "hovered 54", "hook 145", "focused 145", "hook 161"}));
+    controller->setKeyHook(nullptr);
+    w->close();
+}
+
+class KeyReleaser : public CmObject
+{
+public:
+    int32_t notify(FMessage&) override
+    {
+        platform::injectKeyState('A', false);
+        return 1;
+    }
+};
+
+TEST_F(Windows, WaitingForAKeyReleaseSwallowsItsRepeats)
+{
+    UWindow* w = makeWindow("w", 20);
+    w->show();
+    pump();
+    UKeyCode a;
+    a.character = 'a';
+    a.code = 145;
+    EXPECT_FALSE(controller->waitKeyRelease(a)); // not held
+    platform::injectKeyState('A', true);
+    platform::injectKey('A', true); // auto-repeats
+    platform::injectKey('A', true);
+    KeyReleaser releaser;
+    UTimer* t = controller->startTimer(&releaser, 0, 30);
+    EXPECT_TRUE(controller->waitKeyRelease(a));
+    controller->stopTimer(t);
+    platform::Message m;
+    EXPECT_FALSE(platform::peekMessage(m, nullptr, platform::WM_KEYDOWN, platform::WM_KEYDOWN, platform::PM_NOREMOVE));
+    // Another key ends the wait while the first is still held.
+    platform::injectKeyState('A', true);
+    platform::injectKey('B', true);
+    EXPECT_TRUE(controller->waitKeyRelease(a));
+    EXPECT_TRUE(platform::peekMessage(m, nullptr, platform::WM_KEYDOWN, platform::WM_KEYDOWN, platform::PM_NOREMOVE));
+    platform::injectKeyState('A', false);
+    pump();
+    w->close();
+}
+
+TEST_F(Windows, WindowsTileWithoutOverlapAndTooManyStayWhereTheyAre)
+{
+    UDesktop* desktop = controller->getDesktop();
+    std::vector<UWindow*> windows;
+    for (int32_t i = 0; i < 4; ++i) {
+        windows.push_back(makeWindow(("w" + std::to_string(i)).c_str(), 20 + i * 10));
+        windows.back()->show();
+    }
+    EXPECT_TRUE(desktop->tileWindows(true, &windows));
+    for (size_t i = 0; i < windows.size(); ++i)
+        for (size_t j = i + 1; j < windows.size(); ++j) {
+            URect a = windows[i]->getSize(), b = windows[j]->getSize();
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << i << j;
+        }
+    std::vector<UWindow*> tooMany(129, windows.front());
+    const URect before = windows.front()->getSize();
+    EXPECT_FALSE(desktop->tileWindows(true, &tooMany));
+    EXPECT_EQ(windows.front()->getSize(), before);
+    for (UWindow* w : windows)
+        w->close();
+}
+
+TEST_F(Windows, AnExclusiveDrawWindowHoldsBackEveryOtherWindowUntilItEnds)
+{
+    UWindow* a = makeWindow("a", 20);
+    UWindow* b = makeWindow("b", 300);
+    a->show();
+    b->show();
+    pump();
+    UWindow::setExclusiveDrawWindow(a);
+    EXPECT_FALSE(b->invalidate());
+    EXPECT_TRUE(a->invalidate());
+    pump();
+    UWindow::setExclusiveDrawWindow(nullptr);
+    platform::IRect update;
+    EXPECT_TRUE(platform::getUpdateRect(b->getHandle(), update)); // everyone else draws again
+    {
+        UWindowDrawHold hold(a);
+        EXPECT_TRUE(a->isOffscreenDrawn());
+    }
+    EXPECT_FALSE(a->isOffscreenDrawn());
+    a->close();
+    b->close();
+}
+
+} // namespace
