@@ -160,12 +160,14 @@ void Socket::close()
     closed = true;
     if (fd < 0)
         return;
-    ::shutdown(fd, SHUT_RDWR);
+    // The wake-up goes first: a poll woken by the shutdown must already see
+    // it, or it would take the close for readiness.
     if (wakeFd >= 0) {
         // Never read: every present and future poll sees it readable.
         uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
     }
+    ::shutdown(fd, SHUT_RDWR);
     if (users == 0)
         releaseDescriptor();
 }

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "framework/core/CmClassRecord.h"
@@ -932,14 +933,18 @@ bool FXmlArchiveReader::readObject(CmArray& attributes, bool isEmpty, FXmlReadSt
     auto* stored = new (std::nothrow) FAttributes;
     if (!stored)
         return false;
-    openObjects.push_back(id);
+    const int32_t node = int32_t(nodes.size());
+    nodes.push_back(nullptr);
+    nodeParents.push_back(openNodes.empty() ? -1 : openNodes.back());
+    openNodes.push_back(node);
     const bool ok = isEmpty || readContent(FXmlReadState::kObject, stored);
-    openObjects.pop_back();
+    openNodes.pop_back();
     auto* instance = new (std::nothrow) FXmlInstance(id, className, stored);
     if (!instance) {
         stored->removeReference();
         return false;
     }
+    nodes[size_t(node)] = instance;
     ids->add(instance);
     if (set && key)
         set->setObject(key, instance, true);
@@ -951,13 +956,73 @@ bool FXmlArchiveReader::readObject(CmArray& attributes, bool isEmpty, FXmlReadSt
 FXmlReference* FXmlArchiveReader::newReference(int64_t id)
 {
     auto* reference = new (std::nothrow) FXmlReference(id);
-    // One inside the content of its own object stays without a target: the
-    // object would hold itself through its set. Made, it reads as null all
-    // the same, and it is written back by its ID.
-    if (reference && std::find(openObjects.begin(), openObjects.end(), id) == openObjects.end())
-        pending->add(reference);
+    if (reference && pending->add(reference))
+        referenceOwners.push_back(openNodes.empty() ? -1 : openNodes.back());
     return reference;
 }
+
+namespace {
+
+// Strongly connected parts of a graph given as edge lists (Tarjan's method,
+// without recursion: documents can nest and refer deeply). Answers the part
+// of every node.
+std::vector<int32_t> stronglyConnectedParts(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& edges)
+{
+    std::vector<int32_t> firstEdge(size_t(count) + 1, 0);
+    for (const auto& edge : edges)
+        ++firstEdge[size_t(edge.first) + 1];
+    for (int32_t n = 0; n < count; ++n)
+        firstEdge[size_t(n) + 1] += firstEdge[size_t(n)];
+    std::vector<int32_t> targets(edges.size());
+    {
+        std::vector<int32_t> fill(firstEdge.begin(), firstEdge.end() - 1);
+        for (const auto& edge : edges)
+            targets[size_t(fill[size_t(edge.first)]++)] = edge.second;
+    }
+    std::vector<int32_t> index(size_t(count), -1), low(size_t(count), 0), part(size_t(count), -1);
+    std::vector<int32_t> stack, nextEdge(size_t(count), 0);
+    std::vector<bool> onStack(size_t(count), false);
+    std::vector<int32_t> walk;
+    int32_t counter = 0, parts = 0;
+    for (int32_t start = 0; start < count; ++start) {
+        if (index[size_t(start)] >= 0)
+            continue;
+        walk.push_back(start);
+        while (!walk.empty()) {
+            const int32_t n = walk.back();
+            if (index[size_t(n)] < 0) {
+                index[size_t(n)] = low[size_t(n)] = counter++;
+                nextEdge[size_t(n)] = firstEdge[size_t(n)];
+                stack.push_back(n);
+                onStack[size_t(n)] = true;
+            }
+            if (nextEdge[size_t(n)] < firstEdge[size_t(n) + 1]) {
+                const int32_t m = targets[size_t(nextEdge[size_t(n)]++)];
+                if (index[size_t(m)] < 0)
+                    walk.push_back(m);
+                else if (onStack[size_t(m)])
+                    low[size_t(n)] = std::min(low[size_t(n)], index[size_t(m)]);
+                continue;
+            }
+            walk.pop_back();
+            if (!walk.empty())
+                low[size_t(walk.back())] = std::min(low[size_t(walk.back())], low[size_t(n)]);
+            if (low[size_t(n)] == index[size_t(n)]) {
+                int32_t m;
+                do {
+                    m = stack.back();
+                    stack.pop_back();
+                    onStack[size_t(m)] = false;
+                    part[size_t(m)] = parts;
+                } while (m != n);
+                ++parts;
+            }
+        }
+    }
+    return part;
+}
+
+} // namespace
 
 bool FXmlArchiveReader::readRoot(CmArray& attributes, bool isEmpty)
 {
@@ -992,17 +1057,51 @@ bool FXmlArchiveReader::readRoot(CmArray& attributes, bool isEmpty)
 
 void FXmlArchiveReader::resolveReferences()
 {
+    // An object holds what it contains and what its references name. A
+    // reference that would close a loop of held objects stays without a
+    // target, or objects never made would keep each other alive: within a
+    // loop, those naming an object read earlier (as a self-mention always
+    // does). Made in document order, such a reference reads as null anyway,
+    // its object being still in the making; it is written back by its ID.
+    std::vector<FXmlReference*> references;
+    std::vector<int32_t> targets;
     // Walked with an iterator: indexing a linked list would make this quadratic.
     CmIterator* iterator = pending->newIterator();
     if (!iterator)
         return;
+    std::unordered_map<const FXmlInstance*, int32_t> nodeOf;
+    for (size_t n = 0; n < nodes.size(); ++n)
+        if (nodes[n])
+            nodeOf.emplace(nodes[n], int32_t(n));
     while (!iterator->done()) {
         auto* reference = static_cast<FXmlReference*>(iterator->next());
         FXmlReference key(reference->getId());
-        if (auto* instance = cmCast<FXmlInstance>(ids->find(&key)))
-            reference->setTarget(instance);
+        auto* instance = cmCast<FXmlInstance>(ids->find(&key));
+        const auto found = instance ? nodeOf.find(instance) : nodeOf.end();
+        references.push_back(reference);
+        targets.push_back(found == nodeOf.end() ? -1 : found->second);
     }
     delete iterator;
+
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (size_t n = 0; n < nodeParents.size(); ++n)
+        if (nodeParents[n] >= 0)
+            edges.emplace_back(nodeParents[n], int32_t(n));
+    const size_t owned = std::min(references.size(), referenceOwners.size());
+    for (size_t r = 0; r < owned; ++r)
+        if (referenceOwners[r] >= 0 && targets[r] >= 0)
+            edges.emplace_back(referenceOwners[r], targets[r]);
+    const std::vector<int32_t> part = stronglyConnectedParts(int32_t(nodes.size()), edges);
+
+    for (size_t r = 0; r < references.size(); ++r) {
+        const int32_t target = targets[r];
+        if (target < 0)
+            continue;
+        const int32_t owner = r < owned ? referenceOwners[r] : -1;
+        if (owner >= 0 && target <= owner && part[size_t(owner)] == part[size_t(target)])
+            continue;
+        references[r]->setTarget(nodes[size_t(target)]);
+    }
 }
 
 namespace {

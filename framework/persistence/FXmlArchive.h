@@ -31,6 +31,7 @@ class FFileType;
 class FNPath;
 class FStream;
 class FXmlReference;
+class FXmlInstance;
 
 class FObjectArchiveContext
 {
@@ -118,8 +119,7 @@ private:
     bool readItem(CmArray& attributes, bool isEmpty, FXmlReadState& state);
     bool readObject(CmArray& attributes, bool isEmpty, FXmlReadState& state, FAttributes* target);
     bool readRoot(CmArray& attributes, bool isEmpty);
-    // A reference made with it, pending its target unless that is an object
-    // whose content is still being read.
+    // A reference made with it, pending its target until the document ends.
     FXmlReference* newReference(int64_t id);
 
     FAttributes** rootObjectsSlot = nullptr;
@@ -128,8 +128,13 @@ private:
     FObjectArchiveContext* context;
     CmHashTable* ids;
     CmLinkedList* pending;
-    // IDs of the objects whose content is being read, outermost first.
-    std::vector<int64_t> openObjects;
+    // Every object read gets a node, numbered in document order; a reference
+    // belongs to the innermost object around it. Resolving looks at the
+    // whole graph so that no loop of held objects is made.
+    std::vector<FXmlInstance*> nodes;      // null where the object could not be made
+    std::vector<int32_t> nodeParents;      // containing node, or -1
+    std::vector<int32_t> openNodes;        // objects whose content is being read
+    std::vector<int32_t> referenceOwners;  // per pending reference, in order
     int32_t level = 0;
     bool documentSeen = false;
 };

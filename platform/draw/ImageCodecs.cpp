@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -390,10 +392,20 @@ bool decodeBmp(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
 
 bool readImageFile(const std::string& path, Bitmap& out, std::string* error)
 {
+    out.clear();
+    // A FIFO or device would never end, and a huge file is no picture of ours.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(error, "cannot open file");
+    if (info.st_size > kMaxImageFileBytes)
+        return fail(error, "image file too large");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail(error, "cannot open file");
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data;
+    data.resize(size_t(info.st_size));
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    data.resize(size_t(in.gcount()));
     return decodeImage(data.data(), data.size(), out, error);
 }
 

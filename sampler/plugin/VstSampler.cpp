@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "sampler/engine/Voicer.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
@@ -39,7 +40,6 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
         channelPrograms[c] = c;
         channelOutputs[c] = -1;
         reportedPrograms[c] = -1;
-        midiPrograms[c].store(c, std::memory_order_relaxed);
     }
     if (host) {
         isSynth(true);
@@ -171,9 +171,10 @@ void VstSampler::resetPrograms()
         channelOutputs[c] = -1;
         reportedPrograms[c] = -1;
         channelNameReported[c] = false;
-        midiPrograms[c].store(c, std::memory_order_relaxed);
     }
-    midiProgramChangedMask.store(0, std::memory_order_relaxed);
+    if (voices)
+        voices->killAllVoices();
+    voices = std::make_unique<Voicer>(this, getAeffect(), kDefaultVoiceCount);
 }
 
 void VstSampler::releaseContents()
@@ -183,6 +184,9 @@ void VstSampler::releaseContents()
         program = nullptr;
     editPatch = nullptr;
     root.reset();
+    if (voices)
+        voices->killAllVoices();
+    voices.reset();
 }
 
 VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
@@ -192,6 +196,11 @@ VstSamplerPatch* VstSampler::getProgramPatch(int32_t program) const
 
 void VstSampler::suspend()
 {
+    // The audio thread frees the voices at its next block.
+    if (voices) {
+        voices->postKillAllVoices();
+        voices->postAllNotesOff();
+    }
     if (IVsEditor* controller = getEditorController())
         controller->onProgramChanged(kVsStateReset);
 }
@@ -199,6 +208,10 @@ void VstSampler::suspend()
 void VstSampler::resume()
 {
     wantEvents(1);
+    if (voices) {
+        voices->postKillAllVoices();
+        voices->postAllNotesOff();
+    }
     noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
     if (IVsEditor* controller = getEditorController())
         controller->onProgramChanged(kVsStateReset);
@@ -219,11 +232,43 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     const int savedRounding = std::fegetround();
     std::fesetround(FE_DOWNWARD);
 
-    // The pending pedal and the note queue are taken over with atomics only;
-    // the voices that play them arrive with the voice engine.
-    pendingPedal.exchange(0, std::memory_order_acq_rel);
+    // The pending pedal and the note queue are taken over with atomics only.
+    const uint32_t pedal = pendingPedal.exchange(0, std::memory_order_acq_rel);
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
+    uint32_t read = noteQueueRead.load(std::memory_order_relaxed);
+    Voicer* voicer = voices.get();
+    if (voicer) {
+        voicer->enterBlock();
+        // What other threads posted (suspend, resume) comes before this block's notes.
+        voicer->applyPending();
+        if (pedal & 0x80000000u) {
+            const int32_t channel = int32_t((pedal >> 8) & 0xFF);
+            const int32_t value = (pedal & 0x10000u) ? 127 : 0;
+            switch (pedal & 0xFF) {
+            case 0: voicer->sustainPedal(channel, value, 0); break;
+            case 1: voicer->sostenutoPedal(channel, value, 0); break;
+            case 2: voicer->softPedal(channel, value, 0); break;
+            default: break;
+            }
+        }
+        for (; read != write; ++read) {
+            const QueuedEvent& entry = noteQueue[read % kNoteQueueSize];
+            switch (entry.kind) {
+            case 0: voicer->noteOn(entry.channel, entry.number, entry.value, 0, -1); break;
+            case 1:
+                voicer->setReleaseVelocity(entry.value / 127.0);
+                voicer->noteOff(entry.channel, entry.number, 0, false);
+                break;
+            case 2: voicer->controller(entry.channel, entry.number, entry.value, 0); break;
+            default: break;
+            }
+        }
+    }
     noteQueueRead.store(write, std::memory_order_release);
+    if (voicer) {
+        voicer->render(inputs, outputs, frames);
+        voicer->leaveBlock();
+    }
 
     std::fesetround(savedRounding);
 }
@@ -231,32 +276,19 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
 int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
     timeInfo = getTimeInfo(vst::kVstTempoValid);
-    if (!events)
-        return 1;
-    const int32_t count = events->numEvents;
-    for (int32_t i = 0; i < count; ++i) {
-        const vst::VstEvent* event = events->events[i];
-        if (!event || event->type != vst::kVstMidiType)
-            continue;
-        const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
-        const uint8_t status = uint8_t(midi->midiData[0]);
-        if ((status & 0xF0) == 0xC0) {
-            const int32_t channel = status & 0x0F;
-            midiPrograms[channel].store(midi->midiData[1] & 0x7F, std::memory_order_relaxed);
-            midiProgramChangedMask.fetch_or(1u << channel, std::memory_order_release);
-        }
-    }
+    if (events && voices)
+        voices->processEvents(events);
     return 1;
 }
 
 int32_t VstSampler::processIdle()
 {
-    uint32_t mask = midiProgramChangedMask.exchange(0, std::memory_order_acquire);
+    uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))
             continue;
         mask &= ~(1u << c);
-        const int32_t program = midiPrograms[c].load(std::memory_order_relaxed);
+        const int32_t program = voices->getChannelProgram(c);
         if (program != channelPrograms[c] && program >= 0 && program < kNumPrograms) {
             channelPrograms[c] = program;
             changed = true;

@@ -17,6 +17,7 @@
 
 class VstSamplerPatch;
 class VstFileStream;
+class Voicer;
 class VstMemoryStream;
 
 class VstSampler : public AudioEffectX
@@ -27,6 +28,7 @@ public:
     static constexpr int32_t kNumChannels = 16;
     static constexpr int32_t kZoneParametersPerChannel = 237;
     static constexpr int32_t kNoteQueueSize = 128;
+    static constexpr int32_t kDefaultVoiceCount = 512;
 
     explicit VstSampler(vst::HostCallback host);
     ~VstSampler() override;
@@ -108,6 +110,8 @@ public:
     int32_t getChannelProgram(int32_t channel) const { return channelPrograms[channel]; }
     int32_t getBusCount() const { return int32_t(busFlags.size()); }
     bool isBusEnabled(int32_t bus) const { return bus >= 0 && bus < getBusCount() && busFlags[size_t(bus)] != 0; }
+    // The voice allocator; null before effOpen.
+    Voicer* getVoicer() const { return voices.get(); }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
 
 protected:
@@ -146,10 +150,10 @@ protected:
     VstSamplerPatch* programs[kNumPrograms] = {};
     VstSamplerPatch* editPatch = nullptr;
 
-    // Program numbers that MIDI program changes asked for, per channel, and
-    // the mask of channels that changed; written on the audio thread.
-    std::atomic<int32_t> midiPrograms[kNumChannels];
-    std::atomic<uint32_t> midiProgramChangedMask{0};
+    // Made by resetPrograms, before processing starts; the audio thread
+    // reaches it through process and processEvents, other threads only by
+    // posting to it.
+    std::unique_ptr<Voicer> voices;
 
     struct GlobalSection;
     bool readGlobalSection(VstFileStream& stream, GlobalSection& global);

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "framework/core/CmContainer.h"
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/CmDLinkedList.h"
 #include "framework/gui/draw/UColor.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UValue.h"
 
 UView::ControllerHooks UView::hooks;
 
@@ -585,4 +590,495 @@ bool UView::drawNow()
     if (!getVisibleRect(r))
         return true;
     return drawRect(r);
+}
+
+// ---------------------------------------------------------------------------
+// Searching the tree
+
+bool UView::canFocusNow(UView* view, void*)
+{
+    URect visible;
+    return view->isFocusable() && view->isVisible() && !(view->flags & kDisabled) && view->getVisibleRect(visible);
+}
+
+bool UView::isSameView(UView* view, void* other) { return view == other; }
+
+bool UView::isOfClass(UView* view, void* className)
+{
+    return className && view->isTypeOf(static_cast<const char*>(className));
+}
+
+UView* UView::findView(UView* view, Predicate p, void* data, CmContainer* container, bool deep)
+{
+    if (!view)
+        return nullptr;
+    if (p(view, data)) {
+        if (!container)
+            return view;
+        container->add(view);
+    }
+    if (deep)
+        for (UView* s : std::vector<UView*>(view->subViews))
+            if (UView* found = findView(s, p, data, container, true))
+                return found;
+    return nullptr;
+}
+
+UView* UView::findSubView(Predicate p, void* data, bool deep)
+{
+    for (UView* s : std::vector<UView*>(subViews)) {
+        if (p(s, data))
+            return s;
+        if (deep)
+            if (UView* found = s->findSubView(p, data, true))
+                return found;
+    }
+    return nullptr;
+}
+
+UView* UView::findFirstSubView(Predicate p, void* data)
+{
+    for (UView* s : subViews)
+        if (p(s, data))
+            return s;
+    return nullptr;
+}
+
+UView* UView::findLastSubView(Predicate p, void* data)
+{
+    for (auto it = subViews.rbegin(); it != subViews.rend(); ++it)
+        if (p(*it, data))
+            return *it;
+    return nullptr;
+}
+
+UView* UView::findNextSubView(Predicate p, void* data, UView* after)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), after);
+    if (!after || it == subViews.end())
+        return nullptr;
+    for (++it; it != subViews.end(); ++it)
+        if (p(*it, data))
+            return *it;
+    return nullptr;
+}
+
+UView* UView::findPreviousSubView(Predicate p, void* data, UView* before)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), before);
+    if (!before || it == subViews.end())
+        return nullptr;
+    while (it != subViews.begin()) {
+        --it;
+        if (p(*it, data))
+            return *it;
+    }
+    return nullptr;
+}
+
+UView* UView::getNextSubView(UView* view)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), view);
+    if (!view || it == subViews.end() || it + 1 == subViews.end())
+        return nullptr;
+    return *(it + 1);
+}
+
+UView* UView::getPreviousSubView(UView* view)
+{
+    auto it = std::find(subViews.begin(), subViews.end(), view);
+    if (!view || it == subViews.end() || it == subViews.begin())
+        return nullptr;
+    return *(it - 1);
+}
+
+void UView::descendantOrder(std::vector<UView*>& out, bool forward) const
+{
+    auto visit = [&out, forward](UView* s) {
+        s->descendantOrder(out, forward);
+        out.push_back(s);
+    };
+    if (forward)
+        for (UView* s : subViews)
+            visit(s);
+    else
+        for (auto it = subViews.rbegin(); it != subViews.rend(); ++it)
+            visit(*it);
+}
+
+UView* UView::findFirstDescendant(Predicate p, void* data)
+{
+    std::vector<UView*> order;
+    descendantOrder(order, true);
+    for (UView* v : order)
+        if (p(v, data))
+            return v;
+    return nullptr;
+}
+
+UView* UView::findLastDescendant(Predicate p, void* data)
+{
+    std::vector<UView*> order;
+    descendantOrder(order, false);
+    for (UView* v : order)
+        if (p(v, data))
+            return v;
+    return nullptr;
+}
+
+UView* UView::findNextDescendant(Predicate p, void* data, UView* current)
+{
+    std::vector<UView*> order;
+    descendantOrder(order, true);
+    // A view's descendants come before it in both orders: what follows it never holds them.
+    auto it = std::find(order.begin(), order.end(), current);
+    if (!current || it == order.end())
+        return nullptr;
+    for (++it; it != order.end(); ++it)
+        if (p(*it, data))
+            return *it;
+    return nullptr;
+}
+
+UView* UView::findPreviousDescendant(Predicate p, void* data, UView* current)
+{
+    std::vector<UView*> order;
+    descendantOrder(order, false);
+    auto it = std::find(order.begin(), order.end(), current);
+    if (!current || it == order.end())
+        return nullptr;
+    for (++it; it != order.end(); ++it)
+        if (p(*it, data))
+            return *it;
+    return nullptr;
+}
+
+void UView::collectViewsAt(const UPoint& p, CmContainer* container, bool deep)
+{
+    if (!container)
+        return;
+    container->add(this);
+    for (UView* s : std::vector<UView*>(subViews)) {
+        if (!s->isVisible() || !s->size.contains(p))
+            continue;
+        if (deep)
+            s->collectViewsAt(UPoint(p.x - s->size.left - s->client.left, p.y - s->size.top - s->client.top),
+                              container, true);
+        else
+            container->add(s);
+    }
+}
+
+void UView::collectViewsOfClass(const char* className, CmContainer* container, bool deep)
+{
+    if (!container || !className)
+        return;
+    for (UView* s : std::vector<UView*>(subViews)) {
+        if (deep)
+            findView(s, isOfClass, const_cast<char*>(className), container, true);
+        else if (s->isTypeOf(className))
+            container->add(s);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rows and columns
+
+namespace {
+
+bool attachedToBothEdges(UView* v, bool vertical)
+{
+    uint32_t both = vertical ? (UView::kAttachTop | UView::kAttachBottom) : (UView::kAttachLeft | UView::kAttachRight);
+    return (v->getFlags() & both) == both;
+}
+
+// Whether q lies entirely beyond n, seen from the view (touching counts).
+bool liesBeyond(const URect& q, const URect& n, bool vertical, bool after)
+{
+    if (vertical)
+        return after ? q.top >= n.bottom : q.bottom <= n.top;
+    return after ? q.left >= n.right : q.right <= n.left;
+}
+
+std::vector<UView*> listed(CmDLinkedList& list)
+{
+    std::vector<UView*> out;
+    for (int32_t i = 0, n = list.count(); i < n; ++i)
+        out.push_back(static_cast<UView*>(list.at(i)));
+    return out;
+}
+
+} // namespace
+
+bool UView::collectNeighbours(UView* view, CmDLinkedList& list, int32_t direction)
+{
+    if (!view)
+        return false;
+    bool vertical = direction & kLayoutVertical, after = direction & kLayoutAfter;
+    const URect& r = view->size;
+    bool meets = false;
+    std::vector<UView*> found;
+    for (UView* q : subViews) {
+        if (q == view)
+            continue;
+        const URect& o = q->size;
+        if (o.intersects(r))
+            meets = true;
+        if (vertical) {
+            if (!(r.left <= o.right && o.left <= r.right))
+                continue;
+            if (after ? o.top < r.top : o.bottom > r.bottom)
+                continue;
+        } else {
+            if (!(r.top <= o.bottom && o.top <= r.bottom))
+                continue;
+            if (after ? o.left < r.left : o.right > r.right)
+                continue;
+        }
+        found.push_back(q);
+    }
+    // Nearest first; equal edges keep their list order.
+    auto edge = [vertical, after](UView* v) {
+        const URect& o = v->size;
+        return vertical ? (after ? o.top : -o.bottom) : (after ? o.left : -o.right);
+    };
+    std::stable_sort(found.begin(), found.end(), [&](UView* a, UView* b) { return edge(a) < edge(b); });
+    for (UView* v : found)
+        list.add(v);
+    return meets;
+}
+
+bool UView::addViewLaidOut(UView* view, int32_t spacing, int32_t direction)
+{
+    if (!view)
+        return false;
+    if (subViews.empty())
+        return addView(view);
+    CmDLinkedList list;
+    if (!collectNeighbours(view, list, direction))
+        return addView(view);
+    bool vertical = direction & kLayoutVertical, after = direction & kLayoutAfter;
+    URect r = view->size;
+    if (vertical)
+        (after ? r.bottom += spacing : r.top -= spacing);
+    else
+        (after ? r.right += spacing : r.left -= spacing);
+    int32_t h = vertical ? r.getHeight() : r.getWidth();
+    std::vector<UView*> waiting = listed(list);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        UView* n = waiting[i];
+        URect nr = n->size;
+        if (attachedToBothEdges(n, vertical)) {
+            if (vertical)
+                (after ? nr.top += h : nr.bottom -= h);
+            else
+                (after ? nr.left += h : nr.right -= h);
+            const URect& old = n->size;
+            waiting.erase(std::remove_if(waiting.begin() + i + 1, waiting.end(),
+                                         [&](UView* q) { return liesBeyond(q->size, old, vertical, after); }),
+                          waiting.end());
+        } else {
+            int32_t d = after ? h : -h;
+            nr.offset(vertical ? 0 : d, vertical ? d : 0);
+        }
+        if (nr != n->size)
+            resizeChild(n, nr, true);
+    }
+    addView(view);
+    return true;
+}
+
+bool UView::removeViewLaidOut(UView* view, int32_t, int32_t direction)
+{
+    if (!view)
+        return false;
+    CmDLinkedList list;
+    collectNeighbours(view, list, direction);
+    std::vector<UView*> waiting = listed(list);
+    if (waiting.empty())
+        return removeView(view);
+    bool vertical = direction & kLayoutVertical, after = direction & kLayoutAfter;
+    const URect r = view->size;
+    const URect f = waiting.front()->size;
+    int32_t g = vertical ? (after ? f.top - r.top : r.bottom - f.bottom) : (after ? f.left - r.left : r.right - f.right);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        UView* n = waiting[i];
+        URect nr = n->size;
+        if (attachedToBothEdges(n, vertical)) {
+            if (vertical)
+                (after ? nr.top -= g : nr.bottom += g);
+            else
+                (after ? nr.left -= g : nr.right += g);
+            const URect& old = n->size;
+            waiting.erase(std::remove_if(waiting.begin() + i + 1, waiting.end(),
+                                         [&](UView* q) { return liesBeyond(q->size, old, vertical, after); }),
+                          waiting.end());
+        } else {
+            int32_t d = after ? -g : g;
+            nr.offset(vertical ? 0 : d, vertical ? d : 0);
+        }
+        if (nr != n->size)
+            resizeChild(n, nr, true);
+    }
+    removeView(view);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// State of marked views
+
+void UView::collectMarked(std::vector<UView*>& out) const
+{
+    // Breadth-first: each sub-view list in turn, its views' own lists queued behind it.
+    std::vector<const std::vector<UView*>*> queue{&subViews};
+    for (size_t i = 0; i < queue.size(); ++i)
+        for (UView* v : *queue[i]) {
+            if (v->flags & kKeepState)
+                out.push_back(v);
+            if (!v->subViews.empty())
+                queue.push_back(&v->subViews);
+        }
+}
+
+bool UView::storeViewState(FAttributes& a)
+{
+    if (subViews.empty())
+        return true;
+    URect frame = size;
+    a.storeMember("FrameRect", &frame);
+    std::vector<UView*> marked;
+    collectMarked(marked);
+    for (UView* v : marked) {
+        auto* entry = new FAttributes;
+        v->storeAttributes(*entry);
+        entry->setInt("View Depth", v->getDepth());
+        a.addToSubList("SubViews", entry);
+    }
+    return true;
+}
+
+bool UView::restoreViewState(FAttributes& a)
+{
+    if (subViews.empty())
+        return true;
+    URect stored;
+    if (!a.restoreMember("FrameRect", &stored))
+        return false;
+    bool resized = false;
+    URect present = size;
+    if (stored != size) {
+        // The views are restored at the size they were stored at, then follow
+        // the container back to its present size by their attachments.
+        setSize(stored, false);
+        resized = true;
+    }
+    std::vector<UView*> marked;
+    collectMarked(marked);
+    if (int32_t(marked.size()) == a.countListItems("SubViews")) {
+        a.resetListCursor("SubViews");
+        for (UView* v : marked) {
+            FAttributes* entry = a.nextFromSubList("SubViews");
+            if (!entry)
+                continue;
+            int32_t depth = 0;
+            bool mismatch = entry->getInt32("View Depth", depth) && depth != v->getDepth();
+            if (!mismatch)
+                v->restoreAttributes(*entry);
+            entry->release();
+            if (mismatch)
+                break;
+        }
+        a.resetListCursor("SubViews");
+    }
+    if (resized)
+        setSize(present, false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling into sight
+
+namespace {
+
+// One axis: brings [r0, r1) into [v0, v1) by the scroll value. -1 when a rate
+// limit refused the step, 1 when the value changed, else 0.
+int32_t scrollAxis(IScrollViewAccess& access, bool vertical, int32_t r0, int32_t r1, int32_t v0, int32_t v1)
+{
+    UValue* value = access.getScrollValue(vertical);
+    if (!value)
+        return 0;
+    bool outside = r0 < v0 || r1 > v1;
+    bool covers = r0 <= v0 && v0 <= v1 && v1 <= r1;
+    if (!outside || covers)
+        return 0;
+    int32_t unit = access.getScrollUnit(vertical);
+    int32_t oldValue = value->getValue();
+    int32_t old = unit > 0 ? oldValue * unit : oldValue;
+    int32_t distance, position;
+    if (r0 < v0 || r1 - r0 > v1 - v0) {
+        distance = v0 - r0;
+        position = old - distance;
+    } else {
+        distance = r1 - v1;
+        position = old + distance;
+    }
+    if (unit > 0)
+        position /= unit;
+    if (!access.stepScrollValue(vertical, float(distance) / 50.0f, position > oldValue ? 2 : 1, position))
+        return -1;
+    value->getIValue2()->setValue(position);
+    return value->getValue() != oldValue ? 1 : 0;
+}
+
+} // namespace
+
+bool UView::makeRectVisible(const URect& rect, bool local)
+{
+    URect r = rect;
+    if (!local) {
+        UPoint o;
+        addWindowOffset(o);
+        r.offset(-o.x, -o.y);
+    }
+    int32_t passed = 0;
+    UView* scroller = nullptr;
+    for (UView* a = parent; a; a = a->parent) {
+        ++passed;
+        if (a->isTypeOf("UScrollView")) {
+            scroller = a;
+            break;
+        }
+    }
+    if (!scroller)
+        return false;
+    if (passed > 2) {
+        // Farther up: the parent scrolls its own rectangle around this one.
+        r.offset(size.left + client.left, size.top + client.top);
+        return parent->makeRectVisible(r, true);
+    }
+    auto* access = dynamic_cast<IScrollViewAccess*>(scroller);
+    if (!access)
+        return false;
+    // What the ancestors leave visible, in this view's coordinates. Not
+    // clipped to the view itself: a view wholly out of sight has no visible
+    // part to measure from, yet must scroll into sight.
+    UPoint o;
+    addWindowOffset(o);
+    URect v(-30000, -30000, 30000, 30000);
+    for (UView* a = parent; a; a = a->parent) {
+        UPoint ao;
+        a->addWindowOffset(ao);
+        v.intersect(URect(ao.x - o.x, ao.y - o.y, ao.x - o.x + a->getWidth(), ao.y - o.y + a->getHeight()));
+    }
+    int32_t vertical = scrollAxis(*access, true, r.top, r.bottom, v.top, v.bottom);
+    if (vertical < 0)
+        return false;
+    int32_t horizontal = scrollAxis(*access, false, r.left, r.right, v.left, v.right);
+    if (horizontal < 0)
+        return false;
+    bool scrolled = vertical > 0 || horizontal > 0;
+    if (scrolled && !isOffscreenDrawn())
+        if (UController* controller = UController::getInstance())
+            controller->yield();
+    return scrolled;
 }

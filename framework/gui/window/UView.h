@@ -12,8 +12,35 @@
 #include "framework/gui/draw/URect.h"
 #include "framework/gui/window/UKeyCode.h"
 
+class CmContainer;
+class CmDLinkedList;
+class FAttributes;
 class UDrawDevice;
+class UValue;
 class UWindow;
+
+// What a scroll view offers the views inside it so that they can scroll a
+// rectangle into sight; the scroll view of the controls layer (run-time class
+// "UScrollView") implements it.
+class IScrollViewAccess
+{
+public:
+    // The axis' scroll value, or null when the scroll view has none.
+    virtual UValue* getScrollValue(bool vertical) = 0;
+    // Pixels per value step; 0 or less: the value counts pixels.
+    virtual int32_t getScrollUnit(bool vertical) = 0;
+    // For a scroll value with a step callback: its rate limit is asked with
+    // `rate` (false refuses the step), then the callback may change the new
+    // position (direction 2 toward larger positions, 1 otherwise). Other
+    // values take the step as it is.
+    virtual bool stepScrollValue(bool /*vertical*/, float /*rate*/, int32_t /*direction*/, int32_t& /*position*/)
+    {
+        return true;
+    }
+
+protected:
+    ~IScrollViewAccess() = default;
+};
 
 class UView : public CmObject
 {
@@ -110,6 +137,67 @@ public:
     virtual bool addWindowOffset(UPoint& p);
     virtual bool removed(UView* parent);
     virtual bool attached(UView* parent);
+    // Every sub-view whose class is of that name; with `deep` the whole
+    // sub-tree, parents before their children. Nothing without a container.
+    virtual void collectViewsOfClass(const char* className, CmContainer* container, bool deep);
+
+    // ---- Searching the tree ----
+    using Predicate = bool (*)(UView* view, void* data);
+    // Focusable, visible, enabled, and not scrolled entirely out of sight.
+    static bool canFocusNow(UView* view, void* ignored);
+    static bool isSameView(UView* view, void* other);
+    static bool isOfClass(UView* view, void* className);
+    // The view, then (with `deep`) its sub-tree in pre-order. Without a
+    // container the first match; with one every match is added and the answer is null.
+    static UView* findView(UView* view, Predicate p, void* data, CmContainer* container, bool deep);
+    // The first matching sub-view; with `deep` a sub-view that does not match
+    // has its sub-tree searched before the next one is tried.
+    UView* findSubView(Predicate p, void* data, bool deep);
+    UView* findFirstSubView(Predicate p, void* data);
+    UView* findLastSubView(Predicate p, void* data);
+    UView* findNextSubView(Predicate p, void* data, UView* after);
+    UView* findPreviousSubView(Predicate p, void* data, UView* before);
+    UView* getNextSubView(UView* view);
+    UView* getPreviousSubView(UView* view);
+    // The focus order: a view's descendants come before the view itself, both
+    // walking forward and backward, so backward is not the exact reverse.
+    UView* findFirstDescendant(Predicate p, void* data);
+    UView* findLastDescendant(Predicate p, void* data);
+    UView* findNextDescendant(Predicate p, void* data, UView* current);
+    UView* findPreviousDescendant(Predicate p, void* data, UView* current);
+    UView* getFirstFocusable() { return findFirstDescendant(canFocusNow, nullptr); }
+    UView* getLastFocusable() { return findLastDescendant(canFocusNow, nullptr); }
+    // The view, then every visible sub-view under the point (with `deep` each
+    // followed by its own hits): parents before children, siblings back to front.
+    void collectViewsAt(const UPoint& p, CmContainer* container, bool deep);
+
+    // ---- Rows and columns ----
+    // Direction flags: 1 vertical (else horizontal); 2 the neighbours at or
+    // below / right of the view (else at or above / left of it).
+    static constexpr int32_t kLayoutVertical = 1;
+    static constexpr int32_t kLayoutAfter = 2;
+    // Adds the view, moving its neighbours away by its size plus the spacing;
+    // a neighbour attached to both edges of the axis shrinks instead and
+    // shields those beyond it.
+    bool addViewLaidOut(UView* view, int32_t spacing, int32_t direction);
+    // Removes the view and closes the gap the same way; the caller owns the view.
+    bool removeViewLaidOut(UView* view, int32_t spacing, int32_t direction);
+    // The sub-views on one side of the view, nearest first (no references);
+    // true when any other sub-view meets the view (touching counts).
+    bool collectNeighbours(UView* view, CmDLinkedList& list, int32_t direction);
+
+    // ---- State of marked views (kKeepState) ----
+    // "FrameRect" and one "SubViews" entry per marked view, breadth-first, each with its "View Depth".
+    bool storeViewState(FAttributes& attributes);
+    // Restores only when the marked views and the stored entries are as many;
+    // false without "FrameRect".
+    bool restoreViewState(FAttributes& attributes);
+
+    // ---- Scrolling into sight ----
+    // `local`: the rectangle is in the view's client coordinates, else in its
+    // window's. True when a scroll value changed.
+    bool makeRectVisible(const URect& r, bool local);
+    bool makePointVisible(const UPoint& p, bool local) { return makeRectVisible(URect(p.x, p.y, p.x, p.y), local); }
 
     UView* getParent() const { return parent; }
     const FString& getName() const { return name; }
@@ -158,4 +246,24 @@ protected:
 
 private:
     void drawSubView(UView* sub, const URect& frameUpdate);
+    void descendantOrder(std::vector<UView*>& out, bool forward) const;
+    void collectMarked(std::vector<UView*>& out) const;
+};
+
+// A rectangle and a view (not referenced).
+class USubView : public CmObject
+{
+    CM_DECLARE_CLASS(USubView, CmObject)
+public:
+    USubView() = default;
+    USubView(UView* view, const URect& r) : rect(r), view(view) {}
+    USubView(const USubView& other) : CmObject(), rect(other.rect), view(other.view) {}
+    const URect& getRect() const { return rect; }
+    void setRect(const URect& r) { rect = r; }
+    UView* getView() const { return view; }
+    void setView(UView* v) { view = v; }
+
+private:
+    URect rect;
+    UView* view = nullptr;
 };

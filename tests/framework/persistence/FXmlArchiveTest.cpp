@@ -494,6 +494,48 @@ TEST(FXmlArchive, ObjectNeverMadeThatNamesItselfIsGivenBackAndWrittenAsRead)
     EXPECT_FALSE(readArchive(text.substr(0, text.find("   </obj>")), partial));
 }
 
+TEST(FXmlArchive, ObjectsNeverMadeThatNameEachOtherAreGivenBack)
+{
+    // A loop through two top-level objects and one through an object nested
+    // in another: left unmade, none may keep the others alive (the leak
+    // checker ends the run otherwise), and every mention is written back.
+    const std::string text = lines({"<Settings>", "   <obj class=\"Unknown\" name=\"a\" ID=\"1\">",
+                                    "      <obj name=\"b\" ID=\"2\"/>", "   </obj>",
+                                    "   <obj class=\"Unknown\" name=\"b\" ID=\"2\">",
+                                    "      <obj name=\"a\" ID=\"1\"/>", "   </obj>",
+                                    "   <obj class=\"Unknown\" name=\"c\" ID=\"3\">",
+                                    "      <obj class=\"Unknown\" name=\"d\" ID=\"4\">",
+                                    "         <obj name=\"e\" ID=\"5\"/>", "      </obj>", "   </obj>",
+                                    "   <obj class=\"Unknown\" name=\"e\" ID=\"5\">",
+                                    "      <obj name=\"c\" ID=\"3\"/>", "   </obj>", "</Settings>"});
+    auto* back = new FAttributes;
+    ASSERT_TRUE(readArchive(text, *back));
+    // The writer puts each object at its first mention.
+    const std::string written = lines({"<Settings>", "   <obj class=\"Unknown\" name=\"a\" ID=\"1\">",
+                                       "      <obj class=\"Unknown\" name=\"b\" ID=\"2\">",
+                                       "         <obj name=\"a\" ID=\"1\"/>", "      </obj>", "   </obj>",
+                                       "   <obj name=\"b\" ID=\"2\"/>", "   <obj class=\"Unknown\" name=\"c\" ID=\"3\">",
+                                       "      <obj class=\"Unknown\" name=\"d\" ID=\"4\">",
+                                       "         <obj class=\"Unknown\" name=\"e\" ID=\"5\">",
+                                       "            <obj name=\"c\" ID=\"3\"/>", "         </obj>", "      </obj>",
+                                       "   </obj>", "   <obj name=\"e\" ID=\"5\"/>", "</Settings>"});
+    EXPECT_EQ(writeArchive(*back), written);
+    back->removeReference();
+}
+
+TEST(FXmlArchive, AReferenceOutsideALoopStillFindsItsObject)
+{
+    // "b" names "a" without closing a loop: it reads the made object.
+    const std::string text = lines({"<Settings>", "   <obj class=\"ExampleObject\" name=\"a\" ID=\"1\">",
+                                    "      <int name=\"n\" value=\"7\"/>", "   </obj>",
+                                    "   <obj name=\"b\" ID=\"1\"/>", "</Settings>"});
+    FAttributes back;
+    ASSERT_TRUE(readArchive(text, back));
+    releaseObjectPointer b(back.getObject("b"));
+    ASSERT_NE(cmCast<ExampleObject>(b.get()), nullptr);
+    EXPECT_EQ(static_cast<ExampleObject*>(b.get())->n, 7);
+}
+
 class FXmlArchiveFiles : public testing::Test
 {
 protected:
