@@ -298,22 +298,6 @@ bool isFrameworkWindow(platform::WindowHandle w, platform::WindowHandle frame)
     return false;
 }
 
-std::vector<UView*> focusOrder(UView* container, bool controlsOnly)
-{
-    std::vector<UView*> order;
-    auto walk = [&](auto&& self, UView* v) -> void {
-        for (UView* s : v->getSubViews()) {
-            if (!s->isVisible())
-                continue;
-            if (s->canTakeFocus() && (!controlsOnly || s->isTypeOf("UControl")))
-                order.push_back(s);
-            self(self, s);
-        }
-    };
-    walk(walk, container);
-    return order;
-}
-
 // The point in the view's own coordinates, from window coordinates.
 UPoint windowPointToView(UView* view, UPoint p)
 {
@@ -928,30 +912,33 @@ bool UController::moveFocus(bool forward, bool controlsOnly)
         UWindow* w = desktop->getModalWindow() ? desktop->getModalWindow() : desktop->getFrontDocWindow();
         if (!w)
             return false;
-        std::vector<UView*> order = focusOrder(w, false);
-        if (!order.empty())
-            setFocusView(order.front());
+        if (UView* first = w->getFirstFocusable())
+            setFocusView(first);
         return true;
     }
     if (controlsOnly && !focusView->isTypeOf("UControl"))
         return false;
+    // The next focusable view after the focus view, container by container outward.
+    UView* current = focusView;
+    for (UView* container = current->getParent(); container; container = container->getParent()) {
+        UView* found = forward ? container->findNextDescendant(UView::canFocusNow, nullptr, current)
+                               : container->findPreviousDescendant(UView::canFocusNow, nullptr, current);
+        if (found) {
+            if (found == focusView)
+                return false;
+            setFocusView(found);
+            return true;
+        }
+        if (controlsOnly)
+            break;
+        current = container;
+    }
+    // Past the last one the focus wraps around.
     UView* container = controlsOnly ? focusView->getParent() : focusView->getWindow();
-    if (!container)
+    UView* wrap = !container ? nullptr : forward ? container->getFirstFocusable() : container->getLastFocusable();
+    if (!wrap || wrap == focusView)
         return false;
-    std::vector<UView*> order = focusOrder(container, controlsOnly);
-    if (order.empty())
-        return false;
-    auto it = std::find(order.begin(), order.end(), focusView);
-    UView* next;
-    if (it == order.end())
-        next = forward ? order.front() : order.back();
-    else if (forward)
-        next = (it + 1) == order.end() ? order.front() : *(it + 1);
-    else
-        next = it == order.begin() ? order.back() : *(it - 1);
-    if (next == focusView)
-        return false;
-    setFocusView(next);
+    setFocusView(wrap);
     return true;
 }
 

@@ -69,6 +69,9 @@ UWindow::~UWindow()
     }
     if (UController* c = controllerInstance())
         c->windowDestroyed(this);
+    // Nothing posted to a window may reach it once it is gone (the desktop goes without destroy).
+    if (FMessenger* m = FMessenger::getInstance())
+        m->cancelMessages(this);
     if (handle) {
         platform::setUserData(handle, nullptr);
         platform::destroyWindow(handle);
@@ -213,6 +216,9 @@ bool UWindow::show()
             group->findFloat("Opacity", value);
             setTransparency(float(value));
         }
+        if (group && (style & kRememberViews) && !subViews.empty())
+            if (auto* state = static_cast<FAttributes*>(group->getObject("Subviews", "FAttributes")))
+                restoreViewState(*state);
     }
     windowFlags |= kOffscreenDrawn | kStateApplied;
     FMessage before("Before Open");
@@ -547,12 +553,7 @@ bool UWindow::redraw(bool throughOffscreen)
 {
     if (!isVisible() || (exclusiveDrawWindow && exclusiveDrawWindow != this))
         return false;
-    if (!(windowFlags & kPainted) && !(style & kNoFocusOnFront)) {
-        UDesktop* desktop = UDesktop::getInstance();
-        UController* c = controllerInstance();
-        if (c && desktop && desktop->getFrontDocWindow() == this && c->getActiveWindow() != this)
-            c->activateWindow(this);
-    }
+    activateOnFirstPaint();
     if ((windowFlags & kOffscreenDrawn) || !handle)
         return false;
     int32_t saved = style;
@@ -561,6 +562,20 @@ bool UWindow::redraw(bool throughOffscreen)
     paint(URect(0, 0, getWidth(), getHeight()));
     style = saved;
     return true;
+}
+
+void UWindow::activateOnFirstPaint()
+{
+    if ((windowFlags & kPainted) || (style & kNoFocusOnFront))
+        return;
+    // A window painted first in front gets the focus on its first focusable view.
+    UDesktop* desktop = UDesktop::getInstance();
+    UController* c = controllerInstance();
+    if (c && desktop && desktop->getFrontDocWindow() == this) {
+        if (!getFocusView())
+            setFocusView(getFirstFocusable());
+        c->activateWindow(this);
+    }
 }
 
 void UWindow::setExclusiveDrawWindow(UWindow* window)
@@ -858,7 +873,8 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         beginPaint(hwnd, ps);
         URect update(ps.paint.left, ps.paint.top, ps.paint.right, ps.paint.bottom);
         endPaint(hwnd, ps);
-        if (!update.isEmpty()) {
+        if (!update.isEmpty() && (exclusiveDrawWindow == nullptr || exclusiveDrawWindow == w)) {
+            w->activateOnFirstPaint();
             painting = true;
             w->paint(update);
             painting = false;
@@ -1246,6 +1262,11 @@ void UWindow::saveWindowState()
         getRestoredPosition(p);
         group->setObject("Location", new UPoint(p));
     }
+    if ((style & kRememberViews) && !subViews.empty()) {
+        auto* state = new FAttributes();
+        storeViewState(*state);
+        group->setObject("Subviews", state);
+    }
     if ((style & kTransparent) && (style & kMenu))
         group->setFloat("Opacity", opacity);
 }
@@ -1266,6 +1287,11 @@ bool UWindow::storeAttributes(FAttributes& a)
         a.setInt("Maximized", 1);
     if ((style & kTransparent) && (style & kMenu))
         a.setFloat("Opacity", opacity);
+    if ((style & kRememberViews) && !subViews.empty()) {
+        auto* state = new FAttributes();
+        storeViewState(*state);
+        a.setObject("Subviews", state, true);
+    }
     return true;
 }
 
@@ -1293,6 +1319,9 @@ bool UWindow::restoreAttributes(FAttributes& a)
         a.getFloat("Opacity", o);
         setTransparency(o);
     }
+    if ((style & kRememberViews) && !subViews.empty())
+        if (FAttributes* state = a.getAttributes("Subviews"))
+            restoreViewState(*state);
     return true;
 }
 

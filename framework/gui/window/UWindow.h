@@ -217,6 +217,7 @@ public:
 
 protected:
     void readNativeSize();
+    void activateOnFirstPaint();
     // Sends a message built on the spot to the controller; 0 without one.
     int32_t tellController(FMessage& message);
     UView* onlyBaseView();

@@ -695,3 +695,22 @@ TEST_F(Windows, AnExclusiveDrawWindowHoldsBackEveryOtherWindowUntilItEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Windows, AWindowPaintedFirstInFrontFocusesItsFirstFocusableView)
+{
+    UWindow* w = makeWindow("w", 20);
+    auto* label = new Probe(URect(0, 0, 50, 20), "label");
+    auto* field = new Probe(URect(0, 30, 50, 50), "field", true);
+    w->addView(label);
+    w->addView(field);
+    w->show();
+    EXPECT_EQ(controller->getFocusView(), nullptr);
+    pump(); // the first paint
+    EXPECT_EQ(controller->getFocusView(), field);
+    EXPECT_EQ(trace, (std::vector<std::string>{"field in"}));
+    w->close();
+}
+
+} // namespace
