@@ -313,7 +313,7 @@ TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
     // The selection lives on the X server: make this run's name unique.
     ASSERT_TRUE(platform::claimInstance(frameClass, first, other));
     EXPECT_FALSE(controller->startup("--open song.fxb"));
-    for (int i = 0; i < 20 && events.empty(); ++i) {
+    for (int i = 0; i < 300 && events.empty(); ++i) { // the X server may be slow on a loaded machine
         platform::waitMessage(10);
         pump();
     }
