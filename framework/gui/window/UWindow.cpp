@@ -202,7 +202,7 @@ bool UWindow::show()
     windowFlags |= kShownOnce;
     if (flags & kVisible)
         return true;
-    if (!(windowFlags & kStateApplied)) {
+    if (!(windowFlags & kStateApplied) && remembersState()) {
         FDefaultPool* pool = getDefaultPool();
         FDefaults* group = pool ? pool->getDefaults(getSettingsName().text(), getSettingsVersion(), true) : nullptr;
         if (group && (style & kRememberSize))
@@ -1227,6 +1227,11 @@ const FString* UWindow::findToolTip(UView* view) const
 
 // ---- state memory --------------------------------------------------------------------------
 
+bool UWindow::remembersState() const
+{
+    return (style & (kRememberSize | kRememberPos | kRememberViews)) || ((style & kTransparent) && (style & kMenu));
+}
+
 const FString& UWindow::getSettingsName()
 {
     if (settingsName.isEmpty()) {
@@ -1248,6 +1253,8 @@ void UWindow::saveWindowState()
     if (tellController(before) == 0)
         if (UView* only = onlyBaseView())
             only->notify(before);
+    if (!remembersState())
+        return; // no settings group for a window that keeps nothing
     FDefaultPool* pool = getDefaultPool();
     FDefaults* group = pool ? pool->getDefaults(getSettingsName().text(), getSettingsVersion(), true) : nullptr;
     if (!group)

@@ -218,6 +218,7 @@ public:
 protected:
     void readNativeSize();
     void activateOnFirstPaint();
+    bool remembersState() const;
     // Sends a message built on the spot to the controller; 0 without one.
     int32_t tellController(FMessage& message);
     UView* onlyBaseView();
