@@ -474,6 +474,8 @@ bool UController::processMessage()
             platform::translateMessage(m);
             platform::dispatchMessage(m);
         }
+        // The flag only spans this message's own dispatch: keys a host pumps later are offered again.
+        keyOffered = false;
         deliverPosted();
     } catch (const std::exception& e) {
         platform::crashOnUnhandledException(e.what());

@@ -714,3 +714,71 @@ TEST_F(Windows, AWindowPaintedFirstInFrontFocusesItsFirstFocusableView)
 }
 
 } // namespace
+
+namespace {
+
+class RightClicks : public Recorder
+{
+public:
+    using Recorder::Recorder;
+    int32_t notify(FMessage& m) override
+    {
+        if (m.isNamed("RightMouseClick")) {
+            auto* view = static_cast<UView*>(m.getObjectAttribute("MouseView"));
+            trace.push_back(std::string("right click on ") + (view ? view->getName().text() : "nothing"));
+            return 1;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Windows, ARightClickNoViewTakesGoesToTheControllerWithTheDeepestView)
+{
+    RightClicks r("w");
+    UWindow* w = makeWindow("w", 20, &r);
+    auto* outer = new UView(URect(0, 0, 100, 80), FString("outer"));
+    outer->addView(new UView(URect(10, 10, 40, 40), FString("inner")));
+    w->addView(outer);
+    w->show();
+    pump();
+    trace.clear();
+    click(w, 20, 20, 3);
+    click(w, 150, 90, 3);
+    pump();
+    EXPECT_EQ(trace, (std::vector<std::string>{"right click on inner", "right click on w"}));
+    w->close();
+}
+
+TEST_F(Windows, SizeLimitsAndMinimizingWithoutTheStyle)
+{
+    UWindow* w = makeWindow("w", 20);
+    w->show();
+    struct Case
+    {
+        URect limits;
+        UPoint request;
+        UPoint expected;
+    } cases[] = {
+        {URect(0, 0, 0, 0), UPoint(10, 5), UPoint(80, 20)},           // the defaults' minimum
+        {URect(100, 50, 300, 200), UPoint(500, 500), UPoint(300, 200)}, // cut to the maximum
+        {URect(-1, -1, -1, -1), UPoint(150, 150), UPoint(150, 150)},  // 0 or less keeps a limit
+        {URect(400, 0, 350, 0), UPoint(380, 100), UPoint(400, 100)},  // a minimum above the maximum wins
+    };
+    for (const Case& c : cases) {
+        w->setSizeLimits(c.limits);
+        w->setWindowSize(c.request);
+        EXPECT_EQ(w->getWidth(), c.expected.x) << c.request.x;
+        EXPECT_EQ(w->getHeight(), c.expected.y) << c.request.y;
+    }
+    // Without the "minimize" style minimizing hides the window; bringing it to the front shows it again.
+    w->setMinimized(true);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(platform::isVisible(w->getHandle()));
+    w->toFront();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(platform::isVisible(w->getHandle()));
+    w->close();
+}
+
+} // namespace
