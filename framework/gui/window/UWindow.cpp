@@ -239,7 +239,7 @@ bool UWindow::show()
                                              : platform::SW_SHOW);
     readNativeSize();
     UController* c = controllerInstance();
-    if (c && c->getActiveWindow() != this && !(style & kNoFocusOnFront))
+    if (c && c->getActiveWindow() != this)
         activate();
     return true;
 }

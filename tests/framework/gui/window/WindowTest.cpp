@@ -782,3 +782,34 @@ TEST_F(Windows, SizeLimitsAndMinimizingWithoutTheStyle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Windows, AnUnhandledKeyIsOfferedOnceAndAnUnhandledSystemKeyTwice)
+{
+    UWindow* w = makeWindow("w", 20);
+    auto* focused = new KeyProbe(URect(0, 0, 50, 50), "focused", 0, true);
+    w->addView(focused);
+    w->show();
+    pump();
+    controller->setFocusView(focused);
+    trace.clear();
+    platform::injectKey('Z', true);
+    platform::injectKey('Z', false);
+    pump();
+    EXPECT_EQ(trace, (std::vector<std::string>{"focused 170"}));
+    trace.clear();
+    platform::injectKey(platform::VK_MENU, true);
+    platform::injectKey('Z', true); // Alt+Z: a system key
+    platform::injectKey('Z', false);
+    platform::injectKey(platform::VK_MENU, false);
+    pump();
+    std::vector<std::string> zs;
+    for (const std::string& line : trace)
+        if (line == "focused 170")
+            zs.push_back(line);
+    EXPECT_EQ(zs.size(), 2u);
+    w->close();
+}
+
+} // namespace
