@@ -1153,6 +1153,13 @@ IRect getWindowRect(WindowHandle w)
 
 IRect getClientRect(WindowHandle w) { return alive(w) ? IRect{0, 0, clientWidth(w), clientHeight(w)} : IRect{}; }
 
+IRect getRestoredRect(WindowHandle w)
+{
+    if (!alive(w))
+        return {};
+    return w->maximized ? w->restoreRect : w->rect;
+}
+
 bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
 {
     if (!alive(w))

@@ -140,6 +140,8 @@ bool isMaximized(WindowHandle window);
 IRect getWindowRect(WindowHandle window);
 // Client rectangle (origin 0, 0).
 IRect getClientRect(WindowHandle window);
+// The outer rectangle the window has when neither minimized nor maximized (parent client coordinates).
+IRect getRestoredRect(WindowHandle window);
 // Moves and sizes (outer rectangle in parent client coordinates).
 bool moveWindow(WindowHandle window, const IRect& rect, bool repaint = true);
 bool bringToTop(WindowHandle window);

@@ -1631,7 +1631,8 @@ bool UController::shutdown()
 {
     if (!startFailed && mode != 3 && frameWindow) {
         bool maximized = platform::isMaximized(frameWindow);
-        platform::IRect r = platform::getWindowRect(frameWindow);
+        platform::IRect r = maximized || platform::isMinimized(frameWindow) ? platform::getRestoredRect(frameWindow)
+                                                                             : platform::getWindowRect(frameWindow);
         int32_t v[5] = {maximized ? 1 : 0, r.left, r.top, r.right - r.left, r.bottom - r.top};
         uint8_t data[20];
         for (int i = 0; i < 5; ++i)

@@ -1023,8 +1023,29 @@ void UWindow::setFrame(const UPoint& position)
     positionChanged();
 }
 
-void UWindow::getRestoredPosition(UPoint& out) { out = UPoint(size.left, size.top); }
-void UWindow::getRestoredSize(UPoint& out) { out = UPoint(getWidth(), getHeight()); }
+void UWindow::getRestoredPosition(UPoint& out)
+{
+    if (handle && (platform::isMaximized(handle) || platform::isMinimized(handle))) {
+        const platform::IRect r = platform::getRestoredRect(handle);
+        out = UPoint(r.left, r.top);
+        return;
+    }
+    out = UPoint(size.left, size.top);
+}
+
+void UWindow::getRestoredSize(UPoint& out)
+{
+    if (handle && (platform::isMaximized(handle) || platform::isMinimized(handle))) {
+        // The restored outer size less the frame around the client area.
+        const platform::IRect r = platform::getRestoredRect(handle);
+        const platform::IRect outer = platform::getWindowRect(handle);
+        const platform::IRect c = platform::getClientRect(handle);
+        out = UPoint(r.right - r.left - (outer.right - outer.left - c.right),
+                     r.bottom - r.top - (outer.bottom - outer.top - c.bottom));
+        return;
+    }
+    out = UPoint(getWidth(), getHeight());
+}
 
 void UWindow::setSizeLimits(const URect& limits)
 {

@@ -813,3 +813,36 @@ TEST_F(Windows, AnUnhandledKeyIsOfferedOnceAndAnUnhandledSystemKeyTwice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Windows, AMaximizedWindowKeepsItsRestoredPlaceAndSize)
+{
+    const int32_t style = UWindow::kTitle | UWindow::kSizable | UWindow::kMaximize | UWindow::kRememberSize |
+                          UWindow::kRememberPos;
+    auto* first = new UWindow(URect(100, 100, 300, 200), style, FString("restored"));
+    first->show();
+    first->setFrame(UPoint(120, 110));
+    const URect before = first->getSize();
+    const int32_t width = first->getWidth(), height = first->getHeight();
+    first->setMaximized(true);
+    ASSERT_TRUE(first->isMaximized());
+    EXPECT_GT(first->getWidth(), width);
+    UPoint position, clientSize;
+    first->getRestoredPosition(position);
+    first->getRestoredSize(clientSize);
+    EXPECT_EQ(position.x, before.left);
+    EXPECT_EQ(position.y, before.top);
+    EXPECT_EQ(clientSize.x, width);
+    EXPECT_EQ(clientSize.y, height);
+    first->close(); // remembers the restored place, not the maximized one
+
+    auto* second = new UWindow(URect(0, 0, 50, 50), style, FString("restored"));
+    second->show();
+    EXPECT_EQ(second->getSize().left, before.left);
+    EXPECT_EQ(second->getWidth(), width);
+    EXPECT_EQ(second->getHeight(), height);
+    second->close();
+}
+
+} // namespace
