@@ -47,6 +47,8 @@ struct WindowObject
     Window xwin = 0;
     bool hosted = false;
     float opacity = 1.0f;
+    int32_t configuresPending = 0; // our own geometry requests X has not answered yet
+    IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
 };
 
 namespace {
@@ -328,6 +330,7 @@ void createNative(WindowObject* w, Window foreignParent)
                             CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
     if (!w->xwin)
         return;
+    w->xGeometry = {at.x, at.y, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
     XSetWMProtocols(d, w->xwin, &atomDelete, 1);
     XStoreName(d, w->xwin, w->title.c_str());
     applyCursor(w);
@@ -735,6 +738,14 @@ void pumpX()
                 flush(w, {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
             break;
         case ConfigureNotify:
+            // The answers to our own requests come late: only a size that nobody here asked for counts, or a
+            // stale answer would size the window back and start a ping-pong with the server.
+            if (w && !e.xconfigure.send_event && w->configuresPending > 0) {
+                --w->configuresPending;
+                break;
+            }
+            if (w && !e.xconfigure.send_event)
+                w->xGeometry = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
             if (w && !w->hosted && (e.xconfigure.width != clientWidth(w) || e.xconfigure.height != clientHeight(w))) {
                 IRect r = w->rect;
                 r.right = r.left + e.xconfigure.width + w->inset.left + w->inset.right;
@@ -1172,13 +1183,16 @@ bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
     if (!w->parent) {
         resizeBacking(w);
         if (w->xwin && dpy) {
-            if (w->hosted)
-                XMoveResizeWindow(dpy, w->xwin, rect.left, rect.top, std::max(1, clientWidth(w)),
-                                  std::max(1, clientHeight(w)));
-            else
-                XMoveResizeWindow(dpy, w->xwin, rect.left + w->inset.left, rect.top + w->inset.top,
-                                  std::max(1, clientWidth(w)), std::max(1, clientHeight(w)));
-            XFlush(dpy);
+            const IRect g = w->hosted ? IRect{rect.left, rect.top, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))}
+                                      : IRect{rect.left + w->inset.left, rect.top + w->inset.top,
+                                              std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
+            // X answers a request only when it changes something.
+            if (!(g == w->xGeometry)) {
+                ++w->configuresPending;
+                w->xGeometry = g;
+                XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
+                XFlush(dpy);
+            }
         }
     } else if (shown(w) && repaint) {
         invalidateInParent(w, old);
