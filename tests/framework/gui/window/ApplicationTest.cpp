@@ -302,3 +302,39 @@ TEST_F(Application, APlugInStartsInsideItsHostEvenWhenTheClassesExistAlready)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> handed;
+
+platform::LResult firstInstance(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
+{
+    if (m == UController::kHandOverMessage)
+        handed.push_back(platform::globalGetAtomName(uint32_t(wp)));
+    return platform::defWindowProc(w, m, wp, lp);
+}
+
+TEST_F(Application, ASecondStartHandsOverItsCommandLineAndStopsBeforeItsLoop)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    handed.clear();
+    platform::registerClass({"FirstInstance", firstInstance, 0, 0xFFFFFFFF});
+    platform::WindowHandle first = platform::createWindow("FirstInstance", "", 0, 0, {0, 0, 10, 10}, nullptr);
+    uintptr_t other = 0;
+    ASSERT_TRUE(platform::claimInstance(name + "FrameWindowClass", first, other));
+    UController::setCommandLine("--open song.fxb");
+    {
+        TestApplication second(UController::kFrameMode, name.c_str());
+        EXPECT_TRUE(second.isStopped());
+        EXPECT_TRUE(UController::didStartFail());
+        EXPECT_FALSE(second.startup()); // no loop runs
+    }
+    for (int i = 0; i < 300 && handed.empty(); ++i) { // the X server may be slow on a loaded machine
+        platform::waitMessage(10);
+        platform::pumpPending();
+    }
+    EXPECT_EQ(handed, (std::vector<std::string>{"--open song.fxb"}));
+}
+
+} // namespace
