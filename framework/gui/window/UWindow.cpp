@@ -445,12 +445,15 @@ bool UWindow::onMinimized(bool state)
         windowFlags &= ~kMinimized;
         readNativeSize();
     }
-    if (isVisible() || !state)
-        for (UWindow* child : std::vector<UWindow*>(childWindows))
+    if (isVisible()) {
+        // With Shift held every child follows; otherwise only a restore reaches the children that cannot minimize.
+        for (UWindow* child : std::vector<UWindow*>(childWindows)) {
             if (allChildren)
                 child->setMinimized(state);
             else if (!state && !(child->style & kMinimize))
                 child->setMinimized(false);
+        }
+    }
     return true;
 }
 
