@@ -2008,6 +2008,37 @@ std::string globalGetAtomName(uint32_t atom)
     return it == sys().localAtoms.end() ? std::string() : it->second;
 }
 
+namespace {
+int savedScreenSaverTimeout = -1; // the timeout found before we switched the saver off
+} // namespace
+
+bool setScreenSaverActive(bool active)
+{
+    Display* d = display();
+    if (!d)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    if (active == (timeout != 0))
+        return true;
+    if (!active)
+        savedScreenSaverTimeout = timeout;
+    const int restored = savedScreenSaverTimeout > 0 ? savedScreenSaverTimeout : 600;
+    XSetScreenSaver(d, active ? restored : 0, interval, blanking, exposures);
+    XFlush(d);
+    return true;
+}
+
+bool isScreenSaverActive()
+{
+    Display* d = display();
+    if (!d)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    return timeout != 0;
+}
+
 void resetWindowSystem()
 {
     System& s = sys();

@@ -280,6 +280,10 @@ bool sendToInstance(uintptr_t other, uint32_t message, const std::string& text);
 uint32_t globalAddAtom(const std::string& text);
 std::string globalGetAtomName(uint32_t atom);
 
+// The screen saver of the display: on (its own timeout) or off. False without a display.
+bool setScreenSaverActive(bool active);
+bool isScreenSaverActive();
+
 // Frees every window, class and timer of this thread (tests, shutdown).
 void resetWindowSystem();
 

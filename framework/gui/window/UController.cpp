@@ -340,6 +340,8 @@ UController::~UController()
 {
     if (waitCursor)
         platform::setCursorShape(0);
+    if (screenSaverFound >= 0)
+        platform::setScreenSaverActive(screenSaverFound != 0);
     FTerminator::runAll();
     shutdown();
     for (UTimer* t : std::vector<UTimer*>(timers))
@@ -1438,6 +1440,16 @@ bool UController::dispatchMouseUpAt(const UPoint& screen)
         return true;
     platform::IPoint c = platform::screenToClient(window->getHandle(), {screen.x, screen.y});
     return window->onMouseUp(UPoint(c.x, c.y));
+}
+
+void UController::setScreenSaverActive(bool state)
+{
+    const bool was = platform::isScreenSaverActive();
+    if (was == state)
+        return;
+    if (screenSaverFound < 0)
+        screenSaverFound = was ? 1 : 0;
+    platform::setScreenSaverActive(state);
 }
 
 // ---- cursors ----------------------------------------------------------------------------------

@@ -176,6 +176,8 @@ public:
     void setDragDelay(uint32_t ms) { dragDelay = ms; }
     bool dispatchMouseDownAt(const UPoint& screen);
     bool dispatchMouseUpAt(const UPoint& screen);
+    // The first change remembers the state found, which the controller gives back when it goes.
+    void setScreenSaverActive(bool state);
     bool areTooltipsEnabled() const { return tooltipsEnabled; }
     void setTooltipsEnabled(bool state) { tooltipsEnabled = state; }
 
@@ -316,5 +318,6 @@ private:
     std::string frameClass;
     bool startFailed = false;
     bool frameMaximized = false;
+    int32_t screenSaverFound = -1; // -1: never changed; else 0 off, 1 on
     bool readFramePlacement(platform::IRect& rect, bool& maximized);
 };

@@ -846,3 +846,25 @@ TEST_F(Windows, AMaximizedWindowKeepsItsRestoredPlaceAndSize)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScreenSaver, TheControllerGivesBackTheStateItFound)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    platform::setTestMode(true);
+    ASSERT_TRUE(platform::setScreenSaverActive(true));
+    {
+        UController controller(1);
+        controller.setScreenSaverActive(false);
+        EXPECT_FALSE(platform::isScreenSaverActive());
+        controller.setScreenSaverActive(true);
+        controller.setScreenSaverActive(false);
+    }
+    EXPECT_TRUE(platform::isScreenSaverActive());
+    platform::resetWindowSystem();
+    platform::setTestMode(false);
+}
+
+} // namespace
