@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -45,6 +46,9 @@ struct WindowObject
     Bitmap backing;
     Window xwin = 0;
     bool hosted = false;
+    float opacity = 1.0f;
+    int32_t configuresPending = 0; // our own geometry requests X has not answered yet
+    IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
 };
 
 namespace {
@@ -104,6 +108,7 @@ struct System
     std::function<void()> waitHook;
     std::map<uint32_t, std::string> localAtoms;
     bool altAlone = false;
+    int32_t cursorShape = 0;
 };
 
 System& sys()
@@ -304,6 +309,8 @@ void resizeBacking(WindowObject* w)
     w->backing = std::move(next);
 }
 
+void applyCursor(WindowObject* w);
+
 void createNative(WindowObject* w, Window foreignParent)
 {
     Display* d = display();
@@ -323,8 +330,10 @@ void createNative(WindowObject* w, Window foreignParent)
                             CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
     if (!w->xwin)
         return;
+    w->xGeometry = {at.x, at.y, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
     XSetWMProtocols(d, w->xwin, &atomDelete, 1);
     XStoreName(d, w->xwin, w->title.c_str());
+    applyCursor(w);
     XFlush(d);
 }
 
@@ -729,6 +738,14 @@ void pumpX()
                 flush(w, {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
             break;
         case ConfigureNotify:
+            // The answers to our own requests come late: only a size that nobody here asked for counts, or a
+            // stale answer would size the window back and start a ping-pong with the server.
+            if (w && !e.xconfigure.send_event && w->configuresPending > 0) {
+                --w->configuresPending;
+                break;
+            }
+            if (w && !e.xconfigure.send_event)
+                w->xGeometry = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
             if (w && !w->hosted && (e.xconfigure.width != clientWidth(w) || e.xconfigure.height != clientHeight(w))) {
                 IRect r = w->rect;
                 r.right = r.left + e.xconfigure.width + w->inset.left + w->inset.right;
@@ -1147,6 +1164,13 @@ IRect getWindowRect(WindowHandle w)
 
 IRect getClientRect(WindowHandle w) { return alive(w) ? IRect{0, 0, clientWidth(w), clientHeight(w)} : IRect{}; }
 
+IRect getRestoredRect(WindowHandle w)
+{
+    if (!alive(w))
+        return {};
+    return w->maximized ? w->restoreRect : w->rect;
+}
+
 bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
 {
     if (!alive(w))
@@ -1159,13 +1183,16 @@ bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
     if (!w->parent) {
         resizeBacking(w);
         if (w->xwin && dpy) {
-            if (w->hosted)
-                XMoveResizeWindow(dpy, w->xwin, rect.left, rect.top, std::max(1, clientWidth(w)),
-                                  std::max(1, clientHeight(w)));
-            else
-                XMoveResizeWindow(dpy, w->xwin, rect.left + w->inset.left, rect.top + w->inset.top,
-                                  std::max(1, clientWidth(w)), std::max(1, clientHeight(w)));
-            XFlush(dpy);
+            const IRect g = w->hosted ? IRect{rect.left, rect.top, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))}
+                                      : IRect{rect.left + w->inset.left, rect.top + w->inset.top,
+                                              std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
+            // X answers a request only when it changes something.
+            if (!(g == w->xGeometry)) {
+                ++w->configuresPending;
+                w->xGeometry = g;
+                XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
+                XFlush(dpy);
+            }
         }
     } else if (shown(w) && repaint) {
         invalidateInParent(w, old);
@@ -1409,6 +1436,24 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
         return w->parent ? sendMessage(w->parent, message, wParam, lParam) : 0;
     case WM_NCACTIVATE:
         return 1;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            showWindow(w, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            showWindow(w, SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            showWindow(w, SW_RESTORE);
+            break;
+        case SC_CLOSE:
+            postMessage(w, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+        }
+        return 0;
     default:
         return 0;
     }
@@ -1710,6 +1755,65 @@ int16_t getAsyncKeyState(int32_t vk)
 
 IPoint getCursorPos() { return sys().cursor; }
 
+void setCursorPos(IPoint screen)
+{
+    sys().cursor = screen;
+    if (!testMode && dpy) {
+        XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, screen.x, screen.y);
+        XFlush(dpy);
+    }
+}
+
+namespace {
+
+void applyCursor(WindowObject* w)
+{
+    static constexpr unsigned int shapes[8] = {XC_left_ptr,    XC_watch, XC_xterm,           XC_crosshair,
+                                               XC_hand2,       XC_fleur, XC_sb_h_double_arrow, XC_sb_v_double_arrow};
+    if (!dpy || !w->xwin)
+        return;
+    static Cursor made[8] = {};
+    int32_t id = sys().cursorShape;
+    if (!made[id])
+        made[id] = XCreateFontCursor(dpy, shapes[id]);
+    XDefineCursor(dpy, w->xwin, made[id]);
+}
+
+} // namespace
+
+void setCursorShape(int32_t identifier)
+{
+    System& s = sys();
+    s.cursorShape = identifier >= 0 && identifier < 8 ? identifier : 0;
+    for (WindowObject* w : s.topLevels)
+        applyCursor(w);
+    if (dpy)
+        XFlush(dpy);
+}
+
+int32_t getCursorShape() { return sys().cursorShape; }
+
+bool setWindowOpacity(WindowHandle w, float opacity)
+{
+    if (!alive(w) || w->parent)
+        return false;
+    w->opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (dpy && w->xwin) {
+        Atom property = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+        if (w->opacity >= 1.0f)
+            XDeleteProperty(dpy, w->xwin, property);
+        else {
+            unsigned long value = (unsigned long)(double(w->opacity) * 0xFFFFFFFFu);
+            XChangeProperty(dpy, w->xwin, property, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&value), 1);
+        }
+        XFlush(dpy);
+    }
+    return true;
+}
+
+float getWindowOpacity(WindowHandle w) { return alive(w) ? w->opacity : 1.0f; }
+
 // ---- test mode ------------------------------------------------------------------------
 
 void setTestMode(bool on)
@@ -1904,6 +2008,37 @@ std::string globalGetAtomName(uint32_t atom)
     return it == sys().localAtoms.end() ? std::string() : it->second;
 }
 
+namespace {
+int savedScreenSaverTimeout = -1; // the timeout found before we switched the saver off
+} // namespace
+
+bool setScreenSaverActive(bool active)
+{
+    Display* d = display();
+    if (!d)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    if (active == (timeout != 0))
+        return true;
+    if (!active)
+        savedScreenSaverTimeout = timeout;
+    const int restored = savedScreenSaverTimeout > 0 ? savedScreenSaverTimeout : 600;
+    XSetScreenSaver(d, active ? restored : 0, interval, blanking, exposures);
+    XFlush(d);
+    return true;
+}
+
+bool isScreenSaverActive()
+{
+    Display* d = display();
+    if (!d)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    return timeout != 0;
+}
+
 void resetWindowSystem()
 {
     System& s = sys();
@@ -1921,6 +2056,7 @@ void resetWindowSystem()
     s.lastDownButton = 0;
     s.lastDownWindow = nullptr;
     s.waitHook = nullptr;
+    s.cursorShape = 0;
     if (dpy) {
         XSync(dpy, False);
         pumpX();

@@ -38,7 +38,9 @@ inline constexpr uint32_t WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0
                           WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
                           WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
                           WM_MOUSEWHEEL = 0x020A, WM_MOUSEFIRST = 0x0200, WM_MOUSELAST = 0x020A,
-                          WM_CAPTURECHANGED = 0x0215, WM_USER = 0x0400;
+                          WM_CAPTURECHANGED = 0x0215, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
+// System commands (WM_SYSCOMMAND); the default processing carries them out.
+inline constexpr uint32_t SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 
 // Activation states (WM_ACTIVATE), mouse activation answers, wParam key flags.
 inline constexpr int32_t WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
@@ -138,6 +140,8 @@ bool isMaximized(WindowHandle window);
 IRect getWindowRect(WindowHandle window);
 // Client rectangle (origin 0, 0).
 IRect getClientRect(WindowHandle window);
+// The outer rectangle the window has when neither minimized nor maximized (parent client coordinates).
+IRect getRestoredRect(WindowHandle window);
 // Moves and sizes (outer rectangle in parent client coordinates).
 bool moveWindow(WindowHandle window, const IRect& rect, bool repaint = true);
 bool bringToTop(WindowHandle window);
@@ -148,6 +152,9 @@ IPoint screenToClient(WindowHandle window, IPoint point);
 WindowHandle windowFromPoint(IPoint screen);
 // The non-client frame a top-level window of these styles adds around its client area.
 IRect adjustWindowRect(const IRect& client, uint32_t style, bool hasMenu);
+// A top-level window's opacity, 0 to 1 (1: opaque); the compositor blends it when one runs.
+bool setWindowOpacity(WindowHandle window, float opacity);
+float getWindowOpacity(WindowHandle window);
 
 // ---- messages --------------------------------------------------------------
 
@@ -219,6 +226,14 @@ int16_t getKeyState(int32_t virtualKey);
 // As of now.
 int16_t getAsyncKeyState(int32_t virtualKey);
 IPoint getCursorPos();
+// Moves the cursor (test mode: the position the next input starts from).
+void setCursorPos(IPoint screen);
+
+// The mouse cursor shown over every window of the process, by the framework's
+// cursor identifier (0 arrow, 1 wait, 2 text beam, 3 cross, 4 hand, 5 move,
+// 6 horizontal size, 7 vertical size); unknown identifiers show the arrow.
+void setCursorShape(int32_t identifier);
+int32_t getCursorShape();
 
 // ---- test mode --------------------------------------------------------------
 
@@ -264,6 +279,10 @@ bool sendToInstance(uintptr_t other, uint32_t message, const std::string& text);
 // Global atoms: strings shared across processes.
 uint32_t globalAddAtom(const std::string& text);
 std::string globalGetAtomName(uint32_t atom);
+
+// The screen saver of the display: on (its own timeout) or off. False without a display.
+bool setScreenSaverActive(bool active);
+bool isScreenSaverActive();
 
 // Frees every window, class and timer of this thread (tests, shutdown).
 void resetWindowSystem();

@@ -9,10 +9,19 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/gui/Keys.h"
-#include "framework/gui/window/UView.h"
+#include "framework/core/FDependencies.h"
+#include "framework/core/FInitializer.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/gui/window/IController.h"
+#include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UView.h"
+#include "framework/persistence/FAlertHook.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,7 +104,7 @@ FNPath* UController::getShellFolder(const char* valueName)
     return new FNPath(text.text(), kPathFolder);
 }
 
-void UController::initSystemFolders()
+void UController::initSystemFolders(const char* displayName)
 {
     SystemFolders& f = folders();
     const std::string module = platform::ownModulePath();
@@ -105,7 +114,10 @@ void UController::initSystemFolders()
     std::string system = parentOf(platform::modulePathOf(reinterpret_cast<const void*>(&std::strlen)));
     f.systemFolder.assign(system.empty() ? "/usr/lib" : system.c_str());
     f.tempFolder.assign(platform::tempFolder().c_str());
-    f.applicationDataFolder.assign(platform::userFolder().c_str());
+    // Application data live in the per-user folder, never beside the program
+    // (which may be read-only or shared between users).
+    std::string data = isEmptyText(displayName) ? std::string() : platform::settingsFolder(displayName);
+    f.applicationDataFolder.assign((data.empty() ? platform::userFolder() : data).c_str());
     f.filled = true;
 }
 
@@ -203,12 +215,34 @@ int32_t UController::parseModifiers(const char* text)
     return modifiers;
 }
 
+
+void UController::showLastError()
+{
+    int error = errno;
+    // The message box needs the dialogs; until a window can show it the text goes to stderr, as in headless runs.
+    std::fprintf(stderr, "Error: %s\n", std::strerror(error));
+}
+
+void UController::delay(uint32_t ms) { platform::sleepMilliseconds(ms); }
+
+void UController::sleepUntil(uint32_t tick)
+{
+    const uint32_t now = platform::tickCount();
+    if (int32_t(tick - now) > 0)
+        platform::sleepMilliseconds(tick - now);
+}
+
 // ---- the GUI controller -------------------------------------------------------------
 
 namespace {
 
 UController* instance = nullptr;
+bool startFailedFlag = false;
 int32_t lastMouseButtons = 0;
+UPoint lastClickPosition;
+int32_t doubleClickState = UController::kClickUndecided;
+std::string commandLine;
+bool hasCommandLine = false;
 
 struct KeyEntry
 {
@@ -234,12 +268,52 @@ constexpr KeyEntry kExtendedKeys[] = {
     {platform::VK_APPS, 58},
 };
 
+bool isKeyMessage(uint32_t m)
+{
+    return m == platform::WM_KEYDOWN || m == platform::WM_KEYUP || m == platform::WM_SYSKEYDOWN ||
+           m == platform::WM_SYSKEYUP;
+}
+
+bool isMouseMessage(uint32_t m) { return m >= platform::WM_MOUSEFIRST && m <= platform::WM_MOUSELAST; }
+
+bool isButtonMessage(uint32_t m) { return m >= platform::WM_LBUTTONDOWN && m <= platform::WM_MBUTTONDBLCLK; }
+
+// Windows of the framework: ours take keys translated; a native control's window takes them as they are.
+bool isNativeControl(platform::WindowHandle w)
+{
+    const std::string name = platform::getClassName(w).substr(0, 64);
+    auto equalsIgnoringCase = [&name](const char* text) {
+        return name.size() == std::strlen(text) &&
+               std::equal(name.begin(), name.end(), text, [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    };
+    return name.find("Edit") != std::string::npos || equalsIgnoringCase("Button") ||
+           equalsIgnoringCase("Scrollbar") || equalsIgnoringCase("Combobox");
+}
+
+bool isFrameworkWindow(platform::WindowHandle w, platform::WindowHandle frame)
+{
+    for (; w; w = platform::getParent(w))
+        if (w == frame || UWindow::fromHandle(w))
+            return true;
+    return false;
+}
+
+// The point in the view's own coordinates, from window coordinates.
+UPoint windowPointToView(UView* view, UPoint p)
+{
+    view->windowToLocal(p);
+    return p;
+}
+
 } // namespace
 
 UController::UController(int32_t m) : mode(m)
 {
     instance = this;
+    startFailedFlag = false;
+    guiThread = platform::currentThreadId();
     desktop = new UDesktop();
+    cachedTicks = platform::tickCount();
     UView::hooks.getFocusView = [] { return instance ? instance->focusView : nullptr; };
     UView::hooks.setFocusView = [](UView* v) {
         if (instance)
@@ -251,31 +325,96 @@ UController::UController(int32_t m) : mode(m)
         if (instance)
             instance->viewRemoved(v);
     };
+    // With an application object the GUI starts at once; a failure ends the program before its loop.
+    if (UApplication::getInstance() && !startup(getCommandLine())) {
+        quit = true;
+        startFailedFlag = true;
+        FPreInitializer::deleteList();
+        FInitializer::deleteList();
+        FPostInitializer::deleteList();
+        FTerminator::deleteList();
+    }
 }
 
 UController::~UController()
 {
+    if (waitCursor)
+        platform::setCursorShape(0);
+    if (screenSaverFound >= 0)
+        platform::setScreenSaverActive(screenSaverFound != 0);
+    FTerminator::runAll();
     shutdown();
     for (UTimer* t : std::vector<UTimer*>(timers))
         stopTimer(t);
     UView::hooks = UView::ControllerHooks();
     delete desktop;
     desktop = nullptr;
+    keyHook = nullptr;
+    for (CmObject* o : releaseList)
+        o->release();
+    releaseList.clear();
     if (instance == this)
         instance = nullptr;
 }
 
 UController* UController::getInstance() { return instance; }
+bool UController::didStartFail() { return startFailedFlag; }
+bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread; }
+
+void UController::setCommandLine(const char* text)
+{
+    hasCommandLine = text != nullptr;
+    commandLine = text ? text : "";
+}
+
+const char* UController::getCommandLine() { return hasCommandLine ? commandLine.c_str() : nullptr; }
+
+// ---- the loop -------------------------------------------------------------------------
 
 bool UController::run(CmObject* main)
 {
     mainObject = main;
-    quit = false;
-    while (!quit)
-        if (!processMessage())
+    UApplication* application = main && main->isTypeOf("UApplication") ? static_cast<UApplication*>(main) : nullptr;
+    if (application) {
+        application->waitForSkin();
+        if (frameWindow)
+            platform::setWindowText(frameWindow, application->getApplicationName().text());
+    }
+    for (;;) {
+        while (processMessage())
+            ;
+        if (!quit || ending)
             break;
-    mainObject = nullptr;
+        if (application && !application->canQuit()) {
+            quit = false;
+            continue;
+        }
+        // Every window is asked; one that refuses keeps the program running.
+        ending = true;
+        quit = desktop->closeAll();
+        ending = false;
+        if (quit)
+            break;
+    }
+    {
+        FScopedLock lock(releaseLock);
+        for (CmObject* o : releaseList)
+            o->release();
+        releaseList.clear();
+    }
+    if (frameWindow)
+        platform::killTimer(frameWindow, 1);
     return true;
+}
+
+void UController::deliverPosted()
+{
+    if (FDependencies* d = FDependencies::getInstance())
+        d->flushDeferred();
+    if (FMessenger* m = FMessenger::getInstance())
+        m->deliverMessages();
+    if (FDependencies* d = FDependencies::getInstance())
+        d->flushDeferred();
 }
 
 bool UController::processMessage()
@@ -285,17 +424,61 @@ bool UController::processMessage()
         quit = true;
         return false;
     }
+    if (m.message != platform::WM_TIMER)
+        cachedTicks = m.time;
     // A failure inside a handler may have left any state half-changed: the
     // loop does not go on with it; the crash report is written and the process ends.
     try {
-        bool handled = false;
+        bool dispatch = true;
         if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP ||
-            m.message == platform::WM_SYSKEYDOWN || m.message == platform::WM_SYSKEYUP)
-            handled = handleKeyMessage(m);
-        if (!handled) {
+            m.message == platform::WM_SYSKEYUP) {
+            updateModifiers();
+            keyOffered = false;
+            const bool native = platform::isVisible(m.window) &&
+                                (isNativeControl(m.window) || !isFrameworkWindow(m.window, frameWindow));
+            if (!native) {
+                UKeyCode key;
+                if (translateKey(m.lParam, int32_t(m.wParam), key.character, key.code)) {
+                    key.modifiers = uint8_t(modifiers);
+                    const bool up = m.message != platform::WM_KEYDOWN;
+                    if (up ? onKeyUp(key) : onKeyDown(key))
+                        dispatch = false;
+                }
+                if (dispatch)
+                    keyOffered = true; // the window procedures' filter does not offer it again
+            }
+            if (dispatch && tracking)
+                dispatch = false;
+        } else if (m.message == platform::WM_SYSKEYDOWN) {
+            updateModifiers();
+            keyOffered = false;
+            UKeyCode key;
+            if (translateKey(m.lParam, int32_t(m.wParam), key.character, key.code)) {
+                key.modifiers = uint8_t(modifiers);
+                if (onKeyDown(key))
+                    dispatch = false;
+            }
+            if (dispatch && tracking)
+                dispatch = false;
+        } else if (isMouseMessage(m.message)) {
+            if (isButtonMessage(m.message))
+                updateModifiers();
+            // A non-blocking modal window lets no mouse input reach the windows behind it.
+            if (modalWindow && !frameDisabled) {
+                bool inside = false;
+                for (platform::WindowHandle w = m.window; w && !inside; w = platform::getParent(w))
+                    inside = w == modalWindow->getHandle();
+                if (!inside)
+                    dispatch = false;
+            }
+        }
+        if (dispatch) {
             platform::translateMessage(m);
             platform::dispatchMessage(m);
         }
+        // The flag only spans this message's own dispatch: keys a host pumps later are offered again.
+        keyOffered = false;
+        deliverPosted();
     } catch (const std::exception& e) {
         platform::crashOnUnhandledException(e.what());
     } catch (...) {
@@ -309,19 +492,87 @@ bool UController::processPendingMessage()
     platform::Message m;
     if (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
         return processMessage();
+    deliverPosted();
     return true;
 }
 
-bool UController::onIdle(bool)
+bool UController::hasPendingInput()
 {
+    platform::Message m;
+    return platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE);
+}
+
+void UController::flushMessages()
+{
+    if (flushSuppressed)
+        return;
+    platform::Message m;
+    while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+        if (!processMessage())
+            break;
+    deliverPosted();
+}
+
+void UController::dispatchPaintMessages()
+{
+    platform::Message m;
+    while (platform::peekMessage(m, nullptr, platform::WM_PAINT, platform::WM_PAINT, platform::PM_REMOVE))
+        platform::dispatchMessage(m);
+}
+
+uint32_t UController::getCachedTicks() { return cachedTicks; }
+
+bool UController::onIdle(bool throttle)
+{
+    if (!tracking && !modalWindow && !waitCursor) {
+        platform::IPoint p = platform::getCursorPos();
+        if (p.x != lastCursorPosition.x || p.y != lastCursorPosition.y) {
+            lastCursorPosition = UPoint(p.x, p.y);
+            updateMouseOver(lastCursorPosition);
+        }
+    }
     if (idleBusy)
         return true;
-    idleBusy = true;
+    if (activateNext)
+        activateAfterRemoval();
     uint32_t now = platform::tickCount();
+    if (throttle) {
+        if (int32_t(nextIdleTime - now) > 5) {
+            platform::sleepMilliseconds(5);
+            now += 5;
+        }
+        nextIdleTime = now + 10;
+    }
+    idleBusy = true;
     for (UView* v : std::vector<UView*>(idleViews))
         if (std::find(idleViews.begin(), idleViews.end(), v) != idleViews.end())
             v->onIdle(now);
+    {
+        FScopedLock lock(idleLock);
+        inIdleDispatch = true;
+        if (!idleReceivers.empty()) {
+            FMessage idle("Idle");
+            idle.setIntAttribute("CurrentTicks", now);
+            for (size_t i = 0; i < idleReceivers.size(); ++i) // receivers may come and go meanwhile
+                idleReceivers[i]->notify(idle);
+        }
+        for (size_t i = 0; i < idleHandlers.size(); ++i)
+            idleHandlers[i]->onIdle();
+        inIdleDispatch = false;
+    }
+    auto emptyReleaseList = [this] {
+        std::vector<CmObject*> list;
+        {
+            FScopedLock lock(releaseLock);
+            list.swap(releaseList);
+        }
+        for (CmObject* o : list)
+            o->release();
+    };
+    emptyReleaseList();
     idleBusy = false;
+    deliverPosted();
+    emptyReleaseList();
     return true;
 }
 
@@ -337,20 +588,140 @@ bool UController::yield()
     return true;
 }
 
+bool UController::setInProgress(bool state)
+{
+    const bool was = idleBusy;
+    idleBusy = state;
+    return was;
+}
+
+void UController::releaseLater(CmObject* object)
+{
+    if (!object)
+        return;
+    FScopedLock lock(releaseLock);
+    releaseList.push_back(object);
+}
+
+void UController::addIdleReceiver(CmObject* object)
+{
+    FScopedLock lock(idleLock);
+    if (object && std::find(idleReceivers.begin(), idleReceivers.end(), object) == idleReceivers.end())
+        idleReceivers.push_back(object);
+}
+
+void UController::removeIdleReceiver(CmObject* object)
+{
+    FScopedLock lock(idleLock);
+    idleReceivers.erase(std::remove(idleReceivers.begin(), idleReceivers.end(), object), idleReceivers.end());
+}
+
+int32_t UController::addIdleHandler(IIdleHandler* handler)
+{
+    FScopedLock lock(idleLock);
+    if (handler)
+        idleHandlers.push_back(handler);
+    return 0;
+}
+
+int32_t UController::removeIdleHandler(IIdleHandler* handler)
+{
+    FScopedLock lock(idleLock);
+    auto it = std::find(idleHandlers.begin(), idleHandlers.end(), handler);
+    if (it == idleHandlers.end())
+        return kInvalidArgument;
+    idleHandlers.erase(it);
+    return 0;
+}
+
+int32_t UController::notify(FMessage& message)
+{
+    if (message.isNamed("Notification")) {
+        showQuestionAlert(message.getStringAttribute("Text") ? message.getStringAttribute("Text") : "", "OK",
+                          nullptr);
+        return 1;
+    }
+    if (message.isNamed("triggerMouseMove")) {
+        lastCursorPosition = UPoint(-100000, -100000);
+        platform::IPoint p = platform::getCursorPos();
+        updateMouseOver(UPoint(p.x, p.y));
+        return 1;
+    }
+    return 0;
+}
+
+void UController::postNotification(CmObject* receiver, const char* text)
+{
+    if (!receiver || !FMessenger::getInstance())
+        return;
+    auto* message = new FMessage("Notification");
+    message->setStringAttribute("Text", text ? text : "");
+    FMessenger::getInstance()->postMessage(receiver, message);
+}
+
+// ---- modal loops ---------------------------------------------------------------------------
+
 bool UController::runModal(UWindow* window)
 {
-    bool outer = modalLoop;
+    if (tracking)
+        suspendMouseOver(false);
+    if (UWindow* front = desktop->getFrontDocWindow()) {
+        front->setActiveState(false);
+        front->focusOut();
+    }
+    if (!waitCursor)
+        setCursor(0);
+    if (UWindow* panel = desktop->getFrontPanel())
+        panel->setActiveState(false);
+    const bool outermost = !modalLoop;
+    if (outermost && frameWindow) {
+        savedCapture = platform::getCapture();
+        platform::releaseCapture();
+        frameDisabled = true;
+        platform::enableWindow(frameWindow, false);
+    }
+    const bool old = modalLoop;
     if (window) {
+        window->addRef();
+        modalLoopWindows.push_back(window);
         desktop->getPlane(UDesktop::kModalPlane)->addView(window);
         window->show();
+        if (window->getHandle()) {
+            platform::setActiveWindow(window->getHandle());
+            platform::bringToTop(window->getHandle());
+        }
     }
     modalLoop = true;
-    while (modalLoop && !quit)
+    if (window && window->getController()) {
+        FMessage begin("Window beginModal");
+        begin.setObjectAttribute("UWindow", window, false);
+        window->getController()->notify(begin);
+    }
+    while (modalLoop)
         if (!processMessage())
             break;
-    modalLoop = outer; // nested loops share the flag: the outer one goes on
-    if (window)
+    if (window) {
+        window->focusOut();
         desktop->getPlane(UDesktop::kModalPlane)->removeView(window);
+        modalLoopWindows.erase(std::remove(modalLoopWindows.begin(), modalLoopWindows.end(), window),
+                               modalLoopWindows.end());
+        window->release();
+    }
+    modalLoop = old; // nested loops share the flag: the outer one goes on
+    if (outermost && frameWindow) {
+        platform::enableWindow(frameWindow, true);
+        frameDisabled = false;
+        if (savedCapture && platform::isVisible(savedCapture))
+            platform::setCapture(savedCapture);
+        savedCapture = nullptr;
+    }
+    if (UWindow* front = desktop->getFrontDocWindow()) {
+        front->setActiveState(true);
+        if (!front->isTypeOf("UPopupWindow") && !front->isTypeOf("UFullScreenWindow"))
+            activeWindow = front;
+    }
+    if (UWindow* panel = desktop->getFrontPanel())
+        panel->setActiveState(true);
     return true;
 }
 
@@ -360,6 +731,47 @@ void UController::stopModal(UWindow* window)
     if (window && window == activeWindow)
         activeWindow = nullptr;
 }
+
+void UController::beginModal(UWindow* window)
+{
+    if (!window)
+        return;
+    desktop->getPlane(UDesktop::kModalPlane)->addView(window);
+    modalWindow = window;
+    tracking = false;
+    lastCursorPosition = UPoint(-100000, -100000);
+    if (!waitCursor)
+        setCursor(0);
+    platform::releaseCapture();
+    if (!modalLoop && frameWindow)
+        platform::enableWindow(frameWindow, false);
+    if (window->getHandle()) {
+        platform::setActiveWindow(window->getHandle());
+        platform::bringToTop(window->getHandle());
+    }
+}
+
+void UController::endModal(UWindow* window)
+{
+    if (window != modalWindow)
+        return;
+    modalWindow = nullptr;
+    if (window)
+        window->focusOut();
+    if (!modalLoop && frameWindow)
+        platform::enableWindow(frameWindow, true);
+    if (UWindow* front = desktop->getFrontDocWindow()) {
+        front->setActiveState(true);
+        if (!front->isTypeOf("UPopupWindow") && !front->isTypeOf("UFullScreenWindow"))
+            activeWindow = front;
+    }
+    if (window)
+        desktop->getPlane(UDesktop::kModalPlane)->removeView(window);
+    platform::IPoint p = platform::getCursorPos();
+    updateMouseOver(UPoint(p.x, p.y));
+}
+
+// ---- keys ------------------------------------------------------------------------------------
 
 bool UController::translateKey(platform::LParam data, int32_t vk, uint8_t& character, uint8_t& code)
 {
@@ -408,8 +820,11 @@ int32_t UController::updateModifiers()
 
 bool UController::handleKeyMessage(const platform::Message& m)
 {
-    UKeyCode key;
+    if (keyOffered || !isKeyMessage(m.message))
+        return false;
+    // The host's loop does not read the modifiers for us.
     updateModifiers();
+    UKeyCode key;
     if (!translateKey(m.lParam, int32_t(m.wParam), key.character, key.code))
         return false;
     key.modifiers = uint8_t(modifiers);
@@ -417,60 +832,166 @@ bool UController::handleKeyMessage(const platform::Message& m)
     return up ? onKeyUp(key) : onKeyDown(key);
 }
 
+namespace {
+
+bool offerToApplication(CmObject* main, const UKeyCode& key)
+{
+    return main && main->isTypeOf("UApplication") && static_cast<UApplication*>(main)->handleKey(key);
+}
+
+} // namespace
+
 bool UController::onKeyDown(const UKeyCode& key)
 {
     if (keyHook && keyHook->onKeyDown(key))
         return true;
+    UWindow* front = desktop->getFrontDocWindow();
+    // A modifier goes first to the views under the cursor, which may change their look or cursor with it.
+    if (!key.character && (key.code == 54 || key.code == 55 || key.code == 56) && front && front->getHandle()) {
+        platform::IPoint c = platform::screenToClient(front->getHandle(), platform::getCursorPos());
+        UView* v = front->getViewAt(UPoint(c.x, c.y), true);
+        for (; v; v = v == front ? nullptr : v->getParent())
+            if (v->onKeyDown(key))
+                return true;
+    }
     if (focusView && focusView->onKeyDown(key))
         return true;
     if (handleFocusKeys(key))
         return true;
-    UWindow* front = activeWindow;
+    if (UWindow* modal = desktop->getModalWindow())
+        if (modal->onKeyDown(key))
+            return true;
+    if (modalWindow)
+        return true;
+    if (modalLoop)
+        return offerToApplication(mainObject, key);
     if (front && front->onKeyDown(key))
         return true;
-    return false;
+    if (UWindow* full = desktop->getFullScreenWindow())
+        if (full->onKeyDown(key))
+            return true;
+    return offerToApplication(mainObject, key);
 }
 
 bool UController::onKeyUp(const UKeyCode& key)
 {
     if (keyHook && keyHook->onKeyUp(key))
         return true;
+    UWindow* front = desktop->getFrontDocWindow();
+    if (!key.character && (key.code == 54 || key.code == 55 || key.code == 56) && front && front->getHandle()) {
+        platform::IPoint c = platform::screenToClient(front->getHandle(), platform::getCursorPos());
+        UView* v = front->getViewAt(UPoint(c.x, c.y), true);
+        for (; v; v = v == front ? nullptr : v->getParent())
+            if (v->onKeyUp(key))
+                return true;
+    }
     if (focusView && focusView->onKeyUp(key))
         return true;
-    return activeWindow && activeWindow->onKeyUp(key);
+    if (UWindow* modal = desktop->getModalWindow())
+        if (modal->onKeyUp(key))
+            return true;
+    return front && front->onKeyUp(key);
 }
 
 bool UController::handleFocusKeys(const UKeyCode& key)
 {
-    if (key.modifiers & (kModifierAlt | kModifierCtrl | kModifierMeta) || key.code != 2 || !activeWindow)
+    if (key.modifiers & (kModifierAlt | kModifierCtrl | kModifierMeta))
         return false;
-    // Tab walks the focusable views of the window in tree order, Shift+Tab backwards, wrapping around.
-    std::vector<UView*> order;
-    std::vector<UView*> stack{activeWindow};
-    auto walk = [&](auto&& self, UView* v) -> void {
-        for (UView* s : v->getSubViews()) {
-            if (s->isVisible() && s->canTakeFocus())
-                order.push_back(s);
-            self(self, s);
+    if (focusView && focusView == captureView &&
+        (key.code == 2 || key.code == 12 || key.code == 14 || key.code == 15 || key.code == 16))
+        if (UView* parent = focusView->getParent(); parent && parent->onKeyDown(key))
+            return true;
+    if (key.code == 2)
+        return moveFocus(!(key.modifiers & kModifierShift), false);
+    if ((key.code == 11 || key.code == 13) && focusView && focusView->isTypeOf("UControl"))
+        return moveFocus(key.code == 13, true);
+    return false;
+}
+
+bool UController::moveFocus(bool forward, bool controlsOnly)
+{
+    if (!focusView) {
+        if (controlsOnly)
+            return false;
+        UWindow* w = desktop->getModalWindow() ? desktop->getModalWindow() : desktop->getFrontDocWindow();
+        if (!w)
+            return false;
+        if (UView* first = w->getFirstFocusable())
+            setFocusView(first);
+        return true;
+    }
+    if (controlsOnly && !focusView->isTypeOf("UControl"))
+        return false;
+    // The next focusable view after the focus view, container by container outward.
+    UView* current = focusView;
+    for (UView* container = current->getParent(); container; container = container->getParent()) {
+        UView* found = forward ? container->findNextDescendant(UView::canFocusNow, nullptr, current)
+                               : container->findPreviousDescendant(UView::canFocusNow, nullptr, current);
+        if (found) {
+            if (found == focusView)
+                return false;
+            setFocusView(found);
+            return true;
         }
-    };
-    walk(walk, activeWindow);
-    if (order.empty())
+        if (controlsOnly)
+            break;
+        current = container;
+    }
+    // Past the last one the focus wraps around.
+    UView* container = controlsOnly ? focusView->getParent() : focusView->getWindow();
+    UView* wrap = !container ? nullptr : forward ? container->getFirstFocusable() : container->getLastFocusable();
+    if (!wrap || wrap == focusView)
         return false;
-    auto it = std::find(order.begin(), order.end(), focusView);
-    bool back = key.modifiers & kModifierShift;
-    UView* next;
-    if (it == order.end())
-        next = back ? order.back() : order.front();
-    else if (back)
-        next = it == order.begin() ? order.back() : *(it - 1);
-    else
-        next = (it + 1) == order.end() ? order.front() : *(it + 1);
-    if (next == focusView)
-        return false;
-    setFocusView(next);
+    setFocusView(wrap);
     return true;
 }
+
+bool UController::waitKeyRelease(const UKeyCode& key)
+{
+    auto down = [](int32_t vk) { return (platform::getAsyncKeyState(vk) & 0x8000) != 0; };
+    int32_t vk = 0;
+    if (key.character) {
+        for (int32_t k = 1; k < 256 && !vk; ++k)
+            if (down(k) && (platform::characterFromVirtualKey(k, false) == key.character ||
+                            platform::characterFromVirtualKey(k, true) == key.character))
+                vk = k;
+    } else if (key.code >= 128)
+        vk = key.code - UKeyCode::kCharacterCodeOffset;
+    else {
+        for (const KeyEntry& e : kNormalKeys)
+            if (e.code == key.code && down(e.vk)) {
+                vk = e.vk;
+                break;
+            }
+        for (const KeyEntry& e : kExtendedKeys)
+            if (!vk && e.code == key.code && down(e.vk))
+                vk = e.vk;
+        if (!vk && key.code >= 40 && key.code <= 51)
+            vk = platform::VK_F1 + key.code - 40;
+        if (!vk && key.code >= 24 && key.code <= 33 && down(platform::VK_NUMPAD0 + key.code - 24))
+            vk = platform::VK_NUMPAD0 + key.code - 24;
+    }
+    if (!vk)
+        return false;
+    while (down(vk)) {
+        if (!yield())
+            break;
+        platform::Message m;
+        if (platform::peekMessage(m, nullptr, platform::WM_KEYDOWN, platform::WM_SYSKEYDOWN, platform::PM_NOREMOVE) &&
+            (m.message == platform::WM_KEYDOWN || m.message == platform::WM_SYSKEYDOWN)) {
+            UKeyCode repeat;
+            if (!translateKey(m.lParam, int32_t(m.wParam), repeat.character, repeat.code) ||
+                repeat.character != key.character || repeat.code != key.code)
+                break; // another key ends the wait
+            platform::peekMessage(m, nullptr, m.message, m.message, platform::PM_REMOVE);
+            continue;
+        }
+        platform::sleepMilliseconds(5);
+    }
+    return true;
+}
+
+// ---- focus, capture, activation ------------------------------------------------------------------
 
 UView* UController::setFocusView(UView* view)
 {
@@ -495,35 +1016,115 @@ void UController::activateWindow(UWindow* window)
 {
     if (!window)
         return;
+    window->focusIn();
     UView* next = window->getFocusView();
-    if (activeWindow != window && !(window->getStyle() & 0x100))
-        activeWindow = window;
     if (next == focusView)
         return;
     UView* old = focusView;
     focusView = next;
-    if (old) {
-        old->showFocus(false);
+    if (old && old->getWindow()) {
+        if (!old->getWindow()->isOffscreenDrawn())
+            old->showFocus(false);
         old->focusOut();
     }
     if (next) {
         next->focusIn();
-        next->showFocus(true);
+        if (!window->isOffscreenDrawn())
+            next->showFocus(true);
     }
+}
+
+void UController::releaseFocus()
+{
+    if (!focusView)
+        return;
+    previousFocusView = focusView;
+    UView* old = focusView;
+    focusView = nullptr;
+    if (UWindow* w = old->getWindow())
+        w->setFocusView(nullptr);
+    old->showFocus(false);
+    old->focusOut();
+    platform::WindowHandle capture = platform::getCapture();
+    if (capture && UWindow::fromHandle(platform::getTopLevel(capture)))
+        savedCapture = capture;
+}
+
+void UController::restoreFocus()
+{
+    if (previousFocusView && previousFocusView->isVisible() && previousFocusView->getWindow()) {
+        focusView = previousFocusView;
+        focusView->focusIn();
+        focusView->getWindow()->setFocusView(focusView);
+        focusView->showFocus(true);
+    }
+    previousFocusView = nullptr;
+    if (savedCapture && !modalLoop && platform::isWindow(savedCapture))
+        platform::setCapture(savedCapture);
+    savedCapture = nullptr;
+}
+
+void UController::setCaptureView(UView* view)
+{
+    if (view) {
+        captureView = view;
+        return;
+    }
+    if (focusView == captureView)
+        focusView = nullptr;
+    if (previousFocusView == captureView)
+        previousFocusView = nullptr;
+    captureView = nullptr;
+}
+
+void UController::releaseCaptureView(UWindow* window)
+{
+    if (!captureView)
+        return;
+    if (window && !(captureView == window || captureView->isDescendantOf(window)))
+        return;
+    UView* v = captureView;
+    captureView = nullptr;
+    v->focusOut();
 }
 
 void UController::setActiveWindow(UWindow* window, bool state)
 {
+    if (window && (window->isTypeOf("UPopupWindow") || window->isTypeOf("UFullScreenWindow")))
+        return;
     if (state)
         activeWindow = window;
     else if (activeWindow == window)
         activeWindow = nullptr;
 }
 
+void UController::setApplicationActive(bool state)
+{
+    if (!mainObject || state == applicationActive)
+        return;
+    if (mouseOverView) {
+        mouseOverView->onMouseExit();
+        if (!mouseOverView->isTypeOf("UBmpTextButton"))
+            mouseOverView->onMouseUp(UPoint());
+    }
+    applicationActive = state;
+    desktop->showPanels(state);
+    state ? restoreFocus() : releaseFocus();
+}
+
 void UController::viewRemoved(UView* view)
 {
+    if (mouseOverView == view) {
+        mouseOverView = nullptr;
+        if (cursorOwner == view && !waitCursor)
+            setCursor(0);
+    }
+    if (cursorOwner == view)
+        cursorOwner = nullptr;
     if (focusView == view)
         focusView = nullptr;
+    if (previousFocusView == view)
+        previousFocusView = nullptr;
     if (captureView == view)
         captureView = nullptr;
     removeIdleView(view);
@@ -531,16 +1132,138 @@ void UController::viewRemoved(UView* view)
 
 void UController::windowDestroyed(UWindow* window)
 {
-    if (desktop && window != desktop)
+    if (desktop && window != desktop && desktop->findPlaneOf(window) >= 0)
         removeWindow(window);
+    auto inside = [window](UView* v) { return v && (v == window || v->isDescendantOf(window)); };
+    if (activeWindow == window)
+        activeWindow = nullptr;
+    if (inside(focusView))
+        focusView = nullptr;
+    if (inside(previousFocusView))
+        previousFocusView = nullptr;
+    if (inside(captureView))
+        captureView = nullptr;
+    if (inside(mouseOverView))
+        mouseOverView = nullptr;
+    if (modalWindow == window)
+        modalWindow = nullptr;
+    // Closing the window of the innermost modal loop ends that loop; the outer ones go on.
+    if (!modalLoopWindows.empty() && modalLoopWindows.back() == window)
+        stopModal(window);
+}
+
+// ---- windows and planes ------------------------------------------------------------------------
+
+void UController::addDocWindow(UWindow* window)
+{
+    if (UWindow* front = desktop->getFrontDocWindow(); front && front != window) {
+        front->setActiveState(false);
+        front->focusOut();
+    }
+    desktop->getPlane(UDesktop::kDocPlane)->addView(window);
+    window->setActiveState(true);
+}
+
+void UController::addPanel(UWindow* window) { desktop->getPlane(UDesktop::kPanelPlane)->addView(window); }
+
+void UController::addFullScreenWindow(UWindow* window)
+{
+    if (UWindow* front = desktop->getFrontDocWindow()) {
+        front->setActiveState(false);
+        front->focusOut();
+    }
+    desktop->getPlane(UDesktop::kFullScreenPlane)->addView(window);
+    window->setActiveState(true);
+}
+
+void UController::addPopupWindow(UWindow* window) { desktop->getPlane(UDesktop::kPopupPlane)->addView(window); }
+
+void UController::removeWindow(UWindow* window)
+{
+    int32_t plane = -1;
+    if (window->isTypeOf("UDocWindow") || window->isTypeOf("UDialog"))
+        plane = UDesktop::kDocPlane;
+    else if (window->isTypeOf("UPanel"))
+        plane = UDesktop::kPanelPlane;
+    else if (window->isTypeOf("UFullScreenWindow"))
+        plane = UDesktop::kFullScreenPlane;
+    else if (window->isTypeOf("UPopupWindow"))
+        plane = UDesktop::kPopupPlane;
+    window->focusOut();
+    int32_t removedFrom = -1;
+    if (plane >= 0) {
+        if (desktop->getPlane(plane)->removeView(window))
+            removedFrom = plane;
+    } else
+        for (int32_t p : {2, 4, 1, 0, 3})
+            if (desktop->getPlane(p)->removeView(window)) {
+                removedFrom = p;
+                break;
+            }
+    if (!ending && removedFrom >= 0) {
+        // The window now in front of that plane becomes active in the next idle step.
+        removedPlane = plane >= 0 ? plane : -1;
+        activateNext = true;
+    }
     if (activeWindow == window)
         activeWindow = nullptr;
     if (focusView && (focusView == window || focusView->isDescendantOf(window)))
         focusView = nullptr;
+    if (mouseOverView && (mouseOverView == window || mouseOverView->isDescendantOf(window)))
+        mouseOverView = nullptr;
 }
+
+void UController::activateAfterRemoval()
+{
+    activateNext = false;
+    UWindow* front = nullptr;
+    if (removedPlane >= 0)
+        front = desktop->getPlane(removedPlane)->getFront();
+    else
+        for (int32_t p : {2, 4, 1, 0, 3})
+            if ((front = desktop->getPlane(p)->getFront()))
+                break;
+    removedPlane = -1;
+    if (!front)
+        return;
+    front->setActiveState(true);
+    if (activeWindow != front)
+        front->activate();
+}
+
+void UController::bringWindowToFront(UWindow* window)
+{
+    if (!window || window->isTypeOf("UModalDialog"))
+        return;
+    if (window->isMinimized())
+        window->setMinimized(false);
+    int32_t plane = desktop->findPlaneOf(window);
+    if (plane >= 0)
+        desktop->getPlane(plane)->bringViewToFront(window);
+    if (window->getHandle())
+        platform::setActiveWindow(window->getHandle());
+    if (!(window->getStyle() & UWindow::kNoFocusOnFront))
+        activateWindow(window);
+}
+
+bool UController::isWindowInFront(UWindow* window) const
+{
+    if (modalLoop)
+        return true;
+    if (window->isTypeOf("UPanel"))
+        return desktop->getFrontPanel() == window;
+    if (window->isTypeOf("UFullScreenWindow"))
+        return desktop->getFullScreenWindow() == window;
+    return desktop->getFrontDocWindow() == window;
+}
+
+// ---- the mouse ----------------------------------------------------------------------------------
 
 int32_t UController::getLastMouseButtons() { return lastMouseButtons; }
 void UController::setLastMouseButtons(int32_t b) { lastMouseButtons = b; }
+UPoint UController::getLastClickPosition() { return lastClickPosition; }
+void UController::setLastClickPosition(const UPoint& p) { lastClickPosition = p; }
+void UController::resetDoubleClick() { doubleClickState = kClickUndecided; }
 
 int32_t UController::getMouseButtonsNow() const
 {
@@ -554,10 +1277,221 @@ int32_t UController::getMouseButtonsNow() const
     return b;
 }
 
+void UController::getMousePosition(UPoint& screen) const
+{
+    platform::IPoint p = platform::getCursorPos();
+    screen = UPoint(p.x, p.y);
+}
+
+void UController::setCursorPos(const UPoint& screen) { platform::setCursorPos({screen.x, screen.y}); }
+
+bool UController::suspendMouseOver(bool state)
+{
+    const bool was = tracking;
+    tracking = state;
+    if (was && !state) {
+        platform::IPoint p = platform::getCursorPos();
+        updateMouseOver(UPoint(p.x, p.y));
+    }
+    return was;
+}
+
+void UController::dropMouseOverView(bool restoreCursor)
+{
+    UView* v = mouseOverView;
+    mouseOverView = nullptr;
+    if (restoreCursor && cursorOwner == v && !waitCursor)
+        setCursor(0);
+}
+
+bool UController::updateMouseOver(const UPoint& screen)
+{
+    if (tracking || modalWindow || waitCursor)
+        return false;
+    UWindow* window = desktop->findWindowAtPoint(screen);
+    auto toWindow = [&screen](UWindow* w) {
+        platform::IPoint c = w && w->getHandle() ? platform::screenToClient(w->getHandle(), {screen.x, screen.y})
+                                                 : platform::IPoint{screen.x, screen.y};
+        return UPoint(c.x, c.y);
+    };
+    if (mouseOverView && mouseOverView->isVisible()) {
+        UWindow* owner = mouseOverView->getWindow();
+        const UPoint local = owner ? windowPointToView(mouseOverView, toWindow(owner)) : UPoint();
+        if (owner == window && mouseOverView->hitTest(local)) {
+            mouseOverView->onMouseMove(local);
+            return true;
+        }
+        UView* leaving = mouseOverView;
+        if (!leaving->onMouseExit() && leaving->onMouseMove(local)) {
+            dropMouseOverView(true);
+            return true;
+        }
+        dropMouseOverView(true);
+    } else if (mouseOverView)
+        dropMouseOverView(true);
+    if (!window || (window->getFlags() & UView::kDisabled))
+        return false;
+    const UPoint inWindow = toWindow(window);
+    if (window->onMouseEnter(inWindow)) {
+        mouseOverView = window;
+        return true;
+    }
+    UView* level = window;
+    UPoint local = inWindow;
+    for (bool found = true; found;) {
+        found = false;
+        const auto& subs = level->getSubViews();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+            UView* s = *it;
+            if (!s->isVisible() || (s->getFlags() & UView::kDisabled))
+                continue;
+            UPoint p(local.x - s->getSize().left - s->getClientRect().left,
+                     local.y - s->getSize().top - s->getClientRect().top);
+            if (!s->hitTest(p))
+                continue;
+            if (s->onMouseEnter(p)) {
+                mouseOverView = s;
+                return true;
+            }
+            if (!s->getSubViews().empty()) {
+                level = s;
+                local = p;
+                found = true;
+            }
+            break;
+        }
+    }
+    if (inWindow.x >= 0 && inWindow.y >= 0 && inWindow.x < window->getWidth() - 1 &&
+        inWindow.y < window->getHeight() - 1 && cursor)
+        setCursor(0);
+    return false;
+}
+
+bool UController::isDoubleClick()
+{
+    if (doubleClickState != kClickUndecided)
+        return doubleClickState == kDoubleClick;
+    doubleClickState = kSingleClick;
+    const platform::Message first = platform::currentMessage();
+    const UPoint click = lastClickPosition;
+    while (platform::tickCount() - first.time < platform::doubleClickTime()) {
+        if (!yield())
+            break;
+        platform::Message m;
+        if (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_NOREMOVE) &&
+            (std::abs(m.point.x - click.x) > 3 || std::abs(m.point.y - click.y) > 3))
+            break;
+        if (platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK,
+                                  platform::PM_REMOVE) &&
+            (m.message == platform::WM_LBUTTONDOWN || m.message == platform::WM_LBUTTONDBLCLK)) {
+            const platform::Message& current = platform::currentMessage();
+            if (current.message != first.message ||
+                (current.wParam == m.wParam && current.window == m.window)) {
+                doubleClickState = kDoubleClick;
+                break;
+            }
+            continue; // a press elsewhere: dropped, and polling goes on
+        }
+        platform::sleepMilliseconds(5);
+    }
+    return doubleClickState == kDoubleClick;
+}
+
+bool UController::waitForDrag()
+{
+    const uint32_t start = platform::tickCount();
+    for (;;) {
+        if (!getMouseButtonsNow())
+            return false;
+        if (!yield())
+            return false;
+        // The moves made so far bring the cursor up to date.
+        platform::Message m;
+        while (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_REMOVE))
+            platform::dispatchMessage(m);
+        const platform::IPoint p = platform::getCursorPos();
+        if ((std::abs(p.x - lastClickPosition.x) > 2 || std::abs(p.y - lastClickPosition.y) > 2) &&
+            (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
+            return true;
+        platform::sleepMilliseconds(5);
+    }
+}
+
+bool UController::dispatchMouseDownAt(const UPoint& screen)
+{
+    lastClickPosition = screen;
+    if (tracking)
+        return true;
+    UWindow* window = desktop->findWindowAtPoint(screen);
+    if (!window)
+        return true;
+    if (!isWindowInFront(window))
+        window->toFront();
+    platform::IPoint c = platform::screenToClient(window->getHandle(), {screen.x, screen.y});
+    return window->onMouseDown(UPoint(c.x, c.y));
+}
+
+bool UController::dispatchMouseUpAt(const UPoint& screen)
+{
+    if (tracking)
+        return true;
+    UWindow* window = desktop->findWindowAtPoint(screen);
+    if (!window || (modalWindow && window != modalWindow))
+        return true;
+    platform::IPoint c = platform::screenToClient(window->getHandle(), {screen.x, screen.y});
+    return window->onMouseUp(UPoint(c.x, c.y));
+}
+
+void UController::setScreenSaverActive(bool state)
+{
+    const bool was = platform::isScreenSaverActive();
+    if (was == state)
+        return;
+    if (screenSaverFound < 0)
+        screenSaverFound = was ? 1 : 0;
+    platform::setScreenSaverActive(state);
+}
+
+// ---- cursors ----------------------------------------------------------------------------------
+
+void UController::showCursorNow() { platform::setCursorShape(waitCursor ? 1 : cursor); }
+
+bool UController::setCursor(int32_t id, const void* owner)
+{
+    if (cursorOwner == desktop && owner && owner != desktop && id != kReshowCursor)
+        return true; // the desktop holds the cursor
+    if (waitCursor) {
+        if (id == kReshowCursor)
+            showCursorNow();
+        return true;
+    }
+    if (id == kReshowCursor) {
+        showCursorNow();
+        return true;
+    }
+    if (id == cursor && owner == cursorOwner)
+        return true;
+    cursor = id;
+    cursorOwner = id ? owner : nullptr;
+    showCursorNow();
+    return true;
+}
+
+void UController::setWaitCursor(bool state)
+{
+    if (state == waitCursor)
+        return;
+    waitCursor = state;
+    showCursorNow();
+}
+
+// ---- timers and idle views ---------------------------------------------------------------------
+
 void UController::timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
 {
     if (!instance)
         return;
+    // Timer ids are never reused while a message for them may wait, so a stale message finds no timer.
     for (UTimer* t : instance->timers)
         if (t->nativeId == id) {
             instance->onTimer(t);
@@ -604,57 +1538,6 @@ void UController::removeIdleView(UView* view)
 {
     idleViews.erase(std::remove(idleViews.begin(), idleViews.end(), view), idleViews.end());
 }
-
-void UController::addDocWindow(UWindow* window)
-{
-    if (UWindow* front = desktop->getFrontDocWindow())
-        front->setActiveState(false);
-    desktop->getPlane(UDesktop::kDocPlane)->addView(window);
-    window->setActiveState(true);
-}
-
-void UController::addPanel(UWindow* window) { desktop->getPlane(UDesktop::kPanelPlane)->addView(window); }
-
-void UController::addFullScreenWindow(UWindow* window)
-{
-    if (UWindow* front = desktop->getFrontDocWindow())
-        front->setActiveState(false);
-    desktop->getPlane(UDesktop::kFullScreenPlane)->addView(window);
-    window->setActiveState(true);
-}
-
-void UController::addPopupWindow(UWindow* window) { desktop->getPlane(UDesktop::kPopupPlane)->addView(window); }
-
-void UController::removeWindow(UWindow* window)
-{
-    for (int32_t plane : {2, 4, 1, 0, 3})
-        if (desktop->getPlane(plane)->removeView(window))
-            break;
-    if (activeWindow == window)
-        activeWindow = nullptr;
-}
-
-void UController::bringWindowToFront(UWindow* window)
-{
-    if (!window)
-        return;
-    int32_t plane = desktop->findPlaneOf(window);
-    if (plane >= 0)
-        desktop->getPlane(plane)->bringViewToFront(window);
-    if (window->getHandle())
-        platform::setActiveWindow(window->getHandle());
-    if (!(window->getStyle() & 0x100))
-        activateWindow(window);
-}
-
-bool UController::isWindowInFront(UWindow* window) const
-{
-    if (modalLoop)
-        return true;
-    int32_t plane = desktop->findPlaneOf(window);
-    return plane >= 0 && desktop->getPlane(plane)->getFront() == window;
-}
-
 // ---- start-up and the frame window ---------------------------------------------------
 
 namespace {
@@ -688,13 +1571,14 @@ bool UController::readFramePlacement(platform::IRect& rect, bool& maximized)
 
 bool UController::startup(const char* commandLine)
 {
-    initSystemFolders();
+    UApplication* application = UApplication::getInstance();
+    initSystemFolders(application ? application->getDisplayName().text() : nullptr);
     frameClass = std::string(getApplicationName().text()) + "FrameWindowClass";
     bool registered = platform::registerClass({frameClass, &UController::frameWindowProc, 0, 0xFFFFFFFF});
     if (registered) {
         for (const char* name : kWindowClassNames)
             if (!platform::isClassRegistered(name) &&
-                !platform::registerClass({name, &UWindow::windowProc, platform::CS_DBLCLKS, 0xFFFFFFFF})) {
+                !platform::registerClass({name, &UWindow::windowProc, 0, 0xFFFFFFFF})) {
                 startFailed = true;
                 return false;
             }
@@ -734,6 +1618,11 @@ bool UController::startup(const char* commandLine)
         }
     }
     platform::setTimer(frameWindow, 1, 10);
+    // A program with a frame of its own shows it now, unless it waits for its skin.
+    if (mode == kFrameMode && !(application && application->getShowFrame())) {
+        platform::showWindow(frameWindow, frameMaximized ? platform::SW_SHOWMAXIMIZED : platform::SW_SHOWNORMAL);
+        platform::updateWindow(frameWindow);
+    }
     return true;
 }
 
@@ -754,7 +1643,8 @@ bool UController::shutdown()
 {
     if (!startFailed && mode != 3 && frameWindow) {
         bool maximized = platform::isMaximized(frameWindow);
-        platform::IRect r = platform::getWindowRect(frameWindow);
+        platform::IRect r = maximized || platform::isMinimized(frameWindow) ? platform::getRestoredRect(frameWindow)
+                                                                             : platform::getWindowRect(frameWindow);
         int32_t v[5] = {maximized ? 1 : 0, r.left, r.top, r.right - r.left, r.bottom - r.top};
         uint8_t data[20];
         for (int i = 0; i < 5; ++i)
@@ -794,6 +1684,20 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         if (c && wParam == 1)
             c->onIdle(true);
         return 0;
+    case WM_MOUSEACTIVATE:
+        if (c && c->desktop->getModalWindow() && !c->modalWindow) {
+            if (UWindow* modal = c->desktop->getModalWindow(); modal->getHandle())
+                platform::setActiveWindow(modal->getHandle());
+            return MA_NOACTIVATEANDEAT;
+        }
+        break;
+    case WM_SIZE:
+        // The application's activation follows its frame.
+        if (c && wParam == SIZE_MINIMIZED && c->applicationActive)
+            c->setApplicationActive(false);
+        else if (c && wParam != SIZE_MINIMIZED && !c->applicationActive)
+            c->setApplicationActive(true);
+        break;
     case WM_CLOSE:
         if (c && c->mode != 3)
             c->quit = true; // the frame is not destroyed here
@@ -802,23 +1706,21 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         if (c && c->mode != 3)
             postQuitMessage(0);
         break;
-    case kHandOverMessage:
-        if (c && c->mainObject) {
+    case kHandOverMessage: {
+        std::string line = globalGetAtomName(uint32_t(wParam));
+        if (line.size() > 512)
+            line.resize(512);
+        CmObject* receiver = UApplication::getInstance() ? UApplication::getInstance() : (c ? c->mainObject : nullptr);
+        if (!line.empty() && receiver) {
             FMessage handOver("AppStartedTwice");
-            std::string line = globalGetAtomName(uint32_t(wParam));
             handOver.setStringAttribute("CommandLine", line.c_str());
-            c->mainObject->notify(handOver);
+            receiver->notify(handOver);
         }
         return 0;
+    }
     default:
         break;
     }
     return defWindowProc(hwnd, message, wParam, lParam);
 }
 
-void UController::showLastError()
-{
-    int error = errno;
-    // The message box needs the dialogs; until a window can show it the text goes to stderr, as in headless runs.
-    std::fprintf(stderr, "Error: %s\n", std::strerror(error));
-}

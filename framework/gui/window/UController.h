@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/FThread.h"
+#include "framework/gui/draw/URect.h"
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
 
+class FMessage;
 class FNPath;
 class UView;
 class UWindow;
@@ -36,6 +39,16 @@ private:
     int32_t interval;
 };
 
+// Called in every idle step.
+class IIdleHandler
+{
+public:
+    virtual void onIdle() = 0;
+
+protected:
+    ~IIdleHandler() = default;
+};
+
 // Asked first with every key event; answers true when it consumed the key.
 class IKeyHook
 {
@@ -57,24 +70,46 @@ class UController
 {
 public:
     // Modes: 0 frame, 1 separate windows, 3 hosted (the host runs the loop).
+    enum Mode : int32_t { kFrameMode = 0, kWindowMode = 1, kHostedMode = 3 };
+    // The double-click state: not yet decided, single, double.
+    enum : int32_t { kClickUndecided = -1, kSingleClick = 1, kDoubleClick = 2 };
+
     explicit UController(int32_t mode = 1);
     ~UController();
     UController(const UController&) = delete;
     UController& operator=(const UController&) = delete;
     static UController* getInstance();
     int32_t getMode() const { return mode; }
+    // The start-up failed (another instance runs, or the window classes could not be made).
+    static bool didStartFail();
 
-    // The loop. A crash inside a handler is not caught: the crash handler logs and ends the process.
+    // The loop. An exception out of a handler is not caught: the crash handler logs and ends the process.
     bool run(CmObject* mainObject);
     bool processMessage();
     bool processPendingMessage();
+    void flushMessages();
+    void dispatchPaintMessages();
+    void setFlushSuppressed(bool state) { flushSuppressed = state; }
+    bool hasPendingInput();
     void requestQuit() { quit = true; }
     bool isQuitting() const { return quit; }
+    bool isEnding() const { return ending; }
+    CmObject* getMainObject() const { return mainObject; }
+    void setMainObject(CmObject* object) { mainObject = object; }
     bool onIdle(bool throttle);
     bool yield();
+    // Milliseconds of the last message that was not a timer message.
+    uint32_t getCachedTicks();
+
+    // Modal loops nest on one flag; the non-blocking modal state holds one window.
     bool runModal(UWindow* window);
     void stopModal(UWindow* window);
-    bool isModal() const { return modalLoop; }
+    bool isModal() const { return modalLoop || modalWindow; }
+    bool isInModalLoop() const { return modalLoop; }
+    void beginModal(UWindow* window);
+    void endModal(UWindow* window);
+    UWindow* getModalWindow() const { return modalWindow; }
+    bool isFrameDisabled() const { return frameDisabled; }
 
     // Keys.
     static bool translateKey(platform::LParam data, int32_t virtualKey, uint8_t& character, uint8_t& code);
@@ -82,24 +117,77 @@ public:
     bool onKeyUp(const UKeyCode& key);
     bool handleKeyMessage(const platform::Message& message);
     bool handleFocusKeys(const UKeyCode& key);
+    bool moveFocus(bool forward, bool controlsOnly);
     int32_t updateModifiers();
     int32_t getModifiers() const { return modifiers; }
+    void setModifiers(int32_t m) { modifiers = m; }
+    void setModifier(int32_t bits, bool state) { modifiers = state ? (modifiers | bits) : (modifiers & ~bits); }
     void setKeyHook(IKeyHook* hook) { keyHook = hook; }
+    // Waits while the event's key is held, swallowing its auto-repeats; false when no held key gives it.
+    bool waitKeyRelease(const UKeyCode& key);
 
     // Focus, capture, windows.
     UView* setFocusView(UView* view);
     UView* getFocusView() const { return focusView; }
-    void setCaptureView(UView* view) { captureView = view; }
+    void releaseFocus();
+    void restoreFocus();
+    void setCaptureView(UView* view);
     UView* getCaptureView() const { return captureView; }
-    void releaseCaptureView() { captureView = nullptr; }
+    void releaseCaptureView(UWindow* window = nullptr);
     void viewRemoved(UView* view);
     void activateWindow(UWindow* window);
     void setActiveWindow(UWindow* window, bool state);
     UWindow* getActiveWindow() const { return activeWindow; }
     void windowDestroyed(UWindow* window);
+    void setApplicationActive(bool state);
+    bool isApplicationActive() const { return applicationActive; }
+
+    // Windows and planes.
+    UDesktop* getDesktop() const { return desktop; }
+    void addDocWindow(UWindow* window);
+    void addDialog(UWindow* window) { addDocWindow(window); }
+    void addPanel(UWindow* window);
+    void addFullScreenWindow(UWindow* window);
+    void addPopupWindow(UWindow* window);
+    void removeWindow(UWindow* window);
+    void bringWindowToFront(UWindow* window);
+    bool isWindowInFront(UWindow* window) const;
+    // Released in the next idle step; any thread.
+    void releaseLater(CmObject* object);
+
+    // Mouse.
     static int32_t getLastMouseButtons();
     static void setLastMouseButtons(int32_t buttons);
+    static UPoint getLastClickPosition();
+    static void setLastClickPosition(const UPoint& screen);
+    static void resetDoubleClick();
     int32_t getMouseButtonsNow() const;
+    int32_t getMouseButtons() const { return getMouseButtonsNow(); }
+    void getMousePosition(UPoint& screen) const;
+    void getLastMousePosition(UPoint& out) const { out = lastCursorPosition; }
+    void setCursorPos(const UPoint& screen);
+    bool updateMouseOver(const UPoint& screen);
+    // Answers the former state; switching it off evaluates the view under the cursor again.
+    bool suspendMouseOver(bool state);
+    bool isTracking() const { return tracking; }
+    UView* getMouseOverView() const { return mouseOverView; }
+    bool isDoubleClick();
+    bool waitForDrag();
+    void setDragDelay(uint32_t ms) { dragDelay = ms; }
+    bool dispatchMouseDownAt(const UPoint& screen);
+    bool dispatchMouseUpAt(const UPoint& screen);
+    // The first change remembers the state found, which the controller gives back when it goes.
+    void setScreenSaverActive(bool state);
+    bool areTooltipsEnabled() const { return tooltipsEnabled; }
+    void setTooltipsEnabled(bool state) { tooltipsEnabled = state; }
+
+    // Cursors by identifier (0 the arrow); kReshowCursor shows the recorded one again.
+    // While the desktop owns the cursor, others with an owner are refused.
+    static constexpr int32_t kReshowCursor = -1;
+    bool setCursor(int32_t cursor, const void* owner = nullptr);
+    int32_t getCursor() const { return cursor; }
+    void setWaitCursor(bool state);
+    bool isWaitCursor() const { return waitCursor; }
 
     // Start-up: window classes, the instance check, the frame window and its
     // 10 ms idle timer. False when another instance of a stand-alone program
@@ -114,17 +202,9 @@ public:
                                                          "QuillmarkModalWindowClass"};
     static platform::LResult frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                              platform::LParam lParam);
-
-    // Windows and planes.
-    UDesktop* getDesktop() const { return desktop; }
-    void addDocWindow(UWindow* window);
-    void addDialog(UWindow* window) { addDocWindow(window); }
-    void addPanel(UWindow* window);
-    void addFullScreenWindow(UWindow* window);
-    void addPopupWindow(UWindow* window);
-    void removeWindow(UWindow* window);
-    void bringWindowToFront(UWindow* window);
-    bool isWindowInFront(UWindow* window) const;
+    // The program's command line as its entry received it (null in the plug-in).
+    static void setCommandLine(const char* text);
+    static const char* getCommandLine();
 
     // Timers and idle.
     UTimer* startTimer(CmObject* target, int32_t tag, int32_t interval);
@@ -132,6 +212,17 @@ public:
     void onTimer(UTimer* timer);
     void addIdleView(UView* view);
     void removeIdleView(UView* view);
+    // Any thread.
+    void addIdleReceiver(CmObject* object);
+    void removeIdleReceiver(CmObject* object);
+    int32_t addIdleHandler(IIdleHandler* handler);
+    int32_t removeIdleHandler(IIdleHandler* handler);
+    // Answers the former idle-busy state.
+    bool setInProgress(bool state);
+
+    // Messages: "Notification" with "Text" shows an alert; "triggerMouseMove" evaluates mouse-over again.
+    int32_t notify(FMessage& message);
+    static void postNotification(CmObject* receiver, const char* text);
 
     // Version codes; this platform answers the code of every newer system.
     static constexpr int32_t kSystemVersionNewest = 8;
@@ -158,8 +249,9 @@ public:
     // Folders already derived at start-up keep their value.
     static void setCompanyName(const char* name);
     static void setApplicationName(const char* name);
-    // Fills the standard folders and names of the process.
-    static void initSystemFolders();
+    // Fills the standard folders and names of the process; the application
+    // data go to the per-user folder, in a folder named after the display name.
+    static void initSystemFolders(const char* displayName = nullptr);
 
     // "Shift+Ctrl+Alt+Meta" for the bits set, in that order; the text lives
     // in one process-wide string that the next call replaces.
@@ -170,26 +262,62 @@ public:
     // The calling thread's last system error, titled "Error". Without a
     // display, or in non-interactive runs, it is written to stderr.
     static void showLastError();
+    static void delay(uint32_t ms);
+    static void sleepUntil(uint32_t tick);
+    bool isGuiThread() const;
 
 private:
     static void timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t);
+    void deliverPosted();
+    void activateAfterRemoval();
+    void dropMouseOverView(bool restoreCursor);
+    void showCursorNow();
 
     int32_t mode = 1;
     bool quit = false;
     bool modalLoop = false;
+    bool applicationActive = true;
+    bool tracking = false;
     bool idleBusy = false;
+    bool inIdleDispatch = false;
+    bool ending = false;
+    bool keyOffered = false;
+    bool frameDisabled = false;
+    bool flushSuppressed = false;
+    bool waitCursor = false;
+    bool tooltipsEnabled = true;
+    bool activateNext = false;
+    int32_t removedPlane = -1;
     int32_t modifiers = 0;
     UView* focusView = nullptr;
+    UView* previousFocusView = nullptr;
     UView* captureView = nullptr;
+    UView* mouseOverView = nullptr;
     UWindow* activeWindow = nullptr;
+    UWindow* modalWindow = nullptr;
     CmObject* mainObject = nullptr;
     IKeyHook* keyHook = nullptr;
     std::vector<UTimer*> timers;
     std::vector<UView*> idleViews;
+    FRecursiveLock idleLock{"FRecursiveLock"};
+    std::vector<CmObject*> idleReceivers;
+    std::vector<IIdleHandler*> idleHandlers;
+    FRecursiveLock releaseLock{"FRecursiveLock"};
+    std::vector<CmObject*> releaseList;
+    UPoint lastCursorPosition{-100000, -100000};
+    int32_t cursor = 0;
+    const void* cursorOwner = nullptr;
+    uint32_t cachedTicks = 0;
+    uint32_t nextIdleTime = 0;
+    uint32_t dragDelay = 0;
+    uint32_t guiThread = 0;
+    std::vector<UWindow*> modalLoopWindows;
+    platform::WindowHandle savedCapture = nullptr;
     UDesktop* desktop = nullptr;
     platform::WindowHandle frameWindow = nullptr;
     std::string frameClass;
     bool startFailed = false;
     bool frameMaximized = false;
+    int32_t screenSaverFound = -1; // -1: never changed; else 0 off, 1 on
     bool readFramePlacement(platform::IRect& rect, bool& maximized);
 };

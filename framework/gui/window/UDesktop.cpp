@@ -1,5 +1,7 @@
 #include "framework/gui/window/UDesktop.h"
 
+#include "framework/foundation/FMessage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,24 +13,23 @@ URect toRect(const platform::IRect& r) { return URect(r.left, r.top, r.right, r.
 
 } // namespace
 
+// A plane only lists its windows: each window stays the root of its own view
+// tree (its coordinates, drawing and clipping end at the window).
 UWindowPlane::~UWindowPlane()
 {
-    // The windows are not ours to release.
-    for (UView* v : subViews)
-        if (v->getParent() == this)
-            setParentOf(v, nullptr);
-    subViews.clear();
+    subViews.clear(); // the windows are not ours to release
 }
 
 bool UWindowPlane::addView(UView* view)
 {
     if (!view)
         return false;
-    if (view->getParent() && view->getParent() != this)
-        view->getParent()->removeView(view);
+    if (desktop)
+        for (int32_t i = 0; i < 5; ++i)
+            if (UWindowPlane* other = desktop->getPlane(i); other && other != this)
+                other->removeView(view);
     subViews.erase(std::remove(subViews.begin(), subViews.end(), view), subViews.end());
     subViews.insert(subViews.begin(), view);
-    setParentOf(view, this);
     return true;
 }
 
@@ -38,7 +39,6 @@ bool UWindowPlane::removeView(UView* view)
     if (it == subViews.end())
         return false;
     subViews.erase(it);
-    setParentOf(view, nullptr);
     return true;
 }
 
@@ -139,12 +139,31 @@ int32_t UDesktop::findPlaneOf(const UWindow* window) const
     return -1;
 }
 
+bool UDesktop::close()
+{
+    // The desktop asks its attached windows; it never goes itself.
+    if (!canClose())
+        return false;
+    FMessage request("MsgCloseRequest");
+    request.setObjectAttribute("Window", this, false);
+    if (tellController(request) == -1)
+        return false;
+    while (!childWindows.empty()) {
+        UWindow* child = childWindows.front();
+        if (!child->close() || (!childWindows.empty() && childWindows.front() == child))
+            return false;
+    }
+    return true;
+}
+
 bool UDesktop::closeAll()
 {
+    if (!close())
+        return false;
     for (int32_t i = 0; i < 5; ++i)
         while (UWindow* w = getPlane(i)->getFront()) {
-            getPlane(i)->removeView(w);
-            w->close();
+            w->destroy();
+            getPlane(i)->removeView(w); // gone from its plane even when it was on its way out already
         }
     return true;
 }

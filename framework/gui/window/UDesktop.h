@@ -48,6 +48,8 @@ public:
     UWindow* findWindowAtPoint(const UPoint& screen) const;
     // Which plane holds the window; -1 when none.
     int32_t findPlaneOf(const UWindow* window) const;
+    bool close() override;
+    // The attached windows are asked first; a refusal keeps everything open. Then every window goes.
     bool closeAll();
 
     int32_t countMonitors();

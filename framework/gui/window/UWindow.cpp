@@ -1,18 +1,31 @@
 #include "framework/gui/window/UWindow.h"
 
 #include "framework/core/FAttributes.h"
+#include "framework/core/FDependencies.h"
 #include "framework/foundation/FDefaults.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
 #include "framework/gui/draw/UOffscreen.h"
-#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/draw/UScreen.h"
+#include "framework/gui/window/IController.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "platform/gui/Keys.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr const char* kNativeClass = "UWindow";
+constexpr size_t kMaxArranged = 128;
+
+UWindow* exclusiveDrawWindow = nullptr;
+// Set for the span of a size message when Shift was held: children follow their parent's minimizing.
+bool allChildren = false;
+// Set while a paint message is handled.
+bool painting = false;
 
 uint32_t nativeStyle(int32_t style)
 {
@@ -26,6 +39,13 @@ uint32_t nativeStyle(int32_t style)
     return s;
 }
 
+UController* controllerInstance() { return UController::getInstance(); }
+
+bool inList(const std::vector<UWindow*>* list, UWindow* w)
+{
+    return list && std::find(list->begin(), list->end(), w) != list->end();
+}
+
 } // namespace
 
 UWindow::UWindow(const URect& r, int32_t s, const FString& n) : UView(r, n), style(s)
@@ -35,8 +55,23 @@ UWindow::UWindow(const URect& r, int32_t s, const FString& n) : UView(r, n), sty
 
 UWindow::~UWindow()
 {
-    if (UController* c = UController::getInstance())
+    if (controller)
+        controller->release();
+    controller = nullptr;
+    if (exclusiveDrawWindow == this)
+        exclusiveDrawWindow = nullptr;
+    for (UWindow* child : childWindows)
+        if (child->parentWindow == this)
+            child->parentWindow = nullptr;
+    if (parentWindow) {
+        auto& list = parentWindow->childWindows;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    if (UController* c = controllerInstance())
         c->windowDestroyed(this);
+    // Nothing posted to a window may reach it once it is gone (the desktop goes without destroy).
+    if (FMessenger* m = FMessenger::getInstance())
+        m->cancelMessages(this);
     if (handle) {
         platform::setUserData(handle, nullptr);
         platform::destroyWindow(handle);
@@ -51,7 +86,7 @@ bool UWindow::createNativeWindow()
     if (handle)
         return true;
     if (!platform::isClassRegistered(kNativeClass))
-        platform::registerClass({kNativeClass, &UWindow::windowProc, platform::CS_DBLCLKS, 0xFFFFFFFF});
+        platform::registerClass({kNativeClass, &UWindow::windowProc, 0, 0xFFFFFFFF});
     uint32_t ns = nativeStyle(style);
     platform::IRect outer = platform::adjustWindowRect(
         {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()}, ns, false);
@@ -59,6 +94,10 @@ bool UWindow::createNativeWindow()
     if (!handle)
         return false;
     readNativeSize();
+    // A plain top-level window lives among the documents.
+    if (UController* c = controllerInstance())
+        if (c->getDesktop() && c->getDesktop()->findPlaneOf(this) < 0)
+            c->addDocWindow(this);
     return true;
 }
 
@@ -74,33 +113,167 @@ void UWindow::readNativeSize()
                    origin.y - outer.top + c.bottom);
 }
 
+void UWindow::updateSize() { readNativeSize(); }
+
+// ---- controller and messages -------------------------------------------------------
+
+void UWindow::setController(IController* c)
+{
+    if (c == controller)
+        return;
+    if (c)
+        c->addRef();
+    if (controller)
+        controller->release();
+    controller = c;
+}
+
+void UWindow::setControllerObject(IController* object)
+{
+    if (object == controller)
+        object = nullptr;
+    if (object == controllerObject)
+        return;
+    if (controllerObject) {
+        FMessage reset("ResetControllerFocus");
+        controllerObject->notify(reset);
+    }
+    controllerObject = object;
+    FMessage set("SetControllerFocus");
+    if (controllerObject)
+        controllerObject->notify(set);
+    else if (controller)
+        controller->notify(set);
+}
+
+int32_t UWindow::tellController(FMessage& message) { return controller ? controller->notify(message) : 0; }
+
+UView* UWindow::onlyBaseView()
+{
+    return subViews.size() == 1 && subViews.front()->isTypeOf("UBaseView") ? subViews.front() : nullptr;
+}
+
+int32_t UWindow::notify(FMessage& message)
+{
+    if (message.isNamed("MenuSelect")) {
+        // Only an entry of a window menu that names this window (menus bring it to the front).
+        CmObject* item = message.getObjectAttribute("MenuItem");
+        if (!item || message.getIntAttribute("Tag") != -995)
+            return -1;
+        toFront();
+        return 1;
+    }
+    if (message.isNamed("Activate")) {
+        toFront();
+        return 1;
+    }
+    if (message.isNamed("closeWindow")) {
+        close();
+        return 1;
+    }
+    if (message.isNamed("redrawWindow")) {
+        redraw(true);
+        return 1;
+    }
+    if (controllerObject)
+        if (int32_t answer = controllerObject->notify(message))
+            return answer;
+    if (controller)
+        return controller->notify(message);
+    if (!message.isNamed("ContextMenu"))
+        if (UView* only = onlyBaseView())
+            return only->notify(message);
+    return 0;
+}
+
+void UWindow::postCloseMessage(UWindow* window)
+{
+    if (window && FMessenger::getInstance())
+        FMessenger::getInstance()->postMessage(window, new FMessage("closeWindow"));
+}
+
+// ---- showing, closing, activation ----------------------------------------------------
+
 bool UWindow::show()
 {
     if (!handle && !createNativeWindow())
         return false;
-    if (!(windowFlags & kStateApplied)) {
-        windowFlags |= kStateApplied; // later shows keep where the user put the window
+    const bool shownBefore = windowFlags & kShownOnce;
+    windowFlags |= kShownOnce;
+    if (flags & kVisible)
+        return true;
+    if (!(windowFlags & kStateApplied) && remembersState()) {
         FDefaultPool* pool = getDefaultPool();
-        const char* group = getSettingsName().text();
-        if (pool && (style & kRememberSize))
-            if (auto* p = dynamic_cast<UPoint*>(pool->getObject(group, "Size", "UPoint", getSettingsVersion())))
+        FDefaults* group = pool ? pool->getDefaults(getSettingsName().text(), getSettingsVersion(), true) : nullptr;
+        if (group && (style & kRememberSize))
+            if (auto* p = static_cast<UPoint*>(group->getObject("Size", "UPoint")))
                 setWindowSize(*p);
-        if (pool && (style & kRememberPos))
-            if (auto* p = dynamic_cast<UPoint*>(pool->getObject(group, "Location", "UPoint", getSettingsVersion())))
+        if (group && (style & kRememberPos))
+            if (auto* p = static_cast<UPoint*>(group->getObject("Location", "UPoint")))
                 setFrame(*p);
+        if (group && (style & kTransparent) && (style & kMenu)) {
+            double value = 1.0;
+            group->findFloat("Opacity", value);
+            setTransparency(float(value));
+        }
+        if (group && (style & kRememberViews) && !subViews.empty())
+            if (auto* state = static_cast<FAttributes*>(group->getObject("Subviews", "FAttributes")))
+                restoreViewState(*state);
     }
-    flags |= kVisible;
-    platform::showWindow(handle, platform::SW_SHOW);
+    windowFlags |= kOffscreenDrawn | kStateApplied;
+    FMessage before("Before Open");
+    tellController(before);
+    if (shownBefore)
+        flags |= kVisible;
+    else
+        UView::show();
+    if (!(style & kMinimize))
+        windowFlags &= ~(kMinimized | kMaximized);
+    const bool minimized = windowFlags & kMinimized, maximized = windowFlags & kMaximized;
+    if (!minimized && !maximized) {
+        platform::bringToTop(handle);
+        platform::sendMessage(handle, platform::WM_NCACTIVATE, 1, 0);
+    }
+    platform::showWindow(handle, minimized   ? platform::SW_SHOWMINIMIZED
+                                 : maximized ? platform::SW_SHOWMAXIMIZED
+                                             : platform::SW_SHOW);
+    readNativeSize();
+    UController* c = controllerInstance();
+    if (c && c->getActiveWindow() != this)
+        activate();
     return true;
 }
 
 bool UWindow::hide()
 {
-    flags &= ~kVisible;
-    windowFlags |= kOffscreenDrawn;
-    windowFlags &= ~kPainted;
-    if (handle)
+    if (!handle)
+        return false;
+    if (flags & kVisible) {
+        windowFlags &= ~kPainted;
+        windowFlags |= kOffscreenDrawn;
         platform::showWindow(handle, platform::SW_HIDE);
+        readNativeSize();
+        flags &= ~kVisible;
+    }
+    return true;
+}
+
+bool UWindow::canClose()
+{
+    UController* c = controllerInstance();
+    if (c && c->isInModalLoop() && !isTypeOf("UModalDialog") && c->getDesktop() &&
+        c->getDesktop()->getModalWindow() != this)
+        return false;
+    return !(c && c->getModalWindow() && c->getModalWindow() != this);
+}
+
+bool UWindow::canCloseAll()
+{
+    if (!canClose())
+        return false;
+    for (UWindow* child : std::vector<UWindow*>(childWindows))
+        if (!child->canCloseAll())
+            return false;
     return true;
 }
 
@@ -108,26 +281,209 @@ bool UWindow::close()
 {
     if (!canClose())
         return false;
-    if (handle)
+    FMessage request("MsgCloseRequest");
+    request.setObjectAttribute("Window", this, false);
+    if (tellController(request) == -1)
+        return false;
+    while (!childWindows.empty()) {
+        UWindow* child = childWindows.front();
+        if (!child->close() || (!childWindows.empty() && childWindows.front() == child))
+            return false;
+    }
+    destroy();
+    return true;
+}
+
+void UWindow::removeCloseNotification(ICloseWindowNotification* n)
+{
+    closeNotifications.erase(std::remove(closeNotifications.begin(), closeNotifications.end(), n),
+                             closeNotifications.end());
+}
+
+bool UWindow::destroy()
+{
+    if (destroying)
+        return false;
+    destroying = true;
+    const int32_t before = windowFlags;
+    windowFlags |= kOffscreenDrawn;
+    for (ICloseWindowNotification* n : std::vector<ICloseWindowNotification*>(closeNotifications))
+        n->windowClosed(this);
+    closeNotifications.clear();
+    if (before & kShownOnce)
         saveWindowState();
+    if (parentWindow)
+        parentWindow->removeChildWindow(this);
+    while (!childWindows.empty()) {
+        UWindow* child = childWindows.front();
+        child->destroy();
+        if (!childWindows.empty() && childWindows.front() == child)
+            removeChildWindow(child); // a child already on its way out
+    }
+    if (flags & kVisible) {
+        for (UView* v : std::vector<UView*>(subViews))
+            if (v->isVisible())
+                v->removed(this);
+        flags &= ~kVisible;
+    }
+    UController* c = controllerInstance();
+    if (before & kShownOnce) {
+        if (FDependencies* d = FDependencies::getInstance())
+            d->flushDeferred();
+        focusOut();
+        if (c && c->getCaptureView() && (c->getCaptureView() == this || c->getCaptureView()->isDescendantOf(this)))
+            c->releaseFocus();
+    }
+    if (c)
+        c->removeWindow(this);
+    if (FMessenger* m = FMessenger::getInstance())
+        m->cancelMessages(this);
     if (handle) {
         platform::WindowHandle h = handle;
         handle = nullptr;
         platform::setUserData(h, nullptr);
         platform::destroyWindow(h);
     }
-    flags &= ~kVisible;
-    if (UController* c = UController::getInstance())
+    if (c)
         c->windowDestroyed(this);
+    release(); // the window's own reference
     return true;
 }
 
+bool UWindow::activate()
+{
+    onActivate(true);
+    if (UController* c = controllerInstance())
+        c->activateWindow(this);
+    return true;
+}
+
+bool UWindow::deactivate()
+{
+    onActivate(false);
+    return true;
+}
+
+bool UWindow::onActivate(bool active)
+{
+    if (UController* c = controllerInstance())
+        c->setActiveWindow(this, active);
+    FMessage m("MsgWindowOnActivate");
+    m.setIntAttribute("State", active ? 1 : 0);
+    tellController(m);
+    for (UWindow* child : std::vector<UWindow*>(childWindows))
+        if (child->style & kShowWithParent)
+            active ? child->show() : child->hide();
+    return UView::onActivate(active);
+}
+
+bool UWindow::setActiveState(bool state)
+{
+    if (handle)
+        platform::postMessage(handle, platform::WM_NCACTIVATE, state ? 1 : 0, 0);
+    return state;
+}
+
+void UWindow::toFront()
+{
+    if (!(style & kMinimize) && isMinimized())
+        setMinimized(false);
+    if (UController* c = controllerInstance())
+        c->bringWindowToFront(this);
+}
+
+bool UWindow::isInFront()
+{
+    UController* c = controllerInstance();
+    return c && c->isWindowInFront(this);
+}
+
+// ---- minimizing and maximizing ---------------------------------------------------------
+
+void UWindow::setMinimized(bool state)
+{
+    if (!handle || isMinimized() == state)
+        return;
+    if (style & kMinimize) {
+        if (isVisible())
+            platform::showWindow(handle, state ? platform::SW_SHOWMINIMIZED : platform::SW_RESTORE);
+        else
+            onMinimized(state);
+        return;
+    }
+    if (state)
+        hide();
+    else {
+        windowFlags &= ~kMinimized;
+        show();
+    }
+    onMinimized(state);
+}
+
+void UWindow::setMaximized(bool state)
+{
+    if (!handle || isMaximized() == state)
+        return;
+    if (!isVisible()) {
+        windowFlags = state ? (windowFlags | kMaximized) : (windowFlags & ~kMaximized);
+        return;
+    }
+    if (state)
+        platform::showWindow(handle, platform::SW_SHOWMAXIMIZED);
+    else if (!isMinimized())
+        platform::showWindow(handle, platform::SW_RESTORE);
+}
+
+bool UWindow::onMinimized(bool state)
+{
+    if (state) {
+        windowFlags = (windowFlags | kMinimized) & ~kMaximized;
+        UDesktop* desktop = UDesktop::getInstance();
+        if (desktop && desktop->getFrontDocWindow() == this)
+            desktop->getPlane(UDesktop::kDocPlane)->sendViewToBack(this);
+    } else {
+        windowFlags &= ~kMinimized;
+        readNativeSize();
+    }
+    if (isVisible()) {
+        // With Shift held every child follows; otherwise only a restore reaches the children that cannot minimize.
+        for (UWindow* child : std::vector<UWindow*>(childWindows)) {
+            if (allChildren)
+                child->setMinimized(state);
+            else if (!state && !(child->style & kMinimize))
+                child->setMinimized(false);
+        }
+    }
+    return true;
+}
+
+bool UWindow::onMaximized(bool state)
+{
+    windowFlags = state ? ((windowFlags | kMaximized) & ~kMinimized) : (windowFlags & ~kMaximized);
+    FMessage m("MsgWindowMaximized");
+    m.setObjectAttribute("Window", this, false);
+    m.setIntAttribute("state", state ? 1 : 0);
+    tellController(m);
+    return true;
+}
+
+void UWindow::setMaximizable(bool state) { style = state ? (style | kMaximize) : (style & ~kMaximize); }
+
+void UWindow::setTopmost(bool state)
+{
+    windowFlags = state ? (windowFlags | kTopmost) : (windowFlags & ~kTopmost);
+    if (handle)
+        platform::setTopmost(handle, state);
+}
+
+// ---- painting ----------------------------------------------------------------------------
+
 bool UWindow::invalidateRect(const URect& r)
 {
-    if (!handle)
+    if (!handle || (exclusiveDrawWindow && exclusiveDrawWindow != this))
         return false;
     platform::IRect ir{r.left, r.top, r.right, r.bottom};
-    return platform::invalidateRect(handle, &ir, false);
+    return platform::invalidateRect(handle, &ir, true);
 }
 
 bool UWindow::validateRect(const URect& r)
@@ -136,6 +492,11 @@ bool UWindow::validateRect(const URect& r)
         return false;
     platform::IRect ir{r.left, r.top, r.right, r.bottom};
     return platform::validateRect(handle, &ir);
+}
+
+void UWindow::setOffscreenDrawn(bool state)
+{
+    windowFlags = state ? (windowFlags | kOffscreenDrawn) : (windowFlags & ~kOffscreenDrawn);
 }
 
 UDrawDevice* UWindow::getPort(UPoint&)
@@ -165,13 +526,11 @@ void UWindow::setName(const FString& text)
     UView::setName(text);
     if (handle)
         platform::setWindowText(handle, text.text());
-}
-
-bool UWindow::onKeyDown(const UKeyCode& key)
-{
-    if (subViews.size() == 1 && subViews.front()->onKeyDown(key))
-        return true;
-    return UView::onKeyDown(key);
+    FMessage m("MsgWindowTitle");
+    m.setObjectAttribute("Window", this, false);
+    tellController(m);
+    if (UDesktop* desktop = UDesktop::getInstance())
+        desktop->changed(kChanged);
 }
 
 bool UWindow::paint(const URect& update)
@@ -195,6 +554,9 @@ bool UWindow::paint(const URect& update)
 
 bool UWindow::redraw(bool throughOffscreen)
 {
+    if (!isVisible() || (exclusiveDrawWindow && exclusiveDrawWindow != this))
+        return false;
+    activateOnFirstPaint();
     if ((windowFlags & kOffscreenDrawn) || !handle)
         return false;
     int32_t saved = style;
@@ -205,19 +567,40 @@ bool UWindow::redraw(bool throughOffscreen)
     return true;
 }
 
-bool UWindow::activate()
+void UWindow::activateOnFirstPaint()
 {
-    onActivate(true);
-    if (UController* c = UController::getInstance())
+    if ((windowFlags & kPainted) || (style & kNoFocusOnFront))
+        return;
+    // A window painted first in front gets the focus on its first focusable view.
+    UDesktop* desktop = UDesktop::getInstance();
+    UController* c = controllerInstance();
+    if (c && desktop && desktop->getFrontDocWindow() == this) {
+        if (!getFocusView())
+            setFocusView(getFirstFocusable());
         c->activateWindow(this);
-    return true;
+    }
 }
 
-bool UWindow::deactivate()
+void UWindow::setExclusiveDrawWindow(UWindow* window)
 {
-    onActivate(false);
-    return true;
+    if (window == exclusiveDrawWindow)
+        return;
+    UWindow* was = exclusiveDrawWindow;
+    exclusiveDrawWindow = window;
+    if (window)
+        return;
+    UDesktop* desktop = UDesktop::getInstance();
+    if (!desktop)
+        return;
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : desktop->getPlane(i)->getSubViews())
+            if (v != was)
+                v->invalidate();
+    if (FMessenger* m = FMessenger::getInstance())
+        m->postMessage(desktop, new FMessage("redrawWindow"), true);
 }
+
+UWindow* UWindow::getExclusiveDrawWindow() { return exclusiveDrawWindow; }
 
 UView* UWindow::getFocusView()
 {
@@ -238,6 +621,165 @@ void UWindow::invalidateAndRedraw(const platform::Region& region)
     }
 }
 
+UWindowDrawHold::UWindowDrawHold(UWindow* w) : window(w)
+{
+    if (window) {
+        window->addRef();
+        wasHeld = window->isOffscreenDrawn();
+        window->setOffscreenDrawn(true);
+    }
+}
+
+UWindowDrawHold::UWindowDrawHold(UView* view) : UWindowDrawHold(view ? view->getWindow() : static_cast<UWindow*>(nullptr))
+{
+}
+
+UWindowDrawHold::~UWindowDrawHold()
+{
+    if (!window)
+        return;
+    window->setOffscreenDrawn(wasHeld);
+    if (!wasHeld)
+        window->redraw(true);
+    window->release();
+}
+
+// ---- input -------------------------------------------------------------------------------
+
+bool UWindow::onMouseDown(const UPoint& p)
+{
+    UController* c = controllerInstance();
+    addRef(); // a handler may close the window
+    const bool wasTracking = c ? c->suspendMouseOver(true) : false;
+    bool handled = false;
+    if (c && wasTracking) {
+        // A press inside a running mouse loop: that loop owns the mouse.
+        release();
+        return false;
+    }
+    if (c && c->getCaptureView() && c->getCaptureView()->getWindow() == this &&
+        getViewAt(p, true) != c->getCaptureView()) {
+        c->releaseFocus();
+        c->yield();
+    }
+    if (UController::getLastMouseButtons() == 4) {
+        // The deepest view under the point that wants the secondary button, else the one found there.
+        UView* found = this;
+        UPoint local = p;
+        for (UView* level = this;;) {
+            UView* hit = nullptr;
+            const auto& subs = level->getSubViews();
+            for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+                if ((*it)->isVisible() && (*it)->getSize().contains(local)) {
+                    hit = *it;
+                    break;
+                }
+            if (!hit)
+                break;
+            found = hit;
+            local = UPoint(local.x - hit->getSize().left - hit->getClientRect().left,
+                           local.y - hit->getSize().top - hit->getClientRect().top);
+            if ((hit->getFlags() & 0x8) && hit->onMouseDown(local)) {
+                handled = true;
+                break;
+            }
+            level = hit;
+        }
+        if (!handled) {
+            FMessage m("RightMouseClick");
+            m.setObjectAttribute("Window", this, false);
+            m.setObjectAttribute("MouseView", found, false);
+            m.setObjectAttribute("Position", new UPoint(size.left, size.top), true);
+            handled = tellController(m) == 1;
+            // Without a taker the context menu would open here; menus come with the controls.
+        }
+    } else
+        handled = UView::onMouseDown(p);
+    if (c)
+        c->suspendMouseOver(wasTracking);
+    release();
+    return handled;
+}
+
+bool UWindow::onMouseUp(const UPoint& p)
+{
+    UController* c = controllerInstance();
+    if (c && c->isTracking())
+        return false;
+    const bool was = c ? c->suspendMouseOver(true) : false;
+    bool handled = UView::onMouseUp(p);
+    if (c)
+        c->suspendMouseOver(was);
+    return handled;
+}
+
+bool UWindow::onMouseMove(const UPoint& p) { return UView::onMouseMove(p); }
+
+bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
+{
+    FMessage m("Wheel");
+    m.setIntAttribute("Distance", delta / 120);
+    UController* c = controllerInstance();
+    if (c && c->getCaptureView() && c->getCaptureView()->notify(m))
+        return true;
+    UDesktop* desktop = UDesktop::getInstance();
+    UWindow* target = desktop ? desktop->findWindowAtPoint(screen) : this;
+    if (UWindow* popup = desktop ? desktop->getPlane(UDesktop::kPopupPlane)->getFront() : nullptr)
+        target = popup;
+    if (!target)
+        return false;
+    // The views under the point, the deepest first, then the window.
+    std::vector<UView*> chain{target};
+    UPoint local(screen.x, screen.y);
+    if (target->handle) {
+        platform::IPoint cp = platform::screenToClient(target->handle, {screen.x, screen.y});
+        local = UPoint(cp.x, cp.y);
+    }
+    for (UView* level = target;;) {
+        UView* hit = nullptr;
+        const auto& subs = level->getSubViews();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            if ((*it)->isVisible() && (*it)->getSize().contains(local)) {
+                hit = *it;
+                break;
+            }
+        if (!hit)
+            break;
+        chain.push_back(hit);
+        local = UPoint(local.x - hit->getSize().left - hit->getClientRect().left,
+                       local.y - hit->getSize().top - hit->getClientRect().top);
+        level = hit;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (*it == target ? target->tellController(m) : (*it)->notify(m))
+            return true;
+    return false;
+}
+
+bool UWindow::onKeyDown(const UKeyCode& key)
+{
+    if (UView* only = onlyBaseView())
+        return only->onKeyDown(key);
+    return UView::onKeyDown(key);
+}
+
+bool UWindow::onKeyUp(const UKeyCode& key)
+{
+    if (UView* only = onlyBaseView())
+        return only->onKeyUp(key);
+    return UView::onKeyUp(key);
+}
+
+void UWindow::getMousePosition(UPoint& out)
+{
+    platform::IPoint p = platform::getCursorPos();
+    if (handle)
+        p = platform::screenToClient(handle, p);
+    out = UPoint(p.x, p.y);
+}
+
+// ---- the window procedure ------------------------------------------------------------------
+
 platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                       platform::LParam lParam)
 {
@@ -246,78 +788,189 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         setUserData(hwnd, reinterpret_cast<void*>(lParam));
         return 1;
     }
+    UController* controller = controllerInstance();
+    if (controller && message >= WM_KEYDOWN && message <= WM_SYSKEYUP && message != WM_CHAR &&
+        message != WM_DEADCHAR && message != WM_SYSCHAR) {
+        Message m = currentMessage();
+        m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+        if (controller->handleKeyMessage(m))
+            return 0;
+    }
     UWindow* w = fromHandle(hwnd);
-    UController* controller = UController::getInstance();
     if (!w)
         return defWindowProc(hwnd, message, wParam, lParam);
+    UDesktop* desktop = UDesktop::getInstance();
+    w->addRef(); // a handler may close the window
+    LResult result = -1;
     switch (message) {
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP:
-        if (controller) {
-            Message m = currentMessage();
-            m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
-            if (controller->handleKeyMessage(m))
-                return 0;
-        }
+    case WM_DESTROY:
+        w->handle = nullptr;
+        result = 0;
         break;
+    case WM_MOVE:
+        w->updateSize();
+        w->positionChanged();
+        break;
+    case WM_SIZE: {
+        const bool was = allChildren;
+        if (!allChildren && controller && (controller->updateModifiers() & kModifierShift))
+            allChildren = true;
+        if (wParam == SIZE_MINIMIZED) {
+            if (!(w->style & kMinimize)) {
+                showWindow(hwnd, SW_RESTORE);
+                allChildren = was;
+                result = 0;
+                break;
+            }
+            if (!w->isMinimized())
+                w->onMinimized(true);
+        } else if (wParam == SIZE_RESTORED) {
+            if (w->isMinimized())
+                w->onMinimized(false);
+            if (w->isMaximized())
+                w->onMaximized(false);
+        } else if (wParam == SIZE_MAXIMIZED) {
+            if (!(w->style & kMaximize)) {
+                showWindow(hwnd, SW_RESTORE);
+                allChildren = was;
+                result = 0;
+                break;
+            }
+            if (!w->isMaximized())
+                w->onMaximized(true);
+        }
+        if (wParam != SIZE_MINIMIZED) {
+            IRect c = platform::getClientRect(hwnd);
+            if (c.right != w->getWidth() || c.bottom != w->getHeight())
+                w->resizeSubViews(URect(w->client));
+        }
+        allChildren = was;
+        break;
+    }
+    case WM_ACTIVATE: {
+        const int32_t state = int32_t(wParam & 0xFFFF);
+        UWindow* modal = desktop ? desktop->getModalWindow() : nullptr;
+        if (state == WA_ACTIVE) {
+            if (modal && modal != w && !w->isTypeOf("UPopupWindow") && controller &&
+                controller->getMode() != UController::kFrameMode) {
+                for (UView* v : desktop->getPlane(UDesktop::kDocPlane)->getSubViews())
+                    if (auto* doc = static_cast<UWindow*>(v); doc->handle)
+                        postMessage(doc->handle, WM_NCACTIVATE, 0, 0);
+                if (modal->handle)
+                    setActiveWindow(modal->handle);
+            } else
+                w->activate();
+            result = 0;
+        } else if (state == WA_CLICKACTIVE) {
+            w->onActivate(true);
+        } else {
+            w->deactivate();
+            result = 0;
+        }
+        if (result == -1)
+            result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
+    }
     case WM_PAINT: {
         PaintStruct ps;
         beginPaint(hwnd, ps);
         URect update(ps.paint.left, ps.paint.top, ps.paint.right, ps.paint.bottom);
         endPaint(hwnd, ps);
-        if (!update.isEmpty()) {
-            w->addRef(); // a handler may close the window
+        if (!update.isEmpty() && (exclusiveDrawWindow == nullptr || exclusiveDrawWindow == w)) {
+            w->activateOnFirstPaint();
+            painting = true;
             w->paint(update);
-            w->release();
+            painting = false;
         }
-        return 0;
+        result = 0;
+        break;
     }
+    case WM_CLOSE:
+        w->close();
+        result = 0;
+        break;
+    case WM_ERASEBKGND:
+        result = 1;
+        break;
+    case WM_MOUSEACTIVATE: {
+        UWindow* modal = desktop ? desktop->getModalWindow() : nullptr;
+        if (modal && modal != w && controller && controller->getModalWindow() != w) {
+            if (desktop->getPlane(UDesktop::kPopupPlane)->getFront() == w)
+                break;
+            // A click behind the modal window is swallowed; the modal window comes forward instead.
+            if (modal->handle)
+                setActiveWindow(modal->handle);
+            result = MA_NOACTIVATEANDEAT;
+        }
+        break;
+    }
+    case WM_SYSCOMMAND: {
+        const uint32_t command = uint32_t(wParam & 0xFFF0);
+        if (wParam >= 100 && wParam <= 109) {
+            w->setTransparency(opacityOfCommand(int32_t(wParam)));
+            result = 0;
+        } else if (command == SC_MINIMIZE || command == SC_MAXIMIZE) {
+            FMessage m(command == SC_MINIMIZE ? "MsgWindowWillMinimize" : "MsgWindowWillMaximize");
+            if (w->tellController(m) == 1)
+                result = 0;
+        }
+        break;
+    }
+    case WM_MOUSEMOVE:
+        w->onMouseMove(UPoint(loWord(lParam), hiWord(lParam)));
+        break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-        int32_t buttons = message == WM_RBUTTONDOWN ? 4 : message == WM_MBUTTONDOWN ? 2 : 1;
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: {
+        if ((getKeyState(VK_APPS) | getKeyState(VK_LWIN) | getKeyState(VK_RWIN)) & 0x8000)
+            break;
+        if (controller)
+            controller->updateModifiers();
+        int32_t buttons = 0;
+        if (wParam & MK_LBUTTON)
+            buttons |= 1;
+        if (wParam & MK_RBUTTON)
+            buttons = (buttons & 1) ? 5 : 4;
+        if (wParam & MK_MBUTTON)
+            buttons |= 2;
+        if (!buttons)
+            buttons = message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK   ? 4
+                      : message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK ? 2
+                                                                                 : 1;
         UController::setLastMouseButtons(buttons);
-        w->addRef();
+        UController::resetDoubleClick();
+        UController::setLastClickPosition(UPoint(currentMessage().point.x, currentMessage().point.y));
         w->onMouseDown(UPoint(loWord(lParam), hiWord(lParam)));
-        w->release();
-        return 0;
+        break;
     }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
+    case WM_MBUTTONUP: {
+        if (controller)
+            controller->updateModifiers();
+        UWindow* modal = desktop ? desktop->getModalWindow() : nullptr;
+        if (modal && modal != w && !(controller && controller->isInModalLoop()))
+            break;
+        UController::setLastMouseButtons(message == WM_LBUTTONUP ? 1 : message == WM_RBUTTONUP ? 4 : 2);
+        UController::setLastClickPosition(UPoint(currentMessage().point.x, currentMessage().point.y));
         w->onMouseUp(UPoint(loWord(lParam), hiWord(lParam)));
-        return 0;
-    case WM_MOUSEMOVE:
-        w->onMouseMove(UPoint(loWord(lParam), hiWord(lParam)));
-        return 0;
-    case WM_ACTIVATE:
-        if ((wParam & 0xFFFF) == WA_INACTIVE)
-            w->deactivate();
-        else
-            w->activate();
         break;
-    case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED) {
-            URect oldClient = w->client;
-            w->readNativeSize();
-            if (oldClient != w->client)
-                w->resizeSubViews(oldClient);
-        }
-        break;
-    case WM_CLOSE:
-        w->close();
-        return 0;
-    case WM_DESTROY:
-        w->handle = nullptr;
+    }
+    case WM_MOUSEWHEEL:
+        if (w->onMouseWheel(hiWord(LParam(wParam)), UPoint(loWord(lParam), hiWord(lParam))))
+            result = 0;
         break;
     default:
         break;
     }
-    return defWindowProc(hwnd, message, wParam, lParam);
+    w->release();
+    return result == -1 ? defWindowProc(hwnd, message, wParam, lParam) : result;
 }
+
+// ---- geometry ---------------------------------------------------------------------------
 
 void UWindow::setWindowSize(const UPoint& clientSize)
 {
@@ -338,30 +991,64 @@ void UWindow::setFrame(const UPoint& position)
 {
     URect r = size;
     r.offset(position.x - size.left, position.y - size.top);
+    URect screen;
     if (UDesktop* desktop = UDesktop::getInstance()) {
-        URect target = desktop->getScreenRect();
-        target.inset(50);
-        bool near = r.left <= target.right && r.right >= target.left && r.top <= target.bottom && r.bottom >= target.top;
-        if (!near) {
-            // Grown by the window's own size: moved the least distance into it, it ends touching the target.
-            URect grown(target.left - r.getWidth(), target.top - r.getHeight(), target.right + r.getWidth(),
-                        target.bottom + r.getHeight());
-            int32_t w = r.getWidth(), h = r.getHeight();
-            int32_t left = std::max(grown.left, std::min(r.left, grown.right - w));
-            int32_t top = std::max(grown.top, std::min(r.top, grown.bottom - h));
-            r = URect(left, top, left + w, top + h);
+        screen = desktop->getScreenRect();
+        URect target = screen;
+        const bool outside = !(r.left >= screen.left && r.left < screen.right && r.top >= screen.top &&
+                               r.top < screen.bottom);
+        if (!isMinimized() || outside) {
+            if (!isMinimized())
+                target.inset(50);
+            bool near = r.left <= target.right && r.right >= target.left && r.top <= target.bottom &&
+                        r.bottom >= target.top;
+            if (!near) {
+                // Grown by the window's own size: moved the least distance into it, it ends touching the target.
+                URect grown(target.left - r.getWidth(), target.top - r.getHeight(), target.right + r.getWidth(),
+                            target.bottom + r.getHeight());
+                int32_t w = r.getWidth(), h = r.getHeight();
+                int32_t left = std::max(grown.left, std::min(r.left, grown.right - w));
+                int32_t top = std::max(grown.top, std::min(r.top, grown.bottom - h));
+                r = URect(left, top, left + w, top + h);
+            }
         }
+        if (r.left < screen.left)
+            r.offset(screen.left - r.left, 0);
+        if (r.top < screen.top)
+            r.offset(0, screen.top - r.top);
     }
     if (!handle) {
         size = r;
         return;
     }
     platform::moveWindow(handle, {r.left, r.top, r.right, r.bottom});
-    readNativeSize();
+    updateSize();
+    positionChanged();
 }
 
-void UWindow::getRestoredPosition(UPoint& out) { out = UPoint(size.left, size.top); }
-void UWindow::getRestoredSize(UPoint& out) { out = UPoint(getWidth(), getHeight()); }
+void UWindow::getRestoredPosition(UPoint& out)
+{
+    if (handle && (platform::isMaximized(handle) || platform::isMinimized(handle))) {
+        const platform::IRect r = platform::getRestoredRect(handle);
+        out = UPoint(r.left, r.top);
+        return;
+    }
+    out = UPoint(size.left, size.top);
+}
+
+void UWindow::getRestoredSize(UPoint& out)
+{
+    if (handle && (platform::isMaximized(handle) || platform::isMinimized(handle))) {
+        // The restored outer size less the frame around the client area.
+        const platform::IRect r = platform::getRestoredRect(handle);
+        const platform::IRect outer = platform::getWindowRect(handle);
+        const platform::IRect c = platform::getClientRect(handle);
+        out = UPoint(r.right - r.left - (outer.right - outer.left - c.right),
+                     r.bottom - r.top - (outer.bottom - outer.top - c.bottom));
+        return;
+    }
+    out = UPoint(getWidth(), getHeight());
+}
 
 void UWindow::setSizeLimits(const URect& limits)
 {
@@ -378,29 +1065,241 @@ void UWindow::setSizeLimits(const URect& limits)
     setWindowSize(current);
 }
 
+bool UWindow::setSize(const URect& outer, bool)
+{
+    if (outer == size)
+        return true;
+    if (!handle) {
+        size = outer;
+        return true;
+    }
+    UPoint clientSize(getWidth() + outer.getWidth() - size.getWidth(), getHeight() + outer.getHeight() - size.getHeight());
+    if (outer.left != size.left || outer.top != size.top)
+        setFrame(UPoint(outer.left, outer.top));
+    setWindowSize(clientSize);
+    return true;
+}
+
+void UWindow::centerOnScreen()
+{
+    URect r = size;
+    if (UDesktop* desktop = UDesktop::getInstance())
+        desktop->centerOnMainScreen(r);
+    setFrame(UPoint(r.left, r.top));
+}
+
+bool UWindow::positionChanged()
+{
+    updateSize();
+    return true;
+}
+
+bool UWindow::resizeSubViews(const URect& oldClient)
+{
+    UController* c = controllerInstance();
+    if (c)
+        c->releaseCaptureView(nullptr);
+    readNativeSize();
+    const int32_t held = windowFlags & kOffscreenDrawn;
+    windowFlags |= kOffscreenDrawn;
+    UView::resizeSubViews(oldClient);
+    windowFlags = (windowFlags & ~kOffscreenDrawn) | held;
+    FMessage m("MsgWindowSized");
+    m.setObjectAttribute("Window", this, false);
+    m.setObjectAttribute("OldSize", new URect(oldClient), true);
+    tellController(m);
+    if (!held) {
+        const int32_t saved = style;
+        style &= ~kNoErase;
+        redraw(true);
+        style = saved;
+    }
+    return true;
+}
+
+// ---- the window tree ------------------------------------------------------------------------
+
+bool UWindow::addChildWindow(UWindow* window)
+{
+    if (!window || window == this || window->parentWindow == this)
+        return false;
+    if (window->parentWindow)
+        window->parentWindow->removeChildWindow(window);
+    if (std::find(childWindows.begin(), childWindows.end(), window) == childWindows.end())
+        childWindows.push_back(window);
+    window->parentWindow = this;
+    if (UDesktop* desktop = UDesktop::getInstance())
+        desktop->changed(kChanged);
+    return true;
+}
+
+bool UWindow::removeChildWindow(UWindow* window)
+{
+    auto it = std::find(childWindows.begin(), childWindows.end(), window);
+    if (it == childWindows.end())
+        return false;
+    childWindows.erase(it);
+    window->parentWindow = nullptr;
+    if (UDesktop* desktop = UDesktop::getInstance())
+        desktop->changed(kChanged);
+    return true;
+}
+
+namespace {
+
+std::vector<UWindow*> arranged(const std::vector<UWindow*>& from, const std::vector<UWindow*>* leaveOut)
+{
+    std::vector<UWindow*> out;
+    for (UWindow* w : from)
+        if (!inList(leaveOut, w) && w->getHandle())
+            out.push_back(w);
+    return out;
+}
+
+} // namespace
+
+bool UWindow::tileWindows(bool across, const std::vector<UWindow*>* list, const std::vector<UWindow*>* leaveOut)
+{
+    const std::vector<UWindow*>& from = list ? *list : childWindows;
+    if (from.size() > kMaxArranged)
+        return false;
+    std::vector<UWindow*> windows = arranged(from, leaveOut);
+    if (windows.empty())
+        return false;
+    URect area = this == UDesktop::getInstance() ? UDesktop::getInstance()->getScreenRect() : size;
+    // Rows and columns as square as the count allows; across puts the windows side by side first.
+    const int32_t n = int32_t(windows.size());
+    int32_t lines = 1;
+    while (lines * lines < n)
+        ++lines;
+    const int32_t perLine = (n + lines - 1) / lines;
+    const int32_t cols = across ? perLine : lines, rows = across ? lines : perLine;
+    const int32_t cw = area.getWidth() / std::max(1, cols), rh = area.getHeight() / std::max(1, rows);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t col = across ? i % cols : i / rows, row = across ? i / cols : i % rows;
+        platform::IRect r{area.left + col * cw, area.top + row * rh, area.left + (col + 1) * cw,
+                          area.top + (row + 1) * rh};
+        platform::moveWindow(windows[size_t(i)]->handle, r);
+        windows[size_t(i)]->readNativeSize();
+    }
+    return true;
+}
+
+int32_t UWindow::cascadeWindows(const std::vector<UWindow*>* list, const std::vector<UWindow*>* leaveOut)
+{
+    const std::vector<UWindow*>& from = list ? *list : childWindows;
+    if (from.size() > kMaxArranged)
+        return 0;
+    std::vector<UWindow*> windows;
+    for (UWindow* w : arranged(from, leaveOut))
+        if (!(w->getFlags() & kDisabled) && platform::isEnabled(w->handle))
+            windows.push_back(w);
+    URect area = this == UDesktop::getInstance() ? UDesktop::getInstance()->getScreenRect() : size;
+    const int32_t step = getTitleBarHeight() + 4;
+    const int32_t w = area.getWidth() * 3 / 4, h = area.getHeight() * 3 / 4;
+    int32_t i = 0;
+    for (UWindow* window : windows) {
+        int32_t offset = (i * step) % std::max(step, std::min(area.getWidth() - w, area.getHeight() - h) + 1);
+        platform::moveWindow(window->handle, {area.left + offset, area.top + offset, area.left + offset + w,
+                                              area.top + offset + h});
+        window->readNativeSize();
+        ++i;
+    }
+    return i;
+}
+
+// ---- transparency and tooltips ---------------------------------------------------------------
+
+void UWindow::setTransparency(float value)
+{
+    opacity = value;
+    if (handle)
+        platform::setWindowOpacity(handle, value >= 1.0f ? 1.0f : value);
+}
+
+bool UWindow::addToolTip(UView* view, const FString& text)
+{
+    if (!view || (view != this && !containsView(view)))
+        return false;
+    for (ToolTip& t : toolTips)
+        if (t.view == view) {
+            t.text = text;
+            return true;
+        }
+    toolTips.push_back({view, text});
+    return true;
+}
+
+bool UWindow::removeToolTip(UView* view)
+{
+    auto it = std::find_if(toolTips.begin(), toolTips.end(), [view](const ToolTip& t) { return t.view == view; });
+    if (it == toolTips.end())
+        return false;
+    toolTips.erase(it);
+    return true;
+}
+
+const FString* UWindow::findToolTip(UView* view) const
+{
+    if (!toolTipsActive)
+        return nullptr;
+    for (const ToolTip& t : toolTips)
+        if (t.view == view)
+            return &t.text;
+    return nullptr;
+}
+
+// ---- state memory --------------------------------------------------------------------------
+
+bool UWindow::remembersState() const
+{
+    return (style & (kRememberSize | kRememberPos | kRememberViews)) || ((style & kTransparent) && (style & kMenu));
+}
+
 const FString& UWindow::getSettingsName()
 {
-    if (settingsName.isEmpty())
-        settingsName = FString(getClassName());
+    if (settingsName.isEmpty()) {
+        UView* first = subViews.empty() ? nullptr : subViews.front();
+        if (first && first->isTypeOf("UBaseView") && !first->isA("UBaseView"))
+            settingsName = FString(first->getClassName());
+        else if (first && first->isA("UBaseView") && controller && controller->getObject())
+            settingsName = FString(controller->getObject()->getClassName());
+        else
+            settingsName = FString(getClassName());
+    }
     return settingsName;
 }
 
 void UWindow::saveWindowState()
 {
+    FMessage before("Before Close");
+    before.setObjectAttribute("Window", this, false);
+    if (tellController(before) == 0)
+        if (UView* only = onlyBaseView())
+            only->notify(before);
+    if (!remembersState())
+        return; // no settings group for a window that keeps nothing
     FDefaultPool* pool = getDefaultPool();
-    if (!pool)
+    FDefaults* group = pool ? pool->getDefaults(getSettingsName().text(), getSettingsVersion(), true) : nullptr;
+    if (!group)
         return;
-    const char* group = getSettingsName().text();
     if (style & kRememberSize) {
         UPoint s;
         getRestoredSize(s);
-        pool->setObject(group, "Size", new UPoint(s), getSettingsVersion());
+        group->setObject("Size", new UPoint(s));
     }
     if (style & kRememberPos) {
         UPoint p;
         getRestoredPosition(p);
-        pool->setObject(group, "Location", new UPoint(p), getSettingsVersion());
+        group->setObject("Location", new UPoint(p));
     }
+    if ((style & kRememberViews) && !subViews.empty()) {
+        auto* state = new FAttributes();
+        storeViewState(*state);
+        group->setObject("Subviews", state);
+    }
+    if ((style & kTransparent) && (style & kMenu))
+        group->setFloat("Opacity", opacity);
 }
 
 bool UWindow::storeAttributes(FAttributes& a)
@@ -417,31 +1316,66 @@ bool UWindow::storeAttributes(FAttributes& a)
         a.setInt("Minimized", 1);
     if (windowFlags & kMaximized)
         a.setInt("Maximized", 1);
+    if ((style & kTransparent) && (style & kMenu))
+        a.setFloat("Opacity", opacity);
+    if ((style & kRememberViews) && !subViews.empty()) {
+        auto* state = new FAttributes();
+        storeViewState(*state);
+        a.setObject("Subviews", state, true);
+    }
     return true;
 }
 
 bool UWindow::restoreAttributes(FAttributes& a)
 {
-    // getObject hands out a reference of the caller's own.
-    if (CmObject* o = a.getObject("Position", "UPoint")) {
-        setFrame(*static_cast<UPoint*>(o));
-        o->release();
-    }
-    if (style & kSizable)
-        if (CmObject* o = a.getObject("Size", "UPoint")) {
-            setWindowSize(*static_cast<UPoint*>(o));
+    int32_t value = 0;
+    if ((style & kMaximize) && a.getInt32("Maximized", value))
+        setMaximized(value != 0);
+    if ((style & kMinimize) && a.getInt32("Minimized", value))
+        setMinimized(value != 0);
+    if (isVisible() || (!isMinimized() && !isMaximized())) {
+        // getObject hands out a reference of the caller's own.
+        if (CmObject* o = a.getObject("Position", "UPoint")) {
+            setFrame(*static_cast<UPoint*>(o));
             o->release();
         }
+        if (style & kSizable)
+            if (CmObject* o = a.getObject("Size", "UPoint")) {
+                setWindowSize(*static_cast<UPoint*>(o));
+                o->release();
+            }
+    }
+    if ((style & kTransparent) && (style & kMenu)) {
+        float o = 1.0f;
+        a.getFloat("Opacity", o);
+        setTransparency(o);
+    }
+    if ((style & kRememberViews) && !subViews.empty())
+        if (FAttributes* state = a.getAttributes("Subviews"))
+            restoreViewState(*state);
     return true;
 }
+
+// ---- queries ---------------------------------------------------------------------------------
+
+bool UWindow::isKindOfOrContent(const char* className)
+{
+    return isTypeOf(className) || (!subViews.empty() && subViews.front()->isTypeOf(className));
+}
+
+bool UWindow::isVisibleRect(const URect& r) { return isVisible() && r.intersects(size); }
+
+bool UWindow::hasName(const char* text) { return text && std::strcmp(name.text(), text) == 0; }
+
+// ---- the hosted editor window ------------------------------------------------------------------
 
 bool UChildWindow::createNativeWindow()
 {
     if (handle)
         return true;
-    if (!platform::isClassRegistered("UWindow"))
-        platform::registerClass({"UWindow", &UWindow::windowProc, platform::CS_DBLCLKS, 0xFFFFFFFF});
-    handle = platform::createHostedWindow("UWindow", host,
+    if (!platform::isClassRegistered(kNativeClass))
+        platform::registerClass({kNativeClass, &UWindow::windowProc, 0, 0xFFFFFFFF});
+    handle = platform::createHostedWindow(kNativeClass, host,
                                           {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()},
                                           this);
     if (!handle)

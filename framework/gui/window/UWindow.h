@@ -1,11 +1,28 @@
 #pragma once
 // The view that owns a native window: its view tree draws into the window's
 // backing store (through the shared offscreen unless the style says not to),
-// and the window procedure turns native messages into view calls.
+// and the window procedure turns native messages into view calls. A window
+// reports what happens to it to its controller with named messages.
+
+#include <vector>
 
 #include "framework/gui/draw/UDrawDevice.h"
 #include "framework/gui/window/UView.h"
 #include "platform/gui/Window.h"
+
+class FMessage;
+class IController;
+class UWindow;
+
+// Told when a window it watches is destroyed.
+class ICloseWindowNotification
+{
+public:
+    virtual void windowClosed(UWindow* window) = 0;
+
+protected:
+    ~ICloseWindowNotification() = default;
+};
 
 class UWindow : public UView, public UDrawDeviceOwner
 {
@@ -18,21 +35,34 @@ public:
         kMinimize = 0x8,
         kMenu = 0x20,
         kTitle = 0x40,
-        kNoErase = 0x200,
         kNoFocusOnFront = 0x100,
-        kNoOffscreen = 0x10000,
+        kNoErase = 0x200,
+        kSizeGrip = 0x800,
         kRememberSize = 0x1000,
         kRememberPos = 0x2000,
+        kRememberViews = 0x4000,
+        kClientMovable = 0x8000,
+        kNoOffscreen = 0x10000,
         kNoFrame = 0x10000000,
+        kShowWithParent = 0x20000000,
+        kTransparent = 0x40000000,
+        kSideStrips = int32_t(0x80000000),
+        kWindowStyle = 0xff,
+        kPanelStyle = 0xd2,
+        kDialogStyle = 0x400f2,
+        kSkinStyle = 0x10008200,
     };
     enum WindowFlags : int32_t
     {
         kPainted = 0x1,
         kMinimized = 0x2,
         kMaximized = 0x4,
+        kListsDescendants = 0x8,
         kOffscreenDrawn = 0x10,
         kStateApplied = 0x20,
         kOwnBackground = 0x40,
+        kTopmost = 0x80,
+        kShownOnce = 0x100,
     };
 
     UWindow(const URect& size, int32_t style, const FString& name);
@@ -41,18 +71,52 @@ public:
     // Makes the native top-level window (hidden); false when it cannot be made.
     virtual bool createNativeWindow();
     platform::WindowHandle getHandle() const { return handle; }
+    bool isHandle(platform::WindowHandle h) const { return h && h == handle; }
     int32_t getStyle() const { return style; }
     int32_t getWindowFlags() const { return windowFlags; }
     static UWindow* fromHandle(platform::WindowHandle handle);
+
+    // The controller gets the window's messages (a reference is held); the
+    // controller object (not counted) is offered every message first.
+    void setController(IController* controller);
+    IController* getController() const { return controller; }
+    void setControllerObject(IController* object);
+    IController* getControllerObject() const { return controllerObject; }
+    int32_t notify(FMessage& message) override;
+    // The window closes itself once the current message is done.
+    static void postCloseMessage(UWindow* window);
 
     bool isVisible() override { return flags & kVisible; }
     bool show() override;
     bool hide() override;
     virtual bool close();
-    virtual bool canClose() { return true; }
+    virtual bool canClose();
+    // canClose of the window and, depth first, of every window below it.
+    bool canCloseAll();
+    virtual bool destroy();
+    void addCloseNotification(ICloseWindowNotification* n) { closeNotifications.push_back(n); }
+    void removeCloseNotification(ICloseWindowNotification* n);
+
+    virtual bool activate();
+    virtual bool deactivate();
+    bool onActivate(bool active) override;
+    bool setActiveState(bool state) override;
+    virtual void toFront();
+    virtual bool isInFront();
+
+    virtual void setMinimized(bool state);
+    virtual void setMaximized(bool state);
+    virtual bool onMinimized(bool state);
+    virtual bool onMaximized(bool state);
+    bool isMinimized() const { return windowFlags & kMinimized; }
+    bool isMaximized() const { return windowFlags & kMaximized; }
+    void setMaximizable(bool state);
+    void setTopmost(bool state);
+
     bool invalidateRect(const URect& r) override;
     bool validateRect(const URect& r) override;
     bool isOffscreenDrawn() override { return windowFlags & kOffscreenDrawn; }
+    void setOffscreenDrawn(bool state);
     UView* getWindowView() override { return this; }
     UWindow* getWindow() override { return this; }
     bool isAttached() override { return handle != nullptr; }
@@ -64,17 +128,32 @@ public:
     }
     const UBrush& getBackground() override;
     void setBackgroundColor(const UBrush& brush);
-    bool onKeyDown(const UKeyCode& key) override;
     void setName(const FString& text) override;
+    void setTitle(const FString& text) { setName(text); }
+    void setIdentifier(const FString& text) { identifier = text; }
+    const FString& getIdentifier() const { return identifier; }
+
+    // Input, in window coordinates.
+    bool onMouseDown(const UPoint& p) override;
+    bool onMouseUp(const UPoint& p) override;
+    bool onMouseMove(const UPoint& p) override;
+    bool onMouseExit() override { return true; }
+    // A native wheel delta (120 a notch) at a screen point.
+    virtual bool onMouseWheel(int32_t delta, const UPoint& screen);
+    bool onKeyDown(const UKeyCode& key) override;
+    bool onKeyUp(const UKeyCode& key) override;
+    void getMousePosition(UPoint& out);
 
     // Paints the update rectangle (window coordinates).
     virtual bool paint(const URect& update);
     // Draws everything now, through the offscreen when asked; nothing while drawing is held back.
     virtual bool redraw(bool throughOffscreen);
-    virtual bool activate();
-    virtual bool deactivate();
     UView* getFocusView();
     void setFocusView(UView* view) { focus = view; }
+    bool isFocusView(UView* view) { return view && getFocusView() == view; }
+    // While set, every other window neither redraws nor invalidates.
+    static void setExclusiveDrawWindow(UWindow* window);
+    static UWindow* getExclusiveDrawWindow();
 
     // UDrawDeviceOwner
     platform::DeviceContext* getDeviceContext() override;
@@ -91,6 +170,36 @@ public:
     virtual void getRestoredSize(UPoint& out);
     virtual void setSizeLimits(const URect& limits);
     void getSizeLimits(URect& out) const { out = sizeLimits; }
+    void setNormalRect(const URect& r) { normalRect = r; }
+    void getNormalRect(URect& out) const { out = normalRect; }
+    bool setSize(const URect& outer, bool invalidate) override;
+    virtual void centerOnScreen();
+    bool positionChanged() override;
+    bool resizeSubViews(const URect& oldClient) override;
+    void updateSize() override;
+    virtual int32_t getTitleBarHeight() { return 20; }
+
+    // The window tree (not owning): child windows follow their parent.
+    virtual bool addChildWindow(UWindow* window);
+    virtual bool removeChildWindow(UWindow* window);
+    UWindow* getParentWindow() const { return parentWindow; }
+    const std::vector<UWindow*>& getChildWindows() const { return childWindows; }
+    // Up to 128 windows side by side (across) or stacked within the window's area.
+    bool tileWindows(bool across, const std::vector<UWindow*>* list = nullptr,
+                     const std::vector<UWindow*>* leaveOut = nullptr);
+    int32_t cascadeWindows(const std::vector<UWindow*>* list = nullptr, const std::vector<UWindow*>* leaveOut = nullptr);
+
+    // Opacity 0 to 1 (1 opaque).
+    void setTransparency(float opacity);
+    float getTransparency() const { return opacity; }
+    // The system menu's opacity entries 100 to 109 give opacities 1.0 to 0.1.
+    static float opacityOfCommand(int32_t command) { return float(1100 - command * 10) / 100.0f; }
+
+    // Tooltips: views of this window with their texts.
+    bool addToolTip(UView* view, const FString& text);
+    bool removeToolTip(UView* view);
+    void activateToolTips(bool state) { toolTipsActive = state; }
+    const FString* findToolTip(UView* view) const;
 
     // State memory between runs: the settings group named after the window.
     const FString& getSettingsName();
@@ -99,20 +208,61 @@ public:
     bool storeAttributes(FAttributes& attributes) override;
     bool restoreAttributes(FAttributes& attributes) override;
 
+    bool isKindOfOrContent(const char* className);
+    bool isVisibleRect(const URect& r);
+    bool hasName(const char* text);
+
     static platform::LResult windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                         platform::LParam lParam);
 
 protected:
     void readNativeSize();
+    void activateOnFirstPaint();
+    bool remembersState() const;
+    // Sends a message built on the spot to the controller; 0 without one.
+    int32_t tellController(FMessage& message);
+    UView* onlyBaseView();
 
     platform::WindowHandle handle = nullptr;
+    IController* controller = nullptr;
+    IController* controllerObject = nullptr;
     int32_t style = 0;
     int32_t windowFlags = kOffscreenDrawn;
+    float opacity = 1.0f;
     UView* focus = nullptr;
     UDrawDevice* ownDevice = nullptr;
     UBrush background;
     URect sizeLimits{80, 20, 10000, 10000}; // minimum width, height, maximum width, height
+    URect normalRect;
+    FString identifier;
     FString settingsName;
+    std::vector<UWindow*> childWindows;
+    UWindow* parentWindow = nullptr;
+    std::vector<ICloseWindowNotification*> closeNotifications;
+    struct ToolTip
+    {
+        UView* view;
+        FString text;
+    };
+    std::vector<ToolTip> toolTips;
+    bool toolTipsActive = true;
+    bool destroying = false;
+};
+
+// Holds a window's drawing back for its lifetime; redraws at its end when
+// drawing was not held back before.
+class UWindowDrawHold
+{
+public:
+    explicit UWindowDrawHold(UWindow* window);
+    explicit UWindowDrawHold(UView* view);
+    ~UWindowDrawHold();
+    UWindowDrawHold(const UWindowDrawHold&) = delete;
+    UWindowDrawHold& operator=(const UWindowDrawHold&) = delete;
+
+private:
+    UWindow* window;
+    bool wasHeld = false;
 };
 
 // The window that holds the plug-in's editor inside a host's own window: a

@@ -576,3 +576,50 @@ TEST_F(WindowSystem, DestroyOrderAndStateCleanup)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowSystem, SystemCommandsOpacityCursorAndTheRestoredRectangle)
+{
+    WindowHandle w = top({100, 100, 300, 250}, WS_VISIBLE | WS_CAPTION | WS_THICKFRAME);
+    WindowHandle c = child(w, {10, 10, 50, 50});
+    const IRect normal = getWindowRect(w);
+    // The default processing carries out the system commands.
+    sendMessage(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(isMaximized(w));
+    EXPECT_NE(getWindowRect(w).right - getWindowRect(w).left, normal.right - normal.left);
+    IRect restored = getRestoredRect(w);
+    EXPECT_EQ(restored.left, normal.left);
+    EXPECT_EQ(restored.right, normal.right);
+    sendMessage(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(isMaximized(w));
+    EXPECT_EQ(getWindowRect(w).right, normal.right);
+    sendMessage(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(isMinimized(w));
+    EXPECT_EQ(getRestoredRect(w).left, normal.left);
+    sendMessage(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(isMinimized(w));
+    trace.clear();
+    sendMessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+    pump();
+    EXPECT_FALSE(isWindow(w)); // a posted close, which the plain default answers by destroying
+
+    // Opacity belongs to top-level windows and stays within 0 and 1.
+    WindowHandle t = top({0, 0, 50, 50});
+    WindowHandle inner = child(t, {0, 0, 10, 10});
+    EXPECT_FLOAT_EQ(getWindowOpacity(t), 1.0f);
+    for (auto [asked, kept] : {std::pair{0.25f, 0.25f}, {-1.0f, 0.0f}, {3.0f, 1.0f}}) {
+        EXPECT_TRUE(setWindowOpacity(t, asked));
+        EXPECT_FLOAT_EQ(getWindowOpacity(t), kept);
+    }
+    EXPECT_FALSE(setWindowOpacity(inner, 0.5f));
+    (void)c;
+
+    // One cursor for the process; an unknown one shows the arrow.
+    setCursorShape(1);
+    EXPECT_EQ(getCursorShape(), 1);
+    setCursorShape(42);
+    EXPECT_EQ(getCursorShape(), 0);
+}
+
+} // namespace

@@ -74,8 +74,7 @@ TEST_F(BitmapWindow, AResourceBitmapDrawsPixelExactInAWindowBufferedOrNot)
         // Disabled, 32 bits without key: red sums to 255, grey 255 / 11 = 23 at
         // alpha 255 / 4 = 63, over 128 (which keeps 128 * 192 / 255 = 96).
         EXPECT_EQ(shown.at(30, 13) & 0xFFFFFF, 0x777777u);
-        window->close();
-        window->release();
+        window->close(); // closing gives up the window's own reference
     }
     EXPECT_EQ(bitmap->getRefCount(), 1);
     bitmap->release();

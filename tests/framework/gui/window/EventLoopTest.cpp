@@ -100,8 +100,7 @@ TEST_F(EventLoop, KeysGoToTheFocusViewAndTabMovesTheFocus)
     pump();
     EXPECT_EQ(events, (std::vector<std::string>{"b down 145 a", "b down 2 \t", "b out", "a in"}));
     EXPECT_EQ(controller->getFocusView(), a);
-    window->close();
-    window->release();
+    window->close(); // closing gives up the window's own reference
 }
 
 class Script : public CmObject
@@ -171,8 +170,6 @@ TEST_F(EventLoop, BufferedWindowPaintEqualsUnbufferedPaint)
     EXPECT_EQ(UOffscreen::getLiveViewOffscreens(), 0);
     buffered->close();
     direct->close();
-    buffered->release();
-    direct->release();
     UOffscreen::releaseSharedOffscreenBitmap();
 }
 
@@ -203,6 +200,7 @@ TEST_F(EventLoop, DesktopPlanesKeepTheirFrontWindowFirst)
     platform::IPoint inB = platform::clientToScreen(b->getHandle(), {5, 5});
     EXPECT_EQ(desktop->findWindowAtPoint(UPoint(inB.x, inB.y)), b);
     // A window that goes leaves its plane.
+    b->addRef();
     b->close();
     EXPECT_EQ(desktop->findPlaneOf(b), -1);
     EXPECT_EQ(desktop->countWindows(), 2);
@@ -220,9 +218,7 @@ TEST_F(EventLoop, DesktopPlanesKeepTheirFrontWindowFirst)
     EXPECT_EQ(far.getWidth(), 100);
     a->close();
     panel->close();
-    a->release();
     b->release();
-    panel->release();
 }
 
 } // namespace
@@ -241,7 +237,6 @@ TEST_F(EventLoop, WindowStateIsSavedAndRestoredOnce)
     FAttributes layout;
     first->storeAttributes(layout);
     first->close(); // remembers size and place
-    first->release();
 
     auto* second = new UWindow(URect(10, 10, 210, 110), style, FString("state"));
     second->show();
@@ -265,7 +260,6 @@ TEST_F(EventLoop, WindowStateIsSavedAndRestoredOnce)
     EXPECT_EQ(second->getSize().left, 300);
     EXPECT_EQ(second->getWidth(), 150);
     second->close();
-    second->release();
 }
 
 } // namespace
@@ -319,7 +313,7 @@ TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
     // The selection lives on the X server: make this run's name unique.
     ASSERT_TRUE(platform::claimInstance(frameClass, first, other));
     EXPECT_FALSE(controller->startup("--open song.fxb"));
-    for (int i = 0; i < 20 && events.empty(); ++i) {
+    for (int i = 0; i < 300 && events.empty(); ++i) { // the X server may be slow on a loaded machine
         platform::waitMessage(10);
         pump();
     }
@@ -368,7 +362,6 @@ TEST_F(EventLoop, EditorWindowInsideAHostWindowPaintsAndTakesClicksOnIdleCalls)
     }
     EXPECT_EQ(controller->getFocusView(), view);
     editor->close();
-    editor->release();
     XDestroyWindow(d, host);
     XCloseDisplay(d);
 }

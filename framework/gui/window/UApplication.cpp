@@ -1,0 +1,329 @@
+#include "framework/gui/window/UApplication.h"
+
+#include "framework/core/CmString.h"
+#include "framework/core/FInitializer.h"
+#include "framework/foundation/FDefaults.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
+#include "platform/gui/Window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+UApplication* application = nullptr;
+UController* controller = nullptr;
+
+struct ApplicationTexts
+{
+    FString name{"Uninitialized"};
+    FString version{"Uninitialized"};
+    FString versionDetail;
+    FString displayName;
+    int32_t intProperty = -1;
+    uint32_t splashTimeLimit = 8000;
+    uint32_t lastUniqueTime = 0;
+};
+
+ApplicationTexts& texts()
+{
+    static ApplicationTexts t;
+    return t;
+}
+
+void dropStartupLists()
+{
+    FPreInitializer::deleteList();
+    FInitializer::deleteList();
+    FPostInitializer::deleteList();
+}
+
+std::string folderOf(const char* path)
+{
+    std::string text = path ? path : "";
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
+}
+
+} // namespace
+
+UApplication::UApplication(int32_t mode, const char* name, bool show) : showFrame(show)
+{
+    guiThread = new FThread(); // stands for this thread; never started
+    setApplicationName(name && *name ? name : "Application");
+    application = this;
+    controller = new UController(mode);
+    if (controller->isQuitting())
+        stopped = true; // the program runs already, or the GUI could not start
+}
+
+UApplication::~UApplication()
+{
+    // The global objects go in the reverse order of their making; the controller last of all.
+    delete controller;
+    controller = nullptr;
+    dropStartupLists();
+    FTerminator::deleteList();
+    delete guiThread;
+    guiThread = nullptr;
+    if (application == this)
+        application = nullptr;
+}
+
+UApplication* UApplication::getInstance() { return application; }
+
+bool UApplication::runPreInitializers() { return FPreInitializer::runAll(); }
+
+bool UApplication::startup()
+{
+    UController* c = UController::getInstance();
+    if (!c || c->isQuitting()) {
+        stopped = true;
+        return false;
+    }
+    if (createSchemes()) {
+        // Preparing the schemes belongs to the scheme layer.
+    }
+    const uint32_t start = platform::tickCount();
+    showAbout(true);
+    if (splash)
+        c->flushMessages();
+    if (!runPreInitializers() || stopped) {
+        closeSplash();
+        dropStartupLists();
+        stopped = true;
+        return false;
+    }
+    if (!FInitializer::runAll()) {
+        closeSplash();
+        dropStartupLists();
+        stopped = true;
+        return false;
+    }
+    createMenuBar();
+    // A splash box stays until a click, a modifier key or its time limit.
+    while (splash) {
+        if (c->getMouseButtonsNow() || c->updateModifiers() ||
+            platform::tickCount() - start > texts().splashTimeLimit)
+            break;
+        platform::sleepMilliseconds(20);
+    }
+    createWindowPlacement();
+    c->run(this);
+    return true;
+}
+
+bool UApplication::waitForSkin()
+{
+    FPostInitializer::runAll();
+    const std::string folder = folderOf(UController::getModulePath().text());
+    if (!folder.empty()) {
+        FNPath programFolder(folder.c_str(), kPathFolder);
+        nativeFileSystem()->setCurrentFolder(&programFolder);
+    }
+    UController* c = UController::getInstance();
+    if (skinLoaderState != kSkinLoadNotStarted) {
+        while (skinLoaderState == kSkinLoadRunning)
+            platform::sleepMilliseconds(100);
+        if (skinLoaderState == kSkinLoadFailed && c)
+            c->requestQuit();
+    }
+    closeSplash();
+    if (showFrame && c && c->getMode() == UController::kFrameMode)
+        c->showFrameWindow();
+    // The document named on the command line: the first path, quoted or not.
+    if (const char* line = UController::getCommandLine(); line && *line) {
+        std::string text(line, std::min<size_t>(259, std::strlen(line)));
+        if (!text.empty() && text.front() == '"') {
+            text.erase(0, 1);
+            const size_t quote = text.find('"');
+            if (quote != std::string::npos)
+                text.resize(quote);
+        }
+        openDocumentByText(text.c_str());
+    }
+    return true;
+}
+
+CmObject* UApplication::getMenuItem(int32_t) { return nullptr; }
+
+const FString& UApplication::getApplicationName() const { return texts().name; }
+
+void UApplication::setApplicationName(const char* name)
+{
+    texts().name.assign(name ? name : "");
+    UController::setApplicationName(name);
+}
+
+const FString& UApplication::getVersion() const { return texts().version; }
+const FString& UApplication::getVersionDetail() const { return texts().versionDetail; }
+
+void UApplication::setVersion(const char* version, const char* detail)
+{
+    texts().version.assign(version ? version : "");
+    texts().versionDetail.assign(detail ? detail : "");
+}
+
+void UApplication::setIntProperty(int32_t value) { texts().intProperty = value; }
+int32_t UApplication::getIntProperty() const { return texts().intProperty; }
+
+const FString& UApplication::getDisplayName() const
+{
+    return texts().displayName.isEmpty() ? texts().name : texts().displayName;
+}
+
+void UApplication::setDisplayName(const char* name) { texts().displayName.assign(name ? name : ""); }
+void UApplication::setSplashTimeLimit(uint32_t ms) { texts().splashTimeLimit = ms; }
+
+uint32_t UApplication::uniqueTime()
+{
+    using namespace std::chrono;
+    const uint64_t seconds = uint64_t(duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count());
+    uint32_t value = uint32_t(seconds * 1000 + platform::tickCount() % 1000);
+    uint32_t& last = texts().lastUniqueTime;
+    if (int32_t(value - last) <= 0 && last != 0)
+        value = last + 1;
+    last = value;
+    return value;
+}
+
+void UApplication::showAbout(bool atStartup)
+{
+    if (atStartup)
+        return; // no splash box of its own
+    showQuestionAlert(getApplicationName().text(), "OK", nullptr);
+}
+
+void UApplication::closeSplash()
+{
+    if (splash) {
+        splash->release();
+        splash = nullptr;
+    }
+}
+
+void UApplication::setSplashText(const char* text)
+{
+    if (!splash || !text || !*text)
+        return;
+    if (UController* c = UController::getInstance())
+        c->yield();
+}
+
+bool UApplication::openDocument(const FPath&, CmObject*) { return false; }
+
+bool UApplication::openDocuments(const std::vector<const FPath*>& paths)
+{
+    bool any = false;
+    for (const FPath* path : paths)
+        if (path && openDocument(*path))
+            any = true;
+    return any;
+}
+
+bool UApplication::openDocumentByText(const char* text)
+{
+    FNPath path(text ? text : "", kPathFile);
+    return openDocument(path);
+}
+
+bool UApplication::handleKey(const UKeyCode&)
+{
+    // The main menu bar's shortcuts: the menu layer answers them once it exists.
+    return false;
+}
+
+int32_t UApplication::notify(FMessage& message)
+{
+    if (message.isNamed("MenuSelect")) {
+        const int64_t tag = message.getIntAttribute("Tag");
+        if (tag == kCommandQuit) {
+            if (canQuit())
+                if (UController* c = UController::getInstance())
+                    c->requestQuit();
+            return 1;
+        }
+        if (tag == kCommandAbout) {
+            showAbout(false);
+            return 1;
+        }
+        return 0;
+    }
+    if (message.isNamed("MenuCanSelect")) {
+        const int64_t tag = message.getIntAttribute("Tag");
+        return tag == kCommandQuit || tag == kCommandAbout ? 1 : 0;
+    }
+    if (message.isNamed("AppStartedTwice")) {
+        // The second start's command line: trimmed, without its quotes.
+        std::string text;
+        if (const char* s = message.getStringAttribute("CommandLine"))
+            text = s;
+        else if (CmObject* o = message.getObjectAttribute("CommandLine"); o && o->isTypeOf("CmString"))
+            text = static_cast<CmString*>(o)->text();
+        std::string unquoted;
+        for (char ch : text)
+            if (ch != '"')
+                unquoted += ch;
+        const size_t first = unquoted.find_first_not_of(" \t\r\n");
+        const size_t last = unquoted.find_last_not_of(" \t\r\n");
+        unquoted = first == std::string::npos ? std::string() : unquoted.substr(first, last - first + 1);
+        UController* c = UController::getInstance();
+        if (c && c->getMode() == UController::kFrameMode && c->getFrameWindowHandle()) {
+            platform::showWindow(c->getFrameWindowHandle(), platform::SW_RESTORE);
+            platform::setActiveWindow(c->getFrameWindowHandle());
+        }
+        openDocumentByText(unquoted.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// ---- the application of a GUI inside a host -----------------------------------------------
+
+UPluginApplication::UPluginApplication(const char* name) : UApplication(UController::kHostedMode, name, false) {}
+
+UPluginApplication::~UPluginApplication()
+{
+    if (FDefaultPool* pool = getDefaultPool()) {
+        pool->save();
+        pool->clear();
+    }
+}
+
+bool UPluginApplication::runPreInitializers()
+{
+    const bool result = UApplication::runPreInitializers();
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->loadFromFile();
+    return result;
+}
+
+bool UPluginApplication::waitForSkin()
+{
+    UApplication::waitForSkin();
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->load();
+    return true;
+}
+
+bool UPluginApplication::startPlugin()
+{
+    createSchemes();
+    runPreInitializers();
+    if (stopped) {
+        dropStartupLists();
+        return false;
+    }
+    FInitializer::runAll();
+    // The host runs the loop: the controller knows the application as its main object.
+    if (UController* c = UController::getInstance())
+        c->setMainObject(this);
+    waitForSkin();
+    return true;
+}
