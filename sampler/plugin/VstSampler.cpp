@@ -261,15 +261,16 @@ void VstSampler::releaseContents()
     editPatch = nullptr;
     editZone = nullptr;
     audioEpoch.synchronize();
-    // The zones go back to the pool before the pool goes.
-    root.reset();
-    dropTemplateZone();
-    globalSends.reset();
-    VstSamplesPoolMock::destroyPool(samplesPool);
+    // The voices give back the zones they hold and their key maps go before
+    // the zones do; the zones go back to the pool before the pool goes.
     if (voices)
         voices->killAllVoices();
     samplerVoices = nullptr;
     voices.reset();
+    root.reset();
+    dropTemplateZone();
+    globalSends.reset();
+    VstSamplesPoolMock::destroyPool(samplesPool);
 }
 
 ISamplerVoiceHost* VstSampler::getVoiceHost() const

@@ -1,8 +1,8 @@
 // MIDI from a host and notes from the editor reach the voice allocator of
-// the built Tessel.so. Its parts have no zones yet (programs with zones come
-// with the program tree), so notes are held but start no voice. The test looks at the allocator of the loaded
-// instance through its record (the module and this test are built from the
-// same sources, so the layouts agree).
+// the built Tessel.so. No program here holds zones, so notes are held but
+// start no voice. The test looks at the allocator of the loaded instance
+// through its record (the module and this test are built from the same
+// sources, so the layouts agree).
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,196 @@
+// The built Tessel.so plays: a program with one zone on a generated sine,
+// handed to the module as a host does (a program chunk), sounds through our
+// test host when MIDI notes arrive.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/TempHome.h"
+#include "PluginTestSupport.h"
+
+namespace {
+
+using namespace plugintest;
+
+constexpr int32_t kFrames = 20000; // inside what is preloaded into memory
+constexpr double kPeriod = 100.0;
+constexpr int32_t kBlock = 512;
+// The voices add a tiny offset against denormals; below this is silence.
+constexpr float kQuiet = 1e-8f;
+
+double sineAt(int64_t frame)
+{
+    return std::lround(std::sin(2.0 * M_PI * double(frame) / kPeriod) * 16000.0) / 32768.0;
+}
+
+void writeSine(const std::filesystem::path& path)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
+    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
+    std::fwrite("RIFF", 1, 4, out);
+    put32(36 + kFrames * 2);
+    std::fwrite("WAVEfmt ", 1, 8, out);
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(44100);
+    put32(44100 * 2);
+    put16(2);
+    put16(16);
+    std::fwrite("data", 1, 4, out);
+    put32(kFrames * 2);
+    for (int32_t f = 0; f < kFrames; ++f)
+        put16(uint16_t(int16_t(std::lround(sineAt(f) * 32768.0))));
+    std::fclose(out);
+}
+
+// Zero crossings upward: the mean period in frames.
+double measurePeriod(const std::vector<float>& signal)
+{
+    int32_t first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < signal.size(); ++i)
+        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+            if (first < 0)
+                first = int32_t(i);
+            last = int32_t(i);
+            ++count;
+        }
+    return count > 1 ? double(last - first) / (count - 1) : 0.0;
+}
+
+class TesselPlaysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+        writeSine(wave);
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(44100.0f, kBlock);
+        const std::vector<uint8_t>& bytes = program(wave);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(bytes.size()), chunk.data()), 1);
+        waitUntilPlayable();
+    }
+
+    // Program 0 of a sampler made here, with one plain zone over every key:
+    // no envelope, filter or velocity response, root key 60.
+    const std::vector<uint8_t>& program(const std::filesystem::path& wave)
+    {
+        VstSamplerEdit maker(quietHost);
+        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        VstSamplerPatch* patch = maker.getProgramPatch(0);
+        VstSample* zone = maker.getSamplesPool()->newSample(patch);
+        VstPath path(wave.c_str());
+        zone->setPath(&path);
+        zone->setKeyRange(0, 127);
+        zone->rootKey = 60;
+        zone->velocityAmount = 0.0f;
+        zone->ampEnvelopeOn = 0;
+        zone->filterOn = 0;
+        EXPECT_TRUE(patch->addSample(zone));
+        maker.loadPlayedPrograms();
+        void* data = nullptr;
+        const int32_t size = maker.getChunk(&data, true);
+        EXPECT_GT(size, 0);
+        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        return chunk;
+    }
+
+    // The sample is read into memory by the streaming thread: notes find it
+    // there shortly after the program is loaded.
+    void waitUntilPlayable()
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::vector<float> out = play(60, 2);
+            int32_t silent = 0;
+            for (float v : out)
+                silent += std::fabs(v) <= kQuiet;
+            if (silent < 100) // only the zero crossings of the sine
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "the zone never played";
+    }
+
+    // Plays `key` from the start of a block for `blocks` blocks and ends it;
+    // answers the first output. A note-off at `offFrame` of the last block
+    // when given.
+    std::vector<float> play(int32_t key, int32_t blocks, int32_t offFrame = -1)
+    {
+        std::vector<float> left;
+        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        for (int32_t b = 0; b < blocks; ++b) {
+            if (b == blocks - 1 && offFrame >= 0)
+                host.sendMidi({{offFrame, 0x80, uint8_t(key), 0}});
+            host.render(kBlock);
+            left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        // Ended, then blocks until the voice has gone quiet.
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int32_t b = 0; b < 100 && !silentBlock(); ++b) {
+        }
+        return left;
+    }
+
+    bool silentBlock()
+    {
+        host.render(kBlock);
+        for (const auto& channel : host.outputs())
+            for (float v : channel)
+                if (std::fabs(v) > kQuiet)
+                    return false;
+        return true;
+    }
+
+    testsupport::TempHome home;
+    VstTestHost host;
+    std::vector<uint8_t> chunk;
+};
+
+} // namespace
+
+TEST_F(TesselPlaysTest, RootKeyPlaysTheFileTimesTheGain)
+{
+    const std::vector<float> out = play(60, 8);
+    // Channel level 1 and master 1; the centre pan halves each side.
+    const double gain = 0.5;
+    int32_t mismatches = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        mismatches += std::fabs(out[i] - gain * sineAt(int64_t(i))) > 1e-5;
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(TesselPlaysTest, AnOctaveUpPlaysAtTwiceTheRate)
+{
+    EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod, 0.05);
+    EXPECT_NEAR(measurePeriod(play(72, 8)), kPeriod / 2.0, 0.05);
+    EXPECT_NEAR(measurePeriod(play(48, 8)), kPeriod * 2.0, 0.1);
+}
+
+TEST_F(TesselPlaysTest, ANoteOffInsideTheBlockReleasesAtItsFrame)
+{
+    const std::vector<float> held = play(60, 2);
+    const std::vector<float> released = play(60, 2, 100);
+    ASSERT_EQ(held.size(), released.size());
+    for (size_t i = 0; i < kBlock + 100; ++i)
+        ASSERT_NEAR(held[i], released[i], 1e-6) << i;
+    int32_t differing = 0;
+    for (size_t i = kBlock + 100; i < held.size(); ++i)
+        differing += std::fabs(held[i] - released[i]) > 1e-4;
+    EXPECT_GT(differing, 300) << "from frame 100 of the block on, the release is heard";
+}
