@@ -305,12 +305,14 @@ TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    UController::setApplicationName("TwiceTest");
-    std::string frameClass = std::string("TwiceTest") + "FrameWindowClass";
+    // The selection lives on the X server, which other test programs share:
+    // the name is this process's own.
+    const std::string name = "TwiceTest" + std::to_string(getpid());
+    UController::setApplicationName(name.c_str());
+    std::string frameClass = name + "FrameWindowClass";
     platform::registerClass({"Catcher", catcher, 0, 0xFFFFFFFF});
     platform::WindowHandle first = platform::createWindow("Catcher", "", 0, 0, {0, 0, 10, 10}, nullptr);
     uintptr_t other = 0;
-    // The selection lives on the X server: make this run's name unique.
     ASSERT_TRUE(platform::claimInstance(frameClass, first, other));
     EXPECT_FALSE(controller->startup("--open song.fxb"));
     for (int i = 0; i < 300 && events.empty(); ++i) { // the X server may be slow on a loaded machine
