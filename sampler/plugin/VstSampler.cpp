@@ -1,5 +1,6 @@
 #include "sampler/plugin/VstSampler.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -10,7 +11,9 @@
 
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/kernels/ISamplerVoiceHost.h"
 #include "sampler/kernels/VstSamplerVoices.h"
@@ -41,7 +44,6 @@ int64_t nowMs()
 class VstSampler::VoiceHost final : public ISamplerVoiceHost
 {
 public:
-    explicit VoiceHost(VstSampler& owner) : sampler(owner) {}
 
     int32_t getOutputChannelCount() override { return sampler.cEffect.numOutputs; }
     bool isMonoOutput(int32_t index) override
@@ -66,9 +68,53 @@ public:
     }
     int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
 
+    // Audio thread (note start). The groups belong to the program slot, so
+    // voices of a program replaced while they sound still count against the
+    // slot's limits until they end, and no group goes away under a voice.
+    VoiceGroup* getVoiceGroup(VstPatchNode* program, int32_t group) override
+    {
+        if (!program || group < 0 || group >= VstSamplerPatch::kVoiceGroups)
+            return nullptr;
+        for (int32_t p = 0; p < kNumPrograms; ++p) {
+            VstSamplerPatch* patch = sampler.getProgramPatch(p);
+            if (!patch || static_cast<VstPatchNode*>(patch) != program)
+                continue;
+            VoiceGroup* target = groups[size_t(p * VstSamplerPatch::kVoiceGroups + group)].get();
+            target->setLimit(std::max(1, patch->getVoiceLimitNow(group)));
+            target->setMode(patch->getStealModeNow(group));
+            return target;
+        }
+        return nullptr;
+    }
+
+    // Audio thread, after every voice has been freed: the groups are empty
+    // and the pool's nodes are linked in order again.
+    void resetGroups()
+    {
+        for (auto& target : groups)
+            target->clear();
+        nodes.reset();
+    }
+
+    Voicer* voicer = nullptr;
+    // Set by resume once the voices are told to stop; the next block resets the groups.
+    std::atomic<bool> groupResetPending{false};
+
 private:
     static bool valid(int32_t part) { return part >= 0 && part < kNumChannels; }
     VstSampler& sampler;
+    VoiceNodePool nodes;
+    std::unique_ptr<VoiceGroup> groups[size_t(kNumPrograms * VstSamplerPatch::kVoiceGroups)];
+
+public:
+    // Groups draw on one pool of nodes; a program sets its limits and stealing modes.
+    explicit VoiceHost(VstSampler& owner) : sampler(owner)
+    {
+        for (auto& target : groups) {
+            target = std::make_unique<VoiceGroup>(&nodes, 16);
+            target->setMode(VoiceGroup::kQuietest);
+        }
+    }
 };
 
 VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParameters)
@@ -88,7 +134,6 @@ VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParam
     }
     setNumInputs(0);
     setNumOutputs(6 * surroundOutputs + 2 * stereoOutputs + monoOutputs);
-    voiceHost = std::make_unique<VoiceHost>(*this);
 }
 
 VstSampler::~VstSampler()
@@ -243,13 +288,50 @@ void VstSampler::resetPrograms()
         channelNameReported[c] = false;
     }
     editPatch = getProgramPatch(0);
-    if (voices)
-        voices->killAllVoices();
-    samplerVoices = nullptr;
-    auto made = makeVoices();
+    // A receiving sampler is what a musician expects of a fresh instance:
+    // without it assigned controllers would do nothing.
+    optionFlags.store(1 | kReceiveMidiController, std::memory_order_relaxed);
+
+    // The new allocator is built beside the running one and handed to the
+    // audio thread with one pointer swap; the old one goes once no block uses it.
+    auto host = std::make_unique<VoiceHost>(*this);
+    auto made = makeVoices(host.get(), readMaxVoices());
+    VstSettingsGroup general(kGeneralGroup);
+    int32_t curve = 3;
+    general.findInt("Midi Volume Curve", curve);
+    made->setVolumeCurve(curve);
+    int32_t ignoreProgramChange = 0;
+    general.findInt("Ignore Midi Program Change", ignoreProgramChange);
+    made->setIgnoreProgramChange(ignoreProgramChange != 0);
+    if (ignoreProgramChange != 0)
+        optionFlags.fetch_or(0x40, std::memory_order_relaxed);
+    host->voicer = made.get();
+    std::unique_ptr<Voicer> oldVoices = std::move(voices);
+    std::unique_ptr<VoiceHost> oldHost = std::move(voiceHost);
+    VstSamplerVoices* oldSamplerVoices = samplerVoices;
     samplerVoices = made.get();
     voices = std::move(made);
+    voiceHost = std::move(host);
+    liveVoices.store(voiceHost.get(), std::memory_order_release);
+    if (oldVoices) {
+        audioEpoch.synchronize();
+        // Nothing renders the old allocator any more: its voices stop here
+        // and leave the old groups, which nothing else reaches.
+        oldVoices->killAllVoices();
+        if (oldSamplerVoices)
+            oldSamplerVoices->collectRetiredZones();
+        oldVoices.reset();
+    }
+    oldHost.reset();
     applyAllChannels();
+}
+
+int32_t VstSampler::readMaxVoices()
+{
+    int32_t count = kDefaultVoiceCount;
+    if (!VstSettingsGroup(kGeneralGroup).findInt("Max Voices", count) || count < 1 || count > kMaxVoiceCount)
+        count = kDefaultVoiceCount;
+    return count;
 }
 
 void VstSampler::releaseContents()
@@ -260,13 +342,18 @@ void VstSampler::releaseContents()
         program.store(nullptr, std::memory_order_release);
     editPatch = nullptr;
     editZone = nullptr;
+    liveVoices.store(nullptr, std::memory_order_release);
     audioEpoch.synchronize();
-    // The voices give back the zones they hold and their key maps go before
-    // the zones do; the zones go back to the pool before the pool goes.
-    if (voices)
+    if (voices) {
+        VstSettingsGroup(kGeneralGroup).setInt("Max Voices", voices->getVoiceCount());
         voices->killAllVoices();
+    }
+    // The voices give back the zones they hold, and their key maps and groups
+    // go, while zones and groups still exist; the zones go back to the pool
+    // before the pool goes.
     samplerVoices = nullptr;
     voices.reset();
+    voiceHost.reset();
     root.reset();
     dropTemplateZone();
     globalSends.reset();
@@ -298,7 +385,10 @@ void VstSampler::resume()
 {
     wantEvents(1);
     if (voices) {
-        voices->postKillAllVoices();
+        // The groups' nodes are reset once the voices are gone, in the same
+        // block that frees them; without the stop posted the groups stay.
+        if (voices->postKillAllVoices() && voiceHost)
+            voiceHost->groupResetPending.store(true, std::memory_order_release);
         voices->postAllNotesOff();
     }
     noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
@@ -330,11 +420,17 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     const uint32_t pedal = pendingPedal.exchange(0, std::memory_order_acq_rel);
     const uint32_t write = noteQueueWrite.load(std::memory_order_acquire);
     uint32_t read = noteQueueRead.load(std::memory_order_relaxed);
-    Voicer* voicer = voices.get();
+    VoiceHost* live = liveVoices.load(std::memory_order_acquire);
+    Voicer* voicer = live ? live->voicer : nullptr;
     if (voicer) {
         voicer->enterBlock();
+        // Taken before the posted commands, so the stop that resume posted
+        // ahead of the request is among those applied here.
+        const bool resetGroups = live->groupResetPending.exchange(false, std::memory_order_acq_rel);
         // What other threads posted (suspend, resume) comes before this block's notes.
         voicer->applyPending();
+        if (resetGroups)
+            live->resetGroups();
         // A pedal for a channel out of range is refused here: the sampler's
         // voices would take it as channel 0.
         if ((pedal & 0x80000000u) && Voicer::validChannel(int32_t((pedal >> 8) & 0xFF))) {
@@ -373,8 +469,12 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
     noteAudioThread();
     timeInfo = getTimeInfo(vst::kVstTempoValid);
-    if (events && voices)
-        voices->processEvents(events);
+    // Inside the epoch too: the allocator may be replaced from another thread.
+    audioEpoch.enter();
+    VoiceHost* live = liveVoices.load(std::memory_order_acquire);
+    if (events && live && live->voicer)
+        live->voicer->processEvents(events);
+    audioEpoch.leave();
     return 1;
 }
 

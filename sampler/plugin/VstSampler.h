@@ -243,8 +243,12 @@ protected:
     void makeTemplateZone();
     void dropTemplateZone();
     // The allocator, whose controller handling ends in applyMidiController.
-    std::unique_ptr<VstSamplerVoices> makeVoices();
+    std::unique_ptr<VstSamplerVoices> makeVoices(ISamplerVoiceHost* host, int32_t voiceCount);
     ISamplerVoiceHost* getVoiceHost() const;
+    // The "General" settings the voices are made with.
+    static constexpr const char* kGeneralGroup = "General";
+    static constexpr int32_t kMaxVoiceCount = 1024;
+    static int32_t readMaxVoices();
 
     virtual bool setOutputConfiguration();
     virtual bool resetAll();
@@ -277,9 +281,13 @@ protected:
     // Pending pedal packed into one word: bit 31 pending, bit 16 on, bits 8-15 channel, bits 0-7 kind.
     std::atomic<uint32_t> pendingPedal{0};
 
-    // What the voices read of the plug-in; made with the plug-in.
+    // What the voices read of the plug-in, with the voice groups of the 128
+    // programs; made with each allocator, so an allocator replaced while the
+    // audio thread runs takes its groups and node pool along.
     class VoiceHost;
     std::unique_ptr<VoiceHost> voiceHost;
+    // The allocator and host the audio thread uses; swapped as one pointer.
+    std::atomic<VoiceHost*> liveVoices{nullptr};
     // `voices` as the sampler's voices; set up again when the host changes
     // the rate or block size.
     VstSamplerVoices* samplerVoices = nullptr;

@@ -490,6 +490,8 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         std::memcpy(channelRecords, global.channelRecords, sizeof channelRecords);
     editChannel = global.editChannel;
     optionFlags = global.optionFlags;
+    if (samplerVoices)
+        samplerVoices->setIgnoreProgramChange((global.optionFlags & 0x40) != 0);
     tuningOffset = global.tuningOffset;
     masterGain = global.masterGain;
     preloadSeconds = global.preloadSeconds;

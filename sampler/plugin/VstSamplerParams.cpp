@@ -103,9 +103,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<VstSamplerVoices> VstSampler::makeVoices()
+std::unique_ptr<VstSamplerVoices> VstSampler::makeVoices(ISamplerVoiceHost* host, int32_t voiceCount)
 {
-    return std::make_unique<ControllerVoicer>(this, getVoiceHost(), samplesPool, kDefaultVoiceCount);
+    return std::make_unique<ControllerVoicer>(this, host, samplesPool, voiceCount);
 }
 
 std::string VstSampler::controllerFilePath()

@@ -1,5 +1,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -617,8 +619,22 @@ bool VstSamplerPatch::setVoiceLimit(int32_t group, int32_t limit)
 {
     if (group < 0 || group >= kVoiceGroups)
         return false;
-    polyphony[group] = limit;
+    std::atomic_ref<int32_t>(polyphony[group]).store(limit, std::memory_order_relaxed);
     return true;
+}
+
+int32_t VstSamplerPatch::getVoiceLimitNow(int32_t group) const
+{
+    if (group < 0 || group >= kVoiceGroups)
+        return 0;
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(polyphony[group])).load(std::memory_order_relaxed);
+}
+
+int32_t VstSamplerPatch::getStealModeNow(int32_t group) const
+{
+    if (group < 0 || group >= kVoiceGroups)
+        return 0;
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(stealModes[group])).load(std::memory_order_relaxed);
 }
 
 uint32_t VstSamplerPatch::getOutputChannelCount() const

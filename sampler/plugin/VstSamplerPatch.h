@@ -126,6 +126,9 @@ public:
     // ---- What zones ask of the tree ----
     bool getVoiceLimit(int32_t group, int32_t& limit) const override;
     bool setVoiceLimit(int32_t group, int32_t limit) override;
+    // The audio thread's reads of a group's settings while an edit may store them.
+    int32_t getVoiceLimitNow(int32_t group) const;
+    int32_t getStealModeNow(int32_t group) const;
     uint32_t getOutputChannelCount() const override;
     bool hasSampler() const override { return getOutputChannelCount() > 0; }
     // Set on a root: the owning sampler's total output channel count.

@@ -48,6 +48,14 @@ public:
     int64_t strangers = 0;
 };
 
+// Resets its programs, and so replaces its voice allocator, on request.
+class ResettingSampler : public VstSamplerEdit
+{
+public:
+    using VstSamplerEdit::VstSamplerEdit;
+    using VstSamplerEdit::resetPrograms;
+};
+
 } // namespace
 
 TEST(HandOverStress, PreviewBuffersComeAndGoWhileBlocksMix)
@@ -128,5 +136,45 @@ TEST(HandOverStress, ProgramsReplacedByChunksWhileBlocksRead)
     audio.join();
     EXPECT_GT(sampler.seen, 0);
     EXPECT_EQ(sampler.strangers, 0) << "every zone read belonged to the program that held it";
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
+TEST(HandOverStress, AllocatorReplacedWhileBlocksPlayNotes)
+{
+    testsupport::TempHome home;
+    ResettingSampler sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        vst::VstMidiEvent note{};
+        note.type = vst::kVstMidiType;
+        note.byteSize = int32_t(sizeof note);
+        vst::VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
+        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            note.midiData[0] = char(i % 2 ? 0x80 : 0x90);
+            note.midiData[1] = char(40 + i % 30);
+            note.midiData[2] = 100;
+            sampler.processEvents(&list);
+            sampler.processReplacing(nullptr, outputs.data(), 32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int32_t round = 0; round < 10; ++round) {
+        const int64_t before = blocks.load();
+        sampler.resetPrograms();
+        while (blocks.load() < before + 2)
+            std::this_thread::yield();
+        EXPECT_NE(sampler.getVoicer(), nullptr);
+    }
+    done = true;
+    audio.join();
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }

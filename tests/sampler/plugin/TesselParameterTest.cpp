@@ -620,6 +620,8 @@ TEST_F(TesselParameterTest, ControllerDrivesItsParameterOnTheChannelsProgram)
     const float otherCutoff = other->getParameter(7);
 
     ASSERT_EQ(zone->getParameter(7), 1.0f);
+    EXPECT_TRUE(sampler->receivesMidiControllers()) << "a fresh sampler takes controllers";
+    sampler->setReceiveMidiControllers(false);
     sendFromAudioThread({{0xB2, 74, 32}});
     idle();
     EXPECT_EQ(zone->getParameter(7), 1.0f) << "controllers drive parameters only when the option is on";
