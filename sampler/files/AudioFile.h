@@ -105,6 +105,19 @@ public:
     // One channel into `frames` floats.
     virtual int32_t readFloatChannel(int32_t frames, float* buffer, int32_t channel);
 
+    // Waveform overview bytes: per point the largest value (0..255 for 0..+1)
+    // and the magnitude of the smallest (0..255 for 0..-1). A channel number
+    // fills one row of `points` bytes; a negative channel fills every channel,
+    // one row after the other. The rows come from the peak file
+    // "Images/<name>.peak" beside the sample when it is current, else they are
+    // scanned and the peak file is (re)written. The file must be open for reading.
+    bool readPeaks(uint8_t* maxima, uint8_t* minima, int32_t points, int32_t channel);
+    // The scan behind it: channel -1 on a file of two or more channels scans
+    // the mean of the channels; another negative channel reads channel 0.
+    bool computePeaks(uint8_t* maxima, uint8_t* minima, int32_t points, int32_t framesPerPoint, int32_t channel);
+    // The peak file that belongs to the sample; false when the folder "Images" cannot be made.
+    bool getPeakFilePath(VstPath& peakPath) const;
+
     virtual int32_t getFormatValue() const { return fileType; }
     virtual int32_t getFormatValue2() const { return reservedValue; }
     virtual int32_t getFormatValue3() const { return handler ? sampleKind : kKindSigned; }

@@ -1,0 +1,31 @@
+#pragma once
+// The waveform overview of one sample for the sound editor: per point the
+// largest positive and the largest negative value as bytes. Drawing it
+// belongs to the editor's wave view.
+
+#include <cstdint>
+
+class AudioFile;
+class VstPath;
+
+class WaveOverview
+{
+public:
+    static constexpr int32_t kMaxPoints = 16383;
+
+    WaveOverview() = default;
+    WaveOverview(const WaveOverview&) = delete;
+    WaveOverview& operator=(const WaveOverview&) = delete;
+    ~WaveOverview() { clear(); }
+
+    bool load(const VstPath& path, int32_t channel, int32_t framesPerPoint);
+    bool compute(AudioFile& file, int32_t channel, int32_t framesPerPoint);
+    void clear();
+
+    uint8_t* maxima = nullptr;
+    uint8_t* minima = nullptr;
+    int32_t points = 0;
+    int32_t framesPerPoint = 16;
+    int32_t sampleRate = 44100;
+    int32_t valid = 0;
+};
