@@ -176,6 +176,9 @@ LResult callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, W
 const Message& currentMessage();
 // Any thread: wakes a waiting getMessage.
 void wakeUp();
+// True when no message, input or paint is queued and no timer runs (test mode:
+// waiting would never end).
+bool nothingPending();
 // Called while getMessage waits (a host's idle in hosted mode, so the host repaints).
 void setWaitHook(std::function<void()> hook);
 
