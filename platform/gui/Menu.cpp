@@ -705,6 +705,20 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
     return result;
 }
 
+bool getMenuItemRect(MenuHandle menu, int32_t position, IRect& screen)
+{
+    if (!tracking)
+        return false;
+    for (auto& l : tracking->levels)
+        if (l->menu == menu && position >= 0 && size_t(position) < l->rects.size()) {
+            const IRect& r = l->rects[size_t(position)];
+            IPoint tl = clientToScreen(l->window, {r.left, r.top});
+            screen = {tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
+            return true;
+        }
+    return false;
+}
+
 WindowHandle trackedMenuWindow() { return tracking && !tracking->levels.empty() ? tracking->levels.back()->window : nullptr; }
 bool isTrackingMenu() { return tracking != nullptr; }
 

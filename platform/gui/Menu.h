@@ -66,6 +66,8 @@ bool setMenuDefaultItem(MenuHandle menu, int32_t position);
 // otherwise it is posted to the owner as WM_COMMAND and the answer is non-zero
 // when one was chosen. The secondary button chooses too with TPM_RIGHTBUTTON.
 uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHandle owner);
+// While the menu shows: an entry's rectangle on the screen.
+bool getMenuItemRect(MenuHandle menu, int32_t position, IRect& screen);
 // The pop-up window of the innermost menu being tracked (null when none): tests, tooltips.
 WindowHandle trackedMenuWindow();
 bool isTrackingMenu();
