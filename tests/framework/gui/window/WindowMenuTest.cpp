@@ -1,0 +1,136 @@
+// The windows' system menu with its opacity levels, and their tooltips.
+
+#include <gtest/gtest.h>
+
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UView.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Menu.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+// Before anything asks fontconfig (the menus measure their text): only the fonts our config lists.
+const bool kPinnedFonts = [] {
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    return true;
+}();
+
+class WindowMenus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setTestMode(true);
+        controller = new UController(1);
+    }
+    void TearDown() override
+    {
+        delete controller;
+        platform::resetWindowSystem();
+        platform::setTestMode(false);
+    }
+    void pump()
+    {
+        platform::Message m;
+        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+            controller->processMessage();
+    }
+    void key(int32_t vk)
+    {
+        platform::injectKey(vk, true);
+        platform::injectKey(vk, false);
+    }
+    void openSystemMenu()
+    {
+        platform::injectKey(platform::VK_MENU, true);
+        key(platform::VK_SPACE);
+        platform::injectKey(platform::VK_MENU, false);
+    }
+    testsupport::TempHome home;
+    UController* controller = nullptr;
+};
+
+TEST_F(WindowMenus, OpacityLevelsOfTheSystemMenuSetTheOpacity)
+{
+    auto* w = new UWindow(URect(20, 40, 220, 140), UWindow::kTitle | UWindow::kMenu | UWindow::kTransparent,
+                          FString("w"));
+    w->show();
+    platform::MenuHandle system = platform::getSystemMenu(w->getHandle());
+    // The standard entries, a separator and the submenu.
+    const int32_t count = platform::getMenuItemCount(system);
+    platform::MenuItemInfo opacity;
+    ASSERT_TRUE(platform::getMenuItemInfo(system, count - 1, opacity));
+    EXPECT_EQ(opacity.text, "Opacity");
+    ASSERT_EQ(platform::getMenuItemCount(opacity.subMenu), 10);
+    platform::MenuItemInfo level;
+    ASSERT_TRUE(platform::getMenuItemInfo(opacity.subMenu, 9, level));
+    EXPECT_EQ(level.text, "10 %");
+    EXPECT_EQ(level.id, 109u);
+
+    openSystemMenu();
+    key(platform::VK_UP); // the last entry: Opacity
+    key(platform::VK_RIGHT);
+    for (int i = 0; i < 5; ++i)
+        key(platform::VK_DOWN); // 100 % .. 50 %
+    key(platform::VK_RETURN);
+    pump();
+    EXPECT_FLOAT_EQ(w->getTransparency(), 0.5f);
+    EXPECT_FLOAT_EQ(platform::getWindowOpacity(w->getHandle()), 0.5f);
+    w->close();
+}
+
+TEST_F(WindowMenus, OnlyTransparentWindowsWithASystemMenuGetTheLevels)
+{
+    auto* plain = new UWindow(URect(20, 40, 220, 140), UWindow::kTitle | UWindow::kMenu, FString("plain"));
+    plain->show();
+    EXPECT_FALSE(plain->addOpacityMenu());
+    platform::MenuHandle system = platform::getSystemMenu(plain->getHandle());
+    platform::MenuItemInfo last;
+    ASSERT_TRUE(platform::getMenuItemInfo(system, platform::getMenuItemCount(system) - 1, last));
+    EXPECT_EQ(last.subMenu, nullptr);
+    plain->close();
+}
+
+TEST_F(WindowMenus, AViewsTooltipShowsAfterTheRestOverItAndGoesWhenTheMouseLeaves)
+{
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle, FString("w"));
+    auto* knob = new UView(URect(50, 50, 90, 90), FString("knob"));
+    w->addView(knob);
+    w->show();
+    pump();
+    ASSERT_TRUE(w->addToolTip(knob, FString("Cutoff")));
+    platform::ToolTipHandle tip = w->getToolTipControl();
+    ASSERT_TRUE(platform::hasTool(tip, uintptr_t(knob)));
+
+    platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {60, 60}));
+    pump();
+    EXPECT_EQ(platform::toolTipWindow(tip), nullptr);
+    platform::advanceClock(platform::kToolTipInitialDelay);
+    pump();
+    ASSERT_NE(platform::toolTipWindow(tip), nullptr);
+    platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {150, 150}));
+    pump();
+    EXPECT_EQ(platform::toolTipWindow(tip), nullptr);
+
+    // Switched off, the window shows no tip.
+    w->activateToolTips(false);
+    platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {60, 60}));
+    pump();
+    platform::advanceClock(platform::kToolTipInitialDelay * 2);
+    pump();
+    EXPECT_EQ(platform::toolTipWindow(tip), nullptr);
+    EXPECT_TRUE(w->removeToolTip(knob));
+    EXPECT_FALSE(platform::hasTool(tip, uintptr_t(knob)));
+    w->close();
+}
+
+} // namespace
+
+// Fontconfig and Pango keep their caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
+}
