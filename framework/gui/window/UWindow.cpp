@@ -25,6 +25,9 @@ constexpr const char* kNativeClass = "UWindow";
 constexpr size_t kMaxArranged = 128;
 
 UWindow* exclusiveDrawWindow = nullptr;
+UWindow::ContextMenuHook contextMenuHook = nullptr;
+// The key code of the context-menu key.
+constexpr uint8_t kContextMenuKey = 58;
 // Set for the span of a size message when Shift was held: children follow their parent's minimizing.
 bool allChildren = false;
 // Set while a paint message is handled.
@@ -701,7 +704,8 @@ bool UWindow::onMouseDown(const UPoint& p)
             m.setObjectAttribute("MouseView", found, false);
             m.setObjectAttribute("Position", new UPoint(size.left, size.top), true);
             handled = tellController(m) == 1;
-            // Without a taker the context menu would open here; menus come with the controls.
+            if (!handled)
+                handled = popupContextMenu(found, true);
         }
     } else
         handled = UView::onMouseDown(p);
@@ -766,8 +770,19 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
     return false;
 }
 
+void UWindow::setContextMenuHook(ContextMenuHook hook) { contextMenuHook = hook; }
+
+bool UWindow::popupContextMenu(UView* view, bool atMouse)
+{
+    return contextMenuHook && view ? contextMenuHook(this, view, atMouse) : false;
+}
+
 bool UWindow::onKeyDown(const UKeyCode& key)
 {
+    if (key.code == kContextMenuKey) {
+        UView* f = getFocusView();
+        return popupContextMenu(f ? f : this, false);
+    }
     if (UView* only = onlyBaseView())
         return only->onKeyDown(key);
     return UView::onKeyDown(key);

@@ -198,6 +198,12 @@ public:
     // With "transparent" and "menu": the system menu gets the "Opacity" submenu.
     bool addOpacityMenu();
 
+    // The "Popup Menu" context menu of a view: it lives with the controls above,
+    // which install it at start-up. Answers whether the menu was used.
+    using ContextMenuHook = bool (*)(UWindow* window, UView* view, bool atMouse);
+    static void setContextMenuHook(ContextMenuHook hook);
+    bool popupContextMenu(UView* view, bool atMouse);
+
     // Tooltips: views of this window with their texts.
     bool addToolTip(UView* view, const FString& text);
     bool removeToolTip(UView* view);
