@@ -62,6 +62,8 @@ public:
 
     void setTitle(const char* text);
     const char* getTitle() const { return title.text(); }
+    void setName(const char* text) { name.assign(text ? text : ""); }
+    const char* getName() const { return name.text(); }
     void setMnemonic(int16_t character);
     int16_t getMnemonic() const { return mnemonic; }
     void setHidden(bool state);
