@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UView.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -134,3 +135,84 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
 }
+
+namespace {
+
+// A status line: records the views it is told of.
+class StatusLine : public IToolTipDisplay
+{
+public:
+    std::vector<UView*> shown;
+    int hidden = 0;
+    void showToolTip(UView*, const UPoint&, UView* view) override { shown.push_back(view); }
+    void hideToolTip() override { ++hidden; }
+};
+
+class TipView : public UView
+{
+public:
+    TipView(const URect& r, const char* name, const char* tip) : UView(r, FString(name)) { setTooltip(FString(tip)); }
+};
+
+TEST_F(WindowMenus, TheTipFollowsTheFrontmostViewWithATipUnderTheMouse)
+{
+    UToolTipCollection& tips = UToolTipCollection::instance();
+    StatusLine status;
+    tips.addDisplay(&status);
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle, FString("w"));
+    auto* panel = new TipView(URect(10, 10, 200, 150), "panel", "Panel");
+    auto* knob = new TipView(URect(20, 20, 60, 60), "knob", "Cutoff\nHz");
+    auto* plain = new UView(URect(100, 20, 140, 60), FString("plain"));
+    panel->addView(knob);
+    panel->addView(plain);
+    w->addView(panel);
+    w->show();
+    pump();
+    auto moveTo = [&](int32_t x, int32_t y) {
+        platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {x, y}));
+        pump();
+        controller->onIdle(false); // mouse-over tracking runs when the queue is empty
+        pump();
+    };
+    platform::ToolTipHandle control = w->getToolTipControl();
+
+    moveTo(40, 40); // over the knob, inside the panel
+    EXPECT_EQ(tips.getCurrentView(), knob);
+    ASSERT_NE(w->findToolTip(knob), nullptr);
+    EXPECT_STREQ(w->findToolTip(knob)->text(), "Cutoff,Hz") << "the native tip is one line";
+    moveTo(45, 45); // same view, same text: nothing new
+    EXPECT_EQ(status.shown, std::vector<UView*>{knob});
+    platform::advanceClock(platform::kToolTipInitialDelay);
+    pump();
+    EXPECT_NE(platform::toolTipWindow(control), nullptr);
+
+    moveTo(150, 100); // the panel's own tip
+    EXPECT_EQ(tips.getCurrentView(), panel);
+    EXPECT_EQ(w->findToolTip(knob), nullptr);
+    EXPECT_EQ(status.shown, (std::vector<UView*>{knob, panel}));
+    moveTo(110, 40); // a view without a tip inside the panel: the panel's tip holds
+    EXPECT_EQ(tips.getCurrentView(), panel);
+
+    moveTo(250, 180); // nothing with a tip: the native tip goes, the status line keeps its view
+    EXPECT_EQ(tips.getCurrentView(), nullptr);
+    EXPECT_EQ(w->findToolTip(panel), nullptr);
+    EXPECT_EQ(status.shown.size(), 2u);
+
+    // Without native tips the displays are still told.
+    tips.setOptions(UToolTipCollection::kTellDisplays);
+    moveTo(40, 40);
+    EXPECT_EQ(w->findToolTip(knob), nullptr);
+    EXPECT_EQ(status.shown.back(), knob);
+    tips.setOptions(UToolTipCollection::kShowNative | UToolTipCollection::kTellDisplays);
+
+    // A view that goes takes its tip with it.
+    moveTo(150, 100);
+    ASSERT_EQ(tips.getCurrentView(), panel);
+    panel->hide();
+    EXPECT_EQ(tips.getCurrentView(), nullptr);
+    EXPECT_FALSE(platform::hasTool(control, uintptr_t(panel)));
+    tips.removeDisplay(&status);
+    w->close();
+}
+
+} // namespace
