@@ -658,6 +658,7 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
         return 0;
     }
     setCapture(t.levels.front()->window);
+    const bool grabbed = grabPointer(t.levels.front()->window);
     while (!t.done) {
         Message m;
         if (!peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
@@ -692,6 +693,8 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
         if (!t.done && getCapture() != t.levels.front()->window)
             cancel();
     }
+    if (grabbed)
+        releasePointerGrab();
     closeLevelsAbove(0);
     if (getCapture() && levelOf(getCapture()))
         releaseCapture();

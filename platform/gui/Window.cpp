@@ -1798,6 +1798,32 @@ void applyCursor(WindowObject* w)
 
 } // namespace
 
+bool grabPointer(WindowHandle w)
+{
+    if (!alive(w) || testMode || !dpy)
+        return false;
+    WindowObject* top = topOf(w);
+    if (!top->xwin)
+        return false;
+    // A window just mapped may not be viewable yet.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XSync(dpy, False);
+        if (XGrabPointer(dpy, top->xwin, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+void releasePointerGrab()
+{
+    if (testMode || !dpy)
+        return;
+    XUngrabPointer(dpy, CurrentTime);
+    XFlush(dpy);
+}
+
 void setCursorShape(int32_t identifier)
 {
     System& s = sys();

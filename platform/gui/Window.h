@@ -232,6 +232,11 @@ IPoint getCursorPos();
 // Moves the cursor (test mode: the position the next input starts from).
 void setCursorPos(IPoint screen);
 
+// The pointer held by one of our top-level windows (pop-up menus): presses
+// anywhere on the screen come to the process. Nothing in test mode.
+bool grabPointer(WindowHandle window);
+void releasePointerGrab();
+
 // The mouse cursor shown over every window of the process, by the framework's
 // cursor identifier (0 arrow, 1 wait, 2 text beam, 3 cross, 4 hand, 5 move,
 // 6 horizontal size, 7 vertical size); unknown identifiers show the arrow.
