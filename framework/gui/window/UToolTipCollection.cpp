@@ -4,7 +4,9 @@
 #include <string>
 
 #include "framework/core/CmArray.h"
+#include "framework/foundation/FMessage.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UStringValue.h"
 #include "framework/gui/window/UView.h"
 #include "framework/gui/window/UWindow.h"
 
@@ -120,4 +122,119 @@ void UToolTipCollection::removeDisplay(IToolTipDisplay* display)
     auto it = std::find(displays.begin(), displays.end(), display);
     if (it != displays.end())
         displays.erase(it);
+}
+
+// ---- UToolTipDisplay -------------------------------------------------------------------------
+
+namespace {
+
+// A point in a view's window coordinates made local to the view; false without a native window.
+bool screenToView(UView* view, UPoint& p)
+{
+    UWindow* window = view ? view->getWindow() : nullptr;
+    if (!window || !window->getHandle())
+        return false;
+    platform::IPoint c = platform::screenToClient(window->getHandle(), {p.x, p.y});
+    p = UPoint(c.x, c.y);
+    view->windowToLocal(p);
+    return true;
+}
+
+} // namespace
+
+UToolTipDisplay::UToolTipDisplay() : tipValue(new UStringValue) { UToolTipCollection::instance().addDisplay(this); }
+
+UToolTipDisplay::~UToolTipDisplay()
+{
+    UToolTipCollection::instance().removeDisplay(this);
+    setIdleTracking(false);
+    if (trackedView)
+        trackedView->removeDependent(this);
+    trackedView = nullptr;
+    tipValue->release();
+}
+
+UValue* UToolTipDisplay::getParameter(const char* name)
+{
+    return name && std::string(name) == "tipValue" ? tipValue : nullptr;
+}
+
+void UToolTipDisplay::describeView(const UPoint& local)
+{
+    FString text;
+    if (trackedView)
+        trackedView->getTooltip(text, local);
+    tipValue->setString(text.text());
+}
+
+void UToolTipDisplay::setIdleTracking(bool state)
+{
+    if (state == idleRegistered)
+        return;
+    if (UController* c = UController::getInstance()) {
+        if (state)
+            c->addIdleReceiver(this);
+        else
+            c->removeIdleReceiver(this);
+    }
+    idleRegistered = state;
+}
+
+void UToolTipDisplay::update(CmObject* sender, int32_t code)
+{
+    if (sender && sender == trackedView && code == kDestroyed)
+        hideToolTip();
+    FController::update(sender, code);
+}
+
+int32_t UToolTipDisplay::notify(FMessage& message)
+{
+    if (!message.isNamed("Idle"))
+        return 0;
+    UController* c = UController::getInstance();
+    if (!c)
+        return 1;
+    UPoint now;
+    c->getMousePosition(now);
+    if (now.x != mousePosition.x || now.y != mousePosition.y) {
+        mousePosition = now;
+        UPoint local = now;
+        if (trackedView && screenToView(trackedView, local))
+            describeView(local);
+    }
+    return 1;
+}
+
+void UToolTipDisplay::showToolTip(UView* root, const UPoint& where, UView* view)
+{
+    if (rootFilter && root != rootFilter)
+        return;
+    hideToolTip();
+    trackedView = view;
+    if (view)
+        view->addDependent(this);
+    setIdleTracking(true);
+    // The point in screen coordinates, through the root's window.
+    UPoint screen = where;
+    if (UWindow* window = root ? root->getWindow() : nullptr; window && window->getHandle()) {
+        UPoint inWindow = where;
+        if (root != window)
+            root->localToWindow(inWindow);
+        platform::IPoint s = platform::clientToScreen(window->getHandle(), {inWindow.x, inWindow.y});
+        screen = UPoint(s.x, s.y);
+    }
+    mousePosition = screen;
+    UPoint local = screen;
+    if (view && screenToView(view, local))
+        describeView(local);
+}
+
+void UToolTipDisplay::hideToolTip()
+{
+    if (!trackedView)
+        return;
+    trackedView->removeDependent(this);
+    trackedView = nullptr;
+    setIdleTracking(false);
+    tipValue->setString("");
 }

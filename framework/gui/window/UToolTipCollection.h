@@ -9,7 +9,9 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/window/IController.h"
 
+class UStringValue;
 class UView;
 
 class IToolTipDisplay
@@ -57,4 +59,37 @@ private:
     int32_t reserved = 0;
     int32_t options = kShowNative | kTellDisplays;
     std::vector<IToolTipDisplay*> displays;
+};
+
+// A controller that shows the current tip as the string value "tipValue", so a
+// skin can show it in a status line; it follows the mouse over the tracked
+// view while the GUI is idle.
+class UToolTipDisplay : public FController, public IToolTipDisplay
+{
+    CM_DECLARE_CLASS(UToolTipDisplay, FController)
+
+public:
+    UToolTipDisplay();
+    UToolTipDisplay(const UToolTipDisplay&) = delete;
+    ~UToolTipDisplay() override;
+
+    UValue* getParameter(const char* name) override;
+    // The tip value's text becomes the tracked view's tip for the point (in its own coordinates).
+    virtual void describeView(const UPoint& local);
+    void setIdleTracking(bool state);
+    void setRootFilter(UView* root) { rootFilter = root; }
+    UView* getTrackedView() const { return trackedView; }
+    UStringValue* getTipValue() const { return tipValue; }
+
+    void update(CmObject* sender, int32_t code) override;
+    int32_t notify(FMessage& message) override;
+    void showToolTip(UView* root, const UPoint& where, UView* view) override;
+    void hideToolTip() override;
+
+private:
+    UView* rootFilter = nullptr;
+    UStringValue* tipValue = nullptr;
+    UView* trackedView = nullptr;
+    UPoint mousePosition;
+    bool idleRegistered = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UStringValue.h"
 #include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UView.h"
 #include "framework/gui/window/UWindow.h"
@@ -212,6 +213,56 @@ TEST_F(WindowMenus, TheTipFollowsTheFrontmostViewWithATipUnderTheMouse)
     EXPECT_EQ(tips.getCurrentView(), nullptr);
     EXPECT_FALSE(platform::hasTool(control, uintptr_t(panel)));
     tips.removeDisplay(&status);
+    w->close();
+}
+
+// A view whose tip tells where in it the mouse is.
+class Ruler : public UView
+{
+public:
+    Ruler(const URect& r) : UView(r, FString("ruler")) { setTooltip(FString("ruler")); }
+    void getTooltip(FString& out, const UPoint& p) override { out.assign(("x=" + std::to_string(p.x)).c_str()); }
+};
+
+TEST_F(WindowMenus, AStatusLineShowsTheTipAndFollowsTheMouseWhileIdle)
+{
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle, FString("w"));
+    auto* ruler = new Ruler(URect(10, 10, 110, 30));
+    auto* other = new TipView(URect(10, 50, 110, 70), "other", "Other");
+    w->addView(ruler);
+    w->addView(other);
+    w->show();
+    pump();
+    auto* display = new UToolTipDisplay;
+    auto* tip = static_cast<UStringValue*>(display->getParameter("tipValue"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(display->getParameter("other"), nullptr);
+    auto moveTo = [&](int32_t x, int32_t y) {
+        platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {x, y}));
+        pump();
+        controller->onIdle(false);
+        pump();
+    };
+    moveTo(30, 20);
+    EXPECT_STREQ(tip->getString().text(), "x=20");
+    // Within the same view the collection stays quiet; the display follows by itself.
+    moveTo(60, 20);
+    EXPECT_EQ(display->getTrackedView(), ruler);
+    EXPECT_STREQ(tip->getString().text(), "x=50");
+    moveTo(30, 60);
+    EXPECT_STREQ(tip->getString().text(), "Other");
+    // The tracked view going empties the value.
+    w->removeView(other);
+    other->release();
+    EXPECT_EQ(display->getTrackedView(), nullptr);
+    EXPECT_STREQ(tip->getString().text(), "");
+
+    // A display bound to another root ignores this window.
+    UView elsewhere(URect(0, 0, 10, 10), FString("elsewhere"));
+    display->setRootFilter(&elsewhere);
+    moveTo(30, 20);
+    EXPECT_EQ(display->getTrackedView(), nullptr);
+    display->release();
     w->close();
 }
 
