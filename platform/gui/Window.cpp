@@ -22,6 +22,7 @@
 #include <unordered_set>
 
 #include "platform/gui/Keys.h"
+#include "platform/gui/Menu.h"
 
 namespace platform {
 
@@ -979,6 +980,7 @@ bool destroyWindow(WindowHandle w)
         if (!alive(x))
             continue;
         sendMessage(x, WM_NCDESTROY, 0, 0);
+        detail::windowGone(x);
         s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [x](const Timer& t) { return t.window == x; }),
                        s.timers.end());
         removeMessagesFor(x);
@@ -1338,6 +1340,12 @@ bool getMessage(Message& message, WindowHandle w, uint32_t first, uint32_t last)
     }
 }
 
+bool nothingPending()
+{
+    Message m;
+    return sys().timers.empty() && !fetch(m, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 bool waitMessage(uint32_t timeoutMs)
 {
     Message m;
@@ -1436,8 +1444,17 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
         return w->parent ? sendMessage(w->parent, message, wParam, lParam) : 0;
     case WM_NCACTIVATE:
         return 1;
+    case WM_SYSCHAR:
+        // Alt+Space opens the system menu.
+        if (wParam == ' ' && !w->parent)
+            sendMessage(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
+        case SC_KEYMENU:
+            if (lParam == ' ' && (w->style & WS_SYSMENU) && !w->parent)
+                trackSystemMenu(w);
+            break;
         case SC_MINIMIZE:
             showWindow(w, SW_MINIMIZE);
             break;
@@ -1780,6 +1797,32 @@ void applyCursor(WindowObject* w)
 }
 
 } // namespace
+
+bool grabPointer(WindowHandle w)
+{
+    if (!alive(w) || testMode || !dpy)
+        return false;
+    WindowObject* top = topOf(w);
+    if (!top->xwin)
+        return false;
+    // A window just mapped may not be viewable yet.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XSync(dpy, False);
+        if (XGrabPointer(dpy, top->xwin, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+void releasePointerGrab()
+{
+    if (testMode || !dpy)
+        return;
+    XUngrabPointer(dpy, CurrentTime);
+    XFlush(dpy);
+}
 
 void setCursorShape(int32_t identifier)
 {

@@ -176,6 +176,9 @@ LResult callWindowProc(WindowProc proc, WindowHandle window, uint32_t message, W
 const Message& currentMessage();
 // Any thread: wakes a waiting getMessage.
 void wakeUp();
+// True when no message, input or paint is queued and no timer runs (test mode:
+// waiting would never end).
+bool nothingPending();
 // Called while getMessage waits (a host's idle in hosted mode, so the host repaints).
 void setWaitHook(std::function<void()> hook);
 
@@ -228,6 +231,11 @@ int16_t getAsyncKeyState(int32_t virtualKey);
 IPoint getCursorPos();
 // Moves the cursor (test mode: the position the next input starts from).
 void setCursorPos(IPoint screen);
+
+// The pointer held by one of our top-level windows (pop-up menus): presses
+// anywhere on the screen come to the process. Nothing in test mode.
+bool grabPointer(WindowHandle window);
+void releasePointerGrab();
 
 // The mouse cursor shown over every window of the process, by the framework's
 // cursor identifier (0 arrow, 1 wait, 2 text beam, 3 cross, 4 hand, 5 move,

@@ -1,5 +1,8 @@
 #include "framework/gui/window/UApplication.h"
 
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/window/UMenu.h"
+
 #include "framework/core/CmString.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FDefaults.h"
@@ -66,6 +69,11 @@ UApplication::UApplication(int32_t mode, const char* name, bool show) : showFram
 UApplication::~UApplication()
 {
     // The global objects go in the reverse order of their making; the controller last of all.
+    if (fileMenu)
+        fileMenu->release();
+    if (editMenu)
+        editMenu->release();
+    fileMenu = editMenu = nullptr;
     delete controller;
     controller = nullptr;
     dropStartupLists();
@@ -151,7 +159,67 @@ bool UApplication::waitForSkin()
     return true;
 }
 
-CmObject* UApplication::getMenuItem(int32_t) { return nullptr; }
+CmObject* UApplication::createMenuBar()
+{
+    if (fileMenu || editMenu)
+        return nullptr;
+    struct Entry
+    {
+        const char* title;
+        int32_t command;
+        char key;        // with Ctrl; 0 none
+        uint8_t keyCode; // a named key without modifiers
+        int32_t flags;
+    };
+    static constexpr Entry fileEntries[] = {
+        {"New", 1, 'N', 0, 0},    {"Open...", 2, 'O', 0, 0}, {"Close", 3, 'W', 0, 0}, {UMenuItem::kSeparatorTitle, 0, 0, 0, 0},
+        {"Save", 4, 'S', 0, 0},   {"Save As...", 5, 0, 0, 0}, {"Revert", 6, 0, 0, 0}, {UMenuItem::kSeparatorTitle, 0, 0, 0, 0},
+        {"Quit", 7, 'Q', 0, 0}};
+    static constexpr Entry editEntries[] = {
+        {"Undo", 8, 'Z', 0, UMenuItem::kFixedState},
+        {"Redo", 9, 'Y', 0, UMenuItem::kFixedState},
+        {UMenuItem::kSeparatorTitle, 0, 0, 0, 0},
+        {"Cut", 10, 'X', 0, 0},
+        {"Copy", 11, 'C', 0, 0},
+        {"Paste", 12, 'V', 0, 0},
+        {"Delete", 13, 0, 22, 0}, // "Del"
+        {UMenuItem::kSeparatorTitle, 0, 0, 0, 0},
+        {"Select All", 14, 'A', 0, 0},
+        {"Select None", 15, 0, 0, 0}};
+    auto fill = [this](UMenu* menu, const Entry* entries, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const Entry& e = entries[i];
+            const bool separator = std::strcmp(e.title, UMenuItem::kSeparatorTitle) == 0;
+            UCommandMenuItem* item =
+                menu->addItem(separator ? e.title : translateText(e.title), e.command, this, nullptr, e.flags);
+            if (e.key)
+                item->setKey(UKeyCode(uint8_t(e.key), 0, kModifierCtrl));
+            else if (e.keyCode)
+                item->setKey(UKeyCode(0, e.keyCode, 0));
+            if (e.flags & UMenuItem::kFixedState)
+                item->setEnabled(false);
+            if (e.command == kCommandQuit)
+                item->setName("quit item");
+        }
+    };
+    auto* file = new UMenu(translateText("File"));
+    fill(file, fileEntries, std::size(fileEntries));
+    auto* edit = new UMenu(translateText("Edit"), UMenuItem::kStaysEnabled);
+    fill(edit, editEntries, std::size(editEntries));
+    fileMenu = file;
+    editMenu = edit;
+    return nullptr;
+}
+
+CmObject* UApplication::getMenuItem(int32_t command)
+{
+    // 16 lives in the main menu bar's help menu, which the menu bar layer brings.
+    if (command >= 1 && command <= 7 && fileMenu)
+        return static_cast<UMenu*>(fileMenu)->findItem(command);
+    if (command >= 8 && command <= 15 && editMenu)
+        return static_cast<UMenu*>(editMenu)->findItem(command);
+    return nullptr;
+}
 
 const FString& UApplication::getApplicationName() const { return texts().name; }
 

@@ -43,7 +43,8 @@ public:
     virtual void setFlag(bool state) { flag = state; }
     virtual bool getFlag() const { return flag; }
     // The menus come with the menu layer; without it there is no bar to build.
-    virtual CmObject* createMenuBar() { return nullptr; }
+    // Builds the File and Edit menus; the bar that holds them comes with the menu bar layer.
+    virtual CmObject* createMenuBar();
     virtual CmObject* getMenuItem(int32_t command);
     virtual CmObject* getFileMenu() { return fileMenu; }
     virtual CmObject* getEditMenu() { return editMenu; }

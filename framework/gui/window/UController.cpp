@@ -1,4 +1,5 @@
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UToolTipCollection.h"
 
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
@@ -663,6 +664,7 @@ void UController::postNotification(CmObject* receiver, const char* text)
 
 bool UController::runModal(UWindow* window)
 {
+    UToolTipCollection::instance().hideTip();
     if (tracking)
         suspendMouseOver(false);
     if (UWindow* front = desktop->getFrontDocWindow()) {
@@ -736,6 +738,7 @@ void UController::beginModal(UWindow* window)
 {
     if (!window)
         return;
+    UToolTipCollection::instance().hideTip();
     desktop->getPlane(UDesktop::kModalPlane)->addView(window);
     modalWindow = window;
     tracking = false;
@@ -1314,6 +1317,11 @@ bool UController::updateMouseOver(const UPoint& screen)
                                                  : platform::IPoint{screen.x, screen.y};
         return UPoint(c.x, c.y);
     };
+    // The tip follows the mouse over the window in front; elsewhere it goes.
+    if (window && tooltipsEnabled && !(window->getFlags() & UView::kDisabled) && isWindowInFront(window))
+        UToolTipCollection::instance().updateTip(window, toWindow(window));
+    else
+        UToolTipCollection::instance().hideTip();
     if (mouseOverView && mouseOverView->isVisible()) {
         UWindow* owner = mouseOverView->getWindow();
         const UPoint local = owner ? windowPointToView(mouseOverView, toWindow(owner)) : UPoint();
@@ -1422,6 +1430,7 @@ bool UController::dispatchMouseDownAt(const UPoint& screen)
     lastClickPosition = screen;
     if (tracking)
         return true;
+    UToolTipCollection::instance().hideTip();
     UWindow* window = desktop->findWindowAtPoint(screen);
     if (!window)
         return true;

@@ -170,6 +170,9 @@ public:
     // Answers the former state; switching it off evaluates the view under the cursor again.
     bool suspendMouseOver(bool state);
     bool isTracking() const { return tracking; }
+    // Set by a pop-up menu for as long as it runs.
+    void setMenuTracking(bool state) { menuTracking = state; }
+    bool isMenuTracking() const { return menuTracking; }
     UView* getMouseOverView() const { return mouseOverView; }
     bool isDoubleClick();
     bool waitForDrag();
@@ -278,6 +281,7 @@ private:
     bool modalLoop = false;
     bool applicationActive = true;
     bool tracking = false;
+    bool menuTracking = false;
     bool idleBusy = false;
     bool inIdleDispatch = false;
     bool ending = false;

@@ -1,4 +1,5 @@
 #include "framework/gui/window/UView.h"
+#include "framework/gui/window/UToolTipCollection.h"
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ UView::UView(const UView& other)
 
 UView::~UView()
 {
+    UToolTipCollection::instance().viewGone(this);
     for (UView* v : subViews) {
         v->parent = nullptr;
         v->release();
@@ -172,6 +174,8 @@ bool UView::hide()
 {
     if (!(flags & kVisible))
         return true;
+    // Its tip goes while the view still knows its window.
+    UToolTipCollection::instance().viewGone(this);
     if (isAttached())
         removed(parent);
     flags &= ~kVisible;
@@ -271,6 +275,7 @@ bool UView::removeView(UView* view)
     auto it = std::find(subViews.begin(), subViews.end(), view);
     if (!view || it == subViews.end())
         return false;
+    UToolTipCollection::instance().viewGone(view);
     if (isVisible()) {
         view->removed(this);
         invalidateRect(view->size);

@@ -11,9 +11,12 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Menu.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -22,6 +25,9 @@ constexpr const char* kNativeClass = "UWindow";
 constexpr size_t kMaxArranged = 128;
 
 UWindow* exclusiveDrawWindow = nullptr;
+UWindow::ContextMenuHook contextMenuHook = nullptr;
+// The key code of the context-menu key.
+constexpr uint8_t kContextMenuKey = 58;
 // Set for the span of a size message when Shift was held: children follow their parent's minimizing.
 bool allChildren = false;
 // Set while a paint message is handled.
@@ -36,6 +42,8 @@ uint32_t nativeStyle(int32_t style)
         s |= platform::WS_POPUP;
     if (style & UWindow::kSizable)
         s |= platform::WS_THICKFRAME;
+    if (style & UWindow::kMenu)
+        s |= platform::WS_SYSMENU;
     return s;
 }
 
@@ -72,6 +80,8 @@ UWindow::~UWindow()
     // Nothing posted to a window may reach it once it is gone (the desktop goes without destroy).
     if (FMessenger* m = FMessenger::getInstance())
         m->cancelMessages(this);
+    platform::destroyToolTip(toolTipControl);
+    toolTipControl = nullptr;
     if (handle) {
         platform::setUserData(handle, nullptr);
         platform::destroyWindow(handle);
@@ -93,6 +103,9 @@ bool UWindow::createNativeWindow()
     handle = platform::createWindow(kNativeClass, name.text(), ns, 0, outer, nullptr, this);
     if (!handle)
         return false;
+    toolTipControl = platform::createToolTip(handle);
+    platform::activateToolTip(toolTipControl, toolTipsActive);
+    addOpacityMenu();
     readNativeSize();
     // A plain top-level window lives among the documents.
     if (UController* c = controllerInstance())
@@ -691,7 +704,8 @@ bool UWindow::onMouseDown(const UPoint& p)
             m.setObjectAttribute("MouseView", found, false);
             m.setObjectAttribute("Position", new UPoint(size.left, size.top), true);
             handled = tellController(m) == 1;
-            // Without a taker the context menu would open here; menus come with the controls.
+            if (!handled)
+                handled = popupContextMenu(found, true);
         }
     } else
         handled = UView::onMouseDown(p);
@@ -756,8 +770,19 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
     return false;
 }
 
+void UWindow::setContextMenuHook(ContextMenuHook hook) { contextMenuHook = hook; }
+
+bool UWindow::popupContextMenu(UView* view, bool atMouse)
+{
+    return contextMenuHook && view ? contextMenuHook(this, view, atMouse) : false;
+}
+
 bool UWindow::onKeyDown(const UKeyCode& key)
 {
+    if (key.code == kContextMenuKey) {
+        UView* f = getFocusView();
+        return popupContextMenu(f ? f : this, false);
+    }
     if (UView* only = onlyBaseView())
         return only->onKeyDown(key);
     return UView::onKeyDown(key);
@@ -801,6 +826,11 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         return defWindowProc(hwnd, message, wParam, lParam);
     UDesktop* desktop = UDesktop::getInstance();
     w->addRef(); // a handler may close the window
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL && w->toolTipControl) {
+        Message m = currentMessage();
+        m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+        w->relayToolTipEvent(m);
+    }
     LResult result = -1;
     switch (message) {
     case WM_DESTROY:
@@ -1217,16 +1247,50 @@ void UWindow::setTransparency(float value)
         platform::setWindowOpacity(handle, value >= 1.0f ? 1.0f : value);
 }
 
+bool UWindow::addOpacityMenu()
+{
+    if (!handle || !(style & kTransparent) || !(style & kMenu))
+        return false;
+    platform::MenuHandle system = platform::getSystemMenu(handle);
+    platform::MenuHandle levels = platform::createPopupMenu();
+    for (int32_t i = 0; i < 10; ++i) {
+        char title[16];
+        std::snprintf(title, sizeof title, "%d %%", 100 - i * 10);
+        platform::appendMenuItem(levels, uint32_t(100 + i), title);
+    }
+    platform::MenuItemInfo entry;
+    entry.text = translateText("Opacity");
+    entry.subMenu = levels;
+    platform::appendMenuSeparator(system);
+    if (!platform::insertMenuItem(system, -1, entry)) {
+        platform::destroyMenu(levels);
+        return false;
+    }
+    return true;
+}
+
 bool UWindow::addToolTip(UView* view, const FString& text)
 {
     if (!view || (view != this && !containsView(view)))
         return false;
+    bool known = false;
     for (ToolTip& t : toolTips)
         if (t.view == view) {
             t.text = text;
-            return true;
+            known = true;
         }
-    toolTips.push_back({view, text});
+    if (!known)
+        toolTips.push_back({view, text});
+    if (toolTipControl) {
+        // The tool is the view's visible part in window coordinates.
+        URect visible;
+        view->getVisibleRect(visible);
+        UPoint tl(visible.left, visible.top);
+        if (view != this)
+            view->localToWindow(tl);
+        platform::addTool(toolTipControl, uintptr_t(view),
+                          {tl.x, tl.y, tl.x + visible.getWidth(), tl.y + visible.getHeight()}, text.text());
+    }
     return true;
 }
 
@@ -1236,7 +1300,19 @@ bool UWindow::removeToolTip(UView* view)
     if (it == toolTips.end())
         return false;
     toolTips.erase(it);
+    platform::removeTool(toolTipControl, uintptr_t(view));
     return true;
+}
+
+void UWindow::activateToolTips(bool state)
+{
+    toolTipsActive = state;
+    platform::activateToolTip(toolTipControl, state);
+}
+
+void UWindow::relayToolTipEvent(const platform::Message& message)
+{
+    platform::relayToolTipEvent(toolTipControl, message);
 }
 
 const FString* UWindow::findToolTip(UView* view) const

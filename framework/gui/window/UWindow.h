@@ -9,6 +9,7 @@
 #include "framework/gui/draw/UDrawDevice.h"
 #include "framework/gui/window/UView.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/Menu.h"
 
 class FMessage;
 class IController;
@@ -194,12 +195,23 @@ public:
     float getTransparency() const { return opacity; }
     // The system menu's opacity entries 100 to 109 give opacities 1.0 to 0.1.
     static float opacityOfCommand(int32_t command) { return float(1100 - command * 10) / 100.0f; }
+    // With "transparent" and "menu": the system menu gets the "Opacity" submenu.
+    bool addOpacityMenu();
+
+    // The "Popup Menu" context menu of a view: it lives with the controls above,
+    // which install it at start-up. Answers whether the menu was used.
+    using ContextMenuHook = bool (*)(UWindow* window, UView* view, bool atMouse);
+    static void setContextMenuHook(ContextMenuHook hook);
+    bool popupContextMenu(UView* view, bool atMouse);
 
     // Tooltips: views of this window with their texts.
     bool addToolTip(UView* view, const FString& text);
     bool removeToolTip(UView* view);
-    void activateToolTips(bool state) { toolTipsActive = state; }
+    void activateToolTips(bool state);
     const FString* findToolTip(UView* view) const;
+    // Hands a mouse message of this window to its tooltip control.
+    void relayToolTipEvent(const platform::Message& message);
+    platform::ToolTipHandle getToolTipControl() const { return toolTipControl; }
 
     // State memory between runs: the settings group named after the window.
     const FString& getSettingsName();
@@ -246,6 +258,7 @@ protected:
     };
     std::vector<ToolTip> toolTips;
     bool toolTipsActive = true;
+    platform::ToolTipHandle toolTipControl = nullptr;
     bool destroying = false;
 };
 

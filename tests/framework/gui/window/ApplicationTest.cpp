@@ -14,6 +14,7 @@
 #include "framework/foundation/FPath.h"
 #include "framework/gui/window/IController.h"
 #include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
@@ -214,6 +215,49 @@ TEST_F(Application, AnswersItsOwnMenuCommandsAndCountsTimeUniquely)
     const uint32_t first = UApplication::uniqueTime();
     const uint32_t second = UApplication::uniqueTime();
     EXPECT_GT(second, first);
+}
+
+TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
+{
+    TestApplication app(UController::kWindowMode, name.c_str());
+    EXPECT_EQ(app.getMenuItem(1), nullptr) << "no menus before the bar is built";
+    app.createMenuBar();
+    auto* file = static_cast<UMenu*>(app.getFileMenu());
+    auto* edit = static_cast<UMenu*>(app.getEditMenu());
+    ASSERT_TRUE(file && edit);
+    EXPECT_STREQ(file->getTitle(), "File");
+    EXPECT_EQ(file->countEntries(), 9);
+    EXPECT_EQ(edit->countEntries(), 10);
+    EXPECT_TRUE(edit->getFlags() & UMenuItem::kStaysEnabled);
+    struct Row
+    {
+        int32_t command;
+        const char* title;
+        UKeyCode key;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {1, "New", UKeyCode('N', 0, kModifierCtrl), true},   {5, "Save As...", UKeyCode(), true},
+        {7, "Quit", UKeyCode('Q', 0, kModifierCtrl), true},  {8, "Undo", UKeyCode('Z', 0, kModifierCtrl), false},
+        {9, "Redo", UKeyCode('Y', 0, kModifierCtrl), false}, {13, "Delete", UKeyCode(0, 22, 0), true},
+        {15, "Select None", UKeyCode(), true},
+    };
+    for (const Row& r : rows) {
+        auto* item = static_cast<UMenuItem*>(app.getMenuItem(r.command));
+        ASSERT_NE(item, nullptr) << r.command;
+        EXPECT_STREQ(item->getTitle(), r.title);
+        UKeyCode key;
+        item->getKey(key);
+        EXPECT_EQ(key.toInt(), r.key.toInt()) << r.title;
+        EXPECT_EQ(item->isEnabled(), r.enabled) << r.title;
+        EXPECT_EQ(item->getTarget(), &app);
+    }
+    EXPECT_STREQ(static_cast<UMenuItem*>(app.getMenuItem(7))->getName(), "quit item");
+    // Undo and Redo keep their own state: asking the application does not enable them.
+    edit->canSelect();
+    EXPECT_FALSE(static_cast<UMenuItem*>(app.getMenuItem(8))->isEnabled());
+    EXPECT_EQ(app.getMenuItem(0), nullptr);
+    EXPECT_EQ(app.getMenuItem(16), nullptr);
 }
 
 } // namespace
