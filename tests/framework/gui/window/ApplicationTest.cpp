@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -374,9 +376,13 @@ TEST_F(Application, ASecondStartHandsOverItsCommandLineAndStopsBeforeItsLoop)
         EXPECT_TRUE(UController::didStartFail());
         EXPECT_FALSE(second.startup()); // no loop runs
     }
-    for (int i = 0; i < 300 && handed.empty(); ++i) { // the X server may be slow on a loaded machine
+    // The hand-over goes through the X server, in real time whatever the
+    // test clock says; a loaded machine may take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (handed.empty() && std::chrono::steady_clock::now() < deadline) {
         platform::waitMessage(10);
         platform::pumpPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(handed, (std::vector<std::string>{"--open song.fxb"}));
 }

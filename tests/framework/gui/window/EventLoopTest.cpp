@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -315,9 +317,13 @@ TEST_F(EventLoop, SecondInstanceHandsItsCommandLineToTheFirst)
     uintptr_t other = 0;
     ASSERT_TRUE(platform::claimInstance(frameClass, first, other));
     EXPECT_FALSE(controller->startup("--open song.fxb"));
-    for (int i = 0; i < 300 && events.empty(); ++i) { // the X server may be slow on a loaded machine
+    // The hand-over goes through the X server, in real time whatever the
+    // test clock says; a loaded machine may take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events.empty() && std::chrono::steady_clock::now() < deadline) {
         platform::waitMessage(10);
         pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(events, (std::vector<std::string>{"handed --open song.fxb"}));
 }
