@@ -125,7 +125,8 @@ bool ArchiveResource::storeAttributes(FAttributes& attributes)
 bool ArchiveResource::restoreAttributes(FAttributes& attributes)
 {
     attributes.getFString("name", name);
-    if (auto* data = cmCast<FMemoryStream>(attributes.getObject("object"))) {
+    releaseObjectPointer stored(attributes.getObject("object"));
+    if (auto* data = cmCast<FMemoryStream>(stored.get())) {
         auto* copy = new FMemoryStream(*data);
         copy->rewind();
         setObject(copy);
@@ -257,21 +258,25 @@ bool ArchiveInfo::restoreAttributes(FAttributes& attributes)
     }
     if (const char* guidText = attributes.getCString("GUID"))
         setAttribute("GUID", guidText);
-    if (auto* stored = cmCast<FPath>(attributes.getObject("Path")))
-        setPath(stored);
+    releaseObjectPointer stored(attributes.getObject("Path"));
+    if (auto* storedPath = cmCast<FPath>(stored.get()))
+        setPath(storedPath);
     delete categories;
     categories = nullptr;
     attributes.resetListCursor("categories");
     int64_t value = 0;
-    // Both halves are signed 16-bit numbers: (2, 1) is 131073, (-1, -1) is -65537.
+    // Stored as main * 65536 + sub with both halves signed, so a negative
+    // sub borrows from main: (2, 1) is 131073, (-1, -1) is -65537. The sub
+    // comes first and is taken back out before main is shifted down.
     while (attributes.nextInt("categories", value)) {
         if (!categories)
             categories = new std::vector<VsPatchCategory>();
-        categories->push_back({int16_t(value >> 16), int16_t(value & 0xFFFF)});
+        const int16_t sub = int16_t(value & 0xFFFF);
+        categories->push_back({int16_t((value - sub) >> 16), sub});
     }
     attributes.resetListCursor("resources");
     while (CmObject* object = attributes.nextFromObjectList("resources", ArchiveResource::kClassName)) {
-        object->addReference();
+        // The list hands the object out with a reference, which the resources take over.
         setResource(static_cast<ArchiveResource*>(object), true);
     }
     return true;
@@ -416,7 +421,8 @@ ArchiveInfoParser::~ArchiveInfoParser()
 bool ArchiveInfoParser::startElement(const char* name, CmArray& attributes, bool isEmpty, void*)
 {
     if (!inside) {
-        if (std::strcmp(name, "ArchiveInfo") == 0)
+        // "<ArchiveInfo/>" is closed as it opens: nothing after it is inside.
+        if (std::strcmp(name, "ArchiveInfo") == 0 && !isEmpty)
             inside = true;
         return true;
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "framework/core/FStream.h"
+#include "framework/foundation/CmTime.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FFileSystem.h"
