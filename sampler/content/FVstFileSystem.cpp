@@ -370,7 +370,11 @@ bool FVstFileSystem::mountArchive(FPath* path, FString& name, bool create)
                 cache->removeReference();
             return false;
         }
-        info->setPath(path);
+        // A copy: the caller's path object may not outlive the mount.
+        if (auto* copy = static_cast<FPath*>(path->clone())) {
+            info->setPath(copy);
+            copy->removeReference();
+        }
         FString braced;
         info->getGuidText(braced, true);
         auto* images = new FNPath(braced.text(), kFolderUserData, kPathFolder, "Images", true);
