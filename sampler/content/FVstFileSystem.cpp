@@ -11,6 +11,7 @@
 #include "framework/persistence/FFileSystem.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "framework/persistence/UProgressHook.h"
 #include "platform/Text.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/ArchiveInfoCache.h"
@@ -420,10 +421,15 @@ bool FVstFileSystem::buildArchive(const char* name, bool reportResult, bool prog
         FResourceArchive* archive = entry->getArchive();
         ArchiveBuildLog log(archive->getPath());
         archive->setFilter(&log);
-        built = archive->rebuild(0, nullptr, nullptr);
+        // Headless there is no progress dialog; the hook still lets a cancel through.
+        UProgressHook monitor;
+        monitor.setText("Building Archive...");
+        built = archive->rebuild(0, nullptr, progress ? &monitor : nullptr);
         archive->setFilter(nullptr);
         if (reportResult) {
-            if (built && log.getMissingCount() < 1) {
+            if (monitor.isCanceled()) {
+                report("Archive Export canceled on user request!");
+            } else if (built && log.getMissingCount() < 1) {
                 report("Archive Export successfully!");
             } else {
                 std::string text = "Archive Export incomplete!";
