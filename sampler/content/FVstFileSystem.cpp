@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "framework/core/CmContainer.h"
 #include "framework/foundation/FMessage.h"
@@ -629,11 +630,12 @@ bool FVstFileSystem::copyFile(const VstPath& source, const VstPath& target, int3
     if ((copyFlags & 1) != 0 && !source.isUrl() && splitArchiveUrl(target, token, inner)) {
         if (ArchiveEntry* entry = findEntry(token.text())) {
             FPath innerPath(inner.text(), kPathFile);
-            FNPath sourcePath(source.getTextPointer(), kPathFile);
-            bool taken;
-            {
+            // The entry keeps the source path for as long as the archive lives.
+            releaseObjectPointer sourcePath(new (std::nothrow) FNPath(source.getTextPointer(), kPathFile));
+            bool taken = false;
+            if (sourcePath.get()) {
                 std::lock_guard<std::mutex> hold(entry->getStreamLock());
-                taken = entry->getArchive()->setCacheFile(&innerPath, &sourcePath);
+                taken = entry->getArchive()->setCacheFile(&innerPath, static_cast<FNPath*>(sourcePath.get()));
             }
             entry->removeReference();
             return taken;
@@ -682,6 +684,36 @@ IVstFileStream* FVstFileSystem::openStream(VstFileStream& stream, int32_t mode)
     return result;
 }
 
+void FVstFileSystem::listFiles(FResourceArchive& archive, std::vector<std::string>& files)
+{
+    // Walked with a list of its own, not by recursion: an archive's folder
+    // depth is whatever its directory says.
+    std::vector<std::pair<FFileArchiveNode*, std::string>> pending;
+    if (FFileArchiveNode* root = archive.getRoot())
+        pending.emplace_back(root, "");
+    while (!pending.empty()) {
+        auto [node, prefix] = pending.back();
+        pending.pop_back();
+        for (FFileArchiveNode* child : node->getChildren()) {
+            if (!child || child->isRemoved())
+                continue;
+            FString name;
+            child->getName(name);
+            std::string path = prefix.empty() ? name.text() : prefix + "/" + name.text();
+            if (child->isFolder())
+                pending.emplace_back(child, path);
+            else
+                files.push_back(path);
+        }
+    }
+}
+
+bool FVstFileSystem::isProgramFile(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && strcasecmp(path.c_str() + dot, ".fxp") == 0;
+}
+
 void FVstFileSystem::collectProgramCategories(const char* token, ArchiveInfo& info)
 {
     ArchiveEntry* entry = findEntry(token);
@@ -690,31 +722,11 @@ void FVstFileSystem::collectProgramCategories(const char* token, ArchiveInfo& in
     std::vector<std::string> files;
     {
         std::lock_guard<std::mutex> hold(entry->getStreamLock());
-        // Walked with a list of its own, not by recursion: an archive's
-        // folder depth is whatever its directory says.
-        std::vector<std::pair<FFileArchiveNode*, std::string>> pending;
-        if (FFileArchiveNode* root = entry->getArchive()->getRoot())
-            pending.emplace_back(root, "");
-        while (!pending.empty()) {
-            auto [node, prefix] = pending.back();
-            pending.pop_back();
-            for (FFileArchiveNode* child : node->getChildren()) {
-                if (!child || child->isRemoved())
-                    continue;
-                FString name;
-                child->getName(name);
-                std::string path = prefix.empty() ? name.text() : prefix + "/" + name.text();
-                if (child->isFolder())
-                    pending.emplace_back(child, path);
-                else
-                    files.push_back(path);
-            }
-        }
+        listFiles(*entry->getArchive(), files);
     }
     entry->removeReference();
     for (const std::string& file : files) {
-        const size_t dot = file.rfind('.');
-        if (dot == std::string::npos || strcasecmp(file.c_str() + dot, ".fxp") != 0)
+        if (!isProgramFile(file))
             continue;
         const std::string url = std::string("archive://") + token + "/" + file;
         if (url.size() >= size_t(VstPath::kTextSize))

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -130,6 +131,11 @@ public:
     void getPathText(char* buffer, const VstPath& path) override;
     bool copyFile(const VstPath& source, const VstPath& target, int32_t flags, UProgressHook* progress) override;
     IVstFileStream* openStream(VstFileStream& stream, int32_t mode) override;
+
+    // The paths of the archive's files ("Folder/name.ext"), folders walked without recursion.
+    static void listFiles(FResourceArchive& archive, std::vector<std::string>& files);
+    // Program files carry the extension "fxp".
+    static bool isProgramFile(const std::string& path);
 
     // "archive" URL of a mount: the mount name and the inner path ("/a/b.wav").
     static bool splitArchiveUrl(const VstPath& path, FString& token, FString& inner);

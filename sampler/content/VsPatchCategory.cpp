@@ -10,6 +10,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FFileSystem.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "framework/persistence/FFileArchive.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/files/VstPath.h"
@@ -290,6 +291,89 @@ bool saveIndexToArchive(VsPatchCategoryIndex& index, FResourceArchive& archive)
     return archive.closeStream(out) && written;
 }
 
+bool buildIndex(VsPatchCategoryIndex& index, FResourceArchive& archive, bool writeBack)
+{
+    index.clear();
+    FVstFileSystem* fileSystem = FVstFileSystem::instance();
+    FString mountName;
+    if (!fileSystem || !fileSystem->getMountName(&archive, mountName) || !archive.getPath())
+        return false;
+    std::vector<std::string> files;
+    FVstFileSystem::listFiles(archive, files);
+    for (const std::string& file : files) {
+        if (!FVstFileSystem::isProgramFile(file))
+            continue;
+        const std::string url = std::string("archive://") + mountName.text() + "/" + file;
+        if (url.size() >= size_t(VstPath::kTextSize))
+            continue;
+        VsPatchCategory category;
+        if (readProgramCategory(VstUrl(url.c_str()), category))
+            index.addEntry(file.c_str(), category);
+    }
+
+    // The side folder of the archive: its folder, its name without extension.
+    FNFileSystem* native = nativeFileSystem();
+    FString full, baseName;
+    archive.getPath()->getFullPath(full);
+    archive.getPath()->getNameWithoutExtension(baseName);
+    std::string sideText = full.text();
+    sideText = sideText.substr(0, sideText.rfind('/') + 1) + baseName.text();
+    FNPath folder(sideText.c_str(), kPathFolder);
+    native->createFolder(&folder);
+    FNPath target(VsPatchCategoryIndex::kFileName, folder, kPathFile);
+    FNPath temporary((std::string(VsPatchCategoryIndex::kFileName) + ".tmp").c_str(), folder, kPathFile);
+    bool written = false;
+    if (FStream* out = native->createStream(&temporary, kOpenWrite, nullptr)) {
+        written = index.writeToStream(*out);
+        written = native->closeStream(out) && written;
+    }
+    if (written) {
+        native->removeFile(&target);
+        written = native->rename(&temporary, VsPatchCategoryIndex::kFileName);
+    }
+    if (!written) {
+        native->removeFile(&temporary);
+        return false;
+    }
+    if (writeBack) {
+        FString targetText;
+        target.getFullPath(targetText);
+        const std::string url = std::string("archive://") + mountName.text() + "/" + VsPatchCategoryIndex::kFileName;
+        fileSystem->copyFile(VstPath(targetText.text()), VstUrl(url.c_str()), 1, nullptr);
+    }
+    return true;
+}
+
+void pruneIndex(VsPatchCategoryIndex& index, FResourceArchive& archive)
+{
+    FPath indexPath((std::string("/") + VsPatchCategoryIndex::kFileName).c_str(), kPathFile);
+    FFileArchiveNode* indexNode = archive.findNode(&indexPath);
+    CmTime indexTime;
+    const bool indexReplaced =
+        indexNode && indexNode->isCached() && archive.getFileTime(&indexPath, &indexTime, nullptr);
+    std::vector<CategoryEntry> kept;
+    for (const CategoryEntry& entry : index.getEntries()) {
+        FPath programPath(("/" + entry.path).c_str(), kPathFile);
+        FFileArchiveNode* node = archive.findNode(&programPath);
+        if (node && node->isCached()) {
+            CmTime programTime;
+            archive.getFileTime(&programPath, &programTime, nullptr);
+            if (!indexReplaced || indexTime.getSeconds() < programTime.getSeconds())
+                continue;
+        }
+        kept.push_back(entry);
+    }
+    index.clear();
+    for (const CategoryEntry& entry : kept)
+        index.addEntry(entry.path.c_str(), entry.category);
+}
+
+bool VsPatchCategoryCache::hasIndex(const char* mountName)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return mountName && indexes.count(mountName) != 0;
+}
+
 VsPatchCategoryCache::~VsPatchCategoryCache()
 {
     for (auto& [name, index] : indexes)
@@ -314,28 +398,39 @@ int32_t VsPatchCategoryCache::notify(FMessage& message)
         if (!archive)
             return 1;
         auto* index = new VsPatchCategoryIndex();
-        if (loadIndex(*index, *archive, token) && !index->isEmpty() && !indexes.count(token)) {
-            indexes[token] = index;
-            index = nullptr;
+        bool have = loadIndex(*index, *archive, token);
+        if (!have && buildMissing)
+            have = buildIndex(*index, *archive, true);
+        if (have) {
+            pruneIndex(*index, *archive);
+            std::lock_guard<std::mutex> hold(lock);
+            if (!index->isEmpty() && !indexes.count(token)) {
+                indexes[token] = index;
+                index = nullptr;
+            }
         }
         if (index)
             index->removeReference();
         archive->removeReference();
-    } else if (auto found = indexes.find(token); found != indexes.end()) {
-        found->second->removeReference();
-        indexes.erase(found);
+    } else {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto found = indexes.find(token); found != indexes.end()) {
+            found->second->removeReference();
+            indexes.erase(found);
+        }
     }
     return 1;
 }
 
 bool VsPatchCategoryCache::lookup(VsPatchCategory& category, const VstPath& path)
 {
-    if (indexes.empty() || !path.isUrl())
+    if (!path.isUrl())
         return false;
     char host[VstPath::kTextSize];
     char inner[VstPath::kTextSize];
     if (!path.getHost(host) || !path.getUrlPath(inner))
         return false;
+    std::lock_guard<std::mutex> hold(lock);
     auto found = indexes.find(host);
     return found != indexes.end() && found->second->find(inner, category);
 }

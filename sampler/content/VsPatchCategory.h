@@ -24,6 +24,7 @@ using VsProgramCategoryReader = bool (*)(const VstPath& path, VsPatchCategory& c
 void setProgramCategoryReader(VsProgramCategoryReader reader);
 bool readProgramCategory(const VstPath& path, VsPatchCategory& category);
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,6 +77,13 @@ void setUserSubCategoryName(int32_t slot, const char* text);
 // not older, else the archive's own (then copied to the cache).
 bool loadIndex(VsPatchCategoryIndex& index, FResourceArchive& archive, const char* mountName);
 bool saveIndexToArchive(VsPatchCategoryIndex& index, FResourceArchive& archive);
+// Reads the codes of every program of a mounted archive and writes the index
+// beside the archive file (folder named after it); with write back, the
+// archive takes that file in as its index. The answer is the write's success.
+bool buildIndex(VsPatchCategoryIndex& index, FResourceArchive& archive, bool writeBack);
+// Drops entries whose program was replaced by a file outside the archive,
+// unless the archive's index was replaced too and is not older.
+void pruneIndex(VsPatchCategoryIndex& index, FResourceArchive& archive);
 
 // One index per mounted archive, kept up to date from the file system's messages.
 class VsPatchCategoryCache : public CmObject
@@ -93,8 +101,12 @@ public:
     int32_t notify(FMessage& message) override;
     // The codes of an archive URL's program, from its archive's index.
     bool lookup(VsPatchCategory& category, const VstPath& path);
-    bool hasIndex(const char* mountName) const { return indexes.count(mountName) != 0; }
+    bool hasIndex(const char* mountName);
+    // Off at start: an archive without an index then gets none.
+    void setBuildMissingIndexes(bool on) { buildMissing = on; }
 
 private:
+    std::mutex lock;
     std::unordered_map<std::string, VsPatchCategoryIndex*> indexes;
+    bool buildMissing = false;
 };

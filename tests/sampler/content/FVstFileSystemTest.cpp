@@ -310,6 +310,10 @@ TEST_F(FVstFileSystemTest, CreatedArchiveIsFilledBuiltAndMountedAgain)
     writeFile(source, sample);
     ASSERT_TRUE(fileSystem->copyFile(VstPath(source.c_str()), VstUrl("archive://Export/Samples/outside.wav"), 0,
                                      nullptr));
+    // Flag bit 0: the archive takes the file in as it is at build time.
+    const std::string linked = dir.path() + "/linked.txt";
+    writeFile(linked, "linked");
+    ASSERT_TRUE(fileSystem->copyFile(VstPath(linked.c_str()), VstUrl("archive://Export/linked.txt"), 1, nullptr));
     {
         Held<FNPath> archivePath(new FNPath(file.c_str(), kPathFile));
         ArchiveInfo info(archivePath.get());
@@ -333,6 +337,7 @@ TEST_F(FVstFileSystemTest, CreatedArchiveIsFilledBuiltAndMountedAgain)
     const std::string base = std::string("archive://") + mounted.text() + "/";
     EXPECT_EQ(readWhole((base + "Programs/Piano.fxp").c_str()), "program bytes");
     EXPECT_EQ(readWhole((base + "Samples/outside.wav").c_str()), sample);
+    EXPECT_EQ(readWhole((base + "linked.txt").c_str()), "linked");
     Held<ArchiveInfo> info(fileSystem->findArchiveInfo(mounted.text()));
     ASSERT_TRUE(info);
     EXPECT_EQ(text(*info.get(), "Comment"), "made \"here\" & <now>");
