@@ -303,30 +303,32 @@ void ArchiveInfo::initForExport(const ArchiveInfo* templateInfo)
     }
 }
 
+bool ArchiveInfo::writeDescription(FStream& stream)
+{
+    FXmlWriter writer(&stream);
+    bool written = writer.startElement("ArchiveInfo", nullptr, false);
+    FString text;
+    for (const char* key : kWrittenKeys) {
+        if (getAttribute(text, key).isEmpty())
+            continue;
+        CmLinkedList list;
+        list.setOwnership(CmContainer::kOwned);
+        list.append(new FXmlAttribute("name", key));
+        list.append(new FXmlAttribute("value", text.text()));
+        // A value the reader could not read back is refused by the writer:
+        // better no archive than one whose description reads differently.
+        written = writer.startElement("info", &list, true) && written;
+    }
+    return writer.endElement("ArchiveInfo") == kResultOk && written;
+}
+
 bool ArchiveInfo::writeToArchive(FFileSystem& archive)
 {
     FPath descriptionPath = rootFile(kDescriptionFile);
     FStream* stream = archive.createStream(&descriptionPath, kOpenWrite, nullptr);
     if (!stream)
         return false;
-    bool written = true;
-    {
-        FXmlWriter writer(stream);
-        written = writer.startElement("ArchiveInfo", nullptr, false);
-        FString text;
-        for (const char* key : kWrittenKeys) {
-            if (getAttribute(text, key).isEmpty())
-                continue;
-            CmLinkedList list;
-            list.setOwnership(CmContainer::kOwned);
-            list.append(new FXmlAttribute("name", key));
-            list.append(new FXmlAttribute("value", text.text()));
-            // A value the reader could not read back is refused by the writer:
-            // better no archive than one whose description reads differently.
-            written = writer.startElement("info", &list, true) && written;
-        }
-        written = writer.endElement("ArchiveInfo") == kResultOk && written;
-    }
+    const bool written = writeDescription(*stream);
     archive.closeStream(stream);
     // The description stays readable without the archive's compression engine.
     if (auto* fileArchive = cmCast<FResourceArchive>(&archive))

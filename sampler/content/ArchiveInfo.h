@@ -91,6 +91,8 @@ public:
 
     // A new description for an archive about to be written (path set first).
     void initForExport(const ArchiveInfo* templateInfo);
+    // The text of "archive.xml"; false when a text could not be written so that it reads back.
+    bool writeDescription(FStream& stream);
     // "archive.xml" and the pictures into an archive open for writing.
     bool writeToArchive(FFileSystem& archive);
 
