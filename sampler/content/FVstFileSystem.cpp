@@ -163,7 +163,7 @@ int64_t VstArchiveStream::read(void* data, int64_t count)
 
 bool VstArchiveStream::copyFrom(VstFileStream& source, UProgressHook* progress)
 {
-    if (!owner)
+    if (!owner || (!source.isOpen() && !source.open(kVstStreamRead)))
         return false;
     char block[IVstFileSystem::kCopyBlock];
     uint32_t total = 0;
@@ -191,10 +191,11 @@ FVstFileSystem::FVstFileSystem() = default;
 
 FVstFileSystem::~FVstFileSystem()
 {
-    FVstFileSystem* self = this;
-    theInstance.compare_exchange_strong(self, nullptr);
+    // Listeners still find the file system to remove themselves from.
     FMessage killed(kKilledMessage);
     sendToListeners(killed);
+    FVstFileSystem* self = this;
+    theInstance.compare_exchange_strong(self, nullptr);
     std::vector<ArchiveEntry*> ended;
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -641,22 +642,16 @@ bool FVstFileSystem::copyFile(const VstPath& source, const VstPath& target, int3
             return taken;
         }
     }
+    // Copies go into archives, not out of them: the source's stream would
+    // have to copy itself, and neither archive nor native streams do.
+    if (source.isUrl()) {
+        VstFileStream in(&source);
+        VstFileStream out(&target);
+        return in.copyToStream(out, progress);
+    }
     VstFileStream in(&source);
     VstFileStream out(&target);
-    if (!in.open(kVstStreamRead) || !out.open(kVstStreamWrite))
-        return false;
-    char block[kCopyBlock];
-    for (;;) {
-        const int64_t got = in.read(block, kCopyBlock);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (out.write(block, got) != got)
-            return false;
-        if (progress && progress->isCanceled())
-            return false;
-    }
+    return out.copyFromStream(in, progress);
 }
 
 IVstFileStream* FVstFileSystem::openStream(VstFileStream& stream, int32_t mode)

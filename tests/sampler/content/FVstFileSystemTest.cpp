@@ -338,6 +338,10 @@ TEST_F(FVstFileSystemTest, CreatedArchiveIsFilledBuiltAndMountedAgain)
     EXPECT_EQ(readWhole((base + "Programs/Piano.fxp").c_str()), "program bytes");
     EXPECT_EQ(readWhole((base + "Samples/outside.wav").c_str()), sample);
     EXPECT_EQ(readWhole((base + "linked.txt").c_str()), "linked");
+    // Entries are not copied out of an archive.
+    const std::string out = dir.path() + "/copied-out.fxp";
+    EXPECT_FALSE(fileSystem->copyFile(VstUrl((base + "Programs/Piano.fxp").c_str()), VstPath(out.c_str()), 0, nullptr));
+    EXPECT_FALSE(fileExists(out));
     Held<ArchiveInfo> info(fileSystem->findArchiveInfo(mounted.text()));
     ASSERT_TRUE(info);
     EXPECT_EQ(text(*info.get(), "Comment"), "made \"here\" & <now>");
