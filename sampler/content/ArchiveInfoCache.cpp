@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace {
 
 std::mutex instanceLock;
+std::condition_variable instanceGone;
 ArchiveInfoCache* theInstance = nullptr;
 std::atomic<ArchiveInfoCache::LocateFunction> locateFunction{nullptr};
 
@@ -51,21 +53,27 @@ ArchiveInfoCache::~ArchiveInfoCache()
     bool wasInstance = false;
     {
         std::lock_guard<std::mutex> hold(instanceLock);
-        if (theInstance == this) {
-            theInstance = nullptr;
-            wasInstance = true;
-        }
+        wasInstance = theInstance == this;
     }
-    if (wasInstance)
-        save();
+    if (!wasInstance)
+        return;
+    save();
+    {
+        std::lock_guard<std::mutex> hold(instanceLock);
+        theInstance = nullptr;
+    }
+    instanceGone.notify_all();
 }
 
 ArchiveInfoCache* ArchiveInfoCache::instance()
 {
-    std::lock_guard<std::mutex> hold(instanceLock);
+    std::unique_lock<std::mutex> hold(instanceLock);
     if (theInstance) {
-        theInstance->addReference();
-        return theInstance;
+        if (theInstance->addReference() > 1)
+            return theInstance;
+        // Its last reference went on another thread and it is saving itself:
+        // the next one must load what it writes.
+        instanceGone.wait(hold, [] { return theInstance == nullptr; });
     }
     auto* cache = new (std::nothrow) ArchiveInfoCache();
     if (!cache)
