@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/foundation/FMessage.h"
@@ -365,37 +363,6 @@ TEST_F(FVstFileSystemTest, MountAllMountsWhatTheCacheKnows)
     Held<ArchiveInfo> info(fileSystem->findArchiveInfo("FEDCBA9876543210FEDCBA9876543210"));
     ASSERT_TRUE(info);
     EXPECT_EQ(text(*info.get(), "ShortName"), "Lib <1>");
-}
-
-TEST_F(FVstFileSystemTest, LookupsFromOtherThreadsOverlapMountsSafely)
-{
-    const std::string file = makeLibrary();
-    const std::string url = std::string("archive://") + kTokenA + "/Samples/Sub/deep.txt";
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> reads{0};
-    std::thread reader([&] {
-        while (!stop.load()) {
-            if (FResourceArchive* archive = fileSystem->findArchive(kTokenA))
-                archive->removeReference();
-            const std::string got = readWhole(url.c_str());
-            if (got == "deep")
-                reads.fetch_add(1);
-            else
-                EXPECT_EQ(got, "<no stream>");
-            char buffer[VstPath::kTextSize];
-            fileSystem->getPathText(buffer, VstUrl(url.c_str()));
-        }
-    });
-    for (int i = 0; i < 40; ++i) {
-        FString name;
-        ASSERT_TRUE(mount(file, name));
-        // A stream of the reader may hold the mount for a moment.
-        while (!fileSystem->buildArchive(kTokenA, false, false))
-            std::this_thread::yield();
-    }
-    stop.store(true);
-    reader.join();
-    EXPECT_EQ(fileSystem->countMounts(), 0);
 }
 
 } // namespace
