@@ -51,8 +51,10 @@ public:
         ++missingCount;
         if (!log && !logTried) {
             logTried = true;
-            FNPath logPath((fullText(archivePath) + ".log").c_str(), kPathFile);
-            log = nativeFileSystem()->createStream(&logPath, kOpenWrite, nullptr);
+            // The stream keeps a reference on its path.
+            releaseObjectPointer logPath(new (std::nothrow) FNPath((fullText(archivePath) + ".log").c_str(), kPathFile));
+            if (logPath.get())
+                log = nativeFileSystem()->createStream(static_cast<FNPath*>(logPath.get()), kOpenWrite, nullptr);
         }
         if (!log || !entry)
             return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -344,6 +345,31 @@ TEST_F(FVstFileSystemTest, CreatedArchiveIsFilledBuiltAndMountedAgain)
     ASSERT_TRUE(info);
     EXPECT_EQ(text(*info.get(), "Comment"), "made \"here\" & <now>");
     EXPECT_EQ(text(*info.get(), "FriendlyName"), "export");
+}
+
+TEST_F(FVstFileSystemTest, BuildWithAMissingSourceReportsAndLogsIt)
+{
+    const std::string file = dir.path() + "/partial.kvb";
+    FString name("Partial");
+    ASSERT_TRUE(mount(file, name, true));
+    const std::string kept = dir.path() + "/kept.txt";
+    const std::string gone = dir.path() + "/gone.txt";
+    writeFile(kept, "kept");
+    writeFile(gone, "gone");
+    ASSERT_TRUE(fileSystem->copyFile(VstPath(kept.c_str()), VstUrl("archive://Partial/kept.txt"), 1, nullptr));
+    ASSERT_TRUE(fileSystem->copyFile(VstPath(gone.c_str()), VstUrl("archive://Partial/Sub/gone.txt"), 1, nullptr));
+    std::remove(gone.c_str());
+
+    ASSERT_TRUE(fileSystem->buildArchive("Partial", true, true));
+    EXPECT_STREQ(getLastArchiveBuildReport(), "Archive Export incomplete! A LOG File was created.");
+    const std::string log = readFile(file + ".log");
+    EXPECT_NE(log.find("File missing: "), std::string::npos) << log;
+    EXPECT_NE(log.find("gone.txt\r\n- should be at " + gone + "\r\n"), std::string::npos) << log;
+
+    fileSystem->setFlags(0);
+    FString mounted;
+    ASSERT_TRUE(mount(file, mounted));
+    EXPECT_EQ(readWhole(("archive://" + std::string(mounted.text()) + "/kept.txt").c_str()), "kept");
 }
 
 TEST_F(FVstFileSystemTest, MountAllMountsWhatTheCacheKnows)

@@ -10,6 +10,7 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/content/VsPatchCategory.h"
@@ -295,6 +296,38 @@ TEST_F(VsPatchCategoryCacheTest, MissingIndexIsBuiltOnlyWhenAskedFor)
     VsPatchCategoryIndex side;
     ASSERT_TRUE(readIndex(side, readFile(dir.path() + "/lib/patchcategories.bin")));
     EXPECT_EQ(side.getEntries().size(), 2u);
+}
+
+TEST_F(VsPatchCategoryCacheTest, ProgramsReplacedFromOutsideLeaveTheIndex)
+{
+    const std::string file = makeArchive(true);
+    ASSERT_TRUE(mount(file));
+    Held<FResourceArchive> archive(fileSystem->findArchive(kTokenA));
+    ASSERT_TRUE(archive);
+    VsPatchCategoryIndex index;
+    index.addEntry("Programs/Bass.fxp", {3, 4});
+    index.addEntry("Programs/Deep/Pad.fxp", {18, 4});
+    const std::string base = std::string("archive://") + kTokenA + "/";
+
+    // The program changed after the archive was built: its entry goes.
+    const std::string outside = dir.path() + "/Bass.fxp";
+    writeFile(outside, program(4, 2));
+    setModificationTime(outside, time(nullptr) - 60);
+    ASSERT_TRUE(fileSystem->copyFile(VstPath(outside.c_str()), VstUrl((base + "Programs/Bass.fxp").c_str()), 1,
+                                     nullptr));
+    VsPatchCategoryIndex pruned = index;
+    pruneIndex(pruned, *archive.get());
+    ASSERT_EQ(pruned.getEntries().size(), 1u);
+    EXPECT_EQ(pruned.getEntries()[0].path, "Programs/Deep/Pad.fxp");
+
+    // Unless the index was replaced as well, after the program.
+    const std::string newIndex = dir.path() + "/patchcategories.bin";
+    writeFile(newIndex, indexBytes({{"Programs/Bass.fxp", {4, 2}}}));
+    ASSERT_TRUE(fileSystem->copyFile(VstPath(newIndex.c_str()), VstUrl((base + "patchcategories.bin").c_str()), 1,
+                                     nullptr));
+    VsPatchCategoryIndex kept = index;
+    pruneIndex(kept, *archive.get());
+    EXPECT_EQ(kept.getEntries().size(), 2u);
 }
 
 TEST_F(VsPatchCategoryCacheTest, DescriptionsCollectCategoriesOfTheMountedArchive)
