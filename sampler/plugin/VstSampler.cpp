@@ -15,6 +15,7 @@
 #include "sampler/kernels/ISamplerVoiceHost.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "sampler/plugin/VstProgramClipboard.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ void VstSampler::resetPrograms()
 
 void VstSampler::releaseContents()
 {
+    clipboard.reset();
     chunkStream.reset();
     audition.stop();
     for (auto& program : programs)

@@ -32,6 +32,7 @@ class ISamplerVoiceHost;
 class VstFileStream;
 class Voicer;
 class VstMemoryStream;
+class VstSamplerClipboard;
 
 class VstSampler : public AudioEffectX
 {
@@ -188,6 +189,29 @@ public:
     void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
     void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
     void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
+    // ---- Clipboard and edits that take zones out (VstSamplerZoneEdits.cpp) ----
+    // The instance's clipboard; made on first use, gone with the programs.
+    VstSamplerClipboard* getClipboard();
+    // Takes the selected zones (and folders) below the patch out of the tree
+    // and frees them once the voices and the audio thread have let go of them.
+    void deleteSelection(VstSamplerPatch* patch, bool withFolders);
+    // Puts a patch in place of program `number`; answers the former program
+    // once the audio thread has left it (null for a bad number).
+    std::unique_ptr<VstSamplerPatch> swapProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
+    // Marks the sampler as reading a program and a bank while it lives, so
+    // that program-change handling waits.
+    class LoadingMarks
+    {
+    public:
+        explicit LoadingMarks(VstSampler& owner);
+        ~LoadingMarks();
+        LoadingMarks(const LoadingMarks&) = delete;
+        LoadingMarks& operator=(const LoadingMarks&) = delete;
+
+    private:
+        VstSampler& sampler;
+        bool program, bank;
+    };
     double getKeyTuning(int32_t key) const { return key >= 0 && key < 128 ? keyTuning[key] : 0.0; }
     double getTempo(double* ppq);
     double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
@@ -285,6 +309,8 @@ protected:
     VstSamplerVoices* samplerVoices = nullptr;
 
     std::unique_ptr<VstSamplerPatch> root;
+    // Holds copies of zones from the pool, so it goes before the pool.
+    std::unique_ptr<VstSamplerClipboard> clipboard;
     // Read by the audio thread; replaced programs are freed only after it
     // has left every block that may have seen them (audioEpoch).
     std::atomic<VstSamplerPatch*> programs[kNumPrograms] = {};
