@@ -263,6 +263,12 @@ void VstSampler::releaseContents()
     editPatch = nullptr;
     editZone = nullptr;
     audioEpoch.synchronize();
+    // Voices may hold the last reference of zones already taken out of the
+    // tree: they give them back while the pool still lives.
+    if (voices)
+        voices->killAllVoices();
+    if (samplerVoices)
+        samplerVoices->collectRetiredZones();
     // The zones go back to the pool before the pool goes.
     root.reset();
     dropTemplateZone();
