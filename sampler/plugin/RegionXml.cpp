@@ -446,20 +446,17 @@ VstSample* VstSamplerXMLParser::importZone(VstSamplerPatch* folder, const char* 
     path.setTextChecked(file);
     if (importPosition.key < 0)
         importPosition.key = 36;
+    VstSamplerPatch::KeyPlacement placement{importPosition.key, importPosition.secondKey, importPosition.velocityLow,
+                                            importPosition.velocityHigh};
+    int32_t count = 0;
+    if (VstSample* imported = folder->importFile(path, placement, true, count, promptFlag, nullptr))
+        return imported;
+    // A file that cannot be read leaves an empty zone that keeps the path,
+    // so that the missing-sample search can find it later.
     VstSample* zone = pool->newSample(folder);
     if (!zone)
         return nullptr;
-    VstSample::KeyRecord keys{importPosition.key, importPosition.secondKey, importPosition.velocityLow,
-                              importPosition.velocityHigh};
-    if (!zone->setSampleFile(&path, &keys, false, true)) {
-        // A file that cannot be read leaves an empty zone that keeps the path,
-        // so that the missing-sample search can find it later.
-        pool->deleteSample(zone);
-        zone = pool->newSample(folder);
-        if (!zone)
-            return nullptr;
-        zone->setPath(&path);
-    }
+    zone->setPath(&path);
     if (!folder->addSample(zone)) {
         pool->deleteSample(zone);
         return nullptr;

@@ -109,6 +109,12 @@ public:
     // Looks for the files of zones whose samples are missing, around the
     // file the programs came from (a bank, a program, or none).
     bool searchSamples(const char* path, bool allPrograms, IProgressVST* progress);
+    // Whether the file is a program (bank) file with a chunk of an accepted plug-in id.
+    bool isProgramFile(const char* path);
+    bool isBankFile(const char* path);
+    // A program file's category and sub-category, read or written in place
+    // (VstSamplerPatchImport.cpp).
+    bool readWriteProgramCategory(const char* path, int16_t& category, int16_t& subCategory, bool write);
     // "tesseldef.fxb" in the plug-in's own folder; false when it is missing or refused.
     bool loadDefaultBank();
     bool saveAsDefaultBank();

@@ -206,6 +206,29 @@ public:
     // Takes the selected folders below the patch out (never a root's programs); the caller frees them.
     void takeSelectedChildren(std::vector<std::unique_ptr<VstSamplerPatch>>& taken);
 
+    // ---- Importing files; the program's effect parameters (VstSamplerPatchImport.cpp) ----
+    // The keys the next imported file goes to, and its velocities.
+    struct KeyPlacement
+    {
+        int32_t keyLow = -1, keyHigh = -1, velocityLow = 0, velocityHigh = 127;
+    };
+    // One file: an audio file becomes a zone of this patch (the answer); a
+    // program or bank file is loaded through the sampler (null). `count` is
+    // the number of keys used, 0 when nothing was imported.
+    VstSample* importFile(const VstPath& path, KeyPlacement& placement, bool adoptName, int32_t& count, bool merge,
+                          VstSampler* sampler = nullptr);
+    // Several files on consecutive keys; the last zone made.
+    VstSample* importFiles(const VstPath* const* paths, int32_t pathCount, KeyPlacement& placement, bool adoptName,
+                           bool merge, VstSampler* sampler = nullptr);
+    // A region-XML text; false only for a text without the XML declaration.
+    // placement: key low, key high, velocity low, velocity high, or null.
+    bool importXml(const char* text, int32_t length, const int32_t* placement, bool merge, VstSampler* sampler = nullptr);
+    // Host numbers 355..402 address parameter p of insert slot s.
+    static bool splitEffectParameterIndex(int32_t number, int32_t& slot, int32_t& parameter);
+    void setEffectParameter(int32_t number, float value);
+    // The buffer holds at least 64 bytes.
+    void getEffectParameterName(int32_t number, char* text, bool withNames);
+
     bool writeToStream(VstFileStream& stream, int32_t ownProgramNumber);
     // Voice-group count that records of the oldest versions stand for.
     bool readFromStream(VstFileStream& stream, int32_t oldVoiceGroupCount = 16, int32_t depth = 0);
