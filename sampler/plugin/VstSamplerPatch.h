@@ -19,6 +19,8 @@ class VstSample;
 class VstSamplesPool;
 class VstSampler;
 class VstPath;
+class VstPathMap;
+class UProgressHook;
 
 class VstSamplerPatch : public VstPatchNode
 {
@@ -203,6 +205,11 @@ public:
     // Takes the selected zones below the patch out of their lists; the caller
     // frees them once the audio thread cannot reach them.
     void takeSelectedSamples(std::vector<VstSample*>& taken);
+    // Copies the file of every zone below the patch into the folder (each
+    // child into a subfolder named after it) and points the zones at the
+    // copies; a file met before (in `copied`) is not copied again. False
+    // when the progress display was cancelled or a child failed.
+    bool collectSamplesToFolder(const VstPath& folder, VstPathMap* copied, UProgressHook* progress);
     // Takes the selected folders below the patch out (never a root's programs); the caller frees them.
     void takeSelectedChildren(std::vector<std::unique_ptr<VstSamplerPatch>>& taken);
 

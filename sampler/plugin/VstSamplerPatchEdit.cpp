@@ -3,6 +3,7 @@
 // many zones.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleMemory.h"
+#include "framework/persistence/UProgressHook.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -857,4 +860,63 @@ void VstSamplerPatch::takeSelectedChildren(std::vector<std::unique_ptr<VstSample
             ++it;
         }
     }
+}
+
+// ---- Collecting the samples into a folder tree -----------------------------------------
+
+bool VstSamplerPatch::collectSamplesToFolder(const VstPath& folder, VstPathMap* copied, UProgressHook* progress)
+{
+    for (const auto& child : children) {
+        char childName[VstPath::kTextSize] = {};
+        std::strncpy(childName, child->getName().c_str(), sizeof childName - 1);
+        makeLegalFileName(childName);
+        VstPath subfolder(folder);
+        if (!subfolder.appendFolderAndCreate(childName) || !child->collectSamplesToFolder(subfolder, copied, progress))
+            return false;
+    }
+    if (progress) {
+        progress->setMinimum(0);
+        progress->setMaximum(getSampleCount());
+        progress->setProgress(0);
+        char text[512];
+        std::snprintf(text, sizeof text, "Current Folder (%d/%d): %s (%d Samples)",
+                      int(parent ? parent->indexOfChild(this) + 1 : 1), int(parent ? parent->getChildCount() : 0),
+                      name.c_str(), int(getSampleCount()));
+        progress->setText(text);
+    }
+    for (int32_t i = 0; i < getSampleCount(); ++i) {
+        if (progress && progress->isCanceled())
+            return false;
+        VstSample* zone = zones[size_t(i)];
+        VstPath* path = zone->getPath();
+        if (path && !path->isUrl() && path->exists()) {
+            char fileName[VstPath::kTextSize] = {};
+            path->getFileName(fileName);
+            VstPath target(folder);
+            target.append(fileName);
+            bool needsCopy = true;
+            if (copied) {
+                if (CmObject* earlier = copied->find(*path)) {
+                    target = *static_cast<VstPath*>(earlier);
+                    needsCopy = false;
+                } else {
+                    copied->addPath(*path, target);
+                }
+            }
+            if (progress) {
+                char text[VstPath::kTextSize + 128];
+                std::snprintf(text, sizeof text, "Current Sample: %s (%s)", zone->name, fileName);
+                progress->setText(text);
+            }
+            // The copy never replaces a file already in the target folder.
+            if (needsCopy)
+                copyFile(*path, target, 0, nullptr);
+            const uint32_t released = zone->state & VstSample::kStateReleased;
+            zone->setPath(&target);
+            zone->state = (zone->state & ~VstSample::kStateReleased) | released;
+        }
+        if (progress)
+            progress->setProgress(i + 1);
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/persistence/UProgressHook.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstProgramClipboard.h"
@@ -274,6 +275,44 @@ TEST_F(ZoneEditTest, DeletingFromAPlayedProgramWaitsForTheVoices)
     for (int i = 0; i < 8; ++i)
         sampler->processReplacing(nullptr, outputs.data(), 64);
     sampler->dispatcher(vst::effMainsChanged, 0, 0, nullptr, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZoneEditTest, SamplesCollectedIntoAFolderTree)
+{
+    const std::filesystem::path source = folder / "src";
+    std::filesystem::create_directories(source);
+    plugintest::writeWave(source / "kick.wav", 100);
+    plugintest::writeWave(source / "pad.wav", 100);
+    VstSamplerPatch& p = *program(0);
+    VstSample* kick = addZone(&p, "kick", 0, 0, 0, 127, (source / "kick.wav").string());
+    VstSamplerPatch* pads = p.addChild("Pads: \"soft\"");
+    VstSample* pad = addZone(pads, "pad", 1, 1, 0, 127, (source / "pad.wav").string());
+    VstSample* again = addZone(pads, "kick again", 2, 2, 0, 127, (source / "kick.wav").string());
+    VstSample* missing = addZone(&p, "missing", 3, 3, 0, 127, (source / "gone.wav").string());
+
+    const std::filesystem::path target = folder / "collected";
+    std::filesystem::create_directories(target);
+    VstPathMap copied;
+    bool cancel = false;
+    UProgressHook progress;
+    progress.setCancelFlag(&cancel);
+    ASSERT_TRUE(p.collectSamplesToFolder(VstPath((target.string() + "/").c_str()), &copied, &progress));
+    const std::filesystem::path sub = target / "Pads_ _soft_";
+    EXPECT_TRUE(std::filesystem::exists(sub / "pad.wav"));
+    EXPECT_TRUE(std::filesystem::exists(sub / "kick.wav"));
+    EXPECT_STREQ(pad->getPath()->getTextPointer(), (sub / "pad.wav").string().c_str());
+    // The file met first keeps its first copy: the later zone points there too.
+    EXPECT_STREQ(again->getPath()->getTextPointer(), (sub / "kick.wav").string().c_str());
+    EXPECT_STREQ(kick->getPath()->getTextPointer(), (sub / "kick.wav").string().c_str());
+    EXPECT_FALSE(std::filesystem::exists(target / "kick.wav"));
+    EXPECT_STREQ(missing->getPath()->getTextPointer(), (source / "gone.wav").string().c_str());
+
+    cancel = true;
+    EXPECT_FALSE(p.collectSamplesToFolder(VstPath((target.string() + "/").c_str()), nullptr, &progress));
 }
 
 } // namespace
