@@ -168,6 +168,9 @@ public:
     void unloadAllSamples(bool purge);
     void unloadSelectedSamples(bool purge);
     int32_t countUnloadedSamples(bool purged, bool skipMuted) const;
+    // Loops reset, audio released and loaded again, the file's information
+    // applied, then the sampler's missing-sample search over the played programs.
+    void reloadSelectedSamples(bool ranges, bool rootKey, VstSampler* sampler = nullptr);
     void resetAllLoops();
     void resetSelectedLoops();
     void setRootKeyOfSelected(int32_t key, VstSampler* sampler = nullptr);

@@ -259,6 +259,16 @@ int32_t VstSamplerPatch::countUnloadedSamples(bool purged, bool skipMuted) const
     return count;
 }
 
+void VstSamplerPatch::reloadSelectedSamples(bool ranges, bool rootKey, VstSampler* sampler)
+{
+    resetSelectedLoops();
+    unloadSelectedSamples(false);
+    loadSelectedSamples();
+    applyFileInfoToSelected(ranges, rootKey);
+    if (sampler)
+        sampler->searchSamples("", false, nullptr);
+}
+
 void VstSamplerPatch::resetAllLoops()
 {
     forEachBelow(*this, false, [](VstSample* zone) { zone->resetLoops(); });

@@ -207,6 +207,12 @@ TEST_F(RegionXmlTest, AttributesAreReadOnlyInTheirPlaces)
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_STREQ(zones[0]->name, "x");
 
+    // Without a root key the pitch gives it; with one the pitch is not read.
+    zones = readInto(document(region("<pitch>440.0</pitch>") + region("<pitch>440.0</pitch><rootKey>50</rootKey>")));
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[0]->rootKey, 69);
+    EXPECT_EQ(zones[1]->rootKey, 50);
+
     // A loop without attributes is a continuous sustain loop; "mode" first is not read.
     zones = readInto(document(region("<loop><start>5</start><end>50</end></loop><loop type=\"release\" mode=\"single\"/>"
                                      "<loop mode=\"reverse\"><start>1</start><end>2</end></loop>")));

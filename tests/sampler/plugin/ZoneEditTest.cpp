@@ -316,3 +316,41 @@ TEST_F(ZoneEditTest, SamplesCollectedIntoAFolderTree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZoneEditTest, LoadingUnloadingAndReloadingTheSelection)
+{
+    plugintest::writeWave(folder / "tone.wav", 1000);
+    VstSamplerPatch& p = *program(0);
+    VstSample* chosen = addZone(&p, "chosen", 0, 10, 0, 127, (folder / "tone.wav").string());
+    VstSample* other = addZone(&p, "other", 11, 20, 0, 127, (folder / "tone.wav").string());
+    VstSample* missing = addZone(&p, "missing", 21, 30, 0, 127, (folder / "gone.wav").string());
+    other->setSelected(false);
+    EXPECT_TRUE(p.loadSamples(false, true));
+    EXPECT_TRUE(chosen->loaded && other->loaded);
+    EXPECT_FALSE(missing->loaded);
+
+    EXPECT_EQ(p.unloadSamples(nullptr, true), 3);
+    EXPECT_EQ(p.countUnloadedSamples(true, false), 3);
+    // Purged zones are not loaded again unless forced.
+    p.loadSamples(false, false);
+    EXPECT_FALSE(chosen->loaded);
+    p.loadSamples(true, false);
+    EXPECT_TRUE(chosen->loaded);
+
+    chosen->loops[0].mode = 1;
+    chosen->loops[0].start = 10;
+    chosen->loops[0].end = 500;
+    p.reloadSelectedSamples(false, false, sampler.get());
+    EXPECT_TRUE(chosen->loaded);
+    EXPECT_EQ(chosen->loops[0].mode, 0);
+    EXPECT_EQ(chosen->keyLow, 0);
+
+    std::vector<VstSample*> keep{other};
+    EXPECT_EQ(p.unloadSamples(&keep, false), 2);
+    EXPECT_TRUE(other->loaded);
+    EXPECT_TRUE(keep.empty());
+}
+
+} // namespace
