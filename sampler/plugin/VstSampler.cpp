@@ -18,6 +18,7 @@
 #include "sampler/kernels/ISamplerVoiceHost.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "sampler/plugin/VstProgramClipboard.h"
 
 namespace {
 
@@ -336,6 +337,7 @@ int32_t VstSampler::readMaxVoices()
 
 void VstSampler::releaseContents()
 {
+    clipboard.reset();
     chunkStream.reset();
     audition.stop();
     for (auto& program : programs)

@@ -32,6 +32,7 @@ class ISamplerVoiceHost;
 class VstFileStream;
 class Voicer;
 class VstMemoryStream;
+class VstSamplerClipboard;
 
 class VstSampler : public AudioEffectX
 {
@@ -108,6 +109,12 @@ public:
     // Looks for the files of zones whose samples are missing, around the
     // file the programs came from (a bank, a program, or none).
     bool searchSamples(const char* path, bool allPrograms, IProgressVST* progress);
+    // Whether the file is a program (bank) file with a chunk of an accepted plug-in id.
+    bool isProgramFile(const char* path);
+    bool isBankFile(const char* path);
+    // A program file's category and sub-category, read or written in place
+    // (VstSamplerPatchImport.cpp).
+    bool readWriteProgramCategory(const char* path, int16_t& category, int16_t& subCategory, bool write);
     // "tesseldef.fxb" in the plug-in's own folder; false when it is missing or refused.
     bool loadDefaultBank();
     bool saveAsDefaultBank();
@@ -188,6 +195,29 @@ public:
     void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
     void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
     void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
+    // ---- Clipboard and edits that take zones out (VstSamplerZoneEdits.cpp) ----
+    // The instance's clipboard; made on first use, gone with the programs.
+    VstSamplerClipboard* getClipboard();
+    // Takes the selected zones (and folders) below the patch out of the tree
+    // and frees them once the voices and the audio thread have let go of them.
+    void deleteSelection(VstSamplerPatch* patch, bool withFolders);
+    // Puts a patch in place of program `number`; answers the former program
+    // once the audio thread has left it (null for a bad number).
+    std::unique_ptr<VstSamplerPatch> swapProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
+    // Marks the sampler as reading a program and a bank while it lives, so
+    // that program-change handling waits.
+    class LoadingMarks
+    {
+    public:
+        explicit LoadingMarks(VstSampler& owner);
+        ~LoadingMarks();
+        LoadingMarks(const LoadingMarks&) = delete;
+        LoadingMarks& operator=(const LoadingMarks&) = delete;
+
+    private:
+        VstSampler& sampler;
+        bool program, bank;
+    };
     double getKeyTuning(int32_t key) const { return key >= 0 && key < 128 ? keyTuning[key] : 0.0; }
     double getTempo(double* ppq);
     double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
@@ -293,6 +323,8 @@ protected:
     VstSamplerVoices* samplerVoices = nullptr;
 
     std::unique_ptr<VstSamplerPatch> root;
+    // Holds copies of zones from the pool, so it goes before the pool.
+    std::unique_ptr<VstSamplerClipboard> clipboard;
     // Read by the audio thread; replaced programs are freed only after it
     // has left every block that may have seen them (audioEpoch).
     std::atomic<VstSamplerPatch*> programs[kNumPrograms] = {};

@@ -543,24 +543,9 @@ VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstS
     VstSamplerPatch* target = getProgramPatch(number);
     if (!target || !patch)
         return target;
-    patch->programNumber = number;
-    VstSamplerPatch* installed = patch.get();
-    std::unique_ptr<VstSamplerPatch> old = root->replaceChild(number, std::move(patch));
-    programs[number].store(installed, std::memory_order_release);
-    if (editPatch && (editPatch == target || target->containsPatch(editPatch, true)))
-        editPatch = installed;
-    if (editZone && target->containsSample(editZone))
-        editZone = nullptr;
-    zoneReferences.clear();
-    relativeEditActive = false;
-    if (samplerVoices)
-        for (int32_t c = 0; c < kNumChannels; ++c)
-            if (channelPrograms[c] == number)
-                samplerVoices->setPartProgram(c, installed, true);
-    audioEpoch.synchronize();
-    old.reset();
+    swapProgram(number, std::move(patch)).reset();
     changed = true;
-    return installed;
+    return getProgramPatch(number);
 }
 
 bool VstSampler::loadProgramChunk(VstFileStream& source, int32_t program, bool merge)

@@ -17,6 +17,10 @@ class Alternate;
 class VstFileStream;
 class VstSample;
 class VstSamplesPool;
+class VstSampler;
+class VstPath;
+class VstPathMap;
+class UProgressHook;
 
 class VstSamplerPatch : public VstPatchNode
 {
@@ -138,6 +142,105 @@ public:
     bool isUsed() const { return !children.empty() || !zones.empty(); }
     // Back to a fresh patch of the given name: no zones, folders or alternate, default settings.
     void resetSettings(const char* newName);
+
+    // ---- Zone editing of many zones at once (VstSamplerPatchEdit.cpp) ----
+    // "Below the patch" is every folder in child order (recursively), then the
+    // patch's own zones. With a sampler, selection changes go through it (and
+    // tell the editor where the operation does), an undo snapshot is taken
+    // first and the program is reported changed at the end.
+    bool selectAllSamples(VstSampler* sampler = nullptr);
+    bool deselectAllSamples(VstSampler* sampler = nullptr);
+    // The key test is strict and the velocity test is not.
+    bool selectSamplesInArea(int32_t keyFrom, int32_t keyTo, int32_t velocityFrom, int32_t velocityTo, bool state,
+                             VstSampler* sampler = nullptr);
+    // Zones outside the area (both tests strict) take the opposite state.
+    bool selectOnlySamplesInArea(int32_t keyFrom, int32_t keyTo, int32_t velocityFrom, int32_t velocityTo, bool state,
+                                 VstSampler* sampler = nullptr);
+    void invertSampleSelection();
+    int32_t countSelectedSamples() const;
+    // The patch's own zones only.
+    void soloSample(VstSample* zone);
+    void setAllSamplesMuted(bool mute);
+    bool hasMutedSamples() const;
+    // False when the sample memory ran out (this patch's walk ended there).
+    bool loadSamples(bool force, bool skipMuted);
+    bool loadSelectedSamples();
+    bool applyFileInfoToSelected(bool ranges, bool rootKey);
+    // Zones in `keep` stay loaded (and leave the list); answers the number released.
+    int32_t unloadSamples(std::vector<VstSample*>* keep, bool purge);
+    void unloadAllSamples(bool purge);
+    void unloadSelectedSamples(bool purge);
+    int32_t countUnloadedSamples(bool purged, bool skipMuted) const;
+    // Loops reset, audio released and loaded again, the file's information
+    // applied, then the sampler's missing-sample search over the played programs.
+    void reloadSelectedSamples(bool ranges, bool rootKey, VstSampler* sampler = nullptr);
+    void resetAllLoops();
+    void resetSelectedLoops();
+    void setRootKeyOfSelected(int32_t key, VstSampler* sampler = nullptr);
+    // Position 0 key low, 1 the middle, 2 key high.
+    void setRootKeyOfSelectedToRange(int32_t position, VstSampler* sampler = nullptr);
+    void setRangesOfSelected(const int32_t ranges[4], VstSampler* sampler = nullptr);
+    // Own zones at the key: without a list, the first (count 1); with one of
+    // `capacity` + 1 entries, appends them and answers the one that did not fit.
+    VstSample* getSamplesAtKey(int32_t key, int32_t& count, VstSample** list, int32_t capacity, bool withFolders) const;
+
+    void fillKeyGapsOfSelected(VstSampler* sampler = nullptr);
+    void mapSelectedChromatic(int32_t startKey, int32_t width, VstSampler* sampler = nullptr);
+    void mapSelectedToBlackKeys(int32_t startKey, VstSampler* sampler = nullptr);
+    void mapSelectedToWhiteKeys(int32_t startKey, VstSampler* sampler = nullptr);
+    // ranges: key low, key high.
+    void mapSelectedToVelocityLayers(const int32_t keyRange[2], VstSampler* sampler = nullptr);
+    // Mode 0 keys, 1 velocities, 2 keys then velocities, 3 velocities then keys.
+    void extendSelectedToNeighbours(int32_t mode, VstSampler* sampler = nullptr);
+    // Mode 0 at a key, 2 at a velocity; every zone across the line is cut in two.
+    void splitSamples(int32_t key, int32_t velocity, int32_t mode, VstSampler* sampler = nullptr);
+    void moveSelectedSamplesIntoFolders();
+    void sortSamples();
+    VstSample* getPreviousSample(VstSample* zone, const std::vector<VstSample*>& placed) const;
+    void sortSamplesByName();
+    void normalizeNamesAndPaths();
+    void replaceInSamplePaths(const char* find, const char* replace, bool alsoNames, bool selectedOnly,
+                              std::vector<VstPath*>& renamed, std::vector<VstSample*>& pending);
+    void setSampleRangeValueOfZones(int32_t value, bool selectedOnly);
+    void setLegatoOfZones(int32_t value, bool selectedOnly);
+    void setOverlapCounterOfZones(int32_t value, bool selectedOnly);
+    void setSendLevelOfZones(int32_t index, float level, bool selectedOnly);
+    void setParameterOfZones(int32_t parameter, float value, bool selectedOnly);
+    // Every own zone moved to the front of the list, in the order given.
+    void moveSampleToFront(VstSample* zone);
+    // Takes the selected zones below the patch out of their lists; the caller
+    // frees them once the audio thread cannot reach them.
+    void takeSelectedSamples(std::vector<VstSample*>& taken);
+    // Copies the file of every zone below the patch into the folder (each
+    // child into a subfolder named after it) and points the zones at the
+    // copies; a file met before (in `copied`) is not copied again. False
+    // when the progress display was cancelled or a child failed.
+    bool collectSamplesToFolder(const VstPath& folder, VstPathMap* copied, UProgressHook* progress);
+    // Takes the selected folders below the patch out (never a root's programs); the caller frees them.
+    void takeSelectedChildren(std::vector<std::unique_ptr<VstSamplerPatch>>& taken);
+
+    // ---- Importing files; the program's effect parameters (VstSamplerPatchImport.cpp) ----
+    // The keys the next imported file goes to, and its velocities.
+    struct KeyPlacement
+    {
+        int32_t keyLow = -1, keyHigh = -1, velocityLow = 0, velocityHigh = 127;
+    };
+    // One file: an audio file becomes a zone of this patch (the answer); a
+    // program or bank file is loaded through the sampler (null). `count` is
+    // the number of keys used, 0 when nothing was imported.
+    VstSample* importFile(const VstPath& path, KeyPlacement& placement, bool adoptName, int32_t& count, bool merge,
+                          VstSampler* sampler = nullptr);
+    // Several files on consecutive keys; the last zone made.
+    VstSample* importFiles(const VstPath* const* paths, int32_t pathCount, KeyPlacement& placement, bool adoptName,
+                           bool merge, VstSampler* sampler = nullptr);
+    // A region-XML text; false only for a text without the XML declaration.
+    // placement: key low, key high, velocity low, velocity high, or null.
+    bool importXml(const char* text, int32_t length, const int32_t* placement, bool merge, VstSampler* sampler = nullptr);
+    // Host numbers 355..402 address parameter p of insert slot s.
+    static bool splitEffectParameterIndex(int32_t number, int32_t& slot, int32_t& parameter);
+    void setEffectParameter(int32_t number, float value);
+    // The buffer holds at least 64 bytes.
+    void getEffectParameterName(int32_t number, char* text, bool withNames);
 
     bool writeToStream(VstFileStream& stream, int32_t ownProgramNumber);
     // Voice-group count that records of the oldest versions stand for.

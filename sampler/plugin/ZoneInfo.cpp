@@ -1,0 +1,148 @@
+#include "sampler/plugin/ZoneInfo.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "sampler/engine/ParameterMapping.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/IVstFileSystem.h"
+#include "sampler/files/PitchTable.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/files/VstPlatformHelpers.h"
+
+namespace {
+
+void appendf(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& text, const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n > 0)
+        text.append(buffer, std::size_t(n) < sizeof buffer ? std::size_t(n) : sizeof buffer - 1);
+}
+
+bool isContinuation(char c)
+{
+    return (uint8_t(c) & 0xC0) == 0x80;
+}
+
+std::string noteName(int32_t key)
+{
+    char buffer[16];
+    getNoteName(key, buffer);
+    return buffer;
+}
+
+// The first condition on the controller, when a play-if range entry uses it.
+void markKeys(const VstSampleParameters& zone, uint8_t keys[128], uint8_t controller)
+{
+    int32_t i = 0;
+    while (i < 3 && zone.triggerController[i] != controller)
+        ++i;
+    if (i == 3)
+        return;
+    int32_t j = 0;
+    while (j < 4 && zone.triggerCondition[j] != i + 5)
+        ++j;
+    if (j == 4)
+        return;
+    const int32_t lo = normalizedToInt(zone.triggerLow[i], 0, 127);
+    const int32_t hi = normalizedToInt(zone.triggerHigh[i], 0, 127);
+    for (int32_t k = lo < 0 ? 0 : lo; k <= hi && k < 128; ++k)
+        keys[k] = 1;
+}
+
+} // namespace
+
+
+void getZoneInfoText(VstSample& zone, std::string& text, bool withRootKey, bool withFileInfo)
+{
+    if (zone.keyLow == zone.keyHigh)
+        appendf(text, "-TKey %s  (%d)", noteName(zone.keyLow).c_str(), int(zone.keyLow));
+    else
+        appendf(text, "-TLow Key %s  (%d) - High Key %s  (%d)", noteName(zone.keyLow).c_str(), int(zone.keyLow),
+                noteName(zone.keyHigh).c_str(), int(zone.keyHigh));
+    if (zone.velocityLow == zone.velocityHigh)
+        appendf(text, "\n-TVelocity %d", int(zone.velocityLow));
+    else
+        appendf(text, "\n-TLow Velocity %d - High Velocity %d", int(zone.velocityLow), int(zone.velocityHigh));
+    if (withRootKey)
+        appendf(text, "\n-TRoot Key %s  (%d)", noteName(zone.rootKey).c_str(), int(zone.rootKey));
+    if (!withFileInfo)
+        return;
+    if (AudioFile* file = zone.getAudioFile()) {
+        const int32_t format = file->getFormatValue();
+        const char* kind = format == 0 || format == 1 ? "Aiff File" : format == 2 ? "Wave File" : format == 3 ? "Rex File" : "File";
+        const int64_t frames = file->getFrameCount();
+        char size[64];
+        formatByteSize(size, uint64_t(file->getFrameSize()) * uint64_t(frames > 0 ? frames : 0));
+        const double rate = file->getSampleRate();
+        appendf(text, "\n-T%s - %.2f sec - %s", kind, rate > 0.0 ? double(frames) / rate : 0.0, size);
+        const int32_t channels = file->getChannelCount();
+        char channelWord[32];
+        if (channels == 1)
+            std::snprintf(channelWord, sizeof channelWord, "Mono");
+        else if (channels == 2)
+            std::snprintf(channelWord, sizeof channelWord, "Stereo");
+        else
+            std::snprintf(channelWord, sizeof channelWord, "%d Channels", int(channels));
+        const int32_t bits = file->getBitsPerSample();
+        appendf(text, "\n-T%s - %d Hz - %d bits", channelWord, int(rate), int(bits));
+        if (bits == 32)
+            text += file->getFormatValue3() == 2 ? " Float" : " Int";
+    }
+    if (const VstPath* path = zone.getPath()) {
+        char pathText[VstPath::kTextSize * 2] = {};
+        getVstFileSystem()->getPathText(pathText, *path);
+        const std::size_t length = std::strlen(pathText);
+        if (length <= 128) {
+            text += "\n-T";
+            text += pathText;
+        } else {
+            // Never cut inside a character.
+            std::size_t head = 64;
+            while (head > 0 && isContinuation(pathText[head]))
+                --head;
+            std::size_t tail = length - 64;
+            while (tail < length && isContinuation(pathText[tail]))
+                ++tail;
+            text += "\n-T";
+            text.append(pathText, head);
+            text += "...";
+            text.append(pathText + tail);
+        }
+    }
+}
+
+bool getZoneInfoText(VstSample& zone, char* text, std::size_t capacity, bool withRootKey, bool withFileInfo)
+{
+    if (!text)
+        return false;
+    if (capacity == 0)
+        return true;
+    std::string lines;
+    getZoneInfoText(zone, lines, withRootKey, withFileInfo);
+    const std::size_t used = strnlen(text, capacity - 1);
+    std::size_t room = capacity - 1 - used;
+    std::size_t n = lines.size() < room ? lines.size() : room;
+    while (n > 0 && n < lines.size() && isContinuation(lines[n]))
+        --n;
+    std::memcpy(text + used, lines.data(), n);
+    text[used + n] = 0;
+    return true;
+}
+
+void markKeySwitchKeys(const VstSampleParameters& zone, uint8_t keys[128])
+{
+    markKeys(zone, keys, 122);
+}
+
+void markKeyboardRangeKeys(const VstSampleParameters& zone, uint8_t keys[128])
+{
+    markKeys(zone, keys, 121);
+}
