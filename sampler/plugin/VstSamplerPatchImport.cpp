@@ -215,7 +215,9 @@ void VstSamplerPatch::getEffectParameterName(int32_t number, char* text, bool wi
             char name[64] = {};
             effect->getParameterName(parameter, name);
             name[sizeof name - 1] = 0;
-            std::snprintf(text, 64, "%d:%s-%s", int(slot + 1), effect->getName(), name);
+            // Cut to the 64 bytes the caller has, as the names may be long.
+            const std::string full = std::to_string(slot + 1) + ":" + effect->getName() + "-" + name;
+            std::snprintf(text, 64, "%s", full.c_str());
         } else {
             std::snprintf(text, 64, "%d:FX Param%d", int(slot + 1), int(parameter + 1));
         }

@@ -70,8 +70,9 @@ TEST_F(ArchiveMountStressTest, LookupsFromOtherThreadsOverlapMountsSafely)
             if (FResourceArchive* archive = fileSystem->findArchive(kTokenA))
                 archive->removeReference();
             const std::string got = readWhole(url);
-            if (got != "deep")
+            if (got != "deep") {
                 EXPECT_EQ(got, "<no stream>");
+            }
             // Takes and drops the process-wide description cache each time.
             char buffer[VstPath::kTextSize];
             fileSystem->getPathText(buffer, VstUrl(url.c_str()));

@@ -223,7 +223,7 @@ TEST_F(FVstFileSystemTest, UnknownTokensAndOtherSchemesAreHandledApart)
     EXPECT_FALSE(fileSystem->exists(VstUrl(url)));
     EXPECT_FALSE(fileSystem->createFolder(VstUrl(url)));
     EXPECT_EQ(readWhole(url), "<no stream>");
-    EXPECT_EQ(pathText(*fileSystem, url), "???/Folder/Sub/file.wav");
+    EXPECT_EQ(pathText(*fileSystem, url), "??" "?/Folder/Sub/file.wav");
 
     // A token the description cache knows gives the archive's short name.
     {
