@@ -112,7 +112,11 @@ bool Engine::waitPreloaded()
         CacheReadEpoch::Section section;
         auto* cache = SampleAudioFileNewDs::Manager::instance().getCache();
         for (SampleAudioFileNewDs* file : files) {
-            const int32_t pages = std::min(file->getPageCount(), 2);
+            // Half a second: the tests render faster than real time, so
+            // what they play must be in memory before the note starts (a
+            // page that is not there when read ends the voice).
+            const int32_t perPage = std::max(file->getFramesPerPage(), 1);
+            const int32_t pages = std::min(file->getPageCount(), 22050 / perPage + 2);
             for (int32_t page = 0; page < pages; ++page) {
                 PageKey key({file->getFileId(), page});
                 if (!cache || !cache->contains(&key))
