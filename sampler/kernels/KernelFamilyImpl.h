@@ -12,7 +12,6 @@
 // touched in memory per sample, and only by kernels that have routings.
 
 #include <cstdint>
-#include <limits>
 
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/VoiceFilter.h"
@@ -356,239 +355,207 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const ampBlock = block.ampEnvelope;
     const float* const stepBlock = block.stepEnvelope;
 
-    // The loudest sample of each side of a stereo voice, kept in float (the
-    // running double maximum rounds nothing, so this is the same measure) so
-    // the compare is no long chain through the loop; it joins the level below.
-    [[maybe_unused]] float peakL = -std::numeric_limits<float>::infinity();
-    [[maybe_unused]] float peakR = -std::numeric_limits<float>::infinity();
+    for (int32_t i = 0; i < frames; ++i) {
+        if (pos >= windowEnd) {
+            refillKernelWindow(v, advance, kept, channels);
+            pos -= windowEnd;
+        }
+        const int32_t k = int32_t(pos) & (kVoiceWindowFrames - 1);
 
-    // The sample loop once per interpolation, so no sample asks which.
-    auto sampleLoop = [&]<Interp I>() __attribute__((always_inline)) {
-        for (int32_t i = 0; i < frames; ++i) {
-            if (pos >= windowEnd) {
-                refillKernelWindow(v, advance, kept, channels);
-                pos -= windowEnd;
-            }
-            const int32_t k = int32_t(pos) & (kVoiceWindowFrames - 1);
-
-            // Sources of this sample; kernels with routings keep the cells the
-            // routings read current (a source that is off holds its value).
-            if (noiseBlock) {
-                noise = noiseBlock[i];
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceNoise] = noise;
-            }
-            if (lfo1Block) {
-                lfo1 = lfo1Block[i];
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceLfo1] = lfo1;
-            }
-            if (lfo2Block) {
-                lfo2 = lfo2Block[i];
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceLfo2] = lfo2;
-            }
-            if (modBlock) {
-                modEnv = modBlock[i];
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceModEnvelope] = modEnv;
-            }
-            if (ampBlock) {
-                ampEnv = ampBlock[i];
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceAmpEnvelope] = ampEnv;
-            }
-            if (stepBlock) {
-                stepValue = stepBlock[i];
-                if constexpr (N > 0)
-                    v.stepValue = stepValue;
-            }
-
-            [[maybe_unused]] float pan = panBlock;
-            if constexpr (N > 0) {
-                v.volume2Mod = 0.0f;
-                v.volumeMod = 0.0f;
-                v.pitchMod = 0.0f;
-                routingStep<N>(rTarget, rDepth, rSource);
-                volumeMod = v.volumeMod;
-                volume2Mod = v.volume2Mod;
-                pitchMod = v.pitchMod;
-                pan = v.panMod;
-            } else {
-                volumeMod = 0.0f;
-                volume2Mod = 0.0f;
-                pitchMod = 0.0f;
-            }
-            if (glideIncrement != 0.0f) {
-                if (glideTarget > glide)
-                    glide += glideIncrement;
-                pitchMod += glideDirection * glide;
-            }
+        // Sources of this sample; kernels with routings keep the cells the
+        // routings read current (a source that is off holds its value).
+        if (noiseBlock) {
+            noise = noiseBlock[i];
             if constexpr (N > 0)
-                v.sourceValues[kSourceGlide] = glide;
+                v.sourceValues[kSourceNoise] = noise;
+        }
+        if (lfo1Block) {
+            lfo1 = lfo1Block[i];
+            if constexpr (N > 0)
+                v.sourceValues[kSourceLfo1] = lfo1;
+        }
+        if (lfo2Block) {
+            lfo2 = lfo2Block[i];
+            if constexpr (N > 0)
+                v.sourceValues[kSourceLfo2] = lfo2;
+        }
+        if (modBlock) {
+            modEnv = modBlock[i];
+            if constexpr (N > 0)
+                v.sourceValues[kSourceModEnvelope] = modEnv;
+        }
+        if (ampBlock) {
+            ampEnv = ampBlock[i];
+            if constexpr (N > 0)
+                v.sourceValues[kSourceAmpEnvelope] = ampEnv;
+        }
+        if (stepBlock) {
+            stepValue = stepBlock[i];
+            if constexpr (N > 0)
+                v.stepValue = stepValue;
+        }
 
-            volumeMod = float(double(volumeMod) + 1.0);
-            volume2Mod = float(double(volume2Mod) + 1.0);
-            product = volume2Mod * volumeMod;
-            float targetL = fixedTargetL;
-            float targetR = fixedTargetR;
-            if constexpr (N > 0) {
-                targetL = float((1.0 - double(pan)) * double(product * baseL));
-                targetR = float(double(product * baseR) * (double(pan) + 1.0));
-            }
-            gainL = smoothToward(targetL, gainL, rate);
-            gainR = smoothToward(targetR, gainR, rate);
-            const float gL = ampEnv * gainL;
-            const float gR = ampEnv * gainR;
+        [[maybe_unused]] float pan = panBlock;
+        if constexpr (N > 0) {
+            v.volume2Mod = 0.0f;
+            v.volumeMod = 0.0f;
+            v.pitchMod = 0.0f;
+            routingStep<N>(rTarget, rDepth, rSource);
+            volumeMod = v.volumeMod;
+            volume2Mod = v.volume2Mod;
+            pitchMod = v.pitchMod;
+            pan = v.panMod;
+        } else {
+            volumeMod = 0.0f;
+            volume2Mod = 0.0f;
+            pitchMod = 0.0f;
+        }
+        if (glideIncrement != 0.0f) {
+            if (glideTarget > glide)
+                glide += glideIncrement;
+            pitchMod += glideDirection * glide;
+        }
+        if constexpr (N > 0)
+            v.sourceValues[kSourceGlide] = glide;
 
-            bool tick = false;
-            if constexpr (kCounts) {
-                const uint8_t c0 = counter;
-                counter = uint8_t(c0 + 1);
-                if (c0 > 31) {
-                    counter = 0;
-                    tick = true;
-                    if constexpr (F == RenderFilter::twoPole) {
-                        refreshTwoPole(v, modEnv);
-                        svfF = v.filterTemp[kFilterFrequency];
-                        svfQ = v.filterTemp[kFilterDamping];
-                    } else if constexpr (F == RenderFilter::ladder) {
-                        refreshLadder(v, modEnv, false);
-                        lk.pole = v.ladderTemp[kLadderPole];
-                        lk.gain = v.ladderTemp[kLadderGain];
-                        lk.feedbackGain = v.ladderTemp[kLadderFeedbackGain];
-                    } else if constexpr (F == RenderFilter::object) {
-                        refreshObjectValues(v, modEnv);
-                        if constexpr (!kMulti) {
-                            handObjectValues(v, filters[0]);
-                            filters[0].restartSmoothing();
-                        }
-                    }
-                }
-            }
+        volumeMod = float(double(volumeMod) + 1.0);
+        volume2Mod = float(double(volume2Mod) + 1.0);
+        product = volume2Mod * volumeMod;
+        float targetL = fixedTargetL;
+        float targetR = fixedTargetR;
+        if constexpr (N > 0) {
+            targetL = float((1.0 - double(pan)) * double(product * baseL));
+            targetR = float(double(product * baseR) * (double(pan) + 1.0));
+        }
+        gainL = smoothToward(targetL, gainL, rate);
+        gainR = smoothToward(targetR, gainR, rate);
+        const float gL = ampEnv * gainL;
+        const float gR = ampEnv * gainR;
 
-            fraction = pos - float(int32_t(pos));
-
-            if constexpr (!kMulti) {
-                float sL = interpolateAt(w, channels, k, fraction, I) + anti;
-                [[maybe_unused]] float sR = 0.0f;
-                if constexpr (kStereo)
-                    sR = interpolateAt(w + 1, 2, k, fraction, I) + anti;
-                if (shaperOn) {
-                    sL = shape(shaper, sL, shaperMem[0]);
-                    if constexpr (kStereo)
-                        sR = shape(shaper, sR, shaperMem[1]);
-                }
+        bool tick = false;
+        if constexpr (kCounts) {
+            const uint8_t c0 = counter;
+            counter = uint8_t(c0 + 1);
+            if (c0 > 31) {
+                counter = 0;
+                tick = true;
                 if constexpr (F == RenderFilter::twoPole) {
-                    twoPoleStep(sL, svfF, svfQ, svfBand[0], svfLow[0], svfNotch[0], svfHigh[0]);
-                    sL = pickTap(tap[0], svfNotch[0], svfHigh[0], svfBand[0], svfLow[0]);
-                    if constexpr (kStereo) {
-                        twoPoleStep(sR, svfF, svfQ, svfBand[1], svfLow[1], svfNotch[1], svfHigh[1]);
-                        sR = pickTap(tap[1], svfNotch[1], svfHigh[1], svfBand[1], svfLow[1]);
-                    }
+                    refreshTwoPole(v, modEnv);
+                    svfF = v.filterTemp[kFilterFrequency];
+                    svfQ = v.filterTemp[kFilterDamping];
                 } else if constexpr (F == RenderFilter::ladder) {
-                    sL = ladderStep(sL, lk, ladder[0]);
-                    if constexpr (kStereo)
-                        sR = ladderStep(sR, lk, ladder[1]);
+                    refreshLadder(v, modEnv, false);
+                    lk.pole = v.ladderTemp[kLadderPole];
+                    lk.gain = v.ladderTemp[kLadderGain];
+                    lk.feedbackGain = v.ladderTemp[kLadderFeedbackGain];
                 } else if constexpr (F == RenderFilter::object) {
-                    if constexpr (kStereo)
-                        filters[0].processStereo(sL, sR);
-                    else
-                        filters[0].processMono(sL);
-                }
-                output = sL;
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceOutput] = output;
-                float outL, outR;
-                if constexpr (kStereo) {
-                    outL = sL * gL;
-                    outR = sR * gR;
-                } else {
-                    outL = sL * gL;
-                    outR = sL * gR;
-                }
-                if constexpr (kStereo) {
-                    peakL = outL > peakL ? outL : peakL;
-                    peakR = outR > peakR ? outR : peakR;
-                } else if (tick) {
-                    if (double(outL) > level)
-                        level = outL;
-                    if (double(outR) > level)
-                        level = outR;
-                }
-                busL[i] += outL;
-                busR[i] += outR;
-                if (sends) {
-                    for (int32_t s = 0; s < 4; ++s) {
-                        const float e = sendLevels[s];
-                        sendBuf[2 * s][i] += e * outL;
-                        sendBuf[2 * s + 1][i] += e * outR;
+                    refreshObjectValues(v, modEnv);
+                    if constexpr (!kMulti) {
+                        handObjectValues(v, filters[0]);
+                        filters[0].restartSmoothing();
                     }
                 }
-            } else {
-                for (int32_t j = 0; j < channels; ++j) {
-                    float s = interpolateAt(w + j, channels, k, fraction, I) + anti;
-                    if (shaperOn)
-                        s = shape(shaper, s, shaperMem[j]);
-                    if constexpr (F == RenderFilter::twoPole) {
-                        twoPoleStep(s, svfF, svfQ, svfBand[j], svfLow[j], svfNotch[j], svfHigh[j]);
-                        s = pickTap(tap[j], svfNotch[j], svfHigh[j], svfBand[j], svfLow[j]);
-                    } else if constexpr (F == RenderFilter::ladder) {
-                        s = ladderStep(s, lk, ladder[j]);
-                    } else if constexpr (F == RenderFilter::object) {
-                        if (j < objectChannels) {
-                            if (tick) {
-                                handObjectValues(v, filters[j]);
-                                filters[j].restartSmoothing();
-                            }
-                            filters[j].processMono(s);
-                        }
-                    }
-                    output = s;
-                    // Each channel takes the gain of its side of the output pair
-                    // it belongs to, so the zone's pan balances the channels
-                    // instead of silencing all of them with the left side.
-                    const float out = s * ((j & 1) ? gR : gL);
-                    if (double(out) > level)
-                        level = out;
-                    outputs[bus[j]][i] += out;
-                    if (sends && j < 2) {
-                        for (int32_t p = 0; p < 4; ++p)
-                            sendBuf[2 * p + j][i] += sendLevels[p] * out;
-                    }
-                }
-                if constexpr (N > 0)
-                    v.sourceValues[kSourceOutput] = output;
-            }
-
-            if (pitchPerSample) {
-                float r = pitchRatio(blockPitch + pitchMod) * stepScale;
-                r = r > windowEnd ? windowEnd : r >= 0.0f ? r : 0.0f;
-                pos += r;
-            } else {
-                pos += step;
             }
         }
-    };
-    switch (interp) {
-    case Interp::Hold:
-        sampleLoop.template operator()<Interp::Hold>();
-        break;
-    case Interp::Linear:
-        sampleLoop.template operator()<Interp::Linear>();
-        break;
-    case Interp::ThreePoint:
-        sampleLoop.template operator()<Interp::ThreePoint>();
-        break;
-    case Interp::Cubic:
-        sampleLoop.template operator()<Interp::Cubic>();
-        break;
-    }
-    if constexpr (kStereo) {
-        if (double(peakL) > level)
-            level = peakL;
-        if (double(peakR) > level)
-            level = peakR;
+
+        fraction = pos - float(int32_t(pos));
+
+        if constexpr (!kMulti) {
+            float sL = interpolateAt(w, channels, k, fraction, interp) + anti;
+            [[maybe_unused]] float sR = 0.0f;
+            if constexpr (kStereo)
+                sR = interpolateAt(w + 1, 2, k, fraction, interp) + anti;
+            if (shaperOn) {
+                sL = shape(shaper, sL, shaperMem[0]);
+                if constexpr (kStereo)
+                    sR = shape(shaper, sR, shaperMem[1]);
+            }
+            if constexpr (F == RenderFilter::twoPole) {
+                twoPoleStep(sL, svfF, svfQ, svfBand[0], svfLow[0], svfNotch[0], svfHigh[0]);
+                sL = pickTap(tap[0], svfNotch[0], svfHigh[0], svfBand[0], svfLow[0]);
+                if constexpr (kStereo) {
+                    twoPoleStep(sR, svfF, svfQ, svfBand[1], svfLow[1], svfNotch[1], svfHigh[1]);
+                    sR = pickTap(tap[1], svfNotch[1], svfHigh[1], svfBand[1], svfLow[1]);
+                }
+            } else if constexpr (F == RenderFilter::ladder) {
+                sL = ladderStep(sL, lk, ladder[0]);
+                if constexpr (kStereo)
+                    sR = ladderStep(sR, lk, ladder[1]);
+            } else if constexpr (F == RenderFilter::object) {
+                if constexpr (kStereo)
+                    filters[0].processStereo(sL, sR);
+                else
+                    filters[0].processMono(sL);
+            }
+            output = sL;
+            if constexpr (N > 0)
+                v.sourceValues[kSourceOutput] = output;
+            float outL, outR;
+            if constexpr (kStereo) {
+                outL = sL * gL;
+                outR = sR * gR;
+            } else {
+                outL = sL * gL;
+                outR = sL * gR;
+            }
+            if (!kMono || tick) {
+                if (double(outL) > level)
+                    level = outL;
+                if (double(outR) > level)
+                    level = outR;
+            }
+            busL[i] += outL;
+            busR[i] += outR;
+            if (sends) {
+                for (int32_t s = 0; s < 4; ++s) {
+                    const float e = sendLevels[s];
+                    sendBuf[2 * s][i] += e * outL;
+                    sendBuf[2 * s + 1][i] += e * outR;
+                }
+            }
+        } else {
+            for (int32_t j = 0; j < channels; ++j) {
+                float s = interpolateAt(w + j, channels, k, fraction, interp) + anti;
+                if (shaperOn)
+                    s = shape(shaper, s, shaperMem[j]);
+                if constexpr (F == RenderFilter::twoPole) {
+                    twoPoleStep(s, svfF, svfQ, svfBand[j], svfLow[j], svfNotch[j], svfHigh[j]);
+                    s = pickTap(tap[j], svfNotch[j], svfHigh[j], svfBand[j], svfLow[j]);
+                } else if constexpr (F == RenderFilter::ladder) {
+                    s = ladderStep(s, lk, ladder[j]);
+                } else if constexpr (F == RenderFilter::object) {
+                    if (j < objectChannels) {
+                        if (tick) {
+                            handObjectValues(v, filters[j]);
+                            filters[j].restartSmoothing();
+                        }
+                        filters[j].processMono(s);
+                    }
+                }
+                output = s;
+                // Each channel takes the gain of its side of the output pair
+                // it belongs to, so the zone's pan balances the channels
+                // instead of silencing all of them with the left side.
+                const float out = s * ((j & 1) ? gR : gL);
+                if (double(out) > level)
+                    level = out;
+                outputs[bus[j]][i] += out;
+                if (sends && j < 2) {
+                    for (int32_t p = 0; p < 4; ++p)
+                        sendBuf[2 * p + j][i] += sendLevels[p] * out;
+                }
+            }
+            if constexpr (N > 0)
+                v.sourceValues[kSourceOutput] = output;
+        }
+
+        if (pitchPerSample) {
+            float r = pitchRatio(blockPitch + pitchMod) * stepScale;
+            r = r > windowEnd ? windowEnd : r >= 0.0f ? r : 0.0f;
+            pos += r;
+        } else {
+            pos += step;
+        }
     }
 
     // ---- Write-back ----
