@@ -11,6 +11,7 @@
 #include "sampler/engine/StepEnvelope.h"
 #include "sampler/engine/VstSampleLoop.h"
 #include "sampler/files/SampleAudioFileNewDs.h"
+#include "sampler/files/SampleAudioStream.h"
 #include "sampler/files/VstPlugObject.h"
 
 class AudioFile;
@@ -21,15 +22,6 @@ class VstPatchNode;
 class VstSample;
 class VstSamplesPool;
 class XFadeEnvelope;
-
-// The face a zone hands to its streaming audio file as the stream's source.
-class ISampleAudioStreamSource
-{
-public:
-    virtual AudioFile* getAudioFile() = 0;
-    virtual int32_t getChannelCount() = 0;
-    virtual ~ISampleAudioStreamSource() = default;
-};
 
 struct DirectModulation
 {
@@ -86,7 +78,8 @@ public:
     VstSampleParameters& operator=(const VstSampleParameters&) = delete;
     ~VstSampleParameters() override;
 
-    AudioFile* getAudioFile() override = 0;
+    // The zone as its stream's source.
+    SampleAudioFileNewDs* getAudioFile() override = 0;
     int32_t getChannelCount() override { return channelCount; }
 
     // ---- Parameters by index ----
@@ -218,7 +211,7 @@ public:
     VstSample(VstSamplesPool* pool, double engineRate, int32_t blockSize);
     ~VstSample() override;
 
-    AudioFile* getAudioFile() override;
+    SampleAudioFileNewDs* getAudioFile() override;
 
     // What the streaming audio file reads of its zone.
     double getSampleStart() override { return sampleStart; }

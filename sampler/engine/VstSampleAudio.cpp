@@ -13,9 +13,9 @@
 #include "sampler/files/SampleMemory.h"
 #include "sampler/files/VstPath.h"
 
-AudioFile* VstSample::getAudioFile()
+SampleAudioFileNewDs* VstSample::getAudioFile()
 {
-    return audioFile;
+    return dynamic_cast<SampleAudioFileNewDs*>(audioFile);
 }
 
 double VstSample::getPreloadSeconds()
