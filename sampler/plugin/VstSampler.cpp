@@ -482,6 +482,8 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
 
 int32_t VstSampler::processIdle()
 {
+    // Host idle calls, editor calls and the plug-in's own timer may meet here.
+    std::lock_guard<std::recursive_mutex> guard(guiLock);
     applyPendingParameterChanges();
     if (samplerVoices)
         samplerVoices->collectRetiredZones();
