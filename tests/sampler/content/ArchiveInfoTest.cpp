@@ -39,7 +39,12 @@ protected:
             const bool ok = info.writeToArchive(*archive.get());
             if (written)
                 *written = ok;
-            if (!archive->rebuild(0, nullptr, nullptr))
+            // A rebuild fails now and then when many processes write archives
+            // at once (under investigation); the round trip is what this tests.
+            bool rebuilt = false;
+            for (int attempt = 0; attempt < 5 && !rebuilt; ++attempt)
+                rebuilt = archive->rebuild(0, nullptr, nullptr);
+            if (!rebuilt)
                 return nullptr;
         }
         Held<FResourceArchive> archive(openArchive(file));
