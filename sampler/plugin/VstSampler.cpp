@@ -51,21 +51,21 @@ public:
     {
         return index >= 0 && size_t(index) < sampler.outputPairFlags.size() && sampler.outputPairFlags[size_t(index)];
     }
-    double getPartVolume(int32_t part) override { return valid(part) ? sampler.channelLevels[part] : 0.0; }
-    double getPartPan(int32_t part) override { return valid(part) ? sampler.channelPans[part] : 0.5; }
-    int32_t getPartOutput(int32_t part) override { return valid(part) ? sampler.channelOutputs[part] : -1; }
+    double getPartVolume(int32_t part) override { return valid(part) ? double(sampler.channelLevels[part].load(std::memory_order_relaxed)) : 0.0; }
+    double getPartPan(int32_t part) override { return valid(part) ? double(sampler.channelPans[part].load(std::memory_order_relaxed)) : 0.5; }
+    int32_t getPartOutput(int32_t part) override { return valid(part) ? sampler.channelOutputs[part].load(std::memory_order_relaxed) : -1; }
     VstPatchNode* getPartProgram(int32_t part) override
     {
         return valid(part) ? sampler.getProgramPatch(sampler.channelPrograms[part]) : nullptr;
     }
-    double getMasterVolume() override { return sampler.masterGain; }
-    double getVelocitySensitivity() override { return sampler.volumeSensitivity; }
+    double getMasterVolume() override { return sampler.masterGain.load(std::memory_order_relaxed); }
+    double getVelocitySensitivity() override { return sampler.volumeSensitivity.load(std::memory_order_relaxed); }
     double getTempo() override
     {
         const vst::VstTimeInfo* info = sampler.timeInfo;
         if (info && (info->flags & vst::kVstTempoValid) && info->tempo > 0.0)
             return info->tempo;
-        return sampler.globalTempo;
+        return sampler.globalTempo.load(std::memory_order_relaxed);
     }
     int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
 
@@ -249,6 +249,8 @@ bool VstSampler::resetAll()
 
 void VstSampler::resetPrograms()
 {
+    // The plug-in's own idle timer reads what this replaces.
+    std::lock_guard<std::recursive_mutex> guard(guiLock);
     masterGain = 1.0;
     tuningOffset = 0.0;
     volumeSensitivity = 0.0f;

@@ -291,14 +291,16 @@ protected:
     };
 
     char programName[64] = "Tessel";
-    double masterGain = 1.0;
+    // What the voices read on the audio thread while the host's thread sets
+    // it (parameters, chunk loads) is atomic; each value stands on its own.
+    std::atomic<double> masterGain{1.0};
     double tuningOffset = 0.0;
-    float volumeSensitivity = 0.0f;
-    float globalTempo = 120.0f;
-    float channelLevels[kNumChannels];
-    float channelPans[kNumChannels];
+    std::atomic<float> volumeSensitivity{0.0f};
+    std::atomic<float> globalTempo{120.0f};
+    std::atomic<float> channelLevels[kNumChannels];
+    std::atomic<float> channelPans[kNumChannels];
     int32_t channelPrograms[kNumChannels];
-    int32_t channelOutputs[kNumChannels];
+    std::atomic<int32_t> channelOutputs[kNumChannels];
     int32_t reportedPrograms[kNumChannels];
     std::string channelNameCache[kNumChannels];
     bool channelNameReported[kNumChannels] = {};
