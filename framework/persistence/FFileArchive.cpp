@@ -1,9 +1,11 @@
 #include "framework/persistence/FFileArchive.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FConsole.h"
@@ -352,14 +354,27 @@ FNPath* FFileArchive::makeCachePath()
         globalFileSystem()->makeValidFileName(valid, 0);
         folder->setName(valid.text());
     }
-    if ((flags & kArchiveSharedCache) == 0)
-        folder->makeUnique();
-    if (!globalFileSystem()->folderExists(folder) && !globalFileSystem()->createFolder(folder)) {
-        folder->removeReference();
-        return nullptr;
+    if ((flags & kArchiveSharedCache) != 0) {
+        if (!globalFileSystem()->folderExists(folder) && !globalFileSystem()->createFolder(folder)) {
+            folder->removeReference();
+            return nullptr;
+        }
+        cacheFolder = folder;
+        return cacheFolder;
     }
-    cacheFolder = folder;
-    return cacheFolder;
+    // The temp folder is shared by every process: a free name is only ours
+    // once our mkdir made it. Another process taking it first moves us on.
+    for (int32_t attempt = 0; attempt < 1000; ++attempt) {
+        folder->makeUnique();
+        if (::mkdir(folder->getFullPathText().text(), 0700) == 0) {
+            cacheFolder = folder;
+            return cacheFolder;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    folder->removeReference();
+    return nullptr;
 }
 
 FNPath* FFileArchive::getCacheFilePath(FPath* archivePath, FFileArchiveNode* node)

@@ -39,12 +39,7 @@ protected:
             const bool ok = info.writeToArchive(*archive.get());
             if (written)
                 *written = ok;
-            // A rebuild fails now and then when many processes write archives
-            // at once (under investigation); the round trip is what this tests.
-            bool rebuilt = false;
-            for (int attempt = 0; attempt < 5 && !rebuilt; ++attempt)
-                rebuilt = archive->rebuild(0, nullptr, nullptr);
-            if (!rebuilt)
+            if (!archive->rebuild(0, nullptr, nullptr))
                 return nullptr;
         }
         Held<FResourceArchive> archive(openArchive(file));
