@@ -9,23 +9,11 @@
 
 #include "sampler/plugin/VsMidiControllers.h"
 #include "sampler/plugin/VstSampler.h"
+#include "fuzz/SamplerFuzzSupport.h"
 
 namespace {
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
-VstSamplerEdit& sampler()
-{
-    static VstSamplerEdit* instance = [] {
-        auto* s = new VstSamplerEdit(quietHost);
-        s->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        return s;
-    }();
-    return *instance;
-}
+using fuzzsupport::sampler;
 
 bool isTarget(int32_t p)
 {

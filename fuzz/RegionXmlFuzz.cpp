@@ -10,24 +10,12 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/plugin/RegionXml.h"
 #include "sampler/plugin/VstSampler.h"
+#include "fuzz/SamplerFuzzSupport.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
 namespace {
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
-VstSamplerEdit& sampler()
-{
-    static VstSamplerEdit* instance = [] {
-        auto* s = new VstSamplerEdit(quietHost);
-        s->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        return s;
-    }();
-    return *instance;
-}
+using fuzzsupport::sampler;
 
 void collect(VstSamplerPatch& patch, std::vector<VstSample*>& zones)
 {

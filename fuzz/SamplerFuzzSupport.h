@@ -1,0 +1,26 @@
+#pragma once
+// One opened sampler per fuzz process, with a host that answers only its
+// version: the harnesses over the plug-in's readers share it.
+
+#include <cstdint>
+
+#include "sampler/plugin/VstSampler.h"
+
+namespace fuzzsupport {
+
+inline intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+inline VstSamplerEdit& sampler()
+{
+    static VstSamplerEdit* instance = [] {
+        auto* s = new VstSamplerEdit(quietHost);
+        s->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        return s;
+    }();
+    return *instance;
+}
+
+} // namespace fuzzsupport
