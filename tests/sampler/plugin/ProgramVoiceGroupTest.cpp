@@ -27,7 +27,9 @@ protected:
         const auto folder = std::filesystem::path(home.path()) / "files";
         std::filesystem::create_directories(folder);
         wave = (folder / "tone.wav").string();
-        writeWave(wave, 20000);
+        // Longer than a block, shorter than four: voices end by themselves,
+        // never because the pages of a released zone stopped coming.
+        writeWave(wave, 600);
         sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         sampler.dispatcher(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
         sampler.dispatcher(vst::effSetBlockSize, 0, kBlock, nullptr, 0);
@@ -123,6 +125,7 @@ TEST_F(ProgramVoiceGroupTest, ReplacedProgramsAndResetsLeaveNoVoiceBehind)
     // The sounding program is replaced by an empty one; the slot's groups stay usable.
     sampler.clearProgramsFrom(0);
     render(4);
+    ASSERT_EQ(sampler.getVoicer()->getActiveCount(), 0);
     addZone(0);
     sampler.getProgramPatch(0)->setVoiceLimit(3, 2);
     play(0, 3);
