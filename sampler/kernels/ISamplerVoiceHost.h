@@ -10,6 +10,7 @@ class VstPatchNode;
 class VsEffectSlots;
 class Alternate;
 class VoiceGroup;
+class IVsEditor;
 
 class ISamplerVoiceHost
 {
@@ -50,4 +51,7 @@ public:
     virtual VoiceGroup* getVoiceGroup(VstPatchNode* program, int32_t group) { return nullptr; }
     // A voice of the part renders this block.
     virtual void noteChannelActive(int32_t part) {}
+    // The open editor or null. Read on the audio thread: an editor is taken
+    // away only after the block that may still use it has ended.
+    virtual IVsEditor* getEditor() { return nullptr; }
 };

@@ -6,6 +6,7 @@
 #include "platform/vst/Vst2.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/Alternate.h"
+#include "sampler/engine/IVsEditor.h"
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/PlayIf.h"
 #include "sampler/engine/VstPatchNode.h"
@@ -422,8 +423,13 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
         }
     }
     if (!isKeySwitch) {
-        if (!channelPart.acceptKey(key) || !channelPart.acceptVelocity(velocity))
+        const bool accepted = channelPart.acceptKey(key) && channelPart.acceptVelocity(velocity);
+        if (IVsEditor* shown = editor())
+            shown->onKeyEvent(part, key, velocity, 1);
+        if (!accepted)
             return;
+    } else if (IVsEditor* shown = editor()) {
+        shown->onKeyEvent(part, key, velocity, 1);
     }
     VstSamplerVoice* same = sameKeyVoice(part, key);
     const VstKeyMap* map = channelPart.getKeyMap();
@@ -506,6 +512,8 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
             return;
         key = k;
     }
+    if (IVsEditor* shown = editor())
+        shown->onNoteOff(part, key, 0, 0);
     const int32_t velocity = channels[part].velocities[key];
     if (isSustainDown(part)) {
         Voicer::noteOff(part, key, frameOffset, true);
@@ -598,6 +606,8 @@ void VstSamplerVoices::allNotesOff()
 {
     Voicer::allNotesOff();
     std::memset(noteOnCount, 0, sizeof noteOnCount);
+    if (IVsEditor* shown = editor())
+        shown->onAllNotesOff();
 }
 
 void VstSamplerVoices::killAllVoices()
@@ -610,12 +620,47 @@ void VstSamplerVoices::sustainPedal(int32_t part, int32_t value, int32_t frameOf
 {
     if (!validPart(part))
         part = 0;
+    if (IVsEditor* shown = editor())
+        shown->onPedal(part, 0, value >= 64);
     const bool wasDown = isSustainDown(part);
     Voicer::sustainPedal(part, value, frameOffset);
     if (wasDown && !isSustainDown(part) && frameOffset == 0) {
         for (int32_t k = 0; k < 128; ++k)
             noteOnCount[part][k] = 0;
     }
+}
+
+IVsEditor* VstSamplerVoices::editor() const
+{
+    return host ? host->getEditor() : nullptr;
+}
+
+void VstSamplerVoices::sostenutoPedal(int32_t part, int32_t value, int32_t frameOffset)
+{
+    if (IVsEditor* shown = editor())
+        shown->onPedal(validPart(part) ? part : 0, 1, value >= 64);
+    Voicer::sostenutoPedal(part, value, frameOffset);
+}
+
+void VstSamplerVoices::softPedal(int32_t part, int32_t value, int32_t frameOffset)
+{
+    if (IVsEditor* shown = editor())
+        shown->onPedal(validPart(part) ? part : 0, 2, value >= 64);
+    Voicer::softPedal(part, value, frameOffset);
+}
+
+void VstSamplerVoices::pitchBend(int32_t part, int32_t lsb, int32_t msb)
+{
+    Voicer::pitchBend(part, lsb, msb);
+    if (IVsEditor* shown = editor())
+        shown->setTrackBallX(part, float(1.0 - double((msb & 127) << 7 | (lsb & 127)) / 16384.0));
+}
+
+void VstSamplerVoices::modWheel(int32_t part, int32_t value)
+{
+    Voicer::modWheel(part, value);
+    if (IVsEditor* shown = editor())
+        shown->setTrackBallY(part, float(getValueTableEntry(std::clamp(value, 0, 127))));
 }
 
 void VstSamplerVoices::controller(int32_t part, int32_t number, int32_t value, int32_t frameOffset)

@@ -44,6 +44,10 @@ public:
     void noteOff(int32_t part, int32_t key, int32_t frameOffset, bool all) override;
     void allNotesOff() override;
     void sustainPedal(int32_t part, int32_t value, int32_t frameOffset) override;
+    void sostenutoPedal(int32_t part, int32_t value, int32_t frameOffset) override;
+    void softPedal(int32_t part, int32_t value, int32_t frameOffset) override;
+    void pitchBend(int32_t part, int32_t lsb, int32_t msb) override;
+    void modWheel(int32_t part, int32_t value) override;
     void controller(int32_t part, int32_t number, int32_t value, int32_t frameOffset) override;
     void programChange(int32_t part, int32_t program) override;
     void freeVoice(Voice* voice) override;
@@ -113,6 +117,7 @@ public:
     bool hasScratch() const { return scratch != nullptr; }
 
     static bool validPart(int32_t part) { return part >= 0 && part < kParts; }
+    IVsEditor* editor() const;
 
 private:
     static constexpr int32_t kMaxOutputs = 64;

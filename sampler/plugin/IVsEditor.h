@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/vst/Vst2.h"
+#include "sampler/engine/IVsEditor.h"
 
 struct VstKeyCode
 {
@@ -27,43 +28,4 @@ public:
     virtual bool onKeyUp(VstKeyCode& key) = 0;
     virtual int32_t onWheel(float distance) = 0;
     virtual bool setKnobMode(int32_t mode) = 0;
-};
-
-// Notification codes of onProgramChanged.
-enum VsEditorNotification : int32_t
-{
-    kVsProgramChanged = 1000,
-    kVsChannelProgramChanged = 1001,
-    kVsEditChannelChanged = 1002,
-    kVsProgramsReloaded = 1004,
-    kVsStateReset = 1005,
-};
-
-class IVsEditor
-{
-public:
-    virtual void onProgramChanged(int32_t code) = 0;
-    virtual void onParameterChanged(int32_t hostIndex, float value) = 0;
-    virtual void setControlValue(int32_t target, float value) = 0;
-    virtual void setBatchFlag(bool flag) = 0;
-    virtual bool getBatchFlag() = 0;
-    virtual void showVersionInfo() = 0;
-    virtual void openManual() = 0;
-    // True when the editor changed zones.
-    virtual bool searchInDirectories(const char* path, bool bank) = 0;
-    // 1 keeps the running configuration and stops the load.
-    virtual int32_t confirmOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) = 0;
-    virtual int32_t getState() = 0;
-    virtual int32_t getKeyUnderMouse() = 0;
-    virtual void onOpen(bool firstOpen) = 0;
-    virtual void refresh() = 0;
-    virtual int32_t getViewValue(int32_t index) = 0;
-    virtual void setViewValue(int32_t index, int32_t value) = 0;
-    virtual void setOptionFlag(int32_t option, bool value) = 0;
-    virtual void showPreloadTime(double seconds) = 0;
-    virtual void showPoolCount(int32_t count) = 0;
-    virtual void onPedal(int32_t kind, int32_t channel, bool on) = 0;
-
-protected:
-    ~IVsEditor() = default;
 };

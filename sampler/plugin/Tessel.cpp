@@ -82,7 +82,7 @@ void Tessel::open()
         }
     }
     if (IVsEditor* controller = getEditorController())
-        controller->onOpen(wasFirstOpen);
+        controller->onPluginOpened(wasFirstOpen);
     if (wasFirstOpen)
         loadDefaultBank();
 }

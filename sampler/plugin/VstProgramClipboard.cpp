@@ -230,7 +230,7 @@ bool VstSamplerClipboard::paste(VstSamplerPatch* patch, const int32_t* placement
             if (placement)
                 position = {placement[0], placement[1], placement[2], placement[3]};
             if (IVsEditor* controller = sampler->getEditorController()) {
-                const int32_t key = controller->getKeyUnderMouse();
+                const int32_t key = controller->getMarkedKey();
                 if (key != -1)
                     position.key = position.secondKey = key;
             }

@@ -68,6 +68,7 @@ public:
         return sampler.globalTempo.load(std::memory_order_relaxed);
     }
     int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
+    IVsEditor* getEditor() override { return sampler.getEditorController(); }
 
     // Audio thread (note start). The groups belong to the program slot, so
     // voices of a program replaced while they sound still count against the
@@ -382,7 +383,7 @@ void VstSampler::suspend()
         voices->postAllNotesOff();
     }
     if (IVsEditor* controller = getEditorController())
-        controller->onProgramChanged(kVsStateReset);
+        controller->onProgramChanged(kVsProcessingSuspended);
 }
 
 void VstSampler::resume()
@@ -397,7 +398,7 @@ void VstSampler::resume()
     }
     noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
     if (IVsEditor* controller = getEditorController())
-        controller->onProgramChanged(kVsStateReset);
+        controller->onProgramChanged(kVsProcessingSuspended);
 }
 
 void VstSampler::processReplacing(float** inputs, float** outputs, int32_t frames)

@@ -448,8 +448,15 @@ class VstSamplerEdit : public Tessel
 public:
     explicit VstSamplerEdit(vst::HostCallback host) : Tessel(host) {}
     IVsEditor* getEditorController() override { return editorController.load(std::memory_order_acquire); }
-    // Installed by the editor once it exists; null until then.
-    void setEditorController(IVsEditor* controller) { editorController.store(controller, std::memory_order_release); }
+    // Installed by the editor once it exists; null until then. The voices call
+    // the editor on the audio thread, so an editor taken away may be destroyed
+    // only once this returns.
+    void setEditorController(IVsEditor* controller)
+    {
+        IVsEditor* old = editorController.exchange(controller, std::memory_order_acq_rel);
+        if (old && old != controller)
+            audioEpoch.synchronize();
+    }
 
 private:
     std::atomic<IVsEditor*> editorController{nullptr};

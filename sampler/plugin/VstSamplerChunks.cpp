@@ -138,7 +138,7 @@ bool VstSampler::writeGlobalSection(VstFileStream& stream)
     for (int32_t output : channelOutputs)
         ok = ok && stream.writeInt32(output);
     IVsEditor* controller = getEditorController();
-    ok = ok && stream.writeInt32(editChannel) && stream.writeInt32(controller ? controller->getViewValue(0) : 0) &&
+    ok = ok && stream.writeInt32(editChannel) && stream.writeInt32(controller ? controller->getCurrentPage() : 0) &&
          stream.writeInt32(optionFlags) && stream.writeInt32(512) && stream.writeDouble((tuningOffset + 1.0 / 6.0) * 3.0) &&
          stream.writeDouble(masterGain) && stream.writeDouble(preloadSeconds) && stream.writeInt32(512) &&
          stream.writeFloat(rateFactor) && stream.writeInt32(resamplingQuality) && stream.writeFloat(smoothVolume) &&
@@ -504,10 +504,8 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         std::snprintf(programName, sizeof programName, "%s", global.programName.c_str());
     chunkFilePath = global.path;
     if (IVsEditor* controller = getEditorController()) {
-        controller->setViewValue(0, global.viewValue);
-        controller->setOptionFlag(0, (optionFlags & 1) != 0);
-        controller->setOptionFlag(4, (optionFlags & 16) != 0);
-        controller->showPreloadTime(preloadSeconds);
+        controller->showEditorPage(global.viewValue);
+        controller->updateOptions();
     }
     takePrograms(std::move(newRoot));
     // The new zones open their files afterwards, with this preload time.
@@ -722,10 +720,10 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     if (!ok)
         return 0;
     if (IVsEditor* controller = getEditorController()) {
-        controller->onProgramChanged(kVsChannelProgramChanged);
+        controller->onProgramChanged(kVsProgramChanged);
         if (controller->searchInDirectories(hostPath.c_str(), !isPreset)) {
-            controller->onProgramChanged(kVsChannelProgramChanged);
             controller->onProgramChanged(kVsProgramChanged);
+            controller->onProgramChanged(kVsEditZoneChanged);
         }
     }
     if (!hostPath.empty())

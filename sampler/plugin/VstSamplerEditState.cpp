@@ -80,15 +80,13 @@ void VstSampler::setEditPatch(VstSamplerPatch* patch)
     if (patch == editPatch)
         return;
     IVsEditor* controller = getEditorController();
-    const bool batch = controller ? controller->getBatchFlag() : false;
-    if (controller)
-        controller->setBatchFlag(true);
+    const bool batch = controller ? controller->setBatchFlag(true) : false;
     editPatch = patch;
     editZone = patch ? patch->getFirstSelectedSample(false) : nullptr;
-    notify(controller, kVsChannelProgramChanged);
+    notify(controller, kVsProgramChanged);
     syncEditState();
     if (!editZone)
-        notify(controller, kVsProgramChanged);
+        notify(controller, kVsEditZoneChanged);
     if (controller)
         controller->setBatchFlag(batch);
 }
@@ -100,7 +98,7 @@ bool VstSampler::setEditSample(VstSample* zone)
     editZone = zone;
     if (zone)
         syncEditState();
-    notify(getEditorController(), kVsProgramChanged);
+    notify(getEditorController(), kVsEditZoneChanged);
     return true;
 }
 
@@ -110,7 +108,7 @@ bool VstSampler::setSampleSelected(VstSample* zone, bool selected, bool notifyEd
         return false;
     const bool changedSelection = zone->setSelected(selected);
     if (changedSelection && notifyEditor)
-        notify(getEditorController(), kVsProgramsReloaded);
+        notify(getEditorController(), kVsSelectionChanged);
     return changedSelection;
 }
 
@@ -139,7 +137,7 @@ void VstSampler::chooseEditZone()
     if (first != editZone) {
         editZone = first;
         syncEditState();
-        notify(getEditorController(), kVsProgramChanged);
+        notify(getEditorController(), kVsEditZoneChanged);
     }
 }
 
@@ -187,7 +185,7 @@ void VstSampler::syncEditState()
             if (VstSamplerPatch* program = static_cast<VstSamplerPatch*>(editPatch->getProgram()))
                 zone = program->getFirstSample(true);
         editZone = zone;
-        notify(getEditorController(), kVsProgramChanged);
+        notify(getEditorController(), kVsEditZoneChanged);
     }
 }
 
@@ -232,7 +230,7 @@ void VstSampler::programChanged(VstSamplerPatch* patch, bool reloadSamples)
 void VstSampler::refreshEditor()
 {
     if (IVsEditor* controller = getEditorController())
-        controller->refresh();
+        controller->onChunkLoaded();
 }
 
 // ---- Channels -------------------------------------------------------------------
@@ -263,7 +261,7 @@ void VstSampler::setChannelProgram(int32_t channel, int32_t program, bool force,
     if (samplesPool && samplesPool->anyMissingSamplesOfProgram(getProgramPatch(program)))
         samplesPool->missingSamplesNoticed = true;
     announcedChannel = channel;
-    notify(getEditorController(), kVsChannelProgramChanged);
+    notify(getEditorController(), kVsProgramChanged);
     announcedChannel = -1;
     updateEffectFlags();
 }
@@ -274,7 +272,7 @@ void VstSampler::applyAllChannels()
     updateEffectFlags();
     IVsEditor* controller = getEditorController();
     notify(controller, kVsEditChannelChanged);
-    notify(controller, kVsChannelProgramChanged);
+    notify(controller, kVsProgramChanged);
 }
 
 void VstSampler::setProgramSlot(int32_t number, bool selectAll)

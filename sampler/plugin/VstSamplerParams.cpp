@@ -300,15 +300,18 @@ void VstSampler::setReceiveMidiControllers(bool on)
 
 void VstSampler::applyMidiController(int32_t channel, int32_t number, int32_t value)
 {
-    if (!receivesMidiControllers() || midiLearn.load(std::memory_order_relaxed))
+    if (!receivesMidiControllers() || channel < 0 || channel >= kNumChannels || number < 0 || number > 127)
         return;
-    if (channel < 0 || channel >= kNumChannels || number < 0 || number > 127)
+    const float scaled = float(value < 0 ? 0 : value > 127 ? 127 : value) / 127.0f;
+    if (midiLearn.load(std::memory_order_relaxed)) {
+        if (IVsEditor* controller = getEditorController())
+            controller->onControllerLearned(channel, number, scaled);
         return;
+    }
     MidiControllerMap& map = MidiControllerMap::instance();
     const int32_t target = map.beginApply(number);
     if (target < 0)
         return;
-    const float scaled = float(value < 0 ? 0 : value > 127 ? 127 : value) / 127.0f;
     controllerChanges.push({channel, target, scaled});
     if (target < kBlock)
         zoneValueCache[channel * kBlock + target].store(scaled, std::memory_order_relaxed);

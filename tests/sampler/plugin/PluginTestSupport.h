@@ -1,14 +1,89 @@
 #pragma once
 // Small helpers of the plug-in tests that build the sampler in-process.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <string>
 #include <vector>
 
 #include "platform/vst/Vst2.h"
+#include "sampler/engine/IVsEditor.h"
 
 namespace plugintest {
+
+// A host's event list of three-byte MIDI messages, all at frame 0.
+class MidiList
+{
+public:
+    explicit MidiList(const std::vector<std::array<uint8_t, 3>>& bytes)
+        : midi(bytes.size()), list(sizeof(vst::VstEvents) + bytes.size() * sizeof(vst::VstEvent*))
+    {
+        events()->numEvents = int32_t(bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            midi[i].type = vst::kVstMidiType;
+            midi[i].byteSize = 24;
+            for (size_t b = 0; b < 3; ++b)
+                midi[i].midiData[b] = char(bytes[i][b]);
+            events()->events[i] = reinterpret_cast<vst::VstEvent*>(&midi[i]);
+        }
+    }
+    vst::VstEvents* events() { return reinterpret_cast<vst::VstEvents*>(list.data()); }
+
+private:
+    std::vector<vst::VstMidiEvent> midi;
+    std::vector<char> list;
+};
+
+// An editor that records what the sampler tells it. The audio-thread calls
+// are written as text, read by the test only once the blocks are rendered.
+class RecordingEditor : public IVsEditor
+{
+public:
+    void onProgramChanged(int32_t code) override { codes.push_back(code); }
+    bool setBatchFlag(bool flag) override { return std::exchange(batch, flag); }
+    bool getBatchFlag() override { return batch; }
+    bool searchInDirectories(const char*, bool) override { return false; }
+    int32_t confirmOutputConfiguration(int32_t, int32_t, int32_t) override { return 0; }
+    int32_t getMarkedKey() override { return key; }
+    void onChunkLoaded() override { ++refreshes; }
+
+    void onKeyEvent(int32_t channel, int32_t k, int32_t velocity, int32_t state) override
+    {
+        events.push_back("key " + std::to_string(channel) + " " + std::to_string(k) + " " + std::to_string(velocity) +
+                         " " + std::to_string(state));
+    }
+    void onNoteOff(int32_t channel, int32_t k, int32_t, int32_t state) override
+    {
+        events.push_back("off " + std::to_string(channel) + " " + std::to_string(k) + " " + std::to_string(state));
+    }
+    void setTrackBallX(int32_t channel, float value) override
+    {
+        events.push_back("x " + std::to_string(channel) + " " + std::to_string(value));
+    }
+    void setTrackBallY(int32_t channel, float value) override
+    {
+        events.push_back("y " + std::to_string(channel) + " " + std::to_string(value));
+    }
+    void onPedal(int32_t channel, int32_t type, bool on) override
+    {
+        events.push_back("pedal " + std::to_string(channel) + " " + std::to_string(type) + " " + std::to_string(on));
+    }
+    void onAllNotesOff() override { events.push_back("all off"); }
+    void onControllerLearned(int32_t channel, int32_t controller, float value) override
+    {
+        events.push_back("learn " + std::to_string(channel) + " " + std::to_string(controller) + " " +
+                         std::to_string(value));
+    }
+
+    std::vector<int32_t> codes;
+    std::vector<std::string> events;
+    int32_t key = -1;
+    int32_t refreshes = 0;
+    bool batch = false;
+};
 
 inline intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 {

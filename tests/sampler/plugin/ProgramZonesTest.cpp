@@ -50,35 +50,6 @@ std::vector<uint8_t> plain(const std::vector<uint8_t>& content)
     return out;
 }
 
-// Records the editor notifications.
-class RecordingEditor : public IVsEditor
-{
-public:
-    void onProgramChanged(int32_t code) override { codes.push_back(code); }
-    void onParameterChanged(int32_t, float) override {}
-    void setControlValue(int32_t, float) override {}
-    void setBatchFlag(bool flag) override { batch = flag; }
-    bool getBatchFlag() override { return batch; }
-    void showVersionInfo() override {}
-    void openManual() override {}
-    bool searchInDirectories(const char*, bool) override { return false; }
-    int32_t confirmOutputConfiguration(int32_t, int32_t, int32_t) override { return 0; }
-    int32_t getState() override { return 0; }
-    int32_t getKeyUnderMouse() override { return -1; }
-    void onOpen(bool) override {}
-    void refresh() override { ++refreshes; }
-    int32_t getViewValue(int32_t) override { return 0; }
-    void setViewValue(int32_t, int32_t) override {}
-    void setOptionFlag(int32_t, bool) override {}
-    void showPreloadTime(double) override {}
-    void showPoolCount(int32_t) override {}
-    void onPedal(int32_t, int32_t, bool) override {}
-
-    std::vector<int32_t> codes;
-    int32_t refreshes = 0;
-    bool batch = false;
-};
-
 class ProgramZonesTest : public ::testing::Test
 {
 protected:

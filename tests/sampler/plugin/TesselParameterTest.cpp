@@ -21,6 +21,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
+#include "PluginTestSupport.h"
 
 namespace {
 
@@ -90,19 +91,8 @@ protected:
     void sendFromAudioThread(const std::vector<std::array<uint8_t, 3>>& bytes)
     {
         std::thread audio([&] {
-            std::vector<vst::VstMidiEvent> midi(bytes.size());
-            std::vector<char> list(sizeof(vst::VstEvents) + bytes.size() * sizeof(vst::VstEvent*));
-            auto* events = reinterpret_cast<vst::VstEvents*>(list.data());
-            events->numEvents = int32_t(bytes.size());
-            for (size_t i = 0; i < bytes.size(); ++i) {
-                midi[i] = {};
-                midi[i].type = vst::kVstMidiType;
-                midi[i].byteSize = 24;
-                for (int b = 0; b < 3; ++b)
-                    midi[i].midiData[b] = char(bytes[i][size_t(b)]);
-                events->events[i] = reinterpret_cast<vst::VstEvent*>(&midi[i]);
-            }
-            sampler->dispatcher(vst::effProcessEvents, 0, 0, events, 0);
+            plugintest::MidiList list(bytes);
+            sampler->dispatcher(vst::effProcessEvents, 0, 0, list.events(), 0);
         });
         audio.join();
     }
