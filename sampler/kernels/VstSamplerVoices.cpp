@@ -508,13 +508,15 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
     VstSamplerChannel& channelPart = *parts[part];
     if (!keySwitchKeys[part][key].load(std::memory_order_relaxed)) {
         int32_t k = key;
-        if (!channelPart.acceptKey(k))
+        if (!channelPart.acceptKey(k) || !channelPart.acceptVelocity(channels[part].velocities[k]))
             return;
         key = k;
     }
     if (IVsEditor* shown = editor())
         shown->onNoteOff(part, key, 0, 0);
-    const int32_t velocity = channels[part].velocities[key];
+    const int32_t velocity = releaseVelocity > 0.0 && !noteOffVelocityToNoteOn.load(std::memory_order_relaxed)
+                                 ? int32_t(releaseVelocity * 127.0)
+                                 : channels[part].velocities[key];
     if (isSustainDown(part)) {
         Voicer::noteOff(part, key, frameOffset, true);
         return;

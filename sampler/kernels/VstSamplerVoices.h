@@ -67,6 +67,8 @@ public:
     bool isSoloed(int32_t part) const;
     void setChannelSolo(int32_t part, bool exclusive);
     void setIgnoreProgramChange(bool on) { ignoreProgramChange.store(on, std::memory_order_relaxed); }
+    // Release zones take the note-on velocity even when the note-off has one.
+    void setNoteOffVeloToNoteOn(bool on) { noteOffVelocityToNoteOn.store(on, std::memory_order_relaxed); }
     bool takeProgramChangePending() { return programChangePending.exchange(false, std::memory_order_acq_rel); }
     void reset();
 
@@ -149,7 +151,7 @@ private:
     MPEProcessor ampEnvelopeCarry{44100.0};
     std::atomic<bool> programChangePending{false};
     std::atomic<bool> ignoreProgramChange{false};
-    bool noteOffVelocityToNoteOn = false;
+    std::atomic<bool> noteOffVelocityToNoteOn{false};
 
     VoiceRenderShared shared;
     int32_t blockSize = 1024;

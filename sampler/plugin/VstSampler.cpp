@@ -307,6 +307,7 @@ void VstSampler::resetPrograms()
     int32_t ignoreProgramChange = 0;
     general.findInt("Ignore Midi Program Change", ignoreProgramChange);
     made->setIgnoreProgramChange(ignoreProgramChange != 0);
+    made->setNoteOffVeloToNoteOn((optionFlags.load(std::memory_order_relaxed) & 0x20) != 0);
     if (ignoreProgramChange != 0)
         optionFlags.fetch_or(0x40, std::memory_order_relaxed);
     host->voicer = made.get();

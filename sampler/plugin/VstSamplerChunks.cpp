@@ -490,8 +490,10 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         std::memcpy(channelRecords, global.channelRecords, sizeof channelRecords);
     editChannel = global.editChannel;
     optionFlags = global.optionFlags;
-    if (samplerVoices)
+    if (samplerVoices) {
         samplerVoices->setIgnoreProgramChange((global.optionFlags & 0x40) != 0);
+        samplerVoices->setNoteOffVeloToNoteOn((global.optionFlags & 0x20) != 0);
+    }
     tuningOffset = global.tuningOffset;
     masterGain = global.masterGain;
     preloadSeconds = global.preloadSeconds;

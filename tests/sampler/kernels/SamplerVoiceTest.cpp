@@ -519,3 +519,44 @@ TEST(SamplerVoice, RoutesIntoOutputsAndSends)
         engine.voices->killAllVoices();
     }
 }
+
+// A release zone scaled by velocity takes the note-off's velocity, or the
+// note-on's when the option says so or the note-off carries none.
+TEST(SamplerVoice, ReleaseZoneTakesTheNoteOffVelocity)
+{
+    struct Case
+    {
+        uint8_t status;
+        uint8_t offVelocity;
+        bool noteOnVelocity;
+        int32_t expected; // velocity the scale was made from
+    };
+    for (const Case c : {Case{0x80, 32, false, 32}, Case{0x80, 32, true, 100}, Case{0x90, 0, false, 100}}) {
+        SCOPED_TRACE(testing::Message() << int(c.status) << " " << int(c.offVelocity) << " " << c.noteOnVelocity);
+        Engine engine;
+        ASSERT_NE(engine.addZone(WaveSpec{44100 * 2, 1}), nullptr);
+        VstSample* release = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(release, nullptr);
+        release->triggerCondition[0] = 2; // plays at note-off
+        release->releaseMode = 3;
+        release->releaseAmount = 1.0;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.voices->setNoteOffVeloToNoteOn(c.noteOnVelocity);
+        engine.noteOn(0, 60, 100);
+        engine.render(64);
+        vst::VstMidiEvent off{};
+        off.type = vst::kVstMidiType;
+        off.midiData[0] = char(c.status);
+        off.midiData[1] = 60;
+        off.midiData[2] = char(c.offVelocity);
+        engine.voices->processMidiEvent(&off, c.status);
+        VstSamplerVoice* played = nullptr;
+        for (VstSamplerVoice* voice : engine.active())
+            if (voice->getZone() == release)
+                played = voice;
+        ASSERT_NE(played, nullptr);
+        const double v = engine.voices->getValueTableEntry(c.expected);
+        EXPECT_FLOAT_EQ(played->renderState().levelScale, float(v * v));
+    }
+}
