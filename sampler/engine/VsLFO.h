@@ -37,7 +37,7 @@ public:
     static constexpr int32_t kSyncFactorCount = 14;
     static const double kSyncFactors[kSyncFactorCount];
 
-private:
+protected:
     double sampleRate = 44100.0;
     double rate = 3.0;
     double phase = 0.0;
