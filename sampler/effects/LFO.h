@@ -3,7 +3,7 @@
 // its own. In sync mode a rate of 0 .. 1 picks one of 18 note lengths and one
 // cycle lasts that many beats.
 
-#include "sampler/engine/VsLFO.h"
+#include "sampler/files/VsLFO.h"
 
 class LFO : public VsLFO
 {
