@@ -3,6 +3,7 @@
 // by the core's own LFO between two corner frequencies, with feedback, a
 // one-pole damping filter and a stereo placement of the mono result.
 
+#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/LFO.h"
 
 #include <atomic>
@@ -13,12 +14,9 @@ class FxAllPassStage
 public:
     // The coefficient of a normalised frequency x: (1 - x) / (1 + x).
     void setCoefficient(float x) { a = (1.0f - x) / (1.0f + x); }
-    float process(float x)
-    {
-        const float y = s - a * x;
-        s = a * y + x;
-        return y;
-    }
+    // y = s - a x, s = a y + x: the effects' shared section with the
+    // coefficient's sign turned, which gives the same bits.
+    float process(float x) { return fxAllPass(x, -a, s); }
     void clear()
     {
         a = 0.0f;

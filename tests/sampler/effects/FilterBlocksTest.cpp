@@ -59,15 +59,15 @@ TEST(FxComb, ImpulseRecirculatesEverySizeSamples)
 
 TEST(FxComb, DampingLowPassesTheFeedbackOnly)
 {
-    // Size 2, feedback 0.5, damp 0.5: the first echo passes undamped, later
-    // ones are smoothed by the one-pole store (s = 0.5 out + 0.5 s).
+    // Size 2, feedback 0.5, damp 0.25: the first echo passes undamped, later
+    // ones are smoothed by the one-pole store (s = 0.75 out + 0.25 s).
     float line[2] = {};
     FxComb comb;
     comb.setBuffer(line, 2);
     comb.setFeedback(0.5f);
-    comb.setDamp(0.5f);
-    EXPECT_EQ(comb.getDamp(), 0.5f);
-    const float want[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.25f, 0.125f, 0.125f, 0.09375f};
+    comb.setDamp(0.25f);
+    EXPECT_EQ(comb.getDamp(), 0.25f);
+    const float want[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.375f, 0.09375f, 0.1640625f, 0.076171875f};
     for (int n = 0; n < 8; ++n)
         EXPECT_FLOAT_EQ(comb.process(n == 0 ? 1.0f : 0.0f), want[n]) << n;
 }
