@@ -66,6 +66,15 @@ public:
     int32_t extra = 0; // guard samples behind it
 };
 
+// Zero for a value whose exponent bits are all zero (zero or denormal), so a
+// decaying feedback path stops at 0 instead of crawling through denormals.
+inline float fxFlush(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x7f800000u) == 0 ? 0.0f : v;
+}
+
 // One-pole coefficient of a frequency: 1 - e^(-f / rate).
 inline float fxOnePoleCoefficient(float frequency, float sampleRate)
 {

@@ -1,4 +1,4 @@
-#include "sampler/engine/VsLFO.h"
+#include "sampler/files/VsLFO.h"
 
 #include <cmath>
 
