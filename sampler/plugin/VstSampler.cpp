@@ -725,8 +725,8 @@ intptr_t VstSampler::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
         case vst::fourCC("?Abo"):
         case vst::fourCC("?Hel"):
         case vst::fourCC("?ADB"): return 1;
-        case vst::fourCC("SAbo"): if (opt > 0) controller->showVersionInfo(); return 1;
-        case vst::fourCC("SHel"): if (opt > 0) controller->openManual(); return 1;
+        case vst::fourCC("SAbo"): return opt > 0 ? (controller->showVersionInfo(), 1) : 0;
+        case vst::fourCC("SHel"): return opt > 0 ? (controller->openManual(), 1) : 0;
         case vst::fourCC("SADB"): return opt > 0 && saveAsDefaultBank() ? 1 : 0;
         default: return 0;
         }
