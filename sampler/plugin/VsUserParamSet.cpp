@@ -1,6 +1,7 @@
 #include "sampler/plugin/VsUserParamSet.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/Text.h"
@@ -257,6 +258,11 @@ bool VsUserParamSet::readFromStream(VstFileStream& stream)
 }
 
 // ---- Preset XML -----------------------------------------------------------------------
+
+CPresetObject* VsUserParamSet::createPreset(const char*)
+{
+    return new (std::nothrow) VsUserParamSet;
+}
 
 bool VsUserParamSet::store(IPresetStoreCallback& writer)
 {

@@ -86,6 +86,8 @@ public:
     // Bindings stay as they were: the reader's caller binds afterwards.
     bool readFromStream(VstFileStream& stream);
 
+    // The preset table's factory of the quick-control section.
+    static CPresetObject* createPreset(const char* elementName);
     const char* getClassName() const override { return "VsUserParamSet"; }
     // One "Param" or "ParamCurve" element per call.
     bool restore(IPresetRestoreCallback& element) override;
