@@ -564,7 +564,7 @@ bool VstSampler::takeChangedFlag()
 
 void VstSampler::setParameter(int32_t index, float value)
 {
-    if (index < 0 || index >= kNumParameters)
+    if (index < 0)
         return;
     switch (index) {
     case 0: masterGain = double(value) * 2.0; break;
@@ -575,7 +575,7 @@ void VstSampler::setParameter(int32_t index, float value)
         break;
     case 2: volumeSensitivity = value; break;
     default:
-        if (index >= kFirstZoneParameter)
+        if (index >= kFirstZoneParameter && index < kNumParameters)
             setZoneHostParameter(index, value);
         break;
     }

@@ -1,5 +1,6 @@
 // A program's user parameters (quick controls): binding their folder paths
-// to the program tree, their preset XML form, and what they drive.
+// to the program tree, their preset XML form, and what they drive; and the
+// host answers that reach the editor controller.
 
 #include <gtest/gtest.h>
 
@@ -471,7 +472,11 @@ TEST_F(UserParamSetTest, EffectParameterTargets)
     }
 }
 
-TEST_F(UserParamSetTest, AboutAndHelpNeedAPositiveOption)
+// ---- Host answers that reach the editor controller -------------------------------
+
+using TesselEditorAnswerTest = UserParamSetTest;
+
+TEST_F(TesselEditorAnswerTest, AboutAndHelpNeedAPositiveOption)
 {
     const int32_t qmCA = vst::fourCC("qmCA");
     const struct
@@ -492,4 +497,13 @@ TEST_F(UserParamSetTest, AboutAndHelpNeedAPositiveOption)
         EXPECT_EQ(editor.about, c.about) << c.value;
         EXPECT_EQ(editor.help, c.help) << c.value;
     }
+}
+
+TEST_F(TesselEditorAnswerTest, EditorHearsOfEveryParameterTheHostSets)
+{
+    for (int32_t index : {0, 3, 128, 3919, 3920, 100000, -1})
+        sampler->setParameter(index, 0.5f);
+    const std::vector<std::pair<int32_t, float>> expected = {
+        {0, 0.5f}, {3, 0.5f}, {128, 0.5f}, {3919, 0.5f}, {3920, 0.5f}, {100000, 0.5f}};
+    EXPECT_EQ(editor.parameters, expected);
 }
