@@ -18,6 +18,8 @@ public:
     VsParamCurve() : XFadeEnvelope(2) {}
     ~VsParamCurve() override = default;
 
-    // The fade-in level at x as 0..1.
-    float getValue(float x) const { return float(apply(true, x)) / 65535.0f; }
+    // The fade-in level at x (0..1) as 0..1.
+    float getValue(float x) const { return float(apply(true, x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x)) / 65535.0f; }
+    // The x at which the curve gives the value (0..1).
+    float getInverse(float value) const { return evaluateFadeIn(*this, value); }
 };

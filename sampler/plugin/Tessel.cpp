@@ -144,15 +144,16 @@ void Tessel::getParameterLabel(int32_t index, char* text)
 bool Tessel::string2parameter(int32_t index, char* text)
 {
     if (index >= kFirstZoneParameter && index < kNumParameters) {
-        // The typed value goes to the parameter it was typed for, as for 0 to 2.
+        const int32_t j = (index - kFirstZoneParameter) % kZoneParametersPerChannel;
         float value = 0.0f;
         VstSample* zone = getTemplateZone();
         if (zone && !text) // asks whether the parameter takes text
-            return zone->stringToParameter((index - kFirstZoneParameter) % kZoneParametersPerChannel, nullptr, value);
-        if (!zone || !zone->stringToParameter((index - kFirstZoneParameter) % kZoneParametersPerChannel, text, value) ||
-            !std::isfinite(value))
+            return zone->stringToParameter(j, nullptr, value);
+        if (!zone || !zone->stringToParameter(j, text, value) || !std::isfinite(value))
             return false;
-        setParameter(index, value);
+        // Typed values go where the value texts come from: the edit zone and
+        // the selection, reported to the host through the edit channel's block.
+        setZoneParameter(j, value, false);
         return true;
     }
     if (index < 0 || index > 2)

@@ -154,13 +154,7 @@ void VstSamplerClipboard::copySelection(VstSamplerPatch& source, VstSamplerPatch
             copySelection(*child, target, text, depth + 1);
         }
     }
-    {
-        VstMemoryStream stream;
-        if (source.userParams.writeToStream(stream)) {
-            stream.rewind();
-            target.userParams.readFromStream(stream);
-        }
-    }
+    target.takeUserParams(source);
     if (opened)
         *text += "</folder>\r\n";
     target.setName(source.getName().c_str());

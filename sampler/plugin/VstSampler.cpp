@@ -566,7 +566,7 @@ bool VstSampler::takeChangedFlag()
 
 void VstSampler::setParameter(int32_t index, float value)
 {
-    if (index < 0 || index >= kNumParameters)
+    if (index < 0)
         return;
     switch (index) {
     case 0: masterGain = double(value) * 2.0; break;
@@ -577,7 +577,7 @@ void VstSampler::setParameter(int32_t index, float value)
         break;
     case 2: volumeSensitivity = value; break;
     default:
-        if (index >= kFirstZoneParameter)
+        if (index >= kFirstZoneParameter && index < kNumParameters)
             setZoneHostParameter(index, value);
         break;
     }
@@ -727,8 +727,8 @@ intptr_t VstSampler::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
         case vst::fourCC("?Abo"):
         case vst::fourCC("?Hel"):
         case vst::fourCC("?ADB"): return 1;
-        case vst::fourCC("SAbo"): if (opt > 0) controller->showVersionInfo(); return 1;
-        case vst::fourCC("SHel"): if (opt > 0) controller->openManual(); return 1;
+        case vst::fourCC("SAbo"): return opt > 0 ? (controller->showVersionInfo(), 1) : 0;
+        case vst::fourCC("SHel"): return opt > 0 ? (controller->openManual(), 1) : 0;
         case vst::fourCC("SADB"): return opt > 0 && saveAsDefaultBank() ? 1 : 0;
         default: return 0;
         }

@@ -26,6 +26,12 @@ constexpr int32_t kBlock = VstSampler::kZoneParametersPerChannel;
 constexpr int32_t kExcludeFromAutomation = 0x2;
 // What the zone's text operations may write.
 constexpr int kZoneTextSize = 128;
+// What a quick control drives besides zone parameters: the program's insert
+// effect parameters and the four controllers of the driven patch's first zone.
+constexpr int32_t kFirstEffectTarget = 355;
+constexpr int32_t kLastEffectTarget = 411;
+constexpr int32_t kFirstControllerTarget = 413;
+constexpr int32_t kLastControllerTarget = 416;
 
 void putText(char* buffer, int capacity, std::string_view text)
 {
@@ -221,10 +227,9 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
 
 void VstSampler::getZoneHostDisplay(int32_t index, char* text)
 {
-    // The zone whose value getParameter answers shows it, so the two agree.
+    // Every block shows the edit zone: the editor reads its value texts here.
     HostIndex at;
-    VstSamplerPatch* program = splitHostIndex(index, at) ? getProgramPatch(channelPrograms[at.channel]) : nullptr;
-    VstSample* zone = program && !onAudioThread() ? readingZone(program, at.parameter) : nullptr;
+    VstSample* zone = splitHostIndex(index, at) && !onAudioThread() ? editZone : nullptr;
     if (!zone) {
         putText(text, vst::kMaxParamStrLen, "?");
         return;
@@ -249,24 +254,33 @@ void VstSampler::setQuickControl(int32_t channel, int32_t number, float value, b
     if (target == -1)
         return;
     if (entry.curve)
-        value = float(entry.curve->apply(true, value)) / 65535.0f;
-    if ((entry.type & 0xFF) == 2)
+        value = entry.curve->getValue(value);
+    if (entry.isSwitch())
         value = value > 0.5f ? 1.0f : 0.0f;
-    if (target >= 0 && target <= 256) {
+    // An unbound entry drives the program itself.
+    VstSamplerPatch* patch = entry.patch ? entry.patch : program;
+    IVsEditor* controller = getEditorController();
+    if (target >= 0 && target < VstSampleParameters::kParameterCount) {
         if (!fromHost && target < kBlock)
             setParameterAutomated(kFirstZoneParameter + kBlock * channel + target, value);
-        setPatchParameter(program, target, value, (entry.type >> 8) == 2);
-        if (target < kBlock)
+        setPatchParameter(patch, target, value, entry.isRelative());
+        if (target < kBlock && patch == program)
             zoneValueCache[channel * kBlock + target].store(value, std::memory_order_relaxed);
-        if (channel == editChannel)
-            if (IVsEditor* controller = getEditorController())
-                controller->onParameterChanged(kFirstZoneParameter + target, value);
-    } else if (target >= 413 && target <= 416) {
-        VstSample* zone = program->getSampleCount() > 0 ? program->getSample(0) : nullptr;
-        if (zone)
-            queueController(channel, zone->controllerNumber[target - 413], int32_t(value * 127.0f + 0.5f));
+        if (channel == editChannel && controller)
+            controller->onParameterChanged(kFirstZoneParameter + target, value);
+    } else if (target >= kFirstEffectTarget && target <= kLastEffectTarget) {
+        program->setEffectParameter(target, value);
+        if (controller)
+            controller->setControlValue(target, value);
+    } else if (target >= kFirstControllerTarget && target <= kLastControllerTarget) {
+        VstSample* zone = patch->getFirstSample(true);
+        if (!zone)
+            return;
+        // Controllers reach the voices only on the audio thread, at the next block.
+        queueController(channel, zone->controllerNumber[target - kFirstControllerTarget], int32_t(value * 127.0f + 0.5f));
+        if (channel == editChannel && controller)
+            controller->setControlValue(target, value);
     }
-    // Targets 355..411 drive the program's effect parameters, which arrive with the program effects.
 }
 
 bool VstSampler::getMidiKeyName(int32_t channel, vst::MidiKeyName* name)

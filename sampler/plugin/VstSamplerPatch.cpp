@@ -99,8 +99,11 @@ void VstSamplerPatch::resetSettings(const char* newName)
 
 void VstSamplerPatch::setName(const char* text)
 {
-    const std::string_view view = text ? text : "";
+    if (!text)
+        return;
+    const std::string_view view = text;
     name.assign(view.substr(0, platform::truncatedUtf8Length(view, kMaxNameLength)));
+    getProgramPatch()->userParams.patchRenamed(this);
 }
 
 VstSamplerPatch* VstSamplerPatch::addChild(const char* childName)
@@ -124,6 +127,7 @@ VstSamplerPatch* VstSamplerPatch::addFolder()
     std::snprintf(folderName, sizeof folderName, "Folder %d", getChildCount() + 1);
     VstSamplerPatch* folder = addChild(folderName);
     std::memcpy(folder->settingGroups, settingGroups, 2 * sizeof settingGroups[0]);
+    rebindUserParamSet();
     return folder;
 }
 
@@ -132,16 +136,20 @@ bool VstSamplerPatch::removeChild(VstSamplerPatch* child)
     if (!parent || !child)
         return false;
     const int32_t index = indexOfChild(child);
-    if (index < 0)
-        return false;
-    children.erase(children.begin() + index);
-    return true;
+    if (index >= 0)
+        children.erase(children.begin() + index);
+    rebindUserParamSet();
+    return index >= 0;
 }
 
 void VstSamplerPatch::deleteAllChildren()
 {
+    if (children.empty())
+        return;
     std::vector<std::unique_ptr<VstSamplerPatch>> gone;
     gone.swap(children);
+    gone.clear();
+    rebindUserParamSet();
 }
 
 void VstSamplerPatch::deleteSelectedChildren()
@@ -160,6 +168,7 @@ void VstSamplerPatch::deleteSelectedBelow(int32_t depth)
         return;
     children.erase(std::remove_if(children.begin(), children.end(), [](const auto& child) { return child->selected; }),
                    children.end());
+    rebindUserParamSet();
 }
 
 void VstSamplerPatch::deleteSelectedSamples()
@@ -279,6 +288,7 @@ void VstSamplerPatch::clear(bool selectionOnly)
         deleteSelectedSamples();
         deleteSelectedChildren();
     } else {
+        userParams.bind(nullptr);
         clearAll();
     }
     if (alternate)
@@ -446,11 +456,25 @@ void VstSamplerPatch::assign(VstSamplerPatch& source, int32_t startKey, bool ado
             folder->setName(child->name.c_str());
         }
     }
+    takeUserParams(source);
+}
+
+void VstSamplerPatch::takeUserParams(VstSamplerPatch& source)
+{
     VstMemoryStream stream;
     if (source.userParams.writeToStream(stream)) {
         stream.rewind();
         userParams.readFromStream(stream);
     }
+    userParams.bind(getProgramPatch());
+}
+
+void VstSamplerPatch::rebindUserParamSet()
+{
+    VstSamplerPatch* program = getProgramPatch();
+    userParams.bind(program);
+    if (program != this)
+        program->userParams.bind(program);
 }
 
 void VstSamplerPatch::moveChild(int32_t from, int32_t to)
@@ -865,8 +889,11 @@ bool VstSamplerPatch::readTail(VstFileStream& stream, int32_t version)
     }
     if (!getSendEffects(true)->restore(stream) || !getInsertEffects(true)->restore(stream))
         return false;
-    if (version >= 4115 && !userParams.readFromStream(stream))
-        return false;
+    if (version >= 4115) {
+        if (!userParams.readFromStream(stream))
+            return false;
+        userParams.bind(getProgramPatch());
+    }
     if (version >= 4119) {
         float readGain = 1.0f;
         if (!stream.readFloat(&readGain))
@@ -882,5 +909,6 @@ std::unique_ptr<VstSamplerPatch> VstSamplerPatch::replaceChild(int32_t index, st
         return patch;
     patch->parent = this;
     std::swap(children[size_t(index)], patch);
+    rebindUserParamSet();
     return patch;
 }

@@ -102,6 +102,13 @@ public:
     // which the caller frees once nothing reads it any more.
     std::unique_ptr<VstSamplerPatch> replaceChild(int32_t index, std::unique_ptr<VstSamplerPatch> patch);
     bool containsPatch(const VstSamplerPatch* patch, bool deep) const;
+    // The topmost patch below the root that holds this one; itself without a parent.
+    VstSamplerPatch* getProgramPatch() { return static_cast<VstSamplerPatch*>(getProgram()); }
+    // Binds this patch's user parameter set, and its program's, to the program:
+    // run whenever folders come or go, so no entry keeps a patch that left the tree.
+    void rebindUserParamSet();
+    // Copies the source's user parameter set through its record and binds it to this patch's program.
+    void takeUserParams(VstSamplerPatch& source);
     // Moves child `from` to position `to`; the children between shift by one.
     void moveChild(int32_t from, int32_t to);
 

@@ -870,6 +870,7 @@ void VstSamplerPatch::takeSelectedChildren(std::vector<std::unique_ptr<VstSample
             ++it;
         }
     }
+    rebindUserParamSet();
 }
 
 // ---- Collecting the samples into a folder tree -----------------------------------------

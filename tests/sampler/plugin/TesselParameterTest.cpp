@@ -127,7 +127,7 @@ TEST_F(TesselParameterTest, NamesAndLabelsOfTheBlocks)
 
 TEST_F(TesselParameterTest, NoTextGoesPastEightBytes)
 {
-    addZone(sampler->getProgramPatch(0));
+    sampler->setEditSample(addZone(sampler->getProgramPatch(0)));
     for (int32_t opcode : {vst::effGetParamName, vst::effGetParamLabel, vst::effGetParamDisplay}) {
         for (int32_t index = -2; index < 3922; ++index) {
             char buffer[32];
@@ -164,6 +164,7 @@ TEST_F(TesselParameterTest, BlockReachesEveryZoneOfItsChannelsProgramOnly)
 TEST_F(TesselParameterTest, SetGetAndDisplayRoundTrips)
 {
     VstSample* zone = addZone(sampler->getProgramPatch(6));
+    sampler->setEditSample(zone);
     const struct
     {
         int32_t j;
@@ -177,14 +178,16 @@ TEST_F(TesselParameterTest, SetGetAndDisplayRoundTrips)
         const int32_t index = hostIndex(6, c.j);
         sampler->setParameter(index, c.value);
         EXPECT_NEAR(sampler->getParameter(index), c.readBack, 1e-6) << c.j;
-        // The display shows the value getParameter answers.
+        // Every block shows the edit zone's text.
         char expected[128] = {};
         zone->getParameterDisplay(c.j, expected);
         expected[7] = 0;
         EXPECT_EQ(text(vst::effGetParamDisplay, index), expected) << c.j;
+        EXPECT_EQ(text(vst::effGetParamDisplay, hostIndex(11, c.j)), expected) << c.j;
     }
-    EXPECT_EQ(text(vst::effGetParamDisplay, hostIndex(7, 0)), "?") << "no zone in the program";
-    EXPECT_EQ(sampler->getParameter(hostIndex(7, 0)), 0.0f);
+    EXPECT_EQ(sampler->getParameter(hostIndex(7, 0)), 0.0f) << "no zone in the program";
+    sampler->setEditSample(nullptr);
+    EXPECT_EQ(text(vst::effGetParamDisplay, hostIndex(6, 0)), "?") << "no edit zone";
 }
 
 TEST_F(TesselParameterTest, ProgramWithZonesOnlyInFoldersAnswersTheirValue)
@@ -210,12 +213,19 @@ TEST_F(TesselParameterTest, OutOfRangeIndicesChangeNothing)
     EXPECT_EQ(zone->getParameter(236), before);
 }
 
-TEST_F(TesselParameterTest, TextEntryReachesTheParameterItWasTypedFor)
+TEST_F(TesselParameterTest, TextEntryGoesToTheEditZone)
 {
-    VstSample* zone = addZone(sampler->getProgramPatch(2));
+    VstSample* zone = addZone(sampler->getProgramPatch(0));
+    VstSample* unselected = addZone(sampler->getProgramPatch(0));
+    const int32_t before = zone->octave;
     char octave[] = "3";
     EXPECT_EQ(sampler->dispatcher(vst::effString2Parameter, hostIndex(2, 15), 0, octave, 0), 1);
+    EXPECT_EQ(zone->octave, before) << "no edit zone: the text parses, nothing changes";
+
+    sampler->setEditSample(zone);
+    EXPECT_EQ(sampler->dispatcher(vst::effString2Parameter, hostIndex(9, 15), 0, octave, 0), 1);
     EXPECT_EQ(zone->octave, 8) << "octaves are shown from -5";
+    EXPECT_EQ(unselected->octave, before) << "only the edit zone and the selection";
     EXPECT_EQ(text(vst::effGetParamDisplay, hostIndex(2, 15)), "3");
     char noise[] = "loud";
     EXPECT_EQ(sampler->dispatcher(vst::effString2Parameter, hostIndex(2, 15), 0, noise, 0), 0);
@@ -687,12 +697,12 @@ TEST_F(TesselControllerFileTest, ReadableFileIsKeptAndDamagedOneReplaced)
 
 TEST_F(TesselControllerFileTest, MidiControllerThroughTheHostReachesItsParameter)
 {
-    // A bank whose program 2 holds one selected zone and whose options let controllers drive parameters.
+    // A bank whose program 0 holds one selected zone and whose options let controllers drive parameters.
     std::vector<uint8_t> bank;
     {
         TestSampler maker;
         maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        VstSamplerPatch* program = maker.getProgramPatch(2);
+        VstSamplerPatch* program = maker.getProgramPatch(0);
         VstSample* zone = maker.getSamplesPool()->newSample(program);
         ASSERT_TRUE(program->addSample(zone));
         zone->setSelected(true);
@@ -706,16 +716,16 @@ TEST_F(TesselControllerFileTest, MidiControllerThroughTheHostReachesItsParameter
     openFreshModule("d.so");
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data()), 1);
     vst::AEffect* e = host.effect();
-    const int32_t cutoff = hostIndex(2, 7);
+    const int32_t cutoff = hostIndex(0, 7);
     ASSERT_FLOAT_EQ(e->getParameter(e, cutoff), 1.0f);
 
     std::thread audio([&] {
-        host.sendMidi({{0, 0xB2, 74, 64}, {1, 0xB3, 74, 0}});
+        host.sendMidi({{0, 0xB0, 74, 64}, {1, 0xB3, 74, 0}});
         host.render(64);
     });
     audio.join();
     host.dispatch(vst::effIdle);
-    EXPECT_FLOAT_EQ(e->getParameter(e, cutoff), 64.0f / 127.0f) << "controller 74 drives Cutoff of channel 2's program";
+    EXPECT_FLOAT_EQ(e->getParameter(e, cutoff), 64.0f / 127.0f) << "controller 74 drives Cutoff of channel 0's program";
     EXPECT_EQ(host.text(vst::effGetParamDisplay, cutoff), [&] {
         VstSample zone(nullptr, 44100.0, 512);
         zone.setParameter(7, 64.0f / 127.0f);
