@@ -49,8 +49,10 @@ void startFileSystem()
     FVstFileSystem::setInstance(gFileSystem);
     setVstFileSystem(gFileSystem);
     gCategoryCache = new (std::nothrow) VsPatchCategoryCache();
-    if (gCategoryCache)
+    if (gCategoryCache) {
+        VsPatchCategoryCache::setInstance(gCategoryCache);
         gFileSystem->addListener(gCategoryCache);
+    }
     gFileSystem->mountAll();
 }
 

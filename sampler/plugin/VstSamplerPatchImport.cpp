@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "sampler/content/VsPatchCategory.h"
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstSample.h"
@@ -308,6 +309,14 @@ bool VstSampler::isBankFile(const char* path)
 
 bool VstSampler::readWriteProgramCategory(const char* path, int16_t& category, int16_t& subCategory, bool write)
 {
+    // Programs inside a mounted archive answer from its category index.
+    VsPatchCategoryCache* cache = VsPatchCategoryCache::instance();
+    VsPatchCategory known;
+    if (!write && path && cache && cache->lookup(known, VstPath(path))) {
+        category = known.category;
+        subCategory = known.subCategory;
+        return true;
+    }
     std::vector<uint8_t> bytes;
     if (!path || !readWholeFile(path, bytes) || bytes.size() < kChunkAt)
         return false;

@@ -1,6 +1,7 @@
-// A zone whose sample lives inside an installed content archive plays
-// through the built Tessel.so: the plug-in mounts the archives the registry
-// lists when it starts, and the voices read the sample through the mount.
+// Installed content archives in the plug-in: it mounts the archives the
+// registry lists when it starts, a zone whose sample lives inside one plays
+// through the built Tessel.so, and the archive's programs answer their
+// categories from its index.
 
 #include <gtest/gtest.h>
 
@@ -70,10 +71,14 @@ protected:
     void install()
     {
         const std::string archive = dir.path() + "/Library.kvb";
+        // The category index: "PCat", version 1, one program with its codes 7 and 2.
+        const std::string index = std::string("PCat") + std::string("\1\0\0\0\1\0\0\0", 8) + "Programs/Bass.fxp" +
+                                  std::string("\0\7\0\2\0", 5);
         ASSERT_TRUE(contenttest::packArchive(
             archive, dir.path() + "/source",
             {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Library", "Lib")},
-             {"Samples/sine.wav", sineWave()}}));
+             {"Samples/sine.wav", sineWave()},
+             {"patchcategories.bin", index}}));
         fs::remove_all(dir.path() + "/source");
         FNPath value((std::string(ArchiveInfoCache::kRegistryKey) + "\\Library").c_str(), kPathFile);
         ASSERT_TRUE(FRegistry::writeRegistryString(0, &value, archive.c_str()));
@@ -167,4 +172,18 @@ TEST_F(TesselArchivePlaysTest, AnArchiveThatIsNotInstalledLeavesItsZoneSilent)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (float v : play(4))
         ASSERT_LE(std::fabs(v), kQuiet);
+}
+
+TEST_F(TesselArchivePlaysTest, ProgramsOfAnInstalledArchiveAnswerTheirCategoriesFromItsIndex)
+{
+    install();
+    VstSamplerEdit sampler(plugintest::quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    const std::string inside = std::string("archive://") + contenttest::kTokenA + "/Programs/";
+    int16_t category = 0, subCategory = 0;
+    EXPECT_TRUE(sampler.readWriteProgramCategory((inside + "Bass.fxp").c_str(), category, subCategory, false));
+    EXPECT_EQ(category, 7);
+    EXPECT_EQ(subCategory, 2);
+    EXPECT_FALSE(sampler.readWriteProgramCategory((inside + "Lead.fxp").c_str(), category, subCategory, false));
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
