@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FNPath.h"
@@ -30,8 +31,9 @@ void runGlobalInitialisation()
 }
 
 // The content archives' file system, from the first instance to the last:
-// samples inside installed archives play through it. Touched only by the
-// constructor and destructor, which hosts call on their GUI thread.
+// samples inside installed archives play through it. Instances come and go
+// under gLifeLock, so a first and a last instance never overlap.
+std::recursive_mutex gLifeLock;
 FVstFileSystem* gFileSystem = nullptr;
 VsPatchCategoryCache* gCategoryCache = nullptr;
 bool gOwnStandardFolders = false;
@@ -94,6 +96,7 @@ float clampUnit(double value)
 
 Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 {
+    std::lock_guard<std::recursive_mutex> hold(gLifeLock);
     if (gInstanceCount.fetch_add(1) == 0) {
         runGlobalInitialisation();
         startFileSystem();
@@ -103,6 +106,7 @@ Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 
 Tessel::~Tessel()
 {
+    std::lock_guard<std::recursive_mutex> hold(gLifeLock);
     if (gInstanceCount.fetch_sub(1) != 1)
         return;
     if (MidiControllerMap::instance().isDirty()) {
