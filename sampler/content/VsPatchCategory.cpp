@@ -374,8 +374,26 @@ bool VsPatchCategoryCache::hasIndex(const char* mountName)
     return mountName && indexes.count(mountName) != 0;
 }
 
+namespace {
+
+std::atomic<VsPatchCategoryCache*> theCategoryCache{nullptr};
+
+} // namespace
+
+VsPatchCategoryCache* VsPatchCategoryCache::instance()
+{
+    return theCategoryCache.load();
+}
+
+void VsPatchCategoryCache::setInstance(VsPatchCategoryCache* cache)
+{
+    theCategoryCache.store(cache);
+}
+
 VsPatchCategoryCache::~VsPatchCategoryCache()
 {
+    VsPatchCategoryCache* self = this;
+    theCategoryCache.compare_exchange_strong(self, nullptr);
     for (auto& [name, index] : indexes)
         index->removeReference();
 }

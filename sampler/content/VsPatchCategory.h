@@ -93,6 +93,10 @@ class VsPatchCategoryCache : public CmObject
 public:
     static constexpr const char* kFolderName = "Patch Categories";
 
+    // The process-wide cache (not owned here), or null.
+    static VsPatchCategoryCache* instance();
+    static void setInstance(VsPatchCategoryCache* cache);
+
     VsPatchCategoryCache() = default;
     VsPatchCategoryCache(const VsPatchCategoryCache&) = delete;
     VsPatchCategoryCache& operator=(const VsPatchCategoryCache&) = delete;

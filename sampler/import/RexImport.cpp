@@ -171,14 +171,15 @@ int32_t importRexFile(const VstPath* path, VstSamplerPatch* program, VstSampler*
         if (!zone)
             break;
         const int32_t key = (startKey + made) % 128;
-        if (j != 0 && key == startKey) {
-            velocityLow = std::min(127, std::max(0, velocityLow + span + 1));
-            velocityHigh = std::min(127, std::max(0, velocityHigh + span + 1));
-        }
         VstSample::KeyRecord range = {key, key, velocityLow, velocityHigh};
         if (!zone->setSampleFile(&source, &range, false, false)) {
             pool->deleteSample(zone);
             continue;
+        }
+        // Only a slice that got its zone moves the band: a failed one leaves its key to the next.
+        if (j != 0 && key == startKey) {
+            velocityLow = std::min(127, std::max(0, velocityLow + span + 1));
+            velocityHigh = std::min(127, std::max(0, velocityHigh + span + 1));
         }
         zone->loadSample(false);
         zone->setSampleRange(double(slice->sampleOffset), double(slice->sampleOffset) + slice->sampleLength - 1,

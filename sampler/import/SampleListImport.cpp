@@ -173,9 +173,12 @@ VstSample* readSampleListRecord(VstFileStream& stream, VstSamplesPool& pool, Vst
 
     const int64_t lowKey = readListInt(stream);
     const int64_t highKey = readListInt(stream);
+    // Keys as the velocities: through the zone's "Note Low" and "Note High", low first.
     if (!(lowKey < 0 || lowKey > zone->keyHigh || highKey < 0 || highKey < zone->keyLow || highKey < lowKey ||
-          highKey > 127))
-        zone->setKeyRange(int32_t(lowKey), int32_t(highKey));
+          highKey > 127)) {
+        zone->setParameter(76, intToNormalized(int32_t(lowKey), 0, 127));
+        zone->setParameter(77, intToNormalized(int32_t(highKey), 0, 127));
+    }
 
     double p = readListDecimal(stream);
     double q = readListDecimal(stream);

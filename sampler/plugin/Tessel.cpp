@@ -2,9 +2,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "framework/core/FInitializer.h"
+#include "framework/foundation/FNPath.h"
 #include "platform/Text.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "sampler/content/VsPatchCategory.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/plugin/VstSampler.h"
 
@@ -24,6 +28,52 @@ void runGlobalInitialisation()
     FPreInitializer::runAll();
     FInitializer::runAll();
     FPostInitializer::runAll();
+}
+
+// The content archives' file system, from the first instance to the last:
+// samples inside installed archives play through it. Instances come and go
+// under gLifeLock, so a first and a last instance never overlap.
+std::recursive_mutex gLifeLock;
+FVstFileSystem* gFileSystem = nullptr;
+VsPatchCategoryCache* gCategoryCache = nullptr;
+bool gOwnStandardFolders = false;
+
+void startFileSystem()
+{
+    FString folder;
+    // The settings and cache files of the archives go to the plug-in's own folder.
+    if (!getStandardFolderText(kFolderUserData, folder))
+        gOwnStandardFolders = registerStandardFolders("Tessel");
+    gFileSystem = new (std::nothrow) FVstFileSystem();
+    if (!gFileSystem)
+        return;
+    gFileSystem->setFlags(gFileSystem->getFlags() | FVstFileSystem::kReadDescriptions);
+    FVstFileSystem::setInstance(gFileSystem);
+    setVstFileSystem(gFileSystem);
+    gCategoryCache = new (std::nothrow) VsPatchCategoryCache();
+    if (gCategoryCache) {
+        VsPatchCategoryCache::setInstance(gCategoryCache);
+        gFileSystem->addListener(gCategoryCache);
+    }
+    gFileSystem->mountAll();
+}
+
+void stopFileSystem()
+{
+    if (gFileSystem) {
+        // Streams still open on an archive keep their mount alive until they close.
+        setVstFileSystem(nullptr);
+        delete gFileSystem;
+        gFileSystem = nullptr;
+    }
+    if (gCategoryCache) {
+        gCategoryCache->removeReference();
+        gCategoryCache = nullptr;
+    }
+    if (gOwnStandardFolders) {
+        unregisterStandardFolders();
+        gOwnStandardFolders = false;
+    }
 }
 
 void putText(char* buffer, int capacity, std::string_view text)
@@ -46,19 +96,26 @@ float clampUnit(double value)
 
 Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 {
-    if (gInstanceCount.fetch_add(1) == 0)
+    std::lock_guard<std::recursive_mutex> hold(gLifeLock);
+    if (gInstanceCount.fetch_add(1) == 0) {
         runGlobalInitialisation();
+        startFileSystem();
+    }
     programsAreChunks(true);
 }
 
 Tessel::~Tessel()
 {
-    if (gInstanceCount.fetch_sub(1) == 1 && MidiControllerMap::instance().isDirty()) {
+    std::lock_guard<std::recursive_mutex> hold(gLifeLock);
+    if (gInstanceCount.fetch_sub(1) != 1)
+        return;
+    if (MidiControllerMap::instance().isDirty()) {
         const std::string path = controllerFilePath();
         VsMidiControllerReceiver receiver(*this);
         if (!path.empty())
             MidiControllerMap::instance().writeFile(path, receiver);
     }
+    stopFileSystem();
 }
 
 int32_t Tessel::getInstanceCount()

@@ -2,6 +2,7 @@
 // parameters, and the checks on program and bank files.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "sampler/content/VsPatchCategory.h"
 #include "sampler/effects/VsEffect.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstSample.h"
@@ -18,6 +20,7 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/RegionXml.h"
+#include "sampler/plugin/VstPatchImporters.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -72,6 +75,27 @@ constexpr int64_t kCategoryAt = 40;
 
 // ---- Importing ---------------------------------------------------------------------
 
+namespace {
+
+std::atomic<const VstPatchImporters*> installedImporters{nullptr};
+
+int32_t clampVelocity(int32_t velocity)
+{
+    return velocity < 0 ? 0 : velocity > 127 ? 127 : velocity;
+}
+
+} // namespace
+
+void setVstPatchImporters(const VstPatchImporters* importers)
+{
+    installedImporters.store(importers);
+}
+
+const VstPatchImporters* getVstPatchImporters()
+{
+    return installedImporters.load();
+}
+
 VstSample* VstSamplerPatch::importFile(const VstPath& path, KeyPlacement& placement, bool adoptName, int32_t& count,
                                        bool merge, VstSampler* sampler)
 {
@@ -83,13 +107,31 @@ VstSample* VstSamplerPatch::importFile(const VstPath& path, KeyPlacement& placem
         return nullptr;
     char fileName[VstPath::kTextSize] = {};
     path.getFileName(fileName);
-    if (extensionIs(fileName, ".rex") || extensionIs(fileName, ".rx2") || extensionIs(fileName, ".zgr")) {
-        // Sliced loops and grooves have importers of their own, not built into this patch.
+    const VstPatchImporters* importers = getVstPatchImporters();
+    if (extensionIs(fileName, ".rex") || extensionIs(fileName, ".rx2")) {
         pool->deleteSample(zone);
+        if (importers && importers->importRexLoop)
+            count = importers->importRexLoop(path, *this, sampler, placement, merge);
         return nullptr;
     }
-    VstSample::KeyRecord keys{placement.keyLow, placement.keyHigh, placement.velocityLow, placement.velocityHigh};
-    if (zone->setSampleFile(&path, &keys, false, adoptName)) {
+    if (extensionIs(fileName, ".zgr")) {
+        pool->deleteSample(zone);
+        if (importers && importers->importGroove)
+            count = importers->importGroove(path, *this, sampler, placement, merge);
+        return nullptr;
+    }
+    // A placement from outside may hold anything: the zone takes keys and
+    // velocities inside 0 to 127 only, and never a band whose ends are crossed.
+    const int32_t velocityLow = clampVelocity(placement.velocityLow);
+    const int32_t velocityHigh = clampVelocity(placement.velocityHigh);
+    VstSample::KeyRecord keys{placement.keyLow < -2 ? -1 : placement.keyLow, placement.keyHigh,
+                              velocityLow <= velocityHigh ? velocityLow : 0,
+                              velocityLow <= velocityHigh ? velocityHigh : 127};
+    const bool placed = zone->setSampleFile(&path, &keys, false, adoptName);
+    // No key given: the zone went to the default key, and so does the placement.
+    if (placement.keyLow < 0 && placement.keyLow != -2)
+        placement.keyLow = keys.rootKey;
+    if (placed) {
         if (addSample(zone)) {
             count = 1;
             return zone;
@@ -107,6 +149,9 @@ VstSample* VstSamplerPatch::importFile(const VstPath& path, KeyPlacement& placem
         break;
     }
     if (count == 0 && sampler->isBankFile(text) && sampler->loadBankFile(text))
+        count = 1;
+    if (count == 0 && importers && importers->importSampleList &&
+        importers->importSampleList(path, *this, sampler, merge) > 0)
         count = 1;
     return nullptr;
 }
@@ -264,6 +309,14 @@ bool VstSampler::isBankFile(const char* path)
 
 bool VstSampler::readWriteProgramCategory(const char* path, int16_t& category, int16_t& subCategory, bool write)
 {
+    // Programs inside a mounted archive answer from its category index.
+    VsPatchCategoryCache* cache = VsPatchCategoryCache::instance();
+    VsPatchCategory known;
+    if (!write && path && cache && cache->lookup(known, VstPath(path))) {
+        category = known.category;
+        subCategory = known.subCategory;
+        return true;
+    }
     std::vector<uint8_t> bytes;
     if (!path || !readWholeFile(path, bytes) || bytes.size() < kChunkAt)
         return false;

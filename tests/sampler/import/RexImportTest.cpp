@@ -31,37 +31,6 @@ intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, floa
     return opcode == vst::audioMasterVersion ? 2400 : 0;
 }
 
-struct TestSlice
-{
-    int32_t ppq, frames;
-    float left, right;
-};
-
-// A loop in the stand-in library's format.
-Bytes rexLoop(int32_t channels, int32_t tempo, const std::vector<TestSlice>& slices)
-{
-    Bytes out;
-    putText(out, "TREX");
-    put32(out, uint32_t(channels));
-    put32(out, uint32_t(tempo));
-    put32(out, uint32_t(slices.size()));
-    for (const TestSlice& s : slices) {
-        put32(out, uint32_t(s.ppq));
-        put32(out, uint32_t(s.frames));
-        putFloat(out, s.left);
-        putFloat(out, s.right);
-    }
-    return out;
-}
-
-std::vector<TestSlice> evenSlices(int32_t count, int32_t frames)
-{
-    std::vector<TestSlice> slices;
-    for (int32_t i = 0; i < count; ++i)
-        slices.push_back({i * 240, frames, 0.25f, -0.25f});
-    return slices;
-}
-
 class RexImportTest : public ::testing::Test
 {
 protected:

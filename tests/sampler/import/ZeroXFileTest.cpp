@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 
 #include "ImportTestSupport.h"
 #include "sampler/files/VstPath.h"
@@ -15,67 +14,6 @@ namespace {
 
 using namespace importtest;
 namespace fs = std::filesystem;
-
-struct Groove
-{
-    int32_t headerLength = 51;
-    std::string magic = "Zero-X Grid";
-    uint32_t key = 7;
-    uint32_t word47 = 0;
-    std::vector<uint32_t> positions = {100, 200, 300};
-    std::optional<int32_t> positionCount;
-    std::vector<std::string> names = {"Kick", "Snare", "Hat"};
-    std::optional<int32_t> nameCount;
-    bool withNames = true;
-    std::optional<int32_t> peakCount;
-    std::optional<std::string> wavPath;
-    std::optional<int32_t> wavPathLength;
-    std::optional<int32_t> extrasLength;
-    int32_t extrasValue = 1234;
-
-    Bytes build() const
-    {
-        Bytes out;
-        put32(out, uint32_t(headerLength));
-        Bytes header(51, 0);
-        std::memcpy(header.data(), magic.data(), std::min<size_t>(magic.size(), 51));
-        for (int i = 0; i < 4; ++i) {
-            header[size_t(43 + i)] = uint8_t(key >> (8 * i));
-            header[size_t(47 + i)] = uint8_t(word47 >> (8 * i));
-        }
-        out.insert(out.end(), header.begin(), header.end());
-        putText(out, "Positions");
-        put32(out, uint32_t(positionCount.value_or(int32_t(positions.size()))));
-        for (uint32_t p : positions)
-            put32(out, p ^ (key * key));
-        if (!withNames)
-            return out;
-        putText(out, "Names");
-        put32(out, uint32_t(nameCount.value_or(int32_t(names.size()))));
-        for (const std::string& n : names) {
-            put32(out, uint32_t(n.size()));
-            putText(out, n);
-        }
-        if (peakCount) {
-            putText(out, "Peaks");
-            put32(out, uint32_t(*peakCount));
-            for (int32_t i = 0; i < *peakCount; ++i)
-                put32(out, 0x55555555u);
-        }
-        if (wavPath) {
-            putText(out, "Wav Path");
-            put32(out, uint32_t(wavPathLength.value_or(int32_t(wavPath->size()))));
-            putText(out, *wavPath);
-        }
-        if (extrasLength) {
-            putText(out, "Extras 1");
-            put32(out, uint32_t(*extrasLength));
-            put32(out, uint32_t(extrasValue));
-            out.resize(out.size() + size_t(*extrasLength > 4 ? *extrasLength - 4 : 0), 0);
-        }
-        return out;
-    }
-};
 
 class ZeroXFileTest : public ::testing::Test
 {
