@@ -49,6 +49,10 @@ public:
     int32_t confirmOutputConfiguration(int32_t, int32_t, int32_t) override { return 0; }
     int32_t getMarkedKey() override { return key; }
     void onChunkLoaded() override { ++refreshes; }
+    void onParameterChanged(int32_t index, float value) override { parameters.emplace_back(index, value); }
+    void setControlValue(int32_t target, float value) override { controls.emplace_back(target, value); }
+    void showVersionInfo() override { ++about; }
+    void openManual() override { ++help; }
 
     void onKeyEvent(int32_t channel, int32_t k, int32_t velocity, int32_t state) override
     {
@@ -80,6 +84,8 @@ public:
 
     std::vector<int32_t> codes;
     std::vector<std::string> events;
+    std::vector<std::pair<int32_t, float>> parameters, controls;
+    int32_t about = 0, help = 0;
     int32_t key = -1;
     int32_t refreshes = 0;
     bool batch = false;

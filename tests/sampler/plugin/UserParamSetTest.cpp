@@ -19,6 +19,7 @@
 #include "sampler/plugin/VsUserParamSet.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "PluginTestSupport.h"
 
 namespace {
 
@@ -35,33 +36,7 @@ intptr_t recordingHost(vst::AEffect*, int32_t opcode, int32_t index, intptr_t, v
     return 0;
 }
 
-// Remembers what the sampler tells its editor controller.
-class RecordingEditor : public IVsEditor
-{
-public:
-    void onProgramChanged(int32_t) override {}
-    void onParameterChanged(int32_t index, float value) override { parameters.emplace_back(index, value); }
-    void setControlValue(int32_t target, float value) override { controls.emplace_back(target, value); }
-    void setBatchFlag(bool) override {}
-    bool getBatchFlag() override { return false; }
-    void showVersionInfo() override { ++about; }
-    void openManual() override { ++help; }
-    bool searchInDirectories(const char*, bool) override { return false; }
-    int32_t confirmOutputConfiguration(int32_t, int32_t, int32_t) override { return 0; }
-    int32_t getState() override { return 0; }
-    int32_t getKeyUnderMouse() override { return -1; }
-    void onOpen(bool) override {}
-    void refresh() override {}
-    int32_t getViewValue(int32_t) override { return 0; }
-    void setViewValue(int32_t, int32_t) override {}
-    void setOptionFlag(int32_t, bool) override {}
-    void showPreloadTime(double) override {}
-    void showPoolCount(int32_t) override {}
-    void onPedal(int32_t, int32_t, bool) override {}
-
-    std::vector<std::pair<int32_t, float>> parameters, controls;
-    int32_t about = 0, help = 0;
-};
+using plugintest::RecordingEditor;
 
 struct RecordingDependent : VsUserParamSet::Dependent
 {
