@@ -11,6 +11,7 @@
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/LfoWaveTables.h"
 #include "sampler/files/SampleMemory.h"
 #include "sampler/kernels/VstSamplerVoice.h"
@@ -50,8 +51,12 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
     retiredSize = std::max(voiceCount, 1) * 2;
     retired = std::make_unique<std::atomic<VstSample*>[]>(size_t(retiredSize));
     setSampleRateAndBlockSize(shared.sampleRate, size);
-    for (int32_t i = 0; i < voiceCount; ++i)
-        addVoice(new VstSamplerVoice(host, this));
+    allVoices.reserve(size_t(std::max(voiceCount, 0)));
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        auto* voice = new VstSamplerVoice(host, this);
+        allVoices.push_back(voice);
+        addVoice(voice);
+    }
     rebuildMidiChannelParts();
     setPolyphony(voiceCount / 2);
     setStacking(true);
@@ -266,6 +271,29 @@ void VstSamplerVoices::programChanged(VstPatchNode* program)
         }
     }
     recomputeFirstParts();
+}
+
+void VstSamplerVoices::updatePitchOfZone(VstSample* zone)
+{
+    if (!zone)
+        return;
+    // Read here, on the thread that changed the zone.
+    const ZonePitchSettings settings = ZonePitchSettings::of(*zone);
+    std::lock_guard<std::mutex> guard(postLock);
+    for (VstSamplerVoice* voice : allVoices)
+        if (voice->getPlayingZone() == zone)
+            voice->postPitch(zone, settings);
+}
+
+void VstSamplerVoices::updateFilterOfZone(VstSample* zone)
+{
+    if (!zone)
+        return;
+    const ZoneFilterSettings settings = ZoneFilterSettings::of(*zone);
+    std::lock_guard<std::mutex> guard(postLock);
+    for (VstSamplerVoice* voice : allVoices)
+        if (voice->getPlayingZone() == zone)
+            voice->postFilter(zone, settings);
 }
 
 void VstSamplerVoices::setChannelMidiChannel(int32_t part, int32_t channel)
@@ -721,6 +749,19 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
         if (shared.rateFactor < 1.0) {
             for (int32_t i = 0; i < reducedCount; ++i)
                 reducedOutputs[i][0] = 0.0f;
+        }
+    }
+    if (host && host->getProcessLevel() == vst::kVstProcessLevelOffline) {
+        // Offline the host waits for us: the pages the voices asked for
+        // arrive before they are read, so nothing is lost to a slow disk.
+        if (pool)
+            pool->waitForStreaming(1 + int32_t(1000.0 * frames / shared.sampleRate));
+        if (host->isFullQualityExport()) {
+            shared.rateFactor = 1.0;
+            if (voicesRateFactor != 1.0) {
+                host->setEffectSampleRate(shared.sampleRate);
+                voicesRateFactor = 1.0;
+            }
         }
     }
     shared.tempo = host ? host->getTempo() : 120.0;

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/Voicer.h"
@@ -60,6 +62,10 @@ public:
     void resetPart(int32_t part);
     void clearPartMap(int32_t part);
     void programChanged(VstPatchNode* program);
+    // Every voice playing the zone takes the zone's new tuning, or its new
+    // cutoff and resonance, at its next block. Never on the audio thread.
+    void updatePitchOfZone(VstSample* zone);
+    void updateFilterOfZone(VstSample* zone);
     bool isSoloed(int32_t part) const;
     void setChannelSolo(int32_t part, bool exclusive);
     void setIgnoreProgramChange(bool on) { ignoreProgramChange.store(on, std::memory_order_relaxed); }
@@ -159,6 +165,12 @@ private:
     float* reducedOutputs[kMaxOutputs] = {};
     bool outputTouched[kMaxOutputs] = {};
     int32_t reducedCount = 0;
+
+    // Every voice, fixed after construction: other threads find the voices
+    // of a zone here without touching the audio thread's lists.
+    std::vector<VstSamplerVoice*> allVoices;
+    // Serialises the postings to the voices (never taken on the audio thread).
+    std::mutex postLock;
 
     // Retired zones: a single-producer (audio thread), single-consumer ring.
     std::unique_ptr<std::atomic<VstSample*>[]> retired;
