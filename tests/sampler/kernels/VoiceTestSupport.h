@@ -97,6 +97,21 @@ struct WaveSpec
 
 bool writeWave(const std::string& path, const WaveSpec& spec);
 
+// The pool the plug-in uses, for its wait on the disk before offline
+// blocks; the zones stay those of an engine.
+struct StreamingPool
+{
+    StreamingPool() : pool(VstSamplesPoolMock::create(nullptr)) {}
+    ~StreamingPool()
+    {
+        VstSamplesPool* p = pool;
+        VstSamplesPoolMock::destroyPool(p);
+    }
+    StreamingPool(const StreamingPool&) = delete;
+    StreamingPool& operator=(const StreamingPool&) = delete;
+    VstSamplesPool* pool;
+};
+
 class Engine
 {
 public:

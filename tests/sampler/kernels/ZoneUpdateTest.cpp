@@ -174,19 +174,6 @@ TEST(ZoneUpdate, APostingForAnEarlierZoneIsIgnored)
 
 namespace {
 
-// The pool the plug-in uses, for its wait on the disk; the zones stay those
-// of the engine.
-struct StreamingPool
-{
-    StreamingPool() : pool(VstSamplesPoolMock::create(nullptr)) {}
-    ~StreamingPool()
-    {
-        VstSamplesPool* p = pool;
-        VstSamplesPoolMock::destroyPool(p);
-    }
-    VstSamplesPool* pool;
-};
-
 // A disk that stops now and then: page reads pause while the streaming
 // manager's instance lock is held.
 class StallingDisk
@@ -222,7 +209,7 @@ private:
 // the test itself never waits between blocks.
 TEST(ZoneUpdate, OfflineRenderOfAStreamedSampleEqualsTheFile)
 {
-    StreamingPool streaming;
+    voicetest::StreamingPool streaming;
     ASSERT_NE(streaming.pool, nullptr);
     Engine engine(4, 512);
     const int64_t frames = 44100 * 20;
