@@ -1,6 +1,7 @@
 #include "sampler/kernels/VstSamplerVoice.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -712,11 +713,20 @@ void VstSamplerVoice::takeZoneUpdates()
 {
     VstSample* target = nullptr;
     ZonePitchSettings pitchSettings;
-    if (pitchMail.take(pitchSeen, target, pitchSettings) && target == rs.zone)
-        updatePitch(pitchSettings);
     ZoneFilterSettings filterSettings;
-    if (filterMail.take(filterSeen, target, filterSettings) && target == rs.zone)
+    const bool pitchTaken = pitchMail.take(pitchSeen, target, pitchSettings) && target == rs.zone;
+    const bool filterTaken = filterMail.take(filterSeen, target, filterSettings) && target == rs.zone;
+    if (!pitchTaken && !filterTaken)
+        return;
+    // The block runs rounding down; a recompute gives what a note started
+    // now gets, which is computed outside the block.
+    const int rounding = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    if (pitchTaken)
+        updatePitch(pitchSettings);
+    if (filterTaken)
         updateFilter(filterSettings);
+    std::fesetround(rounding);
 }
 
 // ---- Note end ----

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "StallingDisk.h"
 #include "VoiceTestSupport.h"
 #include "sampler/engine/VstSamplesPool.h"
 
@@ -172,38 +173,6 @@ TEST(ZoneUpdate, APostingForAnEarlierZoneIsIgnored)
     EXPECT_EQ(voice->renderState().pitch, 0.0f);
 }
 
-namespace {
-
-// A disk that stops now and then: page reads pause while the streaming
-// manager's instance lock is held.
-class StallingDisk
-{
-public:
-    StallingDisk()
-    {
-        thread = std::thread([this] {
-            auto& manager = SampleAudioFileNewDs::Manager::instance();
-            while (!stop.load()) {
-                auto* token = manager.acquireInstanceLock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                manager.releaseInstanceLock(token);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~StallingDisk()
-    {
-        stop = true;
-        thread.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
-
-} // namespace
-
 // Offline, every block first waits for the pages the voices asked for: a
 // streamed sample renders equal to its file although the disk stalls, and
 // the test itself never waits between blocks.
@@ -222,7 +191,7 @@ TEST(ZoneUpdate, OfflineRenderOfAStreamedSampleEqualsTheFile)
     engine.assign(0, &engine.program);
     ASSERT_TRUE(engine.waitPreloaded());
     SampleAudioFileNewDs::Manager::instance().takeOverload();
-    StallingDisk disk;
+    voicetest::StallingDisk disk;
     engine.noteOn(0, 60);
     int32_t mismatches = 0;
     const int64_t last = frames - 1 - 66 - 512;
