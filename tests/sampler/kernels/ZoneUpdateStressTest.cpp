@@ -1,6 +1,7 @@
 // Tuning and filter edits handed to the voices of a zone while the audio
 // thread renders them and hands voices from note to note: run under
-// ThreadSanitizer too. The last edit is the one the voices keep.
+// ThreadSanitizer too. The last edit is the one the voices keep. The zones
+// played are recorded meanwhile and read on the other thread.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,13 @@ TEST(ZoneUpdateStress, EditsReachPlayingVoicesWhileBlocksRender)
         edited->resonance = 0.1f * float(round % 9);
         engine.voices->updateFilterOfZone(edited);
         engine.voices->updatePitchOfZone(other);
+        // The played-zone lists are read and restarted beside the appends.
+        if (round % 16 == 0)
+            engine.voices->startRecordingUsedZones();
+        VstSample* played[4] = {};
+        const int32_t n = engine.voices->getUsedZones(0, played, 4);
+        for (int32_t i = 0; i < std::min(n, 4); ++i)
+            EXPECT_EQ(played[i], other);
         ++round;
     }
     audio.join();

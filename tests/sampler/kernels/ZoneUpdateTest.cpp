@@ -247,3 +247,45 @@ TEST(ZoneUpdate, FullQualityExportIgnoresTheRateFactorOffline)
         }
     }
 }
+
+// Zones are recorded per part while a recording runs: each once, release
+// zones too, nothing before the start or after the stop.
+TEST(ZoneUpdate, PlayedZonesAreRecordedPerPart)
+{
+    Engine engine(8);
+    VstSample* low = engine.addZone(WaveSpec{4410, 1}, 0, 63);
+    VstSample* high = engine.addZone(WaveSpec{4410, 1}, 64, 127);
+    ASSERT_TRUE(low && high);
+    engine.assign(0, &engine.program);
+    engine.assign(1, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    auto used = [&](int32_t part) {
+        VstSample* zones[4] = {};
+        const int32_t n = engine.voices->getUsedZones(part, zones, 4);
+        return std::vector<VstSample*>(zones, zones + std::min(n, 4));
+    };
+    engine.noteOn(0, 10);
+    EXPECT_EQ(engine.voices->stopRecordingUsedZones(), 0);
+
+    EXPECT_TRUE(engine.voices->startRecordingUsedZones());
+    engine.noteOn(0, 60);
+    engine.noteOn(0, 61);
+    engine.noteOn(1, 100);
+    engine.noteOn(0, 100);
+    EXPECT_EQ(used(0), (std::vector<VstSample*>{low, high}));
+    EXPECT_EQ(used(1), std::vector<VstSample*>{high});
+    EXPECT_EQ(engine.voices->stopRecordingUsedZones(), 3);
+    engine.noteOn(1, 20);
+    EXPECT_EQ(used(1), std::vector<VstSample*>{high});
+
+    // Starting again while stopped keeps the lists; while recording it empties them.
+    engine.voices->startRecordingUsedZones();
+    EXPECT_EQ(used(0).size(), 2u);
+    engine.voices->startRecordingUsedZones();
+    EXPECT_TRUE(used(0).empty());
+    engine.noteOn(2, 1); // a part without a program records nothing
+    EXPECT_TRUE(used(2).empty());
+    engine.voices->clearUsedZones();
+    EXPECT_EQ(engine.voices->stopRecordingUsedZones(), 0);
+    EXPECT_TRUE(engine.voices->areUsedZonesComplete(0));
+}
