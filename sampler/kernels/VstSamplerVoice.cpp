@@ -255,7 +255,7 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
         rs.flags |= VoiceFlags::modEnvelopeOn;
     if (zone->ampEnvelopeOn)
         rs.flags |= VoiceFlags::ampEnvelopeOn;
-    if (zone->flags & VstSampleParameters::kRawPlay)
+    if (zone->flagsNow() & VstSampleParameters::kRawPlay)
         rs.flags |= VoiceFlags::rawPlay;
     if (!(rs.flags & VoiceFlags::rawPlay) && zone->filterOn)
         rs.flags |= VoiceFlags::filterOn;
@@ -278,7 +278,7 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
     rs.sourceValues[13] = 1.0f;
     rs.smoothedGainLeft = rs.smoothedGainRight = 0.0f;
     randomPanDepth = zone->spread;
-    if (randomPanDepth >= 1e-5 && !(zone->flags & VstSampleParameters::kAmpBypass)) {
+    if (randomPanDepth >= 1e-5 && !(zone->flagsNow() & VstSampleParameters::kAmpBypass)) {
         float skip;
         noiseSource.render(&skip, 1);
         randomPanValue = 2.0 * noiseSource.getTable()[noiseSource.getPosition() & noiseSource.getMask()] - 1.0;
@@ -494,7 +494,7 @@ void VstSamplerVoice::chooseRoutine()
     };
     if (rs.flags & VoiceFlags::rawPlay) {
         placeGains();
-        const bool withSends = (zone->flags & VstSampleParameters::kRawPlay) && rs.sustainLoopMode == 3 && sends;
+        const bool withSends = (zone->flagsNow() & VstSampleParameters::kRawPlay) && rs.sustainLoopMode == 3 && sends;
         routine = withSends ? &renderGenericSends : &renderGeneric;
         return;
     }
@@ -533,7 +533,7 @@ void VstSamplerVoice::chooseRoutine()
 ZonePitchSettings ZonePitchSettings::of(const VstSample& zone)
 {
     ZonePitchSettings settings;
-    settings.noTranspose = (zone.flags & VstSampleParameters::kNoTranspose) != 0;
+    settings.noTranspose = (zone.flagsNow() & VstSampleParameters::kNoTranspose) != 0;
     settings.rootKey = zone.rootKey;
     settings.fineAndCoarse = ((double(zone.tuneFine) - 0.5) * 2.0 + zone.tuneCoarse) / 12.0;
     settings.octaveShift = zone.octave - 5;
@@ -816,7 +816,7 @@ void VstSamplerVoice::setVolume(double value)
     double p = pan;
     if (rs.zone) {
         randomPanDepth = rs.zone->spread;
-        if (randomPanDepth >= 1e-5 && !(rs.zone->flags & VstSampleParameters::kAmpBypass))
+        if (randomPanDepth >= 1e-5 && !(rs.zone->flagsNow() & VstSampleParameters::kAmpBypass))
             p = p + randomPanDepth * std::min(p, 1.0 - p) * randomPanValue;
     }
     volume = value * (host ? host->getPartVolume(channel) : 1.0);
@@ -836,7 +836,7 @@ void VstSamplerVoice::setPan(double value)
 void VstSamplerVoice::setPitchBend(double value)
 {
     pitchBend = value;
-    if (!rs.zone || (released && !(rs.zone->flags & VstSampleParameters::kControllerInRelease)))
+    if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
     rs.sourceValues[4] = modCurve(5, value);
     rs.sourceValues[20] = modCurve(6, value);
@@ -845,7 +845,7 @@ void VstSamplerVoice::setPitchBend(double value)
 void VstSamplerVoice::setModWheel(double value)
 {
     modWheel = value;
-    if (!rs.zone || (released && !(rs.zone->flags & VstSampleParameters::kControllerInRelease)))
+    if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
     rs.sourceValues[5] = modCurve(7, value);
     rs.sourceValues[21] = modCurve(8, value);
@@ -853,7 +853,7 @@ void VstSamplerVoice::setModWheel(double value)
 
 void VstSamplerVoice::setController(int32_t number, int32_t value)
 {
-    if (!rs.zone || (released && !(rs.zone->flags & VstSampleParameters::kControllerInRelease)))
+    if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
     const double x = value / 128.0;
     for (int32_t k = 0; k < 4; ++k) {
