@@ -7,8 +7,10 @@
 //
 // Threads: events and rendering run on the audio thread. Part settings and
 // program assignments come from the dispatcher thread: settings are single
-// atomic stores, key maps are published by pointer swap (the parts do it)
-// and buffers are remade only while processing is suspended.
+// atomic stores, key maps are published by pointer swap (the parts do it),
+// a zone's new tuning or filter is posted to the voices that play it and
+// taken by them at their next block, and buffers are remade only while
+// processing is suspended.
 
 #include <atomic>
 #include <cstdint>
