@@ -42,6 +42,12 @@ function(tessel_test)
   tessel_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  # Test bodies are mostly expanded assertion macros: optimising them under the
+  # sanitizers took most of the build's time (about 2.7 times as long as -O0),
+  # while the code they test keeps its own optimisation.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

@@ -250,7 +250,7 @@ bool VstSample::setSelected(bool on)
 
 void VstSample::setFlag(uint32_t bit, bool on)
 {
-    flags = on ? flags | bit : flags & ~bit;
+    storeFlag(bit, on);
 }
 
 void VstSample::setStateBit(uint32_t bit, bool on)

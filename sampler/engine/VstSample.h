@@ -164,6 +164,21 @@ public:
     int32_t loopSet = 0;
     uint32_t flags = 0;
     char name[64] = {};
+    // The flag word is shared by the editor's selection and the play
+    // switches that the audio thread reads at note start: both go through
+    // these, so a selection change never races with a note.
+    uint32_t flagsNow() const
+    {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_relaxed);
+    }
+    void storeFlag(uint32_t bit, bool on)
+    {
+        std::atomic_ref<uint32_t> word(flags);
+        if (on)
+            word.fetch_or(bit, std::memory_order_relaxed);
+        else
+            word.fetch_and(~bit, std::memory_order_relaxed);
+    }
 
     // ---- Derived and bound state (VstSample fills these) ----
     uint32_t usage = 0;

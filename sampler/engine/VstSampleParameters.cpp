@@ -425,7 +425,7 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         if (index < 0)
             return;
     }
-    auto setSwitch = [&](uint32_t bit) { flags = x >= 0.5f ? flags | bit : flags & ~bit; };
+    auto setSwitch = [&](uint32_t bit) { storeFlag(bit, x >= 0.5f); };
 
     if (index >= 32 && index <= 43) {
         modValue[index - 32] = x;

@@ -152,6 +152,7 @@ uint32_t pendingRequests()
     uint32_t pending = scheduler->getRing().getQueued();
     if (synthcommon::Scheduler::JobSchedulerImp* jobs = scheduler->getJobScheduler())
         pending += uint32_t(std::max(0, jobs->getQueuedJobCount()));
+    pending += uint32_t(std::max(0, synthcommon::Scheduler::JobSchedulerImp::gLockToStopExecution.getInside()));
     return pending;
 }
 

@@ -31,7 +31,10 @@ public:
     virtual double getVelocitySensitivity() = 0;
     virtual double getTempo() = 0;
     virtual double getSongPosition() { return 0.0; }
+    // The host's process level for this block (4: offline).
     virtual int32_t getProcessLevel() { return 0; }
+    // Offline renders ignore the rate reduction.
+    virtual bool isFullQualityExport() { return false; }
     // A program's volume factor and its effect rows (null when it has none).
     virtual double getProgramVolume(VstPatchNode* program) { return 1.0; }
     virtual VsEffectSlots* getInsertSlots(VstPatchNode* program) { return nullptr; }

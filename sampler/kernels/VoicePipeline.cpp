@@ -48,7 +48,7 @@ PipelineBlock pipelineBlockStart(VoiceRenderState& v, float* const* outputs, int
     VstSample& zone = *v.zone;
     const double rate = shared.sampleRate * shared.rateFactor;
 
-    block.shaperOn = zone.fatness > 0.001f && !(zone.flags & VstSampleParameters::kFilterBypass) && zone.shaperTable;
+    block.shaperOn = zone.fatness > 0.001f && !(zone.flagsNow() & VstSampleParameters::kFilterBypass) && zone.shaperTable;
     v.blockPitch = float(v.getStreamRate() + (double(v.pitch) + shared.masterTune));
     v.stepScale = float(shared.rateCompensation * zone.rateRatio);
     v.blockStep = pitchRatio(v.blockPitch) * v.stepScale;

@@ -1,6 +1,7 @@
 #include "sampler/kernels/VstSamplerVoice.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -216,8 +217,12 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
         finish();
         return;
     }
+    // Postings made before this note are older than what it reads of the zone.
+    pitchSeen = pitchMail.current();
+    filterSeen = filterMail.current();
     rs.zone = zone;
     zone->addReference();
+    playingZone.store(zone, std::memory_order_release);
     const int32_t k = std::clamp(noteKey, 0, 127);
     const int32_t already = zone->keyVoiceCount[k].fetch_add(1, std::memory_order_acq_rel);
     countedZone = zone;
@@ -250,7 +255,7 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
         rs.flags |= VoiceFlags::modEnvelopeOn;
     if (zone->ampEnvelopeOn)
         rs.flags |= VoiceFlags::ampEnvelopeOn;
-    if (zone->flags & VstSampleParameters::kRawPlay)
+    if (zone->flagsNow() & VstSampleParameters::kRawPlay)
         rs.flags |= VoiceFlags::rawPlay;
     if (!(rs.flags & VoiceFlags::rawPlay) && zone->filterOn)
         rs.flags |= VoiceFlags::filterOn;
@@ -273,7 +278,7 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
     rs.sourceValues[13] = 1.0f;
     rs.smoothedGainLeft = rs.smoothedGainRight = 0.0f;
     randomPanDepth = zone->spread;
-    if (randomPanDepth >= 1e-5 && !(zone->flags & VstSampleParameters::kAmpBypass)) {
+    if (randomPanDepth >= 1e-5 && !(zone->flagsNow() & VstSampleParameters::kAmpBypass)) {
         float skip;
         noiseSource.render(&skip, 1);
         randomPanValue = 2.0 * noiseSource.getTable()[noiseSource.getPosition() & noiseSource.getMask()] - 1.0;
@@ -489,7 +494,7 @@ void VstSamplerVoice::chooseRoutine()
     };
     if (rs.flags & VoiceFlags::rawPlay) {
         placeGains();
-        const bool withSends = (zone->flags & VstSampleParameters::kRawPlay) && rs.sustainLoopMode == 3 && sends;
+        const bool withSends = (zone->flagsNow() & VstSampleParameters::kRawPlay) && rs.sustainLoopMode == 3 && sends;
         routine = withSends ? &renderGenericSends : &renderGeneric;
         return;
     }
@@ -525,26 +530,56 @@ void VstSamplerVoice::chooseRoutine()
     routine = chosen ? chosen : (sends ? &renderGenericSends : &renderGeneric);
 }
 
+ZonePitchSettings ZonePitchSettings::of(const VstSample& zone)
+{
+    ZonePitchSettings settings;
+    settings.noTranspose = (zone.flagsNow() & VstSampleParameters::kNoTranspose) != 0;
+    settings.rootKey = zone.rootKey;
+    settings.fineAndCoarse = ((double(zone.tuneFine) - 0.5) * 2.0 + zone.tuneCoarse) / 12.0;
+    settings.octaveShift = zone.octave - 5;
+    return settings;
+}
+
+ZoneFilterSettings ZoneFilterSettings::of(const VstSample& zone)
+{
+    ZoneFilterSettings settings;
+    settings.cutoff = zone.cutoff;
+    settings.resonance = zone.resonance;
+    settings.dcfVelocity = zone.dcfVelocity;
+    settings.filterType = zone.filterType;
+    return settings;
+}
+
 void VstSamplerVoice::updatePitch()
 {
-    VstSample* zone = rs.zone;
-    if (!zone)
+    if (rs.zone)
+        updatePitch(ZonePitchSettings::of(*rs.zone));
+}
+
+void VstSamplerVoice::updatePitch(const ZonePitchSettings& settings)
+{
+    if (!rs.zone)
         return;
     double p = 0.0;
-    if (!(zone->flags & VstSampleParameters::kNoTranspose))
-        p = (double(rs.noteKey) - zone->rootKey + detune) / 12.0;
-    p += ((double(zone->tuneFine) - 0.5) * 2.0 + zone->tuneCoarse) / 12.0;
-    p += zone->octave - 5;
+    if (!settings.noTranspose)
+        p = (double(rs.noteKey) - settings.rootKey + detune) / 12.0;
+    p += settings.fineAndCoarse;
+    p += settings.octaveShift;
     rs.pitch = float(std::clamp(p, -10.0, 10.0));
 }
 
 void VstSamplerVoice::updateFilter()
 {
-    VstSample* zone = rs.zone;
-    if (!zone || !rs.shared)
+    if (rs.zone)
+        updateFilter(ZoneFilterSettings::of(*rs.zone));
+}
+
+void VstSamplerVoice::updateFilter(const ZoneFilterSettings& zone)
+{
+    if (!rs.zone || !rs.shared)
         return;
     const int32_t c = rs.channels;
-    const int32_t t = std::clamp(zone->filterType, 0, 3);
+    const int32_t t = std::clamp(zone.filterType, 0, 3);
     auto svfRow = [t] { return t == 1 ? 1 : t == 2 ? 2 : t == 3 ? 0 : 3; };
     const bool on = (rs.flags & VoiceFlags::filterOn) != 0;
     const bool ladder = (rs.flags & VoiceFlags::ladder) != 0;
@@ -564,10 +599,10 @@ void VstSamplerVoice::updateFilter()
         }
     }
     rs.filterMakeup = 1.0f;
-    rs.filterDamping = zone->resonance;
-    float k = zone->cutoff;
+    rs.filterDamping = zone.resonance;
+    float k = zone.cutoff;
     if (k != 0.0f)
-        k = float(k - (1.0 - velocity) * zone->dcfVelocity / k);
+        k = float(k - (1.0 - velocity) * zone.dcfVelocity / k);
     if (object) {
         rs.filterCoefficient = std::max(k, 0.0f);
     } else if (t != 0 || k <= 0.99999f) {
@@ -577,12 +612,12 @@ void VstSamplerVoice::updateFilter()
         rs.filterCoefficient = 1.0f;
     }
     if (!ladder && !object) {
-        double d = zone->resonance;
+        double d = zone.resonance;
         if (d > 0.66)
             d = (d - 0.66) * 3.0 * 0.04075 + 0.66;
         rs.filterDamping = float(2.0 * d * d);
         if (t != 3) {
-            const double r = zone->resonance;
+            const double r = zone.resonance;
             rs.filterMakeup = r >= 0.5 ? float(8.0 * r * r * r) : 1.0f;
         }
     }
@@ -632,6 +667,7 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     }
     rs.flags |= VoiceFlags::rendered | VoiceFlags::rendering;
     publishFlags();
+    takeZoneUpdates();
     host->noteChannelActive(channel);
     level = 0.0;
     rs.level = 0.0;
@@ -671,6 +707,26 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     if (rs.finishRequested)
         finish();
     publishFlags();
+}
+
+void VstSamplerVoice::takeZoneUpdates()
+{
+    VstSample* target = nullptr;
+    ZonePitchSettings pitchSettings;
+    ZoneFilterSettings filterSettings;
+    const bool pitchTaken = pitchMail.take(pitchSeen, target, pitchSettings) && target == rs.zone;
+    const bool filterTaken = filterMail.take(filterSeen, target, filterSettings) && target == rs.zone;
+    if (!pitchTaken && !filterTaken)
+        return;
+    // The block runs rounding down; a recompute gives what a note started
+    // now gets, which is computed outside the block.
+    const int rounding = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    if (pitchTaken)
+        updatePitch(pitchSettings);
+    if (filterTaken)
+        updateFilter(filterSettings);
+    std::fesetround(rounding);
 }
 
 // ---- Note end ----
@@ -744,6 +800,7 @@ void VstSamplerVoice::releaseNoteResources()
         countedZone = nullptr;
     }
     if (rs.zone) {
+        playingZone.store(nullptr, std::memory_order_release);
         if (voices)
             voices->retireZone(rs.zone);
         else
@@ -759,7 +816,7 @@ void VstSamplerVoice::setVolume(double value)
     double p = pan;
     if (rs.zone) {
         randomPanDepth = rs.zone->spread;
-        if (randomPanDepth >= 1e-5 && !(rs.zone->flags & VstSampleParameters::kAmpBypass))
+        if (randomPanDepth >= 1e-5 && !(rs.zone->flagsNow() & VstSampleParameters::kAmpBypass))
             p = p + randomPanDepth * std::min(p, 1.0 - p) * randomPanValue;
     }
     volume = value * (host ? host->getPartVolume(channel) : 1.0);
@@ -779,7 +836,7 @@ void VstSamplerVoice::setPan(double value)
 void VstSamplerVoice::setPitchBend(double value)
 {
     pitchBend = value;
-    if (!rs.zone || (released && !(rs.zone->flags & VstSampleParameters::kControllerInRelease)))
+    if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
     rs.sourceValues[4] = modCurve(5, value);
     rs.sourceValues[20] = modCurve(6, value);
@@ -788,7 +845,7 @@ void VstSamplerVoice::setPitchBend(double value)
 void VstSamplerVoice::setModWheel(double value)
 {
     modWheel = value;
-    if (!rs.zone || (released && !(rs.zone->flags & VstSampleParameters::kControllerInRelease)))
+    if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
     rs.sourceValues[5] = modCurve(7, value);
     rs.sourceValues[21] = modCurve(8, value);
@@ -796,7 +853,7 @@ void VstSamplerVoice::setModWheel(double value)
 
 void VstSamplerVoice::setController(int32_t number, int32_t value)
 {
-    if (!rs.zone || (released && !(rs.zone->flags & VstSampleParameters::kControllerInRelease)))
+    if (!rs.zone || (released && !(rs.zone->flagsNow() & VstSampleParameters::kControllerInRelease)))
         return;
     const double x = value / 128.0;
     for (int32_t k = 0; k < 4; ++k) {

@@ -23,6 +23,103 @@ class VoiceStreamSource;
 class VoiceGroup;
 struct VoiceNode;
 
+// What a pitch or a filter recompute reads of a zone. Taken on the thread
+// that changed the zone, so a playing voice never reads the zone's fields
+// while they are being written.
+struct ZonePitchSettings
+{
+    bool noTranspose = false;
+    int32_t rootKey = 60;
+    double fineAndCoarse = 0.0; // octaves
+    int32_t octaveShift = 0;
+
+    static ZonePitchSettings of(const VstSample& zone);
+};
+
+struct ZoneFilterSettings
+{
+    float cutoff = 1.0f;
+    float resonance = 0.0f;
+    float dcfVelocity = 0.0f;
+    int32_t filterType = 0;
+
+    static ZoneFilterSettings of(const VstSample& zone);
+};
+
+// Settings handed to a voice from another thread: the writer brackets its
+// stores with an odd and an even sequence number; the audio thread takes a
+// copy only when the number is even and unchanged across its reads, and
+// otherwise tries again at its next block. All fields are atomic, so a
+// reader and a writer never race, and the reader never waits.
+template <class Settings>
+class VoiceMailbox
+{
+public:
+    // Writers are serialised by the caller.
+    void post(VstSample* zone, const Settings& settings)
+    {
+        const uint32_t s = sequence.load(std::memory_order_relaxed);
+        sequence.store(s + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        target.store(zone, std::memory_order_relaxed);
+        store(settings);
+        sequence.store(s + 2, std::memory_order_release);
+    }
+    // True with a complete posting newer than `seen` (which it advances).
+    bool take(uint32_t& seen, VstSample*& zone, Settings& settings) const
+    {
+        const uint32_t s = sequence.load(std::memory_order_acquire);
+        if ((s & 1) || s == seen)
+            return false;
+        zone = target.load(std::memory_order_relaxed);
+        load(settings);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence.load(std::memory_order_relaxed) != s)
+            return false;
+        seen = s;
+        return true;
+    }
+    uint32_t current() const { return sequence.load(std::memory_order_acquire) & ~1u; }
+
+private:
+    void store(const ZonePitchSettings& v)
+    {
+        a.store(v.noTranspose ? 1 : 0, std::memory_order_relaxed);
+        b.store(v.rootKey, std::memory_order_relaxed);
+        x.store(v.fineAndCoarse, std::memory_order_relaxed);
+        y.store(v.octaveShift, std::memory_order_relaxed);
+    }
+    void load(ZonePitchSettings& v) const
+    {
+        v.noTranspose = a.load(std::memory_order_relaxed) != 0;
+        v.rootKey = b.load(std::memory_order_relaxed);
+        v.fineAndCoarse = x.load(std::memory_order_relaxed);
+        v.octaveShift = int32_t(y.load(std::memory_order_relaxed));
+    }
+    void store(const ZoneFilterSettings& v)
+    {
+        a.store(v.filterType, std::memory_order_relaxed);
+        x.store(v.cutoff, std::memory_order_relaxed);
+        y.store(v.resonance, std::memory_order_relaxed);
+        z.store(v.dcfVelocity, std::memory_order_relaxed);
+    }
+    void load(ZoneFilterSettings& v) const
+    {
+        v.filterType = a.load(std::memory_order_relaxed);
+        v.cutoff = float(x.load(std::memory_order_relaxed));
+        v.resonance = float(y.load(std::memory_order_relaxed));
+        v.dcfVelocity = float(z.load(std::memory_order_relaxed));
+    }
+
+    std::atomic<uint32_t> sequence{0};
+    std::atomic<VstSample*> target{nullptr};
+    std::atomic<int32_t> a{0};
+    std::atomic<int32_t> b{0};
+    std::atomic<double> x{0.0};
+    std::atomic<double> y{0.0};
+    std::atomic<double> z{0.0};
+};
+
 class VstSamplerVoice : public Voice
 {
 public:
@@ -45,8 +142,17 @@ public:
     void setAftertouch(double value) override;
 
     void finish();
+    // Pitch and filter from the zone being played (audio thread).
     void updatePitch();
     void updateFilter();
+    void updatePitch(const ZonePitchSettings& settings);
+    void updateFilter(const ZoneFilterSettings& settings);
+    // Any thread, callers serialised: the zone's new settings reach the
+    // voice at its next block, when it still plays that zone.
+    void postPitch(VstSample* changed, const ZonePitchSettings& settings) { pitchMail.post(changed, settings); }
+    void postFilter(VstSample* changed, const ZoneFilterSettings& settings) { filterMail.post(changed, settings); }
+    // The zone of the running note as other threads see it; null between notes.
+    VstSample* getPlayingZone() const { return playingZone.load(std::memory_order_acquire); }
     // Curve n of the zone (0 Note, 1 Note2, 2 Velo, 3 Velo2, 4 VelocityOff,
     // 5 Pitch, 6 Pitch2, 7 Mod, 8 Mod2, 9-12 Ctrl 1-4) at x.
     float modCurve(int32_t curve, double x) const;
@@ -72,6 +178,8 @@ private:
     bool routeOutputs(int32_t outputCount);
     void leaveGroup();
     void publishFlags() { flagsWord.store(rs.flags, std::memory_order_release); }
+    // Applies what other threads posted for the zone being played.
+    void takeZoneUpdates();
 
     VoiceRenderState rs;
     VoiceFilter filters[kVoiceFilterCount];
@@ -99,4 +207,9 @@ private:
     int32_t countedKey = 0;
     VoiceGroup* group = nullptr;
     VoiceNode* groupNode = nullptr;
+    std::atomic<VstSample*> playingZone{nullptr};
+    VoiceMailbox<ZonePitchSettings> pitchMail;
+    VoiceMailbox<ZoneFilterSettings> filterMail;
+    uint32_t pitchSeen = 0;
+    uint32_t filterSeen = 0;
 };

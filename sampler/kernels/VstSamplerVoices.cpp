@@ -12,6 +12,7 @@
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
+#include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/LfoWaveTables.h"
 #include "sampler/files/SampleMemory.h"
 #include "sampler/kernels/VstSamplerVoice.h"
@@ -48,11 +49,16 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
         enablePedals(i, true, true, true);
         channels[i].volume = 1.0;
     }
+    usedZones = std::make_unique<UsedZoneList[]>(kParts);
     retiredSize = std::max(voiceCount, 1) * 2;
     retired = std::make_unique<std::atomic<VstSample*>[]>(size_t(retiredSize));
     setSampleRateAndBlockSize(shared.sampleRate, size);
-    for (int32_t i = 0; i < voiceCount; ++i)
-        addVoice(new VstSamplerVoice(host, this));
+    allVoices.reserve(size_t(std::max(voiceCount, 0)));
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        auto* voice = new VstSamplerVoice(host, this);
+        allVoices.push_back(voice);
+        addVoice(voice);
+    }
     rebuildMidiChannelParts();
     setPolyphony(voiceCount / 2);
     setStacking(true);
@@ -269,6 +275,29 @@ void VstSamplerVoices::programChanged(VstPatchNode* program)
     recomputeFirstParts();
 }
 
+void VstSamplerVoices::updatePitchOfZone(VstSample* zone)
+{
+    if (!zone)
+        return;
+    // Read here, on the thread that changed the zone.
+    const ZonePitchSettings settings = ZonePitchSettings::of(*zone);
+    std::lock_guard<std::mutex> guard(postLock);
+    for (VstSamplerVoice* voice : allVoices)
+        if (voice->getPlayingZone() == zone)
+            voice->postPitch(zone, settings);
+}
+
+void VstSamplerVoices::updateFilterOfZone(VstSample* zone)
+{
+    if (!zone)
+        return;
+    const ZoneFilterSettings settings = ZoneFilterSettings::of(*zone);
+    std::lock_guard<std::mutex> guard(postLock);
+    for (VstSamplerVoice* voice : allVoices)
+        if (voice->getPlayingZone() == zone)
+            voice->postFilter(zone, settings);
+}
+
 void VstSamplerVoices::setChannelMidiChannel(int32_t part, int32_t channel)
 {
     if (!validPart(part))
@@ -318,6 +347,79 @@ void VstSamplerVoices::clearPartMap(int32_t part)
 {
     if (validPart(part))
         parts[part]->clearCells();
+}
+
+// ---- Used zones ----
+
+void VstSamplerVoices::recordUsedZone(int32_t part, VstSample* zone)
+{
+    if (!zone || !recordingUsedZones.load(std::memory_order_acquire))
+        return;
+    UsedZoneList& list = usedZones[part];
+    const uint32_t generation = usedZoneGeneration.load(std::memory_order_acquire);
+    if (list.generation.load(std::memory_order_relaxed) != generation) {
+        list.count.store(0, std::memory_order_relaxed);
+        list.overflow.store(false, std::memory_order_relaxed);
+        list.generation.store(generation, std::memory_order_release);
+    }
+    const int32_t n = list.count.load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < n; ++i)
+        if (list.zones[i].load(std::memory_order_relaxed) == zone)
+            return;
+    if (n == kMaxUsedZones) {
+        list.overflow.store(true, std::memory_order_release);
+        return;
+    }
+    list.zones[n].store(zone, std::memory_order_relaxed);
+    list.count.store(n + 1, std::memory_order_release);
+}
+
+bool VstSamplerVoices::startRecordingUsedZones()
+{
+    if (recordingUsedZones.load(std::memory_order_acquire))
+        clearUsedZones();
+    recordingUsedZones.store(true, std::memory_order_release);
+    return true;
+}
+
+int32_t VstSamplerVoices::stopRecordingUsedZones()
+{
+    recordingUsedZones.store(false, std::memory_order_release);
+    int32_t total = 0;
+    for (int32_t p = 0; p < kParts; ++p)
+        total += getUsedZones(p, nullptr, 0);
+    return total;
+}
+
+void VstSamplerVoices::clearUsedZones()
+{
+    // A new generation: every list reads as empty from now on.
+    uint32_t next = usedZoneGeneration.load(std::memory_order_relaxed) + 1;
+    if (next == 0)
+        next = 1;
+    usedZoneGeneration.store(next, std::memory_order_release);
+}
+
+int32_t VstSamplerVoices::getUsedZones(int32_t part, VstSample** zones, int32_t capacity) const
+{
+    if (!validPart(part))
+        return 0;
+    const UsedZoneList& list = usedZones[part];
+    if (list.generation.load(std::memory_order_acquire) != usedZoneGeneration.load(std::memory_order_acquire))
+        return 0;
+    const int32_t n = list.count.load(std::memory_order_acquire);
+    for (int32_t i = 0; i < n && i < capacity && zones; ++i)
+        zones[i] = list.zones[i].load(std::memory_order_relaxed);
+    return n;
+}
+
+bool VstSamplerVoices::areUsedZonesComplete(int32_t part) const
+{
+    if (!validPart(part))
+        return true;
+    const UsedZoneList& list = usedZones[part];
+    return list.generation.load(std::memory_order_acquire) != usedZoneGeneration.load(std::memory_order_acquire) ||
+           !list.overflow.load(std::memory_order_acquire);
 }
 
 bool VstSamplerVoices::isSoloed(int32_t part) const
@@ -443,6 +545,7 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
         for (; cell; cell = cell->next) {
             if (!cell->zone)
                 continue;
+            recordUsedZone(part, cell->zone);
             bool releaseSame = false;
             if (!evaluatePlayIf(*cell->zone, partState, key, kPlayIfNoteOn, same != nullptr, releaseSame))
                 continue;
@@ -560,6 +663,7 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
                 Voicer::noteOff(part, key, frameOffset, true);
             }
         }
+        recordUsedZone(part, cell->zone);
         currentCell = cell;
         Voicer::noteOn(part, key, velocity, frameOffset, -1);
         currentCell = nullptr;
@@ -768,6 +872,19 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
         if (shared.rateFactor < 1.0) {
             for (int32_t i = 0; i < reducedCount; ++i)
                 reducedOutputs[i][0] = 0.0f;
+        }
+    }
+    if (host && host->getProcessLevel() == vst::kVstProcessLevelOffline) {
+        // Offline the host waits for us: the pages the voices asked for
+        // arrive before they are read, so nothing is lost to a slow disk.
+        if (pool)
+            pool->waitForStreaming(1 + int32_t(1000.0 * frames / shared.sampleRate));
+        if (host->isFullQualityExport()) {
+            shared.rateFactor = 1.0;
+            if (voicesRateFactor != 1.0) {
+                host->setEffectSampleRate(shared.sampleRate);
+                voicesRateFactor = 1.0;
+            }
         }
     }
     shared.tempo = host ? host->getTempo() : 120.0;

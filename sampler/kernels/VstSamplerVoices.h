@@ -7,12 +7,16 @@
 //
 // Threads: events and rendering run on the audio thread. Part settings and
 // program assignments come from the dispatcher thread: settings are single
-// atomic stores, key maps are published by pointer swap (the parts do it)
-// and buffers are remade only while processing is suspended.
+// atomic stores, key maps are published by pointer swap (the parts do it),
+// a zone's new tuning or filter is posted to the voices that play it and
+// taken by them at their next block, and buffers are remade only while
+// processing is suspended.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/Voicer.h"
@@ -64,6 +68,22 @@ public:
     void resetPart(int32_t part);
     void clearPartMap(int32_t part);
     void programChanged(VstPatchNode* program);
+    // Every voice playing the zone takes the zone's new tuning, or its new
+    // cutoff and resonance, at its next block. Never on the audio thread.
+    void updatePitchOfZone(VstSample* zone);
+    void updateFilterOfZone(VstSample* zone);
+    // ---- Zones played while recording (dispatcher thread; the audio thread
+    // only appends, without waiting) ----
+    // Empties the lists when a recording runs, then records; true.
+    bool startRecordingUsedZones();
+    // Stops recording; the zones recorded in all parts.
+    int32_t stopRecordingUsedZones();
+    void clearUsedZones();
+    bool isRecordingUsedZones() const { return recordingUsedZones.load(std::memory_order_acquire); }
+    // The part's recorded zones, newest last; the count given back. A part
+    // that played more zones than the list holds reports them as incomplete.
+    int32_t getUsedZones(int32_t part, VstSample** zones, int32_t capacity) const;
+    bool areUsedZonesComplete(int32_t part) const;
     bool isSoloed(int32_t part) const;
     void setChannelSolo(int32_t part, bool exclusive);
     void setIgnoreProgramChange(bool on) { ignoreProgramChange.store(on, std::memory_order_relaxed); }
@@ -123,6 +143,19 @@ public:
 
 private:
     static constexpr int32_t kMaxOutputs = 64;
+    static constexpr int32_t kMaxUsedZones = 1024;
+
+    // One part's played zones: appended by the audio thread, read by others.
+    // The entries belong to the recording whose generation they carry; an
+    // older generation reads as empty and is reset by the next append.
+    struct UsedZoneList
+    {
+        std::atomic<uint32_t> generation{0};
+        std::atomic<int32_t> count{0};
+        std::atomic<bool> overflow{false};
+        std::atomic<VstSample*> zones[kMaxUsedZones] = {};
+    };
+    void recordUsedZone(int32_t part, VstSample* zone);
 
     void rebuildMidiChannelParts();
     void recomputeFirstParts();
@@ -150,6 +183,9 @@ private:
     MPEProcessor filterEnvelopeCarry{44100.0};
     MPEProcessor ampEnvelopeCarry{44100.0};
     std::atomic<bool> programChangePending{false};
+    std::atomic<bool> recordingUsedZones{false};
+    std::atomic<uint32_t> usedZoneGeneration{1};
+    std::unique_ptr<UsedZoneList[]> usedZones;
     std::atomic<bool> ignoreProgramChange{false};
     std::atomic<bool> noteOffVelocityToNoteOn{false};
 
@@ -166,6 +202,12 @@ private:
     float* reducedOutputs[kMaxOutputs] = {};
     bool outputTouched[kMaxOutputs] = {};
     int32_t reducedCount = 0;
+
+    // Every voice, fixed after construction: other threads find the voices
+    // of a zone here without touching the audio thread's lists.
+    std::vector<VstSamplerVoice*> allVoices;
+    // Serialises the postings to the voices (never taken on the audio thread).
+    std::mutex postLock;
 
     // Retired zones: a single-producer (audio thread), single-consumer ring.
     std::unique_ptr<std::atomic<VstSample*>[]> retired;

@@ -346,13 +346,13 @@ bool VstSamplerClipboard::undo()
     if (!sampler || undoProgram < 0 || !undoSnapshot || !sampler->getProgramPatch(undoProgram))
         return false;
     sampler->refreshEditor();
+    // Its zones get their audio before the audio thread can start them.
+    undoSnapshot->loadSamples(false, false);
     std::unique_ptr<VstSamplerPatch> replaced = sampler->swapProgram(undoProgram, std::move(undoSnapshot));
     // The program that was replaced becomes the snapshot, so a second undo goes back again.
     undoSnapshot = replaced ? std::move(replaced) : std::make_unique<VstSamplerPatch>("Default", nullptr, sampler->getSamplesPool());
-    if (VstSamplerPatch* installed = sampler->getProgramPatch(undoProgram)) {
-        installed->loadSamples(false, false);
+    if (VstSamplerPatch* installed = sampler->getProgramPatch(undoProgram))
         sampler->programChanged(installed, true);
-    }
     sampler->refreshEditor();
     return true;
 }

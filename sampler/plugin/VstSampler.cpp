@@ -67,7 +67,9 @@ public:
             return info->tempo;
         return sampler.globalTempo.load(std::memory_order_relaxed);
     }
-    int32_t getProcessLevel() override { return sampler.forcedProcessLevel; }
+    // Asked once per block by the voices' render.
+    int32_t getProcessLevel() override { return sampler.getCurrentProcessLevel(); }
+    bool isFullQualityExport() override { return sampler.isFullQualityExport(); }
     IVsEditor* getEditor() override { return sampler.getEditorController(); }
 
     // Audio thread (note start). The groups belong to the program slot, so
@@ -657,7 +659,8 @@ bool VstSampler::setBypass(bool on)
 
 int32_t VstSampler::getCurrentProcessLevel()
 {
-    return forcedProcessLevel != 0 ? forcedProcessLevel : AudioEffectX::getCurrentProcessLevel();
+    const int32_t forced = forcedProcessLevel.load(std::memory_order_relaxed);
+    return forced != 0 ? forced : AudioEffectX::getCurrentProcessLevel();
 }
 
 int32_t VstSampler::getMidiProgramName(int32_t channel, vst::MidiProgramName* name)

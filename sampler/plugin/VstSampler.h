@@ -204,6 +204,20 @@ public:
     // Puts a patch in place of program `number`; answers the former program
     // once the audio thread has left it (null for a bad number).
     std::unique_ptr<VstSamplerPatch> swapProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
+    // After zone parameter j of the zone was written: the voices playing it
+    // take its new tuning or filter.
+    void zoneParameterWritten(VstSample* zone, int32_t j);
+    // Offline renders at the full rate whatever the rate reduction.
+    bool isFullQualityExport() const { return (optionFlags.load(std::memory_order_relaxed) & kFullQualityExport) != 0; }
+    void setFullQualityExport(bool on)
+    {
+        if (on)
+            optionFlags.fetch_or(kFullQualityExport, std::memory_order_relaxed);
+        else
+            optionFlags.fetch_and(~kFullQualityExport, std::memory_order_relaxed);
+    }
+    // 0: ask the host; 4 renders as offline.
+    void setForcedProcessLevel(int32_t level) { forcedProcessLevel.store(level, std::memory_order_relaxed); }
     // Marks the sampler as reading a program and a bank while it lives, so
     // that program-change handling waits.
     class LoadingMarks
@@ -261,6 +275,7 @@ public:
     static std::string controllerFilePath();
 
 protected:
+    static constexpr int32_t kFullQualityExport = 0x4;
     static constexpr int32_t kReceiveMidiController = 0x8;
     float getZoneHostParameter(int32_t index);
     void setZoneHostParameter(int32_t index, float value);
@@ -396,7 +411,7 @@ protected:
     bool changed = true;
     bool firstOpen = true;
     int32_t bypass = 0;
-    int32_t forcedProcessLevel = 0;
+    std::atomic<int32_t> forcedProcessLevel{0};
     int32_t editChannel = 0;
     // Time of the host's last idle call; the plug-in's own idle timer runs
     // only while the host sends none.

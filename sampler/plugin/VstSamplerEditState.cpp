@@ -477,6 +477,7 @@ void VstSampler::applyToZones(VstSamplerPatch* patch, int32_t j, float value, in
             result = target;
         }
         zone->setParameter(j, float(result));
+        zoneParameterWritten(zone, j);
     }
 }
 

@@ -219,8 +219,10 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
     if (!program)
         return;
     forEachZone(program, [&](VstSample* zone) {
-        if (!(zone->mute & kExcludeFromAutomation))
+        if (!(zone->mute & kExcludeFromAutomation)) {
             zone->setParameter(at.parameter, value);
+            zoneParameterWritten(zone, at.parameter);
+        }
     });
     zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
 }

@@ -24,6 +24,18 @@ VstSampler::LoadingMarks::~LoadingMarks()
     sampler.loadingBank = bank;
 }
 
+void VstSampler::zoneParameterWritten(VstSample* zone, int32_t j)
+{
+    // "Cutoff", "Resonance"; "Octave", "Tune Coarse", "Tune Fine", "No Transpose".
+    constexpr int32_t kCutoff = 7, kResonance = 8, kOctave = 15, kTuneCoarse = 16, kTuneFine = 17, kNoTranspose = 22;
+    if (!zone || !samplerVoices)
+        return;
+    if (j == kCutoff || j == kResonance)
+        samplerVoices->updateFilterOfZone(zone);
+    else if (j == kOctave || j == kTuneCoarse || j == kTuneFine || j == kNoTranspose)
+        samplerVoices->updatePitchOfZone(zone);
+}
+
 VstSamplerClipboard* VstSampler::getClipboard()
 {
     if (!clipboard && root && samplesPool)

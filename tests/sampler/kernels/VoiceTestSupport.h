@@ -66,6 +66,9 @@ public:
     VsEffectSlots* getInsertSlots(VstPatchNode*) override { return inserts; }
     VsEffectSlots* getSendSlots(VstPatchNode*) override { return sends; }
     bool areEffectsActive() override { return effectsActive; }
+    int32_t getProcessLevel() override { return processLevel; }
+    bool isFullQualityExport() override { return fullQualityExport; }
+    void setEffectSampleRate(double rate) override { effectRates.push_back(rate); }
 
     int32_t outputs = 2;
     int32_t monoOutputs = 0;
@@ -78,6 +81,9 @@ public:
     VsEffectSlots* inserts = nullptr;
     VsEffectSlots* sends = nullptr;
     bool effectsActive = false;
+    int32_t processLevel = 0;
+    bool fullQualityExport = false;
+    std::vector<double> effectRates;
 };
 
 // A stereo or mono 16-bit file whose frames are known (streamingtest::floatAt),
@@ -90,6 +96,21 @@ struct WaveSpec
 };
 
 bool writeWave(const std::string& path, const WaveSpec& spec);
+
+// The pool the plug-in uses, for its wait on the disk before offline
+// blocks; the zones stay those of an engine.
+struct StreamingPool
+{
+    StreamingPool() : pool(VstSamplesPoolMock::create(nullptr)) {}
+    ~StreamingPool()
+    {
+        VstSamplesPool* p = pool;
+        VstSamplesPoolMock::destroyPool(p);
+    }
+    StreamingPool(const StreamingPool&) = delete;
+    StreamingPool& operator=(const StreamingPool&) = delete;
+    VstSamplesPool* pool;
+};
 
 class Engine
 {
