@@ -38,8 +38,9 @@ public:
 
     // Head cell of a key and velocity; null outside 0..127.
     const KeyMapCell* getCell(int32_t key, int32_t velocity) const { return lookup(cells.get(), key, velocity); }
-    // Zones that sound only with the sustain pedal down: listed apart, without
-    // crossfades, and found by note events besides the ordinary cells.
+    // Zones whose first play-if entry is the sustain-pedal-down test: listed
+    // apart, without crossfades. Note events look up only the ordinary
+    // cells, so these zones do not sound from a note.
     const KeyMapCell* getPedalCell(int32_t key, int32_t velocity) const
     {
         return lookup(pedalCells.get(), key, velocity);
