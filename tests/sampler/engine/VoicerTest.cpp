@@ -341,7 +341,7 @@ TEST(Voicer, SustainHoldsNotesUntilThePedalRises)
     EXPECT_FALSE(b->sustained);
 }
 
-TEST(Voicer, SostenutoCatchesOnlyTheKeysHeldWhenItGoesDown)
+TEST(Voicer, SostenutoCatchesOnlyNotesNotYetReleasedWhenItGoesDown)
 {
     TestVoicer voicer(8);
     voicer.enablePedals(0, true, true, false);
