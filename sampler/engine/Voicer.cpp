@@ -657,11 +657,12 @@ void Voicer::sostenutoPedal(int32_t channel, int32_t value, int32_t frameOffset)
         return;
     if (state.sostenutoDown) {
         std::memcpy(state.sostenutoKeys, state.held, sizeof state.held);
-        // Only the notes whose keys are down now are caught; a note already
-        // let go (released, or held by the sustain pedal) is not.
+        // Every note still sounding unreleased is caught, those held by the
+        // sustain pedal too (as a piano's raised dampers are). A voice whose
+        // release is already due is not: its later pedal-up note-off would
+        // find and cut another voice of the same key instead.
         for (Voice* v = activeHead; v; v = v->next)
-            if (v->state == Voice::kActive && v->channel == channel && !v->released && !v->noteOffPending &&
-                !v->sustained && testBit(state.sostenutoKeys, v->key))
+            if (v->state == Voice::kActive && v->channel == channel && !v->released && !v->noteOffPending)
                 v->sostenutoHeld = true;
         return;
     }

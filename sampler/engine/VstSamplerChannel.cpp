@@ -10,6 +10,17 @@
 
 namespace {
 
+// Marks the slot of a zone taken out of the used-zone record: the probe
+// sequences of the zones behind it must stay unbroken.
+char takenOutMark;
+VstSample* const kTakenOut = reinterpret_cast<VstSample*>(&takenOutMark);
+
+uint32_t usedSlotOf(const VstSample* zone)
+{
+    const auto bits = uint64_t(reinterpret_cast<uintptr_t>(zone));
+    return uint32_t((bits >> 4) * 0x9E3779B97F4A7C15ull >> 40);
+}
+
 constexpr int32_t kPedalDownCondition = 3;
 
 int32_t clampMidi(int32_t v)
@@ -132,8 +143,11 @@ void VstKeyMap::scale(int32_t key, int32_t velocity, VstSample* zone, double fac
 // ---- VstSamplerChannel ----
 
 VstSamplerChannel::VstSamplerChannel(int32_t partIndex, int32_t midiChannel, VstSamplesPool*, AudioEpoch* epoch)
-    : current(&maps[0]), epoch(epoch), partIndex(int16_t(partIndex)), midiChannel(int16_t(midiChannel & 15))
+    : current(&maps[0]), epoch(epoch), partIndex(int16_t(partIndex)), midiChannel(int16_t(midiChannel & 15)),
+      usedSlots(new std::atomic<VstSample*>[kUsedZoneSlots])
 {
+    for (int32_t i = 0; i < kUsedZoneSlots; ++i)
+        usedSlots[i].store(nullptr, std::memory_order_relaxed);
 }
 
 VstSamplerChannel::~VstSamplerChannel() = default;
@@ -271,4 +285,77 @@ bool VstSamplerChannel::acceptVelocity(int32_t velocity) const
 {
     const int32_t range = velocityRange.load(std::memory_order_relaxed);
     return velocity >= (range >> 8) && velocity <= (range & 0xff) && !isMuted();
+}
+
+// ---- Used zones ----
+
+int32_t VstSamplerChannel::findUsedSlot(const VstSample* zone) const
+{
+    const uint32_t mask = kUsedZoneSlots - 1;
+    uint32_t slot = usedSlotOf(zone) & mask;
+    for (int32_t probe = 0; probe < kUsedZoneSlots; ++probe, slot = (slot + 1) & mask) {
+        const VstSample* held = usedSlots[slot].load(std::memory_order_acquire);
+        if (held == zone)
+            return int32_t(slot);
+        if (!held)
+            return -1;
+    }
+    return -1;
+}
+
+void VstSamplerChannel::addUsedZone(VstSample* zone)
+{
+    if (!zone)
+        return;
+    const uint32_t mask = kUsedZoneSlots - 1;
+    uint32_t slot = usedSlotOf(zone) & mask;
+    // At most three quarters of the slots fill, so the probe finds a free one.
+    for (int32_t probe = 0; probe < kUsedZoneSlots; ++probe, slot = (slot + 1) & mask) {
+        const VstSample* held = usedSlots[slot].load(std::memory_order_acquire);
+        if (held == zone)
+            return;
+        if (held)
+            continue;
+        if (usedFilled.load(std::memory_order_relaxed) >= kMaxUsedZones) {
+            usedOverflow.store(true, std::memory_order_relaxed);
+            return;
+        }
+        usedSlots[slot].store(zone, std::memory_order_release);
+        usedFilled.fetch_add(1, std::memory_order_relaxed);
+        usedCount.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+}
+
+bool VstSamplerChannel::isUsedZone(const VstSample* zone) const
+{
+    return zone && findUsedSlot(zone) >= 0;
+}
+
+void VstSamplerChannel::clearUsedZones()
+{
+    for (int32_t i = 0; i < kUsedZoneSlots; ++i)
+        usedSlots[i].store(nullptr, std::memory_order_relaxed);
+    usedCount.store(0, std::memory_order_relaxed);
+    usedFilled.store(0, std::memory_order_relaxed);
+    usedOverflow.store(false, std::memory_order_release);
+}
+
+bool VstSamplerChannel::unloadUnusedZones()
+{
+    VstPatchNode* program = getPatch();
+    if (!program || usedOverflow.load(std::memory_order_acquire))
+        return true;
+    VstSampleIterator zones(program);
+    while (VstSample* zone = zones.next()) {
+        const int32_t slot = findUsedSlot(zone);
+        if (slot < 0) {
+            zone->releaseAudio(false);
+            continue;
+        }
+        VstSample* expected = zone;
+        if (usedSlots[slot].compare_exchange_strong(expected, kTakenOut, std::memory_order_acq_rel))
+            usedCount.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return true;
 }

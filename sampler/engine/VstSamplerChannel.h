@@ -38,8 +38,9 @@ public:
 
     // Head cell of a key and velocity; null outside 0..127.
     const KeyMapCell* getCell(int32_t key, int32_t velocity) const { return lookup(cells.get(), key, velocity); }
-    // Zones that sound only with the sustain pedal down: listed apart, without
-    // crossfades, and found by note events besides the ordinary cells.
+    // Zones whose first play-if entry is the sustain-pedal-down test: listed
+    // apart, without crossfades. Note events look up only the ordinary
+    // cells, so these zones do not sound from a note.
     const KeyMapCell* getPedalCell(int32_t key, int32_t velocity) const
     {
         return lookup(pedalCells.get(), key, velocity);
@@ -95,6 +96,23 @@ public:
     bool acceptKey(int32_t& key) const;
     bool acceptVelocity(int32_t velocity) const;
 
+    // Zones played while recording, so that the audio of the others can be
+    // unloaded. addUsedZone runs on the audio thread and never allocates: the
+    // record is a fixed set. When it fills up, later zones go unrecorded and
+    // unloadUnusedZones keeps every zone, since none can be known unused.
+    void addUsedZone(VstSample* zone);
+    int32_t countUsedZones() const { return usedCount.load(std::memory_order_relaxed); }
+    bool isUsedZone(const VstSample* zone) const;
+    // Dispatcher thread, while nothing is being recorded.
+    void clearUsedZones();
+    // Dispatcher thread: releases the audio of every zone of the program that
+    // was not recorded (all of them when nothing was), taking each recorded
+    // zone it meets out of the record. Always true.
+    bool unloadUnusedZones();
+
+    static constexpr int32_t kUsedZoneSlots = 8192;
+    static constexpr int32_t kMaxUsedZones = kUsedZoneSlots * 3 / 4;
+
 private:
     static constexpr int32_t kMaxDepth = 64;
 
@@ -114,4 +132,10 @@ private:
     std::atomic<int32_t> keyRange{127};      // low << 8 | high
     std::atomic<int32_t> velocityRange{127}; // low << 8 | high
     std::atomic<bool> muted{false};
+
+    int32_t findUsedSlot(const VstSample* zone) const;
+    std::unique_ptr<std::atomic<VstSample*>[]> usedSlots;
+    std::atomic<int32_t> usedCount{0};  // zones in the record
+    std::atomic<int32_t> usedFilled{0}; // slots taken, those of zones taken out included
+    std::atomic<bool> usedOverflow{false};
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -163,4 +164,69 @@ TEST(VstSamplerChannelTest, AcceptKeyAndVelocity)
     EXPECT_FALSE(part.acceptVelocity(64));
     EXPECT_EQ(part.getPartIndex(), 3);
     EXPECT_EQ(part.getMidiChannel(), 2);
+}
+
+TEST_F(KeyMapFixture, UsedZonesAreRecordedOnceAndTheOthersUnloaded)
+{
+    VstSample* a = zone(program, 0, 127);
+    VstSample* b = zone(child, 0, 127);
+    VstSample* c = zone(program, 0, 127);
+    VstSample* elsewhere = pool.newSample(&root);
+    made.push_back(elsewhere);
+    part.rebuild(&program);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<VstSample*> played;
+        std::vector<VstSample*> keptLoaded;
+        int32_t leftRecorded; // zones of other programs stay in the record
+    } cases[] = {
+        {"nothing played unloads every zone", {}, {}, 0},
+        {"played zones keep their audio", {a, nullptr, a, b}, {a, b}, 0},
+        {"a zone of another program stays recorded", {c, elsewhere}, {c}, 1},
+    };
+    for (const Case& t : cases) {
+        for (VstSample* z : {a, b, c}) {
+            z->loaded = 1;
+            z->state |= VstSample::kStateWanted;
+        }
+        part.clearUsedZones();
+        for (VstSample* z : t.played)
+            part.addUsedZone(z);
+        EXPECT_EQ(part.countUsedZones(), int32_t(t.keptLoaded.size()) + t.leftRecorded) << t.name;
+        EXPECT_TRUE(part.unloadUnusedZones()) << t.name;
+        for (VstSample* z : {a, b, c}) {
+            const bool kept = std::find(t.keptLoaded.begin(), t.keptLoaded.end(), z) != t.keptLoaded.end();
+            EXPECT_EQ(z->loaded != 0, kept) << t.name;
+            EXPECT_FALSE(part.isUsedZone(z)) << t.name << ": taken out of the record";
+        }
+        EXPECT_EQ(part.countUsedZones(), t.leftRecorded) << t.name;
+    }
+    // Played again after being taken out, a zone is recorded again.
+    part.addUsedZone(a);
+    EXPECT_TRUE(part.isUsedZone(a));
+}
+
+TEST(VstSamplerChannelTest, AFullUsedZoneRecordUnloadsNothing)
+{
+    TestNode root;
+    TestNode program(&root);
+    SilentPool pool(&root);
+    VstSample* z = pool.newSample(&program);
+    program.zones.push_back(z);
+    z->loaded = 1;
+    VstSamplerChannel part(0, 0, nullptr);
+    part.rebuild(&program);
+    // Stand-ins for zones of another program; never dereferenced.
+    std::vector<char> others(VstSamplerChannel::kMaxUsedZones + 1);
+    for (char& other : others)
+        part.addUsedZone(reinterpret_cast<VstSample*>(&other));
+    EXPECT_EQ(part.countUsedZones(), VstSamplerChannel::kMaxUsedZones);
+    part.unloadUnusedZones();
+    EXPECT_EQ(z->loaded, 1) << "an incomplete record cannot tell which zones went unplayed";
+    part.clearUsedZones();
+    part.unloadUnusedZones();
+    EXPECT_EQ(z->loaded, 0);
+    pool.deleteSample(z);
 }

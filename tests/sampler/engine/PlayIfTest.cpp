@@ -166,3 +166,31 @@ TEST_F(PlayIfFixture, Groupings)
     zone->triggerLogic = 9;
     EXPECT_FALSE(plays(kPlayIfNoteOn));
 }
+
+TEST_F(PlayIfFixture, AnEmptyEntryTakesTheNeutralValueOfItsJoiningOperator)
+{
+    // Which operator joins entries 1..3 under each grouping; an empty entry
+    // joined by OR is false, by AND or AND NOT true.
+    const int32_t joining[5][3] = {{0, 1, 2}, {1, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2}};
+    // Entry types that are constantly true and false for a note-on.
+    const uint8_t kTrue = 1, kFalse = 2;
+    for (uint8_t logic = 0; logic < 5; ++logic)
+        for (int32_t empty = 1; empty < 4; ++empty)
+            for (int32_t ops = 0; ops < 27; ++ops)
+                for (int32_t others = 0; others < 8; ++others) {
+                    const uint8_t b[3] = {uint8_t(ops % 3), uint8_t(ops / 3 % 3), uint8_t(ops / 9)};
+                    zone->triggerLogic = logic;
+                    for (int32_t i = 0; i < 3; ++i)
+                        zone->triggerBoolean[i] = b[i];
+                    for (int32_t i = 0, bit = 0; i < 4; ++i)
+                        if (i != empty)
+                            zone->triggerCondition[i] = (others >> bit++) & 1 ? kTrue : kFalse;
+                    const bool neutral = b[joining[logic][empty - 1]] != 1;
+                    zone->triggerCondition[empty] = neutral ? kTrue : kFalse;
+                    const bool expected = plays(kPlayIfNoteOn);
+                    zone->triggerCondition[empty] = 0;
+                    EXPECT_EQ(plays(kPlayIfNoteOn), expected)
+                        << "grouping " << int(logic) << ", empty entry " << empty << ", operators " << int(b[0])
+                        << int(b[1]) << int(b[2]) << ", others " << others;
+                }
+}

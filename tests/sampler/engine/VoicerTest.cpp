@@ -341,7 +341,7 @@ TEST(Voicer, SustainHoldsNotesUntilThePedalRises)
     EXPECT_FALSE(b->sustained);
 }
 
-TEST(Voicer, SostenutoCatchesOnlyTheKeysHeldWhenItGoesDown)
+TEST(Voicer, SostenutoCatchesOnlyNotesNotYetReleasedWhenItGoesDown)
 {
     TestVoicer voicer(8);
     voicer.enablePedals(0, true, true, false);
@@ -367,6 +367,24 @@ TEST(Voicer, SostenutoCatchesOnlyTheKeysHeldWhenItGoesDown)
     voicer.sostenutoPedal(0, 0, 0);
     EXPECT_EQ(held->releases, 1);
     EXPECT_EQ(letGo->releases, 1);
+}
+
+TEST(Voicer, SostenutoCatchesNotesHeldByTheSustainPedal)
+{
+    TestVoicer voicer(8);
+    voicer.enablePedals(0, true, true, false);
+    voicer.sustainPedal(0, 127, 0);
+    voicer.noteOn(0, 60, 100, 0, -1);
+    RecordingVoice* sustained = voicer.newest();
+    voicer.noteOff(0, 60, 0, false);
+    ASSERT_TRUE(sustained->sustained);
+
+    voicer.sostenutoPedal(0, 127, 0);
+    EXPECT_TRUE(sustained->sostenutoHeld);
+    voicer.sustainPedal(0, 0, 0);
+    EXPECT_EQ(sustained->releases, 0) << "the sostenuto pedal holds it past the sustain pedal";
+    voicer.sostenutoPedal(0, 0, 0);
+    EXPECT_EQ(sustained->releases, 1);
 }
 
 TEST(Voicer, SostenutoIsIgnoredUntilEnabled)
