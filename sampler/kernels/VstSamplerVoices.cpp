@@ -49,7 +49,6 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
         enablePedals(i, true, true, true);
         channels[i].volume = 1.0;
     }
-    usedZones = std::make_unique<UsedZoneList[]>(kParts);
     retiredSize = std::max(voiceCount, 1) * 2;
     retired = std::make_unique<std::atomic<VstSample*>[]>(size_t(retiredSize));
     setSampleRateAndBlockSize(shared.sampleRate, size);
@@ -353,25 +352,8 @@ void VstSamplerVoices::clearPartMap(int32_t part)
 
 void VstSamplerVoices::recordUsedZone(int32_t part, VstSample* zone)
 {
-    if (!zone || !recordingUsedZones.load(std::memory_order_acquire))
-        return;
-    UsedZoneList& list = usedZones[part];
-    const uint32_t generation = usedZoneGeneration.load(std::memory_order_acquire);
-    if (list.generation.load(std::memory_order_relaxed) != generation) {
-        list.count.store(0, std::memory_order_relaxed);
-        list.overflow.store(false, std::memory_order_relaxed);
-        list.generation.store(generation, std::memory_order_release);
-    }
-    const int32_t n = list.count.load(std::memory_order_relaxed);
-    for (int32_t i = 0; i < n; ++i)
-        if (list.zones[i].load(std::memory_order_relaxed) == zone)
-            return;
-    if (n == kMaxUsedZones) {
-        list.overflow.store(true, std::memory_order_release);
-        return;
-    }
-    list.zones[n].store(zone, std::memory_order_relaxed);
-    list.count.store(n + 1, std::memory_order_release);
+    if (recordingUsedZones.load(std::memory_order_acquire))
+        parts[part]->addUsedZone(zone);
 }
 
 bool VstSamplerVoices::startRecordingUsedZones()
@@ -387,39 +369,14 @@ int32_t VstSamplerVoices::stopRecordingUsedZones()
     recordingUsedZones.store(false, std::memory_order_release);
     int32_t total = 0;
     for (int32_t p = 0; p < kParts; ++p)
-        total += getUsedZones(p, nullptr, 0);
+        total += parts[p]->countUsedZones();
     return total;
 }
 
 void VstSamplerVoices::clearUsedZones()
 {
-    // A new generation: every list reads as empty from now on.
-    uint32_t next = usedZoneGeneration.load(std::memory_order_relaxed) + 1;
-    if (next == 0)
-        next = 1;
-    usedZoneGeneration.store(next, std::memory_order_release);
-}
-
-int32_t VstSamplerVoices::getUsedZones(int32_t part, VstSample** zones, int32_t capacity) const
-{
-    if (!validPart(part))
-        return 0;
-    const UsedZoneList& list = usedZones[part];
-    if (list.generation.load(std::memory_order_acquire) != usedZoneGeneration.load(std::memory_order_acquire))
-        return 0;
-    const int32_t n = list.count.load(std::memory_order_acquire);
-    for (int32_t i = 0; i < n && i < capacity && zones; ++i)
-        zones[i] = list.zones[i].load(std::memory_order_relaxed);
-    return n;
-}
-
-bool VstSamplerVoices::areUsedZonesComplete(int32_t part) const
-{
-    if (!validPart(part))
-        return true;
-    const UsedZoneList& list = usedZones[part];
-    return list.generation.load(std::memory_order_acquire) != usedZoneGeneration.load(std::memory_order_acquire) ||
-           !list.overflow.load(std::memory_order_acquire);
+    for (int32_t p = 0; p < kParts; ++p)
+        parts[p]->clearUsedZones();
 }
 
 bool VstSamplerVoices::isSoloed(int32_t part) const

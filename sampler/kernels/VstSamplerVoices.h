@@ -72,18 +72,14 @@ public:
     // cutoff and resonance, at its next block. Never on the audio thread.
     void updatePitchOfZone(VstSample* zone);
     void updateFilterOfZone(VstSample* zone);
-    // ---- Zones played while recording (dispatcher thread; the audio thread
-    // only appends, without waiting) ----
-    // Empties the lists when a recording runs, then records; true.
+    // ---- Zones played while recording, kept in each part's record
+    // (dispatcher thread; the audio thread only adds, without waiting) ----
+    // Empties the records when a recording runs, then records; true.
     bool startRecordingUsedZones();
     // Stops recording; the zones recorded in all parts.
     int32_t stopRecordingUsedZones();
     void clearUsedZones();
     bool isRecordingUsedZones() const { return recordingUsedZones.load(std::memory_order_acquire); }
-    // The part's recorded zones, newest last; the count given back. A part
-    // that played more zones than the list holds reports them as incomplete.
-    int32_t getUsedZones(int32_t part, VstSample** zones, int32_t capacity) const;
-    bool areUsedZonesComplete(int32_t part) const;
     bool isSoloed(int32_t part) const;
     void setChannelSolo(int32_t part, bool exclusive);
     void setIgnoreProgramChange(bool on) { ignoreProgramChange.store(on, std::memory_order_relaxed); }
@@ -143,18 +139,6 @@ public:
 
 private:
     static constexpr int32_t kMaxOutputs = 64;
-    static constexpr int32_t kMaxUsedZones = 1024;
-
-    // One part's played zones: appended by the audio thread, read by others.
-    // The entries belong to the recording whose generation they carry; an
-    // older generation reads as empty and is reset by the next append.
-    struct UsedZoneList
-    {
-        std::atomic<uint32_t> generation{0};
-        std::atomic<int32_t> count{0};
-        std::atomic<bool> overflow{false};
-        std::atomic<VstSample*> zones[kMaxUsedZones] = {};
-    };
     void recordUsedZone(int32_t part, VstSample* zone);
 
     void rebuildMidiChannelParts();
@@ -184,8 +168,6 @@ private:
     MPEProcessor ampEnvelopeCarry{44100.0};
     std::atomic<bool> programChangePending{false};
     std::atomic<bool> recordingUsedZones{false};
-    std::atomic<uint32_t> usedZoneGeneration{1};
-    std::unique_ptr<UsedZoneList[]> usedZones;
     std::atomic<bool> ignoreProgramChange{false};
     std::atomic<bool> noteOffVelocityToNoteOn{false};
 

@@ -60,10 +60,7 @@ TEST(ZoneUpdateStress, EditsReachPlayingVoicesWhileBlocksRender)
         // The played-zone lists are read and restarted beside the appends.
         if (round % 16 == 0)
             engine.voices->startRecordingUsedZones();
-        VstSample* played[4] = {};
-        const int32_t n = engine.voices->getUsedZones(0, played, 4);
-        for (int32_t i = 0; i < std::min(n, 4); ++i)
-            EXPECT_EQ(played[i], other);
+        EXPECT_FALSE(engine.voices->getPart(0)->isUsedZone(edited));
         ++round;
     }
     audio.join();

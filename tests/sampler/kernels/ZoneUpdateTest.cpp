@@ -260,9 +260,12 @@ TEST(ZoneUpdate, PlayedZonesAreRecordedPerPart)
     engine.assign(1, &engine.program);
     ASSERT_TRUE(engine.waitPreloaded());
     auto used = [&](int32_t part) {
-        VstSample* zones[4] = {};
-        const int32_t n = engine.voices->getUsedZones(part, zones, 4);
-        return std::vector<VstSample*>(zones, zones + std::min(n, 4));
+        std::vector<VstSample*> zones;
+        for (VstSample* zone : {low, high})
+            if (engine.voices->getPart(part)->isUsedZone(zone))
+                zones.push_back(zone);
+        EXPECT_EQ(int32_t(zones.size()), engine.voices->getPart(part)->countUsedZones());
+        return zones;
     };
     engine.noteOn(0, 10);
     EXPECT_EQ(engine.voices->stopRecordingUsedZones(), 0);
@@ -287,5 +290,4 @@ TEST(ZoneUpdate, PlayedZonesAreRecordedPerPart)
     EXPECT_TRUE(used(2).empty());
     engine.voices->clearUsedZones();
     EXPECT_EQ(engine.voices->stopRecordingUsedZones(), 0);
-    EXPECT_TRUE(engine.voices->areUsedZonesComplete(0));
 }
