@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "VoiceTestSupport.h"
+#include "sampler/engine/VstSamplerChannel.h"
 
 using voicetest::Engine;
 using voicetest::WaveSpec;

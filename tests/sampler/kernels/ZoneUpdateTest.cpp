@@ -12,6 +12,7 @@
 
 #include "StallingDisk.h"
 #include "VoiceTestSupport.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
 
 using voicetest::Engine;
