@@ -685,11 +685,34 @@ void VstSamplerVoices::sustainPedal(int32_t part, int32_t value, int32_t frameOf
         part = 0;
     if (IVsEditor* shown = editor())
         shown->onPedal(part, 0, value >= 64);
-    const bool wasDown = isSustainDown(part);
-    Voicer::sustainPedal(part, value, frameOffset);
-    if (wasDown && !isSustainDown(part) && frameOffset == 0) {
-        for (int32_t k = 0; k < 128; ++k)
-            noteOnCount[part][k] = 0;
+    ChannelState& state = channels[part];
+    state.sustainDown = value >= 64;
+    if (!state.sustainEnabled || state.sustainDown)
+        return;
+    if (frameOffset < 0)
+        frameOffset = 0;
+    // Notes the pedal lets go end without their release zones: the keys were
+    // let go long before, so a release sample now would sound out of time.
+    for (;;) {
+        Voice* v = activeTail;
+        while (v && !(v->state == Voice::kActive && v->channel == part && v->sustained))
+            v = v->prev;
+        if (!v)
+            break;
+        v->setSustained(false);
+        v->sostenutoHeld = false;
+        v->releaseVelocity = releaseVelocity;
+        if (frameOffset != 0) {
+            v->noteOffPending = true;
+            v->setReleaseOffset(frameOffset);
+        } else {
+            if (v->key < 128)
+                noteOnCount[part][v->key] = 0;
+            if (v->release(0.0))
+                v->setReleased(true);
+            else
+                freeVoice(v);
+        }
     }
 }
 

@@ -560,3 +560,44 @@ TEST(SamplerVoice, ReleaseZoneTakesTheNoteOffVelocity)
         EXPECT_FLOAT_EQ(played->renderState().levelScale, float(v * v));
     }
 }
+
+// Notes the sustain pedal lets go end without their release zones; a key
+// still held through the pedal keeps its own note-off.
+TEST(SamplerVoice, PedalReleaseSkipsReleaseZones)
+{
+    for (const int32_t offset : {0, 17}) {
+        SCOPED_TRACE(offset);
+        Engine engine;
+        VstSample* body = engine.addZone(WaveSpec{44100 * 2, 1});
+        ASSERT_NE(body, nullptr);
+        VstSample* release = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(release, nullptr);
+        release->triggerCondition[0] = 2; // plays at note-off
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        auto countOf = [&](const VstSample* zone, bool releasedToo) {
+            int32_t n = 0;
+            for (VstSamplerVoice* voice : engine.active())
+                if (voice->getZone() == zone && (releasedToo || !voice->isReleased()))
+                    ++n;
+            return n;
+        };
+        engine.noteOn(0, 60, 100);
+        engine.noteOn(0, 64, 100);
+        engine.voices->sustainPedal(0, 127, 0);
+        engine.voices->noteOff(0, 60, 0, false);
+        engine.render(64);
+        EXPECT_EQ(countOf(body, false), 2);
+        EXPECT_EQ(countOf(release, true), 0);
+
+        engine.voices->sustainPedal(0, 0, offset);
+        engine.render(64);
+        EXPECT_EQ(countOf(release, true), 0);
+        EXPECT_EQ(countOf(body, false), 1); // key 64 is still down
+
+        engine.voices->noteOff(0, 64, 0, false);
+        engine.render(64);
+        EXPECT_EQ(countOf(release, true), 1);
+        EXPECT_EQ(countOf(body, false), 0);
+    }
+}
