@@ -180,7 +180,7 @@ void VstSamplerVoices::setRateFactor(double factor)
         }
     }
     // Without the reduced buffers the voices keep the full rate.
-    effectiveRateFactor = reducedBlock ? f : 1.0;
+    effectiveRateFactor.store(reducedBlock ? f : 1.0, std::memory_order_release);
 }
 
 void VstSamplerVoices::setResamplingQuality(int32_t code)
@@ -830,6 +830,9 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
     const int32_t n = std::min(outputCount(), kMaxOutputs);
     if (frames <= 0 || n <= 0)
         return;
+    if (const int32_t quality = pendingQuality.exchange(kNoPendingQuality, std::memory_order_acq_rel);
+        quality != kNoPendingQuality)
+        setResamplingQuality(quality);
     // A block longer than the buffers is rendered in pieces that fit.
     if (frames > blockSize) {
         float* pieces[kMaxOutputs];
@@ -847,8 +850,8 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
         // modulators; they stay silent until the buffers can be had.
         return;
     }
-    if (effectiveRateFactor != shared.rateFactor) {
-        shared.rateFactor = effectiveRateFactor;
+    if (const double factor = effectiveRateFactor.load(std::memory_order_acquire); factor != shared.rateFactor) {
+        shared.rateFactor = factor;
         if (shared.rateFactor < 1.0) {
             for (int32_t i = 0; i < reducedCount; ++i)
                 reducedOutputs[i][0] = 0.0f;

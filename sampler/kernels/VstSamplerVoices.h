@@ -91,7 +91,11 @@ public:
     // ---- Rendering set-up (processing suspended) ----
     void setSampleRateAndBlockSize(double rate, int32_t size);
     void setRateFactor(double factor);
+    // The factor the next block renders at.
+    double getPendingRateFactor() const { return effectiveRateFactor.load(std::memory_order_acquire); }
     void setResamplingQuality(int32_t code);
+    // From another thread while blocks render: the next block applies it.
+    void postResamplingQuality(int32_t code) { pendingQuality.store(code, std::memory_order_release); }
     void setMaxFadeTime(float seconds) { shared.maxFadeTime = seconds; }
     bool updateBusBuffers(bool needed);
 
@@ -174,7 +178,10 @@ private:
     VoiceRenderShared shared;
     int32_t blockSize = 1024;
     double requestedRateFactor = 1.0;
-    double effectiveRateFactor = 1.0;
+    // Set by the GUI thread after the reduced buffers exist; read by the next block.
+    std::atomic<double> effectiveRateFactor{1.0};
+    static constexpr int32_t kNoPendingQuality = -100;
+    std::atomic<int32_t> pendingQuality{kNoPendingQuality};
     double voicesRateFactor = 1.0;
     float* scratch = nullptr;
     float* busBlock = nullptr;

@@ -128,8 +128,7 @@ void VstSamplerClipboard::copySelection(VstSamplerPatch& source, VstSamplerPatch
     for (int32_t g = 0; g < VstSamplerPatch::kVoiceGroups; ++g)
         target.polyphony[g] = source.polyphony[g];
     if (Alternate* alternate = source.getAlternate(false))
-        if (Alternate* own = target.getAlternate(true))
-            own->assign(*alternate);
+        target.editAlternate([alternate](Alternate& own) { own.assign(*alternate); });
     if (VsEffectSlots* inserts = source.getInsertEffects(false); inserts && !target.getInsertEffects(false)) {
         VstMemoryStream stream;
         if (inserts->save(stream)) {
@@ -200,8 +199,8 @@ void VstSamplerClipboard::deleteSelection(VstSamplerPatch* patch, bool withUndo)
         if (!program)
             continue;
         sampler->deleteSelection(program, true);
-        if (Alternate* alternate = program->getAlternate(false))
-            alternate->removeAllSteps();
+        if (program->getAlternate(false))
+            program->editAlternate([](Alternate& own) { own.removeAllSteps(); });
         // A program that still holds zones keeps the name its user gave it.
         if (!program->isUsed()) {
             char name[32];

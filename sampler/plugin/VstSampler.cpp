@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/Text.h"
+#include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/Voicer.h"
@@ -60,12 +61,51 @@ public:
     }
     double getMasterVolume() override { return sampler.masterGain.load(std::memory_order_relaxed); }
     double getVelocitySensitivity() override { return sampler.volumeSensitivity.load(std::memory_order_relaxed); }
+    double getMasterTune() override { return sampler.tuningOffset.load(std::memory_order_relaxed); }
     double getTempo() override
     {
         const vst::VstTimeInfo* info = sampler.timeInfo;
-        if (info && (info->flags & vst::kVstTempoValid) && info->tempo > 0.0)
+        if (!sampler.ownTempo.load(std::memory_order_relaxed) && info && (info->flags & vst::kVstTempoValid) &&
+            info->tempo > 0.0)
             return info->tempo;
         return sampler.globalTempo.load(std::memory_order_relaxed);
+    }
+    double getSongPosition() override
+    {
+        const vst::VstTimeInfo* info = sampler.timeInfo;
+        return info && (info->flags & vst::kVstPpqPosValid) ? info->ppqPos : 0.0;
+    }
+    // The rest runs on the audio thread at note start and block start: the
+    // program rows and the alternate are read through their published pointers.
+    double getProgramVolume(VstPatchNode* program) override
+    {
+        auto* patch = static_cast<VstSamplerPatch*>(program);
+        return std::atomic_ref<float>(patch->gain).load(std::memory_order_relaxed);
+    }
+    VsEffectSlots* getInsertSlots(VstPatchNode* program) override
+    {
+        return static_cast<VstSamplerPatch*>(program)->getInsertEffectsNow();
+    }
+    VsEffectSlots* getSendSlots(VstPatchNode* program) override
+    {
+        return static_cast<VstSamplerPatch*>(program)->getSendEffectsNow();
+    }
+    VsEffectSlots* getGlobalSends() override { return sampler.liveGlobalSends.load(std::memory_order_acquire); }
+    bool areEffectsActive() override { return sampler.areEffectsActive(); }
+    bool areSendSlotsInUse() override { return sampler.areSendEffectsInUse(); }
+    // Effects size their buffers for a new rate, which the audio thread must not do.
+    void setEffectSampleRate(double rate) override
+    {
+        sampler.requestedEffectRate.store(rate, std::memory_order_release);
+    }
+    Alternate* getAlternate(VstPatchNode* program) override
+    {
+        return static_cast<VstSamplerPatch*>(program)->getPlayingAlternate();
+    }
+    // GUI thread, when a part takes a program.
+    void markKeySwitchKeys(VstPatchNode* program, uint8_t* keys) override
+    {
+        static_cast<VstSamplerPatch*>(program)->markKeySwitchKeys(keys);
     }
     // Asked once per block by the voices' render.
     int32_t getProcessLevel() override { return sampler.getCurrentProcessLevel(); }
@@ -123,6 +163,8 @@ public:
 
 VstSampler::VstSampler(vst::HostCallback host) : AudioEffectX(host, 1, kNumParameters)
 {
+    // Effect rows read from chunks and files find their effects by name.
+    VsEffectRegistry::registerAll();
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
         channelPans[c] = 0.5f;
@@ -151,6 +193,7 @@ void VstSampler::setSampleRate(float rate)
     AudioEffectX::setSampleRate(rate);
     if (samplerVoices)
         samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
+    setEffectsSampleRate(getSampleRate() * (samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0));
 }
 
 void VstSampler::setBlockSize(int32_t size)
@@ -158,6 +201,7 @@ void VstSampler::setBlockSize(int32_t size)
     AudioEffectX::setBlockSize(size);
     if (samplerVoices)
         samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
+    setEffectsSampleRate(getSampleRate() * (samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0));
 }
 
 intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -281,9 +325,14 @@ void VstSampler::resetPrograms()
     takePrograms(std::move(fresh));
     makeTemplateZone();
     voiceGroupsOfLastBank = 16;
-    globalSends = std::make_unique<VsEffectSlots>(4, 0);
-    for (int32_t i = 0; i < 4; ++i)
-        globalSends->setSendLevel(i, 0.0f);
+    {
+        auto sends = std::make_unique<VsEffectSlots>(4, 0);
+        for (int32_t i = 0; i < 4; ++i)
+            sends->setSendLevel(i, 0.0f);
+        liveGlobalSends.store(sends.get(), std::memory_order_release);
+        audioEpoch.synchronize();
+        globalSends = std::move(sends);
+    }
     resetChannelRecords();
     for (int32_t c = 0; c < kNumChannels; ++c) {
         channelLevels[c] = 1.0f;
@@ -364,6 +413,7 @@ void VstSampler::releaseContents()
     voiceHost.reset();
     root.reset();
     dropTemplateZone();
+    liveGlobalSends.store(nullptr, std::memory_order_release);
     globalSends.reset();
     VstSamplesPoolMock::destroyPool(samplesPool);
 }
@@ -476,7 +526,7 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
 int32_t VstSampler::processEvents(vst::VstEvents* events)
 {
     noteAudioThread();
-    timeInfo = getTimeInfo(vst::kVstTempoValid);
+    timeInfo = getTimeInfo(vst::kVstTempoValid | vst::kVstPpqPosValid);
     // Inside the epoch too: the allocator may be replaced from another thread.
     audioEpoch.enter();
     VoiceHost* live = liveVoices.load(std::memory_order_acquire);
@@ -486,6 +536,46 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
     return 1;
 }
 
+void VstSampler::setRateFactor(float factor)
+{
+    rateFactor = factor;
+    if (samplerVoices)
+        samplerVoices->setRateFactor(factor);
+}
+
+void VstSampler::setResamplingQuality(int32_t code)
+{
+    resamplingQuality = code;
+    if (samplerVoices)
+        samplerVoices->postResamplingQuality(code);
+}
+
+namespace {
+void setRowsRate(VstSamplerPatch& program, float rate, int32_t blockSize)
+{
+    if (VsEffectSlots* inserts = program.getInsertEffects(false))
+        inserts->setSampleRate(rate, blockSize);
+    if (VsEffectSlots* sends = program.getSendEffects(false))
+        sends->setSampleRate(rate, blockSize);
+}
+} // namespace
+
+void VstSampler::setEffectsSampleRate(double rate)
+{
+    const float effectRate = float(rate > 0.0 ? rate : sampleRate);
+    for (int32_t p = 0; p < kNumPrograms; ++p)
+        if (VstSamplerPatch* program = getProgramPatch(p))
+            setRowsRate(*program, effectRate, blockSize);
+    if (globalSends)
+        globalSends->setSampleRate(effectRate, blockSize);
+}
+
+void VstSampler::applyEffectsRate(VstSamplerPatch& program)
+{
+    const double factor = samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0;
+    setRowsRate(program, float(sampleRate * factor), blockSize);
+}
+
 int32_t VstSampler::processIdle()
 {
     // Host idle calls, editor calls and the plug-in's own timer may meet here.
@@ -493,6 +583,8 @@ int32_t VstSampler::processIdle()
     applyPendingParameterChanges();
     if (samplerVoices)
         samplerVoices->collectRetiredZones();
+    if (const double rate = requestedEffectRate.exchange(-1.0, std::memory_order_acq_rel); rate >= 0.0)
+        setEffectsSampleRate(rate);
     uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;
     for (int32_t c = 0; mask && c < kNumChannels; ++c) {
         if (!(mask & (1u << c)))

@@ -236,7 +236,14 @@ public:
     double getTempo(double* ppq);
     double getEffectiveSampleRate() const { return sampleRate * double(rateFactor); }
     float getRateFactor() const { return rateFactor; }
-    void setRateFactor(float factor) { rateFactor = factor; }
+    // The rate reduction ("quality", 0.05..1) of the voices and effects.
+    void setRateFactor(float factor);
+    void setResamplingQuality(int32_t code);
+    // Every program's effect rows and the global sends to the rate (the host's when 0).
+    void setEffectsSampleRate(double rate);
+    // A program's effect rows to the rate the voices run at; rows made since
+    // the last rate change start at a default rate.
+    void applyEffectsRate(VstSamplerPatch& program);
     float takePerformancePeak() { return 0.0f; }
     bool hasMissingSamples() const;
 
@@ -309,7 +316,7 @@ protected:
     // What the voices read on the audio thread while the host's thread sets
     // it (parameters, chunk loads) is atomic; each value stands on its own.
     std::atomic<double> masterGain{1.0};
-    double tuningOffset = 0.0;
+    std::atomic<double> tuningOffset{0.0};
     std::atomic<float> volumeSensitivity{0.0f};
     std::atomic<float> globalTempo{120.0f};
     std::atomic<float> channelLevels[kNumChannels];
@@ -349,6 +356,11 @@ protected:
     VstSample* editZone = nullptr;
     VstSamplesPool* samplesPool = nullptr;
     std::unique_ptr<VsEffectSlots> globalSends;
+    // What the audio thread reads of globalSends; the row it replaces goes
+    // after the block that may still process it.
+    std::atomic<VsEffectSlots*> liveGlobalSends{nullptr};
+    // The effects' rate the voices asked for (negative: none); idle work applies it.
+    std::atomic<double> requestedEffectRate{-1.0};
     int16_t channelRecords[kNumChannels][kChannelRecordSize];
     AudioEpoch audioEpoch;
     VstAuditionPlayer audition{audioEpoch};
@@ -366,7 +378,7 @@ protected:
     bool suppressOutputQuestion = false;
     bool loadingProgram = false;
     bool loadingBank = false;
-    bool ownTempo = false;
+    std::atomic<bool> ownTempo{false};
     double keyTuning[128] = {};
     std::atomic<bool> effectsActive{false};
     std::atomic<bool> anyEffectInUse{false};

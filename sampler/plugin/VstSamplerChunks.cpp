@@ -352,6 +352,8 @@ void VstSampler::takePrograms(std::unique_ptr<VstSamplerPatch> newRoot)
 {
     // The audio thread may still be inside a block that reads the old tree:
     // the new one is published first and the old one freed after the block.
+    for (int32_t p = 0; p < newRoot->getChildCount(); ++p)
+        applyEffectsRate(*newRoot->getChild(p));
     std::unique_ptr<VstSamplerPatch> old = std::move(root);
     root = std::move(newRoot);
     for (int32_t p = 0; p < kNumPrograms; ++p)
@@ -497,8 +499,8 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
     tuningOffset = global.tuningOffset;
     masterGain = global.masterGain;
     preloadSeconds = global.preloadSeconds;
-    rateFactor = global.rateFactor;
-    resamplingQuality = global.resamplingQuality;
+    setRateFactor(global.rateFactor);
+    setResamplingQuality(global.resamplingQuality);
     smoothVolume = global.smoothVolume;
     volumeSensitivity = global.volumeSensitivity;
     voiceGroupsOfLastBank = voiceGroups;
@@ -518,6 +520,7 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
         global.sends->setSampleRate(sampleRate * rateFactor, blockSize);
         globalSends = std::move(global.sends);
+        liveGlobalSends.store(globalSends.get(), std::memory_order_release);
         audioEpoch.synchronize();
     }
     if (VstSample* selected = editPatch ? editPatch->getFirstSelectedSample(true) : nullptr)

@@ -221,6 +221,7 @@ void VstSampler::programChanged(VstSamplerPatch* patch, bool reloadSamples)
     }
     if (reloadSamples)
         loadPlayedPrograms();
+    applyEffectsRate(*program);
     if (samplerVoices)
         samplerVoices->programChanged(program);
     updateEffectFlags();

@@ -12,6 +12,7 @@
 #include "sampler/engine/PitchPattern.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/plugin/ZoneInfo.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstRandom.h"
 
@@ -277,7 +278,7 @@ void VstSamplerPatch::getKeyExtent(int32_t& low, int32_t& high) const
 
 void VstSamplerPatch::clearAll()
 {
-    alternate.reset();
+    removeAlternate();
     deleteAllSamples();
     deleteAllChildren();
 }
@@ -292,7 +293,7 @@ void VstSamplerPatch::clear(bool selectionOnly)
         clearAll();
     }
     if (alternate)
-        alternate->removeAllSteps();
+        editAlternate([](Alternate& own) { own.removeAllSteps(); });
     if (!zones.empty() || !children.empty())
         return;
     if (insertEffects)
@@ -412,7 +413,7 @@ void VstSamplerPatch::assign(VstSamplerPatch& source, int32_t startKey, bool ado
     const bool isFolder = parent && parent->parent;
     if (!isFolder) {
         if (source.alternate)
-            getAlternate(true)->assign(*source.alternate);
+            editAlternate([&](Alternate& own) { own.assign(*source.alternate); });
         const bool sourceUsed = source.isUsed();
         if (source.insertEffects && sourceUsed && (!insertEffects || !isUsed())) {
             VstMemoryStream stream;
@@ -625,9 +626,44 @@ void VstSamplerPatch::unloadSamples()
 
 Alternate* VstSamplerPatch::getAlternate(bool create)
 {
-    if (!alternate && create)
+    if (!alternate && create) {
         alternate = std::make_unique<Alternate>();
+        liveAlternate.store(alternate.get(), std::memory_order_release);
+    }
     return alternate.get();
+}
+
+void VstSamplerPatch::editAlternate(const std::function<void(Alternate&)>& edit)
+{
+    auto changed = std::make_unique<Alternate>();
+    if (alternate)
+        *changed = *alternate;
+    edit(*changed);
+    liveAlternate.store(changed.get(), std::memory_order_release);
+    if (alternate)
+        retiredAlternates.push_back(std::move(alternate));
+    alternate = std::move(changed);
+}
+
+void VstSamplerPatch::removeAlternate()
+{
+    liveAlternate.store(nullptr, std::memory_order_release);
+    if (alternate)
+        retiredAlternates.push_back(std::move(alternate));
+}
+
+Alternate* VstSamplerPatch::getPlayingAlternate() const
+{
+    Alternate* playing = liveAlternate.load(std::memory_order_acquire);
+    return playing && playing->enabled ? playing : nullptr;
+}
+
+void VstSamplerPatch::markKeySwitchKeys(uint8_t keys[128]) const
+{
+    for (const auto& child : children)
+        child->markKeySwitchKeys(keys);
+    for (const VstSample* zone : zones)
+        ::markKeySwitchKeys(*zone, keys);
 }
 
 bool VstSamplerPatch::getVoiceLimit(int32_t group, int32_t& limit) const
@@ -671,15 +707,19 @@ uint32_t VstSamplerPatch::getOutputChannelCount() const
 
 VsEffectSlots* VstSamplerPatch::getSendEffects(bool create)
 {
-    if (!sendEffects && create)
+    if (!sendEffects && create) {
         sendEffects = std::make_unique<VsEffectSlots>(4, 0);
+        liveSends.store(sendEffects.get(), std::memory_order_release);
+    }
     return sendEffects.get();
 }
 
 VsEffectSlots* VstSamplerPatch::getInsertEffects(bool create)
 {
-    if (!insertEffects && create)
+    if (!insertEffects && create) {
         insertEffects = std::make_unique<VsEffectSlots>(4, 4);
+        liveInserts.store(insertEffects.get(), std::memory_order_release);
+    }
     return insertEffects.get();
 }
 

@@ -4,7 +4,9 @@
 // group settings) and its binary record "TePa". Limits are silent: a 129th
 // child is not added.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +132,16 @@ public:
     bool hasZoneWithSends() const;
     bool hasZoneOnEffectBus() const;
     Alternate* getAlternate(bool create);
+    // Edits the alternate of a program that may be playing: the change is made
+    // on a copy that then takes the place of the one the audio thread reads.
+    void editAlternate(const std::function<void(Alternate&)>& edit);
+    void removeAlternate();
+    // Audio thread: the enabled alternate, the effect rows; null when none.
+    Alternate* getPlayingAlternate() const;
+    VsEffectSlots* getInsertEffectsNow() const { return liveInserts.load(std::memory_order_acquire); }
+    VsEffectSlots* getSendEffectsNow() const { return liveSends.load(std::memory_order_acquire); }
+    // Marks every key that a zone below the patch uses as a key switch.
+    void markKeySwitchKeys(uint8_t keys[128]) const;
     // Opens (or gives back) the audio of every zone below the patch.
     void loadSamples();
     void unloadSamples();
@@ -282,8 +294,14 @@ private:
     std::vector<VstSample*> zones;
     std::vector<std::unique_ptr<VstSamplerPatch>> children;
     std::unique_ptr<Alternate> alternate;
+    // Alternates replaced while the patch lived; the audio thread may still
+    // hold one, so they go with the patch, which outlives every block.
+    std::vector<std::unique_ptr<Alternate>> retiredAlternates;
+    std::atomic<Alternate*> liveAlternate{nullptr};
     std::unique_ptr<VsEffectSlots> sendEffects;
     std::unique_ptr<VsEffectSlots> insertEffects;
+    std::atomic<VsEffectSlots*> liveSends{nullptr};
+    std::atomic<VsEffectSlots*> liveInserts{nullptr};
 };
 
 // Process-wide filler of reserved areas: byte 0 is 255, the rest drawn from

@@ -87,6 +87,7 @@ std::unique_ptr<VstSamplerPatch> VstSampler::swapProgram(int32_t number, std::un
     if (!target || !patch || !root)
         return patch;
     patch->programNumber = number;
+    applyEffectsRate(*patch);
     VstSamplerPatch* installed = patch.get();
     std::unique_ptr<VstSamplerPatch> old = root->replaceChild(number, std::move(patch));
     programs[number].store(installed, std::memory_order_release);

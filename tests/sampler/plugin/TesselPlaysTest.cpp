@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "sampler/effects/VsEffect.h"
+#include "sampler/effects/VsEffectRegistry.h"
+#include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/Alternate.h"
+#include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
@@ -102,6 +107,7 @@ protected:
         zone->ampEnvelopeOn = 0;
         zone->filterOn = 0;
         EXPECT_TRUE(patch->addSample(zone));
+        shape(maker, *patch, *zone);
         maker.loadPlayedPrograms();
         void* data = nullptr;
         const int32_t size = maker.getChunk(&data, true);
@@ -110,6 +116,9 @@ protected:
         maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
         return chunk;
     }
+
+    // What a derived fixture adds to the program before it is handed over.
+    virtual void shape(VstSamplerEdit&, VstSamplerPatch&, VstSample&) {}
 
     // The sample is read into memory by the streaming thread: notes find it
     // there shortly after the program is loaded.
@@ -193,4 +202,88 @@ TEST_F(TesselPlaysTest, ANoteOffInsideTheBlockReleasesAtItsFrame)
     for (size_t i = kBlock + 100; i < held.size(); ++i)
         differing += std::fabs(held[i] - released[i]) > 1e-4;
     EXPECT_GT(differing, 300) << "from frame 100 of the block on, the release is heard";
+}
+
+TEST_F(TesselPlaysTest, MasterTuneShiftsEveryNote)
+{
+    vst::AEffect* effect = host.effect();
+    effect->setParameter(effect, 1, 1.0f); // a sixth of an octave up
+    EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod / std::exp2(1.0 / 6.0), 0.05);
+    effect->setParameter(effect, 1, 0.5f);
+    EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod, 0.05);
+}
+
+namespace {
+
+// The program's first insert slot holds a short delay with feedback: its
+// echoes go on after the note has ended.
+class TesselInsertEffectTest : public TesselPlaysTest
+{
+protected:
+    void shape(VstSamplerEdit&, VstSamplerPatch& patch, VstSample& zone) override
+    {
+        zone.output = -1; // into the program's effects
+        VsEffect* delay = VsEffectRegistry::createEffectByName("Delay");
+        ASSERT_NE(delay, nullptr);
+        delay->setParameter(0, 1.0f); // wet only
+        delay->setParameter(2, 0.0f); // a 64th
+        delay->setParameter(3, 0.5f); // feedback
+        delay->setActive(true);
+        patch.getInsertEffects(true)->setEffect(0, delay);
+    }
+};
+
+// Two zones behind the key-switch values 36 and 37, and an alternate that
+// steps through both: successive notes take turns. The second zone sounds an
+// octave lower, so the period tells which one played.
+class TesselAlternateTest : public TesselPlaysTest
+{
+protected:
+    void shape(VstSamplerEdit& maker, VstSamplerPatch& patch, VstSample& first) override
+    {
+        VstSample* second = maker.getSamplesPool()->newSample(&patch);
+        ASSERT_NE(second, nullptr);
+        second->copySettingsFrom(&first, false);
+        second->rootKey = 72;
+        int32_t value = 36;
+        for (VstSample* zone : {&first, second}) {
+            zone->triggerCondition[0] = 1; // note-on
+            zone->triggerCondition[1] = 5; // and range entry 0
+            zone->triggerController[0] = 122;
+            zone->triggerLow[0] = zone->triggerHigh[0] = intToNormalized(value++, 0, 127);
+        }
+        ASSERT_TRUE(patch.addSample(second));
+        Alternate* alternate = patch.getAlternate(true);
+        alternate->appendStep("first", 36);
+        alternate->appendStep("second", 37);
+        alternate->enabled = true;
+    }
+};
+
+} // namespace
+
+TEST_F(TesselInsertEffectTest, TheProgramsInsertEffectIsHeard)
+{
+    host.sendMidi({{0, 0x90, 60, 100}});
+    for (int32_t b = 0; b < 4; ++b)
+        host.render(kBlock);
+    host.sendMidi({{0, 0x80, 60, 0}});
+    // Well past the voice's end, the echoes still sound.
+    int32_t sounding = 0;
+    for (int32_t b = 0; b < 40; ++b)
+        sounding += !silentBlock();
+    EXPECT_GT(sounding, 4);
+}
+
+TEST_F(TesselAlternateTest, SuccessiveNotesTakeTurns)
+{
+    std::vector<double> periods;
+    for (int32_t i = 0; i < 4; ++i)
+        periods.push_back(measurePeriod(play(60, 4)));
+    const double a = periods[0], b = periods[1];
+    EXPECT_TRUE((std::fabs(a - kPeriod) < 0.1 && std::fabs(b - 2 * kPeriod) < 0.1) ||
+                (std::fabs(b - kPeriod) < 0.1 && std::fabs(a - 2 * kPeriod) < 0.1))
+        << a << " " << b;
+    EXPECT_NEAR(periods[2], a, 0.1);
+    EXPECT_NEAR(periods[3], b, 0.1);
 }
