@@ -22,6 +22,8 @@ endfunction()
 # TSAN names the folder's files that test concurrency: in the ThreadSanitizer
 # build (TESSEL_TSAN) only they are built, as test_<folder>_tsan, labelled
 # "tsan" and part of the target tsan_tests; the folder's other tests are not.
+set(TESSEL_TEST_SHARDS 4 CACHE STRING "ctest entries per test executable")
+
 function(tessel_test)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;TSAN" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -51,10 +53,18 @@ function(tessel_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # Each executable runs as a few GoogleTest shards rather than one process
+  # per test: starting a sanitized process per test took most of the test
+  # time. A failing shard shows its tests' output; the executable with
+  # --gtest_filter runs one test alone.
   # From the build root: with ccache's base dir, __FILE__ (which fixtures are
   # found by) is relative to it.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  math(EXPR last "${TESSEL_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${name}.${shard} PROPERTIES LABELS "${ARG_LABELS}"
+      ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp;GTEST_TOTAL_SHARDS=${TESSEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
   if(TESSEL_TSAN)
     add_dependencies(tsan_tests ${name})
   endif()

@@ -8,7 +8,10 @@
 #include "framework/core/FMemoryStream.h"
 #include "tests/framework/core/ArchiveTestObjects.h"
 
+// The replay program, which holds several targets, registers them once.
+#ifndef TESSEL_FUZZ_REPLAY
 ARCHIVE_TEST_OBJECTS_REGISTER();
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,16 +1,19 @@
-// Runs a fuzz target over every file of the given folders (or files), so the
-// corpus and every crash once found stay a regression test.
+// Runs the named fuzz target over every file of the given folders (or files),
+// so the corpus and every crash once found stay a regression test.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "ReplayTargets.h"
 
 namespace fs = std::filesystem;
+
+static int (*target)(const uint8_t* data, size_t size) = nullptr;
 
 static int runFile(const fs::path& path)
 {
@@ -20,14 +23,21 @@ static int runFile(const fs::path& path)
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    target(bytes.data(), bytes.size());
     return 0;
 }
 
 int main(int argc, char** argv)
 {
+    for (const FuzzTarget* t = kFuzzTargets; argc > 1 && t->name; ++t)
+        if (std::strcmp(t->name, argv[1]) == 0)
+            target = t->run;
+    if (!target) {
+        std::fprintf(stderr, "usage: fuzz_replay <target> <folder or file>...\n");
+        return 2;
+    }
     int files = 0, failures = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         fs::path root(argv[i]);
         std::error_code ec;
         if (fs::is_directory(root, ec)) {
@@ -46,7 +56,7 @@ int main(int argc, char** argv)
         }
     }
     // An empty input still exercises the target once.
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    target(nullptr, 0);
     std::printf("replayed %d inputs\n", files);
     return failures ? 1 : 0;
 }

@@ -25,13 +25,13 @@ namespace {
 const char* const kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
 const char* const kScannerLibraries = "/usr/lib/ardour7";
 
-// The module to scan: a Release build beside a sanitized test build, else dist/Tessel.so.
+// The module to scan: the plain build beside a sanitized test build, else dist/Tessel.so.
 std::string moduleToScan()
 {
     std::error_code failed;
     std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
     for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        const auto candidate = dir / "e2e-release" / "dist" / "Tessel.so";
+        const auto candidate = dir / "e2e-module" / "dist" / "Tessel.so";
         if (std::filesystem::exists(candidate, failed))
             return candidate.string();
     }
