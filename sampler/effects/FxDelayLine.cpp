@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sampler/effects/FxBlockRamp.h"
+
 const double FxDelayLine::kSyncNotes[kSyncNoteCount] = {0.125, 0.1666666666666, 0.25, 0.3333333333333, 0.375,
                                                         0.5,   0.6666666666666, 0.75, 1.0,             1.333333333333,
                                                         1.5,   2.0,             3.0,  4.0};
@@ -134,10 +136,7 @@ void FxDelayLine::run(const float* const* inputs, float* const* outputs, int32_t
 {
     if (frames <= 0 || !prepare(tempo))
         return;
-    const float inv = 1.0f / float(frames);
-    const float feedbackStep = (feedbackTarget - feedback) * inv;
-    const float leftStep = (leftGainTarget - leftGain) * inv;
-    const float rightStep = (rightGainTarget - rightGain) * inv;
+    FxBlockRamp ramp(*this, frames);
     const float* inLeft = inputs[0];
     const float* inRight = inputs[1];
     float* outLeft = outputs[0];
@@ -153,21 +152,9 @@ void FxDelayLine::run(const float* const* inputs, float* const* outputs, int32_t
         advance(writePosition);
         const float left = lowpass * (1.0f - pan) * wet * level + l * dry;
         const float right = lowpass * pan * wet * level + r * dry;
-        if (Mix) {
-            outLeft[i] += left;
-            outRight[i] += right;
-        } else {
-            outLeft[i] = left;
-            outRight[i] = right;
-        }
-        feedback += feedbackStep;
-        leftGain += leftStep;
-        rightGain += rightStep;
+        fxPut<Mix>(outLeft, outRight, i, left, right);
+        ramp.step();
     }
-    feedback = feedbackTarget;
-    leftGain = leftGainTarget;
-    rightGain = rightGainTarget;
-    offset = -offset;
 }
 
 void FxDelayLine::processReplace(const float* const* inputs, float* const* outputs, int32_t frames, double tempo)
@@ -216,10 +203,7 @@ void FxDualDelayLine::runDual(const float* const* inputs, float* const* outputs,
 {
     if (frames <= 0 || !buffer2 || !prepare(tempo))
         return;
-    const float inv = 1.0f / float(frames);
-    const float feedbackStep = (feedbackTarget - feedback) * inv;
-    const float leftStep = (leftGainTarget - leftGain) * inv;
-    const float rightStep = (rightGainTarget - rightGain) * inv;
+    FxBlockRamp ramp(*this, frames);
     const float* inLeft = inputs[0];
     const float* inRight = inputs[1];
     float* outLeft = outputs[0];
@@ -239,21 +223,9 @@ void FxDualDelayLine::runDual(const float* const* inputs, float* const* outputs,
         line2[writePosition] = lowpass;
         line1[writePosition] = l * leftGain + r * rightGain + offset + y * feedback;
         advance(writePosition);
-        if (Mix) {
-            outLeft[i] += left;
-            outRight[i] += right;
-        } else {
-            outLeft[i] = left;
-            outRight[i] = right;
-        }
-        feedback += feedbackStep;
-        leftGain += leftStep;
-        rightGain += rightStep;
+        fxPut<Mix>(outLeft, outRight, i, left, right);
+        ramp.step();
     }
-    feedback = feedbackTarget;
-    leftGain = leftGainTarget;
-    rightGain = rightGainTarget;
-    offset = -offset;
 }
 
 void FxDualDelayLine::processReplace(const float* const* inputs, float* const* outputs, int32_t frames, double tempo)

@@ -59,6 +59,8 @@ public:
     float leftGainTarget = 0.5f, rightGainTarget = 0.5f;
 
 protected:
+    template <class>
+    friend class FxBlockRamp;
     template <bool Mix>
     void run(const float* const* inputs, float* const* outputs, int32_t frames, double tempo);
     // Whether a block may run; applies the tempo to the delay in sync mode.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sampler/effects/FxBlockRamp.h"
+
 FxPhaserCore::FxPhaserCore()
 {
     for (FxAllPassStage& stage : stages)
@@ -75,10 +77,7 @@ void FxPhaserCore::run(const float* const* inputs, float* const* outputs, int32_
     if (busy.load(std::memory_order_acquire) || frames <= 0)
         return;
     setTempo(sync ? tempo : 0.0);
-    const float inv = 1.0f / float(frames);
-    const float feedbackStep = (feedbackTarget - feedback) * inv;
-    const float leftStep = (leftGainTarget - leftGain) * inv;
-    const float rightStep = (rightGainTarget - rightGain) * inv;
+    FxBlockRamp ramp(*this, frames);
     const float* inLeft = inputs[0];
     const float* inRight = inputs[1];
     float* outLeft = outputs[0];
@@ -111,21 +110,9 @@ void FxPhaserCore::run(const float* const* inputs, float* const* outputs, int32_
         }
         const float left = y * leftWeight + l * dry;
         const float right = y * rightWeight + r * dry;
-        if (Mix) {
-            outLeft[i] += left;
-            outRight[i] += right;
-        } else {
-            outLeft[i] = left;
-            outRight[i] = right;
-        }
-        feedback += feedbackStep;
-        leftGain += leftStep;
-        rightGain += rightStep;
+        fxPut<Mix>(outLeft, outRight, i, left, right);
+        ramp.step();
     }
-    feedback = feedbackTarget;
-    leftGain = leftGainTarget;
-    rightGain = rightGainTarget;
-    offset = -offset;
 }
 
 void FxPhaserCore::processReplace(const float* const* inputs, float* const* outputs, int32_t frames, double tempo)
