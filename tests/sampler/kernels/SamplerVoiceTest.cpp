@@ -6,26 +6,14 @@
 #include "VoiceTestSupport.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/kernels/RoutineTable.h"
+#include "tests/support/Signal.h"
 
 using voicetest::Engine;
 using voicetest::WaveSpec;
 
 namespace {
 
-// Zero crossings upward of a signal: the mean period in frames.
-double measurePeriod(const std::vector<float>& signal)
-{
-    int32_t first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < signal.size(); ++i) {
-        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
-            if (first < 0)
-                first = int32_t(i);
-            last = int32_t(i);
-            ++count;
-        }
-    }
-    return count > 1 ? double(last - first) / (count - 1) : 0.0;
-}
+using testsupport::measurePeriod;
 
 int32_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 {

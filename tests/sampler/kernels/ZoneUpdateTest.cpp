@@ -14,25 +14,14 @@
 #include "VoiceTestSupport.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "tests/support/Signal.h"
 
 using voicetest::Engine;
 using voicetest::WaveSpec;
 
 namespace {
 
-double measurePeriod(const std::vector<float>& signal)
-{
-    int32_t first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < signal.size(); ++i) {
-        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
-            if (first < 0)
-                first = int32_t(i);
-            last = int32_t(i);
-            ++count;
-        }
-    }
-    return count > 1 ? double(last - first) / (count - 1) : 0.0;
-}
+using testsupport::measurePeriod;
 
 std::vector<float> renderBlocks(Engine& engine, int32_t blocks)
 {

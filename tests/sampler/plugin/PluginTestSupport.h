@@ -2,9 +2,11 @@
 // Small helpers of the plug-in tests that build the sampler in-process.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -107,26 +109,54 @@ inline void putBigEndian32(std::vector<uint8_t>& bytes, size_t at, uint32_t valu
         bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
 }
 
-// A mono 16-bit WAVE file of `frames` frames.
-inline void writeWave(const std::filesystem::path& path, int32_t frames, int32_t rate = 44100)
+// A mono 16-bit WAVE file's bytes: `frames` frames, each from `sample`.
+inline std::string waveBytes(int32_t frames, int32_t rate, const std::function<int16_t(int32_t)>& sample)
+{
+    std::string out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(char(v >> (8 * i)));
+    };
+    out += "RIFF";
+    put(uint32_t(36 + frames * 2), 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(uint32_t(rate), 4);
+    put(uint32_t(rate * 2), 4);
+    put(2, 2);
+    put(16, 2);
+    out += "data";
+    put(uint32_t(frames * 2), 4);
+    for (int32_t f = 0; f < frames; ++f)
+        put(uint16_t(sample(f)), 2);
+    return out;
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(uint32_t(36 + frames * 2));
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * 2));
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(uint32_t(frames * 2));
-    for (int32_t i = 0; i < frames; ++i)
-        u16(uint16_t(int16_t(8192)));
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A mono 16-bit WAVE file of `frames` frames at a constant level.
+inline void writeWave(const std::filesystem::path& path, int32_t frames, int32_t rate = 44100)
+{
+    writeBytes(path, waveBytes(frames, rate, [](int32_t) { return int16_t(8192); }));
+}
+
+// The test sine: a period of 100 frames at about half of full scale, as the
+// voices read it from a 16-bit file.
+constexpr double kSinePeriod = 100.0;
+inline double sineAt(int64_t frame)
+{
+    return std::lround(std::sin(2.0 * M_PI * double(frame) / kSinePeriod) * 16000.0) / 32768.0;
+}
+
+inline std::string sineWave(int32_t frames)
+{
+    return waveBytes(frames, 44100, [](int32_t f) { return int16_t(std::lround(sineAt(f) * 32768.0)); });
 }
 
 } // namespace plugintest

@@ -29,39 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using plugintest::sineAt;
+using plugintest::sineWave;
+
 constexpr int32_t kFrames = 20000;
-constexpr double kPeriod = 100.0;
 constexpr int32_t kBlock = 512;
 constexpr float kQuiet = 1e-8f;
-
-double sineAt(int64_t frame)
-{
-    return std::lround(std::sin(2.0 * M_PI * double(frame) / kPeriod) * 16000.0) / 32768.0;
-}
-
-std::string sineWave()
-{
-    std::string out;
-    auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(char(v >> (8 * i)));
-    };
-    out += "RIFF";
-    put(36 + kFrames * 2, 4);
-    out += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(44100, 4);
-    put(44100 * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    out += "data";
-    put(kFrames * 2, 4);
-    for (int32_t f = 0; f < kFrames; ++f)
-        put(uint16_t(int16_t(std::lround(sineAt(f) * 32768.0))), 2);
-    return out;
-}
 
 class TesselArchivePlaysTest : public ::testing::Test
 {
@@ -77,7 +50,7 @@ protected:
         ASSERT_TRUE(contenttest::packArchive(
             archive, dir.path() + "/source",
             {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Library", "Lib")},
-             {"Samples/sine.wav", sineWave()},
+             {"Samples/sine.wav", sineWave(kFrames)},
              {"patchcategories.bin", index}}));
         fs::remove_all(dir.path() + "/source");
         FNPath value((std::string(ArchiveInfoCache::kRegistryKey) + "\\Library").c_str(), kPathFile);

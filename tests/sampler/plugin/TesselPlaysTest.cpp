@@ -24,58 +24,19 @@
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
 #include "PluginTestSupport.h"
+#include "tests/support/Signal.h"
 
 namespace {
+
+using testsupport::measurePeriod;
 
 using namespace plugintest;
 
 constexpr int32_t kFrames = 20000; // inside what is preloaded into memory
-constexpr double kPeriod = 100.0;
+constexpr double kPeriod = kSinePeriod;
 constexpr int32_t kBlock = 512;
 // The voices add a tiny offset against denormals; below this is silence.
 constexpr float kQuiet = 1e-8f;
-
-double sineAt(int64_t frame)
-{
-    return std::lround(std::sin(2.0 * M_PI * double(frame) / kPeriod) * 16000.0) / 32768.0;
-}
-
-void writeSine(const std::filesystem::path& path)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    std::fwrite("RIFF", 1, 4, out);
-    put32(36 + kFrames * 2);
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(44100);
-    put32(44100 * 2);
-    put16(2);
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(kFrames * 2);
-    for (int32_t f = 0; f < kFrames; ++f)
-        put16(uint16_t(int16_t(std::lround(sineAt(f) * 32768.0))));
-    std::fclose(out);
-}
-
-// Zero crossings upward: the mean period in frames.
-double measurePeriod(const std::vector<float>& signal)
-{
-    int32_t first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < signal.size(); ++i)
-        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
-            if (first < 0)
-                first = int32_t(i);
-            last = int32_t(i);
-            ++count;
-        }
-    return count > 1 ? double(last - first) / (count - 1) : 0.0;
-}
 
 class TesselPlaysTest : public ::testing::Test
 {
@@ -83,7 +44,7 @@ protected:
     void SetUp() override
     {
         const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-        writeSine(wave);
+        writeBytes(wave, sineWave(kFrames));
         ASSERT_TRUE(host.load()) << host.error();
         host.start(44100.0f, kBlock);
         const std::vector<uint8_t>& bytes = program(wave);

@@ -21,53 +21,16 @@
 #include "tests/sampler/kernels/StallingDisk.h"
 #include "tests/support/TempHome.h"
 #include "PluginTestSupport.h"
+#include "tests/support/Signal.h"
 
 namespace {
 
+using testsupport::measurePeriod;
+
 constexpr int32_t kBlock = 512;
-constexpr double kPeriod = 100.0;
+using plugintest::sineAt;
+constexpr double kPeriod = plugintest::kSinePeriod;
 constexpr int32_t kCutoff = 7, kOctave = 15, kTuneFine = 17;
-
-float sineAt(int64_t frame)
-{
-    return float(std::lround(std::sin(2.0 * M_PI * double(frame) / kPeriod) * 16000.0)) / 32768.0f;
-}
-
-void writeSine(const std::filesystem::path& path, int32_t frames)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    std::fwrite("RIFF", 1, 4, out);
-    put32(uint32_t(36 + frames * 2));
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(44100);
-    put32(44100 * 2);
-    put16(2);
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(uint32_t(frames * 2));
-    for (int32_t f = 0; f < frames; ++f)
-        put16(uint16_t(int16_t(std::lround(sineAt(f) * 32768.0f))));
-    std::fclose(out);
-}
-
-double measurePeriod(const std::vector<float>& signal)
-{
-    int32_t first = -1, last = -1, count = 0;
-    for (size_t i = 1; i < signal.size(); ++i)
-        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
-            if (first < 0)
-                first = int32_t(i);
-            last = int32_t(i);
-            ++count;
-        }
-    return count > 1 ? double(last - first) / (count - 1) : 0.0;
-}
 
 class ZoneLiveTest : public ::testing::Test
 {
@@ -77,7 +40,7 @@ protected:
     void open(int32_t frames, int32_t low = 0, int32_t high = 127)
     {
         const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-        writeSine(wave, frames);
+        plugintest::writeBytes(wave, plugintest::sineWave(frames));
         sampler = std::make_unique<VstSamplerEdit>(plugintest::quietHost);
         sampler->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         sampler->dispatcher(vst::effSetSampleRate, 0, 0, nullptr, 44100.0f);
