@@ -833,6 +833,8 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
     if (const int32_t quality = pendingQuality.exchange(kNoPendingQuality, std::memory_order_acq_rel);
         quality != kNoPendingQuality)
         setResamplingQuality(quality);
+    if (const float fade = pendingFadeTime.exchange(-1.0f, std::memory_order_acq_rel); fade > 0.0f)
+        shared.maxFadeTime = fade;
     // A block longer than the buffers is rendered in pieces that fit.
     if (frames > blockSize) {
         float* pieces[kMaxOutputs];

@@ -97,6 +97,8 @@ public:
     // From another thread while blocks render: the next block applies it.
     void postResamplingQuality(int32_t code) { pendingQuality.store(code, std::memory_order_release); }
     void setMaxFadeTime(float seconds) { shared.maxFadeTime = seconds; }
+    // From another thread while blocks render: the next block applies it.
+    void postMaxFadeTime(float seconds) { pendingFadeTime.store(seconds, std::memory_order_release); }
     bool updateBusBuffers(bool needed);
 
     // ---- For the voices (audio thread) ----
@@ -182,6 +184,7 @@ private:
     std::atomic<double> effectiveRateFactor{1.0};
     static constexpr int32_t kNoPendingQuality = -100;
     std::atomic<int32_t> pendingQuality{kNoPendingQuality};
+    std::atomic<float> pendingFadeTime{-1.0f};
     double voicesRateFactor = 1.0;
     float* scratch = nullptr;
     float* busBlock = nullptr;

@@ -502,6 +502,8 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
     setRateFactor(global.rateFactor);
     setResamplingQuality(global.resamplingQuality);
     smoothVolume = global.smoothVolume;
+    if (samplerVoices)
+        samplerVoices->postMaxFadeTime(smoothVolume);
     volumeSensitivity = global.volumeSensitivity;
     voiceGroupsOfLastBank = voiceGroups;
     if (global.hasName)

@@ -18,6 +18,7 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/files/XFadeEnvelope.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
@@ -583,4 +584,35 @@ TEST_F(ProgramZonesTest, TempoAndEffectFlags)
     sampler->setChannelProgram(0, 0, false, false);
     sampler->setChannelProgram(2, 3, false, false);
     EXPECT_FALSE(sampler->areEffectsActive()) << "no channel plays that program any more";
+}
+
+// The bank's rate reduction, resampling quality and fade time reach the
+// voices by the next block.
+TEST_F(ProgramZonesTest, BankRenderSettingsReachTheVoices)
+{
+    std::vector<uint8_t> bank = bankContent(*sampler);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bank[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    };
+    auto bits = [](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    const size_t afterOutputs = 1024 + 16 + 4 * 64;
+    put32(afterOutputs + 44, bits(0.5f)); // rate factor
+    put32(afterOutputs + 48, 3);           // resampling quality
+    put32(afterOutputs + 52, bits(0.2f)); // fade time
+    ASSERT_EQ(sampler->setChunk(plain(bank).data(), int32_t(bank.size() + 4), false), 1);
+
+    std::vector<std::vector<float>> buffers(size_t(sampler->getAeffect()->numOutputs), std::vector<float>(512));
+    std::vector<float*> outputs;
+    for (auto& b : buffers)
+        outputs.push_back(b.data());
+    sampler->processReplacing(nullptr, outputs.data(), 512);
+    const VstSamplerVoices* voices = sampler->getVoices();
+    EXPECT_EQ(voices->getRateFactor(), 0.5);
+    EXPECT_EQ(voices->getShared().quality, 3);
+    EXPECT_FLOAT_EQ(voices->getShared().maxFadeTime, 0.2f);
 }
