@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -238,9 +239,16 @@ TEST_F(TesselInsertEffectTest, TheProgramsInsertEffectIsHeard)
 
 TEST_F(TesselAlternateTest, SuccessiveNotesTakeTurns)
 {
+    // The second zone's sample may still be on its way into memory.
     std::vector<double> periods;
-    for (int32_t i = 0; i < 4; ++i)
-        periods.push_back(measurePeriod(play(60, 4)));
+    for (int tries = 0; tries < 100; ++tries) {
+        periods.clear();
+        for (int32_t i = 0; i < 4; ++i)
+            periods.push_back(measurePeriod(play(60, 4)));
+        if (std::none_of(periods.begin(), periods.end(), [](double p) { return p == 0.0; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const double a = periods[0], b = periods[1];
     EXPECT_TRUE((std::fabs(a - kPeriod) < 0.1 && std::fabs(b - 2 * kPeriod) < 0.1) ||
                 (std::fabs(b - kPeriod) < 0.1 && std::fabs(a - 2 * kPeriod) < 0.1))
