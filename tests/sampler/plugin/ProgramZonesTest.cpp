@@ -616,3 +616,21 @@ TEST_F(ProgramZonesTest, BankRenderSettingsReachTheVoices)
     EXPECT_EQ(voices->getShared().quality, 3);
     EXPECT_FLOAT_EQ(voices->getShared().maxFadeTime, 0.2f);
 }
+
+// A rate reduction reaches the effect rows through idle work: they resize
+// their buffers there, never on the audio thread.
+TEST_F(ProgramZonesTest, RateReductionReachesTheEffectRowsAtIdle)
+{
+    VsEffectSlots* inserts = sampler->getProgramPatch(0)->getInsertEffects(true);
+    std::vector<std::vector<float>> buffers(size_t(sampler->getAeffect()->numOutputs), std::vector<float>(512));
+    std::vector<float*> outputs;
+    for (auto& b : buffers)
+        outputs.push_back(b.data());
+    const float rate = sampler->getSampleRate();
+    sampler->setRateFactor(0.5f);
+    sampler->processReplacing(nullptr, outputs.data(), 512);
+    EXPECT_EQ(inserts->getSampleRate(), rate) << "not from the audio thread";
+    sampler->processIdle();
+    EXPECT_EQ(inserts->getSampleRate(), rate * 0.5f);
+    EXPECT_EQ(sampler->getGlobalSendEffects()->getSampleRate(), rate * 0.5f);
+}
