@@ -18,6 +18,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/kernels/KernelFamily.h"
 #include "sampler/kernels/KernelStages.h"
+#include "sampler/kernels/StereoFrames.h"
 #include "sampler/kernels/VoicePipeline.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
@@ -159,6 +160,94 @@ inline void routingStep(float* const* target, float* const* depth, float* const*
         for (int32_t k = 1; k < N; ++k)
             *target[k] = (*depth[k] * 2.0f - 1.0f) * *source[k] + *target[k];
     }
+}
+
+struct KernelSmoothing
+{
+    static float next(float gain, float target, float rate) { return smoothToward(target, gain, rate); }
+};
+
+// What the plain stereo loop carries from frame to frame.
+struct PlainStereoRun
+{
+    float pos;
+    float gainL;
+    float gainR;
+    float ampEnv;
+    float fraction;
+    float output;
+    double level;
+};
+
+// The sample loop of a stereo kernel without filter, shaper, routings,
+// glide or per-sample pitch: what remains per frame is the read position,
+// the gain smoothing and the amplitude envelope, done frame by frame; the
+// rest runs four frames at a time.
+template <Interp Mode>
+void plainStereoFrames(VoiceRenderState& v, PlainStereoRun& run, int32_t frames, int32_t advance, int32_t kept,
+                       float step, float targetL, float targetR, const float* ampBlock, float* busL, float* busR,
+                       bool sends, const float* sendLevels)
+{
+    const float windowEnd = float(advance);
+    const float rate = v.smoothingRate;
+    const float anti = v.antiDenormal;
+    const float* const w = v.window;
+    float pos = run.pos;
+    float gainL = run.gainL;
+    float gainR = run.gainR;
+    float ampEnv = run.ampEnv;
+    double level = run.level;
+    constexpr int32_t kMask = kVoiceWindowFrames - 1;
+    alignas(16) float at[kStereoChunk + 4];
+    alignas(16) float gl[kStereoChunk];
+    alignas(16) float gr[kStereoChunk];
+    alignas(16) float outL[kStereoChunk + 4];
+    alignas(16) float outR[kStereoChunk + 4];
+    for (int32_t done = 0; done < frames; done += kStereoChunk) {
+        const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
+        int32_t segment = 0;
+        int32_t i = 0;
+        bool force = false;
+        for (;;) {
+            StereoRun run{pos, gainL, gainR, ampEnv};
+            i = stereoPositions<KernelSmoothing>(run, i, n, force, windowEnd, step, targetL, targetR, rate,
+                                                 ampBlock ? ampBlock + done : nullptr, at, gl, gr);
+            pos = run.pos;
+            gainL = run.gainL;
+            gainR = run.gainR;
+            ampEnv = run.amp;
+            if (i == n)
+                break;
+            // The frames so far read the window before it moves on; the
+            // next frame reads the new one wherever the position now is.
+            interpolateStereo<Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
+                                                       outR + segment);
+            segment = i;
+            refillKernelWindow(v, advance, kept, 2);
+            pos -= windowEnd;
+            force = true;
+        }
+        const float last = at[n - 1];
+        interpolateStereo<Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
+                                                   outR + segment);
+        run.fraction = last - float(int32_t(last));
+        run.output = outL[n - 1];
+        applyGains(outL, outR, gl, gr, n);
+        level = stereoPeak(outL, outR, n, level);
+        accumulate(busL + done, outL, n);
+        accumulate(busR + done, outR, n);
+        if (sends) {
+            for (int32_t s = 0; s < 4; ++s) {
+                accumulateScaled(v.sendBuffers[2 * s] + done, sendLevels[s], outL, n);
+                accumulateScaled(v.sendBuffers[2 * s + 1] + done, sendLevels[s], outR, n);
+            }
+        }
+    }
+    run.pos = pos;
+    run.gainL = gainL;
+    run.gainR = gainR;
+    run.ampEnv = ampEnv;
+    run.level = level;
 }
 
 template <RenderLayout L, RenderFilter F, int32_t N>
@@ -355,7 +444,47 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const ampBlock = block.ampEnvelope;
     const float* const stepBlock = block.stepEnvelope;
 
-    for (int32_t i = 0; i < frames; ++i) {
+    int32_t frame = 0;
+    if constexpr (kStereo && F == RenderFilter::none && N == 0) {
+        if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
+            PlainStereoRun run{pos, gainL, gainR, ampEnv, fraction, output, level};
+            if (interp == Interp::Linear)
+                plainStereoFrames<Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                                  ampBlock, busL, busR, sends, sendLevels);
+            else if (interp == Interp::Cubic)
+                plainStereoFrames<Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                                 ampBlock, busL, busR, sends, sendLevels);
+            else
+                plainStereoFrames<Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL,
+                                                      fixedTargetR, ampBlock, busL, busR, sends, sendLevels);
+            pos = run.pos;
+            gainL = run.gainL;
+            gainR = run.gainR;
+            ampEnv = run.ampEnv;
+            fraction = run.fraction;
+            output = run.output;
+            level = run.level;
+            // The sources and modulation values as the last frame left them.
+            const int32_t lastFrame = frames - 1;
+            if (noiseBlock)
+                noise = noiseBlock[lastFrame];
+            if (lfo1Block)
+                lfo1 = lfo1Block[lastFrame];
+            if (lfo2Block)
+                lfo2 = lfo2Block[lastFrame];
+            if (modBlock)
+                modEnv = modBlock[lastFrame];
+            if (stepBlock)
+                stepValue = stepBlock[lastFrame];
+            volumeMod = float(0.0 + 1.0);
+            volume2Mod = volumeMod;
+            pitchMod = 0.0f;
+            product = volume2Mod * volumeMod;
+            frame = frames;
+        }
+    }
+
+    for (int32_t i = frame; i < frames; ++i) {
         if (pos >= windowEnd) {
             refillKernelWindow(v, advance, kept, channels);
             pos -= windowEnd;

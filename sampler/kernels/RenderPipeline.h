@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "sampler/kernels/StereoFrames.h"
+
 namespace render {
 
 // Frames the window holds beyond the read position: the new frames of one
@@ -94,6 +96,94 @@ inline void measureLevel(Voice& v, float outL, float outR)
     }
 }
 
+struct GenericSmoothing
+{
+    static float next(float gain, float target, float rate) { return smoothGain(gain, target, rate); }
+};
+
+// The generic body for stereo zones in chunks: positions, refills and gains
+// frame by frame, the interpolation and everything after it four frames at
+// a time (StereoFrames.h).
+template <class Voice, bool Sends, Interp Mode>
+void renderGenericStereo(Voice& v, float* busA, float* busB, const float* env, int32_t frames, float* const* sends,
+                         const float* sendLevels)
+{
+    float pos = v.position;
+    const float step = limitStep(v.blockStep);
+    const float baseL = v.baseGainLeft;
+    const float baseR = v.baseGainRight;
+    const float rate = v.smoothingRate;
+    const float anti = v.antiDenormal;
+    float gainL = v.smoothedGainLeft;
+    float gainR = v.smoothedGainRight;
+    double level = v.level;
+    uint8_t peak = v.peakCounter;
+    const float* const window = v.window;
+    const float windowLength = v.windowLength;
+    constexpr int32_t kMask = kWindowFrames - 1;
+    alignas(16) float at[kStereoChunk + 4];
+    alignas(16) float gl[kStereoChunk];
+    alignas(16) float gr[kStereoChunk];
+    alignas(16) float outL[kStereoChunk + 4];
+    alignas(16) float outR[kStereoChunk + 4];
+    for (int32_t done = 0; done < frames; done += kStereoChunk) {
+        const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
+        int32_t segment = 0;
+        int32_t i = 0;
+        bool force = false;
+        for (;;) {
+            StereoRun run{pos, gainL, gainR, 0.0f};
+            i = stereoPositions<GenericSmoothing>(run, i, n, force, windowLength, step, baseL, baseR, rate, env + done,
+                                                  at, gl, gr);
+            pos = run.pos;
+            gainL = run.gainL;
+            gainR = run.gainR;
+            if (i == n)
+                break;
+            // The frames so far read the window before it moves on; the
+            // next frame reads the new one wherever the position now is.
+            interpolateStereo<Mode, CubicForm::generic>(window, at + segment, i - segment, kMask, anti,
+                                                        outL + segment, outR + segment);
+            segment = i;
+            refillWindow(v, pos, 2);
+            force = true;
+        }
+        const float last = at[n - 1];
+        interpolateStereo<Mode, CubicForm::generic>(window, at + segment, n - segment, kMask, anti, outL + segment,
+                                                    outR + segment);
+        v.fraction = last - float(int32_t(last));
+        applyGains(outL, outR, gl, gr, n);
+        // The level measure looks at one sample in 33 and ignores negative samples.
+        int32_t t = peak > 31 ? 0 : 32 - peak;
+        if (t < n) {
+            for (; t < n; t += 33) {
+                if (double(outL[t]) > level)
+                    level = outL[t];
+                if (double(outR[t]) > level)
+                    level = outR[t];
+                peak = uint8_t(n - 1 - t);
+            }
+        } else {
+            peak = uint8_t(peak + n);
+        }
+        accumulate(busA + done, outL, n);
+        accumulate(busB + done, outR, n);
+        if constexpr (Sends) {
+            for (int32_t k = 0; k < 4; ++k) {
+                accumulateScaled(sends[2 * k] + done, sendLevels[k], outL, n);
+                accumulateScaled(sends[2 * k + 1] + done, sendLevels[k], outR, n);
+            }
+        }
+    }
+    if (frames > 0)
+        v.modulationGain = env[frames - 1];
+    v.position = pos;
+    v.smoothedGainLeft = gainL;
+    v.smoothedGainRight = gainR;
+    v.level = level;
+    v.peakCounter = peak;
+}
+
 // Generic routine body for zones of one or two channels: the amplitude
 // envelope `env` and the smoothed base gains, no modulation. `sends` holds
 // the eight send buffers (left and right of sends 1 to 4) when the voice
@@ -103,6 +193,15 @@ void renderGenericFrames(Voice& v, float* busA, float* busB, const float* env, i
                          float* const* sends, const float* sendLevels)
 {
     static_assert(Channels == 1 || Channels == 2);
+    if constexpr (Channels == 2) {
+        if (quality == 0)
+            renderGenericStereo<Voice, Sends, Interp::Linear>(v, busA, busB, env, frames, sends, sendLevels);
+        else if (quality == 2)
+            renderGenericStereo<Voice, Sends, Interp::Cubic>(v, busA, busB, env, frames, sends, sendLevels);
+        else
+            renderGenericStereo<Voice, Sends, Interp::ThreePoint>(v, busA, busB, env, frames, sends, sendLevels);
+        return;
+    }
     // The voice's running values live in locals for the loop: the output
     // buffers are floats too, and the compiler could not otherwise keep them
     // in registers across the additions.
