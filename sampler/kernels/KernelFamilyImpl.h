@@ -220,7 +220,7 @@ void plainStereoFrames(VoiceRenderState& v, PlainStereoRun& run, int32_t frames,
                 break;
             // The frames so far read the window before it moves on; the
             // next frame reads the new one wherever the position now is.
-            interpolateStereo<Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
+            interpolateStereoBest<Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
                                                        outR + segment);
             segment = i;
             refillKernelWindow(v, advance, kept, 2);
@@ -228,20 +228,15 @@ void plainStereoFrames(VoiceRenderState& v, PlainStereoRun& run, int32_t frames,
             force = true;
         }
         const float last = at[n - 1];
-        interpolateStereo<Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
+        interpolateStereoBest<Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
                                                    outR + segment);
         run.fraction = last - float(int32_t(last));
         run.output = outL[n - 1];
-        applyGains(outL, outR, gl, gr, n);
-        level = stereoPeak(outL, outR, n, level);
-        accumulate(busL + done, outL, n);
-        accumulate(busR + done, outR, n);
-        if (sends) {
-            for (int32_t s = 0; s < 4; ++s) {
-                accumulateScaled(v.sendBuffers[2 * s] + done, sendLevels[s], outL, n);
-                accumulateScaled(v.sendBuffers[2 * s + 1] + done, sendLevels[s], outR, n);
-            }
-        }
+        float* sendAt[8];
+        for (int32_t k = 0; k < 8; ++k)
+            sendAt[k] = sends ? v.sendBuffers[k] + done : nullptr;
+        level = mixStereo<true>(outL, outR, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr, sendLevels,
+                                level);
     }
     run.pos = pos;
     run.gainL = gainL;

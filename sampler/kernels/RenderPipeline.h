@@ -142,38 +142,37 @@ void renderGenericStereo(Voice& v, float* busA, float* busB, const float* env, i
                 break;
             // The frames so far read the window before it moves on; the
             // next frame reads the new one wherever the position now is.
-            interpolateStereo<Mode, CubicForm::generic>(window, at + segment, i - segment, kMask, anti,
+            interpolateStereoBest<Mode, CubicForm::generic>(window, at + segment, i - segment, kMask, anti,
                                                         outL + segment, outR + segment);
             segment = i;
             refillWindow(v, pos, 2);
             force = true;
         }
         const float last = at[n - 1];
-        interpolateStereo<Mode, CubicForm::generic>(window, at + segment, n - segment, kMask, anti, outL + segment,
+        interpolateStereoBest<Mode, CubicForm::generic>(window, at + segment, n - segment, kMask, anti, outL + segment,
                                                     outR + segment);
         v.fraction = last - float(int32_t(last));
-        applyGains(outL, outR, gl, gr, n);
         // The level measure looks at one sample in 33 and ignores negative samples.
         int32_t t = peak > 31 ? 0 : 32 - peak;
         if (t < n) {
             for (; t < n; t += 33) {
-                if (double(outL[t]) > level)
-                    level = outL[t];
-                if (double(outR[t]) > level)
-                    level = outR[t];
+                const float l = outL[t] * gl[t];
+                const float r = outR[t] * gr[t];
+                if (double(l) > level)
+                    level = l;
+                if (double(r) > level)
+                    level = r;
                 peak = uint8_t(n - 1 - t);
             }
         } else {
             peak = uint8_t(peak + n);
         }
-        accumulate(busA + done, outL, n);
-        accumulate(busB + done, outR, n);
+        float* sendAt[8] = {};
         if constexpr (Sends) {
-            for (int32_t k = 0; k < 4; ++k) {
-                accumulateScaled(sends[2 * k] + done, sendLevels[k], outL, n);
-                accumulateScaled(sends[2 * k + 1] + done, sendLevels[k], outR, n);
-            }
+            for (int32_t k = 0; k < 8; ++k)
+                sendAt[k] = sends[k] + done;
         }
+        mixStereo<false>(outL, outR, gl, gr, n, busA + done, busB + done, Sends ? sendAt : nullptr, sendLevels, 0.0);
     }
     if (frames > 0)
         v.modulationGain = env[frames - 1];

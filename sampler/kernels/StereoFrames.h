@@ -136,6 +136,26 @@ inline void interpolateStereo(const float* w, float* pos, int32_t n, int32_t mas
     }
 }
 
+// The cubic form of interpolateStereo for this processor (AVX where it has
+// it); set before any voice renders.
+using StereoCubicRoutine = void (*)(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                                    float* outR);
+extern const StereoCubicRoutine kStereoCubicGeneric;
+extern const StereoCubicRoutine kStereoCubicKernel;
+
+// interpolateStereo through the processor's best cubic.
+template <Interp Mode, CubicForm Form>
+inline void interpolateStereoBest(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                                  float* outR)
+{
+    if constexpr (Mode == Interp::Cubic) {
+        if (n > 0)
+            (Form == CubicForm::kernel ? kStereoCubicKernel : kStereoCubicGeneric)(w, pos, n, mask, anti, outL, outR);
+    } else {
+        interpolateStereo<Mode, Form>(w, pos, n, mask, anti, outL, outR);
+    }
+}
+
 // The serial part of a stretch of frames: read position, gain smoothing
 // and the envelope, frame by frame.
 struct StereoRun
@@ -198,65 +218,64 @@ template <class Smooth>
     return i;
 }
 
-// out = s × g for n frames of both channels.
-inline void applyGains(float* l, float* r, const float* gL, const float* gR, int32_t n)
-{
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        _mm_storeu_ps(l + i, _mm_mul_ps(_mm_loadu_ps(l + i), _mm_loadu_ps(gL + i)));
-        _mm_storeu_ps(r + i, _mm_mul_ps(_mm_loadu_ps(r + i), _mm_loadu_ps(gR + i)));
-    }
-    for (; i < n; ++i) {
-        l[i] *= gL[i];
-        r[i] *= gR[i];
-    }
-}
-
-// The greatest of n frames of both channels as a double, or `level` when
-// none is greater; NaNs are never taken, as the scalar compare skips them.
-inline double stereoPeak(const float* l, const float* r, int32_t n, double level)
+// Adds s × g of n frames to the buses and, with `sends`, e × (s × g) to
+// each send's pair; returns the greatest product of both channels (or
+// `level` when none is greater) when Peak. One pass over the frames; each
+// frame of a buffer takes its additions in the frame-by-frame loop's order
+// (left bus, right bus, then the sends), also when the two buses are one.
+template <bool Peak>
+inline double mixStereo(const float* sL, const float* sR, const float* gL, const float* gR, int32_t n, float* busL,
+                        float* busR, float* const* sends, const float* sendLevels, double level)
 {
     __m128 m = _mm_set1_ps(-__builtin_inff());
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        // maxps keeps its second operand when either is a NaN.
-        m = _mm_max_ps(_mm_loadu_ps(l + i), m);
-        m = _mm_max_ps(_mm_loadu_ps(r + i), m);
+        const __m128 oL = _mm_mul_ps(_mm_loadu_ps(sL + i), _mm_loadu_ps(gL + i));
+        const __m128 oR = _mm_mul_ps(_mm_loadu_ps(sR + i), _mm_loadu_ps(gR + i));
+        if constexpr (Peak) {
+            // maxps keeps its second operand when either is a NaN, as the
+            // scalar compare never takes one.
+            m = _mm_max_ps(oL, m);
+            m = _mm_max_ps(oR, m);
+        }
+        _mm_storeu_ps(busL + i, _mm_add_ps(_mm_loadu_ps(busL + i), oL));
+        _mm_storeu_ps(busR + i, _mm_add_ps(_mm_loadu_ps(busR + i), oR));
+        if (sends) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const __m128 e = _mm_set1_ps(sendLevels[k]);
+                float* a = sends[2 * k] + i;
+                float* b = sends[2 * k + 1] + i;
+                _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_mul_ps(e, oL)));
+                _mm_storeu_ps(b, _mm_add_ps(_mm_loadu_ps(b), _mm_mul_ps(e, oR)));
+            }
+        }
     }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, m);
-    for (float x : lanes)
-        if (double(x) > level)
-            level = x;
+    if constexpr (Peak) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, m);
+        for (float x : lanes)
+            if (double(x) > level)
+                level = x;
+    }
     for (; i < n; ++i) {
-        if (double(l[i]) > level)
-            level = l[i];
-        if (double(r[i]) > level)
-            level = r[i];
+        const float oL = sL[i] * gL[i];
+        const float oR = sR[i] * gR[i];
+        if constexpr (Peak) {
+            if (double(oL) > level)
+                level = oL;
+            if (double(oR) > level)
+                level = oR;
+        }
+        busL[i] += oL;
+        busR[i] += oR;
+        if (sends) {
+            for (int32_t k = 0; k < 4; ++k) {
+                sends[2 * k][i] += sendLevels[k] * oL;
+                sends[2 * k + 1][i] += sendLevels[k] * oR;
+            }
+        }
     }
     return level;
-}
-
-// target[i] += add[i] for n frames; one buffer after the other keeps the
-// order of additions of the frame-by-frame loop even when buffers alias.
-inline void accumulate(float* target, const float* add, int32_t n)
-{
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(target + i, _mm_add_ps(_mm_loadu_ps(target + i), _mm_loadu_ps(add + i)));
-    for (; i < n; ++i)
-        target[i] += add[i];
-}
-
-// target[i] += level × add[i].
-inline void accumulateScaled(float* target, float level, const float* add, int32_t n)
-{
-    const __m128 e = _mm_set1_ps(level);
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps(target + i, _mm_add_ps(_mm_loadu_ps(target + i), _mm_mul_ps(e, _mm_loadu_ps(add + i))));
-    for (; i < n; ++i)
-        target[i] += level * add[i];
 }
 
 } // namespace render

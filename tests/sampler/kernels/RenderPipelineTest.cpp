@@ -299,7 +299,19 @@ TEST(RenderPipelineTest, FourFrameStereoInterpolationMatchesTheFrameByFrameForms
                 else
                     render::interpolateStereo<render::Interp::Cubic, render::CubicForm::generic>(window.data(), positions, n, 127, anti, l, r);
             }
+            // The processor's own cubic (AVX where it has it) gives the same.
+            float bestL[32 + 4], bestR[32 + 4];
+            if (c.mode == render::Interp::Cubic) {
+                std::copy(at, at + n, positions);
+                (kernelForm ? render::kStereoCubicKernel : render::kStereoCubicGeneric)(window.data(), positions, n, 127,
+                                                                                      anti, bestL, bestR);
+            } else {
+                std::copy(l, l + n, bestL);
+                std::copy(r, r + n, bestR);
+            }
             for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(bestL[i], l[i]) << i;
+                ASSERT_EQ(bestR[i], r[i]) << i;
                 const int32_t whole = int32_t(at[i]);
                 const float f = at[i] - float(whole);
                 const int32_t k = whole & 127;
