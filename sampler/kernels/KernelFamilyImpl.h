@@ -167,8 +167,8 @@ struct KernelSmoothing
     static float next(float gain, float target, float rate) { return smoothToward(target, gain, rate); }
 };
 
-// What the plain stereo loop carries from frame to frame.
-struct PlainStereoRun
+// What the plain loop carries from frame to frame.
+struct PlainRun
 {
     float pos;
     float gainL;
@@ -177,16 +177,18 @@ struct PlainStereoRun
     float fraction;
     float output;
     double level;
+    uint8_t counter;
 };
 
-// The sample loop of a stereo kernel without filter, shaper, routings,
-// glide or per-sample pitch: what remains per frame is the read position,
-// the gain smoothing and the amplitude envelope, done frame by frame; the
-// rest runs four frames at a time.
-template <Interp Mode>
-void plainStereoFrames(VoiceRenderState& v, PlainStereoRun& run, int32_t frames, int32_t advance, int32_t kept,
-                       float step, float targetL, float targetR, const float* ampBlock, float* busL, float* busR,
-                       bool sends, const float* sendLevels)
+// The sample loop of a mono or stereo kernel without filter, shaper,
+// routings, glide or per-sample pitch: what remains per frame is the read
+// position, the gain smoothing and the amplitude envelope, done frame by
+// frame; the rest runs four frames at a time. Mono kernels measure the
+// level at the ticks of their counter, stereo ones at every frame.
+template <int32_t Channels, Interp Mode>
+void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t advance, int32_t kept, float step,
+                 float targetL, float targetR, const float* ampBlock, float* busL, float* busR, bool sends,
+                 const float* sendLevels)
 {
     const float windowEnd = float(advance);
     const float rate = v.smoothingRate;
@@ -197,6 +199,7 @@ void plainStereoFrames(VoiceRenderState& v, PlainStereoRun& run, int32_t frames,
     float gainR = run.gainR;
     float ampEnv = run.ampEnv;
     double level = run.level;
+    uint8_t counter = run.counter;
     constexpr int32_t kMask = kVoiceWindowFrames - 1;
     alignas(16) float at[kStereoChunk + 4];
     alignas(16) float gl[kStereoChunk];
@@ -220,29 +223,50 @@ void plainStereoFrames(VoiceRenderState& v, PlainStereoRun& run, int32_t frames,
                 break;
             // The frames so far read the window before it moves on; the
             // next frame reads the new one wherever the position now is.
-            interpolateStereoBest<Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
+            interpolateFrames<Channels, Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
                                                        outR + segment);
             segment = i;
-            refillKernelWindow(v, advance, kept, 2);
+            refillKernelWindow(v, advance, kept, Channels);
             pos -= windowEnd;
             force = true;
         }
         const float last = at[n - 1];
-        interpolateStereoBest<Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
+        interpolateFrames<Channels, Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
                                                    outR + segment);
         run.fraction = last - float(int32_t(last));
         run.output = outL[n - 1];
         float* sendAt[8];
         for (int32_t k = 0; k < 8; ++k)
             sendAt[k] = sends ? v.sendBuffers[k] + done : nullptr;
-        level = mixStereo<true>(outL, outR, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr, sendLevels,
-                                level);
+        if constexpr (Channels == 1) {
+            // The counter ticks once in 33 frames.
+            int32_t t = counter > 31 ? 0 : 32 - counter;
+            if (t < n) {
+                for (; t < n; t += 33) {
+                    const float l = outL[t] * gl[t];
+                    const float r = outL[t] * gr[t];
+                    if (double(l) > level)
+                        level = l;
+                    if (double(r) > level)
+                        level = r;
+                    counter = uint8_t(n - 1 - t);
+                }
+            } else {
+                counter = uint8_t(counter + n);
+            }
+            mixStereo<false>(outL, outL, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr, sendLevels,
+                             0.0);
+        } else {
+            level = mixStereo<true>(outL, outR, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr,
+                                    sendLevels, level);
+        }
     }
     run.pos = pos;
     run.gainL = gainL;
     run.gainR = gainR;
     run.ampEnv = ampEnv;
     run.level = level;
+    run.counter = counter;
 }
 
 template <RenderLayout L, RenderFilter F, int32_t N>
@@ -440,18 +464,19 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const stepBlock = block.stepEnvelope;
 
     int32_t frame = 0;
-    if constexpr (kStereo && F == RenderFilter::none && N == 0) {
+    if constexpr (!kMulti && F == RenderFilter::none && N == 0) {
         if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
-            PlainStereoRun run{pos, gainL, gainR, ampEnv, fraction, output, level};
+            constexpr int32_t C = kLayoutChannels<L>;
+            PlainRun run{pos, gainL, gainR, ampEnv, fraction, output, level, counter};
             if (interp == Interp::Linear)
-                plainStereoFrames<Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                                  ampBlock, busL, busR, sends, sendLevels);
+                plainFrames<C, Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                               ampBlock, busL, busR, sends, sendLevels);
             else if (interp == Interp::Cubic)
-                plainStereoFrames<Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                                 ampBlock, busL, busR, sends, sendLevels);
+                plainFrames<C, Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                              ampBlock, busL, busR, sends, sendLevels);
             else
-                plainStereoFrames<Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL,
-                                                      fixedTargetR, ampBlock, busL, busR, sends, sendLevels);
+                plainFrames<C, Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                                   ampBlock, busL, busR, sends, sendLevels);
             pos = run.pos;
             gainL = run.gainL;
             gainR = run.gainR;
@@ -459,6 +484,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             fraction = run.fraction;
             output = run.output;
             level = run.level;
+            counter = run.counter;
             // The sources and modulation values as the last frame left them.
             const int32_t lastFrame = frames - 1;
             if (noiseBlock)

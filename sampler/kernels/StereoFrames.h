@@ -136,6 +136,58 @@ inline void interpolateStereo(const float* w, float* pos, int32_t n, int32_t mas
     }
 }
 
+// interpolateStereo for a mono window: the one channel into `out`. Reads
+// exactly the frames the scalar form reads.
+template <Interp Mode, CubicForm Form>
+inline void interpolateMono(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* out)
+{
+    static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint || Mode == Interp::Cubic);
+    using namespace stereo_detail;
+    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
+        pos[i] = 0.0f;
+    const __m128 a = _mm_set1_ps(anti);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 p = _mm_loadu_ps(pos + i);
+        const __m128i whole = _mm_cvttps_epi32(p);
+        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+        const float* r0 = w + k[0];
+        const float* r1 = w + k[1];
+        const float* r2 = w + k[2];
+        const float* r3 = w + k[3];
+        __m128 x0, x1, x2 = _mm_setzero_ps(), x3 = x2;
+        if constexpr (Mode == Interp::Cubic) {
+            x0 = _mm_loadu_ps(r0);
+            x1 = _mm_loadu_ps(r1);
+            x2 = _mm_loadu_ps(r2);
+            x3 = _mm_loadu_ps(r3);
+            transpose(x0, x1, x2, x3);
+        } else {
+            // Frames k and k + 1 of each row.
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 s01 = _mm_unpacklo_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r0)),
+                                               _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r1)));
+            const __m128 s23 = _mm_unpacklo_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r2)),
+                                               _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r3)));
+            x0 = _mm_movelh_ps(s01, s23);
+            x1 = _mm_movehl_ps(s23, s01);
+            if constexpr (Mode == Interp::ThreePoint) {
+                const __m128 t01 = _mm_unpacklo_ps(_mm_load_ss(r0 + 2), _mm_load_ss(r1 + 2));
+                const __m128 t23 = _mm_unpacklo_ps(_mm_load_ss(r2 + 2), _mm_load_ss(r3 + 2));
+                x2 = _mm_movelh_ps(t01, t23);
+            }
+        }
+        _mm_storeu_ps(out + i, _mm_add_ps(channel<Mode, Form>(x0, x1, x2, x3, f), a));
+    }
+}
+
+// The window's channels (1 or 2) at the positions: the left or only one
+// into outL, the right one into outR.
+template <int32_t Channels, Interp Mode, CubicForm Form>
+inline void interpolateFrames(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                              float* outR);
+
 // The cubic form of interpolateStereo for this processor (AVX where it has
 // it); set before any voice renders.
 using StereoCubicRoutine = void (*)(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
@@ -154,6 +206,17 @@ inline void interpolateStereoBest(const float* w, float* pos, int32_t n, int32_t
     } else {
         interpolateStereo<Mode, Form>(w, pos, n, mask, anti, outL, outR);
     }
+}
+
+template <int32_t Channels, Interp Mode, CubicForm Form>
+inline void interpolateFrames(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                              float* outR)
+{
+    static_assert(Channels == 1 || Channels == 2);
+    if constexpr (Channels == 1)
+        interpolateMono<Mode, Form>(w, pos, n, mask, anti, outL);
+    else
+        interpolateStereoBest<Mode, Form>(w, pos, n, mask, anti, outL, outR);
 }
 
 // The serial part of a stretch of frames: read position, gain smoothing
