@@ -101,9 +101,9 @@ struct GenericSmoothing
     static float next(float gain, float target, float rate) { return smoothGain(gain, target, rate); }
 };
 
-// The generic body for mono and stereo zones in chunks: positions, refills and gains
-// frame by frame, the interpolation and everything after it four frames at
-// a time (StereoFrames.h).
+// The generic body for mono and stereo zones in chunks: positions, refills
+// and gains frame by frame, the interpolation and everything after it four
+// frames at a time (StereoFrames.h).
 template <class Voice, int32_t Channels, bool Sends, Interp Mode>
 void renderGenericChunks(Voice& v, float* busA, float* busB, const float* env, int32_t frames, float* const* sends,
                          const float* sendLevels)

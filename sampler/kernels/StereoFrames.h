@@ -1,14 +1,16 @@
 #pragma once
-// The sample loop of unfiltered, unmodulated stereo voices, four frames at
-// a time in SSE2. A voice spends most of its time here; the scalar loops
-// run one frame after the other through a chain of dependent loads and
-// branches that leaves most of each core idle.
+// The sample loop of unfiltered, unmodulated mono and stereo voices, four
+// frames at a time in SSE2. A voice spends most of its time here; the
+// scalar loops run one frame after the other through a chain of dependent
+// loads and branches that leaves most of each core idle.
 //
 // Every lane runs exactly the float and double operations of the scalar
 // forms (RenderPipeline.h, KernelStages.h) in the same order, so the sound
 // is the same to the bit. The serial parts (read position, window refills,
 // gain smoothing) stay scalar in the callers, which hand over per-frame
-// positions and gains in chunks of kStereoChunk frames.
+// positions and gains in chunks of kStereoChunk frames. The positions come
+// out of a small loop of their own (stereoPositions), kept out of line so
+// that its running values stay in registers.
 
 #include <cstdint>
 #include <emmintrin.h>

@@ -329,3 +329,56 @@ TEST(RenderPipelineTest, FourFrameStereoInterpolationMatchesTheFrameByFrameForms
         }
     }
 }
+
+TEST(RenderPipelineTest, FourFrameMonoInterpolationMatchesTheFrameByFrameForms)
+{
+    uint32_t x = 7;
+    auto next = [&] {
+        x = x * 214013u + 2531011u;
+        return (x >> 16) & 0x7fff;
+    };
+    struct Case
+    {
+        render::Interp mode;
+        int32_t quality;
+        int32_t kept;
+    } cases[] = {{render::Interp::Linear, 0, 1}, {render::Interp::ThreePoint, 1, 2}, {render::Interp::Cubic, 2, 3}};
+    for (const Case& c : cases) {
+        // Exactly the frames the form may read, so the sanitizer sees any read past them.
+        std::vector<float> window(size_t(c.kept + 128));
+        for (float& s : window)
+            s = (float(next()) / 16384.0f - 1.0f) * float(1 << (next() % 12)) / 1024.0f;
+        const int32_t n = 23;
+        float at[24 + 4], positions[24 + 4];
+        for (int32_t i = 0; i < n; ++i)
+            at[i] = float(next() % 128) + float(next()) / 32768.0f;
+        at[0] = 127.99999f;
+        for (bool kernelForm : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "quality " << c.quality << (kernelForm ? " kernel" : " generic"));
+            float out[24 + 4], unused[24 + 4];
+            std::copy(at, at + n, positions);
+            if (kernelForm) {
+                if (c.mode == render::Interp::Linear)
+                    render::interpolateFrames<1, render::Interp::Linear, render::CubicForm::kernel>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else if (c.mode == render::Interp::ThreePoint)
+                    render::interpolateFrames<1, render::Interp::ThreePoint, render::CubicForm::kernel>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else
+                    render::interpolateFrames<1, render::Interp::Cubic, render::CubicForm::kernel>(window.data(), positions, n, 127, 0.0f, out, unused);
+            } else {
+                if (c.mode == render::Interp::Linear)
+                    render::interpolateFrames<1, render::Interp::Linear, render::CubicForm::generic>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else if (c.mode == render::Interp::ThreePoint)
+                    render::interpolateFrames<1, render::Interp::ThreePoint, render::CubicForm::generic>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else
+                    render::interpolateFrames<1, render::Interp::Cubic, render::CubicForm::generic>(window.data(), positions, n, 127, 0.0f, out, unused);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t whole = int32_t(at[i]);
+                const float f = at[i] - float(whole);
+                const float want = kernelForm ? render::interpolateAt(window.data(), 1, whole & 127, f, c.mode)
+                                              : render::interpolate(window.data(), 1, whole & 127, f, c.quality);
+                ASSERT_EQ(out[i], want) << i;
+            }
+        }
+    }
+}
