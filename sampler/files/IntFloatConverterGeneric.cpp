@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -64,6 +67,19 @@ void toFloat(const void* source, float* dst, int32_t count, float scale, float g
             dst[i + 3] = d * scale * gain;
         }
     }
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<R, S16le> && std::endian::native == std::endian::little) {
+        // The same rounds of four in SSE2: the streams of 16-bit files
+        // convert every window refill of every voice through here.
+        const __m128 s = _mm_set1_ps(scale);
+        const __m128 g = _mm_set1_ps(gain);
+        for (; i + 4 <= count; i += 4) {
+            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 2 * i));
+            const __m128i values = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+            _mm_storeu_ps(dst + i, _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(values), s), g));
+        }
+    }
+#endif
     for (; i + 4 <= count; i += 4) {
         const float a = R::read(src + (i + 0) * R::kBytes);
         const float b = R::read(src + (i + 1) * R::kBytes);

@@ -18,6 +18,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/kernels/KernelFamily.h"
 #include "sampler/kernels/KernelStages.h"
+#include "sampler/kernels/StereoFrames.h"
 #include "sampler/kernels/VoicePipeline.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
@@ -159,6 +160,113 @@ inline void routingStep(float* const* target, float* const* depth, float* const*
         for (int32_t k = 1; k < N; ++k)
             *target[k] = (*depth[k] * 2.0f - 1.0f) * *source[k] + *target[k];
     }
+}
+
+struct KernelSmoothing
+{
+    static float next(float gain, float target, float rate) { return smoothToward(target, gain, rate); }
+};
+
+// What the plain loop carries from frame to frame.
+struct PlainRun
+{
+    float pos;
+    float gainL;
+    float gainR;
+    float ampEnv;
+    float fraction;
+    float output;
+    double level;
+    uint8_t counter;
+};
+
+// The sample loop of a mono or stereo kernel without filter, shaper,
+// routings, glide or per-sample pitch: what remains per frame is the read
+// position, the gain smoothing and the amplitude envelope, done frame by
+// frame; the rest runs four frames at a time. Mono kernels measure the
+// level at the ticks of their counter, stereo ones at every frame.
+template <int32_t Channels, Interp Mode>
+void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t advance, int32_t kept, float step,
+                 float targetL, float targetR, const float* ampBlock, float* busL, float* busR, bool sends,
+                 const float* sendLevels)
+{
+    const float windowEnd = float(advance);
+    const float rate = v.smoothingRate;
+    const float anti = v.antiDenormal;
+    const float* const w = v.window;
+    float pos = run.pos;
+    float gainL = run.gainL;
+    float gainR = run.gainR;
+    float ampEnv = run.ampEnv;
+    double level = run.level;
+    uint8_t counter = run.counter;
+    constexpr int32_t kMask = kVoiceWindowFrames - 1;
+    alignas(16) float at[kStereoChunk + 4];
+    alignas(16) float gl[kStereoChunk];
+    alignas(16) float gr[kStereoChunk];
+    alignas(16) float outL[kStereoChunk + 4];
+    alignas(16) float outR[kStereoChunk + 4];
+    for (int32_t done = 0; done < frames; done += kStereoChunk) {
+        const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
+        int32_t segment = 0;
+        int32_t i = 0;
+        bool force = false;
+        for (;;) {
+            StereoRun run{pos, gainL, gainR, ampEnv};
+            i = stereoPositions<KernelSmoothing>(run, i, n, force, windowEnd, step, targetL, targetR, rate,
+                                                 ampBlock ? ampBlock + done : nullptr, at, gl, gr);
+            pos = run.pos;
+            gainL = run.gainL;
+            gainR = run.gainR;
+            ampEnv = run.amp;
+            if (i == n)
+                break;
+            // The frames so far read the window before it moves on; the
+            // next frame reads the new one wherever the position now is.
+            interpolateFrames<Channels, Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
+                                                       outR + segment);
+            segment = i;
+            refillKernelWindow(v, advance, kept, Channels);
+            pos -= windowEnd;
+            force = true;
+        }
+        const float last = at[n - 1];
+        interpolateFrames<Channels, Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
+                                                   outR + segment);
+        run.fraction = last - float(int32_t(last));
+        run.output = outL[n - 1];
+        float* sendAt[8];
+        for (int32_t k = 0; k < 8; ++k)
+            sendAt[k] = sends ? v.sendBuffers[k] + done : nullptr;
+        if constexpr (Channels == 1) {
+            // The counter ticks once in 33 frames.
+            int32_t t = counter > 31 ? 0 : 32 - counter;
+            if (t < n) {
+                for (; t < n; t += 33) {
+                    const float l = outL[t] * gl[t];
+                    const float r = outL[t] * gr[t];
+                    if (double(l) > level)
+                        level = l;
+                    if (double(r) > level)
+                        level = r;
+                    counter = uint8_t(n - 1 - t);
+                }
+            } else {
+                counter = uint8_t(counter + n);
+            }
+            mixStereo<false>(outL, outL, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr, sendLevels,
+                             0.0);
+        } else {
+            level = mixStereo<true>(outL, outR, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr,
+                                    sendLevels, level);
+        }
+    }
+    run.pos = pos;
+    run.gainL = gainL;
+    run.gainR = gainR;
+    run.ampEnv = ampEnv;
+    run.level = level;
+    run.counter = counter;
 }
 
 template <RenderLayout L, RenderFilter F, int32_t N>
@@ -355,7 +463,49 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const ampBlock = block.ampEnvelope;
     const float* const stepBlock = block.stepEnvelope;
 
-    for (int32_t i = 0; i < frames; ++i) {
+    int32_t frame = 0;
+    if constexpr (!kMulti && F == RenderFilter::none && N == 0) {
+        if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
+            constexpr int32_t C = kLayoutChannels<L>;
+            PlainRun run{pos, gainL, gainR, ampEnv, fraction, output, level, counter};
+            if (interp == Interp::Linear)
+                plainFrames<C, Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                               ampBlock, busL, busR, sends, sendLevels);
+            else if (interp == Interp::Cubic)
+                plainFrames<C, Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                              ampBlock, busL, busR, sends, sendLevels);
+            else
+                plainFrames<C, Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                                   ampBlock, busL, busR, sends, sendLevels);
+            pos = run.pos;
+            gainL = run.gainL;
+            gainR = run.gainR;
+            ampEnv = run.ampEnv;
+            fraction = run.fraction;
+            output = run.output;
+            level = run.level;
+            counter = run.counter;
+            // The sources and modulation values as the last frame left them.
+            const int32_t lastFrame = frames - 1;
+            if (noiseBlock)
+                noise = noiseBlock[lastFrame];
+            if (lfo1Block)
+                lfo1 = lfo1Block[lastFrame];
+            if (lfo2Block)
+                lfo2 = lfo2Block[lastFrame];
+            if (modBlock)
+                modEnv = modBlock[lastFrame];
+            if (stepBlock)
+                stepValue = stepBlock[lastFrame];
+            volumeMod = float(0.0 + 1.0);
+            volume2Mod = volumeMod;
+            pitchMod = 0.0f;
+            product = volume2Mod * volumeMod;
+            frame = frames;
+        }
+    }
+
+    for (int32_t i = frame; i < frames; ++i) {
         if (pos >= windowEnd) {
             refillKernelWindow(v, advance, kept, channels);
             pos -= windowEnd;

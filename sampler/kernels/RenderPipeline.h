@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "sampler/kernels/StereoFrames.h"
+
 namespace render {
 
 // Frames the window holds beyond the read position: the new frames of one
@@ -94,6 +96,93 @@ inline void measureLevel(Voice& v, float outL, float outR)
     }
 }
 
+struct GenericSmoothing
+{
+    static float next(float gain, float target, float rate) { return smoothGain(gain, target, rate); }
+};
+
+// The generic body for mono and stereo zones in chunks: positions, refills
+// and gains frame by frame, the interpolation and everything after it four
+// frames at a time (StereoFrames.h).
+template <class Voice, int32_t Channels, bool Sends, Interp Mode>
+void renderGenericChunks(Voice& v, float* busA, float* busB, const float* env, int32_t frames, float* const* sends,
+                         const float* sendLevels)
+{
+    float pos = v.position;
+    const float step = limitStep(v.blockStep);
+    const float baseL = v.baseGainLeft;
+    const float baseR = v.baseGainRight;
+    const float rate = v.smoothingRate;
+    const float anti = v.antiDenormal;
+    float gainL = v.smoothedGainLeft;
+    float gainR = v.smoothedGainRight;
+    double level = v.level;
+    uint8_t peak = v.peakCounter;
+    const float* const window = v.window;
+    const float windowLength = v.windowLength;
+    constexpr int32_t kMask = kWindowFrames - 1;
+    alignas(16) float at[kStereoChunk + 4];
+    alignas(16) float gl[kStereoChunk];
+    alignas(16) float gr[kStereoChunk];
+    alignas(16) float outL[kStereoChunk + 4];
+    alignas(16) float outR[kStereoChunk + 4];
+    for (int32_t done = 0; done < frames; done += kStereoChunk) {
+        const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
+        int32_t segment = 0;
+        int32_t i = 0;
+        bool force = false;
+        for (;;) {
+            StereoRun run{pos, gainL, gainR, 0.0f};
+            i = stereoPositions<GenericSmoothing>(run, i, n, force, windowLength, step, baseL, baseR, rate, env + done,
+                                                  at, gl, gr);
+            pos = run.pos;
+            gainL = run.gainL;
+            gainR = run.gainR;
+            if (i == n)
+                break;
+            // The frames so far read the window before it moves on; the
+            // next frame reads the new one wherever the position now is.
+            interpolateFrames<Channels, Mode, CubicForm::generic>(window, at + segment, i - segment, kMask, anti,
+                                                        outL + segment, outR + segment);
+            segment = i;
+            refillWindow(v, pos, Channels);
+            force = true;
+        }
+        const float last = at[n - 1];
+        interpolateFrames<Channels, Mode, CubicForm::generic>(window, at + segment, n - segment, kMask, anti, outL + segment,
+                                                    outR + segment);
+        v.fraction = last - float(int32_t(last));
+        // The level measure looks at one sample in 33 and ignores negative samples.
+        int32_t t = peak > 31 ? 0 : 32 - peak;
+        if (t < n) {
+            for (; t < n; t += 33) {
+                const float l = outL[t] * gl[t];
+                const float r = (Channels == 1 ? outL : outR)[t] * gr[t];
+                if (double(l) > level)
+                    level = l;
+                if (double(r) > level)
+                    level = r;
+                peak = uint8_t(n - 1 - t);
+            }
+        } else {
+            peak = uint8_t(peak + n);
+        }
+        float* sendAt[8] = {};
+        if constexpr (Sends) {
+            for (int32_t k = 0; k < 8; ++k)
+                sendAt[k] = sends[k] + done;
+        }
+        mixStereo<false>(outL, Channels == 1 ? outL : outR, gl, gr, n, busA + done, busB + done, Sends ? sendAt : nullptr, sendLevels, 0.0);
+    }
+    if (frames > 0)
+        v.modulationGain = env[frames - 1];
+    v.position = pos;
+    v.smoothedGainLeft = gainL;
+    v.smoothedGainRight = gainR;
+    v.level = level;
+    v.peakCounter = peak;
+}
+
 // Generic routine body for zones of one or two channels: the amplitude
 // envelope `env` and the smoothed base gains, no modulation. `sends` holds
 // the eight send buffers (left and right of sends 1 to 4) when the voice
@@ -103,69 +192,12 @@ void renderGenericFrames(Voice& v, float* busA, float* busB, const float* env, i
                          float* const* sends, const float* sendLevels)
 {
     static_assert(Channels == 1 || Channels == 2);
-    // The voice's running values live in locals for the loop: the output
-    // buffers are floats too, and the compiler could not otherwise keep them
-    // in registers across the additions.
-    float pos = v.position;
-    const float step = limitStep(v.blockStep);
-    const float baseL = v.baseGainLeft;
-    const float baseR = v.baseGainRight;
-    const float rate = v.smoothingRate;
-    const float anti = v.antiDenormal;
-    float gainL = v.smoothedGainLeft;
-    float gainR = v.smoothedGainRight;
-    float e = v.modulationGain;
-    float f = v.fraction;
-    double level = v.level;
-    uint8_t peak = v.peakCounter;
-    const float* const window = v.window;
-    for (int32_t i = 0; i < frames; ++i) {
-        refillWindow(v, pos, Channels);
-        e = env[i];
-        gainL = smoothGain(gainL, baseL, rate);
-        gainR = smoothGain(gainR, baseR, rate);
-        const float gL = e * gainL;
-        const float gR = e * gainR;
-        const int32_t whole = int32_t(pos);
-        f = pos - float(whole);
-        const int32_t p = whole & (kWindowFrames - 1);
-        float outL, outR;
-        if constexpr (Channels == 1) {
-            const float s = interpolate(window, 1, p, f, quality) + anti;
-            outL = s * gL;
-            outR = s * gR;
-        } else {
-            const float l = interpolate(window, 2, p, f, quality) + anti;
-            const float r = interpolate(window + 1, 2, p, f, quality) + anti;
-            outL = l * gL;
-            outR = r * gR;
-        }
-        // The level measure looks at one sample in 33 and ignores negative samples.
-        if (peak++ > 31) {
-            peak = 0;
-            if (double(outL) > level)
-                level = outL;
-            if (double(outR) > level)
-                level = outR;
-        }
-        busA[i] += outL;
-        busB[i] += outR;
-        if constexpr (Sends) {
-            for (int32_t k = 0; k < 4; ++k) {
-                const float sendLevel = sendLevels[k];
-                sends[2 * k][i] += sendLevel * outL;
-                sends[2 * k + 1][i] += sendLevel * outR;
-            }
-        }
-        pos += step;
-    }
-    v.position = pos;
-    v.smoothedGainLeft = gainL;
-    v.smoothedGainRight = gainR;
-    v.modulationGain = e;
-    v.fraction = f;
-    v.level = level;
-    v.peakCounter = peak;
+    if (quality == 0)
+        renderGenericChunks<Voice, Channels, Sends, Interp::Linear>(v, busA, busB, env, frames, sends, sendLevels);
+    else if (quality == 2)
+        renderGenericChunks<Voice, Channels, Sends, Interp::Cubic>(v, busA, busB, env, frames, sends, sendLevels);
+    else
+        renderGenericChunks<Voice, Channels, Sends, Interp::ThreePoint>(v, busA, busB, env, frames, sends, sendLevels);
 }
 
 // Generic routine body for zones of three or more channels: one gain (the

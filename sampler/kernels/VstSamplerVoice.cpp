@@ -665,6 +665,15 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
         finish();
         return;
     }
+    // With hundreds of voices the next one's state has left the near caches
+    // by the time it renders; asking for it now overlaps the wait with
+    // this voice's work.
+    if (Voice* next = getNext()) {
+        const char* state = reinterpret_cast<const char*>(&static_cast<VstSamplerVoice*>(next)->rs);
+        __builtin_prefetch(next);
+        for (size_t at = 0; at < sizeof(VoiceRenderState); at += 64)
+            __builtin_prefetch(state + at);
+    }
     rs.flags |= VoiceFlags::rendered | VoiceFlags::rendering;
     publishFlags();
     takeZoneUpdates();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -252,4 +253,132 @@ TEST(RenderPipelineTest, RoutingStagesStoreThenAddInOrder)
     render::routingStages<0>(v);
     render::routingPass(v);
     EXPECT_EQ(v.slots[5], 3.0f);
+}
+
+TEST(RenderPipelineTest, FourFrameStereoInterpolationMatchesTheFrameByFrameForms)
+{
+    // Values of very different sizes, so that any change in the order or
+    // width of the arithmetic shows in the last bits.
+    std::vector<float> window(size_t((3 + 128) * 2));
+    uint32_t x = 1;
+    auto next = [&] {
+        x = x * 214013u + 2531011u;
+        return (x >> 16) & 0x7fff;
+    };
+    for (float& s : window)
+        s = (float(next()) / 16384.0f - 1.0f) * float(1 << (next() % 12)) / 1024.0f;
+    const int32_t n = 27;
+    float at[32 + 4];
+    for (int32_t i = 0; i < n; ++i)
+        at[i] = float(next() % 128) + float(next()) / 32768.0f;
+    at[n - 1] = 127.99999f;
+    const float anti = 1e-9f;
+    struct Case
+    {
+        render::Interp mode;
+        int32_t quality;
+    } cases[] = {{render::Interp::Linear, 0}, {render::Interp::ThreePoint, 1}, {render::Interp::Cubic, 2}};
+    for (const Case& c : cases) {
+        for (bool kernelForm : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "quality " << c.quality << (kernelForm ? " kernel" : " generic"));
+            float l[32 + 4], r[32 + 4];
+            float positions[32 + 4];
+            std::copy(at, at + n, positions);
+            if (kernelForm) {
+                if (c.mode == render::Interp::Linear)
+                    render::interpolateStereo<render::Interp::Linear, render::CubicForm::kernel>(window.data(), positions, n, 127, anti, l, r);
+                else if (c.mode == render::Interp::ThreePoint)
+                    render::interpolateStereo<render::Interp::ThreePoint, render::CubicForm::kernel>(window.data(), positions, n, 127, anti, l, r);
+                else
+                    render::interpolateStereo<render::Interp::Cubic, render::CubicForm::kernel>(window.data(), positions, n, 127, anti, l, r);
+            } else {
+                if (c.mode == render::Interp::Linear)
+                    render::interpolateStereo<render::Interp::Linear, render::CubicForm::generic>(window.data(), positions, n, 127, anti, l, r);
+                else if (c.mode == render::Interp::ThreePoint)
+                    render::interpolateStereo<render::Interp::ThreePoint, render::CubicForm::generic>(window.data(), positions, n, 127, anti, l, r);
+                else
+                    render::interpolateStereo<render::Interp::Cubic, render::CubicForm::generic>(window.data(), positions, n, 127, anti, l, r);
+            }
+            // The processor's own cubic (AVX where it has it) gives the same.
+            float bestL[32 + 4], bestR[32 + 4];
+            if (c.mode == render::Interp::Cubic) {
+                std::copy(at, at + n, positions);
+                (kernelForm ? render::kStereoCubicKernel : render::kStereoCubicGeneric)(window.data(), positions, n, 127,
+                                                                                      anti, bestL, bestR);
+            } else {
+                std::copy(l, l + n, bestL);
+                std::copy(r, r + n, bestR);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(bestL[i], l[i]) << i;
+                ASSERT_EQ(bestR[i], r[i]) << i;
+                const int32_t whole = int32_t(at[i]);
+                const float f = at[i] - float(whole);
+                const int32_t k = whole & 127;
+                float wantL, wantR;
+                if (kernelForm) {
+                    wantL = render::interpolateAt(window.data(), 2, k, f, c.mode) + anti;
+                    wantR = render::interpolateAt(window.data() + 1, 2, k, f, c.mode) + anti;
+                } else {
+                    wantL = render::interpolate(window.data(), 2, k, f, c.quality) + anti;
+                    wantR = render::interpolate(window.data() + 1, 2, k, f, c.quality) + anti;
+                }
+                ASSERT_EQ(l[i], wantL) << i;
+                ASSERT_EQ(r[i], wantR) << i;
+            }
+        }
+    }
+}
+
+TEST(RenderPipelineTest, FourFrameMonoInterpolationMatchesTheFrameByFrameForms)
+{
+    uint32_t x = 7;
+    auto next = [&] {
+        x = x * 214013u + 2531011u;
+        return (x >> 16) & 0x7fff;
+    };
+    struct Case
+    {
+        render::Interp mode;
+        int32_t quality;
+        int32_t kept;
+    } cases[] = {{render::Interp::Linear, 0, 1}, {render::Interp::ThreePoint, 1, 2}, {render::Interp::Cubic, 2, 3}};
+    for (const Case& c : cases) {
+        // Exactly the frames the form may read, so the sanitizer sees any read past them.
+        std::vector<float> window(size_t(c.kept + 128));
+        for (float& s : window)
+            s = (float(next()) / 16384.0f - 1.0f) * float(1 << (next() % 12)) / 1024.0f;
+        const int32_t n = 23;
+        float at[24 + 4], positions[24 + 4];
+        for (int32_t i = 0; i < n; ++i)
+            at[i] = float(next() % 128) + float(next()) / 32768.0f;
+        at[0] = 127.99999f;
+        for (bool kernelForm : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "quality " << c.quality << (kernelForm ? " kernel" : " generic"));
+            float out[24 + 4], unused[24 + 4];
+            std::copy(at, at + n, positions);
+            if (kernelForm) {
+                if (c.mode == render::Interp::Linear)
+                    render::interpolateFrames<1, render::Interp::Linear, render::CubicForm::kernel>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else if (c.mode == render::Interp::ThreePoint)
+                    render::interpolateFrames<1, render::Interp::ThreePoint, render::CubicForm::kernel>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else
+                    render::interpolateFrames<1, render::Interp::Cubic, render::CubicForm::kernel>(window.data(), positions, n, 127, 0.0f, out, unused);
+            } else {
+                if (c.mode == render::Interp::Linear)
+                    render::interpolateFrames<1, render::Interp::Linear, render::CubicForm::generic>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else if (c.mode == render::Interp::ThreePoint)
+                    render::interpolateFrames<1, render::Interp::ThreePoint, render::CubicForm::generic>(window.data(), positions, n, 127, 0.0f, out, unused);
+                else
+                    render::interpolateFrames<1, render::Interp::Cubic, render::CubicForm::generic>(window.data(), positions, n, 127, 0.0f, out, unused);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t whole = int32_t(at[i]);
+                const float f = at[i] - float(whole);
+                const float want = kernelForm ? render::interpolateAt(window.data(), 1, whole & 127, f, c.mode)
+                                              : render::interpolate(window.data(), 1, whole & 127, f, c.quality);
+                ASSERT_EQ(out[i], want) << i;
+            }
+        }
+    }
 }

@@ -1,0 +1,346 @@
+#pragma once
+// The sample loop of unfiltered, unmodulated mono and stereo voices, four
+// frames at a time in SSE2. A voice spends most of its time here; the
+// scalar loops run one frame after the other through a chain of dependent
+// loads and branches that leaves most of each core idle.
+//
+// Every lane runs exactly the float and double operations of the scalar
+// forms (RenderPipeline.h, KernelStages.h) in the same order, so the sound
+// is the same to the bit. The serial parts (read position, window refills,
+// gain smoothing) stay scalar in the callers, which hand over per-frame
+// positions and gains in chunks of kStereoChunk frames. The positions come
+// out of a small loop of their own (stereoPositions), kept out of line so
+// that its running values stay in registers.
+
+#include <cstdint>
+#include <emmintrin.h>
+
+#include "sampler/kernels/KernelStages.h"
+
+namespace render {
+
+inline constexpr int32_t kStereoChunk = 64;
+
+// The cubic of the generic routines takes its differences in double; the
+// kernels' takes some of them in float.
+enum class CubicForm { generic, kernel };
+
+namespace stereo_detail {
+
+// Columns of four rows of four floats: on return a holds element 0 of each
+// row, b element 1, and so on.
+inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d)
+{
+    const __m128 t0 = _mm_unpacklo_ps(a, b);
+    const __m128 t1 = _mm_unpacklo_ps(c, d);
+    const __m128 t2 = _mm_unpackhi_ps(a, b);
+    const __m128 t3 = _mm_unpackhi_ps(c, d);
+    a = _mm_movelh_ps(t0, t1);
+    b = _mm_movehl_ps(t1, t0);
+    c = _mm_movelh_ps(t2, t3);
+    d = _mm_movehl_ps(t3, t2);
+}
+
+inline __m128d low(__m128 x) { return _mm_cvtps_pd(x); }
+inline __m128d high(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
+inline __m128 narrow(__m128d lo, __m128d hi) { return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)); }
+
+// float(((x0 - 2.5 x1) + 2 x2) - 0.5 x3) in double, both forms.
+inline __m128d cubicMiddle(__m128d x0, __m128d x1, __m128d x2, __m128d x3)
+{
+    const __m128d t = _mm_sub_pd(x0, _mm_mul_pd(_mm_set1_pd(2.5), x1));
+    const __m128d u = _mm_add_pd(t, _mm_mul_pd(_mm_set1_pd(2.0), x2));
+    return _mm_sub_pd(u, _mm_mul_pd(_mm_set1_pd(0.5), x3));
+}
+
+template <Interp Mode, CubicForm Form>
+inline __m128 channel(__m128 x0, __m128 x1, __m128 x2, __m128 x3, __m128 f)
+{
+    if constexpr (Mode == Interp::Linear) {
+        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x1, x0), f), x0);
+    } else if constexpr (Mode == Interp::ThreePoint) {
+        const __m128 a = _mm_mul_ps(_mm_sub_ps(f, _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
+        const __m128 b = _mm_sub_ps(f, _mm_set1_ps(2.0f));
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x2, a), _mm_mul_ps(x1, b)), f);
+        return _mm_add_ps(t, _mm_mul_ps(_mm_mul_ps(a, b), x0));
+    } else {
+        const __m128d x0l = low(x0), x0h = high(x0);
+        const __m128d x1l = low(x1), x1h = high(x1);
+        const __m128d x2l = low(x2), x2h = high(x2);
+        const __m128d x3l = low(x3), x3h = high(x3);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d threeHalves = _mm_set1_pd(1.5);
+        __m128 c1, c3;
+        if constexpr (Form == CubicForm::kernel) {
+            // Halving is exact, so float(0.5 × double(d)) is 0.5f × d.
+            c1 = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(x2, x0));
+            const __m128 d30 = _mm_sub_ps(x3, x0);
+            const __m128 d12 = _mm_sub_ps(x1, x2);
+            c3 = narrow(_mm_add_pd(_mm_mul_pd(half, low(d30)), _mm_mul_pd(threeHalves, low(d12))),
+                        _mm_add_pd(_mm_mul_pd(half, high(d30)), _mm_mul_pd(threeHalves, high(d12))));
+        } else {
+            c1 = narrow(_mm_mul_pd(half, _mm_sub_pd(x2l, x0l)), _mm_mul_pd(half, _mm_sub_pd(x2h, x0h)));
+            c3 = narrow(_mm_add_pd(_mm_mul_pd(threeHalves, _mm_sub_pd(x1l, x2l)), _mm_mul_pd(half, _mm_sub_pd(x3l, x0l))),
+                        _mm_add_pd(_mm_mul_pd(threeHalves, _mm_sub_pd(x1h, x2h)), _mm_mul_pd(half, _mm_sub_pd(x3h, x0h))));
+        }
+        const __m128 c2 = narrow(cubicMiddle(x0l, x1l, x2l, x3l), cubicMiddle(x0h, x1h, x2h, x3h));
+        return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), x1);
+    }
+}
+
+} // namespace stereo_detail
+
+// Interpolates both channels of an interleaved stereo window at the n
+// positions `pos` (frames, below the window's length) and adds `anti`:
+// left into `outL`, right into `outR`. All three arrays are read or written
+// in whole groups of four; lanes past n read frame 0 and their results are
+// left unused. Reads exactly the frames the scalar form reads; `mask` wraps
+// the whole frame as the scalar forms do.
+template <Interp Mode, CubicForm Form>
+inline void interpolateStereo(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                              float* outR)
+{
+    static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint || Mode == Interp::Cubic);
+    using namespace stereo_detail;
+    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
+        pos[i] = 0.0f;
+    const __m128 a = _mm_set1_ps(anti);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 p = _mm_loadu_ps(pos + i);
+        const __m128i whole = _mm_cvttps_epi32(p);
+        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+        const float* r0 = w + 2 * k[0];
+        const float* r1 = w + 2 * k[1];
+        const float* r2 = w + 2 * k[2];
+        const float* r3 = w + 2 * k[3];
+        // Each row: frames k and k + 1, both channels.
+        __m128 x0l = _mm_loadu_ps(r0), x0r = _mm_loadu_ps(r1), x1l = _mm_loadu_ps(r2), x1r = _mm_loadu_ps(r3);
+        transpose(x0l, x0r, x1l, x1r);
+        __m128 x2l = _mm_setzero_ps(), x2r = x2l, x3l = x2l, x3r = x2l;
+        if constexpr (Mode == Interp::ThreePoint) {
+            const __m128 s01 = _mm_unpacklo_ps(_mm_loadl_pi(x2l, reinterpret_cast<const __m64*>(r0 + 4)),
+                                               _mm_loadl_pi(x2l, reinterpret_cast<const __m64*>(r1 + 4)));
+            const __m128 s23 = _mm_unpacklo_ps(_mm_loadl_pi(x2l, reinterpret_cast<const __m64*>(r2 + 4)),
+                                               _mm_loadl_pi(x2l, reinterpret_cast<const __m64*>(r3 + 4)));
+            x2l = _mm_movelh_ps(s01, s23);
+            x2r = _mm_movehl_ps(s23, s01);
+        } else if constexpr (Mode == Interp::Cubic) {
+            x2l = _mm_loadu_ps(r0 + 4);
+            x2r = _mm_loadu_ps(r1 + 4);
+            x3l = _mm_loadu_ps(r2 + 4);
+            x3r = _mm_loadu_ps(r3 + 4);
+            transpose(x2l, x2r, x3l, x3r);
+        }
+        _mm_storeu_ps(outL + i, _mm_add_ps(channel<Mode, Form>(x0l, x1l, x2l, x3l, f), a));
+        _mm_storeu_ps(outR + i, _mm_add_ps(channel<Mode, Form>(x0r, x1r, x2r, x3r, f), a));
+    }
+}
+
+// interpolateStereo for a mono window: the one channel into `out`. Reads
+// exactly the frames the scalar form reads.
+template <Interp Mode, CubicForm Form>
+inline void interpolateMono(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* out)
+{
+    static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint || Mode == Interp::Cubic);
+    using namespace stereo_detail;
+    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
+        pos[i] = 0.0f;
+    const __m128 a = _mm_set1_ps(anti);
+    for (int32_t i = 0; i < n; i += 4) {
+        const __m128 p = _mm_loadu_ps(pos + i);
+        const __m128i whole = _mm_cvttps_epi32(p);
+        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
+        alignas(16) int32_t k[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+        const float* r0 = w + k[0];
+        const float* r1 = w + k[1];
+        const float* r2 = w + k[2];
+        const float* r3 = w + k[3];
+        __m128 x0, x1, x2 = _mm_setzero_ps(), x3 = x2;
+        if constexpr (Mode == Interp::Cubic) {
+            x0 = _mm_loadu_ps(r0);
+            x1 = _mm_loadu_ps(r1);
+            x2 = _mm_loadu_ps(r2);
+            x3 = _mm_loadu_ps(r3);
+            transpose(x0, x1, x2, x3);
+        } else {
+            // Frames k and k + 1 of each row.
+            const __m128 zero = _mm_setzero_ps();
+            const __m128 s01 = _mm_unpacklo_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r0)),
+                                               _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r1)));
+            const __m128 s23 = _mm_unpacklo_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r2)),
+                                               _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(r3)));
+            x0 = _mm_movelh_ps(s01, s23);
+            x1 = _mm_movehl_ps(s23, s01);
+            if constexpr (Mode == Interp::ThreePoint) {
+                const __m128 t01 = _mm_unpacklo_ps(_mm_load_ss(r0 + 2), _mm_load_ss(r1 + 2));
+                const __m128 t23 = _mm_unpacklo_ps(_mm_load_ss(r2 + 2), _mm_load_ss(r3 + 2));
+                x2 = _mm_movelh_ps(t01, t23);
+            }
+        }
+        _mm_storeu_ps(out + i, _mm_add_ps(channel<Mode, Form>(x0, x1, x2, x3, f), a));
+    }
+}
+
+// The window's channels (1 or 2) at the positions: the left or only one
+// into outL, the right one into outR.
+template <int32_t Channels, Interp Mode, CubicForm Form>
+inline void interpolateFrames(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                              float* outR);
+
+// The cubic form of interpolateStereo for this processor (AVX where it has
+// it); set before any voice renders.
+using StereoCubicRoutine = void (*)(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                                    float* outR);
+extern const StereoCubicRoutine kStereoCubicGeneric;
+extern const StereoCubicRoutine kStereoCubicKernel;
+
+// interpolateStereo through the processor's best cubic.
+template <Interp Mode, CubicForm Form>
+inline void interpolateStereoBest(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                                  float* outR)
+{
+    if constexpr (Mode == Interp::Cubic) {
+        if (n > 0)
+            (Form == CubicForm::kernel ? kStereoCubicKernel : kStereoCubicGeneric)(w, pos, n, mask, anti, outL, outR);
+    } else {
+        interpolateStereo<Mode, Form>(w, pos, n, mask, anti, outL, outR);
+    }
+}
+
+template <int32_t Channels, Interp Mode, CubicForm Form>
+inline void interpolateFrames(const float* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                              float* outR)
+{
+    static_assert(Channels == 1 || Channels == 2);
+    if constexpr (Channels == 1)
+        interpolateMono<Mode, Form>(w, pos, n, mask, anti, outL);
+    else
+        interpolateStereoBest<Mode, Form>(w, pos, n, mask, anti, outL, outR);
+}
+
+// The serial part of a stretch of frames: read position, gain smoothing
+// and the envelope, frame by frame.
+struct StereoRun
+{
+    float pos;
+    float gainL;
+    float gainR;
+    float amp; // the envelope value while `amp` below is null
+};
+
+// Fills at, gl and gr for frames i, i + 1, ... while the position lies below
+// `end`, up to frame n, and returns the frame it stopped at; with `force` frame
+// i is taken whatever the position. Kept out of line, so that the running
+// values stay in registers instead of sharing them with the callers' loops.
+// `Smooth::next(gain, target, rate)` is one step of the caller's smoothing.
+template <class Smooth>
+[[gnu::noinline]] int32_t stereoPositions(StereoRun& run, int32_t i, int32_t n, bool force, float end, float step,
+                                          float targetL, float targetR, float rate, const float* amp, float* at,
+                                          float* gl, float* gr)
+{
+    float pos = run.pos;
+    float gainL = run.gainL;
+    float gainR = run.gainR;
+    float a = run.amp;
+    auto frame = [&](int32_t j) {
+        if (amp)
+            a = amp[j];
+        if (gainL != targetL)
+            gainL = Smooth::next(gainL, targetL, rate);
+        if (gainR != targetR)
+            gainR = Smooth::next(gainR, targetR, rate);
+        gl[j] = a * gainL;
+        gr[j] = a * gainR;
+        at[j] = pos;
+        pos += step;
+    };
+    if (force && i < n)
+        frame(i++);
+    if (gainL == targetL && gainR == targetR) {
+        // Settled gains stay as they are: only the position moves.
+        const int32_t from = i;
+        for (; i < n && pos < end; ++i) {
+            at[i] = pos;
+            pos += step;
+        }
+        for (int32_t j = from; j < i; ++j) {
+            if (amp)
+                a = amp[j];
+            gl[j] = a * gainL;
+            gr[j] = a * gainR;
+        }
+    } else {
+        for (; i < n && pos < end; ++i)
+            frame(i);
+    }
+    run.pos = pos;
+    run.gainL = gainL;
+    run.gainR = gainR;
+    run.amp = a;
+    return i;
+}
+
+// Adds s × g of n frames to the buses and, with `sends`, e × (s × g) to
+// each send's pair; returns the greatest product of both channels (or
+// `level` when none is greater) when Peak. One pass over the frames; each
+// frame of a buffer takes its additions in the frame-by-frame loop's order
+// (left bus, right bus, then the sends), also when the two buses are one.
+template <bool Peak>
+inline double mixStereo(const float* sL, const float* sR, const float* gL, const float* gR, int32_t n, float* busL,
+                        float* busR, float* const* sends, const float* sendLevels, double level)
+{
+    __m128 m = _mm_set1_ps(-__builtin_inff());
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 oL = _mm_mul_ps(_mm_loadu_ps(sL + i), _mm_loadu_ps(gL + i));
+        const __m128 oR = _mm_mul_ps(_mm_loadu_ps(sR + i), _mm_loadu_ps(gR + i));
+        if constexpr (Peak) {
+            // maxps keeps its second operand when either is a NaN, as the
+            // scalar compare never takes one.
+            m = _mm_max_ps(oL, m);
+            m = _mm_max_ps(oR, m);
+        }
+        _mm_storeu_ps(busL + i, _mm_add_ps(_mm_loadu_ps(busL + i), oL));
+        _mm_storeu_ps(busR + i, _mm_add_ps(_mm_loadu_ps(busR + i), oR));
+        if (sends) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const __m128 e = _mm_set1_ps(sendLevels[k]);
+                float* a = sends[2 * k] + i;
+                float* b = sends[2 * k + 1] + i;
+                _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_mul_ps(e, oL)));
+                _mm_storeu_ps(b, _mm_add_ps(_mm_loadu_ps(b), _mm_mul_ps(e, oR)));
+            }
+        }
+    }
+    if constexpr (Peak) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, m);
+        for (float x : lanes)
+            if (double(x) > level)
+                level = x;
+    }
+    for (; i < n; ++i) {
+        const float oL = sL[i] * gL[i];
+        const float oR = sR[i] * gR[i];
+        if constexpr (Peak) {
+            if (double(oL) > level)
+                level = oL;
+            if (double(oR) > level)
+                level = oR;
+        }
+        busL[i] += oL;
+        busR[i] += oR;
+        if (sends) {
+            for (int32_t k = 0; k < 4; ++k) {
+                sends[2 * k][i] += sendLevels[k] * oL;
+                sends[2 * k + 1][i] += sendLevels[k] * oR;
+            }
+        }
+    }
+    return level;
+}
+
+} // namespace render
