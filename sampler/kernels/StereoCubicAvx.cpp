@@ -42,15 +42,11 @@ template <CubicForm Form>
                                                 float* outL, float* outR)
 {
     using namespace stereo_detail;
-    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
-        pos[i] = 0.0f;
+    padPositions(pos, n);
     const __m128 a = _mm_set1_ps(anti);
     for (int32_t i = 0; i < n; i += 4) {
-        const __m128 p = _mm_loadu_ps(pos + i);
-        const __m128i whole = _mm_cvttps_epi32(p);
-        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
         alignas(16) int32_t k[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+        const __m128 f = splitPositions(pos + i, mask, k);
         const float* r0 = w + 2 * k[0];
         const float* r1 = w + 2 * k[1];
         const float* r2 = w + 2 * k[2];

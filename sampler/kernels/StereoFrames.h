@@ -88,6 +88,24 @@ inline __m128 channel(__m128 x0, __m128 x1, __m128 x2, __m128 x3, __m128 f)
     }
 }
 
+// Positions past n, up to a whole group of four, become 0: those lanes read
+// frame 0 and their results are left unused.
+inline void padPositions(float* pos, int32_t n)
+{
+    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
+        pos[i] = 0.0f;
+}
+
+// Four positions from `pos`: the whole frames, wrapped by `mask`, into k;
+// the fractions returned.
+inline __m128 splitPositions(const float* pos, int32_t mask, int32_t* k)
+{
+    const __m128 p = _mm_loadu_ps(pos);
+    const __m128i whole = _mm_cvttps_epi32(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+    return _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
+}
+
 } // namespace stereo_detail
 
 // Interpolates both channels of an interleaved stereo window at the n
@@ -102,15 +120,11 @@ inline void interpolateStereo(const float* w, float* pos, int32_t n, int32_t mas
 {
     static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint || Mode == Interp::Cubic);
     using namespace stereo_detail;
-    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
-        pos[i] = 0.0f;
+    padPositions(pos, n);
     const __m128 a = _mm_set1_ps(anti);
     for (int32_t i = 0; i < n; i += 4) {
-        const __m128 p = _mm_loadu_ps(pos + i);
-        const __m128i whole = _mm_cvttps_epi32(p);
-        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
         alignas(16) int32_t k[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+        const __m128 f = splitPositions(pos + i, mask, k);
         const float* r0 = w + 2 * k[0];
         const float* r1 = w + 2 * k[1];
         const float* r2 = w + 2 * k[2];
@@ -145,15 +159,11 @@ inline void interpolateMono(const float* w, float* pos, int32_t n, int32_t mask,
 {
     static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint || Mode == Interp::Cubic);
     using namespace stereo_detail;
-    for (int32_t i = n; i < ((n + 3) & ~3); ++i)
-        pos[i] = 0.0f;
+    padPositions(pos, n);
     const __m128 a = _mm_set1_ps(anti);
     for (int32_t i = 0; i < n; i += 4) {
-        const __m128 p = _mm_loadu_ps(pos + i);
-        const __m128i whole = _mm_cvttps_epi32(p);
-        const __m128 f = _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
         alignas(16) int32_t k[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_and_si128(whole, _mm_set1_epi32(mask)));
+        const __m128 f = splitPositions(pos + i, mask, k);
         const float* r0 = w + k[0];
         const float* r1 = w + k[1];
         const float* r2 = w + k[2];
