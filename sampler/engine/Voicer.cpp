@@ -410,12 +410,8 @@ Voice* Voicer::allocateVoice(int32_t channel, int32_t key, bool atHead)
             next = activeHead;
         } else if (!stacking && v->state == Voice::kActive && !v->released && v->channel == channel &&
                    v->key == key) {
-            if (v->release(0.0)) {
-                v->setReleased(true);
-            } else {
-                freeVoice(v);
+            if (!releaseOrFree(v))
                 next = activeHead;
-            }
         }
         v = next;
     }
@@ -445,6 +441,16 @@ Voice* Voicer::allocateVoice(int32_t channel, int32_t key, bool atHead)
     voice->channel = uint8_t(channel);
     voice->key = uint8_t(key);
     return voice;
+}
+
+bool Voicer::releaseOrFree(Voice* voice)
+{
+    if (voice->release(0.0)) {
+        voice->setReleased(true);
+        return true;
+    }
+    freeVoice(voice);
+    return false;
 }
 
 void Voicer::freeVoice(Voice* voice)
@@ -487,12 +493,8 @@ void Voicer::noteOff(int32_t channel, int32_t key, int32_t frameOffset, bool all
             v->releaseVelocity = releaseVelocity;
             v->noteOffPending = true;
             v->setReleaseOffset(frameOffset);
-            if (frameOffset == 0) {
-                if (v->release(0.0))
-                    v->setReleased(true);
-                else
-                    freeVoice(v);
-            }
+            if (frameOffset == 0)
+                releaseOrFree(v);
         }
         if (!all)
             break;
@@ -536,10 +538,7 @@ void Voicer::allNotesOff()
         if (v->state == Voice::kActive) {
             v->setSustained(false);
             v->releaseVelocity = 0.0;
-            if (v->release(0.0))
-                v->setReleased(true);
-            else
-                freeVoice(v);
+            releaseOrFree(v);
         }
         v = next;
     }
@@ -555,12 +554,8 @@ void Voicer::channelNotesOff(int32_t channel, bool immediate)
         if (v->channel == channel) {
             if (immediate)
                 freeVoice(v);
-            else if (v->state == Voice::kActive) {
-                if (v->release(0.0))
-                    v->setReleased(true);
-                else
-                    freeVoice(v);
-            }
+            else if (v->state == Voice::kActive)
+                releaseOrFree(v);
         }
         v = next;
     }
@@ -777,12 +772,7 @@ void Voicer::render(float** inputs, float** outputs, int32_t frames)
                 // A release that fell on the block boundary is due now.
                 bool sounds = true;
                 if (v->noteOffPending && !v->released) {
-                    if (v->release(0.0))
-                        v->setReleased(true);
-                    else {
-                        freeVoice(v);
-                        sounds = false;
-                    }
+                    sounds = releaseOrFree(v);
                 }
                 if (sounds)
                     v->renderBlock(inputs, outputs, n, 0);
@@ -811,12 +801,9 @@ void Voicer::render(float** inputs, float** outputs, int32_t frames)
                         v->renderBlock(in, out, r - s, s);
                     v->setStartOffset(0);
                     v->setReleaseOffset(0);
-                    if (v->release(0.0)) {
-                        v->setReleased(true);
+                    if (releaseOrFree(v)) {
                         advance(r);
                         v->renderBlock(in, out, n - r, r);
-                    } else {
-                        freeVoice(v);
                     }
                 }
             }

@@ -87,6 +87,9 @@ public:
     virtual void channelPressure(int32_t channel, int32_t value);
     virtual Voice* allocateVoice(int32_t channel, int32_t key, bool atHead);
     virtual void freeVoice(Voice* voice);
+    // Starts the voice's release now; a voice with nothing to release is
+    // freed. True while it still sounds.
+    bool releaseOrFree(Voice* voice);
     // A change also empties the channel's note stack.
     virtual void setMonoMode(int32_t channel, bool on);
     // For callers that send a note-off directly.

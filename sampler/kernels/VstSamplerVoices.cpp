@@ -708,10 +708,7 @@ void VstSamplerVoices::sustainPedal(int32_t part, int32_t value, int32_t frameOf
         } else {
             if (v->key < 128)
                 noteOnCount[part][v->key] = 0;
-            if (v->release(0.0))
-                v->setReleased(true);
-            else
-                freeVoice(v);
+            releaseOrFree(v);
         }
     }
 }

@@ -79,8 +79,7 @@ public:
     // program rows and the alternate are read through their published pointers.
     double getProgramVolume(VstPatchNode* program) override
     {
-        auto* patch = static_cast<VstSamplerPatch*>(program);
-        return std::atomic_ref<float>(patch->gain).load(std::memory_order_relaxed);
+        return static_cast<VstSamplerPatch*>(program)->getGainNow();
     }
     VsEffectSlots* getInsertSlots(VstPatchNode* program) override
     {
@@ -193,7 +192,7 @@ void VstSampler::setSampleRate(float rate)
     AudioEffectX::setSampleRate(rate);
     if (samplerVoices)
         samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
-    setEffectsSampleRate(getSampleRate() * (samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0));
+    setEffectsSampleRate(voicesRate());
 }
 
 void VstSampler::setBlockSize(int32_t size)
@@ -201,7 +200,7 @@ void VstSampler::setBlockSize(int32_t size)
     AudioEffectX::setBlockSize(size);
     if (samplerVoices)
         samplerVoices->setSampleRateAndBlockSize(getSampleRate(), getBlockSize());
-    setEffectsSampleRate(getSampleRate() * (samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0));
+    setEffectsSampleRate(voicesRate());
 }
 
 intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -570,10 +569,14 @@ void VstSampler::setEffectsSampleRate(double rate)
         globalSends->setSampleRate(effectRate, blockSize);
 }
 
+double VstSampler::voicesRate() const
+{
+    return sampleRate * (samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0);
+}
+
 void VstSampler::applyEffectsRate(VstSamplerPatch& program)
 {
-    const double factor = samplerVoices ? samplerVoices->getPendingRateFactor() : 1.0;
-    setRowsRate(program, float(sampleRate * factor), blockSize);
+    setRowsRate(program, float(voicesRate()), blockSize);
 }
 
 int32_t VstSampler::processIdle()

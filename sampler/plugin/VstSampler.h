@@ -244,6 +244,8 @@ public:
     // A program's effect rows to the rate the voices run at; rows made since
     // the last rate change start at a default rate.
     void applyEffectsRate(VstSamplerPatch& program);
+    // The rate the voices render at: the host's, reduced by the rate factor.
+    double voicesRate() const;
     float takePerformancePeak() { return 0.0f; }
     bool hasMissingSamples() const;
 

@@ -95,7 +95,7 @@ void VstSamplerPatch::resetSettings(const char* newName)
     setName(newName);
     std::memcpy(settingGroups, kInitialGroups, sizeof kInitialGroups);
     std::fill(std::begin(polyphony), std::end(polyphony), 16);
-    gain = 1.0f;
+    std::atomic_ref<float>(gain).store(1.0f, std::memory_order_relaxed);
 }
 
 void VstSamplerPatch::setName(const char* text)
@@ -938,7 +938,8 @@ bool VstSamplerPatch::readTail(VstFileStream& stream, int32_t version)
         float readGain = 1.0f;
         if (!stream.readFloat(&readGain))
             return false;
-        gain = std::isfinite(readGain) && readGain >= 0.0f ? readGain : 1.0f;
+        std::atomic_ref<float>(gain).store(std::isfinite(readGain) && readGain >= 0.0f ? readGain : 1.0f,
+                                           std::memory_order_relaxed);
     }
     return true;
 }

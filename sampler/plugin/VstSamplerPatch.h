@@ -276,7 +276,10 @@ public:
     int32_t polyphony[kVoiceGroups];
     int32_t stealModes[kVoiceGroups];
     int32_t viewFlags = 0;
+    // The program's volume; the audio thread reads it at note start, so
+    // the patch writes it atomically.
     float gain = 1.0f;
+    float getGainNow() const { return std::atomic_ref<float>(const_cast<float&>(gain)).load(std::memory_order_relaxed); }
     VsUserParamSet userParams;
 
     VsEffectSlots* getSendEffects(bool create);
