@@ -626,30 +626,33 @@ void VstSamplerPatch::unloadSamples()
 
 Alternate* VstSamplerPatch::getAlternate(bool create)
 {
-    if (!alternate && create) {
+    if (!alternate && create)
         alternate = std::make_unique<Alternate>();
-        liveAlternate.store(alternate.get(), std::memory_order_release);
-    }
     return alternate.get();
 }
 
 void VstSamplerPatch::editAlternate(const std::function<void(Alternate&)>& edit)
 {
-    auto changed = std::make_unique<Alternate>();
-    if (alternate)
-        *changed = *alternate;
-    edit(*changed);
-    liveAlternate.store(changed.get(), std::memory_order_release);
-    if (alternate)
-        retiredAlternates.push_back(std::move(alternate));
-    alternate = std::move(changed);
+    edit(*getAlternate(true));
+    publishAlternate();
+}
+
+void VstSamplerPatch::publishAlternate()
+{
+    // The copy is made from the settings, which the audio thread never
+    // touches; the rotation it advances lives in the copy alone.
+    Alternate* played = nullptr;
+    if (alternate) {
+        playedAlternates.push_back(std::make_unique<Alternate>(*alternate));
+        played = playedAlternates.back().get();
+    }
+    liveAlternate.store(played, std::memory_order_release);
 }
 
 void VstSamplerPatch::removeAlternate()
 {
-    liveAlternate.store(nullptr, std::memory_order_release);
-    if (alternate)
-        retiredAlternates.push_back(std::move(alternate));
+    alternate.reset();
+    publishAlternate();
 }
 
 Alternate* VstSamplerPatch::getPlayingAlternate() const
@@ -924,6 +927,7 @@ bool VstSamplerPatch::readTail(VstFileStream& stream, int32_t version)
     if (flag == 1) {
         if (!getAlternate(true)->readFromStream(stream))
             return false;
+        publishAlternate();
     } else if (flag != 0) {
         stream.seek(flagAt, 0);
     }

@@ -131,9 +131,11 @@ public:
     bool containsSample(const VstSample* zone) const;
     bool hasZoneWithSends() const;
     bool hasZoneOnEffectBus() const;
+    // The alternate's settings, read and written by the GUI thread only. The
+    // audio thread plays a copy of them, made anew by editAlternate and by
+    // reading a record: direct changes here reach it with the next of those.
     Alternate* getAlternate(bool create);
-    // Edits the alternate of a program that may be playing: the change is made
-    // on a copy that then takes the place of the one the audio thread reads.
+    // Changes the settings and hands the voices a copy to play.
     void editAlternate(const std::function<void(Alternate&)>& edit);
     void removeAlternate();
     // Audio thread: the enabled alternate, the effect rows; null when none.
@@ -297,9 +299,11 @@ private:
     std::vector<VstSample*> zones;
     std::vector<std::unique_ptr<VstSamplerPatch>> children;
     std::unique_ptr<Alternate> alternate;
-    // Alternates replaced while the patch lived; the audio thread may still
-    // hold one, so they go with the patch, which outlives every block.
-    std::vector<std::unique_ptr<Alternate>> retiredAlternates;
+    void publishAlternate();
+    // The copies the audio thread has played (it keeps their rotation);
+    // one replaced may still be in use, so they go with the patch, which
+    // outlives every block.
+    std::vector<std::unique_ptr<Alternate>> playedAlternates;
     std::atomic<Alternate*> liveAlternate{nullptr};
     std::unique_ptr<VsEffectSlots> sendEffects;
     std::unique_ptr<VsEffectSlots> insertEffects;

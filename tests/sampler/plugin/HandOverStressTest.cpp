@@ -1,5 +1,5 @@
 // What the GUI thread hands to the audio thread while blocks run: the preview
-// buffer and whole program trees replaced by chunk loads. Run under
+// buffer, whole program trees replaced by chunk loads, and program settings. Run under
 // AddressSanitizer and ThreadSanitizer.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "framework/persistence/PZlibEngine.h"
+#include "sampler/effects/VsEffect.h"
+#include "sampler/effects/VsEffectRegistry.h"
+#include "sampler/effects/VsEffectSlots.h"
+#include "sampler/engine/Alternate.h"
 #include "sampler/engine/AudioEpoch.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -176,5 +180,65 @@ TEST(HandOverStress, AllocatorReplacedWhileBlocksPlayNotes)
     }
     done = true;
     audio.join();
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
+// Settings the GUI thread changes while notes play: the program's alternate
+// (replaced by an edited copy), its effect rows' rate, the rate reduction and
+// the resampling quality.
+TEST(HandOverStress, ProgramSettingsChangedWhileNotesPlay)
+{
+    testsupport::TempHome home;
+    VstSamplerEdit sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    VstSamplerPatch* program = sampler.getProgramPatch(0);
+    VstSample* zone = sampler.getSamplesPool()->newSample(program);
+    VstPath path("/nowhere/zone.wav");
+    zone->setPath(&path);
+    zone->setKeyRange(0, 127);
+    zone->output = -1; // through the program's effects
+    ASSERT_TRUE(program->addSample(zone));
+    VsEffect* delay = VsEffectRegistry::createEffectByName("Delay");
+    ASSERT_NE(delay, nullptr);
+    delay->setActive(true);
+    program->getInsertEffects(true)->setEffect(0, delay);
+    program->editAlternate([](Alternate& own) {
+        own.appendStep("a", 36);
+        own.enabled = true;
+    });
+    sampler.programChanged(program, false);
+
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> buffers(size_t(sampler.getAeffect()->numOutputs), std::vector<float>(32));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        for (int32_t i = 0; !done.load(std::memory_order_relaxed); ++i) {
+            MidiList notes({{uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(40 + i % 30), 100}});
+            sampler.processEvents(notes.events());
+            sampler.processReplacing(nullptr, outputs.data(), 32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int32_t round = 0; round < 200; ++round) {
+        program->editAlternate([round](Alternate& own) {
+            if (round % 3 == 0)
+                own.removeAllSteps();
+            own.appendStep("b", int16_t(36 + round % 4));
+            own.setMode(round % 2);
+        });
+        sampler.setRateFactor(round % 2 ? 0.5f : 1.0f);
+        sampler.setResamplingQuality(round % 5);
+        const int64_t before = blocks.load();
+        while (blocks.load() < before + 2)
+            std::this_thread::yield();
+        sampler.processIdle(); // the effects take the new rate here
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(program->getInsertEffects(false)->getSampleRate(), float(sampler.voicesRate()));
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
