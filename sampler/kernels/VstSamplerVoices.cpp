@@ -373,6 +373,13 @@ int32_t VstSamplerVoices::stopRecordingUsedZones()
     return total;
 }
 
+bool VstSamplerVoices::unloadUnusedZones()
+{
+    for (int32_t p = 0; p < kParts; ++p)
+        parts[p]->unloadUnusedZones();
+    return true;
+}
+
 void VstSamplerVoices::clearUsedZones()
 {
     for (int32_t p = 0; p < kParts; ++p)

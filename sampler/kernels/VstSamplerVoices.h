@@ -79,6 +79,8 @@ public:
     // Stops recording; the zones recorded in all parts.
     int32_t stopRecordingUsedZones();
     void clearUsedZones();
+    // Every part gives back the audio of its program's zones it did not record; true.
+    bool unloadUnusedZones();
     bool isRecordingUsedZones() const { return recordingUsedZones.load(std::memory_order_acquire); }
     bool isSoloed(int32_t part) const;
     void setChannelSolo(int32_t part, bool exclusive);

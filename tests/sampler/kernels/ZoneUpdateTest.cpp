@@ -281,3 +281,28 @@ TEST(ZoneUpdate, PlayedZonesAreRecordedPerPart)
     engine.voices->clearUsedZones();
     EXPECT_EQ(engine.voices->stopRecordingUsedZones(), 0);
 }
+
+// After a recording, each part gives back the audio of the zones it did not
+// play; a part that played nothing gives back all of its program's.
+TEST(ZoneUpdate, UnplayedZonesGiveBackTheirAudio)
+{
+    Engine engine(8);
+    TestNode second(&engine.root);
+    VstSample* low = engine.addZone(WaveSpec{4410, 1}, 0, 63);
+    VstSample* high = engine.addZone(WaveSpec{4410, 1}, 64, 127);
+    VstSample* other = engine.addZone(WaveSpec{4410, 1}, 0, 127, 60, &second);
+    ASSERT_TRUE(low && high && other);
+    engine.assign(0, &engine.program);
+    engine.assign(1, &second);
+    ASSERT_TRUE(engine.waitPreloaded());
+    engine.voices->startRecordingUsedZones();
+    engine.noteOn(0, 10);
+    engine.voices->stopRecordingUsedZones();
+    engine.voices->killAllVoices();
+    for (VstSample* zone : {low, high, other})
+        zone->loaded = 1;
+    EXPECT_TRUE(engine.voices->unloadUnusedZones());
+    EXPECT_NE(low->loaded, 0);
+    EXPECT_EQ(high->loaded, 0);
+    EXPECT_EQ(other->loaded, 0);
+}
