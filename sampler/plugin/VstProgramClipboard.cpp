@@ -290,12 +290,15 @@ bool VstSamplerClipboard::pasteZoneToSelected(VstSamplerPatch* patch)
     return true;
 }
 
-bool VstSamplerClipboard::resetSelectedZones(VstSamplerPatch* patch)
+VstSample* VstSamplerClipboard::newDefaultZone() const
 {
     VstSamplesPool* pool = sampler ? sampler->getSamplesPool() : nullptr;
-    if (!patch || !pool)
-        return false;
-    VstSample* fresh = pool->newSample(nullptr);
+    return pool ? pool->newSample(nullptr) : nullptr;
+}
+
+bool VstSamplerClipboard::resetSelectedZones(VstSamplerPatch* patch)
+{
+    VstSample* fresh = patch ? newDefaultZone() : nullptr;
     if (!fresh)
         return false;
     takeUndoSnapshot(patch);
@@ -306,10 +309,7 @@ bool VstSamplerClipboard::resetSelectedZones(VstSamplerPatch* patch)
 
 bool VstSamplerClipboard::resetZone(VstSample* zone)
 {
-    VstSamplesPool* pool = sampler ? sampler->getSamplesPool() : nullptr;
-    if (!zone || !pool)
-        return false;
-    VstSample* fresh = pool->newSample(nullptr);
+    VstSample* fresh = zone ? newDefaultZone() : nullptr;
     if (!fresh)
         return false;
     if (VstSamplerPatch* owner = static_cast<VstSamplerPatch*>(zone->owner))
