@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "platform/Text.h"
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSample.h"
@@ -23,21 +23,6 @@ constexpr std::size_t kFileField = VstPath::kTextSize - 1;
 const char* const kLoopModeWords[] = {"", "continuous", "single", "oneShot", "reverse"};
 const char* const kBooleanWords[] = {"AND", "OR", "AND NOT"};
 
-void appendFormat(std::string& text, const char* format, int32_t value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, int(value));
-    text += buffer;
-}
-
-// "%f" without the process locale.
-void appendFixed(std::string& text, double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    text.append(buffer, result.ec == std::errc() ? std::size_t(result.ptr - buffer) : 0);
-}
-
 const char* skipBlanks(const char* text)
 {
     while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '\v' || *text == '\f')
@@ -45,23 +30,14 @@ const char* skipBlanks(const char* text)
     return text;
 }
 
-// Reads a leading decimal integer as "%d" does; false when there is none.
-// Values beyond the 32-bit range are held at its ends.
+// A leading decimal integer as "%d" reads it, held at the 32-bit ends; false
+// (and the field left as it was) when there is none.
 bool scanInt(const char* text, int32_t& out)
 {
-    text = skipBlanks(text);
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    if (*text < '0' || *text > '9')
+    int32_t value = 0;
+    if (platform::parseInt32(text, value).consumed == 0)
         return false;
-    int64_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        if (value < (int64_t(1) << 32))
-            value = value * 10 + (*text - '0');
-    if (negative)
-        value = -value;
-    out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+    out = value;
     return true;
 }
 
@@ -114,22 +90,22 @@ bool writeRegionXml(const VstSample& zone, std::string& text, int32_t id)
     const VstPath* path = zone.getPath();
     if (!path || !path->getTextPointer())
         return false;
-    appendFormat(text, "\r\n<region id=\"%d\" name=\"", id);
+    text += platform::formatText("\r\n<region id=\"%d\" name=\"", id);
     appendXmlEscaped(text, zone.name);
     text += "\">\r\n<filename>";
     appendXmlEscaped(text, path->getTextPointer());
     text += "</filename>\r\n";
-    appendFormat(text, "<start>%d</start>\r\n", int32_t(zone.sampleStart));
-    appendFormat(text, "<end>%d</end>\r\n", int32_t(zone.sampleEnd));
-    appendFormat(text, "<startKey>%d</startKey>\r\n", zone.keyLow);
-    appendFormat(text, "<endKey>%d</endKey>\r\n", zone.keyHigh);
-    appendFormat(text, "<startVelocity>%d</startVelocity>\r\n", zone.velocityLow);
-    appendFormat(text, "<endVelocity>%d</endVelocity>\r\n", zone.velocityHigh);
+    text += platform::formatText("<start>%d</start>\r\n", int32_t(zone.sampleStart));
+    text += platform::formatText("<end>%d</end>\r\n", int32_t(zone.sampleEnd));
+    text += platform::formatText("<startKey>%d</startKey>\r\n", int(zone.keyLow));
+    text += platform::formatText("<endKey>%d</endKey>\r\n", int(zone.keyHigh));
+    text += platform::formatText("<startVelocity>%d</startVelocity>\r\n", int(zone.velocityLow));
+    text += platform::formatText("<endVelocity>%d</endVelocity>\r\n", int(zone.velocityHigh));
     static const PitchTable pitches;
     text += "<pitch>";
-    appendFixed(text, pitches.keyToFrequency(float(zone.rootKey)));
+    text += platform::formatDouble(pitches.keyToFrequency(float(zone.rootKey)), 'f', 6);
     text += "</pitch>\r\n";
-    appendFormat(text, "<rootKey>%d</rootKey>\r\n", zone.rootKey);
+    text += platform::formatText("<rootKey>%d</rootKey>\r\n", int(zone.rootKey));
 
     // Always from loop set A, whichever set the zone plays.
     for (int32_t i = 0; i < 2; ++i) {
@@ -141,39 +117,34 @@ bool writeRegionXml(const VstSample& zone, std::string& text, int32_t id)
         text += i == 0 ? "<loop type=\"sustain\" mode=\"" : "<loop type=\"release\" mode=\"";
         text += word;
         text += "\">\r\n";
-        appendFormat(text, "\t<start>%d</start>\r\n", int32_t(loop.start));
-        appendFormat(text, "\t<end>%d</end>\r\n", int32_t(loop.end) - 1);
-        appendFormat(text, "\t<fade>%d</fade>\r\n", loop.fade);
+        text += platform::formatText("\t<start>%d</start>\r\n", int32_t(loop.start));
+        text += platform::formatText("\t<end>%d</end>\r\n", int32_t(loop.end) - 1);
+        text += platform::formatText("\t<fade>%d</fade>\r\n", int(loop.fade));
         text += "</loop>\r\n";
     }
 
     const int32_t cents = normalizedToInt(zone.tuneFine, -100, 100);
     if (zone.octave - 5 != 0 || zone.tuneCoarse != 0 || cents != 0) {
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, "<tune octave=\"%d\" coarse=\"%d\" cent=\"%d\"/>\r\n", int(zone.octave - 5),
-                      int(zone.tuneCoarse), int(cents));
-        text += buffer;
+        text += platform::formatText("<tune octave=\"%d\" coarse=\"%d\" cent=\"%d\"/>\r\n", int(zone.octave - 5),
+                                     int(zone.tuneCoarse), int(cents));
     }
 
     const bool defaultTrigger = zone.triggerCondition[0] == 1 && zone.triggerCondition[1] == 0 &&
                                 zone.triggerCondition[2] == 0 && zone.triggerCondition[3] == 0;
     if (!defaultTrigger) {
-        appendFormat(text, "<condtrig logic=\"%d\">\r\n", zone.triggerLogic);
+        text += platform::formatText("<condtrig logic=\"%d\">\r\n", int(zone.triggerLogic));
         for (int32_t i = 0; i < 3; ++i) {
-            char buffer[160];
-            std::snprintf(buffer, sizeof buffer, "<condition index=\"%d\" value=\"%d\" min=\"%d\" max=\"%d\"/>\r\n", int(i),
-                          int(zone.triggerController[i]), int(normalizedToInt(zone.triggerLow[i], 0, 127)),
-                          int(normalizedToInt(zone.triggerHigh[i], 0, 127)));
-            text += buffer;
+            text += platform::formatText("<condition index=\"%d\" value=\"%d\" min=\"%d\" max=\"%d\"/>\r\n", int(i),
+                                         int(zone.triggerController[i]),
+                                         int(normalizedToInt(zone.triggerLow[i], 0, 127)),
+                                         int(normalizedToInt(zone.triggerHigh[i], 0, 127)));
         }
         for (int32_t i = 0; i < 4; ++i) {
             if (zone.triggerCondition[i] == 0)
                 continue;
             const int32_t b = i < 3 && zone.triggerBoolean[i] <= 2 ? zone.triggerBoolean[i] : 0;
-            char buffer[128];
-            std::snprintf(buffer, sizeof buffer, "<playif index=\"%d\" value=\"%d\" boolean=\"%s\"/>\r\n", int(i),
-                          int(zone.triggerCondition[i]), kBooleanWords[b]);
-            text += buffer;
+            text += platform::formatText("<playif index=\"%d\" value=\"%d\" boolean=\"%s\"/>\r\n", int(i),
+                                         int(zone.triggerCondition[i]), kBooleanWords[b]);
         }
         text += "</condtrig>\r\n";
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "sampler/files/XFadeEnvelope.h"
 
 namespace {
@@ -14,21 +15,14 @@ namespace {
 class Attributes
 {
 public:
-    void add(const char* name, int32_t value) { push(name, std::to_string(value)); }
-    void add(const char* name, float value)
-    {
-        char buffer[64];
-        const auto r = std::to_chars(buffer, buffer + sizeof buffer, double(value), std::chars_format::fixed, 6);
-        push(name, std::string(buffer, r.ec == std::errc() ? size_t(r.ptr - buffer) : 0));
-    }
+    void add(const char* name, int32_t value) { push(name, platform::formatInt(value)); }
+    void add(const char* name, float value) { push(name, platform::formatDouble(value, 'f', 6)); }
     int32_t write(IPresetStoreCallback& writer, const char* element)
     {
-        std::vector<const char*> n, v;
-        for (size_t i = 0; i < names.size(); ++i) {
-            n.push_back(names[i]);
-            v.push_back(values[i].c_str());
-        }
-        return writer.writeElement(element, int32_t(n.size()), n.data(), v.data());
+        std::vector<const char*> texts;
+        for (const std::string& value : values)
+            texts.push_back(value.c_str());
+        return writer.writeElement(element, int32_t(names.size()), names.data(), texts.data());
     }
 
 private:

@@ -39,6 +39,17 @@ void forSelectedBelow(VstSamplerPatch& patch, const Visit& visit, int32_t depth 
             visit(zone);
 }
 
+// The slots go over through their stored form; the target's are made only when there is something to restore.
+template <typename Make>
+void copyEffectSlots(VsEffectSlots& source, const Make& makeTarget)
+{
+    VstMemoryStream stream;
+    if (source.save(stream)) {
+        stream.rewind();
+        makeTarget()->restore(stream);
+    }
+}
+
 } // namespace
 
 // ---- PlatformClipboard ---------------------------------------------------------------
@@ -129,20 +140,10 @@ void VstSamplerClipboard::copySelection(VstSamplerPatch& source, VstSamplerPatch
         target.polyphony[g] = source.polyphony[g];
     if (Alternate* alternate = source.getAlternate(false))
         target.editAlternate([alternate](Alternate& own) { own.assign(*alternate); });
-    if (VsEffectSlots* inserts = source.getInsertEffects(false); inserts && !target.getInsertEffects(false)) {
-        VstMemoryStream stream;
-        if (inserts->save(stream)) {
-            stream.rewind();
-            target.getInsertEffects(true)->restore(stream);
-        }
-    }
-    if (VsEffectSlots* sends = source.getSendEffects(false); sends && !target.getSendEffects(false)) {
-        VstMemoryStream stream;
-        if (sends->save(stream)) {
-            stream.rewind();
-            target.getSendEffects(true)->restore(stream);
-        }
-    }
+    if (VsEffectSlots* inserts = source.getInsertEffects(false); inserts && !target.getInsertEffects(false))
+        copyEffectSlots(*inserts, [&] { return target.getInsertEffects(true); });
+    if (VsEffectSlots* sends = source.getSendEffects(false); sends && !target.getSendEffects(false))
+        copyEffectSlots(*sends, [&] { return target.getSendEffects(true); });
     for (int32_t i = 0; i < source.getChildCount(); ++i) {
         VstSamplerPatch* child = source.getChild(i);
         if (child->selected) {
@@ -289,12 +290,15 @@ bool VstSamplerClipboard::pasteZoneToSelected(VstSamplerPatch* patch)
     return true;
 }
 
-bool VstSamplerClipboard::resetSelectedZones(VstSamplerPatch* patch)
+VstSample* VstSamplerClipboard::newDefaultZone() const
 {
     VstSamplesPool* pool = sampler ? sampler->getSamplesPool() : nullptr;
-    if (!patch || !pool)
-        return false;
-    VstSample* fresh = pool->newSample(nullptr);
+    return pool ? pool->newSample(nullptr) : nullptr;
+}
+
+bool VstSamplerClipboard::resetSelectedZones(VstSamplerPatch* patch)
+{
+    VstSample* fresh = patch ? newDefaultZone() : nullptr;
     if (!fresh)
         return false;
     takeUndoSnapshot(patch);
@@ -305,10 +309,7 @@ bool VstSamplerClipboard::resetSelectedZones(VstSamplerPatch* patch)
 
 bool VstSamplerClipboard::resetZone(VstSample* zone)
 {
-    VstSamplesPool* pool = sampler ? sampler->getSamplesPool() : nullptr;
-    if (!zone || !pool)
-        return false;
-    VstSample* fresh = pool->newSample(nullptr);
+    VstSample* fresh = zone ? newDefaultZone() : nullptr;
     if (!fresh)
         return false;
     if (VstSamplerPatch* owner = static_cast<VstSamplerPatch*>(zone->owner))

@@ -70,6 +70,8 @@ public:
 private:
     void copySelection(VstSamplerPatch& source, VstSamplerPatch& target, std::string* text, int32_t depth);
     void resetInternalCopy();
+    // A zone with every setting at its default, from the sampler's pool; null without one.
+    VstSample* newDefaultZone() const;
 
     VstSampler* sampler;
     std::unique_ptr<VstSamplerPatch> internalCopy;

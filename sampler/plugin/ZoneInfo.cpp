@@ -1,9 +1,8 @@
 #include "sampler/plugin/ZoneInfo.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/Text.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/AudioFile.h"
@@ -13,18 +12,6 @@
 #include "sampler/files/VstPlatformHelpers.h"
 
 namespace {
-
-void appendf(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& text, const char* format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n > 0)
-        text.append(buffer, std::size_t(n) < sizeof buffer ? std::size_t(n) : sizeof buffer - 1);
-}
 
 bool isContinuation(char c)
 {
@@ -63,16 +50,17 @@ void markKeys(const VstSampleParameters& zone, uint8_t keys[128], uint8_t contro
 void getZoneInfoText(VstSample& zone, std::string& text, bool withRootKey, bool withFileInfo)
 {
     if (zone.keyLow == zone.keyHigh)
-        appendf(text, "-TKey %s  (%d)", noteName(zone.keyLow).c_str(), int(zone.keyLow));
+        text += platform::formatText("-TKey %s  (%d)", noteName(zone.keyLow).c_str(), int(zone.keyLow));
     else
-        appendf(text, "-TLow Key %s  (%d) - High Key %s  (%d)", noteName(zone.keyLow).c_str(), int(zone.keyLow),
-                noteName(zone.keyHigh).c_str(), int(zone.keyHigh));
+        text += platform::formatText("-TLow Key %s  (%d) - High Key %s  (%d)", noteName(zone.keyLow).c_str(),
+                                     int(zone.keyLow), noteName(zone.keyHigh).c_str(), int(zone.keyHigh));
     if (zone.velocityLow == zone.velocityHigh)
-        appendf(text, "\n-TVelocity %d", int(zone.velocityLow));
+        text += platform::formatText("\n-TVelocity %d", int(zone.velocityLow));
     else
-        appendf(text, "\n-TLow Velocity %d - High Velocity %d", int(zone.velocityLow), int(zone.velocityHigh));
+        text += platform::formatText("\n-TLow Velocity %d - High Velocity %d", int(zone.velocityLow),
+                                     int(zone.velocityHigh));
     if (withRootKey)
-        appendf(text, "\n-TRoot Key %s  (%d)", noteName(zone.rootKey).c_str(), int(zone.rootKey));
+        text += platform::formatText("\n-TRoot Key %s  (%d)", noteName(zone.rootKey).c_str(), int(zone.rootKey));
     if (!withFileInfo)
         return;
     if (AudioFile* file = zone.getAudioFile()) {
@@ -82,17 +70,13 @@ void getZoneInfoText(VstSample& zone, std::string& text, bool withRootKey, bool 
         char size[64];
         formatByteSize(size, uint64_t(file->getFrameSize()) * uint64_t(frames > 0 ? frames : 0));
         const double rate = file->getSampleRate();
-        appendf(text, "\n-T%s - %.2f sec - %s", kind, rate > 0.0 ? double(frames) / rate : 0.0, size);
+        text += platform::formatText("\n-T%s - %.2f sec - %s", kind, rate > 0.0 ? double(frames) / rate : 0.0, size);
         const int32_t channels = file->getChannelCount();
-        char channelWord[32];
-        if (channels == 1)
-            std::snprintf(channelWord, sizeof channelWord, "Mono");
-        else if (channels == 2)
-            std::snprintf(channelWord, sizeof channelWord, "Stereo");
-        else
-            std::snprintf(channelWord, sizeof channelWord, "%d Channels", int(channels));
+        const std::string channelWord = channels == 1   ? std::string("Mono")
+                                        : channels == 2 ? std::string("Stereo")
+                                                        : platform::formatText("%d Channels", int(channels));
         const int32_t bits = file->getBitsPerSample();
-        appendf(text, "\n-T%s - %d Hz - %d bits", channelWord, int(rate), int(bits));
+        text += platform::formatText("\n-T%s - %d Hz - %d bits", channelWord.c_str(), int(rate), int(bits));
         if (bits == 32)
             text += file->getFormatValue3() == 2 ? " Float" : " Int";
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Small files for the import tests.
+// Small files for the import tests, and what their samplers share.
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/vst/Vst2.h"
+#include "sampler/engine/VstSample.h"
+
 namespace importtest {
+
+// A host that answers only the version question.
+inline intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+inline std::string zoneName(VstSample* zone)
+{
+    char name[256] = {};
+    zone->getName(name);
+    return name;
+}
 
 using Bytes = std::vector<uint8_t>;
 

@@ -25,11 +25,6 @@ using Placement = VstSamplerPatch::KeyPlacement;
 
 const std::string kLibraries = TESSEL_TEST_REX_LIBRARIES;
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
 class PatchFileImportTest : public ::testing::Test
 {
 protected:
@@ -64,13 +59,6 @@ protected:
         Placement placement{key, key};
         int32_t count = 0;
         return program()->importFile(path, placement, true, count, true, sampler.get());
-    }
-
-    std::string zoneName(VstSample* zone)
-    {
-        char name[256] = {};
-        zone->getName(name);
-        return name;
     }
 
     // A groove over a 4000-frame WAVE file beside it, cut every 100 frames

@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kLibraries = TESSEL_TEST_REX_LIBRARIES;
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
 class RexImportTest : public ::testing::Test
 {
 protected:
@@ -56,13 +51,6 @@ protected:
         sampler = std::make_unique<VstSamplerEdit>(quietHost);
         sampler->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         return *sampler;
-    }
-
-    std::string zoneName(VstSample* zone)
-    {
-        char name[256] = {};
-        zone->getName(name);
-        return name;
     }
 
     testsupport::TempHome home;

@@ -19,11 +19,6 @@ namespace {
 using namespace importtest;
 namespace fs = std::filesystem;
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
-
 class SampleListImportTest : public ::testing::Test
 {
 protected:
@@ -44,9 +39,7 @@ protected:
 
     std::string zoneName(int32_t index)
     {
-        char text[256] = {};
-        sampler->getProgramPatch(0)->getSample(index)->getName(text);
-        return text;
+        return importtest::zoneName(sampler->getProgramPatch(0)->getSample(index));
     }
 
     testsupport::TempHome home;

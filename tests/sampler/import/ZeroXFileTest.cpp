@@ -15,6 +15,13 @@ namespace {
 using namespace importtest;
 namespace fs = std::filesystem;
 
+// One way of damaging an otherwise good groove file.
+struct Damage
+{
+    const char* what;
+    void (*damage)(Groove&);
+};
+
 class ZeroXFileTest : public ::testing::Test
 {
 protected:
@@ -78,12 +85,7 @@ TEST_F(ZeroXFileTest, UnnamedMarkersAreNamedAfterTheGrooveFileButTheLast)
 
 TEST_F(ZeroXFileTest, DamagedFilesAreRefused)
 {
-    struct Case
-    {
-        const char* what;
-        void (*damage)(Groove&);
-    };
-    const Case cases[] = {
+    const Damage cases[] = {
         {"header length 50", [](Groove& g) { g.headerLength = 50; }},
         {"wrong magic", [](Groove& g) { g.magic = "Zero-X Grit"; }},
         {"key 0", [](Groove& g) { g.key = 0; }},
@@ -94,7 +96,7 @@ TEST_F(ZeroXFileTest, DamagedFilesAreRefused)
         {"name count beyond the file", [](Groove& g) { g.nameCount = 0x40000000; }},
         {"negative name count", [](Groove& g) { g.nameCount = -5; }},
     };
-    for (const Case& c : cases) {
+    for (const Damage& c : cases) {
         SCOPED_TRACE(c.what);
         Groove groove;
         c.damage(groove);
@@ -106,17 +108,12 @@ TEST_F(ZeroXFileTest, DamagedFilesAreRefused)
 
 TEST_F(ZeroXFileTest, DamagedOptionalSectionsLoseOnlyThemselves)
 {
-    struct Case
-    {
-        const char* what;
-        void (*damage)(Groove&);
-    };
-    const Case cases[] = {
+    const Damage cases[] = {
         {"wave path longer than the file", [](Groove& g) { g.wavPath = "/x.wav"; g.wavPathLength = 1 << 30; }},
         {"negative wave path length", [](Groove& g) { g.wavPath = "/x.wav"; g.wavPathLength = -2; }},
         {"more names than markers", [](Groove& g) { g.names.push_back("Extra"); g.names.push_back("More"); }},
     };
-    for (const Case& c : cases) {
+    for (const Damage& c : cases) {
         SCOPED_TRACE(c.what);
         Groove groove;
         c.damage(groove);

@@ -1,6 +1,6 @@
 #pragma once
 // A sampler built in-process with helpers to put zones into its programs,
-// shared by the zone-editing, clipboard and region tests.
+// shared by the zone-editing, clipboard, region and program-zone tests.
 
 #include <gtest/gtest.h>
 

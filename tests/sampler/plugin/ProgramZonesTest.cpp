@@ -23,6 +23,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
+#include "EditTestSupport.h"
 #include "PluginTestSupport.h"
 
 namespace {
@@ -51,34 +52,10 @@ std::vector<uint8_t> plain(const std::vector<uint8_t>& content)
     return out;
 }
 
-class ProgramZonesTest : public ::testing::Test
+class ProgramZonesTest : public edittest::SamplerFixture
 {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::path(home.path()) / "files";
-        std::filesystem::create_directories(folder);
-        sampler = open();
-    }
-    void TearDown() override
-    {
-        close(other);
-        close(sampler);
-    }
-
-    static std::unique_ptr<VstSamplerEdit> open()
-    {
-        auto made = std::make_unique<VstSamplerEdit>(quietHost);
-        made->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        return made;
-    }
-    static void close(std::unique_ptr<VstSamplerEdit>& s)
-    {
-        if (s)
-            s->dispatcher(vst::effClose, 0, 0, nullptr, 0);
-        s.reset();
-    }
-
+    // A zone on keys low..high, left unselected, at the given file.
     VstSample* addZone(VstSamplerPatch* patch, const char* name, const std::string& file, int32_t low, int32_t high)
     {
         VstSample* zone = sampler->getSamplesPool()->newSample(patch);
@@ -118,11 +95,6 @@ protected:
         EXPECT_GT(size, 0);
         return decode(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
     }
-
-    testsupport::TempHome home;
-    std::filesystem::path folder;
-    std::unique_ptr<VstSamplerEdit> sampler;
-    std::unique_ptr<VstSamplerEdit> other;
 };
 
 } // namespace
