@@ -50,16 +50,23 @@ void putBigEndian32(uint8_t* p, uint32_t v)
 
 constexpr uint32_t fourCC(const char (&t)[5])
 {
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
+    return uint32_t(vst::fourCC(t));
 }
+
+// A program file holds settings, not audio: one larger than this is not one.
+constexpr std::streamoff kMaxProgramFileBytes = std::streamoff(256) << 20;
 
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxProgramFileBytes)
+        return false;
+    bytes.resize(size_t(size));
+    in.seekg(0);
+    return bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 // Offsets of an fxp: "CcnK", byte size, "FPCh", version, id, plug-in version,
