@@ -293,6 +293,58 @@ template <class Smooth>
     return i;
 }
 
+// One chunk of n frames: positions and gains frame by frame, the
+// interpolation four frames at a time between the window's refills.
+// `refill(pos)` moves the window on and the position with it. Returns the
+// last frame's position.
+template <class Smooth, int32_t Channels, Interp Mode, CubicForm Form, class Refill>
+inline float chunkFrames(StereoRun& run, int32_t n, float end, float step, float targetL, float targetR, float rate,
+                         const float* amp, const float* w, int32_t mask, float anti, Refill&& refill, float* at,
+                         float* gl, float* gr, float* outL, float* outR)
+{
+    int32_t segment = 0;
+    int32_t i = 0;
+    bool force = false;
+    for (;;) {
+        i = stereoPositions<Smooth>(run, i, n, force, end, step, targetL, targetR, rate, amp, at, gl, gr);
+        if (i == n)
+            break;
+        // The frames so far read the window before it moves on; the next
+        // frame reads the new one wherever the position now is.
+        interpolateFrames<Channels, Mode, Form>(w, at + segment, i - segment, mask, anti, outL + segment,
+                                                outR + segment);
+        segment = i;
+        refill(run.pos);
+        force = true;
+    }
+    const float last = at[n - 1];
+    interpolateFrames<Channels, Mode, Form>(w, at + segment, n - segment, mask, anti, outL + segment, outR + segment);
+    return last;
+}
+
+// The level measure of the frame-by-frame loops over n frames: it looks at
+// one frame in 33 (where `counter` comes past 32) and ignores negative
+// samples.
+inline double tickLevel(const float* sL, const float* sR, const float* gL, const float* gR, int32_t n,
+                        uint8_t& counter, double level)
+{
+    int32_t t = counter > 31 ? 0 : 32 - counter;
+    if (t >= n) {
+        counter = uint8_t(counter + n);
+        return level;
+    }
+    for (; t < n; t += 33) {
+        const float l = sL[t] * gL[t];
+        const float r = sR[t] * gR[t];
+        if (double(l) > level)
+            level = l;
+        if (double(r) > level)
+            level = r;
+        counter = uint8_t(n - 1 - t);
+    }
+    return level;
+}
+
 // Adds s × g of n frames to the buses and, with `sends`, e × (s × g) to
 // each send's pair; returns the greatest product of both channels (or
 // `level` when none is greater) when Peak. One pass over the frames; each
