@@ -463,10 +463,11 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 modEnv = modBlock[lastFrame];
             if (stepBlock)
                 stepValue = stepBlock[lastFrame];
-            volumeMod = float(0.0 + 1.0);
-            volume2Mod = volumeMod;
+            // Without routings the modulation sums stay 0: the gains are 1.
+            volumeMod = 1.0f;
+            volume2Mod = 1.0f;
+            product = 1.0f;
             pitchMod = 0.0f;
-            product = volume2Mod * volumeMod;
             frame = frames;
         }
     }
