@@ -314,13 +314,7 @@ void FxModDelayLine::runModulated(const float* const* inputs, float* const* outp
         advance(writePosition);
         const float left = lowpass * (1.0f - pan) * wet * level + l * dry;
         const float right = lowpass * pan * wet * level + r * dry;
-        if (Mix) {
-            outLeft[i] += left;
-            outRight[i] += right;
-        } else {
-            outLeft[i] = left;
-            outRight[i] = right;
-        }
+        fxPut<Mix>(outLeft, outRight, i, left, right);
     }
     offset = -offset;
 }

@@ -87,18 +87,10 @@ void FxPhaserCore::run(const float* const* inputs, float* const* outputs, int32_
         if (k == 0)
             render(lfoValues, std::min(kLfoChunk, frames - i));
         const float A = lfoValues[k];
-        const float c = minBase + (maxBase - minBase) * A;
-        const float a = (1.0f - c) / (1.0f + c);
         const float l = inLeft[i];
         const float r = inRight[i];
-        float y = lastOutput * feedback + (l * leftGain + r * rightGain + offset);
-        for (FxAllPassStage& stage : stages) {
-            stage.a = a;
-            y = stage.process(y);
-        }
-        lastOutput = y;
-        lowpass = y * (1.0f - damping) + damping * lowpass;
-        y = lowpass;
+        const float phased = processSample(l * leftGain + r * rightGain + offset, minBase + (maxBase - minBase) * A);
+        lowpass = phased * (1.0f - damping) + damping * lowpass;
         float leftWeight, rightWeight;
         if (spread > 0.0f) {
             const float j = std::min((A - 0.5f) * spread + position, 1.0f);
@@ -108,8 +100,8 @@ void FxPhaserCore::run(const float* const* inputs, float* const* outputs, int32_
             leftWeight = (1.0f - (position + spread)) * wet;
             rightWeight = (position + spread) * wet;
         }
-        const float left = y * leftWeight + l * dry;
-        const float right = y * rightWeight + r * dry;
+        const float left = lowpass * leftWeight + l * dry;
+        const float right = lowpass * rightWeight + r * dry;
         fxPut<Mix>(outLeft, outRight, i, left, right);
         ramp.step();
     }

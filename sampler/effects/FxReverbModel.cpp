@@ -19,14 +19,14 @@ constexpr float kAllPassFeedback = 0.5f;
 const int32_t FxReverbModel::kCombLengths[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 const int32_t FxReverbModel::kAllPassLengths[kAllPasses] = {556, 441, 341, 225};
 
-void FxComb::setBuffer(float* data, int32_t length)
+void FxReverbLine::setBuffer(float* data, int32_t length)
 {
     buffer = length > 0 ? data : nullptr;
     size = buffer ? length : 0;
     index = 0;
 }
 
-void FxComb::mute()
+void FxReverbLine::mute()
 {
     if (buffer)
         std::memset(buffer, 0, size_t(size) * sizeof(float));
@@ -39,22 +39,8 @@ float FxComb::process(float input)
     const float out = fxFlush(buffer[index]);
     store = fxFlush(out * damp2 + store * damp1);
     buffer[index] = input + store * feedback;
-    if (++index >= size)
-        index = 0;
+    next();
     return out;
-}
-
-void FxAllPass::setBuffer(float* data, int32_t length)
-{
-    buffer = length > 0 ? data : nullptr;
-    size = buffer ? length : 0;
-    index = 0;
-}
-
-void FxAllPass::mute()
-{
-    if (buffer)
-        std::memset(buffer, 0, size_t(size) * sizeof(float));
 }
 
 float FxAllPass::process(float input)
@@ -63,8 +49,7 @@ float FxAllPass::process(float input)
         return -input;
     const float b = fxFlush(buffer[index]);
     buffer[index] = input + b * feedback;
-    if (++index >= size)
-        index = 0;
+    next();
     return b - input;
 }
 

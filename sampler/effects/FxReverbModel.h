@@ -5,7 +5,29 @@
 
 #include <cstdint>
 
-class FxComb
+// The circular line of a comb or all-pass over a buffer it is given.
+class FxReverbLine
+{
+public:
+    // The buffer stays the caller's; a null buffer or a size below 1 leaves
+    // the filter without a line.
+    void setBuffer(float* data, int32_t length);
+    void mute();
+
+protected:
+    void next()
+    {
+        if (++index >= size)
+            index = 0;
+    }
+
+    float* buffer = nullptr;
+    int32_t size = 0;
+    int32_t index = 0;
+};
+
+// Without a line the comb is silent.
+class FxComb : public FxReverbLine
 {
 public:
     void clear()
@@ -13,10 +35,6 @@ public:
         store = 0.0f;
         index = 0;
     }
-    // The buffer stays the caller's; a null buffer or a size below 1 makes the
-    // comb silent.
-    void setBuffer(float* data, int32_t length);
-    void mute();
     void setDamp(float x)
     {
         damp1 = x;
@@ -32,27 +50,19 @@ private:
     float store = 0.0f;
     float damp1 = 0.0f;
     float damp2 = 1.0f;
-    float* buffer = nullptr;
-    int32_t size = 0;
-    int32_t index = 0;
 };
 
-class FxAllPass
+// Without a line the delayed part is 0.
+class FxAllPass : public FxReverbLine
 {
 public:
     void clear() { index = 0; }
-    // As FxComb::setBuffer; without a buffer the delayed part is 0.
-    void setBuffer(float* data, int32_t length);
-    void mute();
     void setFeedback(float x) { feedback = x; }
     float getFeedback() const { return feedback; }
     float process(float input);
 
 private:
     float feedback = 0.0f;
-    float* buffer = nullptr;
-    int32_t size = 0;
-    int32_t index = 0;
 };
 
 class FxReverbModel

@@ -194,10 +194,7 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     const float rate = v.smoothingRate;
     const float anti = v.antiDenormal;
     const float* const w = v.window;
-    float pos = run.pos;
-    float gainL = run.gainL;
-    float gainR = run.gainR;
-    float ampEnv = run.ampEnv;
+    StereoRun positions{run.pos, run.gainL, run.gainR, run.ampEnv};
     double level = run.level;
     uint8_t counter = run.counter;
     constexpr int32_t kMask = kVoiceWindowFrames - 1;
@@ -208,52 +205,21 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     alignas(16) float outR[kStereoChunk + 4];
     for (int32_t done = 0; done < frames; done += kStereoChunk) {
         const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
-        int32_t segment = 0;
-        int32_t i = 0;
-        bool force = false;
-        for (;;) {
-            StereoRun run{pos, gainL, gainR, ampEnv};
-            i = stereoPositions<KernelSmoothing>(run, i, n, force, windowEnd, step, targetL, targetR, rate,
-                                                 ampBlock ? ampBlock + done : nullptr, at, gl, gr);
-            pos = run.pos;
-            gainL = run.gainL;
-            gainR = run.gainR;
-            ampEnv = run.amp;
-            if (i == n)
-                break;
-            // The frames so far read the window before it moves on; the
-            // next frame reads the new one wherever the position now is.
-            interpolateFrames<Channels, Mode, CubicForm::kernel>(w, at + segment, i - segment, kMask, anti, outL + segment,
-                                                       outR + segment);
-            segment = i;
-            refillKernelWindow(v, advance, kept, Channels);
-            pos -= windowEnd;
-            force = true;
-        }
-        const float last = at[n - 1];
-        interpolateFrames<Channels, Mode, CubicForm::kernel>(w, at + segment, n - segment, kMask, anti, outL + segment,
-                                                   outR + segment);
+        const float last = chunkFrames<KernelSmoothing, Channels, Mode, CubicForm::kernel>(
+            positions, n, windowEnd, step, targetL, targetR, rate, ampBlock ? ampBlock + done : nullptr, w, kMask,
+            anti,
+            [&](float& pos) {
+                refillKernelWindow(v, advance, kept, Channels);
+                pos -= windowEnd;
+            },
+            at, gl, gr, outL, outR);
         run.fraction = last - float(int32_t(last));
         run.output = outL[n - 1];
         float* sendAt[8];
         for (int32_t k = 0; k < 8; ++k)
             sendAt[k] = sends ? v.sendBuffers[k] + done : nullptr;
         if constexpr (Channels == 1) {
-            // The counter ticks once in 33 frames.
-            int32_t t = counter > 31 ? 0 : 32 - counter;
-            if (t < n) {
-                for (; t < n; t += 33) {
-                    const float l = outL[t] * gl[t];
-                    const float r = outL[t] * gr[t];
-                    if (double(l) > level)
-                        level = l;
-                    if (double(r) > level)
-                        level = r;
-                    counter = uint8_t(n - 1 - t);
-                }
-            } else {
-                counter = uint8_t(counter + n);
-            }
+            level = tickLevel(outL, outL, gl, gr, n, counter, level);
             mixStereo<false>(outL, outL, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr, sendLevels,
                              0.0);
         } else {
@@ -261,10 +227,10 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
                                     sendLevels, level);
         }
     }
-    run.pos = pos;
-    run.gainL = gainL;
-    run.gainR = gainR;
-    run.ampEnv = ampEnv;
+    run.pos = positions.pos;
+    run.gainL = positions.gainL;
+    run.gainR = positions.gainR;
+    run.ampEnv = positions.amp;
     run.level = level;
     run.counter = counter;
 }
@@ -497,10 +463,11 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 modEnv = modBlock[lastFrame];
             if (stepBlock)
                 stepValue = stepBlock[lastFrame];
-            volumeMod = float(0.0 + 1.0);
-            volume2Mod = volumeMod;
+            // Without routings the modulation sums stay 0: the gains are 1.
+            volumeMod = 1.0f;
+            volume2Mod = 1.0f;
+            product = 1.0f;
             pitchMod = 0.0f;
-            product = volume2Mod * volumeMod;
             frame = frames;
         }
     }

@@ -108,14 +108,12 @@ template <class Voice, int32_t Channels, bool Sends, Interp Mode>
 void renderGenericChunks(Voice& v, float* busA, float* busB, const float* env, int32_t frames, float* const* sends,
                          const float* sendLevels)
 {
-    float pos = v.position;
     const float step = limitStep(v.blockStep);
     const float baseL = v.baseGainLeft;
     const float baseR = v.baseGainRight;
     const float rate = v.smoothingRate;
     const float anti = v.antiDenormal;
-    float gainL = v.smoothedGainLeft;
-    float gainR = v.smoothedGainRight;
+    StereoRun run{v.position, v.smoothedGainLeft, v.smoothedGainRight, 0.0f};
     double level = v.level;
     uint8_t peak = v.peakCounter;
     const float* const window = v.window;
@@ -126,59 +124,26 @@ void renderGenericChunks(Voice& v, float* busA, float* busB, const float* env, i
     alignas(16) float gr[kStereoChunk];
     alignas(16) float outL[kStereoChunk + 4];
     alignas(16) float outR[kStereoChunk + 4];
+    float* const sR = Channels == 1 ? outL : outR;
     for (int32_t done = 0; done < frames; done += kStereoChunk) {
         const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
-        int32_t segment = 0;
-        int32_t i = 0;
-        bool force = false;
-        for (;;) {
-            StereoRun run{pos, gainL, gainR, 0.0f};
-            i = stereoPositions<GenericSmoothing>(run, i, n, force, windowLength, step, baseL, baseR, rate, env + done,
-                                                  at, gl, gr);
-            pos = run.pos;
-            gainL = run.gainL;
-            gainR = run.gainR;
-            if (i == n)
-                break;
-            // The frames so far read the window before it moves on; the
-            // next frame reads the new one wherever the position now is.
-            interpolateFrames<Channels, Mode, CubicForm::generic>(window, at + segment, i - segment, kMask, anti,
-                                                        outL + segment, outR + segment);
-            segment = i;
-            refillWindow(v, pos, Channels);
-            force = true;
-        }
-        const float last = at[n - 1];
-        interpolateFrames<Channels, Mode, CubicForm::generic>(window, at + segment, n - segment, kMask, anti, outL + segment,
-                                                    outR + segment);
+        const float last = chunkFrames<GenericSmoothing, Channels, Mode, CubicForm::generic>(
+            run, n, windowLength, step, baseL, baseR, rate, env + done, window, kMask, anti,
+            [&](float& pos) { refillWindow(v, pos, Channels); }, at, gl, gr, outL, outR);
         v.fraction = last - float(int32_t(last));
-        // The level measure looks at one sample in 33 and ignores negative samples.
-        int32_t t = peak > 31 ? 0 : 32 - peak;
-        if (t < n) {
-            for (; t < n; t += 33) {
-                const float l = outL[t] * gl[t];
-                const float r = (Channels == 1 ? outL : outR)[t] * gr[t];
-                if (double(l) > level)
-                    level = l;
-                if (double(r) > level)
-                    level = r;
-                peak = uint8_t(n - 1 - t);
-            }
-        } else {
-            peak = uint8_t(peak + n);
-        }
+        level = tickLevel(outL, sR, gl, gr, n, peak, level);
         float* sendAt[8] = {};
         if constexpr (Sends) {
             for (int32_t k = 0; k < 8; ++k)
                 sendAt[k] = sends[k] + done;
         }
-        mixStereo<false>(outL, Channels == 1 ? outL : outR, gl, gr, n, busA + done, busB + done, Sends ? sendAt : nullptr, sendLevels, 0.0);
+        mixStereo<false>(outL, sR, gl, gr, n, busA + done, busB + done, Sends ? sendAt : nullptr, sendLevels, 0.0);
     }
     if (frames > 0)
         v.modulationGain = env[frames - 1];
-    v.position = pos;
-    v.smoothedGainLeft = gainL;
-    v.smoothedGainRight = gainR;
+    v.position = run.pos;
+    v.smoothedGainLeft = run.gainL;
+    v.smoothedGainRight = run.gainR;
     v.level = level;
     v.peakCounter = peak;
 }

@@ -51,11 +51,9 @@ template <CubicForm Form>
         const float* r1 = w + 2 * k[1];
         const float* r2 = w + 2 * k[2];
         const float* r3 = w + 2 * k[3];
-        __m128 x0l = _mm_loadu_ps(r0), x0r = _mm_loadu_ps(r1), x1l = _mm_loadu_ps(r2), x1r = _mm_loadu_ps(r3);
-        transpose(x0l, x0r, x1l, x1r);
-        __m128 x2l = _mm_loadu_ps(r0 + 4), x2r = _mm_loadu_ps(r1 + 4), x3l = _mm_loadu_ps(r2 + 4),
-               x3r = _mm_loadu_ps(r3 + 4);
-        transpose(x2l, x2r, x3l, x3r);
+        __m128 x0l, x0r, x1l, x1r, x2l, x2r, x3l, x3r;
+        framePairs(r0, r1, r2, r3, x0l, x0r, x1l, x1r);
+        framePairs(r0 + 4, r1 + 4, r2 + 4, r3 + 4, x2l, x2r, x3l, x3r);
         _mm_storeu_ps(outL + i, _mm_add_ps(cubicAvx<Form>(x0l, x1l, x2l, x3l, f), a));
         _mm_storeu_ps(outR + i, _mm_add_ps(cubicAvx<Form>(x0r, x1r, x2r, x3r, f), a));
     }

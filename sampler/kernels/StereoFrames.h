@@ -106,6 +106,19 @@ inline __m128 splitPositions(const float* pos, int32_t mask, int32_t* k)
     return _mm_sub_ps(p, _mm_cvtepi32_ps(whole));
 }
 
+// Frames k and k + 1 of an interleaved stereo window from each of the four
+// rows (one lane per row): the left and right of frame k into a and b,
+// those of frame k + 1 into c and d.
+inline void framePairs(const float* r0, const float* r1, const float* r2, const float* r3, __m128& a, __m128& b,
+                       __m128& c, __m128& d)
+{
+    a = _mm_loadu_ps(r0);
+    b = _mm_loadu_ps(r1);
+    c = _mm_loadu_ps(r2);
+    d = _mm_loadu_ps(r3);
+    transpose(a, b, c, d);
+}
+
 } // namespace stereo_detail
 
 // Interpolates both channels of an interleaved stereo window at the n
@@ -129,9 +142,8 @@ inline void interpolateStereo(const float* w, float* pos, int32_t n, int32_t mas
         const float* r1 = w + 2 * k[1];
         const float* r2 = w + 2 * k[2];
         const float* r3 = w + 2 * k[3];
-        // Each row: frames k and k + 1, both channels.
-        __m128 x0l = _mm_loadu_ps(r0), x0r = _mm_loadu_ps(r1), x1l = _mm_loadu_ps(r2), x1r = _mm_loadu_ps(r3);
-        transpose(x0l, x0r, x1l, x1r);
+        __m128 x0l, x0r, x1l, x1r;
+        framePairs(r0, r1, r2, r3, x0l, x0r, x1l, x1r);
         __m128 x2l = _mm_setzero_ps(), x2r = x2l, x3l = x2l, x3r = x2l;
         if constexpr (Mode == Interp::ThreePoint) {
             const __m128 s01 = _mm_unpacklo_ps(_mm_loadl_pi(x2l, reinterpret_cast<const __m64*>(r0 + 4)),
@@ -141,11 +153,7 @@ inline void interpolateStereo(const float* w, float* pos, int32_t n, int32_t mas
             x2l = _mm_movelh_ps(s01, s23);
             x2r = _mm_movehl_ps(s23, s01);
         } else if constexpr (Mode == Interp::Cubic) {
-            x2l = _mm_loadu_ps(r0 + 4);
-            x2r = _mm_loadu_ps(r1 + 4);
-            x3l = _mm_loadu_ps(r2 + 4);
-            x3r = _mm_loadu_ps(r3 + 4);
-            transpose(x2l, x2r, x3l, x3r);
+            framePairs(r0 + 4, r1 + 4, r2 + 4, r3 + 4, x2l, x2r, x3l, x3r);
         }
         _mm_storeu_ps(outL + i, _mm_add_ps(channel<Mode, Form>(x0l, x1l, x2l, x3l, f), a));
         _mm_storeu_ps(outR + i, _mm_add_ps(channel<Mode, Form>(x0r, x1r, x2r, x3r, f), a));
@@ -291,6 +299,58 @@ template <class Smooth>
     run.gainR = gainR;
     run.amp = a;
     return i;
+}
+
+// One chunk of n frames: positions and gains frame by frame, the
+// interpolation four frames at a time between the window's refills.
+// `refill(pos)` moves the window on and the position with it. Returns the
+// last frame's position.
+template <class Smooth, int32_t Channels, Interp Mode, CubicForm Form, class Refill>
+inline float chunkFrames(StereoRun& run, int32_t n, float end, float step, float targetL, float targetR, float rate,
+                         const float* amp, const float* w, int32_t mask, float anti, Refill&& refill, float* at,
+                         float* gl, float* gr, float* outL, float* outR)
+{
+    int32_t segment = 0;
+    int32_t i = 0;
+    bool force = false;
+    for (;;) {
+        i = stereoPositions<Smooth>(run, i, n, force, end, step, targetL, targetR, rate, amp, at, gl, gr);
+        if (i == n)
+            break;
+        // The frames so far read the window before it moves on; the next
+        // frame reads the new one wherever the position now is.
+        interpolateFrames<Channels, Mode, Form>(w, at + segment, i - segment, mask, anti, outL + segment,
+                                                outR + segment);
+        segment = i;
+        refill(run.pos);
+        force = true;
+    }
+    const float last = at[n - 1];
+    interpolateFrames<Channels, Mode, Form>(w, at + segment, n - segment, mask, anti, outL + segment, outR + segment);
+    return last;
+}
+
+// The level measure of the frame-by-frame loops over n frames: it looks at
+// one frame in 33 (where `counter` comes past 32) and ignores negative
+// samples.
+inline double tickLevel(const float* sL, const float* sR, const float* gL, const float* gR, int32_t n,
+                        uint8_t& counter, double level)
+{
+    int32_t t = counter > 31 ? 0 : 32 - counter;
+    if (t >= n) {
+        counter = uint8_t(counter + n);
+        return level;
+    }
+    for (; t < n; t += 33) {
+        const float l = sL[t] * gL[t];
+        const float r = sR[t] * gR[t];
+        if (double(l) > level)
+            level = l;
+        if (double(r) > level)
+            level = r;
+        counter = uint8_t(n - 1 - t);
+    }
+    return level;
 }
 
 // Adds s × g of n frames to the buses and, with `sends`, e × (s × g) to
