@@ -392,8 +392,9 @@ TEST(FxPhaserCore, NotchWhereTheStagesTurnHalfACycle)
         const cplx h = measureResponse([&](float) { return left[size_t(index++)]; }, cycles, total, measure);
         const cplx want = (1.0 + std::pow(stageResponse(a, cycles), 6)) * 0.5;
         EXPECT_NEAR(std::abs(h), std::abs(want), 2e-3) << cycles;
-        if (cycles == notch)
+        if (cycles == notch) {
             EXPECT_LT(std::abs(h), 2e-3);
+        }
         EXPECT_EQ(left, right);
     }
 }
