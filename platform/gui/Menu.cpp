@@ -105,7 +105,7 @@ IRect screenArea(IPoint p)
 {
     std::vector<Monitor> monitors = getMonitors();
     for (const Monitor& m : monitors)
-        if (p.x >= m.rect.left && p.x < m.rect.right && p.y >= m.rect.top && p.y < m.rect.bottom)
+        if (inside(m.rect, p))
             return m.workArea;
     if (!monitors.empty())
         return monitors.front().workArea;
@@ -379,17 +379,14 @@ bool hit(IPoint screen, size_t& levelIndex, int32_t& entry)
 {
     for (size_t k = tracking->levels.size(); k-- > 0;) {
         Level& l = *tracking->levels[k];
-        IRect wr = getWindowRect(l.window);
-        if (screen.x < wr.left || screen.x >= wr.right || screen.y < wr.top || screen.y >= wr.bottom)
+        if (!inside(getWindowRect(l.window), screen))
             continue;
         levelIndex = k;
         entry = -1;
         IPoint c = screenToClient(l.window, screen);
-        for (size_t i = 0; i < l.rects.size(); ++i) {
-            const IRect& r = l.rects[i];
-            if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom)
+        for (size_t i = 0; i < l.rects.size(); ++i)
+            if (inside(l.rects[i], c))
                 entry = int32_t(i);
-        }
         return true;
     }
     return false;
@@ -833,8 +830,7 @@ const ToolTipObject::Tool* toolAt(ToolTipObject* t, IPoint client)
 {
     // The last added tool wins where tools overlap (the deeper view is added later).
     for (auto it = t->tools.rbegin(); it != t->tools.rend(); ++it)
-        if (client.x >= it->rect.left && client.x < it->rect.right && client.y >= it->rect.top &&
-            client.y < it->rect.bottom)
+        if (inside(it->rect, client))
             return &*it;
     return nullptr;
 }
