@@ -166,10 +166,11 @@ void layout(Level& level, IPoint& extent)
         extent = {2 * kBorder + columnWidth, 2 * kBorder + 4};
 }
 
-void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
+// The framed panel that menus and tips draw their text on.
+void paintPanel(DeviceContext& dc, const IRect& client, ColorRef background)
 {
     Brush back;
-    back.color = kMenuBack;
+    back.color = background;
     dc.fillRect(client, back);
     Pen frame;
     frame.color = kMenuFrame;
@@ -180,6 +181,11 @@ void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
     dc.rectangle(client.left, client.top, client.right, client.bottom);
     dc.setFont(menuFont());
     dc.setBackgroundMode(BackgroundMode::Transparent);
+}
+
+void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
+{
+    paintPanel(dc, client, kMenuBack);
     TextMetrics tm;
     dc.getTextMetrics(tm);
     const std::vector<MenuItemInfo>& items = level.menu->items;
@@ -244,22 +250,31 @@ Level* levelOf(WindowHandle w)
     return nullptr;
 }
 
-LResult menuProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+// Menu and tip windows never take the activation from the window they serve.
+LResult popupProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam,
+                  void (*paint)(WindowHandle, DeviceContext&))
 {
     switch (message) {
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_PAINT: {
         PaintStruct ps;
-        DeviceContext* dc = beginPaint(w, ps);
-        if (Level* l = levelOf(w); dc && l)
-            paintLevel(*l, *dc, getClientRect(w));
+        if (DeviceContext* dc = beginPaint(w, ps))
+            paint(w, *dc);
         endPaint(w, ps);
         return 0;
     }
     default:
         return defWindowProc(w, message, wParam, lParam);
     }
+}
+
+LResult menuProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    return popupProc(w, message, wParam, lParam, [](WindowHandle w, DeviceContext& dc) {
+        if (Level* l = levelOf(w))
+            paintLevel(*l, dc, getClientRect(w));
+    });
 }
 
 void ensureClass(const char* name, WindowProc proc)
@@ -794,36 +809,14 @@ ToolTipObject* tipOfWindow(WindowHandle w)
 
 LResult tipProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
-    switch (message) {
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    case WM_PAINT: {
-        PaintStruct ps;
-        DeviceContext* dc = beginPaint(w, ps);
+    return popupProc(w, message, wParam, lParam, [](WindowHandle w, DeviceContext& dc) {
         ToolTipObject* t = tipOfWindow(w);
-        if (dc && t) {
-            IRect c = getClientRect(w);
-            Brush b;
-            b.color = t->background;
-            dc->fillRect(c, b);
-            Pen p;
-            p.color = kMenuFrame;
-            dc->setPen(p);
-            Brush none;
-            none.style = BrushStyle::Null;
-            dc->setBrush(none);
-            dc->rectangle(c.left, c.top, c.right, c.bottom);
-            dc->setFont(menuFont());
-            dc->setBackgroundMode(BackgroundMode::Transparent);
-            dc->setTextColor(t->ink);
-            dc->textOut(4, 2, t->shownText.data(), int32_t(t->shownText.size()));
-        }
-        endPaint(w, ps);
-        return 0;
-    }
-    default:
-        return defWindowProc(w, message, wParam, lParam);
-    }
+        if (!t)
+            return;
+        paintPanel(dc, getClientRect(w), t->background);
+        dc.setTextColor(t->ink);
+        dc.textOut(4, 2, t->shownText.data(), int32_t(t->shownText.size()));
+    });
 }
 
 const ToolTipObject::Tool* toolAt(ToolTipObject* t, IPoint client)
