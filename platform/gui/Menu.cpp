@@ -780,11 +780,9 @@ struct ToolTipObject
     ColorRef background = makeColorRef(255, 255, 225), ink = makeColorRef(0, 0, 0);
     bool active = true;
     uintptr_t hoverTool = 0; // the tool under the mouse, 0 for none
-    bool hovering = false;
     IPoint lastPoint;        // screen
     uintptr_t timer = 0;
     bool waitingToShow = false;
-    bool suppressed = false; // hidden by a press: no tip again until the mouse leaves the tool
     WindowHandle window = nullptr;
     std::string shownText;
 };
@@ -895,11 +893,10 @@ void onTipTimer(WindowHandle, uint32_t, uintptr_t id, uint32_t)
         stopTimer(t);
         if (t->waitingToShow) {
             t->waitingToShow = false;
-            if (t->active && t->hovering && !isTrackingMenu())
+            if (t->active && t->hoverTool && !isTrackingMenu())
                 showTip(t);
         } else {
             hideTip(t); // shown long enough
-            t->suppressed = true;
         }
         return;
     }
@@ -952,7 +949,6 @@ bool removeTool(ToolTipHandle t, uintptr_t tool)
     if (t->hoverTool == tool) {
         hideTip(t);
         t->hoverTool = 0;
-        t->hovering = false;
     }
     return true;
 }
@@ -991,24 +987,22 @@ void relayToolTipEvent(ToolTipHandle t, const Message& m)
     if (m.message != WM_MOUSEMOVE) {
         // A press or release ends the tip until the mouse moves on to another tool.
         hideTip(t);
-        t->suppressed = true;
         return;
     }
     const ToolTipObject::Tool* tool = toolAt(t, screenToClient(t->owner, screen));
     uintptr_t id = tool ? tool->id : 0;
-    if (id != t->hoverTool || !t->hovering) {
+    if (id != t->hoverTool || !id) {
         hideTip(t);
         t->hoverTool = id;
-        t->hovering = id != 0;
-        t->suppressed = false;
-        if (t->hovering && t->active) {
+        if (id && t->active) {
             t->waitingToShow = true;
             startTimer(t, kToolTipInitialDelay);
         }
         return;
     }
     // Resting on the same tool: the wait starts again with each move until the tip shows.
-    if (t->waitingToShow && !t->suppressed)
+    // A hidden tip (pressed, or shown long enough) waits for nothing until another tool.
+    if (t->waitingToShow)
         startTimer(t, kToolTipInitialDelay);
 }
 
