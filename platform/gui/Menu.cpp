@@ -707,9 +707,7 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
     }
     if (grabbed)
         releasePointerGrab();
-    closeLevelsAbove(0);
-    if (getCapture() && levelOf(getCapture()))
-        releaseCapture();
+    closeLevelsAbove(0); // lets go of the capture with the last level
     tracking = nullptr;
     uint32_t result = t.result;
     if (!(flags & TPM_RETURNCMD)) {
