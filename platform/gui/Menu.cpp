@@ -147,7 +147,8 @@ void layout(Level& level, IPoint& extent)
     }
     int32_t columnWidth = kCheckColumn + labelWidth + (keyWidth ? kKeyGap + keyWidth : 0) + kArrowColumn;
     level.labelWidth = labelWidth;
-    int32_t workHeight = screenArea({0, 0}).bottom - screenArea({0, 0}).top;
+    const IRect work = screenArea({0, 0});
+    const int32_t workHeight = work.bottom - work.top;
     int32_t x = kBorder, y = kBorder, bottom = kBorder;
     level.rects.clear();
     for (const MenuItemInfo& it : items) {
