@@ -301,16 +301,23 @@ void UMenu::assignMnemonics()
     }
 }
 
-void UMenu::showNative(UMenuItem* item)
+void UMenu::insertNative(UMenuItem* item)
 {
-    if (!native || item->isHidden())
+    if (item->isHidden())
         return;
-    assignMnemonics();
     item->createNative();
     int32_t index = indexOfItem(item);
     UMenuItem* following = index + 1 < int32_t(entries.size()) ? entries[size_t(index + 1)] : nullptr;
     if (native->insertItem(item, nativePosition(item), following))
         item->flags |= kInserted;
+}
+
+void UMenu::showNative(UMenuItem* item)
+{
+    if (!native || item->isHidden())
+        return;
+    assignMnemonics();
+    insertNative(item);
 }
 
 void UMenu::hideNative(UMenuItem* item)
@@ -328,15 +335,8 @@ void UMenu::createNative()
         return;
     assignMnemonics();
     native = std::make_unique<UNativeMenu>();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        UMenuItem* e = entries[i];
-        if (e->isHidden())
-            continue;
-        e->createNative();
-        UMenuItem* following = i + 1 < entries.size() ? entries[i + 1] : nullptr;
-        if (native->insertItem(e, nativePosition(e), following))
-            e->flags |= kInserted;
-    }
+    for (UMenuItem* e : entries)
+        insertNative(e);
 }
 
 void UMenu::releaseNative()

@@ -178,6 +178,9 @@ public:
     void hideNative(UMenuItem* item);
 
 private:
+    // Puts a visible entry into the existing native menu at its native position.
+    void insertNative(UMenuItem* item);
+
     std::unique_ptr<UPlatformMenu> native;
     std::vector<UMenuItem*> entries;
 };
