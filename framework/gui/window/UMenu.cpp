@@ -34,6 +34,15 @@ size_t prefixBytes(const char* text, int32_t n, int32_t& count)
 
 UMenuItem::UMenuItem() : nativeID(getMenuCommandIDSet().newID()) {}
 
+UMenuItem::UMenuItem(const char* t, int32_t f, CmObject* iconObject) : UMenuItem()
+{
+    flags = f | kEnabled;
+    setTitle(t);
+    icon = iconObject;
+    if (icon)
+        icon->addRef();
+}
+
 UMenuItem::UMenuItem(const UMenuItem& other)
     : CmObject(other), title(other.title), name(other.name), mnemonic(other.mnemonic),
       flags(other.flags & ~(kInserted | kOwnsTarget)), nativeID(getMenuCommandIDSet().newID()), icon(other.icon)
@@ -139,13 +148,8 @@ void UMenuItem::getNativeTitle(FString& out) const
 
 UCommandMenuItem::UCommandMenuItem(const char* t, int32_t tagValue, CmObject* targetObject, CmObject* iconObject,
                                    int32_t f)
-    : target(targetObject), tag(tagValue)
+    : UMenuItem(t, f, iconObject), target(targetObject), tag(tagValue)
 {
-    flags = f | kEnabled;
-    setTitle(t);
-    icon = iconObject;
-    if (icon)
-        icon->addRef();
 }
 
 UCommandMenuItem::UCommandMenuItem(const UCommandMenuItem& other)
@@ -221,14 +225,7 @@ bool UCommandMenuItem::canSelect()
 
 // ---- UMenu ---------------------------------------------------------------------------------
 
-UMenu::UMenu(const char* t, int32_t f, CmObject* iconObject)
-{
-    flags = f | kEnabled;
-    setTitle(t);
-    icon = iconObject;
-    if (icon)
-        icon->addRef();
-}
+UMenu::UMenu(const char* t, int32_t f, CmObject* iconObject) : UMenuItem(t, f, iconObject) {}
 
 UMenu* UMenu::withItems(const char* t, const char* const* items, int32_t f, CmObject* iconObject)
 {

@@ -81,6 +81,8 @@ public:
 
 protected:
     friend class UMenu;
+    // An enabled entry with its title, flags and icon (a reference is taken).
+    UMenuItem(const char* title, int32_t flags, CmObject* icon);
     // Pushes a changed aspect to the parent's native menu.
     void updateNative(int32_t what);
 
