@@ -105,7 +105,7 @@ IRect screenArea(IPoint p)
 {
     std::vector<Monitor> monitors = getMonitors();
     for (const Monitor& m : monitors)
-        if (p.x >= m.rect.left && p.x < m.rect.right && p.y >= m.rect.top && p.y < m.rect.bottom)
+        if (inside(m.rect, p))
             return m.workArea;
     if (!monitors.empty())
         return monitors.front().workArea;
@@ -147,7 +147,8 @@ void layout(Level& level, IPoint& extent)
     }
     int32_t columnWidth = kCheckColumn + labelWidth + (keyWidth ? kKeyGap + keyWidth : 0) + kArrowColumn;
     level.labelWidth = labelWidth;
-    int32_t workHeight = screenArea({0, 0}).bottom - screenArea({0, 0}).top;
+    const IRect work = screenArea({0, 0});
+    const int32_t workHeight = work.bottom - work.top;
     int32_t x = kBorder, y = kBorder, bottom = kBorder;
     level.rects.clear();
     for (const MenuItemInfo& it : items) {
@@ -166,10 +167,11 @@ void layout(Level& level, IPoint& extent)
         extent = {2 * kBorder + columnWidth, 2 * kBorder + 4};
 }
 
-void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
+// The framed panel that menus and tips draw their text on.
+void paintPanel(DeviceContext& dc, const IRect& client, ColorRef background)
 {
     Brush back;
-    back.color = kMenuBack;
+    back.color = background;
     dc.fillRect(client, back);
     Pen frame;
     frame.color = kMenuFrame;
@@ -180,6 +182,11 @@ void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
     dc.rectangle(client.left, client.top, client.right, client.bottom);
     dc.setFont(menuFont());
     dc.setBackgroundMode(BackgroundMode::Transparent);
+}
+
+void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
+{
+    paintPanel(dc, client, kMenuBack);
     TextMetrics tm;
     dc.getTextMetrics(tm);
     const std::vector<MenuItemInfo>& items = level.menu->items;
@@ -244,22 +251,31 @@ Level* levelOf(WindowHandle w)
     return nullptr;
 }
 
-LResult menuProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+// Menu and tip windows never take the activation from the window they serve.
+LResult popupProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam,
+                  void (*paint)(WindowHandle, DeviceContext&))
 {
     switch (message) {
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE;
     case WM_PAINT: {
         PaintStruct ps;
-        DeviceContext* dc = beginPaint(w, ps);
-        if (Level* l = levelOf(w); dc && l)
-            paintLevel(*l, *dc, getClientRect(w));
+        if (DeviceContext* dc = beginPaint(w, ps))
+            paint(w, *dc);
         endPaint(w, ps);
         return 0;
     }
     default:
         return defWindowProc(w, message, wParam, lParam);
     }
+}
+
+LResult menuProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    return popupProc(w, message, wParam, lParam, [](WindowHandle w, DeviceContext& dc) {
+        if (Level* l = levelOf(w))
+            paintLevel(*l, dc, getClientRect(w));
+    });
 }
 
 void ensureClass(const char* name, WindowProc proc)
@@ -379,17 +395,14 @@ bool hit(IPoint screen, size_t& levelIndex, int32_t& entry)
 {
     for (size_t k = tracking->levels.size(); k-- > 0;) {
         Level& l = *tracking->levels[k];
-        IRect wr = getWindowRect(l.window);
-        if (screen.x < wr.left || screen.x >= wr.right || screen.y < wr.top || screen.y >= wr.bottom)
+        if (!inside(getWindowRect(l.window), screen))
             continue;
         levelIndex = k;
         entry = -1;
         IPoint c = screenToClient(l.window, screen);
-        for (size_t i = 0; i < l.rects.size(); ++i) {
-            const IRect& r = l.rects[i];
-            if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom)
+        for (size_t i = 0; i < l.rects.size(); ++i)
+            if (inside(l.rects[i], c))
                 entry = int32_t(i);
-        }
         return true;
     }
     return false;
@@ -695,9 +708,7 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
     }
     if (grabbed)
         releasePointerGrab();
-    closeLevelsAbove(0);
-    if (getCapture() && levelOf(getCapture()))
-        releaseCapture();
+    closeLevelsAbove(0); // lets go of the capture with the last level
     tracking = nullptr;
     uint32_t result = t.result;
     if (!(flags & TPM_RETURNCMD)) {
@@ -768,11 +779,9 @@ struct ToolTipObject
     ColorRef background = makeColorRef(255, 255, 225), ink = makeColorRef(0, 0, 0);
     bool active = true;
     uintptr_t hoverTool = 0; // the tool under the mouse, 0 for none
-    bool hovering = false;
     IPoint lastPoint;        // screen
     uintptr_t timer = 0;
     bool waitingToShow = false;
-    bool suppressed = false; // hidden by a press: no tip again until the mouse leaves the tool
     WindowHandle window = nullptr;
     std::string shownText;
 };
@@ -797,44 +806,21 @@ ToolTipObject* tipOfWindow(WindowHandle w)
 
 LResult tipProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
-    switch (message) {
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    case WM_PAINT: {
-        PaintStruct ps;
-        DeviceContext* dc = beginPaint(w, ps);
+    return popupProc(w, message, wParam, lParam, [](WindowHandle w, DeviceContext& dc) {
         ToolTipObject* t = tipOfWindow(w);
-        if (dc && t) {
-            IRect c = getClientRect(w);
-            Brush b;
-            b.color = t->background;
-            dc->fillRect(c, b);
-            Pen p;
-            p.color = kMenuFrame;
-            dc->setPen(p);
-            Brush none;
-            none.style = BrushStyle::Null;
-            dc->setBrush(none);
-            dc->rectangle(c.left, c.top, c.right, c.bottom);
-            dc->setFont(menuFont());
-            dc->setBackgroundMode(BackgroundMode::Transparent);
-            dc->setTextColor(t->ink);
-            dc->textOut(4, 2, t->shownText.data(), int32_t(t->shownText.size()));
-        }
-        endPaint(w, ps);
-        return 0;
-    }
-    default:
-        return defWindowProc(w, message, wParam, lParam);
-    }
+        if (!t)
+            return;
+        paintPanel(dc, getClientRect(w), t->background);
+        dc.setTextColor(t->ink);
+        dc.textOut(4, 2, t->shownText.data(), int32_t(t->shownText.size()));
+    });
 }
 
 const ToolTipObject::Tool* toolAt(ToolTipObject* t, IPoint client)
 {
     // The last added tool wins where tools overlap (the deeper view is added later).
     for (auto it = t->tools.rbegin(); it != t->tools.rend(); ++it)
-        if (client.x >= it->rect.left && client.x < it->rect.right && client.y >= it->rect.top &&
-            client.y < it->rect.bottom)
+        if (inside(it->rect, client))
             return &*it;
     return nullptr;
 }
@@ -906,11 +892,10 @@ void onTipTimer(WindowHandle, uint32_t, uintptr_t id, uint32_t)
         stopTimer(t);
         if (t->waitingToShow) {
             t->waitingToShow = false;
-            if (t->active && t->hovering && !isTrackingMenu())
+            if (t->active && t->hoverTool && !isTrackingMenu())
                 showTip(t);
         } else {
             hideTip(t); // shown long enough
-            t->suppressed = true;
         }
         return;
     }
@@ -963,7 +948,6 @@ bool removeTool(ToolTipHandle t, uintptr_t tool)
     if (t->hoverTool == tool) {
         hideTip(t);
         t->hoverTool = 0;
-        t->hovering = false;
     }
     return true;
 }
@@ -1002,24 +986,22 @@ void relayToolTipEvent(ToolTipHandle t, const Message& m)
     if (m.message != WM_MOUSEMOVE) {
         // A press or release ends the tip until the mouse moves on to another tool.
         hideTip(t);
-        t->suppressed = true;
         return;
     }
     const ToolTipObject::Tool* tool = toolAt(t, screenToClient(t->owner, screen));
     uintptr_t id = tool ? tool->id : 0;
-    if (id != t->hoverTool || !t->hovering) {
+    if (id != t->hoverTool || !id) {
         hideTip(t);
         t->hoverTool = id;
-        t->hovering = id != 0;
-        t->suppressed = false;
-        if (t->hovering && t->active) {
+        if (id && t->active) {
             t->waitingToShow = true;
             startTimer(t, kToolTipInitialDelay);
         }
         return;
     }
     // Resting on the same tool: the wait starts again with each move until the tip shows.
-    if (t->waitingToShow && !t->suppressed)
+    // A hidden tip (pressed, or shown long enough) waits for nothing until another tool.
+    if (t->waitingToShow)
         startTimer(t, kToolTipInitialDelay);
 }
 

@@ -167,7 +167,6 @@ IRect intersect(IRect a, IRect b)
     return r.empty() ? IRect{} : r;
 }
 IRect offsetRect(IRect r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-bool inside(IRect r, IPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 bool alive(WindowObject* w) { return w && sys().live.count(w); }
 

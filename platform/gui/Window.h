@@ -67,6 +67,8 @@ inline constexpr uint32_t PM_NOREMOVE = 0, PM_REMOVE = 1;
 inline int32_t loWord(LParam v) { return int16_t(v & 0xFFFF); }
 inline int32_t hiWord(LParam v) { return int16_t((v >> 16) & 0xFFFF); }
 inline LParam makeLParam(int32_t lo, int32_t hi) { return LParam(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16); }
+// Right and bottom edges excluded, as everywhere in the window system.
+inline bool inside(IRect r, IPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 struct Message
 {

@@ -34,6 +34,15 @@ size_t prefixBytes(const char* text, int32_t n, int32_t& count)
 
 UMenuItem::UMenuItem() : nativeID(getMenuCommandIDSet().newID()) {}
 
+UMenuItem::UMenuItem(const char* t, int32_t f, CmObject* iconObject) : UMenuItem()
+{
+    flags = f | kEnabled;
+    setTitle(t);
+    icon = iconObject;
+    if (icon)
+        icon->addRef();
+}
+
 UMenuItem::UMenuItem(const UMenuItem& other)
     : CmObject(other), title(other.title), name(other.name), mnemonic(other.mnemonic),
       flags(other.flags & ~(kInserted | kOwnsTarget)), nativeID(getMenuCommandIDSet().newID()), icon(other.icon)
@@ -139,13 +148,8 @@ void UMenuItem::getNativeTitle(FString& out) const
 
 UCommandMenuItem::UCommandMenuItem(const char* t, int32_t tagValue, CmObject* targetObject, CmObject* iconObject,
                                    int32_t f)
-    : target(targetObject), tag(tagValue)
+    : UMenuItem(t, f, iconObject), target(targetObject), tag(tagValue)
 {
-    flags = f | kEnabled;
-    setTitle(t);
-    icon = iconObject;
-    if (icon)
-        icon->addRef();
 }
 
 UCommandMenuItem::UCommandMenuItem(const UCommandMenuItem& other)
@@ -221,14 +225,7 @@ bool UCommandMenuItem::canSelect()
 
 // ---- UMenu ---------------------------------------------------------------------------------
 
-UMenu::UMenu(const char* t, int32_t f, CmObject* iconObject)
-{
-    flags = f | kEnabled;
-    setTitle(t);
-    icon = iconObject;
-    if (icon)
-        icon->addRef();
-}
+UMenu::UMenu(const char* t, int32_t f, CmObject* iconObject) : UMenuItem(t, f, iconObject) {}
 
 UMenu* UMenu::withItems(const char* t, const char* const* items, int32_t f, CmObject* iconObject)
 {
@@ -301,16 +298,23 @@ void UMenu::assignMnemonics()
     }
 }
 
-void UMenu::showNative(UMenuItem* item)
+void UMenu::insertNative(UMenuItem* item)
 {
-    if (!native || item->isHidden())
+    if (item->isHidden())
         return;
-    assignMnemonics();
     item->createNative();
     int32_t index = indexOfItem(item);
     UMenuItem* following = index + 1 < int32_t(entries.size()) ? entries[size_t(index + 1)] : nullptr;
     if (native->insertItem(item, nativePosition(item), following))
         item->flags |= kInserted;
+}
+
+void UMenu::showNative(UMenuItem* item)
+{
+    if (!native || item->isHidden())
+        return;
+    assignMnemonics();
+    insertNative(item);
 }
 
 void UMenu::hideNative(UMenuItem* item)
@@ -328,15 +332,8 @@ void UMenu::createNative()
         return;
     assignMnemonics();
     native = std::make_unique<UNativeMenu>();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        UMenuItem* e = entries[i];
-        if (e->isHidden())
-            continue;
-        e->createNative();
-        UMenuItem* following = i + 1 < entries.size() ? entries[i + 1] : nullptr;
-        if (native->insertItem(e, nativePosition(e), following))
-            e->flags |= kInserted;
-    }
+    for (UMenuItem* e : entries)
+        insertNative(e);
 }
 
 void UMenu::releaseNative()

@@ -81,6 +81,8 @@ public:
 
 protected:
     friend class UMenu;
+    // An enabled entry with its title, flags and icon (a reference is taken).
+    UMenuItem(const char* title, int32_t flags, CmObject* icon);
     // Pushes a changed aspect to the parent's native menu.
     void updateNative(int32_t what);
 
@@ -178,6 +180,9 @@ public:
     void hideNative(UMenuItem* item);
 
 private:
+    // Puts a visible entry into the existing native menu at its native position.
+    void insertNative(UMenuItem* item);
+
     std::unique_ptr<UPlatformMenu> native;
     std::vector<UMenuItem*> entries;
 };

@@ -83,16 +83,9 @@ void UToolTipCollection::refreshDisplays(UView* view)
     platform::IPoint c = platform::screenToClient(window->getHandle(), platform::getCursorPos());
     UPoint local(c.x, c.y);
     view->windowToLocal(local);
-    CmArray views(10);
-    view->collectViewsAt(local, &views, true);
-    for (int32_t i = views.count(); i-- > 0;) {
-        auto* v = static_cast<UView*>(views.at(i));
-        if (v->hasTooltip()) {
-            for (IToolTipDisplay* d : std::vector<IToolTipDisplay*>(displays))
-                d->showToolTip(view, local, v);
-            return;
-        }
-    }
+    if (UView* tipView = findTipView(view, local))
+        for (IToolTipDisplay* d : std::vector<IToolTipDisplay*>(displays))
+            d->showToolTip(view, local, tipView);
 }
 
 bool UToolTipCollection::hideTip()

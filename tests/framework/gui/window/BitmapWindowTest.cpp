@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ControllerTestSupport.h"
+
 #include "framework/gui/draw/UBitmapResource.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
@@ -27,28 +29,14 @@ public:
     }
 };
 
-class BitmapWindow : public ::testing::Test
+class BitmapWindow : public controllertest::ControllerFixture
 {
 protected:
     void SetUp() override
     {
-        platform::setTestMode(true);
-        controller = new UController(1);
+        ControllerFixture::SetUp();
         ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 768));
     }
-    void TearDown() override
-    {
-        delete controller;
-        platform::resetWindowSystem();
-        platform::setTestMode(false);
-    }
-    void pump()
-    {
-        platform::Message m;
-        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
-            controller->processMessage();
-    }
-    UController* controller = nullptr;
 };
 
 TEST_F(BitmapWindow, AResourceBitmapDrawsPixelExactInAWindowBufferedOrNot)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ControllerTestSupport.h"
+
 #include <chrono>
 #include <thread>
 #include <string>
@@ -55,28 +57,14 @@ public:
     void focusOut() override { events.push_back(std::string(getName().text()) + " out"); }
 };
 
-class EventLoop : public ::testing::Test
+class EventLoop : public controllertest::ControllerFixture
 {
 protected:
     void SetUp() override
     {
-        platform::setTestMode(true);
         events.clear();
-        controller = new UController(1);
+        ControllerFixture::SetUp();
     }
-    void TearDown() override
-    {
-        delete controller;
-        platform::resetWindowSystem();
-        platform::setTestMode(false);
-    }
-    void pump()
-    {
-        platform::Message m;
-        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
-            controller->processMessage();
-    }
-    UController* controller = nullptr;
 };
 
 TEST_F(EventLoop, KeysGoToTheFocusViewAndTabMovesTheFocus)

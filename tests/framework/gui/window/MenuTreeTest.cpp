@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ControllerTestSupport.h"
+
 #include <string>
 #include <vector>
 
@@ -31,34 +33,15 @@ public:
     }
 };
 
-class MenuTree : public ::testing::Test
+class MenuTree : public controllertest::ControllerFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform::setTestMode(true);
-        controller = new UController(1);
-    }
     void TearDown() override
     {
         UWindow::setContextMenuHook(nullptr);
-        delete controller;
-        platform::resetWindowSystem();
-        platform::setTestMode(false);
-    }
-    void key(int32_t vk)
-    {
-        platform::injectKey(vk, true);
-        platform::injectKey(vk, false);
-    }
-    void pump()
-    {
-        platform::Message m;
-        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
-            controller->processMessage();
+        ControllerFixture::TearDown();
     }
     testsupport::TempHome home;
-    UController* controller = nullptr;
 };
 
 TEST_F(MenuTree, LongTitlesAreCut)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ControllerTestSupport.h"
+
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UStringValue.h"
 #include "framework/gui/window/UToolTipCollection.h"
@@ -20,31 +22,9 @@ const bool kPinnedFonts = [] {
     return true;
 }();
 
-class WindowMenus : public ::testing::Test
+class WindowMenus : public controllertest::ControllerFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform::setTestMode(true);
-        controller = new UController(1);
-    }
-    void TearDown() override
-    {
-        delete controller;
-        platform::resetWindowSystem();
-        platform::setTestMode(false);
-    }
-    void pump()
-    {
-        platform::Message m;
-        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
-            controller->processMessage();
-    }
-    void key(int32_t vk)
-    {
-        platform::injectKey(vk, true);
-        platform::injectKey(vk, false);
-    }
     void openSystemMenu()
     {
         platform::injectKey(platform::VK_MENU, true);
@@ -52,7 +32,6 @@ protected:
         platform::injectKey(platform::VK_MENU, false);
     }
     testsupport::TempHome home;
-    UController* controller = nullptr;
 };
 
 TEST_F(WindowMenus, OpacityLevelsOfTheSystemMenuSetTheOpacity)

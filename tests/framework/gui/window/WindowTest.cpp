@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ControllerTestSupport.h"
+
 #include <string>
 #include <vector>
 
@@ -55,26 +57,13 @@ public:
     void focusOut() override { trace.push_back(std::string(getName().text()) + " out"); }
 };
 
-class Windows : public ::testing::Test
+class Windows : public controllertest::ControllerFixture
 {
 protected:
     void SetUp() override
     {
-        platform::setTestMode(true);
         trace.clear();
-        controller = new UController(1);
-    }
-    void TearDown() override
-    {
-        delete controller;
-        platform::resetWindowSystem();
-        platform::setTestMode(false);
-    }
-    void pump()
-    {
-        platform::Message m;
-        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
-            controller->processMessage();
+        ControllerFixture::SetUp();
     }
     void click(UWindow* w, int32_t x, int32_t y, int32_t button = 1)
     {
@@ -91,7 +80,6 @@ protected:
         return w;
     }
     testsupport::TempHome home;
-    UController* controller = nullptr;
 };
 
 TEST_F(Windows, CreationShowingAndActivationReachTheControllerInOrder)
