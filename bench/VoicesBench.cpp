@@ -13,7 +13,7 @@
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/kernels/ISamplerVoiceHost.h"
-#include "sampler/kernels/RenderPipeline.h"
+#include "sampler/kernels/SampleSteps.h"
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "tests/sampler/engine/EngineTestSupport.h"

@@ -5,9 +5,9 @@
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/VstSample.h"
-#include "sampler/kernels/RenderPipeline.h"
+#include "sampler/kernels/SampleSteps.h"
 #include "sampler/kernels/RoutineTable.h"
-#include "sampler/kernels/VoicePipeline.h"
+#include "sampler/kernels/BlockSteps.h"
 
 namespace {
 

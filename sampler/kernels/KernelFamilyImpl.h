@@ -5,7 +5,7 @@
 // Kernel<Layout><Filter>.cpp instantiates the thirteen kernels of one
 // layout and filter; the routine table (RoutineTable.cpp) collects them.
 //
-// A kernel runs the shared block start (VoicePipeline), its filter's block
+// A kernel runs the shared block start (BlockSteps.h), its filter's block
 // values and first-block set-up, the per-sample loop, and the block end.
 // The voice's running values live in locals for the loop and go back into
 // the voice once per block; only the cells that routings read or write are
@@ -19,7 +19,7 @@
 #include "sampler/kernels/KernelFamily.h"
 #include "sampler/kernels/KernelStages.h"
 #include "sampler/kernels/StereoFrames.h"
-#include "sampler/kernels/VoicePipeline.h"
+#include "sampler/kernels/BlockSteps.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
 namespace render {
@@ -272,7 +272,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     bindRoutingCells<N>(v);
 
     const bool first = (v.flags & VoiceFlags::firstBlock) != 0;
-    const PipelineBlock block = pipelineBlockStart(v, outputs, frames);
+    const BlockSources block = startBlock(v, outputs, frames);
     const VstSample& zone = *v.zone;
 
     if constexpr (kFiltered) {

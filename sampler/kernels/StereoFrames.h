@@ -5,7 +5,7 @@
 // loads and branches that leaves most of each core idle.
 //
 // Every lane runs exactly the float and double operations of the scalar
-// forms (RenderPipeline.h, KernelStages.h) in the same order, so the sound
+// forms (SampleSteps.h, KernelStages.h) in the same order, so the sound
 // is the same to the bit. The serial parts (read position, window refills,
 // gain smoothing) stay scalar in the callers, which hand over per-frame
 // positions and gains in chunks of kStereoChunk frames. The positions come

@@ -19,6 +19,7 @@
 class VstSamplerVoices;
 class ISamplerVoiceHost;
 class VstSample;
+class VstSampleLoop;
 class VoiceStreamSource;
 class VoiceGroup;
 struct VoiceNode;
@@ -171,7 +172,26 @@ public:
     bool hasWindow() const { return rs.window != nullptr; }
 
 private:
+    // Note start, step by step (VstSamplerVoiceStart.cpp).
     void endAtStart();
+    // The zone of the allocator's current cell, referenced and counted on
+    // its key, with its stream open and its voice group joined; null when
+    // the note cannot play (the voice has ended).
+    VstSample* takeZone(int32_t noteKey);
+    void setModeFlags(const VstSample& zone);
+    void setGains(const VstSample& zone);
+    // The start frame; the end, loop mode and usage of the note.
+    double setSampleRange(const VstSample& zone);
+    void setUpModulation(const VstSample& zone, double& start);
+    void setRoutings(const VstSample& zone);
+    void setUpFilter(const VstSample& zone);
+    void setNoteSources();
+    void setUpGlide(const VstSample& zone);
+    void startModulators(const VstSample& zone);
+    // Frames the start moves on by modulation or a taken legato.
+    double startOffsetOf(const VstSample& zone);
+    void fillWindow(double start);
+    static const VstSampleLoop& sustainLoopOf(const VstSample& zone);
     // Gives back the zone and its per-key count that a note took.
     void releaseNoteResources();
     void chooseRoutine();
@@ -213,3 +233,9 @@ private:
     uint32_t pitchSeen = 0;
     uint32_t filterSeen = 0;
 };
+
+// Every voice of the sampler's allocator is a sampler voice.
+inline VstSamplerVoice* samplerVoice(Voice* v)
+{
+    return static_cast<VstSamplerVoice*>(v);
+}

@@ -149,12 +149,45 @@ private:
     static constexpr int32_t kMaxOutputs = 64;
     void recordUsedZone(int32_t part, VstSample* zone);
 
+    // What a release zone takes of the voice it follows.
+    struct HeldVoice
+    {
+        double level = 1.0;
+        double envelope = 1.0;
+        int32_t frames = 0;
+    };
+
     void rebuildMidiChannelParts();
     void recomputeFirstParts();
     void updateKeySwitchKeys(int32_t part);
-    bool playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset);
+
+    // Note-on, step by step (VstSamplerVoicesNotes.cpp).
+    void applyKeySwitch(int32_t part, int32_t key, int32_t frameOffset, bool isKeySwitch);
+    // Range, velocity and mute of the part, then its transpose; the editor
+    // is told the key either way.
+    bool acceptNoteOn(int32_t part, int32_t& key, int32_t velocity, bool isKeySwitch);
+    // One voice per zone of the key's cells whose play-if holds; false when
+    // the key's cell holds no zone.
+    bool startZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, int32_t noteLength);
+    VstSamplerVoice* findLegatoSource(int32_t part) const;
+    void holdKey(int32_t part, int32_t key, int32_t velocity);
     VstSamplerVoice* sameKeyVoice(int32_t part, int32_t key) const;
+
+    // Release zones (VstSamplerVoicesReleaseZones.cpp).
+    bool playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset);
+    // The release zone's level by its release mode; `held` null without a sounding voice.
+    float releaseLevelScale(const VstSample& zone, VstSamplerVoice& started, int32_t velocity, const HeldVoice* held);
+
+    // Rendering (VstSamplerVoicesRender.cpp).
+    void takePostedSettings();
+    void takeRateFactor();
+    void prepareOfflineBlock(int32_t frames);
+    void renderReduced(float** inputs, float** outputs, int32_t frames, int32_t reducedFrames, int32_t outputCount,
+                       bool effects);
     void runEffects(float** outputs, int32_t frames, int32_t outputCount);
+    void runProgramEffects(int32_t part, VstPatchNode* program, float** outputs, int32_t frames, int32_t outputCount,
+                           double tempo, double position);
+    void runGlobalSends(float** outputs, int32_t frames, int32_t outputCount, double tempo, double position);
     void freeBuffers();
     static int32_t outputOf(int32_t index, int32_t count);
 

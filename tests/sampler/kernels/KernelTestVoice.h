@@ -17,7 +17,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/NoiseGenerator.h"
 #include "sampler/files/SampleAudioStream.h"
-#include "sampler/kernels/VoicePipeline.h"
+#include "sampler/kernels/BlockSteps.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
 namespace kerneltest {
@@ -396,7 +396,7 @@ inline void refRender(VoiceRenderState& v, RefFilterState& fs, float* const* out
         return;
     const int32_t ch = v.channels;
     const bool first = (v.flags & VoiceFlags::firstBlock) != 0;
-    const render::PipelineBlock b = render::pipelineBlockStart(v, outputs, frames);
+    const render::BlockSources b = render::startBlock(v, outputs, frames);
     const VstSample& z = *v.zone;
     const float depth = float(double(z.dcfAmount) * 2.0 - 1.0);
     const float scale = float(1.0 / v.shared->rateFactor);

@@ -1,4 +1,4 @@
-#include "sampler/kernels/RenderPipeline.h"
+#include "sampler/kernels/SampleSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-// The voice fields the pipeline reads and writes, over a sample in memory.
+// The voice fields the sample steps read and write, over a sample in memory.
 struct FakeVoice
 {
     float position = 0.0f;
@@ -68,7 +68,7 @@ std::vector<float> ramp(int32_t frames, int32_t channels)
 
 } // namespace
 
-TEST(RenderPipelineTest, PlaysTheSampleTimesTheGainAtEveryRate)
+TEST(SampleStepsTest, PlaysTheSampleTimesTheGainAtEveryRate)
 {
     struct Case
     {
@@ -116,7 +116,7 @@ TEST(RenderPipelineTest, PlaysTheSampleTimesTheGainAtEveryRate)
     }
 }
 
-TEST(RenderPipelineTest, StepsBeyondTheWindowStayInsideIt)
+TEST(SampleStepsTest, StepsBeyondTheWindowStayInsideIt)
 {
     const std::vector<float> data = ramp(200000, 1);
     FakeVoice v;
@@ -130,7 +130,7 @@ TEST(RenderPipelineTest, StepsBeyondTheWindowStayInsideIt)
     EXPECT_NEAR(a[10], data[10 * 128], 1e-6);
 }
 
-TEST(RenderPipelineTest, InterpolationQualities)
+TEST(SampleStepsTest, InterpolationQualities)
 {
     // A line is reproduced by every form; a parabola by the 3-point and cubic forms.
     float line[6], parabola[6];
@@ -149,7 +149,7 @@ TEST(RenderPipelineTest, InterpolationQualities)
     EXPECT_NEAR(render::interpolate(parabola, 1, 1, 0.5f, 2), 2.5f * 2.5f, 1e-5);
 }
 
-TEST(RenderPipelineTest, GainSmoothing)
+TEST(SampleStepsTest, GainSmoothing)
 {
     struct Case
     {
@@ -168,7 +168,7 @@ TEST(RenderPipelineTest, GainSmoothing)
         EXPECT_FLOAT_EQ(render::smoothGain(c.current, c.target, c.rate), c.expected) << c.current << "->" << c.target;
 }
 
-TEST(RenderPipelineTest, LevelSeesOneSampleIn33AndNoNegatives)
+TEST(SampleStepsTest, LevelSeesOneSampleIn33AndNoNegatives)
 {
     FakeVoice v;
     for (int32_t i = 0; i < 33; ++i)
@@ -180,7 +180,7 @@ TEST(RenderPipelineTest, LevelSeesOneSampleIn33AndNoNegatives)
     EXPECT_EQ(v.level, double(0.7f));
 }
 
-TEST(RenderPipelineTest, MultiChannelZonesWriteEachChannelToItsOutputAndFeedTheSends)
+TEST(SampleStepsTest, MultiChannelZonesWriteEachChannelToItsOutputAndFeedTheSends)
 {
     const int32_t channels = 4;
     const std::vector<float> data = ramp(1024, channels);
@@ -220,7 +220,7 @@ struct RoutingVoice
 
 } // namespace
 
-TEST(RenderPipelineTest, RoutingStagesStoreThenAddInOrder)
+TEST(SampleStepsTest, RoutingStagesStoreThenAddInOrder)
 {
     // slots: 0 source a, 1 source b, 2 depth full, 3 depth none, 4 depth negative, 5 target x, 6 target y
     RoutingVoice v;
@@ -255,7 +255,7 @@ TEST(RenderPipelineTest, RoutingStagesStoreThenAddInOrder)
     EXPECT_EQ(v.slots[5], 3.0f);
 }
 
-TEST(RenderPipelineTest, FourFrameStereoInterpolationMatchesTheFrameByFrameForms)
+TEST(SampleStepsTest, FourFrameStereoInterpolationMatchesTheFrameByFrameForms)
 {
     // Values of very different sizes, so that any change in the order or
     // width of the arithmetic shows in the last bits.
@@ -330,7 +330,7 @@ TEST(RenderPipelineTest, FourFrameStereoInterpolationMatchesTheFrameByFrameForms
     }
 }
 
-TEST(RenderPipelineTest, FourFrameMonoInterpolationMatchesTheFrameByFrameForms)
+TEST(SampleStepsTest, FourFrameMonoInterpolationMatchesTheFrameByFrameForms)
 {
     uint32_t x = 7;
     auto next = [&] {

@@ -1,12 +1,12 @@
 #pragma once
-// The block-level steps of the voice render pipeline that every routine
-// shares: the checks before a stretch, the block gains and amounts, the
-// modulators' block renders, the first-block set-up and the end check.
-// The per-sample pieces are in RenderPipeline.h.
+// The steps every render routine takes once per block: the checks before a
+// stretch, the block gains and amounts, the modulators' block renders, the
+// first-block set-up and the end check.
+// The per-sample pieces are in SampleSteps.h.
 
 #include <cstdint>
 
-#include "sampler/kernels/RenderPipeline.h"
+#include "sampler/kernels/SampleSteps.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
 namespace render {
@@ -26,8 +26,8 @@ void blockAmount(VoiceRenderState& v, int32_t j);
 // Every routing target cleared, then each routing adds its product.
 inline void routingPassOf(VoiceRenderState& v) { routingPass(v); }
 
-// What the block start of the full pipeline hands to the sample loop.
-struct PipelineBlock
+// The modulator blocks and buses that the block start hands to the sample loop.
+struct BlockSources
 {
     const float* noise = nullptr;  // null without noise
     const float* lfo1 = nullptr;   // null when the zone does not read LFO 1
@@ -41,10 +41,10 @@ struct PipelineBlock
     float* busB = nullptr;
 };
 
-// Block start of the full pipeline (pitch, shaper, modulator blocks,
+// Block start of a full routine (pitch, shaper, modulator blocks,
 // release, gains, amounts, buses, first block); the routine then runs its
 // sample loop from `v.position`.
-PipelineBlock pipelineBlockStart(VoiceRenderState& v, float* const* outputs, int32_t frames);
+BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t frames);
 
 // Block end: the routine asks the voice to finish when the stream has
 // ended or the amplitude envelope is idle.

@@ -1,4 +1,4 @@
-#include "sampler/kernels/VoicePipeline.h"
+#include "sampler/kernels/BlockSteps.h"
 
 #include <algorithm>
 
@@ -40,9 +40,9 @@ void blockAmount(VoiceRenderState& v, int32_t j)
     v.amounts[j] = zone.modValueLow[j] + (zone.modValueHigh[j] - zone.modValueLow[j]) * zone.modValue[j];
 }
 
-PipelineBlock pipelineBlockStart(VoiceRenderState& v, float* const* outputs, int32_t frames)
+BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t frames)
 {
-    PipelineBlock block;
+    BlockSources block;
     const VoiceRenderShared& shared = *v.shared;
     const VoiceBlockBuffers& buffers = shared.buffers;
     VstSample& zone = *v.zone;

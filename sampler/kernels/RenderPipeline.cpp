@@ -1,1 +1,0 @@
-#include "sampler/kernels/RenderPipeline.h"

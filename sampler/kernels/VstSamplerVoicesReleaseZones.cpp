@@ -1,0 +1,73 @@
+// Release zones: a note-off plays the zones its key names for the note-off,
+// each at a level taken from the voice it follows.
+
+#include "sampler/engine/PlayIf.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplerChannel.h"
+#include "sampler/kernels/VstSamplerVoice.h"
+#include "sampler/kernels/VstSamplerVoices.h"
+
+bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset)
+{
+    const VstKeyMap* map = parts[part]->getKeyMap();
+    const KeyMapCell* cell = map ? map->getCell(key, velocity) : nullptr;
+    if (!cell || !cell->zone)
+        return false;
+    PlayIfPartState partState;
+    partState.controllers = partControllers[part];
+    partState.noteVelocities = channels[part].velocities;
+    partState.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
+    bool found = false;
+    HeldVoice seen;
+    for (; cell; cell = cell->next) {
+        bool releaseSame = false;
+        if (!cell->zone || !evaluatePlayIf(*cell->zone, partState, key, kPlayIfNoteOff, false, releaseSame))
+            continue;
+        if (!found) {
+            if (VstSamplerVoice* voice = sameKeyVoice(part, key)) {
+                found = true;
+                seen.level = voice->level;
+                seen.frames = voice->getFramesRendered();
+                seen.envelope = voice->getAmpEnvelope().getValue();
+                Voicer::noteOff(part, key, frameOffset, true);
+            }
+        }
+        recordUsedZone(part, cell->zone);
+        currentCell = cell;
+        Voicer::noteOn(part, key, velocity, frameOffset, -1);
+        currentCell = nullptr;
+        auto* started = samplerVoice(getLastStarted());
+        if (started && started->getState() == Voice::kActive && started->getZone() == cell->zone) {
+            // The release zone starts its envelope again, at a level that
+            // follows the voice it ends.
+            const float scale = releaseLevelScale(*cell->zone, *started, velocity, found ? &seen : nullptr);
+            started->getAmpEnvelope().start(0.0);
+            started->renderState().levelScale = scale;
+        }
+        Voicer::noteOff(part, key, frameOffset, true);
+    }
+    return found;
+}
+
+float VstSamplerVoices::releaseLevelScale(const VstSample& zone, VstSamplerVoice& started, int32_t velocity,
+                                          const HeldVoice* held)
+{
+    const double a = zone.releaseAmount;
+    switch (zone.releaseMode) {
+    case 1: return held ? float(started.getAmpEnvelope().restart(held->frames) * a) : 0.0f;
+    case 2: return held ? float(held->envelope * a) : 0.0f;
+    case 3: {
+        const double v = getValueTableEntry(velocity);
+        return float(v * v * a);
+    }
+    case 4: return held ? float(held->level * 3.0 * a) : 0.0f;
+    case 5: {
+        const int32_t length = int32_t(zone.keyOffDecay * 10.0 * shared.sampleRate);
+        if (!held || held->frames >= length)
+            return 0.0f;
+        const double x = 1.0 - double(held->frames) / length;
+        return float(x * x * a);
+    }
+    default: return 1.0f;
+    }
+}
