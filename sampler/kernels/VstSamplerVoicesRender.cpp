@@ -33,6 +33,10 @@ void VstSamplerVoices::setSampleRateAndBlockSize(double rate, int32_t size)
 {
     if (rate > 0.0)
         shared.sampleRate = rate;
+    // The zones step through their files by the ratio of the file's rate to
+    // the rate the voices render at; the pool keeps that ratio for them.
+    if (pool)
+        pool->setSampleRate(shared.sampleRate);
     if (size < 1)
         size = 1024;
     const bool hadBus = busBlock != nullptr;

@@ -47,7 +47,7 @@ protected:
         const auto wave = std::filesystem::path(home.path()) / "sine.wav";
         writeBytes(wave, sineWave(kFrames));
         ASSERT_TRUE(host.load()) << host.error();
-        host.start(44100.0f, kBlock);
+        host.start(startRate(), kBlock);
         const std::vector<uint8_t>& bytes = program(wave);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(bytes.size()), chunk.data()), 1);
         waitUntilPlayable();
@@ -78,6 +78,9 @@ protected:
         maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
         return chunk;
     }
+
+    // The rate the host sets before it hands over the program.
+    virtual float startRate() const { return 44100.0f; }
 
     // What a derived fixture adds to the program before it is handed over.
     virtual void shape(VstSamplerEdit&, VstSamplerPatch&, VstSample&) {}
@@ -174,6 +177,39 @@ TEST_F(TesselPlaysTest, MasterTuneShiftsEveryNote)
     effect->setParameter(effect, 1, 0.5f);
     EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod, 0.05);
 }
+
+// A host may change its rate after restoring the program, as a session
+// moved to another rate does: the sample keeps its pitch at every rate.
+TEST_F(TesselPlaysTest, TheRateSetAfterTheProgramKeepsThePitch)
+{
+    for (const float rate : {48000.0f, 88200.0f, 96000.0f, 22050.0f, 192000.0f, 44100.0f}) {
+        SCOPED_TRACE(rate);
+        host.dispatch(vst::effMainsChanged, 0, 0);
+        host.timeInfo.sampleRate = rate;
+        host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+        host.dispatch(vst::effMainsChanged, 0, 1);
+        EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod * rate / 44100.0, 0.1);
+    }
+}
+
+namespace {
+
+// The host sets its rate before it hands over the program.
+class TesselHostRateTest : public TesselPlaysTest, public ::testing::WithParamInterface<float>
+{
+protected:
+    float startRate() const override { return GetParam(); }
+};
+
+} // namespace
+
+TEST_P(TesselHostRateTest, TheRateSetBeforeTheProgramKeepsThePitch)
+{
+    EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod * GetParam() / 44100.0, 0.1);
+    EXPECT_NEAR(measurePeriod(play(72, 8)), kPeriod / 2.0 * GetParam() / 44100.0, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRates, TesselHostRateTest, ::testing::Values(44100.0f, 48000.0f, 88200.0f, 96000.0f));
 
 namespace {
 
