@@ -466,7 +466,7 @@ void Voicer::freeVoice(Voice* voice)
     --activeCount;
 }
 
-void Voicer::noteOff(int32_t channel, int32_t key, int32_t frameOffset, bool all)
+void Voicer::releaseKey(int32_t channel, int32_t key, int32_t frameOffset, bool all)
 {
     if (!validChannel(channel) || !validKey(key))
         return;
@@ -500,7 +500,14 @@ void Voicer::noteOff(int32_t channel, int32_t key, int32_t frameOffset, bool all
             break;
         v = prev;
     }
+}
 
+void Voicer::noteOff(int32_t channel, int32_t key, int32_t frameOffset, bool all)
+{
+    if (!validChannel(channel) || !validKey(key))
+        return;
+    releaseKey(channel, key, frameOffset, all);
+    ChannelState& state = channels[channel];
     const int32_t n = state.stackCount;
     if (n > 0) {
         state.stackCount = n - 1;
@@ -638,7 +645,7 @@ void Voicer::sustainPedal(int32_t channel, int32_t value, int32_t frameOffset)
         if (!v)
             break;
         v->setSustained(false);
-        noteOff(channel, v->key, frameOffset, false);
+        releaseKey(channel, v->key, frameOffset, false);
     }
 }
 
@@ -669,7 +676,7 @@ void Voicer::sostenutoPedal(int32_t channel, int32_t value, int32_t frameOffset)
         if (!v)
             break;
         v->sostenutoHeld = false;
-        noteOff(channel, v->key, frameOffset, false);
+        releaseKey(channel, v->key, frameOffset, false);
     }
 }
 

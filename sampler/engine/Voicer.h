@@ -87,6 +87,11 @@ public:
     virtual void channelPressure(int32_t channel, int32_t value);
     virtual Voice* allocateVoice(int32_t channel, int32_t key, bool atHead);
     virtual void freeVoice(Voice* voice);
+    // The voices of a channel and key that a note-off ends: the oldest one
+    // (all: every one) that is neither released nor due. The pedals end
+    // their voices here: a voice's key is already the one it sounds, and
+    // the key's held state was settled by its own note-off.
+    void releaseKey(int32_t channel, int32_t key, int32_t frameOffset, bool all);
     // Starts the voice's release now; a voice with nothing to release is
     // freed. True while it still sounds.
     bool releaseOrFree(Voice* voice);

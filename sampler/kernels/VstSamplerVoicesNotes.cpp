@@ -180,6 +180,7 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
         Voicer::noteOff(part, key, frameOffset, true);
         return;
     }
+    const uint8_t recorded = channels[part].velocities[key];
     if (!all) {
         if (noteOnCount[part][key] > 0)
             --noteOnCount[part][key];
@@ -190,6 +191,12 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
         Voicer::noteOff(part, key, frameOffset, true);
         if (noteOnCount[part][key] > 0)
             --noteOnCount[part][key];
+    }
+    // While other note-ons of the key still sound it stays held with its
+    // velocity, so that their note-offs pass the part's velocity range.
+    if (noteOnCount[part][key] > 0) {
+        channels[part].velocities[key] = recorded;
+        channels[part].held[key >> 5] |= 1u << (key & 31);
     }
 }
 

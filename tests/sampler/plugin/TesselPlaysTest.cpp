@@ -20,6 +20,7 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
@@ -121,6 +122,29 @@ protected:
         return left;
     }
 
+    VstSampler* sampler() const { return static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect())); }
+
+    // Voices that still wait for their note-off.
+    int32_t held() const
+    {
+        int32_t count = 0;
+        for (Voice* v = sampler()->getVoicer()->getActiveHead(); v; v = v->getNext())
+            count += v->getState() == Voice::kActive && !v->isReleased() && !v->isNoteOffPending();
+        return count;
+    }
+
+    // Renders until every voice has ended, well before the sample does;
+    // false when one still sounds.
+    bool allVoicesEnd()
+    {
+        for (int32_t b = 0; b < 20; ++b) {
+            if (sampler()->getVoicer()->getActiveCount() == 0)
+                return true;
+            host.render(kBlock);
+        }
+        return false;
+    }
+
     bool silentBlock()
     {
         host.render(kBlock);
@@ -190,6 +214,62 @@ TEST_F(TesselPlaysTest, TheRateSetAfterTheProgramKeepsThePitch)
         host.dispatch(vst::effMainsChanged, 0, 1);
         EXPECT_NEAR(measurePeriod(play(60, 8)), kPeriod * rate / 44100.0, 0.1);
     }
+}
+
+namespace {
+
+// The zone lets a key sound several voices at once.
+class TesselStackedKeysTest : public TesselPlaysTest
+{
+protected:
+    void shape(VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) override { zone.keyVoiceLimit = 8; }
+};
+
+} // namespace
+
+// A key struck three times ends one voice per note-off, the oldest first,
+// inside a part's velocity range too.
+TEST_F(TesselStackedKeysTest, EachNoteOffOfARepeatedKeyEndsOneVoice)
+{
+    for (const int32_t lowVelocity : {0, 10}) {
+        SCOPED_TRACE(lowVelocity);
+        sampler()->getVoices()->setChannelVelocityRange(0, lowVelocity, 127);
+        host.render(kBlock);
+        host.sendMidi({{0, 0x90, 60, 100}, {10, 0x90, 60, 90}, {20, 0x90, 60, 80}});
+        host.render(kBlock);
+        ASSERT_EQ(held(), 3);
+        for (int32_t off = 1; off <= 3; ++off) {
+            host.sendMidi({{0, 0x80, 60, 64}});
+            host.render(kBlock);
+            EXPECT_EQ(held(), 3 - off);
+            if (off == 1) {
+                Voicer* voicer = sampler()->getVoicer();
+                EXPECT_TRUE(voicer->getActiveTail()->isReleased()) << "the oldest ends first";
+                EXPECT_FALSE(voicer->getActiveHead()->isReleased());
+            }
+        }
+        EXPECT_TRUE(allVoicesEnd());
+    }
+}
+
+// Notes caught by the sostenuto pedal on a transposed part end when it is
+// let go: the pedal ends the voices of the key they sound.
+TEST_F(TesselPlaysTest, SostenutoEndsTheNotesOfATransposedPart)
+{
+    sampler()->getVoices()->setChannelTranspose(0, 12);
+    host.render(kBlock);
+    host.sendMidi({{0, 0x90, 60, 100}});
+    host.render(kBlock);
+    host.sendMidi({{0, 0xB0, 66, 127}, {10, 0x80, 60, 64}, {20, 0x90, 64, 100}, {30, 0x80, 64, 64}});
+    for (int32_t b = 0; b < 4; ++b)
+        host.render(kBlock);
+    EXPECT_EQ(held(), 1) << "the caught note outlives its note-off, the later one does not";
+    for (Voice* v = sampler()->getVoicer()->getActiveHead(); v; v = v->getNext())
+        EXPECT_TRUE(v->isReleased() || v->getKey() == 72) << v->getKey();
+    host.sendMidi({{0, 0xB0, 66, 0}});
+    host.render(kBlock);
+    EXPECT_EQ(held(), 0);
+    EXPECT_TRUE(allVoicesEnd());
 }
 
 namespace {
