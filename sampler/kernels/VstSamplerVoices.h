@@ -170,6 +170,8 @@ private:
     // the key's cell holds no zone.
     bool startZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, int32_t noteLength);
     VstSamplerVoice* findLegatoSource(int32_t part) const;
+    // A voice held across an allocation still sounds the key, and is not the one just started.
+    static bool isStillSounding(const Voice* voice, int32_t part, int32_t key, const Voice* started);
     void holdKey(int32_t part, int32_t key, int32_t velocity);
     VstSamplerVoice* sameKeyVoice(int32_t part, int32_t key) const;
 

@@ -85,6 +85,12 @@ bool VstSamplerVoices::acceptNoteOn(int32_t part, int32_t& key, int32_t velocity
     return accepted;
 }
 
+bool VstSamplerVoices::isStillSounding(const Voice* voice, int32_t part, int32_t key, const Voice* started)
+{
+    return voice != started && voice->getState() == Voice::kActive && voice->getChannel() == part &&
+           voice->getKey() == key && !voice->isReleased() && !voice->isNoteOffPending();
+}
+
 VstSamplerVoice* VstSamplerVoices::findLegatoSource(int32_t part) const
 {
     for (Voice* v = getActiveHead(); v; v = v->getNext()) {
@@ -133,6 +139,10 @@ bool VstSamplerVoices::startZones(int32_t part, int32_t key, int32_t velocity, i
             samplerVoice(started)->getModEnvelope().copyState(filterEnvelopeCarry);
             samplerVoice(started)->getAmpEnvelope().copyState(ampEnvelopeCarry);
         }
+        // The allocation may have stolen the same-key voice, freed it and
+        // handed it out again, for this very note or another one.
+        if (same && !isStillSounding(same, part, key, started))
+            same = nullptr;
         if (first) {
             first = false;
             ++noteOnCount[part][key];

@@ -274,6 +274,61 @@ TEST_F(TesselPlaysTest, SostenutoEndsTheNotesOfATransposedPart)
 
 namespace {
 
+// Two zones on every key: one plays a key that is not sounding, the other
+// plays a key struck again and ends the voice already sounding it.
+class TesselRepeatZoneTest : public TesselPlaysTest
+{
+protected:
+    void shape(VstSamplerEdit& maker, VstSamplerPatch& patch, VstSample& first) override
+    {
+        VstSample* repeat = maker.getSamplesPool()->newSample(&patch);
+        ASSERT_NE(repeat, nullptr);
+        repeat->copySettingsFrom(&first, false);
+        float low = 0.0f;
+        for (VstSample* zone : {&first, repeat}) {
+            zone->triggerCondition[0] = 5; // range entry 0
+            zone->triggerController[0] = 123;
+            zone->triggerLow[0] = low;
+            low = 0.5f;
+        }
+        ASSERT_TRUE(patch.addSample(repeat));
+    }
+};
+
+} // namespace
+
+// The repeat zone's new voice may be the very voice it ends, stolen and
+// handed out again by the allocation: the new note sounds on.
+TEST_F(TesselRepeatZoneTest, ARepeatedKeyKeepsItsNewVoice)
+{
+    struct Case
+    {
+        int32_t polyphony;
+        int32_t secondFrame; // in the first block: the first voice has not rendered yet
+    };
+    for (const Case c : {Case{0, 600}, Case{1, 600}, Case{1, 10}}) {
+        SCOPED_TRACE(c.polyphony);
+        SCOPED_TRACE(c.secondFrame);
+        sampler()->getVoicer()->setPolyphony(c.polyphony);
+        std::vector<VstTestHost::Midi> notes = {{0, 0x90, 60, 100}};
+        if (c.secondFrame < kBlock)
+            notes.push_back({c.secondFrame, 0x90, 60, 100});
+        host.sendMidi(notes);
+        host.render(kBlock);
+        if (c.secondFrame >= kBlock) {
+            host.sendMidi({{c.secondFrame - kBlock, 0x90, 60, 100}});
+            host.render(kBlock);
+        }
+        EXPECT_EQ(held(), 1);
+        host.render(kBlock);
+        EXPECT_EQ(held(), 1) << "the repeat sounds on";
+        host.sendMidi({{0, 0x80, 60, 64}, {0, 0x80, 60, 64}});
+        EXPECT_TRUE(allVoicesEnd());
+    }
+}
+
+namespace {
+
 // The host sets its rate before it hands over the program.
 class TesselHostRateTest : public TesselPlaysTest, public ::testing::WithParamInterface<float>
 {
