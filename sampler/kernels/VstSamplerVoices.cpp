@@ -119,6 +119,7 @@ void VstSamplerVoices::setPartProgram(int32_t part, VstPatchNode* program, bool 
     if (force || parts[part]->getPatch() != program) {
         parts[part]->rebuild(program);
         updateKeySwitchKeys(part);
+        makeBusBuffersFor(program);
     }
     recomputeFirstParts();
 }
@@ -134,6 +135,7 @@ void VstSamplerVoices::programChanged(VstPatchNode* program)
         if (parts[p]->getPatch() == program) {
             parts[p]->rebuild(program);
             updateKeySwitchKeys(p);
+            makeBusBuffersFor(program);
         }
     }
     recomputeFirstParts();
@@ -298,13 +300,35 @@ void VstSamplerVoices::reset()
     allNotesOff();
     if (scratch)
         std::memset(shared.buffers.lfo2 + blockSize, 0, sizeof(float) * 40 * size_t(blockSize));
-    if (busBlock)
-        std::memset(busBlock, 0, sizeof(float) * 128 * size_t(blockSize));
+    if (float* bus = busBlock.load(std::memory_order_acquire))
+        std::memset(bus, 0, sizeof(float) * 128 * size_t(blockSize));
 }
 
 IVsEditor* VstSamplerVoices::editor() const
 {
     return host ? host->getEditor() : nullptr;
+}
+
+void VstSamplerVoices::makeBusBuffersFor(VstPatchNode* program)
+{
+    VsEffectSlots* sends = program && host ? host->getSendSlots(program) : nullptr;
+    if (sends && sends->getEffectCount() > 0)
+        updateBusBuffers(true);
+}
+
+bool VstSamplerVoices::useBusBuffers()
+{
+    if (hasBusBuffers())
+        return true;
+    busBuffersWanted.store(true, std::memory_order_release);
+    return false;
+}
+
+void VstSamplerVoices::idle()
+{
+    collectRetiredZones();
+    if (busBuffersWanted.exchange(false, std::memory_order_acq_rel))
+        updateBusBuffers(true);
 }
 
 void VstSamplerVoices::retireZone(VstSample* zone)

@@ -101,7 +101,11 @@ public:
     void setMaxFadeTime(float seconds) { shared.maxFadeTime = seconds; }
     // From another thread while blocks render: the next block applies it.
     void postMaxFadeTime(float seconds) { pendingFadeTime.store(seconds, std::memory_order_release); }
+    // Never on the audio thread: it allocates.
     bool updateBusBuffers(bool needed);
+    bool hasBusBuffers() const { return busBlock.load(std::memory_order_acquire) != nullptr; }
+    // Audio thread: true when the bus buffers exist, else asks the next idle for them.
+    bool useBusBuffers();
 
     // ---- For the voices (audio thread) ----
     const KeyMapCell* getCurrentCell() const { return currentCell; }
@@ -132,6 +136,9 @@ public:
     // (collectRetiredZones), so that no zone is destroyed on the audio thread.
     void retireZone(VstSample* zone);
     void collectRetiredZones();
+    // Dispatcher thread, at the host's idle: gives back retired zones and
+    // makes the buffers the audio thread asked for.
+    void idle();
 
     // ---- Observation (tests, display) ----
     int32_t getNoteOnCount(int32_t part, int32_t key) const
@@ -191,6 +198,8 @@ private:
                            double tempo, double position);
     void runGlobalSends(float** outputs, int32_t frames, int32_t outputCount, double tempo, double position);
     void freeBuffers();
+    // A program whose send slots hold effects needs the bus buffers.
+    void makeBusBuffersFor(VstPatchNode* program);
     static int32_t outputOf(int32_t index, int32_t count);
 
     ISamplerVoiceHost* host;
@@ -224,7 +233,10 @@ private:
     std::atomic<float> pendingFadeTime{-1.0f};
     double voicesRateFactor = 1.0;
     float* scratch = nullptr;
-    float* busBlock = nullptr;
+    // Made on the dispatcher thread and published here; the audio thread
+    // only asks for it (busBuffersWanted) and plays dry until it exists.
+    std::atomic<float*> busBlock{nullptr};
+    std::atomic<bool> busBuffersWanted{false};
     float* reducedBlock = nullptr;
     float* sendBuffers[8] = {};
     float* partBuffers[32] = {};

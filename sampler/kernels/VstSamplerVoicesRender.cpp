@@ -18,11 +18,11 @@ void VstSamplerVoices::freeBuffers()
     SampleMemory& memory = SampleMemory::instance();
     if (scratch)
         memory.freeSampleBuffer(scratch);
-    if (busBlock)
-        memory.freeSampleBuffer(busBlock);
+    if (float* bus = busBlock.exchange(nullptr, std::memory_order_acq_rel))
+        memory.freeSampleBuffer(bus);
     if (reducedBlock)
         memory.freeSampleBuffer(reducedBlock);
-    scratch = busBlock = reducedBlock = nullptr;
+    scratch = reducedBlock = nullptr;
     shared.buffers = VoiceBlockBuffers{};
     std::fill(std::begin(sendBuffers), std::end(sendBuffers), nullptr);
     std::fill(std::begin(partBuffers), std::end(partBuffers), nullptr);
@@ -39,7 +39,7 @@ void VstSamplerVoices::setSampleRateAndBlockSize(double rate, int32_t size)
         pool->setSampleRate(shared.sampleRate);
     if (size < 1)
         size = 1024;
-    const bool hadBus = busBlock != nullptr;
+    const bool hadBus = hasBusBuffers();
     const bool hadReduced = reducedBlock != nullptr;
     freeBuffers();
     blockSize = size;
@@ -80,12 +80,15 @@ void VstSamplerVoices::setSampleRateAndBlockSize(double rate, int32_t size)
 
 bool VstSamplerVoices::updateBusBuffers(bool needed)
 {
-    if (needed && !busBlock) {
-        busBlock = SampleMemory::instance().allocSampleBuffer(uint64_t(128) * uint64_t(blockSize));
-        if (busBlock)
-            std::memset(busBlock, 0, sizeof(float) * 128 * size_t(blockSize));
+    if (needed && !hasBusBuffers()) {
+        // Cleared before the audio thread can see it.
+        float* bus = SampleMemory::instance().allocSampleBuffer(uint64_t(128) * uint64_t(blockSize));
+        if (bus) {
+            std::memset(bus, 0, sizeof(float) * 128 * size_t(blockSize));
+            busBlock.store(bus, std::memory_order_release);
+        }
     }
-    return busBlock != nullptr;
+    return hasBusBuffers();
 }
 
 float* VstSamplerVoices::getPartBuffer(int32_t part, int32_t side) const
@@ -97,9 +100,10 @@ float* VstSamplerVoices::getPartBuffer(int32_t part, int32_t side) const
 
 float* VstSamplerVoices::getBusBuffer(int32_t part, int32_t slot, int32_t side) const
 {
-    if (!busBlock || !validPart(part) || slot < 0 || slot > 3 || side < 0 || side > 1)
+    float* bus = busBlock.load(std::memory_order_acquire);
+    if (!bus || !validPart(part) || slot < 0 || slot > 3 || side < 0 || side > 1)
         return nullptr;
-    return busBlock + size_t(8 * part + 2 * slot + side) * size_t(blockSize);
+    return bus + size_t(8 * part + 2 * slot + side) * size_t(blockSize);
 }
 
 void VstSamplerVoices::setRateFactor(double factor)
@@ -173,8 +177,8 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
     const bool effects = host && (host->areEffectsActive() || host->areEffectsForced());
     if (effects)
         std::memset(sendBuffers[0], 0, sizeof(float) * 40 * size_t(blockSize));
-    if (host && host->areSendSlotsInUse() && busBlock)
-        std::memset(busBlock, 0, sizeof(float) * 128 * size_t(blockSize));
+    if (float* bus = busBlock.load(std::memory_order_acquire); bus && host && host->areSendSlotsInUse())
+        std::memset(bus, 0, sizeof(float) * 128 * size_t(blockSize));
     if (shared.rateFactor != voicesRateFactor) {
         // The block that sees a new factor only moves the effects to it.
         if (host)
@@ -308,7 +312,7 @@ void VstSamplerVoices::runProgramEffects(int32_t part, VstPatchNode* program, fl
         partPair[0] = partBuffers[2 * P];
         partPair[1] = partBuffers[2 * P + 1];
     }
-    if (sends && host->areSendSlotsInUse() && sends->getEffectCount() > 0 && updateBusBuffers(true)) {
+    if (sends && host->areSendSlotsInUse() && sends->getEffectCount() > 0 && useBusBuffers()) {
         for (int32_t j = 0; j < 4; ++j) {
             float* bus[2] = {getBusBuffer(P, j, 0), getBusBuffer(P, j, 1)};
             sends->processSlot(j, bus, partPair, frames, tempo, position);

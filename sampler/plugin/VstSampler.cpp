@@ -585,7 +585,7 @@ int32_t VstSampler::processIdle()
     std::lock_guard<std::recursive_mutex> guard(guiLock);
     applyPendingParameterChanges();
     if (samplerVoices)
-        samplerVoices->collectRetiredZones();
+        samplerVoices->idle();
     if (const double rate = requestedEffectRate.exchange(-1.0, std::memory_order_acq_rel); rate >= 0.0)
         setEffectsSampleRate(rate);
     uint32_t mask = voices ? voices->takeProgramChangedMask() : 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VoiceTestSupport.h"
+#include "sampler/effects/VsEffect.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/kernels/RoutineTable.h"
 #include "tests/support/Signal.h"
@@ -588,4 +589,46 @@ TEST(SamplerVoice, PedalReleaseSkipsReleaseZones)
         EXPECT_EQ(countOf(release, true), 1);
         EXPECT_EQ(countOf(body, false), 0);
     }
+}
+
+// A note into a send slot needs the bus buffers, which the audio thread
+// never makes: without them the note plays dry and asks the next idle for
+// them; the notes after it feed the slot.
+TEST(SamplerVoice, ANoteIntoASendSlotPlaysDryUntilTheIdleMakesTheBuses)
+{
+    Engine engine(4, 512, 2);
+    VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+    ASSERT_NE(zone, nullptr);
+    zone->output = -1; // send slot 0 of the program
+    engine.assign(0, &engine.program);
+    ASSERT_TRUE(engine.waitPreloaded());
+    // The slot is filled after the program was assigned, as an edit would.
+    VsEffectSlots inserts(4, 4), sends(4, 4);
+    sends.setEffect(0, new VsEffect);
+    ASSERT_EQ(sends.getEffectCount(), 1);
+    engine.host.inserts = &inserts;
+    engine.host.sends = &sends;
+    engine.host.partOutput[0] = -1;
+
+    auto loudness = [](const std::vector<float>& signal) {
+        double sum = 0.0;
+        for (float v : signal)
+            sum += std::fabs(v);
+        return sum;
+    };
+    engine.noteOn(0, 60);
+    engine.render(512);
+    EXPECT_FALSE(engine.voices->hasBusBuffers());
+    EXPECT_GT(loudness(engine.out[0]), 1.0) << "dry";
+    engine.voices->killAllVoices();
+
+    engine.voices->idle();
+    ASSERT_TRUE(engine.voices->hasBusBuffers());
+    engine.noteOn(0, 60);
+    engine.render(512);
+    EXPECT_EQ(loudness(engine.out[0]), 0.0) << "into the slot's input";
+    const float* bus = engine.voices->getBusBuffer(0, 0, 0);
+    EXPECT_GT(loudness(std::vector<float>(bus, bus + 512)), 1.0);
+    engine.host.inserts = engine.host.sends = nullptr;
+    engine.voices->killAllVoices();
 }

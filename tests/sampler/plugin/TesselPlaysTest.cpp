@@ -88,7 +88,7 @@ protected:
 
     // The sample is read into memory by the streaming thread: notes find it
     // there shortly after the program is loaded.
-    void waitUntilPlayable()
+    virtual void waitUntilPlayable()
     {
         for (int tries = 0; tries < 100; ++tries) {
             const std::vector<float> out = play(60, 2);
@@ -393,7 +393,41 @@ protected:
     }
 };
 
+// The zone plays into the program's first send slot, which holds a delay.
+class TesselSendSlotTest : public TesselPlaysTest
+{
+protected:
+    void shape(VstSamplerEdit&, VstSamplerPatch& patch, VstSample& zone) override
+    {
+        zone.output = -1; // send slot 0
+        VsEffect* delay = VsEffectRegistry::createEffectByName("Delay");
+        ASSERT_NE(delay, nullptr);
+        delay->setActive(true);
+        patch.getInsertEffects(true);
+        patch.getSendEffects(true)->setEffect(0, delay);
+    }
+    // The main outputs do not carry this zone on their own.
+    void waitUntilPlayable() override {}
+};
+
 } // namespace
+
+// The buses of the send slots are made when the program arrives: the audio
+// thread, which plays its first note, never allocates them.
+TEST_F(TesselSendSlotTest, TheBusesExistBeforeTheFirstBlock)
+{
+    VstTestHost fresh;
+    ASSERT_TRUE(fresh.load()) << fresh.error();
+    fresh.start(48000.0f, kBlock);
+    ASSERT_EQ(fresh.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+    auto* other = static_cast<VstSampler*>(AudioEffect::fromRecord(fresh.effect()));
+    EXPECT_TRUE(other->getVoices()->hasBusBuffers());
+    // So do they after a rate change, which remakes them.
+    fresh.dispatch(vst::effMainsChanged, 0, 0);
+    fresh.dispatch(vst::effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    fresh.dispatch(vst::effMainsChanged, 0, 1);
+    EXPECT_TRUE(other->getVoices()->hasBusBuffers());
+}
 
 TEST_F(TesselInsertEffectTest, TheProgramsInsertEffectIsHeard)
 {
