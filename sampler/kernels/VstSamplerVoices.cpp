@@ -215,6 +215,13 @@ void VstSamplerVoices::clearPartMap(int32_t part)
         parts[part]->clearCells();
 }
 
+void VstSamplerVoices::clearMapsOfProgram(VstPatchNode* program)
+{
+    for (int32_t p = 0; p < kParts; ++p)
+        if (parts[p]->getPatch() == program)
+            parts[p]->clearCells();
+}
+
 // ---- Used zones ----
 
 void VstSamplerVoices::recordUsedZone(int32_t part, VstSample* zone)

@@ -53,6 +53,8 @@ public:
     void pitchBend(int32_t part, int32_t lsb, int32_t msb) override;
     void modWheel(int32_t part, int32_t value) override;
     void controller(int32_t part, int32_t number, int32_t value, int32_t frameOffset) override;
+    void channelVolume(int32_t part, int32_t value) override;
+    void channelPan(int32_t part, int32_t value) override;
     void programChange(int32_t part, int32_t program) override;
     void freeVoice(Voice* voice) override;
 
@@ -67,6 +69,7 @@ public:
     // Key range 0..127, transpose 0, the part's own MIDI channel, a linear velocity curve.
     void resetPart(int32_t part);
     void clearPartMap(int32_t part);
+    void clearMapsOfProgram(VstPatchNode* program);
     void programChanged(VstPatchNode* program);
     // Every voice playing the zone takes the zone's new tuning, or its new
     // cutoff and resonance, at its next block. Never on the audio thread.
@@ -162,6 +165,7 @@ private:
         double level = 1.0;
         double envelope = 1.0;
         int32_t frames = 0;
+        double detune = 0.0;
     };
 
     void rebuildMidiChannelParts();
@@ -183,7 +187,8 @@ private:
     VstSamplerVoice* sameKeyVoice(int32_t part, int32_t key) const;
 
     // Release zones (VstSamplerVoicesReleaseZones.cpp).
-    bool playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset);
+    // `detune` is the one recorded at the key's note-on, for a key no voice sounds.
+    bool playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, double detune);
     // The release zone's level by its release mode; `held` null without a sounding voice.
     float releaseLevelScale(const VstSample& zone, VstSamplerVoice& started, int32_t velocity, const HeldVoice* held);
 

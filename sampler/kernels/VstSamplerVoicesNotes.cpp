@@ -175,6 +175,7 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
     if (key < 0 || key > 127)
         return;
     VstSamplerChannel& channelPart = *parts[part];
+    const double recordedDetune = channels[part].keyDetune[key];
     if (!keySwitchKeys[part][key].load(std::memory_order_relaxed)) {
         int32_t k = key;
         if (!channelPart.acceptKey(k) || !channelPart.acceptVelocity(channels[part].velocities[k]))
@@ -194,7 +195,7 @@ void VstSamplerVoices::noteOff(int32_t part, int32_t key, int32_t frameOffset, b
     if (!all) {
         if (noteOnCount[part][key] > 0)
             --noteOnCount[part][key];
-        const bool found = playReleaseZones(part, key, velocity, frameOffset);
+        const bool found = playReleaseZones(part, key, velocity, frameOffset, recordedDetune);
         if (!found)
             Voicer::noteOff(part, key, frameOffset, noteOnCount[part][key] == 0);
     } else {
@@ -293,6 +294,24 @@ void VstSamplerVoices::controller(int32_t part, int32_t number, int32_t value, i
     if (number >= 0 && number < 128)
         partControllers[part][number] = uint8_t(std::clamp(value, 0, 127));
     Voicer::controller(part, number, value, frameOffset);
+}
+
+// Only program changes count as a change of the parts' state: volume and
+// pan leave the flag as they found it.
+void VstSamplerVoices::channelVolume(int32_t part, int32_t value)
+{
+    const bool changed = channelChanged.load(std::memory_order_acquire);
+    Voicer::channelVolume(part, value);
+    if (!changed)
+        channelChanged.store(false, std::memory_order_release);
+}
+
+void VstSamplerVoices::channelPan(int32_t part, int32_t value)
+{
+    const bool changed = channelChanged.load(std::memory_order_acquire);
+    Voicer::channelPan(part, value);
+    if (!changed)
+        channelChanged.store(false, std::memory_order_release);
 }
 
 void VstSamplerVoices::programChange(int32_t part, int32_t program)

@@ -7,7 +7,8 @@
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 
-bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset)
+bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset,
+                                        double detune)
 {
     const VstKeyMap* map = parts[part]->getKeyMap();
     const KeyMapCell* cell = map ? map->getCell(key, velocity) : nullptr;
@@ -19,6 +20,7 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
     partState.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
     bool found = false;
     HeldVoice seen;
+    seen.detune = detune;
     for (; cell; cell = cell->next) {
         bool releaseSame = false;
         if (!cell->zone || !evaluatePlayIf(*cell->zone, partState, key, kPlayIfNoteOff, false, releaseSame))
@@ -29,13 +31,18 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
                 seen.level = voice->level;
                 seen.frames = voice->getFramesRendered();
                 seen.envelope = voice->getAmpEnvelope().getValue();
+                seen.detune = voice->detune;
                 Voicer::noteOff(part, key, frameOffset, true);
             }
         }
         recordUsedZone(part, cell->zone);
+        // The release sounds in the tuning of the note it ends.
+        const double noteOffDetune = eventDetune;
+        eventDetune = seen.detune;
         currentCell = cell;
         Voicer::noteOn(part, key, velocity, frameOffset, -1);
         currentCell = nullptr;
+        eventDetune = noteOffDetune;
         auto* started = samplerVoice(getLastStarted());
         if (started && started->getState() == Voice::kActive && started->getZone() == cell->zone) {
             // The release zone starts its envelope again, at a level that

@@ -6,6 +6,7 @@
 #include "VoiceTestSupport.h"
 #include "sampler/effects/VsEffect.h"
 #include "sampler/engine/ParameterMapping.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/kernels/RoutineTable.h"
 #include "tests/support/Signal.h"
 
@@ -631,4 +632,124 @@ TEST(SamplerVoice, ANoteIntoASendSlotPlaysDryUntilTheIdleMakesTheBuses)
     EXPECT_GT(loudness(std::vector<float>(bus, bus + 512)), 1.0);
     engine.host.inserts = engine.host.sends = nullptr;
     engine.voices->killAllVoices();
+}
+
+namespace {
+
+// A note-on or note-off with a detune in cents, as a host sends it.
+void sendNote(Engine& engine, uint8_t status, int32_t key, int32_t velocity, int8_t cents)
+{
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = 24;
+    event.midiData[0] = char(status);
+    event.midiData[1] = char(key);
+    event.midiData[2] = char(velocity);
+    event.detune = char(cents);
+    vst::VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
+    engine.voices->processEvents(&list);
+}
+
+} // namespace
+
+// A release zone's level follows the voice it ends, by its release mode; it
+// sounds in that voice's tuning. Without a sounding voice the modes that
+// follow it give silence.
+TEST(SamplerVoice, ReleaseZoneLevelsFollowTheHeldVoice)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t heldBlocks; // 0: no voice sounds the key; the attack takes some blocks
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {4, 14}, {5, 1}, {5, 14}, {1, 0}, {2, 0}, {4, 0}, {5, 0}, {0, 0}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.heldBlocks);
+        Engine engine;
+        VstSample* body = engine.addZone(WaveSpec{44100 * 2, 1});
+        ASSERT_NE(body, nullptr);
+        VstSample* release = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(release, nullptr);
+        release->triggerCondition[0] = 2; // plays at note-off
+        release->releaseMode = c.mode;
+        release->releaseAmount = 0.5;
+        release->keyOffDecay = 0.015625; // 6890 frames at 44.1 kHz
+        if (c.heldBlocks == 0)
+            body->mute = 1; // the note-on sounds nothing
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        sendNote(engine, 0x90, 60, 100, 30);
+        for (int32_t b = 0; b < c.heldBlocks; ++b)
+            engine.render(512);
+        VstSamplerVoice* held = c.heldBlocks ? engine.newest() : nullptr;
+        const double heldLevel = held ? held->level : 0.0;
+        const double heldEnvelope = held ? held->getAmpEnvelope().getValue() : 0.0;
+        sendNote(engine, 0x80, 60, 64, 0);
+        VstSamplerVoice* played = nullptr;
+        for (VstSamplerVoice* voice : engine.active())
+            if (voice->getZone() == release)
+                played = voice;
+        ASSERT_NE(played, nullptr);
+        EXPECT_NEAR(played->detune, 0.3, 1e-6);
+        if (held)
+            EXPECT_TRUE(held->isReleased());
+        float expected = 0.0f;
+        const int32_t frames = 512 * c.heldBlocks;
+        switch (c.mode) {
+        case 0: expected = 1.0f; break;
+        case 1: {
+            MPEProcessor envelope;
+            envelope.setEnvelope(*release->ampEnvelope);
+            expected = held ? float(envelope.restart(frames) * 0.5) : 0.0f;
+            break;
+        }
+        case 2: expected = float(heldEnvelope * 0.5); break;
+        case 4: expected = float(heldLevel * 3.0 * 0.5); break;
+        case 5: {
+            const double x = 1.0 - frames / 6890.0;
+            expected = held && frames < 6890 ? float(x * x * 0.5) : 0.0f;
+            break;
+        }
+        }
+        EXPECT_FLOAT_EQ(played->renderState().levelScale, expected);
+        if (c.mode == 4 && held)
+            EXPECT_GT(expected, 0.0f);
+    }
+}
+
+// Volume and pan change no part's state; a program change does.
+TEST(SamplerVoice, OnlyProgramChangesRaiseTheChannelChange)
+{
+    Engine engine;
+    engine.voices->takeChannelChanged();
+    engine.voices->controlChange(0, 7, 100, 0);
+    engine.voices->controlChange(0, 10, 30, 0);
+    EXPECT_FALSE(engine.voices->takeChannelChanged());
+    EXPECT_DOUBLE_EQ(engine.voices->getChannelPan(0), engine.voices->getValueTableEntry(30));
+    engine.voices->programChange(0, 5);
+    engine.voices->controlChange(0, 7, 90, 0);
+    EXPECT_TRUE(engine.voices->takeChannelChanged());
+}
+
+// Clearing the maps of a program silences every part that plays it, and only those.
+TEST(SamplerVoice, ClearingTheMapsOfAProgram)
+{
+    Engine engine;
+    ASSERT_NE(engine.addZone(WaveSpec{44100, 1}), nullptr);
+    engine.assign(0, &engine.program);
+    engine.assign(1, &engine.program);
+    TestNode other{&engine.root};
+    engine.assign(2, &other);
+    engine.voices->clearMapsOfProgram(&engine.program);
+    auto zoneOn = [&](int32_t part) {
+        const KeyMapCell* cell = engine.voices->getPart(part)->getCell(60, 100);
+        return cell ? cell->zone : nullptr;
+    };
+    for (int32_t part = 0; part < 3; ++part)
+        EXPECT_EQ(zoneOn(part), nullptr) << part;
+    engine.voices->programChanged(&engine.program);
+    EXPECT_NE(zoneOn(0), nullptr);
+    EXPECT_NE(zoneOn(1), nullptr);
 }
