@@ -166,7 +166,7 @@ bool VstSamplerVoice::routeOutputs(int32_t outputCount)
         const int32_t b = voices->getFirstPartOfProgram(channel);
         const bool raw = (rs.flags & VoiceFlags::rawPlay) != 0;
         if (e < 8 && e / 2 < sends->getSlotCount() && sends->getEffect(e / 2) &&
-            (!raw || rs.sustainLoopMode == 3) && voices->useBusBuffers()) {
+            (!raw || sustainLoopOf(*zone).mode == 3) && voices->useBusBuffers()) {
             busInput[0] = voices->getBusBuffer(b, e / 2, 0);
             busInput[1] = voices->getBusBuffer(b, e / 2, 1);
         } else if (inserts->hasActiveEffect() || inserts->hasSendLevel()) {

@@ -753,3 +753,276 @@ TEST(SamplerVoice, ClearingTheMapsOfAProgram)
     EXPECT_NE(zoneOn(0), nullptr);
     EXPECT_NE(zoneOn(1), nullptr);
 }
+
+namespace {
+
+// One routing row of a zone; the zone then recounts its routings and usage.
+void route(VstSample& zone, int32_t row, uint8_t source, uint8_t amount, uint8_t target)
+{
+    zone.routeSource[row] = source;
+    zone.routeAmount[row] = amount;
+    zone.routeTarget[row] = target;
+    zone.updateActiveRoutings();
+    zone.updateModulationState();
+}
+
+constexpr uint8_t kDcaEnvelope = 13; // 1.0 at note start
+constexpr uint8_t kAftertouch = 6;   // 0.0 at note start: as a depth it turns the source negative
+
+} // namespace
+
+// The render routine a note starts with follows the zone's kind: one
+// volume routing on a plain zone, up to two routings on a filtered zone
+// without LFO 2, noise, shaper and glide, and the kernel for the rest.
+TEST(SamplerVoice, NoteStartChoosesTheRoutineOfTheZoneKind)
+{
+    struct Case
+    {
+        const char* name;
+        bool filter;
+        float slope;
+        int32_t vendor;
+        uint8_t target0, target1; // 0: no routing
+        RenderRoutine expected;
+    };
+    const Case cases[] = {
+        {"volume", false, 0.0f, 0, 3, 0, &renderSingleVolume},
+        {"volume 2", false, 0.0f, 0, 18, 0, &renderSingleVolume},
+        {"volume 2, filtered", true, 0.0f, 0, 18, 0, &renderFastSvf},
+        {"ladder", true, 1.0f, 0, 18, 3, &renderFastLadder},
+        {"filter object", true, 0.0f, 1, 18, 0, &renderFastFilterObject},
+        {"volume and pan", false, 0.0f, 0, 3, 4, findRenderRoutine(0, 0, 2)},
+        {"pitch", false, 0.0f, 0, 5, 0, findRenderRoutine(0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->flags = c.filter ? zone->flags & ~VstSample::kFilterBypass : zone->flags | VstSample::kFilterBypass;
+        zone->filterSlope = c.slope;
+        zone->filterVendor = c.vendor;
+        zone->dcfAmount = 0.5f; // no envelope on the cutoff
+        for (int32_t row = 0; row < 12; ++row)
+            route(*zone, row, 0, 0, 0);
+        route(*zone, 0, kDcaEnvelope, kDcaEnvelope, c.target0);
+        if (c.target1)
+            route(*zone, 1, kDcaEnvelope, kDcaEnvelope, c.target1);
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        ASSERT_EQ(engine.activeCount(), 1);
+        EXPECT_EQ(engine.newest()->getRoutine(), c.expected);
+        engine.render(512);
+        EXPECT_EQ(engine.activeCount(), 1) << "the chosen routine plays";
+    }
+}
+
+// A glide starts at the part's previous key and runs up or down to the
+// new one; without the zone's glide or with the portamento switch off the
+// note starts at its own key.
+TEST(SamplerVoice, GlideStartsAtThePreviousKey)
+{
+    struct Case
+    {
+        float glide;
+        bool portamento;
+        int32_t from, to;
+        int32_t noteKey;
+        float target, direction;
+    };
+    const Case cases[] = {
+        {0.1f, true, 60, 72, 60, 1.0f, 1.0f},
+        {0.1f, true, 72, 66, 72, 0.5f, -1.0f},
+        {0.1f, false, 60, 72, 72, 0.0f, 0.0f},
+        {0.0f, true, 60, 72, 72, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.glide << " " << c.portamento << " " << c.from << " " << c.to);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->glide = c.glide;
+        zone->updateModulationState();
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.voices->controlChange(0, 65, c.portamento ? 127 : 0, 0);
+        engine.noteOn(0, c.from);
+        engine.noteOn(0, c.to);
+        const VoiceRenderState& rs = engine.newest()->renderState();
+        EXPECT_EQ(rs.noteKey, c.noteKey);
+        EXPECT_FLOAT_EQ(rs.glideTarget, c.target);
+        EXPECT_FLOAT_EQ(rs.glideDirection, c.direction);
+        const float increment = c.target > 0.0f ? float(c.target / (double(c.glide) * 44100.0 * 3.0)) : 0.0f;
+        EXPECT_FLOAT_EQ(rs.glideIncrement, increment);
+    }
+}
+
+// Sample-start modulation moves the start on by the zone's start range,
+// never backwards, and never past two frames before the end.
+TEST(SamplerVoice, SampleStartModulation)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t depth0, depth1; // depth slots of one or two routings on "Sample Start"; 0: none
+        int32_t range;
+        int32_t expectedStart;
+    };
+    constexpr int32_t kEnd = 44100 - 1;
+    const Case cases[] = {
+        {"+1: the whole range", kDcaEnvelope, 0, 1000, 1000},
+        {"-1: (m + 1) x range adds nothing", kAftertouch, 0, 1000, 0},
+        {"0: nothing", kDcaEnvelope, kAftertouch, 1000, 0},
+        {"past the end", kDcaEnvelope, 0, 100000, kEnd - 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        for (int32_t row = 0; row < 12; ++row)
+            route(*zone, row, 0, 0, 0);
+        route(*zone, 0, kDcaEnvelope, c.depth0, 21);
+        if (c.depth1)
+            route(*zone, 1, kDcaEnvelope, c.depth1, 21);
+        zone->startRange = c.range;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        const VoiceRenderState& rs = engine.newest()->renderState();
+        EXPECT_EQ(rs.streamFrame - rs.keptFrames, c.expectedStart);
+    }
+}
+
+// The pitch stays within ten octaves of the root either way.
+TEST(SamplerVoice, PitchIsClampedToTenOctaves)
+{
+    struct Case
+    {
+        int32_t octave, root, key;
+        float pitch;
+    };
+    for (const Case c : {Case{10, 0, 127, 10.0f}, Case{0, 127, 0, -10.0f}, Case{5, 60, 72, 1.0f}}) {
+        SCOPED_TRACE(c.octave);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1}, 0, 127, c.root);
+        ASSERT_NE(zone, nullptr);
+        zone->octave = c.octave;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, c.key);
+        EXPECT_FLOAT_EQ(engine.newest()->renderState().pitch, c.pitch);
+    }
+}
+
+// A one-shot sustain loop (mode 3) ignores the note-off; a reverse loop
+// (mode 4) does too unless the amplitude envelope is on, which then
+// releases.
+TEST(SamplerVoice, NoteOffWithOneShotAndReverseSustainLoops)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool envelope;
+        bool releases;
+    };
+    for (const Case c : {Case{3, true, false}, Case{3, false, false}, Case{4, false, false}, Case{4, true, true},
+                         Case{0, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.envelope);
+        Engine engine;
+        VstSample* zone = engine.addZone(WaveSpec{44100 * 2, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->loops[0].mode = c.mode;
+        zone->loops[0].start = 1000;
+        zone->loops[0].end = 20000;
+        zone->flags = c.envelope ? zone->flags & ~VstSample::kAmpEnvelopeBypass : zone->flags | VstSample::kAmpEnvelopeBypass;
+        zone->updateModulationState();
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        engine.noteOn(0, 60);
+        engine.render(512);
+        VstSamplerVoice* voice = engine.newest();
+        const uint32_t before = voice->getFlags();
+        engine.noteOff(0, 60);
+        EXPECT_TRUE(voice->isReleased()) << "the voice goes on sounding either way";
+        EXPECT_EQ((voice->getFlags() & VoiceFlags::releasePending) != 0, c.releases);
+        if (!c.releases)
+            EXPECT_EQ(voice->getFlags(), before);
+        for (int32_t b = 0; b < 20; ++b)
+            engine.render(512);
+        if (c.mode == 3)
+            EXPECT_EQ(engine.activeCount(), 1) << "a one-shot plays on";
+    }
+}
+
+// Solo: the first solo mutes the others, a second one on the same part
+// unmutes all; an exclusive solo on a muted part leaves it alone unmuted.
+TEST(SamplerVoice, SoloMutesTheOtherParts)
+{
+    Engine engine;
+    auto mutedParts = [&] {
+        std::vector<int32_t> muted;
+        for (int32_t p = 0; p < 16; ++p)
+            if (engine.voices->getPart(p)->isMuted())
+                muted.push_back(p);
+        return muted;
+    };
+    auto allBut = [](std::initializer_list<int32_t> kept) {
+        std::vector<int32_t> parts;
+        for (int32_t p = 0; p < 16; ++p)
+            if (std::find(kept.begin(), kept.end(), p) == kept.end())
+                parts.push_back(p);
+        return parts;
+    };
+    engine.voices->setChannelSolo(3, false);
+    EXPECT_EQ(mutedParts(), allBut({3}));
+    EXPECT_TRUE(engine.voices->isSoloed(3));
+    EXPECT_FALSE(engine.voices->isSoloed(4));
+    engine.voices->setChannelSolo(3, false);
+    EXPECT_TRUE(mutedParts().empty());
+    engine.voices->setChannelSolo(3, false);
+    engine.voices->setChannelSolo(5, false); // joins the soloed parts
+    EXPECT_EQ(mutedParts(), allBut({3, 5}));
+    engine.voices->setChannelSolo(5, false); // leaves them again
+    EXPECT_EQ(mutedParts(), allBut({3}));
+    engine.voices->setChannelSolo(5, true);
+    EXPECT_EQ(mutedParts(), allBut({5}));
+    EXPECT_FALSE(engine.voices->isSoloed(-1));
+}
+
+// A raw-play zone reaches a send slot only with a one-shot sustain loop:
+// its own loop decides, whatever the voice played before.
+TEST(SamplerVoice, RawPlayReachesASendSlotByItsOwnLoop)
+{
+    for (const int32_t mode : {3, 0}) {
+        SCOPED_TRACE(mode);
+        Engine engine(4, 512, 2);
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->output = -1; // send slot 0
+        zone->flags |= VstSample::kRawPlay;
+        zone->loops[0].mode = mode;
+        zone->loops[0].end = 20000;
+        VsEffectSlots inserts(4, 4), sends(4, 4);
+        sends.setEffect(0, new VsEffect);
+        engine.host.inserts = &inserts;
+        engine.host.sends = &sends;
+        engine.host.partOutput[0] = -1;
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        ASSERT_TRUE(engine.voices->hasBusBuffers());
+        engine.noteOn(0, 60);
+        engine.render(512);
+        double dry = 0.0, bus = 0.0;
+        const float* input = engine.voices->getBusBuffer(0, 0, 0);
+        for (int32_t i = 0; i < 512; ++i) {
+            dry += std::fabs(engine.out[0][size_t(i)]);
+            bus += std::fabs(input[i]);
+        }
+        EXPECT_EQ(dry > 1.0, mode != 3);
+        EXPECT_EQ(bus > 1.0, mode == 3);
+        engine.voices->killAllVoices();
+        engine.host.inserts = engine.host.sends = nullptr;
+    }
+}
