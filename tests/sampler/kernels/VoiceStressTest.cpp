@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "VoiceTestSupport.h"
+#include "sampler/effects/VsEffect.h"
+#include "sampler/effects/VsEffectSlots.h"
 
 using voicetest::Engine;
 using voicetest::WaveSpec;
@@ -54,4 +56,46 @@ TEST(SamplerVoiceStress, NotesAndProgramChangesWhileRendering)
     stop.store(true);
     audio.join();
     EXPECT_GT(blocks.load(), 0);
+}
+
+// Notes into a send slot while the dispatcher's idle makes the slot's
+// buses: the audio thread asks for them and plays dry until it sees them
+// published, cleared, and then feeds them.
+TEST(SamplerVoiceStress, SendBusesMadeAtIdleWhileRendering)
+{
+    for (int32_t round = 0; round < 4; ++round) {
+        Engine engine(8, 256);
+        VstSample* zone = engine.addZone(WaveSpec{44100, 1});
+        ASSERT_NE(zone, nullptr);
+        zone->output = -1; // send slot 0
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        VsEffectSlots inserts(4, 4), sends(4, 4);
+        sends.setEffect(0, new VsEffect);
+        engine.host.inserts = &inserts;
+        engine.host.sends = &sends;
+        engine.host.partOutput[0] = -1;
+
+        std::atomic<bool> stop{false};
+        std::atomic<int32_t> blocks{0};
+        std::thread audio([&] {
+            for (int32_t i = 0; !stop.load(); ++i) {
+                engine.noteOn(0, 50 + i % 20, 100);
+                engine.render(256);
+                blocks.fetch_add(1);
+            }
+        });
+        voicetest::waitUntil([&] {
+            engine.voices->idle();
+            return engine.voices->hasBusBuffers();
+        });
+        // Blocks after the publication feed the buses.
+        const int32_t seen = blocks.load();
+        voicetest::waitUntil([&] { return blocks.load() > seen + 20; });
+        stop.store(true);
+        audio.join();
+        EXPECT_TRUE(engine.voices->hasBusBuffers());
+        engine.voices->killAllVoices();
+        engine.host.inserts = engine.host.sends = nullptr;
+    }
 }
