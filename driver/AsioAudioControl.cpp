@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <array>
 #include <cstring>
 
 #include "driver/RegistryStore.h"
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr int kOpOpen = 0, kOpPrepare = 2, kOpArm = 3, kOpStart = 4;
+
+std::array<int, 2> directionOrder(bool outputsFirst)
+{
+    return outputsFirst ? std::array<int, 2>{kOutputs, kInputs} : std::array<int, 2>{kInputs, kOutputs};
+}
 
 bool inUse(const AsioAudioControl& e, int direction)
 {
@@ -99,8 +105,7 @@ std::int32_t AsioAudioControl::openPorts(void* window, std::int32_t sampleRate)
     clearErrors(kOpOpen);
     const bool outputsFirst = settings.load() & kSettingOutputsFirst;
     bool anyOpen = false;
-    for (int direction : outputsFirst ? std::initializer_list<int>{kOutputs, kInputs}
-                                      : std::initializer_list<int>{kInputs, kOutputs}) {
+    for (int direction : directionOrder(outputsFirst)) {
         std::uint16_t number = 0;
         auto& list = ports(direction);
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -176,8 +181,7 @@ std::int32_t AsioAudioControl::startAll()
         reportPortErrors = 0;
     }
     const bool outputsFirst = settings.load() & kSettingOutputsFirst;
-    const auto order = outputsFirst ? std::initializer_list<int>{kOutputs, kInputs}
-                                    : std::initializer_list<int>{kInputs, kOutputs};
+    const std::array<int, 2> order = directionOrder(outputsFirst);
     if (!(state() & engine::kPrepared)) {
         clearErrors(kOpPrepare);
         for (int direction : order) {
@@ -239,6 +243,7 @@ std::int32_t AsioAudioControl::startAll()
         lastError.store(std::int32_t(0xfe26020bu));
         return std::int32_t(0xfe26020bu);
     }
+    resyncPending.store(0);
     setState(engine::kRunning);
     if (startTransferThread() != 0) {
         clearState(engine::kRunning);
@@ -323,7 +328,9 @@ bool AsioAudioControl::onTransferThread() const
 
 void AsioAudioControl::transferBlock()
 {
-    if (!(state() & engine::kRunning))
+    // Lost blocks wait for the restart: audio moved meanwhile would be cut
+    // off by it, and a late host would be heard as two gaps.
+    if (!(state() & engine::kRunning) || resyncPending.load(std::memory_order_acquire))
         return;
     const std::int32_t index = bufferIndex.load(std::memory_order_relaxed);
     int count = 0;
@@ -373,6 +380,7 @@ void AsioAudioControl::transferBlock()
             for (auto& port : *list)
                 if (port->transferring())
                     port->advance(skip);
+        resyncPending.store(1, std::memory_order_release);
         resyncSignal.store(1, std::memory_order_release);
         resyncSignal.notify_one();
     }
@@ -396,7 +404,10 @@ void AsioAudioControl::transferLoop(AsioAudioControl* self)
         // next wait is never shorter than half a period.
         const std::uint64_t wait = elapsed + interval / 2 < interval ? interval - elapsed : interval / 2;
         deadline = end + wait;
-        if (self->transferStop.load(std::memory_order_acquire))
+        // After lost blocks the resync thread restarts the engine with a
+        // new transfer thread; this one has nothing left to do.
+        if (self->transferStop.load(std::memory_order_acquire) ||
+            self->resyncPending.load(std::memory_order_acquire))
             break;
     }
 }

@@ -143,4 +143,5 @@ private:
     std::atomic<std::int32_t> resyncStop{1};
     std::atomic<std::int32_t> resyncSignal{0};
     std::atomic<std::int32_t> pendingStop{0};
+    std::atomic<std::int32_t> resyncPending{0};
 };

@@ -12,8 +12,7 @@
 inline constexpr platform::Guid kDriverClassId{0xA7E4B1C2, 0x5D3F, 0x4E8A,
                                                {0x9B, 0x61, 0x2C, 0x0F, 0x7D, 0x9E, 0x3A, 0x15}};
 
-// The unknown of an object that is not passed on to an outer object. Its
-// slots are those of IUnknown, so it serves as the object's own IUnknown.
+// The unknown of an object that is not passed on to an outer object.
 class INonDelegatingUnknown
 {
 public:
@@ -43,12 +42,22 @@ public:
     std::uint32_t NonDelegatingAddRef() override;
     std::uint32_t NonDelegatingRelease() override;
     platform::IUnknown* GetOwner() const { return owner; }
-    platform::IUnknown* nonDelegatingUnknown()
-    {
-        return reinterpret_cast<platform::IUnknown*>(static_cast<INonDelegatingUnknown*>(this));
-    }
+    // The non-delegating unknown as an IUnknown that callers can hold.
+    platform::IUnknown* nonDelegatingUnknown() { return &inner; }
 
 private:
+    struct Inner final : platform::IUnknown
+    {
+        explicit Inner(CUnknown* self) : self(self) {}
+        platform::HResult queryInterface(const platform::Guid& iid, void** object) override
+        {
+            return self->NonDelegatingQueryInterface(iid, object);
+        }
+        std::uint32_t addRef() override { return self->NonDelegatingAddRef(); }
+        std::uint32_t release() override { return self->NonDelegatingRelease(); }
+        CUnknown* self;
+    };
+    Inner inner{this};
     platform::IUnknown* owner;
     std::atomic<std::int32_t> refCount{0};
 };

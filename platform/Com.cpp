@@ -100,7 +100,8 @@ HResult registerServerModule(const std::string& path, bool unregister, std::stri
     HResult result = entry ? entry() : kCoEErrorInDll;
     if (!entry && errorText)
         *errorText = unregister ? "no DllUnregisterServer" : "no DllRegisterServer";
-    unloadModule(module);
+    // The module stays loaded: what it made process-wide (its registry
+    // connection) must outlive the call.
     return result;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/audio/AlsaDevice.h"
 #include "platform/audio/VirtualDevice.h"
@@ -68,10 +67,16 @@ std::uint16_t le16(const std::uint8_t* p)
 
 bool readWav16(const std::string& path, Format& format, std::vector<std::int16_t>& samples)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff length = in.tellg();
+    if (length < 0)
+        return false;
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(length));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(file.data()), length))
+        return false;
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
         return false;
     bool haveFormat = false;

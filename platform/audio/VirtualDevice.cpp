@@ -201,6 +201,7 @@ public:
     VirtualInputRing(const Format& format, std::uint32_t bytes, std::shared_ptr<const VirtualDevice::Source> source)
         : RingBuffer(format, bytes), source(std::move(source))
     {
+        this->source->prepare(format.rate);
         frameBytes = std::uint32_t(format.channels * ((format.bits + 7) / 8));
         ringFrames = frameBytes ? bytes / frameBytes : 0;
     }
@@ -270,15 +271,25 @@ bool isUsableFormat(const Format& format)
 
 } // namespace
 
+void VirtualDevice::Source::prepare(std::uint32_t rate) const
+{
+    if (samples.empty())
+        sample(0, 0, rate);
+}
+
 std::int16_t VirtualDevice::Source::sample(std::uint64_t frame, std::uint16_t channel, std::uint32_t rate) const
 {
     if (!samples.empty()) {
         const std::uint64_t frames = samples.size() / fileFormat.channels;
         return samples[std::size_t((frame % frames) * fileFormat.channels + channel % fileFormat.channels)];
     }
-    // Phase from the frame number modulo whole periods keeps the tone exact for hours.
-    const double t = double(frame % (std::uint64_t(rate) * 10)) / rate;
-    return std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 440.0 * t)));
+    // One second holds whole periods: the tone repeats it exactly for hours.
+    if (tone.size() != rate) {
+        tone.resize(rate);
+        for (std::uint32_t i = 0; i < rate; ++i)
+            tone[i] = std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / rate)));
+    }
+    return tone[std::size_t(frame % rate)];
 }
 
 VirtualDevice::VirtualDevice(Direction direction) : Device(direction, describe(direction))

@@ -39,7 +39,10 @@ public:
     {
         Format fileFormat;
         std::vector<std::int16_t> samples;
+        // Makes the tone table for a rate (off the audio thread, before a ring runs).
+        void prepare(std::uint32_t rate) const;
         std::int16_t sample(std::uint64_t frame, std::uint16_t channel, std::uint32_t rate) const;
+        mutable std::vector<std::int16_t> tone;
     };
 
     explicit VirtualDevice(Direction direction);
