@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Text.h"
+
 void formatErrorCode(char* out, std::size_t size, std::uint32_t code)
 {
     if (!out || size == 0)
@@ -21,8 +23,10 @@ void copyBounded(const char* source, char* destination, std::size_t size)
         return;
     const std::size_t length = strnlen(source, size);
     if (length >= size) {
-        std::memcpy(destination, source, size - 1);
-        destination[size - 1] = 0;
+        // Cut at a character boundary: the text is UTF-8.
+        const std::size_t cut = platform::truncatedUtf8Length(std::string_view(source, size), size - 1);
+        std::memcpy(destination, source, cut);
+        destination[cut] = 0;
     } else {
         std::memcpy(destination, source, length + 1);
     }

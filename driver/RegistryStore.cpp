@@ -345,13 +345,28 @@ int RegistryStore::readPortRecord(int direction, PortRecord& out, const char* po
     out.deviceIndex = -1;
     if (!portId || !*portId)
         return 0;
+    RegistryKey key;
     const std::string sub = std::string(directionKey(direction)) + "\\" + portId;
-    if (!exists(sub))
+    if (Registry::openKey(root, join(sub.c_str()), platform::kKeyRead, key) != platform::kRegSuccess)
         return -1;
-    readValue(sub.c_str(), "GUID", platform::kRegBinary, &out.guid, sizeof out.guid);
-    readValue(sub.c_str(), "Device Name", platform::kRegSz, out.deviceName, sizeof out.deviceName - 1);
+    std::uint32_t type = 0;
+    std::uint32_t size = sizeof out.guid;
+    if (Registry::queryValue(key, "GUID", &type, &out.guid, &size) != platform::kRegSuccess ||
+        type != platform::kRegBinary)
+        out.guid = platform::Guid{};
+    size = sizeof out.deviceName - 1;
+    if (Registry::queryValue(key, "Device Name", &type, out.deviceName, &size) != platform::kRegSuccess ||
+        type != platform::kRegSz)
+        std::memset(out.deviceName, 0, sizeof out.deviceName);
     out.deviceIndex = 0;
     return 1;
+}
+
+bool RegistryStore::ownKeyFound(int direction, const PortRecord& record)
+{
+    // The record's key is the one its id names, holding this very device.
+    PortRecord stored;
+    return record.portId[0] && readPortRecord(direction, stored, record.portId) == 1 && sameDevice(stored, record);
 }
 
 void RegistryStore::writePortRecord(int direction, const PortRecord& record)
@@ -408,8 +423,7 @@ int RegistryStore::assignPortId(int direction, PortRecord& record)
 
 void RegistryStore::readPortStatus(int direction, PortRecord& record)
 {
-    std::uint16_t index = 0;
-    if (record.deviceIndex < 0 || !record.portId[0] || findPortIndex(direction, record, index) != 1) {
+    if (record.deviceIndex < 0 || !ownKeyFound(direction, record)) {
         record.channels = record.maxChannels;
         record.bufferSize = 2048;
         return;
@@ -486,8 +500,7 @@ void RegistryStore::loadPortList(int direction, PortRecordList& list)
 int RegistryStore::savePortStatus(const PortRecord& record)
 {
     const int direction = record.kind == kPortKindCapture ? kDirectionInput : kDirectionOutput;
-    std::uint16_t index = 0;
-    if (record.deviceIndex < 0 || findPortIndex(direction, record, index) != 1)
+    if (record.deviceIndex < 0 || !ownKeyFound(direction, record))
         return 0;
     writePortStatus(direction, record);
     return 1;
@@ -537,10 +550,9 @@ void RegistryStore::savePortOrder(PortRecordList& list, bool makeOneActive)
     std::size_t used = 0;
     int active = 0;
     for (const PortRecord& record : list.records) {
-        std::uint16_t index = 0;
-        if (used >= order.size() || findPortIndex(direction, record, index) != 1)
+        if (used >= order.size() || !ownKeyFound(direction, record))
             continue;
-        order[used++] = std::uint8_t(index | (isDirectSound(record) ? 0x80 : 0));
+        order[used++] = std::uint8_t(record.idIndex | (isDirectSound(record) ? 0x80 : 0));
         if (record.active)
             ++active;
     }

@@ -81,6 +81,7 @@ public:
 private:
     std::string join(const char* subKey) const;
     std::int32_t openForWrite(const char* subKey, platform::RegistryKey& key);
+    bool ownKeyFound(int direction, const PortRecord& record);
     static const char* directionKey(int direction);
 
     platform::RegistryRoot root;
