@@ -313,6 +313,7 @@ ASIOError AsioSoundCard::setSampleRate(ASIOSampleRate rate)
     if (!initialised())
         return ASE_NotPresent;
     std::lock_guard<std::recursive_mutex> guard(control);
+    finishPendingStop(); // a stop the host asked from its callback
     const bool wasRunning = running();
     if (wasRunning)
         stop();

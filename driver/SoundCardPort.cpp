@@ -191,17 +191,19 @@ std::int32_t SoundCardPort::getPosition(std::int32_t* position, double* timeMs)
             break;
     }
     if (reportedCleared.exchange(false, std::memory_order_acq_rel))
-        reportedPosition = 0;
-    if (reportedPosition != 0) {
-        const double expected = double(pos - reportedPosition) * msPerSample;
-        const double diff = time - (reportedTime + expected);
+        reportedPosition.store(0, std::memory_order_relaxed);
+    const std::int32_t lastPosition = reportedPosition.load(std::memory_order_relaxed);
+    if (lastPosition != 0) {
+        const double lastTime = reportedTime.load(std::memory_order_relaxed);
+        const double expected = double(pos - lastPosition) * msPerSample;
+        const double diff = time - (lastTime + expected);
         if (diff > toleranceMs || diff < -toleranceMs)
-            time = reportedTime + expected;
+            time = lastTime + expected;
     }
     *position = pos;
     *timeMs = time;
-    reportedPosition = pos;
-    reportedTime = time;
+    reportedPosition.store(pos, std::memory_order_relaxed);
+    reportedTime.store(time, std::memory_order_relaxed);
     return 0;
 }
 
@@ -388,8 +390,8 @@ std::int32_t SoundCardPort::startRing()
     transferred.store(0, std::memory_order_relaxed);
     blocksDone = 0;
     nextBlock = expectBlock = -3;
-    reportedPosition = 0;
-    reportedTime = 0.0;
+    reportedPosition.store(0, std::memory_order_relaxed);
+    reportedTime.store(0.0, std::memory_order_relaxed);
     startTime = nowMs();
     publishBlock(0, double(startTime));
     const platform::HResult result = ring->start();

@@ -91,6 +91,8 @@ public:
     const SupportedRate* rates() const { return rateTable.get(); }
     const PortFormat& currentFormat() const { return format; }
     std::int32_t entries() const { return entryCount; }
+    std::int32_t ringBlocks() const { return blockCount; }
+    std::int32_t ringBlockBytes() const { return blockBytes; }
     ChannelEntry& entry(int i) { return channelEntries[i]; }
     // "<alias> - <n>", cut with "..." to fit 31 characters.
     void channelName(std::int32_t numberInPort, char* out) const;
@@ -126,8 +128,9 @@ protected:
     std::atomic<std::int32_t> blockPosition{0};
     std::atomic<double> blockTime{0.0};
     std::atomic<bool> reportedCleared{false};
-    std::int32_t reportedPosition = 0;
-    double reportedTime = 0.0;
+    // What getPosition answered last; hosts ask from their own threads too.
+    std::atomic<std::int32_t> reportedPosition{0};
+    std::atomic<double> reportedTime{0.0};
     double toleranceMs = 0.0;
     double msPerSample = 0.0;
     double msPerBlock = 0.0;
