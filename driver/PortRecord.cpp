@@ -8,13 +8,13 @@
 PortRecord makeZeroedRecord()
 {
     PortRecord record;
-    std::memset(&record, 0, sizeof record);
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
     return record;
 }
 
 bool sameRecord(const PortRecord& a, const PortRecord& b)
 {
-    return std::memcmp(&a, &b, sizeof(PortRecord)) == 0;
+    return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(PortRecord)) == 0;
 }
 
 namespace {

@@ -166,8 +166,8 @@ std::int32_t DsoundOut::setBufferSize(std::int32_t size)
 void SoundCardPort::publishBlock(std::int32_t position, double time)
 {
     timingSequence.fetch_add(1, std::memory_order_acq_rel);
-    blockPosition.store(position, std::memory_order_relaxed);
-    blockTime.store(time, std::memory_order_relaxed);
+    blockPosition.store(position, std::memory_order_release);
+    blockTime.store(time, std::memory_order_release);
     timingSequence.fetch_add(1, std::memory_order_release);
 }
 
@@ -184,9 +184,8 @@ std::int32_t SoundCardPort::getPosition(std::int32_t* position, double* timeMs)
     double time = 0.0;
     for (;;) {
         const std::uint32_t before = timingSequence.load(std::memory_order_acquire);
-        pos = blockPosition.load(std::memory_order_relaxed);
-        time = blockTime.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        pos = blockPosition.load(std::memory_order_acquire);
+        time = blockTime.load(std::memory_order_acquire);
         if (!(before & 1) && timingSequence.load(std::memory_order_relaxed) == before)
             break;
     }
@@ -195,9 +194,10 @@ std::int32_t SoundCardPort::getPosition(std::int32_t* position, double* timeMs)
     const std::int32_t lastPosition = reportedPosition.load(std::memory_order_relaxed);
     if (lastPosition != 0) {
         const double lastTime = reportedTime.load(std::memory_order_relaxed);
-        const double expected = double(pos - lastPosition) * msPerSample;
+        const double expected = double(pos - lastPosition) * msPerSample.load(std::memory_order_relaxed);
         const double diff = time - (lastTime + expected);
-        if (diff > toleranceMs || diff < -toleranceMs)
+        const double tolerance = toleranceMs.load(std::memory_order_relaxed);
+        if (diff > tolerance || diff < -tolerance)
             time = lastTime + expected;
     }
     *position = pos;
@@ -336,9 +336,10 @@ void SoundCardPort::channelName(std::int32_t numberInPort, char* out) const
 
 void SoundCardPort::setupTiming()
 {
-    msPerSample = 1000.0 / double(format.rate ? format.rate : 44100);
-    msPerBlock = msPerSample * framesPerBlock;
-    toleranceMs = msPerBlock / 2.0;
+    const double perSample = 1000.0 / double(format.rate ? format.rate : 44100);
+    msPerSample.store(perSample, std::memory_order_relaxed);
+    msPerBlock = perSample * framesPerBlock;
+    toleranceMs.store(msPerBlock / 2.0, std::memory_order_relaxed);
 }
 
 std::int32_t SoundCardPort::makeRing(bool doubleRing)
@@ -515,7 +516,7 @@ void DsoundOut::writeBlock(int bufferIndex, std::uint32_t playCursor, std::uint3
 {
     ++blocksDone;
     const std::int32_t distance = wrap(nextBlock * blockBytes - std::int32_t(playCursor), ringBytes);
-    publishBlock(blocksDone * framesPerBlock, double(now) + double(distance / bytesPerFrame) * msPerSample);
+    publishBlock(blocksDone * framesPerBlock, double(now) + double(distance / bytesPerFrame) * msPerSample.load(std::memory_order_relaxed));
     auto* out = reinterpret_cast<std::int16_t*>(ring->data() + std::size_t(nextBlock) * std::size_t(blockBytes));
     const int half = bufferIndex ? 1 : 0;
     const std::int32_t frames = framesPerBlock;
@@ -591,7 +592,7 @@ std::int32_t DsoundIn::transfer(int bufferIndex)
     ++blocksDone;
     transferred.store(1, std::memory_order_relaxed);
     const std::int32_t toBlockEnd = (capBlock + 1) * blockBytes - std::int32_t(captureCursor);
-    publishBlock(blocksDone * framesPerBlock, double(now) + double(toBlockEnd / bytesPerFrame) * msPerSample);
+    publishBlock(blocksDone * framesPerBlock, double(now) + double(toBlockEnd / bytesPerFrame) * msPerSample.load(std::memory_order_relaxed));
     const auto* in =
         reinterpret_cast<const std::int16_t*>(ring->data() + std::size_t(nextBlock) * std::size_t(blockBytes));
     const int half = bufferIndex ? 1 : 0;

@@ -131,8 +131,9 @@ protected:
     // What getPosition answered last; hosts ask from their own threads too.
     std::atomic<std::int32_t> reportedPosition{0};
     std::atomic<double> reportedTime{0.0};
-    double toleranceMs = 0.0;
-    double msPerSample = 0.0;
+    // Set while the port is stopped, read by getPosition from any thread.
+    std::atomic<double> toleranceMs{0.0};
+    std::atomic<double> msPerSample{0.0};
     double msPerBlock = 0.0;
 
     PortRecord* record;
@@ -142,7 +143,7 @@ protected:
     std::int32_t channelCount = 0;
     PortFormat format{};
     std::int32_t bytesPerFrame = 0;
-    std::int32_t reportedLatency = 0;
+    std::atomic<std::int32_t> reportedLatency{0};
     std::int32_t extraLatency = 0;
     std::int32_t bufferSize = 0;
     std::unique_ptr<SupportedRate[]> rateTable;

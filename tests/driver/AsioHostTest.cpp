@@ -399,11 +399,11 @@ RunResult run(IASIO* driver, const std::string& wavPath, std::int32_t frames, do
     setenv("QUILLMARK_AUDIO_OUT", wavPath.c_str(), 1);
     EXPECT_EQ(driver->createBuffers(h.infos.data(), std::int32_t(h.infos.size()), frames, &callbacks), ASE_OK);
     EXPECT_EQ(driver->getLatencies(&result.inputLatency, &result.outputLatency), ASE_OK);
-    h.startNs = platform::audio::Clock::instance().nowNs();
-    EXPECT_EQ(driver->start(), ASE_OK);
     const std::int64_t target = std::int64_t(seconds * kRate / frames);
     if (stallAtSwitch < 0)
         h.stopAtSwitch = target;
+    h.startNs = platform::audio::Clock::instance().nowNs();
+    EXPECT_EQ(driver->start(), ASE_OK);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (h.switches.load() < target && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

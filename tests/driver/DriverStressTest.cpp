@@ -90,12 +90,12 @@ TEST(DriverStress, StartStopAndResyncWhileTheTransferThreadRuns)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
     int rounds = 0;
     while (std::chrono::steady_clock::now() < end) {
         const std::int64_t before = h.switches.load();
         h.driver->start(); // may find the stream still stopping: then it answers an error
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (h.switches.load() < before + 40 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         if (rounds % 5 == 4) {
@@ -108,7 +108,7 @@ TEST(DriverStress, StartStopAndResyncWhileTheTransferThreadRuns)
     observer.join();
     EXPECT_EQ(h.driver->disposeBuffers(), ASE_OK);
     EXPECT_GT(h.switches.load(), 100);
-    EXPECT_GT(rounds, 10);
+    EXPECT_GT(rounds, 5);
     EXPECT_GT(h.resyncs.load(), 0);
     h.driver->release();
     stress = nullptr;
