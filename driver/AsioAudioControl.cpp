@@ -167,6 +167,31 @@ void AsioAudioControl::releaseRings(bool inputs, bool outputs)
                engine::kInputsArmed | engine::kOutputsArmed);
 }
 
+void AsioAudioControl::runPortStep(const std::array<int, 2>& order, int operation, std::uint32_t needs,
+                                   std::int32_t (SoundCardPort::*step)(), std::uint32_t inputBits,
+                                   std::uint32_t outputBits, std::uint32_t anyBits, bool releaseOnFailure)
+{
+    clearErrors(operation);
+    for (int direction : order) {
+        if (!inUse(*this, direction))
+            continue;
+        auto& list = ports(direction);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SoundCardPort& port = *list[i];
+            if (!(port.flags() & needs))
+                continue;
+            const std::int32_t result = (port.*step)();
+            if (result != 0) {
+                recordError(operation, direction, i, result, port.lastSystemError(), reportPortErrors);
+                if (releaseOnFailure)
+                    port.releaseBuffer();
+                continue;
+            }
+            setState((direction == kInputs ? inputBits : outputBits) | anyBits);
+        }
+    }
+}
+
 std::int32_t AsioAudioControl::startAll()
 {
     std::lock_guard<std::recursive_mutex> guard(control);
@@ -182,62 +207,17 @@ std::int32_t AsioAudioControl::startAll()
     }
     const bool outputsFirst = settings.load() & kSettingOutputsFirst;
     const std::array<int, 2> order = directionOrder(outputsFirst);
-    if (!(state() & engine::kPrepared)) {
-        clearErrors(kOpPrepare);
-        for (int direction : order) {
-            if (!inUse(*this, direction))
-                continue;
-            auto& list = ports(direction);
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (!(list[i]->flags() & kPortDevice))
-                    continue;
-                const std::int32_t result = list[i]->createBuffer();
-                if (result != 0) {
-                    recordError(kOpPrepare, direction, i, result, list[i]->lastSystemError(), reportPortErrors);
-                    continue;
-                }
-                setState((direction == kInputs ? engine::kInputRings : engine::kOutputRings) | engine::kPrepared);
-            }
-        }
-    }
-    if (!(state() & engine::kArmed)) {
-        clearErrors(kOpArm);
-        for (int direction : order) {
-            if (!inUse(*this, direction))
-                continue;
-            auto& list = ports(direction);
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (!(list[i]->flags() & kPortRing))
-                    continue;
-                const std::int32_t result = list[i]->arm();
-                if (result != 0) {
-                    recordError(kOpArm, direction, i, result, list[i]->lastSystemError(), reportPortErrors);
-                    list[i]->releaseBuffer();
-                    continue;
-                }
-                setState((direction == kInputs ? engine::kInputsArmed : engine::kOutputsArmed) | engine::kArmed);
-            }
-        }
-    }
+    // Failures are recorded; a direction counts as working when one port did.
+    if (!(state() & engine::kPrepared))
+        runPortStep(order, kOpPrepare, kPortDevice, &SoundCardPort::createBuffer, engine::kInputRings,
+                    engine::kOutputRings, engine::kPrepared, false);
+    if (!(state() & engine::kArmed))
+        runPortStep(order, kOpArm, kPortRing, &SoundCardPort::arm, engine::kInputsArmed, engine::kOutputsArmed,
+                    engine::kArmed, true);
     // The ports start before the transfer thread, which so never meets a
     // port changing state.
-    clearErrors(kOpStart);
-    for (int direction : order) {
-        if (!inUse(*this, direction))
-            continue;
-        auto& list = ports(direction);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!(list[i]->flags() & kPortRing))
-                continue;
-            const std::int32_t result = list[i]->start();
-            if (result != 0) {
-                recordError(kOpStart, direction, i, result, list[i]->lastSystemError(), reportPortErrors);
-                list[i]->releaseBuffer();
-                continue;
-            }
-            setState(direction == kInputs ? engine::kInputsStarted : engine::kOutputsStarted);
-        }
-    }
+    runPortStep(order, kOpStart, kPortRing, &SoundCardPort::start, engine::kInputsStarted, engine::kOutputsStarted, 0,
+                true);
     if (!(state() & (engine::kInputsStarted | engine::kOutputsStarted))) {
         releaseRings(inputsUsed, outputsUsed);
         lastError.store(std::int32_t(0xfe26020bu));

@@ -9,6 +9,7 @@
 // transfer thread takes no lock, allocates nothing and sleeps only on the
 // audio clock. What they share is atomic.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -127,6 +128,11 @@ private:
     void recordError(int operation, int direction, std::size_t index, std::int32_t code, std::int32_t systemError,
                      bool show);
     void releaseRings(bool inputs, bool outputs);
+    // One step of the start sequence on every port of the directions in use
+    // that has the flag `needs`.
+    void runPortStep(const std::array<int, 2>& order, int operation, std::uint32_t needs,
+                     std::int32_t (SoundCardPort::*step)(), std::uint32_t inputBits, std::uint32_t outputBits,
+                     std::uint32_t anyBits, bool releaseOnFailure);
     static void transferLoop(AsioAudioControl* self);
     static void resyncLoop(AsioAudioControl* self);
     std::int32_t channelTotal(int direction) const;

@@ -94,42 +94,36 @@ private:
                 if (snd_pcm_delay(pcm, &delay) < 0)
                     delay = 0;
                 const std::uint64_t queued = std::uint64_t(std::max<snd_pcm_sframes_t>(delay, 0));
-                std::uint64_t want = queued < lead ? lead - queued : 0;
-                want = std::min<std::uint64_t>(want, std::uint64_t(avail));
-                while (want > 0) {
-                    const std::uint64_t pos = fedFrame % ringFrames;
-                    const std::uint64_t count = std::min<std::uint64_t>(want, ringFrames - pos);
-                    const snd_pcm_sframes_t n = snd_pcm_writei(pcm, ring.data() + pos * frameBytes, count);
-                    if (n == -EAGAIN)
-                        break;
-                    if (n < 0) {
-                        if (!recover(int(n)))
-                            return false;
-                        break;
-                    }
-                    fedFrame += std::uint64_t(n);
-                    want -= std::uint64_t(n);
-                }
+                const std::uint64_t want = std::min<std::uint64_t>(queued < lead ? lead - queued : 0,
+                                                                    std::uint64_t(avail));
+                if (!move(want))
+                    return false;
                 if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED && fedFrame > 0)
                     snd_pcm_start(pcm);
-            } else {
-                std::uint64_t want = std::uint64_t(avail);
-                while (want > 0) {
-                    const std::uint64_t pos = fedFrame % ringFrames;
-                    const std::uint64_t count = std::min<std::uint64_t>(want, ringFrames - pos);
-                    const snd_pcm_sframes_t n = snd_pcm_readi(pcm, ring.data() + pos * frameBytes, count);
-                    if (n == -EAGAIN)
-                        break;
-                    if (n < 0) {
-                        if (!recover(int(n)))
-                            return false;
-                        break;
-                    }
-                    fedFrame += std::uint64_t(n);
-                    want -= std::uint64_t(n);
-                }
+            } else if (!move(std::uint64_t(avail))) {
+                return false;
             }
             return true;
+        }
+        return true;
+    }
+
+    // Up to `want` frames between the ring and the device, wrapping at the
+    // ring's end; false when the device is lost.
+    bool move(std::uint64_t want)
+    {
+        while (want > 0) {
+            const std::uint64_t pos = fedFrame % ringFrames;
+            const std::uint64_t count = std::min<std::uint64_t>(want, ringFrames - pos);
+            std::uint8_t* at = ring.data() + pos * frameBytes;
+            const snd_pcm_sframes_t n =
+                dir == Direction::Playback ? snd_pcm_writei(pcm, at, count) : snd_pcm_readi(pcm, at, count);
+            if (n == -EAGAIN)
+                break;
+            if (n < 0)
+                return recover(int(n));
+            fedFrame += std::uint64_t(n);
+            want -= std::uint64_t(n);
         }
         return true;
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -489,4 +490,39 @@ TEST_F(AsioHostTest, StalledHostShowsAsOneGap)
     EXPECT_EQ(before.firstHostFrame, 0);
     // Later host audio after the gap: nothing stale is heard again.
     EXPECT_GT(after.firstHostFrame, before.firstHostFrame + before.length - 1);
+}
+
+TEST_F(AsioHostTest, WithoutCaptureDevicesInputBuffersAreSilenceForEveryChannelAsked)
+{
+    // "Emulmode" bit 2: no capture devices are looked for.
+    platform::RegistryKey settings;
+    ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::CurrentUser, kAsioKey, platform::kKeyAllAccess,
+                                            settings),
+              platform::kRegSuccess);
+    const std::uint8_t emulmode = 0x6;
+    platform::Registry::setValue(settings, "Emulmode", platform::kRegBinary, &emulmode, 1);
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    std::int32_t inputs = 0, outputs = 0;
+    ASSERT_EQ(driver->getChannels(&inputs, &outputs), ASE_OK);
+    EXPECT_EQ(inputs, 2);
+    ASIOChannelInfo info{};
+    info.isInput = ASIOTrue;
+    info.channel = 1;
+    ASSERT_EQ(driver->getChannelInfo(&info), ASE_OK);
+    EXPECT_STREQ(info.name, "Channel - 2");
+    // More input entries than the two channels: each gets silence of its own.
+    ASIOBufferInfo infos[5] = {{ASIOTrue, 0, {}}, {ASIOTrue, 1, {}}, {ASIOTrue, 1, {}}, {ASIOTrue, 0, {}},
+                               {ASIOFalse, 0, {}}};
+    ASSERT_EQ(driver->createBuffers(infos, 5, 512, &callbacks), ASE_OK);
+    std::set<void*> distinct;
+    for (int i = 0; i < 4; ++i)
+        for (void* buffer : infos[i].buffers) {
+            ASSERT_NE(buffer, nullptr);
+            distinct.insert(buffer);
+            const auto* samples = static_cast<const std::int16_t*>(buffer);
+            for (int f = 0; f < 512; ++f)
+                ASSERT_EQ(samples[f], 0);
+        }
+    EXPECT_EQ(distinct.size(), 8u);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
 }
