@@ -526,3 +526,24 @@ TEST_F(AsioHostTest, WithoutCaptureDevicesInputBuffersAreSilenceForEveryChannelA
     EXPECT_EQ(distinct.size(), 8u);
     EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
 }
+
+TEST_F(AsioHostTest, FailedStartIsReportedAndLeavesTheStreamStopped)
+{
+    // A stored rate no device takes: every port fails to make its ring.
+    platform::RegistryKey settings;
+    ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::CurrentUser, kAsioKey, platform::kKeyAllAccess,
+                                            settings),
+              platform::kRegSuccess);
+    const std::uint32_t rate = 200000;
+    platform::Registry::setValue(settings, "SampleRate", platform::kRegDword, &rate, 4);
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    ASIOBufferInfo infos[2] = {{ASIOFalse, 0, {}}, {ASIOFalse, 1, {}}};
+    ASSERT_EQ(driver->createBuffers(infos, 2, 512, &callbacks), ASE_OK);
+    EXPECT_EQ(driver->start(), ASE_NotPresent);
+    EXPECT_EQ(driver->stop(), ASE_InvalidMode); // not running
+    char message[124] = {};
+    driver->getErrorMessage(message);
+    EXPECT_STREQ(message, "ASIO Ombrel Driver:\nThere is currently no info available.\nErrorcode: FE2-6-020B");
+    EXPECT_EQ(driver->start(), ASE_NotPresent); // tried again, not refused as running
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+}
