@@ -468,9 +468,11 @@ TEST_P(AsioHostRun, MinuteOfSineArrivesWholeWithoutXruns)
     EXPECT_EQ(r.outputLatency, 2048);
     EXPECT_EQ(r.inputLatency, 7 * 2048);
     ASSERT_FALSE(r.measuredLatencies.empty());
+    // As heard: a buffer filled at one switch goes out at the next, written
+    // one block ahead of the device's write cursor.
     for (std::int64_t latency : r.measuredLatencies) {
-        EXPECT_GE(latency, 0);
-        EXPECT_LE(latency, 4 * frames);
+        EXPECT_GE(latency, frames);
+        EXPECT_LE(latency, 3 * frames);
     }
 }
 
