@@ -1,0 +1,14 @@
+#pragma once
+// Small routines the driver's messages and dialogs share.
+
+#include <cstddef>
+#include <cstdint>
+
+// "FE1-2-004D": eight upper-case hexadecimal digits grouped 3, 1 and 4.
+void formatErrorCode(char* out, std::size_t size, std::uint32_t code);
+// Copies at most size - 1 bytes, never half a character, and always ends the
+// text (nothing for a null source).
+void copyBounded(const char* source, char* destination, std::size_t size);
+void fillBytes(void* buffer, std::uint8_t byte, std::int32_t count);
+// Position of `part` in `text`, or null.
+const char* findText(const char* text, const char* part);

@@ -1,0 +1,340 @@
+// The virtual devices: a WAV-writing output and a WAV- or tone-playing input,
+// both moving on the audio clock.
+
+#include "platform/audio/VirtualDevice.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "platform/audio/AudioClock.h"
+
+namespace platform::audio {
+
+namespace {
+
+void putLe32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+void putLe16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+std::uint64_t framesAt(std::uint64_t ns, std::uint32_t rate)
+{
+    // 128-bit product: a stepped clock may stand far from zero.
+    return std::uint64_t((unsigned __int128)ns * rate / 1000000000u);
+}
+
+} // namespace
+
+// ---- WAV file of the virtual output ----
+
+WavWriter::~WavWriter()
+{
+    close();
+}
+
+bool WavWriter::open(const std::string& path, const Format& format)
+{
+    close();
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    fmt = format;
+    dataBytes = 0;
+    return writeHeader();
+}
+
+bool WavWriter::writeHeader()
+{
+    std::uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    const std::uint16_t blockAlign = std::uint16_t(fmt.channels * ((fmt.bits + 7) / 8));
+    putLe32(h + 4, std::uint32_t(36 + dataBytes));
+    putLe32(h + 16, 16);
+    putLe16(h + 20, 1);
+    putLe16(h + 22, fmt.channels);
+    putLe32(h + 24, fmt.rate);
+    putLe32(h + 28, fmt.rate * blockAlign);
+    putLe16(h + 32, blockAlign);
+    putLe16(h + 34, fmt.bits);
+    std::memcpy(h + 36, "data", 4);
+    putLe32(h + 40, std::uint32_t(dataBytes));
+    return pwrite(fd, h, sizeof h, 0) == ssize_t(sizeof h);
+}
+
+bool WavWriter::append(const std::uint8_t* data, std::size_t size)
+{
+    if (fd < 0)
+        return false;
+    if (lseek(fd, off_t(44 + dataBytes), SEEK_SET) < 0 || !writeAll(fd, data, size))
+        return false;
+    dataBytes += size;
+    return true;
+}
+
+void WavWriter::flush()
+{
+    if (fd >= 0)
+        writeHeader();
+}
+
+void WavWriter::close()
+{
+    if (fd < 0)
+        return;
+    writeHeader();
+    ::close(fd);
+    fd = -1;
+}
+
+// ---- Output ----
+
+namespace {
+
+class VirtualOutputRing final : public RingBuffer
+{
+public:
+    VirtualOutputRing(const Format& format, std::uint32_t bytes, std::shared_ptr<WavWriter> wav)
+        : RingBuffer(format, bytes), wav(std::move(wav))
+    {
+        frameBytes = std::uint32_t(format.channels * ((format.bits + 7) / 8));
+        ringFrames = frameBytes ? bytes / frameBytes : 0;
+        // The write cursor runs about 4 ms ahead of the play cursor, as a
+        // sound card's would.
+        lead = format.rate / 250;
+        if (ringFrames > 0 && lead >= ringFrames)
+            lead = ringFrames / 2;
+    }
+    ~VirtualOutputRing() override { stop(); }
+
+    HResult start() override
+    {
+        if (running)
+            return kSOk;
+        if (ringFrames == 0)
+            return kAudioBadFormat;
+        if (!wav->isOpen()) {
+            const char* path = std::getenv("QUILLMARK_AUDIO_OUT");
+            if (!wav->open(path && *path ? std::string(path) : userFolder() + "/virtual-output.wav", fmt))
+                return kEFail;
+        }
+        startNs = Clock::instance().nowNs();
+        startFrame = playedFrame;
+        running = true;
+        return kSOk;
+    }
+
+    void stop() override
+    {
+        if (!running)
+            return;
+        consumeTo(currentFrame());
+        running = false;
+        wav->flush();
+    }
+
+    bool isRunning() const override { return running; }
+
+    bool cursors(std::uint32_t& play, std::uint32_t& write) override
+    {
+        if (running)
+            consumeTo(currentFrame());
+        play = std::uint32_t(playedFrame % ringFrames) * frameBytes;
+        write = std::uint32_t((playedFrame + (running ? lead : 0)) % ringFrames) * frameBytes;
+        return true;
+    }
+
+private:
+    std::uint64_t currentFrame() const
+    {
+        const std::uint64_t now = Clock::instance().nowNs();
+        return startFrame + framesAt(now > startNs ? now - startNs : 0, fmt.rate);
+    }
+
+    // Everything the play cursor passed goes to the file, as the ring held it.
+    void consumeTo(std::uint64_t frame)
+    {
+        while (playedFrame < frame) {
+            const std::uint64_t pos = playedFrame % ringFrames;
+            const std::uint64_t count = std::min<std::uint64_t>(frame - playedFrame, ringFrames - pos);
+            wav->append(ring.data() + pos * frameBytes, std::size_t(count * frameBytes));
+            playedFrame += count;
+        }
+    }
+
+    std::shared_ptr<WavWriter> wav;
+    std::uint32_t frameBytes = 0;
+    std::uint32_t ringFrames = 0;
+    std::uint32_t lead = 0;
+    std::uint64_t playedFrame = 0;
+    std::uint64_t startFrame = 0;
+    std::uint64_t startNs = 0;
+    bool running = false;
+};
+
+class VirtualInputRing final : public RingBuffer
+{
+public:
+    VirtualInputRing(const Format& format, std::uint32_t bytes, std::shared_ptr<const VirtualDevice::Source> source)
+        : RingBuffer(format, bytes), source(std::move(source))
+    {
+        this->source->prepare(format.rate);
+        frameBytes = std::uint32_t(format.channels * ((format.bits + 7) / 8));
+        ringFrames = frameBytes ? bytes / frameBytes : 0;
+    }
+
+    HResult start() override
+    {
+        if (ringFrames == 0)
+            return kAudioBadFormat;
+        if (!running) {
+            startNs = Clock::instance().nowNs();
+            startFrame = producedFrame;
+            running = true;
+        }
+        return kSOk;
+    }
+
+    void stop() override
+    {
+        if (running)
+            produceTo(currentFrame());
+        running = false;
+    }
+
+    bool isRunning() const override { return running; }
+
+    bool cursors(std::uint32_t& capture, std::uint32_t& read) override
+    {
+        if (running)
+            produceTo(currentFrame());
+        capture = read = std::uint32_t(producedFrame % ringFrames) * frameBytes;
+        return true;
+    }
+
+private:
+    std::uint64_t currentFrame() const
+    {
+        const std::uint64_t now = Clock::instance().nowNs();
+        return startFrame + framesAt(now > startNs ? now - startNs : 0, fmt.rate);
+    }
+
+    void produceTo(std::uint64_t frame)
+    {
+        // Only the last ring's worth can still be read.
+        if (frame - producedFrame > ringFrames)
+            producedFrame = frame - ringFrames;
+        for (; producedFrame < frame; ++producedFrame) {
+            auto* out = reinterpret_cast<std::int16_t*>(ring.data() + (producedFrame % ringFrames) * frameBytes);
+            for (std::uint16_t c = 0; c < fmt.channels; ++c)
+                out[c] = source->sample(producedFrame, c, fmt.rate);
+        }
+    }
+
+    std::shared_ptr<const VirtualDevice::Source> source;
+    std::uint32_t frameBytes = 0;
+    std::uint32_t ringFrames = 0;
+    std::uint64_t producedFrame = 0;
+    std::uint64_t startFrame = 0;
+    std::uint64_t startNs = 0;
+    bool running = false;
+};
+
+bool isUsableFormat(const Format& format)
+{
+    return format.bits == 16 && format.channels >= 1 && format.channels <= 8 && format.rate >= 8000 &&
+           format.rate <= 192000;
+}
+
+} // namespace
+
+void VirtualDevice::Source::prepare(std::uint32_t rate) const
+{
+    if (samples.empty())
+        sample(0, 0, rate);
+}
+
+std::int16_t VirtualDevice::Source::sample(std::uint64_t frame, std::uint16_t channel, std::uint32_t rate) const
+{
+    if (!samples.empty()) {
+        const std::uint64_t frames = samples.size() / fileFormat.channels;
+        return samples[std::size_t((frame % frames) * fileFormat.channels + channel % fileFormat.channels)];
+    }
+    // One second holds whole periods: the tone repeats it exactly for hours.
+    if (tone.size() != rate) {
+        tone.resize(rate);
+        for (std::uint32_t i = 0; i < rate; ++i)
+            tone[i] = std::int16_t(std::lround(8192.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / rate)));
+    }
+    return tone[std::size_t(frame % rate)];
+}
+
+VirtualDevice::VirtualDevice(Direction direction) : Device(direction, describe(direction))
+{
+    if (direction == Direction::Playback) {
+        wav = std::make_shared<WavWriter>();
+    } else {
+        auto src = std::make_shared<Source>();
+        const char* path = std::getenv("QUILLMARK_AUDIO_IN");
+        if (path && *path && !readWav16(path, src->fileFormat, src->samples))
+            src->samples.clear();
+        source = src;
+    }
+}
+
+DeviceInfo VirtualDevice::describe(Direction direction)
+{
+    DeviceInfo info;
+    info.id = direction == Direction::Playback ? kVirtualOutputId : kVirtualInputId;
+    info.name = direction == Direction::Playback ? "Virtual Output" : "Virtual Input";
+    info.emulated = false;
+    info.maxChannels = 2;
+    info.minRate = 8000;
+    info.maxRate = 192000;
+    return info;
+}
+
+bool VirtualDevice::supportsFormat(const Format& format)
+{
+    return isUsableFormat(format);
+}
+
+std::unique_ptr<RingBuffer> VirtualDevice::createBuffer(const Format& format, std::uint32_t bytes, HResult* result)
+{
+    const std::uint32_t frameBytes = format.channels * 2u;
+    if (!isUsableFormat(format) || bytes < frameBytes || bytes % frameBytes != 0) {
+        if (result)
+            *result = kAudioBadFormat;
+        return nullptr;
+    }
+    if (result)
+        *result = kSOk;
+    if (dir == Direction::Playback)
+        return std::make_unique<VirtualOutputRing>(format, bytes, wav);
+    return std::make_unique<VirtualInputRing>(format, bytes, source);
+}
+
+} // namespace platform::audio

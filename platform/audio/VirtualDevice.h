@@ -1,0 +1,58 @@
+#pragma once
+// The virtual devices behind AudioDevice.h.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioDevice.h"
+
+namespace platform::audio {
+
+// A growing 16-bit PCM WAV file whose header stays valid after each flush.
+class WavWriter
+{
+public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+    bool open(const std::string& path, const Format& format);
+    bool isOpen() const { return fd >= 0; }
+    bool append(const std::uint8_t* data, std::size_t size);
+    void flush();
+    void close();
+
+private:
+    bool writeHeader();
+    int fd = -1;
+    Format fmt;
+    std::uint64_t dataBytes = 0;
+};
+
+class VirtualDevice final : public Device
+{
+public:
+    // What the virtual input plays: the file's samples in a loop, or a tone.
+    struct Source
+    {
+        Format fileFormat;
+        std::vector<std::int16_t> samples;
+        // Makes the tone table for a rate (off the audio thread, before a ring runs).
+        void prepare(std::uint32_t rate) const;
+        std::int16_t sample(std::uint64_t frame, std::uint16_t channel, std::uint32_t rate) const;
+        mutable std::vector<std::int16_t> tone;
+    };
+
+    explicit VirtualDevice(Direction direction);
+    static DeviceInfo describe(Direction direction);
+    bool supportsFormat(const Format& format) override;
+    std::unique_ptr<RingBuffer> createBuffer(const Format& format, std::uint32_t bytes, HResult* result) override;
+
+private:
+    std::shared_ptr<WavWriter> wav;
+    std::shared_ptr<const Source> source;
+};
+
+} // namespace platform::audio
