@@ -29,6 +29,7 @@ class VstSamplesPool;
 class VstSample;
 class VstPatchNode;
 struct KeyMapCell;
+struct PlayIfPartState;
 
 class VstSamplerVoices : public Voicer
 {
@@ -185,6 +186,8 @@ private:
     static bool isStillSounding(const Voice* voice, int32_t part, int32_t key, const Voice* started);
     void holdKey(int32_t part, int32_t key, int32_t velocity);
     VstSamplerVoice* sameKeyVoice(int32_t part, int32_t key) const;
+    // What the play-if entries of a part's zones read of it.
+    PlayIfPartState playIfStateOf(int32_t part) const;
 
     // Release zones (VstSamplerVoicesReleaseZones.cpp).
     // `detune` is the one recorded at the key's note-on, for a key no voice sounds.

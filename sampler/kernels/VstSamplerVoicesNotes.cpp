@@ -85,6 +85,15 @@ bool VstSamplerVoices::acceptNoteOn(int32_t part, int32_t& key, int32_t velocity
     return accepted;
 }
 
+PlayIfPartState VstSamplerVoices::playIfStateOf(int32_t part) const
+{
+    PlayIfPartState state;
+    state.controllers = partControllers[part];
+    state.noteVelocities = channels[part].velocities;
+    state.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
+    return state;
+}
+
 bool VstSamplerVoices::isStillSounding(const Voice* voice, int32_t part, int32_t key, const Voice* started)
 {
     return voice != started && voice->getState() == Voice::kActive && voice->getChannel() == part &&
@@ -107,10 +116,7 @@ bool VstSamplerVoices::startZones(int32_t part, int32_t key, int32_t velocity, i
     const KeyMapCell* cell = map ? map->getCell(key, velocity) : nullptr;
     if (!cell || !cell->zone)
         return false;
-    PlayIfPartState partState;
-    partState.controllers = partControllers[part];
-    partState.noteVelocities = channels[part].velocities;
-    partState.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
+    const PlayIfPartState partState = playIfStateOf(part);
     bool first = true;
     for (; cell; cell = cell->next) {
         if (!cell->zone)

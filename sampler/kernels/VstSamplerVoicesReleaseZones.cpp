@@ -14,10 +14,7 @@ bool VstSamplerVoices::playReleaseZones(int32_t part, int32_t key, int32_t veloc
     const KeyMapCell* cell = map ? map->getCell(key, velocity) : nullptr;
     if (!cell || !cell->zone)
         return false;
-    PlayIfPartState partState;
-    partState.controllers = partControllers[part];
-    partState.noteVelocities = channels[part].velocities;
-    partState.keySwitchValue = keySwitch[part].load(std::memory_order_relaxed);
+    const PlayIfPartState partState = playIfStateOf(part);
     bool found = false;
     HeldVoice seen;
     seen.detune = detune;
