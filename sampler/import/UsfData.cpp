@@ -249,8 +249,8 @@ bool UsfDataFile::readDevice(void* buffer, int64_t n)
     if (!file || devicePosition < 0 || n < 0)
         return false;
     auto* out = static_cast<uint8_t*>(buffer);
-    int64_t k = devicePosition / bufferSize;
     do {
+        const int64_t k = devicePosition / bufferSize;
         if (k != currentBlock && !readBlock(k))
             return false;
         const int64_t offset = devicePosition - k * bufferSize;
@@ -262,7 +262,6 @@ bool UsfDataFile::readDevice(void* buffer, int64_t n)
         out += piece;
         devicePosition += piece;
         n -= piece;
-        ++k;
     } while (n > 0);
     return true;
 }
