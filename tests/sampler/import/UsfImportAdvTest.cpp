@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Sf2TestFile.h"
+#include "platform/BlockDevice.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportAdv.h"
@@ -306,4 +307,42 @@ TEST(UsfList1, UniqueAndSortedNames)
     EXPECT_STREQ(sorted.getName(2), "b");
     EXPECT_EQ(sorted.find("a", -1), 1);
     EXPECT_EQ(sorted.find("a", 1), -1);
+}
+
+TEST(UsfLib, SearchFindsSamplerDisksOnRemovableDrives)
+{
+    // A fake /sys/block with three removable drives whose "devices" are
+    // image files: an E-mu disk, a Roland disk and an unknown one.
+    testsupport::TempDir dir;
+    const std::filesystem::path sys = dir.path() + "/sys", dev = dir.path() + "/dev";
+    std::filesystem::create_directories(dev);
+    const struct
+    {
+        const char* name;
+        size_t at;
+        const char* mark;
+    } drives[] = {{"sdb", 0, "EMU3"}, {"sdc", 0, "unknown"}, {"sdd", 4, "S770"}};
+    for (const auto& d : drives) {
+        std::filesystem::create_directories(sys / "block" / d.name);
+        FILE* f = std::fopen((sys / "block" / d.name / "removable").c_str(), "w");
+        std::fputs("1\n", f);
+        std::fclose(f);
+        Bytes image(8192, 0);
+        std::memcpy(image.data() + d.at, d.mark, std::strlen(d.mark));
+        writeFile(dir, (std::string("dev/") + d.name).c_str(), image);
+    }
+    platform::setBlockDeviceRoots(sys.c_str(), dev.c_str());
+    UsfLib lib;
+    int32_t positions[2] = {-1, -1}, types[2] = {0, 0};
+    EXPECT_EQ(lib.SearchForSamplerDisk(positions, types, 1), 1);
+    EXPECT_EQ(positions[0], 0);
+    EXPECT_EQ(types[0], kUsfDiskEmu);
+    EXPECT_EQ(lib.SearchForSamplerDisk(positions, types, 2), 2);
+    EXPECT_EQ(positions[1], 2);
+    EXPECT_EQ(types[1], kUsfDiskRoland);
+    EXPECT_EQ(lib.getDiskCount(), 3); // a second search adds no entries
+    EXPECT_STREQ(lib.getDriveName(2), "sdd");
+    // The disk importers come with their formats; none reads these yet.
+    EXPECT_EQ(lib.newDriveImport(0), nullptr);
+    platform::setBlockDeviceRoots(nullptr, nullptr);
 }
