@@ -1,13 +1,11 @@
 // RIFF and IFF chunk trees through the importers' chunk walker, in either
 // byte order and with or without padding. The walk ends, every chunk lies
 // inside its parent, and no level beyond the walker's stack is entered.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-#include "platform/Paths.h"
+#include "FuzzInputFile.h"
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportAdv.h"
 
@@ -44,13 +42,9 @@ struct Walker : UsfImportAdv
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = platform::tempFolder() + "/tessel-chunk-fuzz-" + std::to_string(getpid()) + ".bin";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    const std::string path = fuzzsupport::writeInputFile("chunk-fuzz", data, size);
+    if (path.empty())
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, out);
-    std::fclose(out);
 
     for (int mode = 0; mode < 4; ++mode) {
         Walker walker;

@@ -2,14 +2,12 @@
 // use it: open, list, load every program, reshape it, read every sample's
 // frames. Whatever the file's counts and indices claim, the lists hold no
 // more than the file has records and no read runs past what was asked.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "platform/Paths.h"
+#include "FuzzInputFile.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImportSf2.h"
 #include "sampler/import/UsfLib.h"
@@ -43,13 +41,9 @@ void readFrames(UsfImport& importer, UsfSamp* sample)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = platform::tempFolder() + "/tessel-sf2-fuzz-" + std::to_string(getpid()) + ".sf2";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    const std::string path = fuzzsupport::writeInputFile("sf2-fuzz", data, size);
+    if (path.empty())
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, out);
-    std::fclose(out);
 
     UsfLib lib;
     std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));

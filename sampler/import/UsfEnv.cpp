@@ -114,15 +114,21 @@ float UsfEnv::convertLevel(float rawValue) const
     return clampTo(v, 0, 1);
 }
 
-int32_t UsfEnv::addStage(int32_t kind, float startLevel, float rawTime)
+UsfEnv::Stage& UsfEnv::beginStage(int32_t kind, float rawTime)
 {
-    if (stageCount >= kMaxStages)
-        return stageCount;
     Stage& s = stages[stageCount];
     s.kind = kind;
     s.time = convertTime(rawTime, kind);
     if (kind == kUsfStageAttack && s.time < 0.01f)
         s.time = 0;
+    return s;
+}
+
+int32_t UsfEnv::addStage(int32_t kind, float startLevel, float rawTime)
+{
+    if (stageCount >= kMaxStages)
+        return stageCount;
+    Stage& s = beginStage(kind, rawTime);
     s.level = convertLevel(startLevel);
     if (stageCount > 0) {
         const Stage& before = stages[stageCount - 1];
@@ -136,11 +142,7 @@ int32_t UsfEnv::addStageTo(int32_t kind, float rawTime, float endLevel, float)
 {
     if (stageCount >= kMaxStages)
         return stageCount;
-    Stage& s = stages[stageCount];
-    s.kind = kind;
-    s.time = convertTime(rawTime, kind);
-    if (kind == kUsfStageAttack && s.time < 0.01f)
-        s.time = 0;
+    const Stage& s = beginStage(kind, rawTime);
     const float end = convertLevel(endLevel);
     if (stageCount > 0) {
         const Stage& before = stages[stageCount - 1];

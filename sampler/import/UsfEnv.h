@@ -78,6 +78,9 @@ private:
         float amount = 0.0f;
     };
 
+    // The next stage's kind and converted time.
+    Stage& beginStage(int32_t kind, float rawTime);
+
     int32_t format;
     int32_t readUnit = 0;
     int32_t role;

@@ -31,42 +31,45 @@ UsfEnv* UsfProg::newEnvelope(int32_t format, int32_t role)
     return env;
 }
 
-UsfDim* UsfProg::getDimension(int32_t position) const
+template <class T>
+T* UsfProg::chainAt(UsfBlocList<T> UsfProg::*list, int32_t position) const
 {
     for (const UsfProg* p = this; p && position >= 0; p = p->getParentProg()) {
-        const int32_t own = p->dimensions.getCount();
+        const int32_t own = (p->*list).getCount();
         if (position < own)
-            return p->dimensions.getAt(position);
+            return (p->*list).getAt(position);
         position -= own;
     }
     return nullptr;
+}
+
+template <class T>
+int32_t UsfProg::chainCount(UsfBlocList<T> UsfProg::*list) const
+{
+    int32_t n = 0;
+    for (const UsfProg* p = this; p; p = p->getParentProg())
+        n += (p->*list).getCount();
+    return n;
+}
+
+UsfDim* UsfProg::getDimension(int32_t position) const
+{
+    return chainAt(&UsfProg::dimensions, position);
 }
 
 int32_t UsfProg::getDimensionCount() const
 {
-    int32_t n = 0;
-    for (const UsfProg* p = this; p; p = p->getParentProg())
-        n += p->dimensions.getCount();
-    return n;
+    return chainCount(&UsfProg::dimensions);
 }
 
 UsfMod* UsfProg::getModulation(int32_t position) const
 {
-    for (const UsfProg* p = this; p && position >= 0; p = p->getParentProg()) {
-        const int32_t own = p->modulations.getCount();
-        if (position < own)
-            return p->modulations.getAt(position);
-        position -= own;
-    }
-    return nullptr;
+    return chainAt(&UsfProg::modulations, position);
 }
 
 int32_t UsfProg::getModulationCount() const
 {
-    int32_t n = 0;
-    for (const UsfProg* p = this; p; p = p->getParentProg())
-        n += p->modulations.getCount();
-    return n;
+    return chainCount(&UsfProg::modulations);
 }
 
 UsfEnv* UsfProg::findEnvelope(int32_t role) const

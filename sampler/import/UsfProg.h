@@ -190,6 +190,11 @@ private:
     // The node itself or the nearest ancestor that sets the bit, or null.
     const UsfProg* nearest(int32_t bit) const;
     UsfEnv* findEnvelope(int32_t role) const;
+    // Over the node's own list, then its ancestors'.
+    template <class T>
+    T* chainAt(UsfBlocList<T> UsfProg::*list, int32_t position) const;
+    template <class T>
+    int32_t chainCount(UsfBlocList<T> UsfProg::*list) const;
     void computeFades(bool keys, int32_t maxIn, int32_t maxOut);
 
     UsfVoice* voice = nullptr;

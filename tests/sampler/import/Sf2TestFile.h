@@ -2,6 +2,7 @@
 // Small SoundFont 2 files built in the tests, chunk by chunk.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,18 @@
 namespace sf2test {
 
 using Bytes = std::vector<uint8_t>;
+
+// Writes the bytes as dir/name and answers the path.
+inline std::string writeFile(const std::string& dir, const std::string& name, const Bytes& bytes)
+{
+    const std::string path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f && !bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (f)
+        std::fclose(f);
+    return path;
+}
 
 inline void put16(Bytes& out, uint32_t v)
 {

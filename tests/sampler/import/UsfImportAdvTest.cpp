@@ -17,6 +17,7 @@
 #include "tests/support/TempHome.h"
 
 using sf2test::Bytes;
+using sf2test::writeFile;
 using sf2test::chunk;
 using sf2test::list;
 
@@ -57,15 +58,6 @@ public:
     int folderCalls = 0;
 };
 
-std::string writeFile(const testsupport::TempDir& dir, const char* name, const Bytes& bytes)
-{
-    const std::string path = dir.path() + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
 
 } // namespace
 
@@ -174,7 +166,7 @@ TEST(UsfImportAdv, ChunkWalker)
     testsupport::TempDir dir;
     const Bytes file = list("RIFF", "WAVE", {chunk("fmt ", Bytes(16, 1)), chunk("data", Bytes(5, 2))});
     ProbeImport probe;
-    ASSERT_TRUE(probe.openDataFile(writeFile(dir, "a.wav", file).c_str(), false));
+    ASSERT_TRUE(probe.openDataFile(writeFile(dir.path(), "a.wav", file).c_str(), false));
     ASSERT_TRUE(probe.readNextChunk(0));
     EXPECT_TRUE(probe.isChunk("RIFF", "WAVE"));
     EXPECT_FALSE(probe.isChunk("RIFF", "AIFF"));
@@ -198,7 +190,7 @@ TEST(UsfImportAdv, ChunkWalker)
     Bytes overrun = list("RIFF", "TEST", {chunk("big ", Bytes(8, 0))});
     overrun[12 + 4] = 0xFF, overrun[12 + 5] = 0xFF;
     ProbeImport walker;
-    ASSERT_TRUE(walker.openDataFile(writeFile(dir, "b.bin", overrun).c_str(), false));
+    ASSERT_TRUE(walker.openDataFile(writeFile(dir.path(), "b.bin", overrun).c_str(), false));
     ASSERT_TRUE(walker.readNextChunk(0));
     ASSERT_TRUE(walker.readNextChunk(1));
     EXPECT_EQ(walker.getChunkEnd(), int64_t(overrun.size()));
@@ -257,9 +249,9 @@ TEST(UsfImportAdv, ListsFoldersAndFindsSampleFiles)
     std::filesystem::create_directories(dir.path() + "/sub");
     std::filesystem::create_directories(dir.path() + "/samples");
     std::filesystem::create_directories(dir.path() + "/.hidden");
-    writeFile(dir, "bank.sf2", Bytes(4));
-    writeFile(dir, "notes.txt", Bytes(4));
-    writeFile(dir, "samples/kick.wav", Bytes(4));
+    writeFile(dir.path(), "bank.sf2", Bytes(4));
+    writeFile(dir.path(), "notes.txt", Bytes(4));
+    writeFile(dir.path(), "samples/kick.wav", Bytes(4));
     UsfLib lib;
     std::unique_ptr<UsfImport> sf2(lib.newFileImport(kUsfFileSoundFont));
     ASSERT_EQ(sf2->UsfOpenFolder(dir.path().c_str()), kUsfOk);
@@ -329,7 +321,7 @@ TEST(UsfLib, SearchFindsSamplerDisksOnRemovableDrives)
         std::fclose(f);
         Bytes image(8192, 0);
         std::memcpy(image.data() + d.at, d.mark, std::strlen(d.mark));
-        writeFile(dir, (std::string("dev/") + d.name).c_str(), image);
+        writeFile(dir.path(), (std::string("dev/") + d.name).c_str(), image);
     }
     platform::setBlockDeviceRoots(sys.c_str(), dev.c_str());
     UsfLib lib;

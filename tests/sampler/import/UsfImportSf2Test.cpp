@@ -30,11 +30,7 @@ struct Opened
 
     explicit Opened(const Bytes& bytes)
     {
-        path = dir.path() + "/test.sf2";
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        path = writeFile(dir.path(), "test.sf2", bytes);
         UsfLib lib;
         importer.reset(lib.newFileImport(kUsfFileSoundFont));
         result = importer->UsfOpenFile(path.c_str());
@@ -485,8 +481,9 @@ TEST(UsfImportSf2, RealBankEqualsTheDumpOfTheSameFile)
                 EXPECT_EQ(std::make_pair(low, high), std::make_pair(r.keyLow, r.keyHigh));
                 zone->getVelocityRange(low, high);
                 EXPECT_EQ(std::make_pair(low, high), std::make_pair(r.velLow, r.velHigh));
-                if (r.rootKey >= 0)
+                if (r.rootKey >= 0) {
                     EXPECT_EQ(voice->getRootKey(), r.rootKey);
+                }
                 if (r.loopStart >= 0) {
                     EXPECT_EQ(long(voice->getLoopStart(-1)), r.loopStart);
                     EXPECT_EQ(long(voice->getLoopEnd(-1)), r.loopEnd - 1);

@@ -12,6 +12,7 @@
 #include "tests/support/TempHome.h"
 
 using sf2test::Bytes;
+using sf2test::writeFile;
 using sf2test::chunk;
 using sf2test::list;
 using sf2test::put16;
@@ -19,15 +20,6 @@ using sf2test::put32;
 
 namespace {
 
-std::string writeFile(const testsupport::TempDir& dir, const char* name, const Bytes& bytes)
-{
-    const std::string path = dir.path() + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
 
 void describe(UsfSamp& s, uint32_t length, uint16_t channels, uint16_t bits)
 {
@@ -71,7 +63,7 @@ TEST(UsfStream, ReadsAreCutAtTheSampleEnd)
     Bytes data;
     for (int i = 0; i < 2000; ++i)
         put16(data, uint16_t(i));
-    const std::string path = writeFile(dir, "frames.raw", data);
+    const std::string path = writeFile(dir.path(), "frames.raw", data);
     UsfSamp s;
     describe(s, 1000, 2, 16);
     UsfStreamFile stream;
@@ -96,7 +88,7 @@ TEST(UsfStream, ReadsAreCutAtTheSampleEnd)
 TEST(UsfStream, TwentyFourBitValues)
 {
     testsupport::TempDir dir;
-    const std::string path = writeFile(dir, "24.raw", Bytes{0x56, 0x34, 0x12, 0x00, 0x00, 0x80});
+    const std::string path = writeFile(dir.path(), "24.raw", Bytes{0x56, 0x34, 0x12, 0x00, 0x00, 0x80});
     UsfSamp s;
     describe(s, 2, 1, 24);
     UsfStreamFile stream;
@@ -133,7 +125,7 @@ TEST(UsfStream, CompressedGigaBlocks)
     testsupport::TempDir dir;
     // Mono, compressed: value 100, difference 0, then the bytes -1, -1.
     Bytes block = {1, 100, 0, 0, 0, 0xFF, 0xFF};
-    const std::string path = writeFile(dir, "giga.raw", block);
+    const std::string path = writeFile(dir.path(), "giga.raw", block);
     UsfSamp s;
     describe(s, 10, 1, 16);
     UsfStreamGiga stream;
@@ -147,7 +139,7 @@ TEST(UsfStream, CompressedGigaBlocks)
 
     // Stereo, channel 1 compressed (mode 2): a plain value, then a step.
     Bytes stereo = {0, 1, 10, 0, 0, 0, 0x34, 0x12, 0xFE};
-    const std::string second = writeFile(dir, "giga2.raw", stereo);
+    const std::string second = writeFile(dir.path(), "giga2.raw", stereo);
     UsfSamp s2;
     describe(s2, 10, 2, 16);
     UsfStreamGiga two;
@@ -174,7 +166,7 @@ TEST(UsfSampLoader, ReadsHeadersOfSampleFiles)
         return list("RIFF", "WAVE", {chunk("fmt ", fmt), chunk("smpl", smpl), chunk("data", Bytes(400, 0))});
     };
     UsfSampLoader loader;
-    ASSERT_TRUE(loader.load(writeFile(dir, "a.wav", wave(1)).c_str()));
+    ASSERT_TRUE(loader.load(writeFile(dir.path(), "a.wav", wave(1)).c_str()));
     EXPECT_EQ(loader.getKind(), kUsfKindWave);
     EXPECT_EQ(loader.channels, 2);
     EXPECT_EQ(loader.sampleRate, 48000u);
@@ -183,14 +175,14 @@ TEST(UsfSampLoader, ReadsHeadersOfSampleFiles)
     EXPECT_EQ(loader.loopStart, 10u);
     EXPECT_EQ(loader.loopEnd, 90u);
     EXPECT_EQ(loader.loopMode, 1);
-    EXPECT_FALSE(loader.load(writeFile(dir, "f.wav", wave(3)).c_str()));
+    EXPECT_FALSE(loader.load(writeFile(dir.path(), "f.wav", wave(3)).c_str()));
     EXPECT_FALSE(loader.load((dir.path() + "/none.wav").c_str()));
 
     const Bytes rate = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
     const Bytes aiff = cat({Bytes{'F', 'O', 'R', 'M'}, be32(4 + 8 + 18 + 8 + 12), Bytes{'A', 'I', 'F', 'F'},
                             chunkBE("COMM", cat({be16(2), be32(500), be16(16), rate})),
                             chunkBE("SSND", cat({be32(0), be32(0), Bytes(4, 0)}))});
-    ASSERT_TRUE(loader.load(writeFile(dir, "a.aif", aiff).c_str()));
+    ASSERT_TRUE(loader.load(writeFile(dir.path(), "a.aif", aiff).c_str()));
     EXPECT_EQ(loader.getKind(), kUsfKindAiff);
     EXPECT_EQ(loader.channels, 2);
     EXPECT_EQ(loader.sampleRate, 44100u);
@@ -200,7 +192,7 @@ TEST(UsfSampLoader, ReadsHeadersOfSampleFiles)
     akai[1] = 1, akai[2] = 60, akai[20] = 0x32, akai[21] = 0x01;
     akai[34] = 0x0F, akai[35] = 0x27; // play end 9999
     akai[138] = 0x44, akai[139] = 0xAC;
-    ASSERT_TRUE(loader.load(writeFile(dir, "a.s", akai).c_str()));
+    ASSERT_TRUE(loader.load(writeFile(dir.path(), "a.s", akai).c_str()));
     EXPECT_EQ(loader.rootKey, 60);
     EXPECT_EQ(loader.fineTune, 120);
     EXPECT_EQ(loader.length, 10000u);
@@ -208,6 +200,6 @@ TEST(UsfSampLoader, ReadsHeadersOfSampleFiles)
     EXPECT_EQ(loader.tuneOffset, 0);
     akai[1] = 0;
     akai[138] = akai[139] = 0; // a zero rate takes no logarithm
-    ASSERT_TRUE(loader.load(writeFile(dir, "b.S", akai).c_str()));
+    ASSERT_TRUE(loader.load(writeFile(dir.path(), "b.S", akai).c_str()));
     EXPECT_EQ(loader.tuneOffset, 1200);
 }
