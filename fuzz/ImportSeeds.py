@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the SoundFont 2 and chunk walker fuzz targets
+(fuzz/corpus/Sf2Import, fuzz/corpus/ChunkWalker)."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def chunk(cid, body, size=None, order="<"):
+    pad = b"\0" if len(body) % 2 else b""
+    return cid + struct.pack(order + "I", len(body) if size is None else size) + body + pad
+
+
+def lst(cid, form, parts, order="<"):
+    return chunk(cid, form + b"".join(parts), order=order)
+
+
+def name(text):
+    return text.encode().ljust(20, b"\0")[:20]
+
+
+def soundfont(major=2, samples=None, presets=None, instruments=None, points=256):
+    samples = samples or [("Mono", 0, 100, 10, 60, 1, 0)]
+    presets = presets or [("Piano", [[(43, 0x7F00), (41, 0)]])]
+    instruments = instruments or [("Inst", [[(51, 1)], [(43, 0x4000), (54, 1), (53, 0)]])]
+    phdr = pbag = pgen = b""
+    bags = gens = 0
+    for pname, zones in presets:
+        phdr += name(pname) + struct.pack("<HHHIII", 0, 0, bags, 0, 0, 0)
+        for zone in zones:
+            pbag += struct.pack("<HH", gens, 0)
+            bags += 1
+            for op, amount in zone:
+                pgen += struct.pack("<HH", op, amount)
+                gens += 1
+    phdr += name("EOP") + struct.pack("<HHHIII", 0, 0, bags, 0, 0, 0)
+    pbag += struct.pack("<HH", gens, 0)
+    pgen += struct.pack("<HH", 0, 0)
+    inst = ibag = igen = b""
+    bags = gens = 0
+    for iname, zones in instruments:
+        inst += name(iname) + struct.pack("<H", bags)
+        for zone in zones:
+            ibag += struct.pack("<HH", gens, 0)
+            bags += 1
+            for op, amount in zone:
+                igen += struct.pack("<HH", op, amount)
+                gens += 1
+    inst += name("EOI") + struct.pack("<H", bags)
+    ibag += struct.pack("<HH", gens, 0)
+    igen += struct.pack("<HH", 0, 0)
+    shdr = b""
+    for sname, start, end, loop_start, loop_end, kind, link in samples:
+        shdr += name(sname) + struct.pack("<IIIIIBbHH", start, end, loop_start, loop_end, 44100, 60, 0, link, kind)
+    shdr += name("EOS") + bytes(26)
+    smpl = b"".join(struct.pack("<h", (i * 97) % 20000 - 10000) for i in range(points))
+    pdta = [chunk(b"phdr", phdr), chunk(b"pbag", pbag), chunk(b"pmod", bytes(10)), chunk(b"pgen", pgen),
+            chunk(b"inst", inst), chunk(b"ibag", ibag), chunk(b"imod", bytes(10)), chunk(b"igen", igen),
+            chunk(b"shdr", shdr)]
+    return lst(b"RIFF", b"sfbk", [lst(b"LIST", b"INFO", [chunk(b"ifil", struct.pack("<HH", major, 1))]),
+                                  lst(b"LIST", b"sdta", [chunk(b"smpl", smpl)]),
+                                  lst(b"LIST", b"pdta", pdta)])
+
+
+def write(folder, files):
+    out = os.path.join(HERE, "corpus", folder)
+    os.makedirs(out, exist_ok=True)
+    for fname, data in files.items():
+        with open(os.path.join(out, fname), "wb") as f:
+            f.write(data)
+
+
+stereo = soundfont(samples=[("Pad-L", 0, 100, 10, 60, 4, 1), ("Pad-R", 100, 201, 110, 160, 2, 0)],
+                   instruments=[("Pads", [[(53, 0)], [(53, 1)], [(17, 200), (53, 1)]])])
+bad_indices = soundfont(presets=[("Bad", [[(41, 9)], [(41, 0)], [(41, 0xFFFF)]])],
+                        instruments=[("Inst", [[(53, 999)], [(43, 0x1000), (53, 0)], [(0, 0x8000), (4, 0x7FFF), (53, 0)]])])
+write("Sf2Import", {
+    "minimal.sf2": soundfont(),
+    "stereo.sf2": stereo,
+    "bad-indices.sf2": bad_indices,
+    "version3.sf2": soundfont(major=3),
+    "truncated.sf2": soundfont()[:300],
+    "no-pdta.sf2": lst(b"RIFF", b"sfbk", [lst(b"LIST", b"INFO", [chunk(b"ifil", struct.pack("<HH", 2, 1))])]),
+})
+nested = chunk(b"data", b"x")
+for level in range(45):
+    nested = lst(b"LIST", b"deep", [nested])
+write("ChunkWalker", {
+    "wave.bin": lst(b"RIFF", b"WAVE", [chunk(b"fmt ", bytes(16)), chunk(b"data", bytes(5))]),
+    "aiff.bin": lst(b"FORM", b"AIFF", [chunk(b"COMM", bytes(18), order=">"), chunk(b"SSND", bytes(9), order=">")], order=">"),
+    "overrun.bin": lst(b"RIFF", b"TEST", [chunk(b"big ", bytes(8), size=0xFFFFFFF0)]),
+    "deep.bin": lst(b"RIFF", b"DEEP", [nested]),
+    "soundfont.bin": soundfont(),
+})

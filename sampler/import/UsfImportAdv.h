@@ -1,0 +1,130 @@
+#pragma once
+// The base of every format importer: positioned and byte-swapped reads
+// through the data source, a walker over nested RIFF and IFF chunks, path
+// splitting, cleaning of names read from foreign media, unit conversions,
+// the table of file extensions an importer understands, folder and drive
+// listing for importers of single files, and the search for external
+// sample files.
+
+#include <cstdint>
+
+#include "sampler/import/UsfImport.h"
+#include "sampler/import/UsfList.h"
+
+class UsfImportAdv : public UsfImport
+{
+public:
+    static constexpr int32_t kMaxExtensions = 20;
+    static constexpr int32_t kMaxPathParts = 64;
+    static constexpr int32_t kMaxChunkDepth = 40;
+    static constexpr int32_t kMaxSearchFolders = 5;
+
+    explicit UsfImportAdv(UsfData* data);
+    ~UsfImportAdv() override;
+
+    virtual bool fillSampleInfo(int32_t position, UsfSamp* sample) { return false; }
+    virtual int32_t readSampleFrames(UsfSamp* sample, int16_t* buffer, int32_t first, int32_t count) { return 0; }
+
+    // Listing of folders and drives for importers of single files.
+    int32_t getFormatCount() override { return listDrives(); }
+    const char* getFormatName(int32_t position) override;
+    int32_t openFolder(const char* folder) override { return listFolder(folder); }
+    int32_t getFolderCount() override { return getSubFolderCount(); }
+    const char* getFolderName(int32_t position) override { return getSubFolderName(position); }
+    int32_t getFolderProgramCount() override { return getFileCount(); }
+    const char* getFolderProgramName(int32_t position) override { return getFileName(position); }
+
+    void setFormatInfo(int32_t typeCode, const char* formatName, int32_t version);
+    bool openDataFile(const char* path, bool swap);
+    void setSwapBytes(bool flag);
+    bool readItems(void* buffer, int32_t itemSize, int32_t count);
+    bool readItemsAt(int64_t position, void* buffer, int32_t itemSize, int32_t count);
+    // length bytes and a terminator at buffer[length]; length <= 0 is refused.
+    bool readText(char* buffer, int32_t length);
+    void skipBytes(int64_t n);
+    void seekTo(int64_t position);
+    int64_t getPosition() const;
+    void markPosition();
+    void returnToMark();
+    static void swapItemBytes(void* buffer, int32_t itemSize, int32_t count);
+
+    // Chunk walker.
+    void beginChunks(bool padOdd);
+    void setChunkPadding(bool padOdd) { padOddSizes = padOdd; }
+    bool readNextChunk(int32_t depth);
+    bool isChunk(const char* id, const char* formType) const;
+    uint32_t getChunkSize() const { return chunkSize; }
+    int64_t getChunkDataStart() const { return chunkDataStart; }
+    int64_t getChunkEnd() const;
+    int32_t getChunkDepth() const { return chunkDepth; }
+    void seekChunkData();
+
+    // Paths and names.
+    int32_t splitPath(const char* path);
+    const char* getPathPart(int32_t i) const;
+    static const char* getFileNameOfPath(const char* path);
+    void cleanName(char* text) const;
+    static void trimTrailingBlanks(char* text);
+    static bool equalBytesNoCase(const char* a, const char* b, int32_t n);
+    static bool equalTextNoCase(const char* a, const char* b);
+    // buffer holds at least 16 characters.
+    static char* getNoteName(int32_t key, char* buffer);
+
+    static float decibelToGain(float dB);
+    static int32_t roundToInt(double x);
+    static double clampValue(double x, double low, double high);
+
+    // Extensions and lists.
+    bool addFileExtension(const char* extension, int32_t typeCode);
+    bool addFileTypeCode(int32_t fileTypeCode, int32_t typeCode);
+    int32_t getFileTypeOfName(const char* name) const;
+    void addMatchingFile(const char* name);
+    void addSubFolder(const char* name) { subFolders.add(name); }
+    int32_t getSubFolderCount() const { return subFolders.getCount(); }
+    const char* getSubFolderName(int32_t i) { return subFolders.getAt(i); }
+    int32_t getFileCount() const { return files.getCount(); }
+    const char* getFileName(int32_t i) { return files.getAt(i); }
+    const char* getDriveName(int32_t i) { return drives.getAt(i); }
+    int32_t listDrives();
+    int32_t listFolder(const char* path);
+
+    // External sample files.
+    void setReadSampleHeaders(bool flag) { readSampleHeaders = flag; }
+    bool getReadSampleHeaders() const { return readSampleHeaders; }
+    void buildSampleSearchFolders();
+    // folder points at a buffer of kPathSize characters.
+    bool findSampleFile(char* folder, const char* fileName) const;
+    static bool folderExists(const char* path);
+    static bool fileExists(const char* path);
+
+private:
+    struct Extension
+    {
+        char text[8];
+        int32_t length;
+        int32_t fileTypeCode;
+        int32_t typeCode;
+    };
+
+    UsfList drives;
+    UsfList subFolders;
+    UsfList files;
+    Extension extensions[kMaxExtensions] = {};
+    int32_t extensionCount = 0;
+    char splitBuffer[1028] = {};
+    const char* pathParts[kMaxPathParts] = {};
+    int32_t pathPartCount = 0;
+    bool readSampleHeaders = false;
+    char pathBuffer[kPathSize] = {};
+    char searchFolders[kMaxSearchFolders][400] = {};
+    int32_t searchFolderCount = 0;
+    uint8_t nameTable[128] = {};
+
+    bool padOddSizes = false;
+    int64_t chunkDataStart = 0;
+    int64_t chunkEnds[kMaxChunkDepth] = {};
+    int32_t chunkDepth = -1;
+    char chunkId[5] = {};
+    char chunkForm[5] = {};
+    uint32_t chunkSize = 0;
+};

@@ -1,0 +1,597 @@
+#include "sampler/import/UsfImportSf2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "sampler/import/UsfBank.h"
+#include "sampler/import/UsfData.h"
+#include "sampler/import/UsfStream.h"
+#include "sampler/import/UsfVoice.h"
+
+namespace {
+
+constexpr uint32_t kPresetRecord = 38;
+constexpr uint32_t kInstrumentRecord = 22;
+constexpr uint32_t kSampleRecord = 46;
+constexpr uint32_t kBagRecord = 4;
+constexpr uint32_t kGeneratorRecord = 4;
+
+// Sample types of the standard; version 3 files mark compressed samples.
+constexpr uint16_t kMonoSample = 1;
+constexpr uint16_t kRightSample = 2;
+constexpr uint16_t kLeftSample = 4;
+constexpr uint16_t kCompressedSample = 0x10;
+
+int32_t clampFrame(int64_t frame, uint32_t length)
+{
+    if (frame < 0)
+        return 0;
+    const int64_t last = length ? int64_t(length) - 1 : 0;
+    return int32_t(std::min(frame, last));
+}
+
+} // namespace
+
+struct UsfImportSf2::Accumulator
+{
+    UsfSamp* sample = nullptr;
+    int32_t rootKey = 0;
+    uint32_t loopMode = 0;
+    int32_t offsets[4] = {0, 0, 0, 0}; // start, end, loop start, loop end
+    int32_t keyLow = 0, keyHigh = 0;
+    int32_t velocityLow = 0, velocityHigh = 0;
+    int32_t tune = 0;
+    float pan = 0;
+    float attenuation = 0;
+    float attack = 0, hold = 0, decay = 0, release = 0;
+    float sustain = 0;
+    bool ampEnvelope = false;
+    bool modEnvelope = false;
+    float modToFilter = 0;
+    float modToPitch = 0;
+};
+
+UsfImportSf2::UsfImportSf2(UsfData* data) : UsfImportAdv(data)
+{
+    setFormatInfo(kUsfFileSoundFont, "Soundfont", 0);
+    addFileExtension(".sf2", kUsfFileSoundFont);
+}
+
+UsfImportSf2::~UsfImportSf2()
+{
+    presets.clear();
+    headers.clear();
+    userSamples.clear();
+}
+
+const char* UsfImportSf2::getProgramName(int32_t position)
+{
+    const char* name = presets.getName(position);
+    return name ? name : "";
+}
+
+int32_t UsfImportSf2::openFile(const char* path)
+{
+    presets.clear();
+    headers.clear();
+    userSamples.clear();
+    sampleDataPosition = 0;
+    setFormatInfo(kUsfFileSoundFont, "Soundfont", 0);
+    openResult = kUsfErrCannotOpen;
+    if (!openDataFile(path, false))
+        return openResult;
+    openResult = kUsfErrInvalid;
+    if (!readNextChunk(0) || !isChunk("RIFF", "sfbk"))
+        return openResult;
+    openResult = kUsfOk;
+    while (readNextChunk(1)) {
+        if (isChunk("LIST", "INFO")) {
+            while (readNextChunk(2)) {
+                if (!isChunk("ifil", nullptr))
+                    continue;
+                uint16_t version[2] = {0, 0};
+                if (readItems(version, 2, 2)) {
+                    // Version 3 files hold compressed samples, which read as
+                    // noise when taken for PCM.
+                    if (version[0] >= 3) {
+                        trace("compressed SoundFont %u.%02u refused", version[0], version[1]);
+                        presets.clear();
+                        openResult = kUsfErrUnsupported;
+                        return openResult;
+                    }
+                    char label[] = "Soundfont 2.0";
+                    label[10] = char('0' + (version[0] & 0xFF));
+                    label[12] = char('0' + (version[1] & 0xFF));
+                    setFormatInfo(kUsfFileSoundFont, label, 0);
+                }
+                break;
+            }
+        } else if (isChunk("LIST", "sdta")) {
+            sampleDataPosition = getChunkDataStart() + 4 + 8;
+        } else if (isChunk("LIST", "pdta")) {
+            while (readNextChunk(2)) {
+                if (isChunk("phdr", nullptr)) {
+                    readPresetHeaders(getChunkSize());
+                } else if (isChunk("shdr", nullptr)) {
+                    if (!readSampleHeaders(getChunkSize())) {
+                        trace("compressed samples refused");
+                        presets.clear();
+                        headers.clear();
+                        userSamples.clear();
+                        openResult = kUsfErrUnsupported;
+                    }
+                    return openResult;
+                }
+            }
+        }
+    }
+    return openResult;
+}
+
+void UsfImportSf2::readPresetHeaders(uint32_t size)
+{
+    const uint32_t n = size / kPresetRecord;
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        char name[21];
+        if (!readText(name, 20))
+            break; // the file ends before its count
+        cleanName(name);
+        skipBytes(kPresetRecord - 20);
+        presets.add(name, 0);
+    }
+}
+
+bool UsfImportSf2::readSampleHeaders(uint32_t size)
+{
+    const uint32_t n = size / kSampleRecord;
+    uint32_t lastLeftLength = 0;
+    bool haveLeft = false;
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+        char name[21];
+        uint32_t values[5];
+        uint8_t pitch[2];
+        uint16_t linkAndType[2];
+        if (!readText(name, 20) || !readItems(values, 4, 5) || !readItems(pitch, 1, 2) || !readItems(linkAndType, 2, 2))
+            break;
+        cleanName(name);
+        const uint16_t type = linkAndType[1];
+        if (type & kCompressedSample)
+            return false;
+        t_samp s{};
+        s.index = int32_t(k);
+        s.start = values[0];
+        s.end = values[1];
+        s.loopStart = values[2];
+        s.loopEnd = values[3] ? values[3] - 1 : 0;
+        s.sampleRate = values[4];
+        s.originalPitch = pitch[0];
+        s.pitchCorrection = int8_t(pitch[1]);
+        const uint32_t length = s.end >= s.start ? s.end - s.start : 0;
+        if (type == kMonoSample) {
+            s.link = -1;
+        } else if (type == kLeftSample) {
+            s.link = linkAndType[0];
+            lastLeftLength = length;
+            haveLeft = true;
+        } else if (type == kRightSample) {
+            s.link = linkAndType[0];
+            // Some files give the right channel one leading point more.
+            if (haveLeft && uint32_t(s.link) + 1 == k && length == lastLeftLength + 1)
+                s.start += 1;
+        } else {
+            s.link = 65535;
+        }
+        headers.add(name, s);
+        if (type == kMonoSample) {
+            userSamples.add(name, t_voice{int32_t(k), -1});
+        } else if (type == kLeftSample) {
+            std::string stripped = name;
+            const size_t len = stripped.size();
+            if (len > 3 && stripped.compare(len - 3, 3, "(L)") == 0) {
+                stripped.resize(len - 3);
+            } else if (len > 0 && stripped.back() == 'L') {
+                stripped.pop_back();
+                if (!stripped.empty() && (stripped.back() == '-' || stripped.back() == '_'))
+                    stripped.pop_back();
+            }
+            char cleaned[21];
+            std::snprintf(cleaned, sizeof cleaned, "%s", stripped.c_str());
+            cleanName(cleaned);
+            userSamples.add(cleaned, t_voice{int32_t(k), s.link});
+        }
+    }
+    return true;
+}
+
+bool UsfImportSf2::fillSampleInfo(int32_t position, UsfSamp* sample)
+{
+    t_samp* h = headers.getRecord(position);
+    if (!h || !sample)
+        return false;
+    sample->setName(headers.getName(position));
+    sample->sourceId = uint32_t(position);
+    sample->sourceAux = uint32_t(h->link);
+    sample->bitsPerSample = 16;
+    sample->channels = 1;
+    sample->sampleRate = h->sampleRate;
+    sample->setRootKey(h->originalPitch);
+    sample->setTune(h->pitchCorrection, 0);
+    sample->sourceOffset = uint32_t(std::min<int64_t>(sampleDataPosition + 2 * int64_t(h->start), UINT32_MAX));
+    // The sample's points run from start up to, not including, end.
+    const uint32_t length = h->end > h->start ? h->end - h->start : 0;
+    sample->setRange(length, 0, 0);
+    if (h->loopEnd > h->loopStart && h->loopStart >= h->start && length > 0) {
+        const uint32_t loopEnd = std::min(h->loopEnd - h->start, length - 1);
+        const uint32_t loopStart = h->loopStart - h->start;
+        if (loopStart < loopEnd) {
+            sample->setLoop(loopStart, loopEnd);
+            sample->setLoopMode(1);
+        }
+    }
+    return true;
+}
+
+UsfSamp* UsfImportSf2::newSample(int32_t position)
+{
+    if (!headers.getRecord(position))
+        return nullptr;
+    auto* sample = new UsfSamp();
+    fillSampleInfo(position, sample);
+    return sample;
+}
+
+UsfVoice* UsfImportSf2::getSample(int32_t position)
+{
+    t_voice* v = userSamples.getRecord(position);
+    if (!v)
+        return nullptr;
+    auto* voice = new UsfVoice();
+    fillSampleInfo(v->first, voice->newSample());
+    if (v->second >= 0 && headers.getRecord(v->second))
+        fillSampleInfo(v->second, voice->newSample());
+    return voice;
+}
+
+UsfSamp* UsfImportSf2::locatePath(const char* path)
+{
+    if (!path || splitPath(path) <= 2)
+        return nullptr;
+    const char* last = std::strrchr(path, kUsfSeparator);
+    if (!last)
+        return nullptr;
+    const std::string file(path, size_t(last - path));
+    if (UsfOpenFile(file.c_str()) != kUsfOk)
+        return nullptr;
+    const int32_t index = headers.find(last + 1, -1);
+    return index >= 0 ? newSample(index) : nullptr;
+}
+
+UsfStream* UsfImportSf2::newSampleStream(UsfSamp* sample)
+{
+    if (!sample)
+        return nullptr;
+    auto* stream = new UsfStreamFile();
+    stream->attach(this, sample);
+    stream->open(getCurrentFile(), sample->sourceOffset);
+    return stream;
+}
+
+int32_t UsfImportSf2::readSampleFrames(UsfSamp* sample, int16_t* buffer, int32_t first, int32_t count)
+{
+    if (!sample || !buffer || first < 0 || count <= 0 || uint32_t(first) >= sample->length)
+        return 0;
+    count = int32_t(std::min<int64_t>(count, int64_t(sample->length) - first));
+    seekTo(int64_t(sample->sourceOffset) + 2 * int64_t(first));
+    UsfData* source = getDataSource();
+    const bool swap = source && source->getSwapBytes();
+    if (source)
+        source->setSwapBytes(false);
+    const bool ok = readItems(buffer, 2, count);
+    if (source)
+        source->setSwapBytes(swap);
+    if (!ok) {
+        std::fill(buffer, buffer + count, int16_t(0));
+        return 0;
+    }
+    return count;
+}
+
+UsfSamp* UsfImportSf2::sampleOfHeader(UsfFolder* folder, uint32_t n)
+{
+    if (n >= uint32_t(headers.getCount()))
+        return nullptr;
+    const char* name = headers.getName(int32_t(n));
+    if (UsfSamp* existing = folder->findSample(name))
+        return existing;
+    UsfSamp* sample = folder->newSample(name);
+    fillSampleInfo(int32_t(n), sample);
+    return sample;
+}
+
+void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t end, uint32_t generatorCount,
+                                   UsfFolder* folder, UsfProg* parent, bool instrumentLevel, PresetZone* zone,
+                                   bool& dropped)
+{
+    dropped = false;
+    // A generator range must lie inside the generator list.
+    if (first > end || end > generatorCount)
+        return;
+    seekChunkData();
+    skipBytes(int64_t(kGeneratorRecord) * first);
+    for (uint32_t g = first; g < end; ++g) {
+        uint16_t record[2];
+        if (!readItems(record, 2, 2))
+            return;
+        const uint16_t op = record[0];
+        const int16_t amount = int16_t(record[1]);
+        const uint8_t lowByte = uint8_t(record[1] & 0xFF);
+        const uint8_t highByte = uint8_t(record[1] >> 8);
+        auto fine = [&](int32_t& value) { value = value - value % 32768 + amount; };
+        auto coarse = [&](int32_t& value) { value = int32_t(amount) * 32768 + value % 32768; };
+        switch (op) {
+        case 0: fine(acc.offsets[0]); break;
+        case 4: coarse(acc.offsets[0]); break;
+        case 1: fine(acc.offsets[1]); break;
+        case 12: coarse(acc.offsets[1]); break;
+        case 2: fine(acc.offsets[2]); break;
+        case 45: coarse(acc.offsets[2]); break;
+        case 3: fine(acc.offsets[3]); break;
+        case 50: coarse(acc.offsets[3]); break;
+        case 7: acc.modToPitch = float(amount) / 2400.0f; break;
+        case 11: acc.modToFilter = float(amount) / 2400.0f; break;
+        case 17: acc.pan = std::clamp(float(amount) / 500.0f, -1.0f, 1.0f); break;
+        case 26: case 27: case 28: case 29: case 30: acc.modEnvelope = true; break;
+        case 34: acc.attack = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
+        case 35: acc.hold = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
+        case 36: acc.decay = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
+        case 38: acc.release = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
+        case 37: acc.sustain = float(amount) / 10.0f, acc.ampEnvelope = true; break;
+        case 41:
+            if (!instrumentLevel && zone)
+                zone->instrument = uint16_t(amount);
+            break;
+        case 43: acc.keyLow = lowByte, acc.keyHigh = highByte; break;
+        case 44: acc.velocityLow = lowByte, acc.velocityHigh = highByte; break;
+        case 48: acc.attenuation = float(amount) / 10.0f; break;
+        case 51: acc.tune += int32_t(amount) * 100; break;
+        case 52: acc.tune += amount; break;
+        case 53: {
+            if (instrumentLevel && parent) {
+                int32_t low, high;
+                parent->getKeyRange(low, high);
+                if (high != 0 && acc.keyHigh != 0) {
+                    if (acc.keyHigh < low || acc.keyLow > high) {
+                        dropped = true; // wholly outside the preset zone
+                        return;
+                    }
+                    acc.keyLow = std::max(acc.keyLow, low);
+                    acc.keyHigh = std::min(acc.keyHigh, high);
+                }
+            }
+            acc.sample = sampleOfHeader(folder, record[1]);
+            break;
+        }
+        case 54: acc.loopMode = record[1]; break;
+        case 58: acc.rootKey = amount; break;
+        default: break;
+        }
+    }
+}
+
+void UsfImportSf2::applyZone(const Accumulator& acc, UsfProg* zone)
+{
+    if (UsfSamp* s = acc.sample) {
+        UsfVoice* voice = zone->getOrCreateVoice();
+        voice->addSample(s);
+        if (acc.rootKey > 0)
+            voice->setRootKey(acc.rootKey);
+        // Offsets that reach outside the sample are held at its ends.
+        if (acc.offsets[0] != 0)
+            voice->setSampleStart(clampFrame(int64_t(s->sampleStart) + acc.offsets[0], s->length));
+        if (acc.offsets[1] != 0)
+            voice->setSampleEnd(uint32_t(clampFrame(int64_t(s->sampleEnd) + acc.offsets[1], s->length)));
+        const int32_t mode = acc.loopMode == 1 ? 1 : acc.loopMode == 3 ? 4 : -1;
+        voice->setLoopMode(mode);
+        if (mode != -1 && acc.offsets[3] != 0)
+            voice->setLoop(clampFrame(int64_t(s->loopStart) + acc.offsets[2], s->length),
+                           clampFrame(int64_t(s->loopEnd) + acc.offsets[3], s->length));
+    }
+    if (acc.keyHigh != 0)
+        zone->setKeyRange(acc.keyLow, acc.keyHigh);
+    if (acc.velocityHigh != 0)
+        zone->setVelocityRange(acc.velocityLow, acc.velocityHigh);
+    if (acc.tune != 0)
+        zone->setTune(acc.tune);
+    if (acc.pan != 0)
+        zone->setPan(acc.pan);
+    if (acc.attenuation > 0)
+        zone->setVolume(float(std::pow(10.0, -acc.attenuation / 20.0)));
+    if (acc.ampEnvelope) {
+        UsfEnv* env = zone->newEnvelope(kUsfEnvSoundFont, 0);
+        env->addStage(kUsfStageAttack, 0, acc.attack * 1000);
+        if (acc.hold != 0)
+            env->addStage(kUsfStageHold, 1, acc.hold * 1000);
+        env->addStage(kUsfStageDecay, 1, acc.decay * 1000);
+        env->addStage(kUsfStageRelease, float(std::pow(10.0, acc.sustain / -20.0)), acc.release * 1000);
+        zone->setAmpEnvelopeDepth(0.8f);
+    }
+    if (acc.modEnvelope) {
+        if (acc.modToFilter != 0)
+            zone->newEnvelope(kUsfEnvSoundFont, 1);
+        if (acc.modToPitch != 0)
+            zone->newEnvelope(kUsfEnvSoundFont, 2);
+    }
+}
+
+int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
+{
+    if (!bank)
+        return kUsfErrNotFound;
+    if (openResult != kUsfOk)
+        return openResult;
+    if (position < 0 || position >= presets.getCount())
+        return kUsfErrNotFound;
+    beginChunks(false);
+    if (!readNextChunk(0) || !isChunk("RIFF", "sfbk"))
+        return kUsfErrInvalid;
+    const char* path = getCurrentFile();
+    UsfFolder* folder = bank->findFolder(path);
+    if (!folder)
+        folder = bank->newFolder(path, this);
+    UsfProg* program = bank->newProgram(nullptr);
+
+    bool inPdta = false;
+    while (!inPdta && readNextChunk(1))
+        inPdta = isChunk("LIST", "pdta");
+    if (!inPdta)
+        return kUsfOk;
+
+    std::vector<PresetZone> zones;
+    uint32_t bagFirst = 0, bagEnd = 0;
+    bool havePresetBags = false;
+    std::unique_ptr<UsfProg> global;
+    auto withInstrument = [&zones]() {
+        std::vector<PresetZone*> out;
+        for (PresetZone& z : zones)
+            if (z.child)
+                out.push_back(&z);
+        return out;
+    };
+    while (readNextChunk(2)) {
+        const uint32_t size = getChunkSize();
+        if (isChunk("phdr", nullptr)) {
+            if (uint64_t(position) + 1 >= size / kPresetRecord)
+                continue;
+            skipBytes(int64_t(kPresetRecord) * position);
+            char name[21];
+            uint16_t numbers[3];
+            uint16_t nextBag;
+            if (!readText(name, 20) || !readItems(numbers, 2, 3))
+                continue;
+            cleanName(name);
+            program->setName(name);
+            skipBytes(kPresetRecord - 26 + 24);
+            if (!readItems(&nextBag, 2, 1))
+                continue;
+            bagFirst = numbers[2];
+            bagEnd = nextBag;
+            havePresetBags = true;
+        } else if (isChunk("pbag", nullptr)) {
+            // A bag range reads one bag past its end; it must lie in the list.
+            if (!havePresetBags || bagFirst > bagEnd || bagEnd >= size / kBagRecord)
+                continue;
+            skipBytes(int64_t(kBagRecord) * bagFirst);
+            uint16_t bag[2];
+            if (!readItems(bag, 2, 2))
+                continue;
+            uint32_t genFirst = bag[0];
+            for (uint32_t b = bagFirst; b < bagEnd; ++b) {
+                if (!readItems(bag, 2, 2))
+                    break;
+                PresetZone zone;
+                zone.genFirst = genFirst;
+                zone.genEnd = bag[0];
+                zones.push_back(zone);
+                genFirst = bag[0];
+            }
+        } else if (isChunk("pgen", nullptr)) {
+            const uint32_t generators = size / kGeneratorRecord;
+            for (PresetZone& z : zones) {
+                auto node = std::make_unique<UsfProg>();
+                if (global)
+                    node->copyFrom(*global);
+                Accumulator acc;
+                bool dropped;
+                applyGenerators(acc, z.genFirst, z.genEnd, generators, folder, nullptr, false, &z, dropped);
+                if (acc.keyHigh != 0)
+                    node->setKeyRange(acc.keyLow, acc.keyHigh);
+                if (acc.velocityHigh != 0)
+                    node->setVelocityRange(acc.velocityLow, acc.velocityHigh);
+                if (z.instrument == 0xFFFF) {
+                    global = std::move(node);
+                } else {
+                    z.child = node.release();
+                    program->appendChild(z.child);
+                }
+            }
+            global.reset();
+        } else if (isChunk("inst", nullptr)) {
+            const uint32_t instruments = size / kInstrumentRecord;
+            for (PresetZone* z : withInstrument()) {
+                // The terminal record closes the last instrument's bag range;
+                // a zone naming no real instrument plays nothing.
+                if (z->instrument + 1 >= instruments) {
+                    delete z->child;
+                    z->child = nullptr;
+                    continue;
+                }
+                seekChunkData();
+                skipBytes(int64_t(kInstrumentRecord) * z->instrument);
+                char name[21];
+                uint16_t bag, nextBag;
+                if (!readText(name, 20) || !readItems(&bag, 2, 1))
+                    continue;
+                cleanName(name);
+                z->child->setName(name);
+                skipBytes(kInstrumentRecord - 2);
+                if (!readItems(&nextBag, 2, 1))
+                    continue;
+                z->zoneFirst = bag;
+                z->zoneEnd = nextBag;
+            }
+        } else if (isChunk("ibag", nullptr)) {
+            const uint32_t bags = size / kBagRecord;
+            for (PresetZone* z : withInstrument()) {
+                if (z->zoneFirst > z->zoneEnd || z->zoneEnd >= bags)
+                    continue;
+                seekChunkData();
+                skipBytes(int64_t(kBagRecord) * z->zoneFirst);
+                uint16_t bag[2];
+                if (!readItems(bag, 2, 2))
+                    continue;
+                uint32_t genFirst = bag[0];
+                for (uint32_t b = z->zoneFirst; b < z->zoneEnd; ++b) {
+                    if (!readItems(bag, 2, 2))
+                        break;
+                    z->zones.push_back(InstrumentZone{genFirst, bag[0]});
+                    genFirst = bag[0];
+                }
+            }
+        } else if (isChunk("igen", nullptr)) {
+            const uint32_t generators = size / kGeneratorRecord;
+            for (PresetZone* z : withInstrument()) {
+                UsfProg* parent = z->child;
+                Accumulator defaults;
+                UsfProg* previous = nullptr;
+                for (const InstrumentZone& iz : z->zones) {
+                    Accumulator acc = defaults;
+                    acc.sample = nullptr;
+                    bool dropped;
+                    applyGenerators(acc, iz.genFirst, iz.genEnd, generators, folder, parent, true, nullptr, dropped);
+                    if (dropped)
+                        continue;
+                    if (!acc.sample) {
+                        defaults = acc;
+                        continue;
+                    }
+                    UsfVoice* before = previous ? previous->getVoice() : nullptr;
+                    UsfSamp* partner = before ? before->getSample(0) : nullptr;
+                    if (partner && acc.sample->sourceAux == partner->sourceId) {
+                        before->addSample(acc.sample);
+                        previous->setPan(0.0f);
+                        previous = nullptr; // a pair takes no third sample
+                        continue;
+                    }
+                    UsfProg* node = parent->newChild(nullptr);
+                    applyZone(acc, node);
+                    previous = node;
+                }
+            }
+            break;
+        }
+    }
+    return kUsfOk;
+}

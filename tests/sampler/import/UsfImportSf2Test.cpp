@@ -1,0 +1,539 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "Sf2TestFile.h"
+#include "sampler/import/UsfBank.h"
+#include "sampler/import/UsfImportSf2.h"
+#include "sampler/import/UsfLib.h"
+#include "sampler/import/UsfStream.h"
+#include "sampler/import/UsfVoice.h"
+#include "tests/support/TempHome.h"
+
+namespace fs = std::filesystem;
+using namespace sf2test;
+
+namespace {
+
+struct Opened
+{
+    testsupport::TempDir dir;
+    std::string path;
+    std::unique_ptr<UsfImport> importer;
+    int32_t result = 0;
+
+    explicit Opened(const Bytes& bytes)
+    {
+        path = writeFile(dir.path(), "test.sf2", bytes);
+        UsfLib lib;
+        importer.reset(lib.newFileImport(kUsfFileSoundFont));
+        result = importer->UsfOpenFile(path.c_str());
+    }
+    UsfImportSf2& sf2() { return static_cast<UsfImportSf2&>(*importer); }
+};
+
+// One preset over one instrument whose zones are given.
+File onePreset(std::vector<Zone> instrumentZones, Zone presetZone = {})
+{
+    File f;
+    f.samples = {{"Left", 0, 1000, 100, 600, 44100, 60, 0, 1, 4},
+                 {"Right", 1000, 2000, 1100, 1600, 44100, 60, 0, 0, 2},
+                 {"Mono", 0, 1000, 100, 600, 22050, 64, -5, 0, 1}};
+    f.instruments = {{"Inst", std::move(instrumentZones)}};
+    presetZone.push_back(instrumentId(0));
+    f.presets = {{"Preset", 0, 0, {presetZone}}};
+    return f;
+}
+
+UsfProg* child(UsfProg* p, int i)
+{
+    return static_cast<UsfProg*>(p->getChild(i));
+}
+
+std::pair<int32_t, int32_t> keyRange(UsfProg* p)
+{
+    int32_t low, high;
+    p->getKeyRange(low, high);
+    return {low, high};
+}
+
+} // namespace
+
+TEST(UsfImportSf2, OpenResults)
+{
+    File v3 = onePreset({{sampleId(2)}});
+    v3.major = 3;
+    File compressed = onePreset({{sampleId(2)}});
+    compressed.samples[2].type = 0x11;
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        int32_t result;
+    } cases[] = {
+        {"not RIFF", Bytes(64, 'x'), kUsfErrInvalid},
+        {"other form", list("RIFF", "WAVE", {chunk("fmt ", Bytes(16, 0))}), kUsfErrInvalid},
+        {"empty", Bytes(), kUsfErrInvalid},
+        {"version 3", v3.build(), kUsfErrUnsupported},
+        {"compressed samples", compressed.build(), kUsfErrUnsupported},
+        {"good", onePreset({{sampleId(2)}}).build(), kUsfOk},
+    };
+    for (const auto& c : cases) {
+        Opened o(c.bytes);
+        EXPECT_EQ(o.result, c.result) << c.what;
+        if (c.result != kUsfOk) {
+            EXPECT_EQ(o.importer->getProgramCount(), 0) << c.what;
+            UsfBank bank;
+            EXPECT_EQ(o.importer->loadProgram(0, &bank), c.result) << c.what;
+            EXPECT_EQ(bank.getProgramCount(), 0) << c.what;
+        }
+    }
+    EXPECT_STREQ(UsfImport::getResultText(kUsfErrUnsupported), "Error: file format is not supported");
+
+    UsfLib lib;
+    std::unique_ptr<UsfImport> missing(lib.newFileImport(kUsfFileSoundFont));
+    EXPECT_EQ(missing->UsfOpenFile("/nonexistent/x.sf2"), kUsfErrCannotOpen);
+}
+
+TEST(UsfImportSf2, ListsPresetsSamplesAndFormat)
+{
+    File f;
+    f.minor = 4;
+    f.samples = {{"Piano(L)", 0, 10, 0, 0, 44100, 60, 0, 1, 4}, {"Piano(R)", 10, 20, 0, 0, 44100, 60, 0, 0, 2},
+                 {"Flute", 0, 10, 0, 0, 44100, 60, 0, 0, 1},    {"Str-L", 0, 10, 0, 0, 44100, 60, 0, 4, 4},
+                 {"Str-R", 0, 10, 0, 0, 44100, 60, 0, 3, 2},    {"Str_L", 0, 10, 0, 0, 44100, 60, 0, 0, 4},
+                 {"StrL", 0, 10, 0, 0, 44100, 60, 0, 0, 4},     {"Rom", 0, 10, 0, 0, 44100, 60, 0, 0, 0x8001}};
+    f.presets = {{"One", 0, 0, {}}, {"Two/Three", 1, 0, {}}};
+    Opened o(f.build());
+    ASSERT_EQ(o.result, kUsfOk);
+    EXPECT_STREQ(o.importer->getFormatLabel(), "Soundfont 2.4");
+    ASSERT_EQ(o.importer->getProgramCount(), 2);
+    EXPECT_STREQ(o.importer->getProgramName(0), "One");
+    EXPECT_STREQ(o.importer->getProgramName(1), "Two_Three");
+    std::vector<std::string> samples;
+    for (int i = 0; i < o.importer->getSampleCount(); ++i)
+        samples.push_back(o.importer->getSampleName(i));
+    EXPECT_EQ(samples, (std::vector<std::string>{"Piano", "Flute", "Str", "Str", "Str"}));
+    EXPECT_EQ(o.importer->getInstrumentCount(), 8);
+    EXPECT_STREQ(o.importer->getInstrumentName(7), "Rom");
+
+    std::unique_ptr<UsfVoice> pair(o.importer->getSample(0));
+    ASSERT_EQ(pair->getSampleCount(), 2);
+    EXPECT_STREQ(pair->getSample(1)->getName(), "Piano(R)");
+}
+
+TEST(UsfImportSf2, PresetAndSampleListsOfEdgeSizes)
+{
+    File onlyTerminal;
+    File noLists = onePreset({{sampleId(2)}});
+    noLists.withPhdr = false;
+    noLists.withShdr = false;
+    Opened a(onlyTerminal.build());
+    EXPECT_EQ(a.importer->getProgramCount(), 0);
+    Opened b(onePreset({{sampleId(2)}}).build());
+    EXPECT_EQ(b.importer->getProgramCount(), 1);
+    Opened c(noLists.build());
+    EXPECT_EQ(c.result, kUsfOk);
+    EXPECT_EQ(c.importer->getProgramCount(), 0);
+    EXPECT_EQ(c.importer->getInstrumentCount(), 0);
+}
+
+TEST(UsfImportSf2, SampleHeaderGivesLengthLoopAndTuning)
+{
+    File f = onePreset({{sampleId(2)}});
+    f.samples.push_back({"Long", 0, 1001, 0, 0, 44100, 60, 0, 3, 2});
+    f.samples[3].link = 2; // right of a left one point shorter
+    f.samples[2] = {"LeftOf", 0, 1000, 0, 0, 44100, 60, 0, 3, 4};
+    Opened o(f.build());
+    std::unique_ptr<UsfSamp> left(o.importer->newSample(0));
+    EXPECT_EQ(left->length, 1000u); // the end point is not part of the sample
+    EXPECT_EQ(left->sampleEnd, 999u);
+    EXPECT_EQ(left->loopStart, 100u);
+    EXPECT_EQ(left->loopEnd, 599u);
+    EXPECT_EQ(left->loopMode, 1);
+    EXPECT_EQ(left->sourceOffset, uint32_t(o.sf2().getSampleDataPosition()));
+    std::unique_ptr<UsfSamp> mono(o.importer->newSample(2));
+    std::unique_ptr<UsfSamp> right(o.importer->newSample(3));
+    EXPECT_EQ(right->length, 1000u);
+    EXPECT_EQ(right->sourceOffset, mono->sourceOffset + 2);
+    EXPECT_EQ(o.importer->newSample(99), nullptr);
+}
+
+TEST(UsfImportSf2, InstrumentZonesFollowThePresetZone)
+{
+    // Keys 0..40 lie outside the preset zone's 48..72 and are dropped without
+    // becoming the defaults; 40..60 is cut to 48..60.
+    File f = onePreset({{{51, 1}},
+                        {keys(0, 40), {54, 1}, sampleId(2)},
+                        {keys(40, 60), {52, 10}, sampleId(2)},
+                        {keys(61, 72), {48, 60}, {54, 3}, sampleId(2)},
+                        {keys(61, 72), sampleId(77)}},
+                       {keys(48, 72)});
+    Opened o(f.build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* program = bank.getProgram(0);
+    EXPECT_STREQ(program->getName(), "Preset");
+    ASSERT_EQ(program->getChildCount(), 1);
+    UsfProg* inst = child(program, 0);
+    EXPECT_STREQ(inst->getName(), "Inst");
+    EXPECT_EQ(keyRange(inst), std::make_pair(48, 72));
+    ASSERT_EQ(inst->getChildCount(), 2);
+    UsfProg* low = child(inst, 0);
+    UsfProg* high = child(inst, 1);
+    EXPECT_EQ(keyRange(low), std::make_pair(48, 60));
+    EXPECT_EQ(low->tuneCents, 110); // coarse 1 of the defaults plus fine 10
+    EXPECT_EQ(low->getVoice()->getLoopMode(-1), -1); // the dropped zone's mode 1 did not stay
+    EXPECT_EQ(high->getVoice()->getLoopMode(-1), 4);
+    EXPECT_NEAR(high->getVolume(), 0.501, 0.001);
+    EXPECT_FALSE(low->hasParameter(kUsfVolume));
+    EXPECT_EQ(low->getVoice()->getRootKey(), 64);
+    EXPECT_EQ(low->getVoice()->getTune(), -5);
+    EXPECT_EQ(bank.getSampleCount(), 1); // one sample shared by the zones
+}
+
+TEST(UsfImportSf2, LoopModesMapAsTable)
+{
+    const struct
+    {
+        uint16_t code;
+        int32_t mode;
+    } cases[] = {{0, -1}, {1, 1}, {2, -1}, {3, 4}};
+    for (const auto& c : cases) {
+        Opened o(onePreset({{{54, c.code}, sampleId(2)}}).build());
+        UsfBank bank;
+        ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+        UsfVoice* v = child(child(bank.getProgram(0), 0), 0)->getVoice();
+        EXPECT_EQ(v->getLoopMode(-1), c.mode) << c.code;
+    }
+}
+
+TEST(UsfImportSf2, StereoPairJoinsOnceAndGlobalZonesStayWithTheirInstrument)
+{
+    File f = onePreset({{sampleId(0)}, {sampleId(1)}, {sampleId(1)}});
+    f.instruments.push_back({"Second", {{{17, 250}}, {sampleId(2)}}});
+    f.instruments[0].zones.insert(f.instruments[0].zones.begin(), Zone{{17, 100}});
+    f.presets[0].zones.insert(f.presets[0].zones.begin(), Zone{velocities(10, 100)});
+    f.presets[0].zones.push_back({instrumentId(1)});
+    Opened o(f.build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* program = bank.getProgram(0);
+    ASSERT_EQ(program->getChildCount(), 2);
+    UsfProg* first = child(program, 0);
+    int32_t low, high;
+    first->getVelocityRange(low, high);
+    EXPECT_EQ(std::make_pair(low, high), std::make_pair(10, 100)); // from the preset's global zone
+    ASSERT_EQ(first->getChildCount(), 2);
+    UsfProg* pair = child(first, 0);
+    EXPECT_EQ(pair->getVoice()->getSampleCount(), 2);
+    EXPECT_EQ(pair->getPan(), 0.0f);
+    EXPECT_EQ(child(first, 1)->getVoice()->getSampleCount(), 1);
+    EXPECT_FLOAT_EQ(child(first, 1)->getPan(), 0.2f);
+    UsfProg* second = child(program, 1);
+    EXPECT_FLOAT_EQ(child(second, 0)->getPan(), 0.5f); // its own global zone, not the first's
+}
+
+TEST(UsfImportSf2, AmplitudeEnvelopeInSeconds)
+{
+    // Attack 2^(-1200/1200) = 0.5 s, decay 1 s, sustain 20 dB, release 2 s.
+    Opened o(onePreset({{{34, uint16_t(-1200)}, {36, 0}, {37, 200}, {38, 1200}, {11, 2400}, {26, 0}, sampleId(2)}})
+                 .build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
+    UsfEnv* env = zone->getAmpEnvelope();
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(env->getStageCount(), 3);
+    EXPECT_NEAR(env->getStageTime(0), 0.5, 1e-5);
+    EXPECT_NEAR(env->getStageTime(1), 1.0, 1e-5);
+    EXPECT_NEAR(env->getStageLevel(2), 0.1, 1e-5);
+    EXPECT_NEAR(env->getStageTime(2), 2.0, 1e-5);
+    EXPECT_FLOAT_EQ(zone->getAmpEnvelopeDepth(), 0.8f);
+    EXPECT_NE(zone->getFilterEnvelope(), nullptr);
+}
+
+TEST(UsfImportSf2, IndicesOutsideTheirListsAreRefused)
+{
+    // Each case breaks one index that the file's lists are read by.
+    auto withInstrument = [](uint16_t index) {
+        File f = onePreset({{sampleId(2)}});
+        f.presets[0].zones[0].back() = instrumentId(index);
+        return f.build();
+    };
+    auto patch = [](Bytes bytes, const char* id, size_t at, uint16_t value) {
+        for (size_t i = 0; i + 8 < bytes.size(); ++i)
+            if (std::memcmp(&bytes[i], id, 4) == 0) {
+                bytes[i + 8 + at] = uint8_t(value);
+                bytes[i + 8 + at + 1] = uint8_t(value >> 8);
+                break;
+            }
+        return bytes;
+    };
+    const Bytes good = onePreset({{keys(0, 127), sampleId(2)}}).build();
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        int32_t result;
+    } cases[] = {
+        {"instrument past the list", withInstrument(5), kUsfErrNothingToImport},
+        {"terminal instrument", withInstrument(1), kUsfErrNothingToImport},
+        {"sample past the list", onePreset({{sampleId(999)}}).build(), kUsfOk},
+        {"preset bag past the list", patch(good, "phdr", 38 + 24, 500), kUsfErrNothingToImport},
+        {"preset bags backwards", patch(good, "phdr", 24, 5), kUsfErrNothingToImport},
+        {"generator index past the list", patch(good, "pbag", 4, 900), kUsfErrNothingToImport},
+        {"instrument bag past the list", patch(good, "inst", 22 + 20, 400), kUsfOk},
+        {"instrument generators past the list", patch(good, "ibag", 4, 700), kUsfOk},
+    };
+    for (const auto& c : cases) {
+        Opened o(c.bytes);
+        ASSERT_EQ(o.result, kUsfOk) << c.what;
+        UsfBank bank;
+        EXPECT_EQ(o.importer->UsfLoadProgram(0, &bank), c.result) << c.what;
+    }
+}
+
+TEST(UsfImportSf2, FramesReadAsSixteenBitValues)
+{
+    File f = onePreset({{sampleId(2)}});
+    for (int i = 0; i < 2048; ++i)
+        f.points[size_t(i)] = int16_t(i * 3 - 1000);
+    f.samples[2] = {"Mono", 100, 200, 0, 0, 44100, 60, 0, 0, 1};
+    Opened o(f.build());
+    std::unique_ptr<UsfSamp> s(o.importer->newSample(2));
+    int16_t frames[8] = {};
+    EXPECT_EQ(o.sf2().readSampleFrames(s.get(), frames, 98, 8), 2); // cut at the sample's end
+    EXPECT_EQ(frames[0], int16_t(198 * 3 - 1000));
+    std::unique_ptr<UsfStream> stream(o.importer->makeSampleStream(s.get()));
+    ASSERT_NE(stream, nullptr);
+    float values[4];
+    stream->setPosition(10);
+    EXPECT_EQ(stream->readFramesFloat(values, 4), 4);
+    EXPECT_FLOAT_EQ(values[0], float(110 * 3 - 1000) / 32767.0f);
+    EXPECT_EQ(o.importer->makeSampleStream(nullptr), nullptr);
+
+    std::string located = o.path + "/Mono";
+    std::unique_ptr<UsfSamp> byPath(o.importer->locatePath(located.c_str()));
+    ASSERT_NE(byPath, nullptr);
+    EXPECT_EQ(byPath->sourceId, 2u);
+    EXPECT_EQ(o.importer->locatePath((o.path + "/Nothing").c_str()), nullptr);
+}
+
+// --- against gigtools' listing of a real bank
+
+namespace {
+
+struct DumpRegion
+{
+    std::string sample, instrument;
+    int keyLow = 0, keyHigh = 127, velLow = 0, velHigh = 127;
+    int rootKey = -1;
+    long loopStart = -1, loopEnd = -1;
+};
+
+struct DumpSample
+{
+    std::string name;
+    long rate, pitch, correction, start, end, loopStart, loopEnd;
+};
+
+struct Dump
+{
+    std::vector<DumpSample> samples;
+    std::vector<std::pair<std::string, std::vector<DumpRegion>>> instruments, presets;
+};
+
+bool runDump(const std::string& file, Dump& dump)
+{
+    FILE* pipe = popen(("sf2dump '" + file + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, n);
+    if (pclose(pipe) != 0)
+        return false;
+    std::istringstream in(text);
+    std::string line;
+    enum { None, Samples, Instruments, Presets } part = None;
+    const std::regex sampleHead(R"(^\t(.*) \(Depth: 16, SampleRate: (\d+), Pitch: (\d+), Pitch Correction: (\d+)$)");
+    const std::regex sampleRange(R"(Start: (\d+), End: (\d+), Start Loop: (\d+), End Loop: (\d+))");
+    const std::regex region(R"(^\t\tRegion \d+$)");
+    const std::regex regionSample(R"(Sample: (.*?), Fine Tune)");
+    const std::regex rootKey(R"(Overriding Root Key: (\d+))");
+    const std::regex loop(R"(Loop Start: (\d+), Loop End: (\d+))");
+    const std::regex ranges(R"(Key range=(\d+)-(\d+)|Velocity range=(\d+)-(\d+))");
+    const std::regex instrument(R"(Instrument: (.*)$)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (line.rfind("Samples (", 0) == 0) { part = Samples; continue; }
+        if (line.rfind("Instruments (", 0) == 0) { part = Instruments; continue; }
+        if (line.rfind("Presets (", 0) == 0) { part = Presets; continue; }
+        if (part == Samples) {
+            if (std::regex_search(line, m, sampleHead))
+                dump.samples.push_back({m[1], std::stol(m[2]), std::stol(m[3]), std::stol(m[4]), 0, 0, 0, 0});
+            else if (std::regex_search(line, m, sampleRange) && !dump.samples.empty()) {
+                DumpSample& s = dump.samples.back();
+                s.start = std::stol(m[1]), s.end = std::stol(m[2]), s.loopStart = std::stol(m[3]), s.loopEnd = std::stol(m[4]);
+            }
+            continue;
+        }
+        if (part == None)
+            continue;
+        auto& owners = part == Instruments ? dump.instruments : dump.presets;
+        if (line.size() > 1 && line[0] == '\t' && line[1] != '\t' && line[1] != ' ') {
+            owners.push_back({line.substr(1, line.rfind(" (") - 1), {}});
+        } else if (std::regex_search(line, region) && !owners.empty()) {
+            owners.back().second.push_back({});
+        } else if (!owners.empty() && !owners.back().second.empty()) {
+            DumpRegion& r = owners.back().second.back();
+            if (std::regex_search(line, m, regionSample))
+                r.sample = m[1];
+            if (std::regex_search(line, m, rootKey))
+                r.rootKey = std::stoi(m[1]);
+            if (std::regex_search(line, m, loop))
+                r.loopStart = std::stol(m[1]), r.loopEnd = std::stol(m[2]);
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), ranges); it != std::sregex_iterator(); ++it) {
+                if ((*it)[1].matched)
+                    r.keyLow = std::stoi((*it)[1]), r.keyHigh = std::stoi((*it)[2]);
+                else
+                    r.velLow = std::stoi((*it)[3]), r.velHigh = std::stoi((*it)[4]);
+            }
+            if (std::regex_search(line, m, instrument))
+                r.instrument = m[1];
+        }
+    }
+    return !dump.samples.empty();
+}
+
+const char* const kSmallBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+} // namespace
+
+TEST(UsfImportSf2, RealBankEqualsTheDumpOfTheSameFile)
+{
+    if (!fs::exists(kSmallBank) || std::system("command -v sf2dump >/dev/null") != 0)
+        GTEST_SKIP() << "timgm6mb-soundfont and gigtools are installed by scripts/install-deps";
+    Dump dump;
+    ASSERT_TRUE(runDump(kSmallBank, dump));
+    UsfLib lib;
+    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
+    ASSERT_EQ(importer->UsfOpenFile(kSmallBank), kUsfOk);
+
+    ASSERT_EQ(importer->getInstrumentCount(), int32_t(dump.samples.size()));
+    for (int32_t i = 0; i < importer->getInstrumentCount(); ++i) {
+        const DumpSample& d = dump.samples[size_t(i)];
+        std::unique_ptr<UsfSamp> s(importer->newSample(i));
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(s->getName(), d.name);
+        EXPECT_EQ(long(s->sampleRate), d.rate);
+        EXPECT_EQ(s->rootKey, d.pitch);
+        EXPECT_EQ(uint8_t(s->fineTune), d.correction);
+        EXPECT_EQ(long(s->length), d.end - d.start);
+        EXPECT_EQ(long(s->loopStart), d.loopStart - d.start);
+        EXPECT_EQ(long(s->loopEnd), d.loopEnd - 1 - d.start);
+    }
+
+    std::map<std::string, const std::vector<DumpRegion>*> instruments;
+    for (const auto& i : dump.instruments)
+        instruments[i.first] = &i.second;
+    ASSERT_EQ(importer->getProgramCount(), int32_t(dump.presets.size()));
+    for (int32_t p = 0; p < importer->getProgramCount(); ++p) {
+        const auto& [presetName, presetRegions] = dump.presets[size_t(p)];
+        SCOPED_TRACE(presetName);
+        UsfBank bank;
+        ASSERT_EQ(importer->UsfLoadProgram(p, &bank), kUsfOk);
+        UsfProg* program = bank.getProgram(0);
+        EXPECT_EQ(program->getName(), presetName);
+        ASSERT_EQ(program->getChildCount(), int32_t(presetRegions.size()));
+        for (int32_t c = 0; c < program->getChildCount(); ++c) {
+            const DumpRegion& pr = presetRegions[size_t(c)];
+            UsfProg* layer = child(program, c);
+            EXPECT_EQ(layer->getName(), pr.instrument);
+            EXPECT_EQ(std::make_pair(int(layer->keyLow), int(layer->keyHigh)), std::make_pair(pr.keyLow, pr.keyHigh));
+            // The instrument's zones as the preset zone's key range leaves them.
+            std::vector<DumpRegion> expected;
+            for (DumpRegion r : *instruments.at(pr.instrument)) {
+                if (r.keyHigh < pr.keyLow || r.keyLow > pr.keyHigh)
+                    continue;
+                r.keyLow = std::max(r.keyLow, pr.keyLow);
+                r.keyHigh = std::min(r.keyHigh, pr.keyHigh);
+                expected.push_back(r);
+            }
+            ASSERT_EQ(layer->getChildCount(), int32_t(expected.size())) << pr.instrument;
+            for (int32_t z = 0; z < layer->getChildCount(); ++z) {
+                const DumpRegion& r = expected[size_t(z)];
+                UsfProg* zone = child(layer, z);
+                UsfVoice* voice = zone->getVoice();
+                ASSERT_NE(voice, nullptr);
+                EXPECT_STREQ(voice->getSample(0)->getName(), r.sample.c_str());
+                int32_t low, high;
+                zone->getKeyRange(low, high);
+                EXPECT_EQ(std::make_pair(low, high), std::make_pair(r.keyLow, r.keyHigh));
+                zone->getVelocityRange(low, high);
+                EXPECT_EQ(std::make_pair(low, high), std::make_pair(r.velLow, r.velHigh));
+                if (r.rootKey >= 0) {
+                    EXPECT_EQ(voice->getRootKey(), r.rootKey);
+                }
+                if (r.loopStart >= 0) {
+                    EXPECT_EQ(long(voice->getLoopStart(-1)), r.loopStart);
+                    EXPECT_EQ(long(voice->getLoopEnd(-1)), r.loopEnd - 1);
+                }
+            }
+        }
+    }
+}
+
+TEST(UsfImportSf2, OnePresetOfTheRealBankInStandardUnits)
+{
+    if (!fs::exists(kSmallBank))
+        GTEST_SKIP() << "timgm6mb-soundfont is installed by scripts/install-deps";
+    UsfLib lib;
+    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
+    ASSERT_EQ(importer->UsfOpenFile(kSmallBank), kUsfOk);
+    EXPECT_STREQ(importer->getFormatLabel(), "Soundfont 2.1");
+    UsfBank bank;
+    ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
+    // "Flute TB", its first zone: FluteD5 on keys 0..60, decay 13.4001 s,
+    // sustain 2 dB, release 0.624165 s (the dump's values); attack and hold
+    // are the standard's defaults, so no hold stage.
+    UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
+    EXPECT_STREQ(zone->getVoice()->getSample(0)->getName(), "FluteD5");
+    EXPECT_EQ(keyRange(zone), std::make_pair(0, 60));
+    UsfEnv* env = zone->getAmpEnvelope();
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(env->getStageCount(), 3);
+    EXPECT_EQ(env->getStageKind(0), kUsfStageAttack);
+    EXPECT_EQ(env->getStageTime(0), 0.0f); // under 10 ms
+    EXPECT_EQ(env->getStageKind(2), kUsfStageRelease);
+    EXPECT_NEAR(env->getStageTime(1), 13.4001, 1e-3);
+    EXPECT_NEAR(env->getStageLevel(2), std::pow(10.0, -2.0 / 20), 1e-4);
+    EXPECT_NEAR(env->getStageTime(2), 0.624165, 1e-4);
+    EXPECT_EQ(zone->getVoice()->getSampleRate(), 22500u);
+}
+
+TEST(UsfImportSf2, CompressedBankIsRefusedWithAMessage)
+{
+    const char* sf3 = "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3";
+    if (!fs::exists(sf3))
+        GTEST_SKIP() << "musescore-general-soundfont-small is installed by scripts/install-deps";
+    UsfLib lib;
+    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
+    const int32_t result = importer->UsfOpenFile(sf3);
+    EXPECT_EQ(result, kUsfErrUnsupported);
+    EXPECT_STREQ(UsfImport::getResultText(result), "Error: file format is not supported");
+    EXPECT_EQ(importer->getProgramCount(), 0);
+    EXPECT_EQ(importer->getSampleCount(), 0);
+    UsfBank bank;
+    EXPECT_EQ(importer->UsfLoadProgram(0, &bank), kUsfErrNotFound);
+    EXPECT_EQ(bank.getProgramCount(), 0);
+}
