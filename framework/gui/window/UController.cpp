@@ -13,7 +13,7 @@
 #include "framework/core/FDependencies.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessenger.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UView.h"

@@ -7,7 +7,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UScreen.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"

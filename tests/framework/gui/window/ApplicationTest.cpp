@@ -14,7 +14,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FPath.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UController.h"

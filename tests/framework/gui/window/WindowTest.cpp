@@ -7,7 +7,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FMessage.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
