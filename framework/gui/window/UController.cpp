@@ -1603,7 +1603,7 @@ bool UController::startup(const char* commandLine)
             frameMaximized = maximized;
             URect screen = desktop->getScreenRect();
             screen.inset(50);
-            URect r(stored.left, stored.top, stored.right, stored.bottom);
+            URect r = FTypes::fromNative(stored);
             rect = r.intersects(screen) ? stored
                                         : platform::IRect{0, 0, stored.right - stored.left, stored.bottom - stored.top};
         }

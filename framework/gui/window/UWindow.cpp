@@ -121,7 +121,7 @@ void UWindow::readNativeSize()
     platform::IRect outer = platform::getWindowRect(handle);
     platform::IRect c = platform::getClientRect(handle);
     platform::IPoint origin = platform::clientToScreen(handle, {0, 0});
-    size = URect(outer.left, outer.top, outer.right, outer.bottom);
+    size = FTypes::fromNative(outer);
     client = URect(origin.x - outer.left, origin.y - outer.top, origin.x - outer.left + c.right,
                    origin.y - outer.top + c.bottom);
 }
@@ -495,7 +495,7 @@ bool UWindow::invalidateRect(const URect& r)
 {
     if (!handle || (exclusiveDrawWindow && exclusiveDrawWindow != this))
         return false;
-    platform::IRect ir{r.left, r.top, r.right, r.bottom};
+    platform::IRect ir = FTypes::toNative(r);
     return platform::invalidateRect(handle, &ir, true);
 }
 
@@ -503,7 +503,7 @@ bool UWindow::validateRect(const URect& r)
 {
     if (!handle)
         return false;
-    platform::IRect ir{r.left, r.top, r.right, r.bottom};
+    platform::IRect ir = FTypes::toNative(r);
     return platform::validateRect(handle, &ir);
 }
 
@@ -904,7 +904,7 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
     case WM_PAINT: {
         PaintStruct ps;
         beginPaint(hwnd, ps);
-        URect update(ps.paint.left, ps.paint.top, ps.paint.right, ps.paint.bottom);
+        URect update = FTypes::fromNative(ps.paint);
         endPaint(hwnd, ps);
         if (!update.isEmpty() && (exclusiveDrawWindow == nullptr || exclusiveDrawWindow == w)) {
             w->activateOnFirstPaint();
@@ -1051,7 +1051,7 @@ void UWindow::setFrame(const UPoint& position)
         size = r;
         return;
     }
-    platform::moveWindow(handle, {r.left, r.top, r.right, r.bottom});
+    platform::moveWindow(handle, FTypes::toNative(r));
     updateSize();
     positionChanged();
 }
