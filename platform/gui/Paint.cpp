@@ -141,7 +141,7 @@ DeviceContext* beginPaint(WindowHandle w, PaintStruct& ps)
     Region clip = Region::combine(visibleRegion(w), update, Region::Op::And);
     auto* dc = new DeviceContext(&top->backing);
     dc->setOrigin(o);
-    dc->setClip(&clip);
+    dc->setSystemClip(&clip);
     ps.dc = dc;
     IRect b = clip.bounds();
     ps.paint = clip.empty() ? IRect{} : offsetRect(b, -o.x, -o.y);
@@ -154,10 +154,8 @@ bool endPaint(WindowHandle w, const PaintStruct& ps)
 {
     if (!ps.dc)
         return false;
-    if (alive(w)) {
-        IPoint o = originInTop(w);
-        xb::flush(topOf(w), offsetRect(ps.paint, o.x, o.y));
-    }
+    if (alive(w))
+        xb::flush(topOf(w), ps.dc->touchedBounds());
     delete ps.dc;
     return true;
 }
@@ -170,7 +168,7 @@ DeviceContext* getDC(WindowHandle w)
     auto* dc = new DeviceContext(&top->backing);
     dc->setOrigin(originInTop(w));
     Region clip = visibleRegion(w);
-    dc->setClip(&clip);
+    dc->setSystemClip(&clip);
     return dc;
 }
 
@@ -178,8 +176,8 @@ void releaseDC(WindowHandle w, DeviceContext* dc)
 {
     if (!dc)
         return;
-    if (alive(w) && dc->getClip())
-        xb::flush(topOf(w), dc->getClip()->bounds());
+    if (alive(w))
+        xb::flush(topOf(w), dc->touchedBounds());
     delete dc;
 }
 

@@ -1,6 +1,8 @@
 #include "framework/gui/window/UDesktop.h"
 
+#include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/draw/UOffscreen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +10,32 @@
 namespace {
 
 UDesktop* desktop = nullptr;
+
+// The one offscreen that windows paint through is as large as the screen (the
+// virtual screen over all monitors when there are several); it lives from the
+// start of the GUI to its end.
+bool createSharedOffscreen()
+{
+    std::vector<platform::Monitor> monitors = platform::getMonitors();
+    URect r;
+    if (monitors.size() <= 1)
+        r = monitors.empty() ? URect(0, 0, 1024, 768) : URect(FTypes::fromNative(monitors.front().rect));
+    else if (desktop)
+        r = desktop->getScreenRect();
+    else
+        for (const platform::Monitor& m : monitors)
+            r.join(FTypes::fromNative(m.rect));
+    return UOffscreen::createSharedOffscreenBitmap(r.getWidth(), r.getHeight());
+}
+
+bool releaseSharedOffscreen()
+{
+    UOffscreen::releaseSharedOffscreenBitmap();
+    return true;
+}
+
+FInitializer sharedOffscreenStart(createSharedOffscreen, "UOffscreen");
+FTerminator sharedOffscreenEnd(releaseSharedOffscreen, "UOffscreen");
 
 } // namespace
 

@@ -548,20 +548,38 @@ void UWindow::setName(const FString& text)
 
 bool UWindow::paint(const URect& update)
 {
-    windowFlags &= ~kOffscreenDrawn;
     windowFlags |= kPainted;
-    if (!(style & kNoOffscreen) && UOffscreen::getSharedBitmap()) {
-        URect u = update;
-        UDrawPort port(this, new UOffscreen(this, update), &u, 0);
-        if (!(style & kNoErase))
-            port.eraseRect(update);
-        draw(update);
-        return true;
-    }
-    UDrawPort port(this);
-    if (!(style & kNoErase))
-        port.eraseRect(update);
+    drawFrame(update);
     draw(update);
+    return true;
+}
+
+bool UWindow::beginPaint(URect& update)
+{
+    update = URect();
+    if (!handle || paintContext)
+        return false;
+    paintContext = platform::beginPaint(handle, paintStruct);
+    if (!paintContext)
+        return false;
+    updateRegion = new platform::Region(paintStruct.dc->getClip() ? *paintStruct.dc->getClip() : platform::Region());
+    update = FTypes::fromNative(paintStruct.paint);
+    paintScreen = new UScreen(this, paintContext);
+    return true;
+}
+
+bool UWindow::endPaint()
+{
+    if (!paintContext)
+        return false;
+    if (paintScreen)
+        paintScreen->release();
+    paintScreen = nullptr;
+    paintContext = nullptr;
+    platform::endPaint(handle, paintStruct);
+    paintStruct = platform::PaintStruct{};
+    delete updateRegion;
+    updateRegion = nullptr;
     return true;
 }
 
@@ -572,11 +590,34 @@ bool UWindow::redraw(bool throughOffscreen)
     activateOnFirstPaint();
     if ((windowFlags & kOffscreenDrawn) || !handle)
         return false;
-    int32_t saved = style;
-    if (!throughOffscreen)
-        style |= kNoOffscreen;
-    paint(URect(0, 0, getWidth(), getHeight()));
-    style = saved;
+    // Outside a paint message the whole window is drawn anew.
+    if (!inPaintMessage)
+        platform::invalidateRect(handle, nullptr, false);
+    UDrawDevice* setAside = ownDevice;
+    ownDevice = nullptr;
+    URect update;
+    if (!beginPaint(update)) {
+        ownDevice = setAside;
+        return false;
+    }
+    if (update.isEmpty()) {
+        windowFlags |= kPainted;
+    } else if (throughOffscreen && !(style & kNoOffscreen) && UOffscreen::getSharedBitmap()) {
+        URect u = update;
+        UDrawPort port(this, new UOffscreen(this, update), &u, 0);
+        port.setClipRect(update);
+        if (!(style & kNoErase))
+            port.eraseRect(update);
+        paint(update);
+    } else {
+        UDrawPort port(this);
+        port.setClipRect(update);
+        if (!(style & kNoErase))
+            port.eraseRect(update);
+        paint(update);
+    }
+    endPaint();
+    ownDevice = setAside;
     return true;
 }
 
@@ -622,9 +663,19 @@ UView* UWindow::getFocusView()
     return focus;
 }
 
-platform::DeviceContext* UWindow::getDeviceContext() { return handle ? platform::getDC(handle) : nullptr; }
+// While a paint is open, drawing (an offscreen's copy too) goes into its context.
+platform::DeviceContext* UWindow::getDeviceContext()
+{
+    if (paintContext)
+        return paintContext;
+    return handle ? platform::getDC(handle) : nullptr;
+}
 
-void UWindow::releaseDeviceContext(platform::DeviceContext* dc) { platform::releaseDC(handle, dc); }
+void UWindow::releaseDeviceContext(platform::DeviceContext* dc)
+{
+    if (dc != paintContext)
+        platform::releaseDC(handle, dc);
+}
 
 void UWindow::invalidateAndRedraw(const platform::Region& region)
 {
@@ -902,14 +953,13 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         break;
     }
     case WM_PAINT: {
-        PaintStruct ps;
-        beginPaint(hwnd, ps);
-        URect update = FTypes::fromNative(ps.paint);
-        endPaint(hwnd, ps);
-        if (!update.isEmpty() && (exclusiveDrawWindow == nullptr || exclusiveDrawWindow == w)) {
-            w->activateOnFirstPaint();
+        platform::IRect pending;
+        if (getUpdateRect(hwnd, pending)) {
             painting = true;
-            w->paint(update);
+            w->windowFlags &= ~kOffscreenDrawn;
+            w->inPaintMessage = true;
+            w->redraw(false);
+            w->inPaintMessage = false;
             painting = false;
         }
         result = 0;
@@ -1459,6 +1509,17 @@ bool UChildWindow::createNativeWindow()
     platform::IRect c = platform::getClientRect(handle);
     client = URect(0, 0, c.right, c.bottom);
     return true;
+}
+
+// Its style keeps painting from erasing, but nothing else paints beneath it:
+// the host's window would show through wherever no view draws.
+bool UChildWindow::paint(const URect& update)
+{
+    if (style & kNoErase) {
+        UDrawPort port(this);
+        port.eraseRect(update);
+    }
+    return UWindow::paint(update);
 }
 
 void UChildWindow::idle()

@@ -14,6 +14,7 @@
 class FMessage;
 class IController;
 class UWindow;
+class UScreen;
 
 // Told when a window it watches is destroyed.
 class ICloseWindowNotification
@@ -145,8 +146,12 @@ public:
     bool onKeyUp(const UKeyCode& key) override;
     void getMousePosition(UPoint& out);
 
-    // Paints the update rectangle (window coordinates).
+    // Paints the update rectangle (window coordinates): the frame, then the views.
     virtual bool paint(const URect& update);
+    // Opens the native paint for the update region and makes a screen over
+    // its device context the window's port; endPaint closes both.
+    virtual bool beginPaint(URect& update);
+    virtual bool endPaint();
     // Draws everything now, through the offscreen when asked; nothing while drawing is held back.
     virtual bool redraw(bool throughOffscreen);
     UView* getFocusView();
@@ -260,6 +265,11 @@ protected:
     bool toolTipsActive = true;
     platform::ToolTipHandle toolTipControl = nullptr;
     bool destroying = false;
+    platform::PaintStruct paintStruct;
+    platform::DeviceContext* paintContext = nullptr;
+    platform::Region* updateRegion = nullptr;
+    UScreen* paintScreen = nullptr; // the window's port while a paint is open
+    bool inPaintMessage = false;
 };
 
 // Holds a window's drawing back for its lifetime; redraws at its end when
@@ -290,6 +300,7 @@ public:
     {
     }
     bool createNativeWindow() override;
+    bool paint(const URect& update) override;
     // The host's idle call: everything pending runs, nothing waits.
     static void idle();
 
