@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 using namespace detail;
@@ -14,13 +15,59 @@ using namespace detail;
 namespace detail {
 
 namespace {
-int wakeFd = -1;
+
+// Made once, by whichever thread comes first, and never changed: waiting and
+// waking never race on it. A wake-up stays counted until the waiting thread
+// reads it, so one that comes before the wait is not lost.
+int wakeDescriptor()
+{
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+// Messages other threads posted, taken into the queue by the GUI thread.
+std::mutex inboxLock;
+std::deque<Message> inbox;
+
+void takeInbox()
+{
+    std::lock_guard<std::mutex> hold(inboxLock);
+    System& s = sys();
+    s.posted.insert(s.posted.end(), inbox.begin(), inbox.end());
+    inbox.clear();
+}
+
+void drainWake()
+{
+    uint64_t v;
+    while (read(wakeDescriptor(), &v, sizeof v) == sizeof v) {
+    }
+}
+
 } // namespace
+
+std::atomic<std::thread::id> guiThread{};
+
+void noteGuiThread()
+{
+    std::thread::id none{};
+    guiThread.compare_exchange_strong(none, std::this_thread::get_id());
+}
+
+void forgetGuiThread()
+{
+    guiThread = std::thread::id{};
+    std::lock_guard<std::mutex> hold(inboxLock);
+    inbox.clear();
+}
 
 void removeMessagesFor(WindowObject* w)
 {
     auto& q = sys().posted;
     q.erase(std::remove_if(q.begin(), q.end(), [w](const Message& m) { return m.window == w; }), q.end());
+    std::lock_guard<std::mutex> hold(inboxLock);
+    inbox.erase(std::remove_if(inbox.begin(), inbox.end(), [w](const Message& m) { return m.window == w; }),
+                inbox.end());
 }
 
 bool matches(const Message& m, WindowObject* w, uint32_t first, uint32_t last)
@@ -35,6 +82,7 @@ bool matches(const Message& m, WindowObject* w, uint32_t first, uint32_t last)
 bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_t remove)
 {
     System& s = sys();
+    takeInbox();
     xb::pump();
     for (auto it = s.posted.begin(); it != s.posted.end(); ++it)
         if (matches(*it, w, first, last)) {
@@ -101,23 +149,12 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
     return false;
 }
 
-void drainWake()
-{
-    if (wakeFd >= 0) {
-        uint64_t v;
-        while (read(wakeFd, &v, sizeof v) == sizeof v) {
-        }
-    }
-}
-
 // Blocks until X or a wake-up reports something, or the time passes.
 void block(int timeoutMs)
 {
-    if (wakeFd < 0)
-        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     pollfd fds[2];
     int n = 0;
-    fds[n++] = {wakeFd, POLLIN, 0};
+    fds[n++] = {wakeDescriptor(), POLLIN, 0};
     if (xb::connected()) {
         if (xb::pending())
             return;
@@ -140,6 +177,23 @@ LResult sendMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lPar
 
 bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
+    const std::thread::id gui = guiThread;
+    if (gui != std::thread::id{} && gui != std::this_thread::get_id()) {
+        // From another thread: the windows are the GUI thread's to look at, so a
+        // message for a window gone by then is dropped when it is dispatched.
+        Message m;
+        m.window = w;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        m.time = tickCount();
+        {
+            std::lock_guard<std::mutex> hold(inboxLock);
+            inbox.push_back(m);
+        }
+        wakeUp();
+        return true;
+    }
     if (w && !alive(w))
         return false;
     Message m;
@@ -263,14 +317,9 @@ const Message& currentMessage() { return sys().current; }
 
 void wakeUp()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (wakeFd < 0)
-            wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    });
     uint64_t one = 1;
-    if (wakeFd >= 0)
-        (void)!write(wakeFd, &one, sizeof one);
+    if (wakeDescriptor() >= 0)
+        (void)!write(wakeDescriptor(), &one, sizeof one);
 }
 
 void setWaitHook(std::function<void()> hook) { sys().waitHook = std::move(hook); }

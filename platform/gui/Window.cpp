@@ -98,6 +98,7 @@ void resizeBacking(WindowObject* w)
 
 bool registerClass(const WindowClass& c)
 {
+    noteGuiThread();
     if (c.name.empty() || !c.proc || sys().classes.count(c.name))
         return false;
     sys().classes[c.name] = std::make_unique<WindowClass>(c);
@@ -136,6 +137,7 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
                                 void* createParam)
 {
     System& s = sys();
+    noteGuiThread();
     auto c = s.classes.find(className);
     if (c == s.classes.end())
         return nullptr;
@@ -578,6 +580,7 @@ void resetWindowSystem()
         destroyWindow(t);
     s.classes.clear();
     s.posted.clear();
+    forgetGuiThread();
     s.input.clear();
     s.timers.clear();
     s.quitPending = false;

@@ -5,7 +5,7 @@
 // capture, focus and activation in the order the framework expects.
 //
 // Everything here runs on the thread that made the windows (the GUI thread),
-// except wakeUp(), which any thread may call.
+// except wakeUp() and postMessage(), which any thread may call.
 
 #include <cstdint>
 #include <functional>
@@ -161,6 +161,7 @@ float getWindowOpacity(WindowHandle window);
 // ---- messages --------------------------------------------------------------
 
 LResult sendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// Any thread; a post from another thread wakes the GUI thread.
 bool postMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 void postQuitMessage(int32_t exitCode);
 // Filters: window (null: all), message range (0, 0: all).

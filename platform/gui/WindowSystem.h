@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -136,6 +137,11 @@ void invalidateInParent(WindowObject* w, IRect rectInParent);
 WindowObject* findPaint(WindowObject* w, WindowObject* filter);
 
 // Queue (Queue.cpp).
+// The thread that made the first class or window; posts from any other thread
+// go through a locked inbox and wake it.
+extern std::atomic<std::thread::id> guiThread;
+void noteGuiThread();
+void forgetGuiThread();
 void removeMessagesFor(WindowObject* w);
 bool matches(const Message& m, WindowObject* w, uint32_t first, uint32_t last);
 // One pass over every source in order; true with a message when one matched.
