@@ -85,6 +85,9 @@ UBitmap::UBitmap(platform::Bitmap&& adopted, bool withAlpha)
     : size(adopted.width(), adopted.height()), monochrome(adopted.isMonochrome()), alpha(withAlpha),
       pixels(std::move(adopted))
 {
+    // Decoders give straight alpha; blending takes it premultiplied.
+    if (withAlpha && !monochrome)
+        premultiplyAlpha(pixels);
 }
 
 UBitmap::UBitmap(const UBitmap& o) : CmObject(), size(o.size), monochrome(o.monochrome), alpha(o.alpha)
