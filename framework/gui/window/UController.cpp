@@ -427,8 +427,9 @@ bool UController::processMessage()
     }
     if (m.message != platform::WM_TIMER)
         cachedTicks = m.time;
-    // A failure inside a handler may have left any state half-changed: the
-    // loop does not go on with it; the crash report is written and the process ends.
+    // An exception out of a handler abandons that message only: the user is
+    // told, and the loop goes on. A crash (a signal) still ends the process
+    // through the crash handler.
     try {
         bool dispatch = true;
         if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP ||
@@ -481,11 +482,21 @@ bool UController::processMessage()
         keyOffered = false;
         deliverPosted();
     } catch (const std::exception& e) {
-        platform::crashOnUnhandledException(e.what());
+        abandonMessage(e.what());
     } catch (...) {
-        platform::crashOnUnhandledException(nullptr);
+        abandonMessage(nullptr);
     }
     return !quit;
+}
+
+void UController::abandonMessage(const char* what)
+{
+    keyOffered = false;
+    tracking = false;
+    std::string text = "An error stopped the last action";
+    if (what && *what)
+        text += std::string(": ") + what;
+    showQuestionAlert(text.c_str(), "OK", nullptr);
 }
 
 bool UController::processPendingMessage()

@@ -83,7 +83,8 @@ public:
     // The start-up failed (another instance runs, or the window classes could not be made).
     static bool didStartFail();
 
-    // The loop. An exception out of a handler is not caught: the crash handler logs and ends the process.
+    // The loop. An exception out of a handler abandons its message with an
+    // alert (headless: on stderr) and the loop goes on.
     bool run(CmObject* mainObject);
     bool processMessage();
     bool processPendingMessage();
@@ -272,6 +273,7 @@ public:
 private:
     static void timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t);
     void deliverPosted();
+    void abandonMessage(const char* what);
     void activateAfterRemoval();
     void dropMouseOverView(bool restoreCursor);
     void showCursorNow();

@@ -385,27 +385,35 @@ platform::LResult crasher(platform::WindowHandle w, uint32_t m, platform::WParam
         throw std::runtime_error("handler failed");
     if (m == platform::WM_USER + 8)
         std::raise(SIGSEGV);
+    if (m == platform::WM_USER + 9)
+        std::fprintf(stderr, "next message handled\n");
     return platform::defWindowProc(w, m, wp, lp);
 }
 
-TEST(EventLoopDeath, AFailureInsideAHandlerEndsTheProcessWithAReport)
+// An exception out of a handler is told (headless: on stderr) and the loop
+// handles the next message; a crash still ends the process with its report.
+TEST(EventLoopDeath, AnExceptionInAHandlerIsToldAndTheLoopGoesOnButACrashEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (uint32_t message : {platform::WM_USER + 7, platform::WM_USER + 8}) {
-        EXPECT_DEATH(
-            {
-                platform::installCrashHandler();
-                platform::setTestMode(true);
-                UController controller(1);
-                platform::registerClass({"Crasher", crasher, 0, 0xFFFFFFFF});
-                platform::WindowHandle w = platform::createWindow("Crasher", "", 0, 0, {0, 0, 10, 10}, nullptr);
-                platform::postMessage(w, message, 0, 0);
-                platform::postQuitMessage(0);
-                controller.run(nullptr);
-                std::fprintf(stderr, "the loop went on\n");
-                std::exit(0);
-            },
-            message == platform::WM_USER + 7 ? "handler failed" : "");
+        auto runOnce = [message] {
+            platform::installCrashHandler();
+            platform::setTestMode(true);
+            UController controller(1);
+            platform::registerClass({"Crasher", crasher, 0, 0xFFFFFFFF});
+            platform::WindowHandle w = platform::createWindow("Crasher", "", 0, 0, {0, 0, 10, 10}, nullptr);
+            platform::postMessage(w, message, 0, 0);
+            platform::postMessage(w, platform::WM_USER + 9, 0, 0);
+            platform::postQuitMessage(0);
+            controller.run(nullptr);
+            std::fprintf(stderr, "the loop went on\n");
+            std::exit(0);
+        };
+        if (message == platform::WM_USER + 7)
+            EXPECT_EXIT(runOnce(), ::testing::ExitedWithCode(0),
+                        "handler failed(.|\n)*next message handled(.|\n)*the loop went on");
+        else
+            EXPECT_DEATH(runOnce(), "");
     }
 }
 
