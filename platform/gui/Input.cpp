@@ -2,6 +2,7 @@
 #include "platform/gui/WindowSystem.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace platform {
@@ -25,6 +26,8 @@ void setKey(uint8_t* table, int32_t vk, bool down)
 {
     if (vk <= 0 || vk > 255)
         return;
+    if (down && table == sys().asyncKeyState)
+        sys().pressedSinceAsked[vk] = 1;
     if (down && !(table[vk] & 0x80))
         table[vk] ^= 1; // toggle on each press
     table[vk] = uint8_t((table[vk] & 1) | (down ? 0x80 : 0));
@@ -327,7 +330,8 @@ int16_t getAsyncKeyState(int32_t vk)
 {
     if (vk <= 0 || vk > 255)
         return 0;
-    return (sys().asyncKeyState[vk] & 0x80) ? int16_t(0x8000) : 0;
+    const bool pressed = std::exchange(sys().pressedSinceAsked[vk], uint8_t(0)) != 0;
+    return int16_t(((sys().asyncKeyState[vk] & 0x80) ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
 IPoint getCursorPos() { return sys().cursor; }

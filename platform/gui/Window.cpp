@@ -587,6 +587,12 @@ void resetWindowSystem()
     s.capture = s.focus = s.active = nullptr;
     std::fill(std::begin(s.keyState), std::end(s.keyState), 0);
     std::fill(std::begin(s.asyncKeyState), std::end(s.asyncKeyState), 0);
+    std::fill(std::begin(s.pressedSinceAsked), std::end(s.pressedSinceAsked), 0);
+    if (s.cursorDisplayCount != 0) {
+        s.cursorDisplayCount = 0;
+        for (WindowObject* w : s.topLevels)
+            xb::applyCursor(w);
+    }
     s.lastDownTime = 0;
     s.lastDownButton = 0;
     s.lastDownWindow = nullptr;

@@ -229,7 +229,7 @@ WindowHandle setActiveWindow(WindowHandle window);
 WindowHandle getActiveWindow();
 // High bit set while down, low bit toggled (as of the last message retrieved).
 int16_t getKeyState(int32_t virtualKey);
-// As of now.
+// As of now: the high bit while down, the low bit when pressed since the last question.
 int16_t getAsyncKeyState(int32_t virtualKey);
 IPoint getCursorPos();
 // Moves the cursor (test mode: the position the next input starts from).
@@ -245,6 +245,9 @@ void releasePointerGrab();
 // 6 horizontal size, 7 vertical size); unknown identifiers show the arrow.
 void setCursorShape(int32_t identifier);
 int32_t getCursorShape();
+// The cursor display counter: up (true) or down; the cursor shows while it is
+// 0 or more. Answers the new count.
+int32_t showCursor(bool show);
 
 // ---- test mode --------------------------------------------------------------
 

@@ -105,6 +105,8 @@ struct System
     std::map<uint32_t, std::string> localAtoms;
     bool altAlone = false;
     int32_t cursorShape = 0;
+    int32_t cursorDisplayCount = 0; // hidden below 0
+    uint8_t pressedSinceAsked[256] = {};
 };
 
 System& sys();

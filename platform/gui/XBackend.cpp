@@ -206,6 +206,18 @@ void xb::applyCursor(WindowObject* w)
                                                XC_hand2,       XC_fleur, XC_sb_h_double_arrow, XC_sb_v_double_arrow};
     if (!dpy || !w->xwin)
         return;
+    if (sys().cursorDisplayCount < 0) {
+        static Cursor blank = 0;
+        if (!blank) {
+            static const char none[1] = {0};
+            Pixmap empty = XCreateBitmapFromData(dpy, w->xwin, none, 1, 1);
+            XColor black{};
+            blank = XCreatePixmapCursor(dpy, empty, empty, &black, &black, 0, 0);
+            XFreePixmap(dpy, empty);
+        }
+        XDefineCursor(dpy, w->xwin, blank);
+        return;
+    }
     static Cursor made[8] = {};
     int32_t id = sys().cursorShape;
     if (!made[id])
@@ -332,6 +344,20 @@ void setCursorShape(int32_t identifier)
 }
 
 int32_t getCursorShape() { return sys().cursorShape; }
+
+int32_t showCursor(bool show)
+{
+    System& s = sys();
+    const bool wasShown = s.cursorDisplayCount >= 0;
+    s.cursorDisplayCount += show ? 1 : -1;
+    if (wasShown != (s.cursorDisplayCount >= 0)) {
+        for (WindowObject* w : s.topLevels)
+            xb::applyCursor(w);
+        if (dpy)
+            XFlush(dpy);
+    }
+    return s.cursorDisplayCount;
+}
 
 bool setWindowOpacity(WindowHandle w, float opacity)
 {

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/gui/Keys.h"
 #include "framework/core/FDependencies.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/value/IController.h"
@@ -21,6 +22,7 @@
 #include "platform/Thread.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdlib>
 #include <cerrno>
@@ -784,6 +786,67 @@ void UController::endModal(UWindow* window)
     platform::IPoint p = platform::getCursorPos();
     updateMouseOver(UPoint(p.x, p.y));
 }
+
+// ---- services -----------------------------------------------------------------------------
+
+tresult UController::queryInterface(const FUID& iid, void** object)
+{
+    if (!object)
+        return kInvalidArgument;
+    if (iid == kGuiServicesClassID || iid == kGuiServices2ClassID || iid == kFUnknownIID) {
+        *object = static_cast<IGuiServices2*>(this);
+        return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
+tresult UController::beginModalWindow(FUnknown* object)
+{
+    if (servicesModalWindow || modalWindow)
+        return kResultFailed;
+    CmObject* o = object ? cmObjectOf(object) : nullptr;
+    if (!o || !o->isTypeOf("UWindow"))
+        return kInvalidArgument;
+    auto* window = static_cast<UWindow*>(o);
+    window->addReference(); // until endModalWindow: a window closed meanwhile stays valid here
+    servicesModalWindow = window;
+    window->show();
+    beginModal(window);
+    return kResultOk;
+}
+
+tresult UController::endModalWindow()
+{
+    UWindow* window = std::exchange(servicesModalWindow, nullptr);
+    if (!window)
+        return kResultFailed;
+    endModal(window);
+    window->removeReference();
+    return kResultOk;
+}
+
+void UController::showCursor(bool state) { platform::showCursor(state); }
+
+bool UController::isEscapePressed() { return platform::getAsyncKeyState(platform::VK_ESCAPE) != 0; }
+
+namespace {
+
+FUnknown* createGuiServices()
+{
+    UController* c = UController::getInstance();
+    return c ? c->getServices() : nullptr;
+}
+
+void registerGuiServices()
+{
+    registerHostClass(kGuiServicesClassID, &createGuiServices);
+    registerHostClass(kGuiServices2ClassID, &createGuiServices);
+}
+
+[[maybe_unused]] const char* const guiServicesInit = registerInitFunction("UController", &registerGuiServices);
+
+} // namespace
 
 // ---- keys ------------------------------------------------------------------------------------
 

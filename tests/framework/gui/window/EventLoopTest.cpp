@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/FAttributes.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -415,6 +416,66 @@ TEST(EventLoopDeath, AnExceptionInAHandlerIsToldAndTheLoopGoesOnButACrashEndsThe
         else
             EXPECT_DEATH(runOnce(), "");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, ServicesReachTheControllerByEitherIdentifier)
+{
+    runInitFunctions();
+    FUnknown* made = createHostClassInstance(kGuiServices2ClassID);
+    ASSERT_EQ(made, static_cast<FUnknown*>(controller->getServices()));
+    void* first = nullptr;
+    void* second = nullptr;
+    EXPECT_EQ(made->queryInterface(kGuiServicesClassID, &first), kResultOk);
+    EXPECT_EQ(made->queryInterface(kGuiServices2ClassID, &second), kResultOk);
+    EXPECT_EQ(first, second);
+    void* none = &second;
+    EXPECT_EQ(made->queryInterface(FUID(1, 2, 3, 4), &none), kNoInterface);
+    EXPECT_EQ(none, nullptr);
+    IGuiServices2* services = controller->getServices();
+
+    // The clock: sleeping moves the (test) tick count on.
+    const uint32_t before = services->getTickCount();
+    services->sleep(25);
+    EXPECT_EQ(services->getTickCount() - before, 25u);
+
+    // Escape counts while down and once after a press.
+    EXPECT_FALSE(services->isEscapePressed());
+    platform::injectKey(platform::VK_ESCAPE, true);
+    platform::injectKey(platform::VK_ESCAPE, false);
+    pump();
+    EXPECT_TRUE(services->isEscapePressed());
+    EXPECT_FALSE(services->isEscapePressed());
+
+    // The cursor display counter goes down and up again.
+    services->showCursor(false);
+    EXPECT_EQ(platform::showCursor(true), 0);
+}
+
+TEST_F(EventLoop, ServicesOpenOneModalWindowAtATime)
+{
+    IGuiServices2* services = controller->getServices();
+    URect notAWindow;
+    EXPECT_EQ(services->beginModalWindow(&notAWindow), kInvalidArgument);
+    EXPECT_EQ(services->beginModalWindow(nullptr), kInvalidArgument);
+    EXPECT_EQ(services->endModalWindow(), kResultFailed); // nothing open
+
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("modal"));
+    auto* other = new UWindow(URect(300, 50, 500, 150), UWindow::kTitle, FString("other"));
+    EXPECT_EQ(services->beginModalWindow(window), kResultOk);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller->getModalWindow(), window);
+    EXPECT_TRUE(services->isModal());
+    EXPECT_EQ(services->beginModalWindow(other), kResultFailed);
+    EXPECT_EQ(services->endModalWindow(), kResultOk);
+    EXPECT_EQ(controller->getModalWindow(), nullptr);
+    EXPECT_FALSE(services->isModal());
+    EXPECT_EQ(services->endModalWindow(), kResultFailed);
+    window->close();
+    other->close();
 }
 
 } // namespace
