@@ -38,7 +38,8 @@ inline constexpr uint32_t WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0
                           WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
                           WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
                           WM_MOUSEWHEEL = 0x020A, WM_MOUSEFIRST = 0x0200, WM_MOUSELAST = 0x020A,
-                          WM_CAPTURECHANGED = 0x0215, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
+                          WM_CAPTURECHANGED = 0x0215, WM_SIZING = 0x0214, WM_ENTERSIZEMOVE = 0x0231,
+                          WM_EXITSIZEMOVE = 0x0232, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
 // System commands (WM_SYSCOMMAND); the default processing carries them out.
 inline constexpr uint32_t SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 
@@ -157,6 +158,8 @@ IRect adjustWindowRect(const IRect& client, uint32_t style, bool hasMenu);
 // A top-level window's opacity, 0 to 1 (1: opaque); the compositor blends it when one runs.
 bool setWindowOpacity(WindowHandle window, float opacity);
 float getWindowOpacity(WindowHandle window);
+// Pixels of the key colour are left out of a top-level window's shape; null takes the key away.
+bool setWindowColorKey(WindowHandle window, const ColorRef* key);
 
 // ---- messages --------------------------------------------------------------
 

@@ -43,6 +43,8 @@ struct WindowObject
     uintptr_t xwin = 0; // the X window
     bool hosted = false;
     float opacity = 1.0f;
+    bool keyed = false; // pixels of colorKey are cut out of the shape
+    ColorRef colorKey = 0;
     int32_t configuresPending = 0; // our own geometry requests X has not answered yet
     IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
 };

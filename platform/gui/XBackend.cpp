@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,22 @@ Display* display()
     return dpy;
 }
 
+// The window's shape: every pixel of its backing store but those of the key colour.
+void applyShape(WindowObject* w)
+{
+    const Bitmap& b = w->backing;
+    const int32_t rowBytes = (b.width() + 7) / 8;
+    std::vector<char> bits(size_t(rowBytes) * size_t(b.height()), 0);
+    const Pixel key = pixelFromRgb(w->colorKey) & 0xFFFFFF;
+    for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x)
+            if ((b.at(x, y) & 0xFFFFFF) != key)
+                bits[size_t(y * rowBytes + x / 8)] |= char(1 << (x % 8));
+    Pixmap mask = XCreateBitmapFromData(dpy, w->xwin, bits.data(), unsigned(b.width()), unsigned(b.height()));
+    XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(dpy, mask);
+}
+
 WindowObject* fromNative(Window x)
 {
     for (WindowObject* w : sys().topLevels)
@@ -82,6 +99,8 @@ void xb::flush(WindowObject* top, IRect area)
               area.right - area.left, area.bottom - area.top);
     image->data = nullptr;
     XDestroyImage(image);
+    if (top->keyed)
+        applyShape(top);
     XFlush(dpy);
 }
 
@@ -138,7 +157,10 @@ void xb::pump()
                 IRect r = w->rect;
                 r.right = r.left + e.xconfigure.width + w->inset.left + w->inset.right;
                 r.bottom = r.top + e.xconfigure.height + w->inset.top + w->inset.bottom;
-                moveWindow(w, r, true);
+                // The user sized it: the window may take another size, which X is then told.
+                sendMessage(w, WM_SIZING, 8, LParam(&r));
+                if (alive(w))
+                    moveWindow(w, r, true);
             }
             break;
         case ClientMessage:
@@ -379,6 +401,22 @@ bool setWindowOpacity(WindowHandle w, float opacity)
 }
 
 float getWindowOpacity(WindowHandle w) { return alive(w) ? w->opacity : 1.0f; }
+
+bool setWindowColorKey(WindowHandle w, const ColorRef* key)
+{
+    if (!alive(w) || w->parent)
+        return false;
+    w->keyed = key != nullptr;
+    w->colorKey = key ? (*key & 0xFFFFFF) : 0;
+    if (!dpy || !w->xwin)
+        return true;
+    if (w->keyed)
+        applyShape(w);
+    else
+        XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, None, ShapeSet);
+    XFlush(dpy);
+    return true;
+}
 
 // ---- display, monitors, hosted mode, instances ---------------------------------------------
 

@@ -61,6 +61,23 @@ UWindow::UWindow(const URect& r, int32_t s, const FString& n) : UView(r, n), sty
     flags &= ~kVisible;
 }
 
+UWindow::UWindow() : windowFlags(0)
+{
+    flags &= ~kVisible;
+}
+
+UWindow::UWindow(const UWindow& other)
+    : UView(other), UDrawDeviceOwner(other), controller(other.controller), controllerObject(other.controllerObject),
+      style(other.style), windowFlags(other.windowFlags), opacity(other.opacity), focus(other.focus),
+      background(other.background), sizeLimits(other.sizeLimits), normalRect(other.normalRect),
+      identifier(other.identifier), settingsName(other.settingsName), childWindows(other.childWindows),
+      parentWindow(other.parentWindow), closeNotifications(other.closeNotifications), toolTips(other.toolTips),
+      toolTipsActive(other.toolTipsActive)
+{
+    if (controller)
+        controller->addRef();
+}
+
 UWindow::~UWindow()
 {
     if (controller)
@@ -119,12 +136,43 @@ void UWindow::readNativeSize()
     if (!handle)
         return;
     platform::IRect outer = platform::getWindowRect(handle);
+    size = FTypes::fromNative(outer);
+    updateClientRect();
+}
+
+void UWindow::updateClientRect()
+{
+    if (!handle)
+        return;
+    if (platform::isMinimized(handle)) {
+        // From the restored placement and the frame the window's styles add.
+        platform::IRect restored = platform::getRestoredRect(handle);
+        platform::IRect probe = platform::adjustWindowRect({100, 100, 200, 200}, platform::getStyle(handle), false);
+        const int32_t left = 100 - probe.left, top = 100 - probe.top;
+        client = URect(left, top, restored.right - restored.left - (probe.right - 200),
+                       restored.bottom - restored.top - (probe.bottom - 200));
+        return;
+    }
+    platform::IRect outer = platform::getWindowRect(handle);
     platform::IRect c = platform::getClientRect(handle);
     platform::IPoint origin = platform::clientToScreen(handle, {0, 0});
-    size = FTypes::fromNative(outer);
     client = URect(origin.x - outer.left, origin.y - outer.top, origin.x - outer.left + c.right,
                    origin.y - outer.top + c.bottom);
 }
+
+void UWindow::onSizeStart()
+{
+    FMessage m("MsgWindowSizeStart");
+    tellController(m);
+}
+
+void UWindow::onSizeEnd()
+{
+    FMessage m("MsgWindowSizeEnd");
+    tellController(m);
+}
+
+bool UWindow::acceptsSize(URect&) { return true; }
 
 void UWindow::updateSize() { readNativeSize(); }
 
@@ -888,6 +936,24 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         w->handle = nullptr;
         result = 0;
         break;
+    case WM_SIZING: {
+        auto* proposed = reinterpret_cast<platform::IRect*>(lParam);
+        URect r = proposed ? FTypes::fromNative(*proposed) : URect();
+        if (proposed && !w->acceptsSize(r)) {
+            *proposed = FTypes::toNative(r);
+            result = 1;
+        } else
+            result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
+    }
+    case WM_ENTERSIZEMOVE:
+        w->onSizeStart();
+        result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
+    case WM_EXITSIZEMOVE:
+        w->onSizeEnd();
+        result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
     case WM_MOVE:
         w->updateSize();
         w->positionChanged();
@@ -1295,6 +1361,19 @@ void UWindow::setTransparency(float value)
     opacity = value;
     if (handle)
         platform::setWindowOpacity(handle, value >= 1.0f ? 1.0f : value);
+}
+
+void UWindow::setTransparentColor(const UColor& color)
+{
+    if (!handle)
+        return;
+    if (color == UColor::standard(1)) {
+        platform::setWindowColorKey(handle, nullptr);
+        return;
+    }
+    const int32_t rgb = color.getRGB();
+    const platform::ColorRef key = platform::makeColorRef(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    platform::setWindowColorKey(handle, &key);
 }
 
 bool UWindow::addOpacityMenu()

@@ -232,3 +232,51 @@ TEST_F(Screen, HostedRootInsideAForeignWindowReachesXWithItsBackground)
 }
 
 } // namespace
+
+#include <X11/extensions/shape.h>
+
+namespace {
+
+bool inShapeNow(Display* d, Window w, int x, int y)
+{
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(d, w, ShapeBounding, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count && !inside; ++i)
+        inside = x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y && y < rects[i].y + rects[i].height;
+    if (rects)
+        XFree(rects);
+    return inside;
+}
+
+// Our own connection's requests reach the server on their own time: wait a
+// little for the shape asked for.
+bool inShape(Display* d, Window w, int x, int y, bool expected)
+{
+    for (int i = 0; i < 400; ++i) {
+        XSync(d, False);
+        if (inShapeNow(d, w, x, y) == expected)
+            return expected;
+        usleep(5000);
+    }
+    return !expected;
+}
+
+TEST_F(Screen, TheTransparentColourIsCutOutOfTheWindow)
+{
+    UWindow* window = makeWindow(700, 10);
+    window->addView(new Swatch(URect(20, 20, 120, 120), "hole", UColor(0xFF00, 0, 0xFF00)));
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(showsBackingStore(window->getHandle(), "before the key"));
+    Window xwin = Window(platform::nativeWindow(window->getHandle()));
+    EXPECT_TRUE(inShape(display, xwin, 50, 50, true));
+    window->setTransparentColor(UColor(0xFF00, 0, 0xFF00));
+    EXPECT_FALSE(inShape(display, xwin, 50, 50, false));
+    EXPECT_TRUE(inShape(display, xwin, 21 + 3, 50, true)); // the swatch's dark detail stays
+    EXPECT_TRUE(inShape(display, xwin, 200, 150, true));   // the background stays
+    window->setTransparentColor(UColor::standard(1));
+    EXPECT_TRUE(inShape(display, xwin, 50, 50, true));
+    window->close();
+}
+
+} // namespace
