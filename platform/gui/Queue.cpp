@@ -177,16 +177,16 @@ LResult sendMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lPar
 
 bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
+    Message m;
+    m.window = w;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = tickCount();
     const std::thread::id gui = guiThread;
     if (gui != std::thread::id{} && gui != std::this_thread::get_id()) {
         // From another thread: the windows are the GUI thread's to look at, so a
         // message for a window gone by then is dropped when it is dispatched.
-        Message m;
-        m.window = w;
-        m.message = message;
-        m.wParam = wParam;
-        m.lParam = lParam;
-        m.time = tickCount();
         {
             std::lock_guard<std::mutex> hold(inboxLock);
             inbox.push_back(m);
@@ -196,12 +196,6 @@ bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
     }
     if (w && !alive(w))
         return false;
-    Message m;
-    m.window = w;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = tickCount();
     m.point = sys().cursor;
     sys().posted.push_back(m);
     return true;
