@@ -262,14 +262,45 @@ DeviceContext::~DeviceContext() = default;
 void DeviceContext::setTarget(Bitmap* bitmap)
 {
     target = bitmap;
+    touchNoted = false;
     if (text)
         text->targetChanged();
 }
 
 void DeviceContext::setClip(const Region* region)
 {
-    hasClip = region != nullptr;
-    clip = region ? *region : Region();
+    hasUserClip = region != nullptr;
+    userClip = region ? *region : Region();
+    hasClip = hasUserClip || hasSystemClip;
+    if (hasUserClip && hasSystemClip)
+        clip = Region::combine(userClip, systemClip, Region::Op::And);
+    else
+        clip = hasUserClip ? userClip : systemClip;
+    touchNoted = false;
+}
+
+void DeviceContext::setSystemClip(const Region* region)
+{
+    hasSystemClip = region != nullptr;
+    systemClip = region ? *region : Region();
+    setClip(hasUserClip ? &userClip : nullptr);
+}
+
+// Drawing operations note the area they may reach; bounds of the clip are
+// coarse but cheap, and a window shows no more than was drawn into.
+void DeviceContext::noteDrawing()
+{
+    if (touchNoted || !target)
+        return;
+    touchNoted = true;
+    IRect v = visibleBounds();
+    if (v.empty())
+        return;
+    if (touched.empty())
+        touched = v;
+    else
+        touched = {std::min(touched.left, v.left), std::min(touched.top, v.top), std::max(touched.right, v.right),
+                   std::max(touched.bottom, v.bottom)};
 }
 
 void DeviceContext::setFont(const FontSpec& spec)
@@ -486,6 +517,7 @@ void DeviceContext::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 
 bool DeviceContext::lineTo(int32_t x, int32_t y)
 {
+    noteDrawing();
     if (!target)
         return false;
     line(position.x + origin.x, position.y + origin.y, x + origin.x, y + origin.y);
@@ -495,11 +527,13 @@ bool DeviceContext::lineTo(int32_t x, int32_t y)
 
 bool DeviceContext::polyline(const IPoint* points, int32_t count)
 {
+    noteDrawing();
     return polyPolyline(points, &count, 1);
 }
 
 bool DeviceContext::polyPolyline(const IPoint* points, const int32_t* counts, int32_t polylineCount)
 {
+    noteDrawing();
     if (!target || !points || !counts || polylineCount < 0)
         return false;
     const IPoint* p = points;
@@ -529,11 +563,13 @@ bool DeviceContext::polyPolyline(const IPoint* points, const int32_t* counts, in
 
 bool DeviceContext::polygon(const IPoint* points, int32_t count)
 {
+    noteDrawing();
     return polyPolygon(points, &count, 1);
 }
 
 bool DeviceContext::polyPolygon(const IPoint* points, const int32_t* counts, int32_t polygonCount)
 {
+    noteDrawing();
     if (!target || !points || !counts || polygonCount <= 0)
         return false;
     int32_t total = 0;
@@ -675,21 +711,25 @@ void DeviceContext::dottedOutline(int32_t top, const std::vector<std::vector<int
 
 bool DeviceContext::ellipse(int32_t l, int32_t t, int32_t r, int32_t b)
 {
+    noteDrawing();
     return boxShape(l, t, r, b, 0, 0, true, true);
 }
 
 bool DeviceContext::ellipseOutline(int32_t l, int32_t t, int32_t r, int32_t b)
 {
+    noteDrawing();
     return boxShape(l, t, r, b, 0, 0, true, false);
 }
 
 bool DeviceContext::roundRect(int32_t l, int32_t t, int32_t r, int32_t b, int32_t cw, int32_t ch)
 {
+    noteDrawing();
     return boxShape(l, t, r, b, cw, ch, false, true);
 }
 
 bool DeviceContext::rectangle(int32_t l, int32_t t, int32_t r, int32_t b)
 {
+    noteDrawing();
     if (!target)
         return false;
     if (l > r)
@@ -743,6 +783,7 @@ bool DeviceContext::rectangle(int32_t l, int32_t t, int32_t r, int32_t b)
 
 bool DeviceContext::fillRect(const IRect& rect, const Brush& b)
 {
+    noteDrawing();
     if (!target)
         return false;
     if (rect.empty())
@@ -772,6 +813,7 @@ bool DeviceContext::fillRect(const IRect& rect, const Brush& b)
 
 bool DeviceContext::fillRegion(const Region& region, const Brush& b)
 {
+    noteDrawing();
     if (!target)
         return false;
     Rop2 saved = rop2;
@@ -786,6 +828,7 @@ bool DeviceContext::fillRegion(const Region& region, const Brush& b)
 
 bool DeviceContext::invertRegion(const Region& region)
 {
+    noteDrawing();
     if (!target)
         return false;
     Rop2 saved = rop2;
@@ -800,6 +843,7 @@ bool DeviceContext::invertRegion(const Region& region)
 
 bool DeviceContext::setPixel(int32_t x, int32_t y, ColorRef color)
 {
+    noteDrawing();
     if (!target)
         return false;
     x += origin.x, y += origin.y;
@@ -829,6 +873,7 @@ Pixel DeviceContext::sourcePixel(const DeviceContext& source, int32_t x, int32_t
 
 bool DeviceContext::patBlt(const IRect& rect, uint32_t code)
 {
+    noteDrawing();
     if (!target)
         return false;
     uint8_t op = uint8_t(code >> 16);
@@ -845,12 +890,14 @@ bool DeviceContext::patBlt(const IRect& rect, uint32_t code)
 
 bool DeviceContext::bitBlt(const IRect& dst, const DeviceContext& source, IPoint sp, uint32_t code)
 {
+    noteDrawing();
     IRect src{sp.x, sp.y, sp.x + (dst.right - dst.left), sp.y + (dst.bottom - dst.top)};
     return stretchBlt(dst, source, src, code);
 }
 
 bool DeviceContext::stretchBlt(const IRect& dst, const DeviceContext& source, const IRect& srcRect, uint32_t code)
 {
+    noteDrawing();
     if (!target || !source.target)
         return false;
     int32_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
@@ -977,6 +1024,7 @@ void DeviceContext::unstretchedBlt(const IRect& dst, const DeviceContext& source
 
 bool DeviceContext::transparentBlt(const IRect& dst, const DeviceContext& source, const IRect& srcRect, ColorRef key)
 {
+    noteDrawing();
     if (!target || !source.target)
         return false;
     int32_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
@@ -1001,6 +1049,7 @@ bool DeviceContext::transparentBlt(const IRect& dst, const DeviceContext& source
 bool DeviceContext::alphaBlend(const IRect& dst, const DeviceContext& source, const IRect& srcRect, uint8_t ca,
                                bool perPixel)
 {
+    noteDrawing();
     if (!target || !source.target)
         return false;
     int32_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
@@ -1031,6 +1080,7 @@ bool DeviceContext::alphaBlend(const IRect& dst, const DeviceContext& source, co
 
 bool DeviceContext::scroll(int32_t dx, int32_t dy, const IRect& scrollRect, const IRect& clipRect, Region* uncovered)
 {
+    noteDrawing();
     if (!target)
         return false;
     auto inter = [](IRect a, IRect b) {
@@ -1059,6 +1109,7 @@ bool DeviceContext::scroll(int32_t dx, int32_t dy, const IRect& scrollRect, cons
 
 bool DeviceContext::strokePathAntialiased(const IPoint* points, int32_t count, bool closed)
 {
+    noteDrawing();
     if (!target || !points || count < 2)
         return false;
     if (!text)
@@ -1068,6 +1119,7 @@ bool DeviceContext::strokePathAntialiased(const IPoint* points, int32_t count, b
 
 bool DeviceContext::fillPathAntialiased(const IPoint* points, int32_t count)
 {
+    noteDrawing();
     if (!target || !points || count < 3)
         return false;
     if (!text)
@@ -1077,6 +1129,7 @@ bool DeviceContext::fillPathAntialiased(const IPoint* points, int32_t count)
 
 bool DeviceContext::textOut(int32_t x, int32_t y, const char* s, int32_t length)
 {
+    noteDrawing();
     if (!target || !s || length < 0)
         return false;
     if (!text)

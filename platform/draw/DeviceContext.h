@@ -112,9 +112,17 @@ public:
     void setOrigin(IPoint origin) { this->origin = origin; }
     IPoint getOrigin() const { return origin; }
 
-    // Clip region in target pixels (no origin applied); null removes it.
+    // Clip region in target pixels (no origin applied); null removes it. It is
+    // always cut to the system clip.
     void setClip(const Region* region);
     const Region* getClip() const { return hasClip ? &clip : nullptr; }
+    // The part of the target the device may ever reach (a window's visible
+    // area, or that area within the update of a paint); null: the whole target.
+    void setSystemClip(const Region* region);
+    // Bounds of everything the drawing since the device was made (or since
+    // the last reset) may have changed, in target pixels: what must be shown.
+    IRect touchedBounds() const { return touched; }
+    void resetTouched() { touched = {}, touchNoted = false; }
 
     void setPen(const Pen& pen) { this->pen = pen; }
     const Pen& getPen() const { return pen; }
@@ -205,12 +213,19 @@ private:
     void unstretchedBlt(const IRect& destination, const DeviceContext& source, IPoint sourcePoint, uint8_t op);
     bool clipped(int32_t x, int32_t y) const;
     IRect visibleBounds() const;
+    void noteDrawing();
 
     Bitmap* target = nullptr;
     IPoint origin;
     IPoint position;
-    Region clip;
+    Region clip; // the effective clip: the one set, cut to the system clip
     bool hasClip = false;
+    Region userClip;
+    bool hasUserClip = false;
+    Region systemClip;
+    bool hasSystemClip = false;
+    IRect touched;
+    bool touchNoted = false; // the current clip's bounds are in `touched`
     Pen pen;
     Brush brush;
     Rop2 rop2 = Rop2::CopyPen;

@@ -142,8 +142,8 @@ bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
     if (!prepare(true))
         return false;
     pango_layout_set_text(layout, text, length);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
     int32_t width = logical.width;
     int32_t align = dc.getTextAlign();
     int32_t left = x;
@@ -170,7 +170,10 @@ bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
     }
     setSource(cr, dc.resolve(dc.getTextColor()));
     int32_t layoutBaseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
-    cairo_move_to(cr, left - logical.x, baseline - layoutBaseline);
+    // Italic and struck-out ink may reach left of the logical box; it starts
+    // in the box, as the box and its ink are one piece of text.
+    const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
+    cairo_move_to(cr, left - inkStart, baseline - layoutBaseline);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
     cairo_surface_flush(surface);

@@ -5,7 +5,7 @@
 // capture, focus and activation in the order the framework expects.
 //
 // Everything here runs on the thread that made the windows (the GUI thread),
-// except wakeUp(), which any thread may call.
+// except wakeUp() and postMessage(), which any thread may call.
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +38,8 @@ inline constexpr uint32_t WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0
                           WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
                           WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
                           WM_MOUSEWHEEL = 0x020A, WM_MOUSEFIRST = 0x0200, WM_MOUSELAST = 0x020A,
-                          WM_CAPTURECHANGED = 0x0215, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
+                          WM_CAPTURECHANGED = 0x0215, WM_SIZING = 0x0214, WM_ENTERSIZEMOVE = 0x0231,
+                          WM_EXITSIZEMOVE = 0x0232, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
 // System commands (WM_SYSCOMMAND); the default processing carries them out.
 inline constexpr uint32_t SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 
@@ -157,10 +158,13 @@ IRect adjustWindowRect(const IRect& client, uint32_t style, bool hasMenu);
 // A top-level window's opacity, 0 to 1 (1: opaque); the compositor blends it when one runs.
 bool setWindowOpacity(WindowHandle window, float opacity);
 float getWindowOpacity(WindowHandle window);
+// Pixels of the key colour are left out of a top-level window's shape; null takes the key away.
+bool setWindowColorKey(WindowHandle window, const ColorRef* key);
 
 // ---- messages --------------------------------------------------------------
 
 LResult sendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// Any thread; a post from another thread wakes the GUI thread.
 bool postMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 void postQuitMessage(int32_t exitCode);
 // Filters: window (null: all), message range (0, 0: all).
@@ -228,7 +232,7 @@ WindowHandle setActiveWindow(WindowHandle window);
 WindowHandle getActiveWindow();
 // High bit set while down, low bit toggled (as of the last message retrieved).
 int16_t getKeyState(int32_t virtualKey);
-// As of now.
+// As of now: the high bit while down, the low bit when pressed since the last question.
 int16_t getAsyncKeyState(int32_t virtualKey);
 IPoint getCursorPos();
 // Moves the cursor (test mode: the position the next input starts from).
@@ -244,6 +248,9 @@ void releasePointerGrab();
 // 6 horizontal size, 7 vertical size); unknown identifiers show the arrow.
 void setCursorShape(int32_t identifier);
 int32_t getCursorShape();
+// The cursor display counter: up (true) or down; the cursor shows while it is
+// 0 or more. Answers the new count.
+int32_t showCursor(bool show);
 
 // ---- test mode --------------------------------------------------------------
 

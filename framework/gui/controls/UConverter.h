@@ -7,6 +7,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FFileType.h"
 #include "framework/core/FString.h"
+#include "framework/gui/draw/UObjectFilter.h"
 
 class CmIterator;
 class FPath;
@@ -59,29 +60,6 @@ public:
     bool canWrite() const override { return true; }
 
     static const FFileType& getTextFileType();
-};
-
-class UObjectFilter : public CmObject
-{
-    CM_DECLARE_CLASS(UObjectFilter, CmObject)
-
-public:
-    UObjectFilter() = default;
-    UObjectFilter(const char* sourceClass, const char* targetClass)
-        : sourceClass(sourceClass ? sourceClass : ""), targetClass(targetClass ? targetClass : "")
-    {
-    }
-    UObjectFilter(const UObjectFilter& other) = default;
-
-    virtual const char* getSourceClass() const { return sourceClass.text(); }
-    virtual const char* getTargetClass() const { return targetClass.text(); }
-    virtual bool canConvert(CmObject*) { return false; }
-    // A new object the caller owns, or null.
-    virtual CmObject* convert(CmObject*) { return nullptr; }
-
-private:
-    FString sourceClass;
-    FString targetClass;
 };
 
 class UConverter : public CmObject

@@ -4,7 +4,7 @@
 #include "framework/foundation/CmDate.h"
 #include "framework/foundation/CmTime.h"
 #include "framework/foundation/FTranslationHook.h"
-#include "framework/gui/window/UFloatValue.h"
+#include "framework/gui/value/UFloatValue.h"
 #include "platform/Text.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // point as decimal separator whatever the process locale; dates and times in
 // the framework's user language.
 
-#include "framework/gui/window/UIntValue.h"
+#include "framework/gui/value/UIntValue.h"
 
 #include <cstddef>
 #include <cstdint>

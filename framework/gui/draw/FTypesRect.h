@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/draw/Bitmap.h"
+
 namespace FTypes {
 
 struct Point
@@ -84,5 +86,10 @@ struct Rect
     // Clips copies of the points; the caller's points stay.
     bool clipLineCopy(Point a, Point b) const { return clipLine(a, b); }
 };
+
+// The one crossing between the toolkit's rectangles (and so URect) and the
+// platform's: both keep left, top, right, bottom with right and bottom excluded.
+inline Rect fromNative(const platform::IRect& r) { return Rect(r.left, r.top, r.right, r.bottom); }
+inline platform::IRect toNative(const Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 } // namespace FTypes

@@ -42,7 +42,7 @@ bool UAlphaBlend::blend(UPhysicalDrawDevice& device, const URect& destination, U
             return true;
         platform::DeviceContext from(pixels), to(&sourceBuffer);
         to.setStretchMode(platform::StretchMode::ColorOnColor);
-        to.stretchBlt({0, 0, w, h}, from, {sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom},
+        to.stretchBlt({0, 0, w, h}, from, FTypes::toNative(sourceRect),
                       platform::rop::kSrcCopy);
         src = &sourceBuffer;
         sx = sy = 0;
@@ -76,7 +76,7 @@ bool UAlphaBlend::blend(UPhysicalDrawDevice& device, const URect& destination, U
             background.at(j, i) = (b & 0xFF000000u) | out[2] << 16 | out[1] << 8 | out[0];
         }
     }
-    target->bitBlt({destination.left, destination.top, destination.right, destination.bottom}, back, {0, 0},
+    target->bitBlt(FTypes::toNative(destination), back, {0, 0},
                    platform::rop::kSrcCopy);
     return true;
 }

@@ -13,7 +13,6 @@ using platform::DeviceContext;
 using platform::IRect;
 using platform::Pixel;
 
-IRect irect(const URect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 struct ImageLibrary
 {
@@ -70,11 +69,11 @@ void drawThroughMask(DeviceContext& target, platform::Bitmap& picture, platform:
 void copyPart(DeviceContext& to, const URect& destination, DeviceContext& from, const URect& source)
 {
     if (destination.getWidth() == source.getWidth() && destination.getHeight() == source.getHeight()) {
-        to.bitBlt(irect(destination), from, {source.left, source.top}, platform::rop::kSrcCopy);
+        to.bitBlt(FTypes::toNative(destination), from, {source.left, source.top}, platform::rop::kSrcCopy);
         return;
     }
     to.setStretchMode(platform::StretchMode::Halftone);
-    to.stretchBlt(irect(destination), from, irect(source), platform::rop::kSrcCopy);
+    to.stretchBlt(FTypes::toNative(destination), from, FTypes::toNative(source), platform::rop::kSrcCopy);
 }
 
 } // namespace
@@ -86,6 +85,9 @@ UBitmap::UBitmap(platform::Bitmap&& adopted, bool withAlpha)
     : size(adopted.width(), adopted.height()), monochrome(adopted.isMonochrome()), alpha(withAlpha),
       pixels(std::move(adopted))
 {
+    // Decoders give straight alpha; blending takes it premultiplied.
+    if (withAlpha && !monochrome)
+        premultiplyAlpha(pixels);
 }
 
 UBitmap::UBitmap(const UBitmap& o) : CmObject(), size(o.size), monochrome(o.monochrome), alpha(o.alpha)
@@ -323,7 +325,7 @@ bool UBitmap::draw(UPhysicalDrawDevice& device, const URect& source, const URect
         return true;
     }
     if (!mask && imageLibrary.transparentBlt) {
-        dc->transparentBlt(irect(destination), memory, irect(source), key & 0xFFFFFF);
+        dc->transparentBlt(FTypes::toNative(destination), memory, FTypes::toNative(source), key & 0xFFFFFF);
         return true;
     }
     if (!mask)
@@ -392,7 +394,7 @@ bool UBitmap::drawDisabled(UPhysicalDrawDevice& device, const URect& source, con
         return UAlphaBlend::blend(device, target, &grey, whole, 255, 6);
     device.applyClip();
     DeviceContext from(g);
-    return dc->alphaBlend(irect(target), from, irect(whole), 255, true);
+    return dc->alphaBlend(FTypes::toNative(target), from, FTypes::toNative(whole), 255, true);
 }
 
 bool UBitmap::drawBlended(UPhysicalDrawDevice& device, const URect& source, const URect& destination, uint8_t a,
@@ -408,5 +410,5 @@ bool UBitmap::drawBlended(UPhysicalDrawDevice& device, const URect& source, cons
         return false;
     device.applyClip();
     DeviceContext memory(native);
-    return dc->alphaBlend(irect(destination), memory, irect(source), a, getDepth() == 32);
+    return dc->alphaBlend(FTypes::toNative(destination), memory, FTypes::toNative(source), a, getDepth() == 32);
 }

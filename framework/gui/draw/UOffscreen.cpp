@@ -106,7 +106,7 @@ bool UOffscreen::copyTo(UPhysicalDrawDevice* target, const URect* clipRect, int1
             r.intersect(saved); // the window's own visible area still holds
         to->setClip(&r);
     }
-    bool ok = to->bitBlt({bounds.left, bounds.top, bounds.right, bounds.bottom}, *dc, {bounds.left, bounds.top},
+    bool ok = to->bitBlt(FTypes::toNative(bounds), *dc, {bounds.left, bounds.top},
                          copyMode == 2 ? platform::rop::kSrcXnorDst : platform::rop::kSrcCopy);
     if (clipRect)
         to->setClip(hadClip ? &saved : nullptr);
@@ -120,7 +120,7 @@ bool UOffscreen::copyFromWindow()
     platform::DeviceContext* from = owner->getDeviceContext();
     if (!from)
         return false;
-    bool ok = dc->bitBlt({bounds.left, bounds.top, bounds.right, bounds.bottom}, *from, {bounds.left, bounds.top},
+    bool ok = dc->bitBlt(FTypes::toNative(bounds), *from, {bounds.left, bounds.top},
                          platform::rop::kSrcCopy);
     owner->releaseDeviceContext(from);
     return ok;

@@ -14,11 +14,6 @@ bool UPhysicalDrawDevice::ellipseOutlineWithPen = false;
 
 namespace {
 
-IRect irect(const URect& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
-
 std::vector<IPoint> pointsOf(const UPolygon& polygon)
 {
     std::vector<IPoint> pts(size_t(polygon.countPoints()));
@@ -312,7 +307,7 @@ void UPhysicalDrawDevice::eraseRect(const URect& r)
 {
     if (!selectFillBrush())
         return;
-    dc->fillRect(irect(r), {platform::BrushStyle::Solid, 0xFFFFFF});
+    dc->fillRect(FTypes::toNative(r), {platform::BrushStyle::Solid, 0xFFFFFF});
 }
 
 void UPhysicalDrawDevice::frameRect(const URect& r)
@@ -341,7 +336,7 @@ void UPhysicalDrawDevice::fillRect(const URect& r)
     }
     URect area = r;
     area.intersect(lastClip);
-    dc->fillRect(irect(area), dc->getBrush());
+    dc->fillRect(FTypes::toNative(area), dc->getBrush());
 }
 
 void UPhysicalDrawDevice::fillRoundRect(const URect& r, int32_t corner)
@@ -355,7 +350,7 @@ void UPhysicalDrawDevice::invertRect(const URect& r)
 {
     if (r.isEmpty() || !applyClip())
         return;
-    dc->patBlt(irect(r), platform::rop::kDstInvert);
+    dc->patBlt(FTypes::toNative(r), platform::rop::kDstInvert);
 }
 
 void UPhysicalDrawDevice::frameEllipse(const URect& r)
@@ -515,7 +510,7 @@ void UPhysicalDrawDevice::scrollRect(const URect& r, const UPoint& delta)
     if (!dc)
         return;
     platform::Region uncovered;
-    dc->scroll(delta.x, delta.y, irect(r), irect(r), owner ? &uncovered : nullptr);
+    dc->scroll(delta.x, delta.y, FTypes::toNative(r), FTypes::toNative(r), owner ? &uncovered : nullptr);
     if (owner && !uncovered.empty())
         owner->invalidateAndRedraw(uncovered);
 }

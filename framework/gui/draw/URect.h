@@ -8,16 +8,6 @@
 
 class FStream;
 
-// Our platform's stand-ins for the native point and rectangle records.
-struct NativePoint
-{
-    int32_t x, y;
-};
-struct NativeRect
-{
-    int32_t left, top, right, bottom;
-};
-
 class UPoint : public CmObject, public FTypes::Point
 {
     CM_DECLARE_REGISTERED_CLASS(UPoint, CmObject)
@@ -32,13 +22,6 @@ public:
         y = other.y;
         return *this;
     }
-    UPoint& operator=(const NativePoint& p)
-    {
-        x = p.x;
-        y = p.y;
-        return *this;
-    }
-    operator NativePoint() const { return {x, y}; }
 
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;
@@ -70,12 +53,6 @@ public:
         FTypes::Rect::assign(other);
         return *this;
     }
-    URect& operator=(const NativeRect& r)
-    {
-        left = r.left, top = r.top, right = r.right, bottom = r.bottom;
-        return *this;
-    }
-    operator NativeRect() const { return {left, top, right, bottom}; }
 
     bool load(FArchive& archive) override;
     bool save(FArchive& archive) override;

@@ -2,7 +2,7 @@
 // A controller that asks a group of controllers in order. It counts its own
 // references (starting at 1) and may hold references to its members.
 
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FString.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 
 class FControllerEntry : public CmObject
 {

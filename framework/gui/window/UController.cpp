@@ -11,9 +11,10 @@
 #include "platform/Registry.h"
 #include "platform/gui/Keys.h"
 #include "framework/core/FDependencies.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessenger.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UView.h"
@@ -21,6 +22,7 @@
 #include "platform/Thread.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdlib>
 #include <cerrno>
@@ -427,8 +429,9 @@ bool UController::processMessage()
     }
     if (m.message != platform::WM_TIMER)
         cachedTicks = m.time;
-    // A failure inside a handler may have left any state half-changed: the
-    // loop does not go on with it; the crash report is written and the process ends.
+    // An exception out of a handler abandons that message only: the user is
+    // told, and the loop goes on. A crash (a signal) still ends the process
+    // through the crash handler.
     try {
         bool dispatch = true;
         if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP ||
@@ -481,11 +484,21 @@ bool UController::processMessage()
         keyOffered = false;
         deliverPosted();
     } catch (const std::exception& e) {
-        platform::crashOnUnhandledException(e.what());
+        abandonMessage(e.what());
     } catch (...) {
-        platform::crashOnUnhandledException(nullptr);
+        abandonMessage(nullptr);
     }
     return !quit;
+}
+
+void UController::abandonMessage(const char* what)
+{
+    keyOffered = false;
+    tracking = false;
+    std::string text = "An error stopped the last action";
+    if (what && *what)
+        text += std::string(": ") + what;
+    showQuestionAlert(text.c_str(), "OK", nullptr);
 }
 
 bool UController::processPendingMessage()
@@ -773,6 +786,67 @@ void UController::endModal(UWindow* window)
     platform::IPoint p = platform::getCursorPos();
     updateMouseOver(UPoint(p.x, p.y));
 }
+
+// ---- services -----------------------------------------------------------------------------
+
+tresult UController::queryInterface(const FUID& iid, void** object)
+{
+    if (!object)
+        return kInvalidArgument;
+    if (iid == kGuiServicesClassID || iid == kGuiServices2ClassID || iid == kFUnknownIID) {
+        *object = static_cast<IGuiServices2*>(this);
+        return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
+tresult UController::beginModalWindow(FUnknown* object)
+{
+    if (servicesModalWindow || modalWindow)
+        return kResultFailed;
+    CmObject* o = object ? cmObjectOf(object) : nullptr;
+    if (!o || !o->isTypeOf("UWindow"))
+        return kInvalidArgument;
+    auto* window = static_cast<UWindow*>(o);
+    window->addReference(); // until endModalWindow: a window closed meanwhile stays valid here
+    servicesModalWindow = window;
+    window->show();
+    beginModal(window);
+    return kResultOk;
+}
+
+tresult UController::endModalWindow()
+{
+    UWindow* window = std::exchange(servicesModalWindow, nullptr);
+    if (!window)
+        return kResultFailed;
+    endModal(window);
+    window->removeReference();
+    return kResultOk;
+}
+
+void UController::showCursor(bool state) { platform::showCursor(state); }
+
+bool UController::isEscapePressed() { return platform::getAsyncKeyState(platform::VK_ESCAPE) != 0; }
+
+namespace {
+
+FUnknown* createGuiServices()
+{
+    UController* c = UController::getInstance();
+    return c ? c->getServices() : nullptr;
+}
+
+void registerGuiServices()
+{
+    registerHostClass(kGuiServicesClassID, &createGuiServices);
+    registerHostClass(kGuiServices2ClassID, &createGuiServices);
+}
+
+[[maybe_unused]] const char* const guiServicesInit = registerInitFunction("UController", &registerGuiServices);
+
+} // namespace
 
 // ---- keys ------------------------------------------------------------------------------------
 
@@ -1603,7 +1677,7 @@ bool UController::startup(const char* commandLine)
             frameMaximized = maximized;
             URect screen = desktop->getScreenRect();
             screen.inset(50);
-            URect r(stored.left, stored.top, stored.right, stored.bottom);
+            URect r = FTypes::fromNative(stored);
             rect = r.intersects(screen) ? stored
                                         : platform::IRect{0, 0, stored.right - stored.left, stored.bottom - stored.top};
         }

@@ -12,6 +12,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FThread.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/window/IGuiServices.h"
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
 
@@ -66,7 +67,7 @@ inline constexpr int32_t kModifierAlt = 2;
 inline constexpr int32_t kModifierCtrl = 4;
 inline constexpr int32_t kModifierMeta = 8;
 
-class UController
+class UController : public IGuiServices2
 {
 public:
     // Modes: 0 frame, 1 separate windows, 3 hosted (the host runs the loop).
@@ -75,15 +76,21 @@ public:
     enum : int32_t { kClickUndecided = -1, kSingleClick = 1, kDoubleClick = 2 };
 
     explicit UController(int32_t mode = 1);
-    ~UController();
+    virtual ~UController();
     UController(const UController&) = delete;
     UController& operator=(const UController&) = delete;
     static UController* getInstance();
+    // The services: both identifiers answer this interface; references count nothing.
+    tresult queryInterface(const FUID& iid, void** object) override;
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    IGuiServices2* getServices() { return this; }
     int32_t getMode() const { return mode; }
     // The start-up failed (another instance runs, or the window classes could not be made).
     static bool didStartFail();
 
-    // The loop. An exception out of a handler is not caught: the crash handler logs and ends the process.
+    // The loop. An exception out of a handler abandons its message with an
+    // alert (headless: on stderr) and the loop goes on.
     bool run(CmObject* mainObject);
     bool processMessage();
     bool processPendingMessage();
@@ -92,19 +99,21 @@ public:
     void setFlushSuppressed(bool state) { flushSuppressed = state; }
     bool hasPendingInput();
     void requestQuit() { quit = true; }
-    bool isQuitting() const { return quit; }
+    bool isQuitting() const override { return quit; }
     bool isEnding() const { return ending; }
     CmObject* getMainObject() const { return mainObject; }
     void setMainObject(CmObject* object) { mainObject = object; }
     bool onIdle(bool throttle);
-    bool yield();
+    bool yield() override;
     // Milliseconds of the last message that was not a timer message.
     uint32_t getCachedTicks();
 
     // Modal loops nest on one flag; the non-blocking modal state holds one window.
     bool runModal(UWindow* window);
     void stopModal(UWindow* window);
-    bool isModal() const { return modalLoop || modalWindow; }
+    bool isModal() const override { return modalLoop || modalWindow; }
+    tresult beginModalWindow(FUnknown* window) override;
+    tresult endModalWindow() override;
     bool isInModalLoop() const { return modalLoop; }
     void beginModal(UWindow* window);
     void endModal(UWindow* window);
@@ -119,7 +128,8 @@ public:
     bool handleFocusKeys(const UKeyCode& key);
     bool moveFocus(bool forward, bool controlsOnly);
     int32_t updateModifiers();
-    int32_t getModifiers() const { return modifiers; }
+    int32_t getModifiers() const override { return modifiers; }
+    bool isEscapePressed() override;
     void setModifiers(int32_t m) { modifiers = m; }
     void setModifier(int32_t bits, bool state) { modifiers = state ? (modifiers | bits) : (modifiers & ~bits); }
     void setKeyHook(IKeyHook* hook) { keyHook = hook; }
@@ -140,7 +150,7 @@ public:
     UWindow* getActiveWindow() const { return activeWindow; }
     void windowDestroyed(UWindow* window);
     void setApplicationActive(bool state);
-    bool isApplicationActive() const { return applicationActive; }
+    bool isApplicationActive() const override { return applicationActive; }
 
     // Windows and planes.
     UDesktop* getDesktop() const { return desktop; }
@@ -174,8 +184,8 @@ public:
     void setMenuTracking(bool state) { menuTracking = state; }
     bool isMenuTracking() const { return menuTracking; }
     UView* getMouseOverView() const { return mouseOverView; }
-    bool isDoubleClick();
-    bool waitForDrag();
+    bool isDoubleClick() override;
+    bool waitForDrag() override;
     void setDragDelay(uint32_t ms) { dragDelay = ms; }
     bool dispatchMouseDownAt(const UPoint& screen);
     bool dispatchMouseUpAt(const UPoint& screen);
@@ -189,8 +199,9 @@ public:
     static constexpr int32_t kReshowCursor = -1;
     bool setCursor(int32_t cursor, const void* owner = nullptr);
     int32_t getCursor() const { return cursor; }
-    void setWaitCursor(bool state);
-    bool isWaitCursor() const { return waitCursor; }
+    void setWaitCursor(bool state) override;
+    bool isWaitCursor() const override { return waitCursor; }
+    void showCursor(bool state) override;
 
     // Start-up: window classes, the instance check, the frame window and its
     // 10 ms idle timer. False when another instance of a stand-alone program
@@ -218,8 +229,8 @@ public:
     // Any thread.
     void addIdleReceiver(CmObject* object);
     void removeIdleReceiver(CmObject* object);
-    int32_t addIdleHandler(IIdleHandler* handler);
-    int32_t removeIdleHandler(IIdleHandler* handler);
+    int32_t addIdleHandler(IIdleHandler* handler) override;
+    int32_t removeIdleHandler(IIdleHandler* handler) override;
     // Answers the former idle-busy state.
     bool setInProgress(bool state);
 
@@ -266,12 +277,15 @@ public:
     // display, or in non-interactive runs, it is written to stderr.
     static void showLastError();
     static void delay(uint32_t ms);
+    void sleep(uint32_t ms) override { platform::sleepMilliseconds(ms); }
+    uint32_t getTickCount() override { return platform::tickCount(); }
     static void sleepUntil(uint32_t tick);
-    bool isGuiThread() const;
+    bool isGuiThread() const override;
 
 private:
     static void timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t);
     void deliverPosted();
+    void abandonMessage(const char* what);
     void activateAfterRemoval();
     void dropMouseOverView(bool restoreCursor);
     void showCursorNow();
@@ -299,6 +313,8 @@ private:
     UView* mouseOverView = nullptr;
     UWindow* activeWindow = nullptr;
     UWindow* modalWindow = nullptr;
+    UWindow* servicesModalWindow = nullptr; // the window beginModalWindow opened
+    int32_t cursorShowCount = 0;
     CmObject* mainObject = nullptr;
     IKeyHook* keyHook = nullptr;
     std::vector<UTimer*> timers;

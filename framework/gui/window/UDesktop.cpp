@@ -1,6 +1,8 @@
 #include "framework/gui/window/UDesktop.h"
 
+#include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/draw/UOffscreen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +11,31 @@ namespace {
 
 UDesktop* desktop = nullptr;
 
-URect toRect(const platform::IRect& r) { return URect(r.left, r.top, r.right, r.bottom); }
+// The one offscreen that windows paint through is as large as the screen (the
+// virtual screen over all monitors when there are several); it lives from the
+// start of the GUI to its end.
+bool createSharedOffscreen()
+{
+    std::vector<platform::Monitor> monitors = platform::getMonitors();
+    URect r;
+    if (monitors.size() <= 1)
+        r = monitors.empty() ? URect(0, 0, 1024, 768) : URect(FTypes::fromNative(monitors.front().rect));
+    else if (desktop)
+        r = desktop->getScreenRect();
+    else
+        for (const platform::Monitor& m : monitors)
+            r.join(FTypes::fromNative(m.rect));
+    return UOffscreen::createSharedOffscreenBitmap(r.getWidth(), r.getHeight());
+}
+
+bool releaseSharedOffscreen()
+{
+    UOffscreen::releaseSharedOffscreenBitmap();
+    return true;
+}
+
+FInitializer sharedOffscreenStart(createSharedOffscreen, "UOffscreen");
+FTerminator sharedOffscreenEnd(releaseSharedOffscreen, "UOffscreen");
 
 } // namespace
 
@@ -178,9 +204,9 @@ const URect& UDesktop::getScreenRect()
 {
     std::vector<platform::Monitor> monitors = platform::getMonitors();
     monitorCount = std::max<int32_t>(1, int32_t(monitors.size()));
-    URect r = monitors.empty() ? URect(0, 0, 1024, 768) : toRect(monitors.front().rect);
+    URect r = monitors.empty() ? URect(0, 0, 1024, 768) : URect(FTypes::fromNative(monitors.front().rect));
     for (const platform::Monitor& m : monitors)
-        r.join(toRect(m.rect)); // the virtual screen over all monitors
+        r.join(FTypes::fromNative(m.rect)); // the virtual screen over all monitors
     screenRect = r;
     return screenRect;
 }
@@ -200,7 +226,7 @@ bool UDesktop::getMonitorRect(int32_t index, URect& out, bool workArea)
     if (index < 0 || index >= int32_t(monitors.size()))
         out = size;
     else
-        out = toRect(workArea ? monitors[size_t(index)].workArea : monitors[size_t(index)].rect);
+        out = FTypes::fromNative(workArea ? monitors[size_t(index)].workArea : monitors[size_t(index)].rect);
     return true;
 }
 
@@ -209,7 +235,7 @@ int32_t UDesktop::getMonitorIndexOfPoint(const UPoint& p)
     std::vector<platform::Monitor> monitors = platform::getMonitors();
     if (monitors.size() > 1)
         for (size_t i = 0; i < monitors.size(); ++i)
-            if (toRect(monitors[i].rect).contains(p))
+            if (FTypes::fromNative(monitors[i].rect).contains(p))
                 return int32_t(i);
     return 0;
 }
@@ -228,7 +254,7 @@ void UDesktop::centerOnMainScreen(URect& r)
 bool UDesktop::fitToMonitorAt(const UPoint& p, URect& r, int32_t margin)
 {
     for (const platform::Monitor& m : platform::getMonitors()) {
-        URect area = toRect(m.rect);
+        URect area = FTypes::fromNative(m.rect);
         if (!area.contains(p))
             continue;
         area.inset(margin);

@@ -6,7 +6,7 @@
 #include "framework/core/CmArray.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/window/UController.h"
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UView.h"
 #include "framework/gui/window/UWindow.h"
 

@@ -9,7 +9,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/gui/draw/URect.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 
 class UStringValue;
 class UView;

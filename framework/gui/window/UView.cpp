@@ -9,7 +9,7 @@
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 UView::ControllerHooks UView::hooks;
 

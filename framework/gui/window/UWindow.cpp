@@ -7,7 +7,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UScreen.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -59,6 +59,23 @@ bool inList(const std::vector<UWindow*>* list, UWindow* w)
 UWindow::UWindow(const URect& r, int32_t s, const FString& n) : UView(r, n), style(s)
 {
     flags &= ~kVisible;
+}
+
+UWindow::UWindow() : windowFlags(0)
+{
+    flags &= ~kVisible;
+}
+
+UWindow::UWindow(const UWindow& other)
+    : UView(other), UDrawDeviceOwner(other), controller(other.controller), controllerObject(other.controllerObject),
+      style(other.style), windowFlags(other.windowFlags), opacity(other.opacity), focus(other.focus),
+      background(other.background), sizeLimits(other.sizeLimits), normalRect(other.normalRect),
+      identifier(other.identifier), settingsName(other.settingsName), childWindows(other.childWindows),
+      parentWindow(other.parentWindow), closeNotifications(other.closeNotifications), toolTips(other.toolTips),
+      toolTipsActive(other.toolTipsActive)
+{
+    if (controller)
+        controller->addRef();
 }
 
 UWindow::~UWindow()
@@ -119,12 +136,43 @@ void UWindow::readNativeSize()
     if (!handle)
         return;
     platform::IRect outer = platform::getWindowRect(handle);
+    size = FTypes::fromNative(outer);
+    updateClientRect();
+}
+
+void UWindow::updateClientRect()
+{
+    if (!handle)
+        return;
+    if (platform::isMinimized(handle)) {
+        // From the restored placement and the frame the window's styles add.
+        platform::IRect restored = platform::getRestoredRect(handle);
+        platform::IRect probe = platform::adjustWindowRect({100, 100, 200, 200}, platform::getStyle(handle), false);
+        const int32_t left = 100 - probe.left, top = 100 - probe.top;
+        client = URect(left, top, restored.right - restored.left - (probe.right - 200),
+                       restored.bottom - restored.top - (probe.bottom - 200));
+        return;
+    }
+    platform::IRect outer = platform::getWindowRect(handle);
     platform::IRect c = platform::getClientRect(handle);
     platform::IPoint origin = platform::clientToScreen(handle, {0, 0});
-    size = URect(outer.left, outer.top, outer.right, outer.bottom);
     client = URect(origin.x - outer.left, origin.y - outer.top, origin.x - outer.left + c.right,
                    origin.y - outer.top + c.bottom);
 }
+
+void UWindow::onSizeStart()
+{
+    FMessage m("MsgWindowSizeStart");
+    tellController(m);
+}
+
+void UWindow::onSizeEnd()
+{
+    FMessage m("MsgWindowSizeEnd");
+    tellController(m);
+}
+
+bool UWindow::acceptsSize(URect&) { return true; }
 
 void UWindow::updateSize() { readNativeSize(); }
 
@@ -495,7 +543,7 @@ bool UWindow::invalidateRect(const URect& r)
 {
     if (!handle || (exclusiveDrawWindow && exclusiveDrawWindow != this))
         return false;
-    platform::IRect ir{r.left, r.top, r.right, r.bottom};
+    platform::IRect ir = FTypes::toNative(r);
     return platform::invalidateRect(handle, &ir, true);
 }
 
@@ -503,7 +551,7 @@ bool UWindow::validateRect(const URect& r)
 {
     if (!handle)
         return false;
-    platform::IRect ir{r.left, r.top, r.right, r.bottom};
+    platform::IRect ir = FTypes::toNative(r);
     return platform::validateRect(handle, &ir);
 }
 
@@ -548,20 +596,38 @@ void UWindow::setName(const FString& text)
 
 bool UWindow::paint(const URect& update)
 {
-    windowFlags &= ~kOffscreenDrawn;
     windowFlags |= kPainted;
-    if (!(style & kNoOffscreen) && UOffscreen::getSharedBitmap()) {
-        URect u = update;
-        UDrawPort port(this, new UOffscreen(this, update), &u, 0);
-        if (!(style & kNoErase))
-            port.eraseRect(update);
-        draw(update);
-        return true;
-    }
-    UDrawPort port(this);
-    if (!(style & kNoErase))
-        port.eraseRect(update);
+    drawFrame(update);
     draw(update);
+    return true;
+}
+
+bool UWindow::beginPaint(URect& update)
+{
+    update = URect();
+    if (!handle || paintContext)
+        return false;
+    paintContext = platform::beginPaint(handle, paintStruct);
+    if (!paintContext)
+        return false;
+    updateRegion = new platform::Region(paintStruct.dc->getClip() ? *paintStruct.dc->getClip() : platform::Region());
+    update = FTypes::fromNative(paintStruct.paint);
+    paintScreen = new UScreen(this, paintContext);
+    return true;
+}
+
+bool UWindow::endPaint()
+{
+    if (!paintContext)
+        return false;
+    if (paintScreen)
+        paintScreen->release();
+    paintScreen = nullptr;
+    paintContext = nullptr;
+    platform::endPaint(handle, paintStruct);
+    paintStruct = platform::PaintStruct{};
+    delete updateRegion;
+    updateRegion = nullptr;
     return true;
 }
 
@@ -572,11 +638,34 @@ bool UWindow::redraw(bool throughOffscreen)
     activateOnFirstPaint();
     if ((windowFlags & kOffscreenDrawn) || !handle)
         return false;
-    int32_t saved = style;
-    if (!throughOffscreen)
-        style |= kNoOffscreen;
-    paint(URect(0, 0, getWidth(), getHeight()));
-    style = saved;
+    // Outside a paint message the whole window is drawn anew.
+    if (!inPaintMessage)
+        platform::invalidateRect(handle, nullptr, false);
+    UDrawDevice* setAside = ownDevice;
+    ownDevice = nullptr;
+    URect update;
+    if (!beginPaint(update)) {
+        ownDevice = setAside;
+        return false;
+    }
+    if (update.isEmpty()) {
+        windowFlags |= kPainted;
+    } else if (throughOffscreen && !(style & kNoOffscreen) && UOffscreen::getSharedBitmap()) {
+        URect u = update;
+        UDrawPort port(this, new UOffscreen(this, update), &u, 0);
+        port.setClipRect(update);
+        if (!(style & kNoErase))
+            port.eraseRect(update);
+        paint(update);
+    } else {
+        UDrawPort port(this);
+        port.setClipRect(update);
+        if (!(style & kNoErase))
+            port.eraseRect(update);
+        paint(update);
+    }
+    endPaint();
+    ownDevice = setAside;
     return true;
 }
 
@@ -622,9 +711,19 @@ UView* UWindow::getFocusView()
     return focus;
 }
 
-platform::DeviceContext* UWindow::getDeviceContext() { return handle ? platform::getDC(handle) : nullptr; }
+// While a paint is open, drawing (an offscreen's copy too) goes into its context.
+platform::DeviceContext* UWindow::getDeviceContext()
+{
+    if (paintContext)
+        return paintContext;
+    return handle ? platform::getDC(handle) : nullptr;
+}
 
-void UWindow::releaseDeviceContext(platform::DeviceContext* dc) { platform::releaseDC(handle, dc); }
+void UWindow::releaseDeviceContext(platform::DeviceContext* dc)
+{
+    if (dc != paintContext)
+        platform::releaseDC(handle, dc);
+}
 
 void UWindow::invalidateAndRedraw(const platform::Region& region)
 {
@@ -837,6 +936,24 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         w->handle = nullptr;
         result = 0;
         break;
+    case WM_SIZING: {
+        auto* proposed = reinterpret_cast<platform::IRect*>(lParam);
+        URect r = proposed ? FTypes::fromNative(*proposed) : URect();
+        if (proposed && !w->acceptsSize(r)) {
+            *proposed = FTypes::toNative(r);
+            result = 1;
+        } else
+            result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
+    }
+    case WM_ENTERSIZEMOVE:
+        w->onSizeStart();
+        result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
+    case WM_EXITSIZEMOVE:
+        w->onSizeEnd();
+        result = defWindowProc(hwnd, message, wParam, lParam);
+        break;
     case WM_MOVE:
         w->updateSize();
         w->positionChanged();
@@ -902,14 +1019,13 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         break;
     }
     case WM_PAINT: {
-        PaintStruct ps;
-        beginPaint(hwnd, ps);
-        URect update(ps.paint.left, ps.paint.top, ps.paint.right, ps.paint.bottom);
-        endPaint(hwnd, ps);
-        if (!update.isEmpty() && (exclusiveDrawWindow == nullptr || exclusiveDrawWindow == w)) {
-            w->activateOnFirstPaint();
+        platform::IRect pending;
+        if (getUpdateRect(hwnd, pending)) {
             painting = true;
-            w->paint(update);
+            w->windowFlags &= ~kOffscreenDrawn;
+            w->inPaintMessage = true;
+            w->redraw(false);
+            w->inPaintMessage = false;
             painting = false;
         }
         result = 0;
@@ -1051,7 +1167,7 @@ void UWindow::setFrame(const UPoint& position)
         size = r;
         return;
     }
-    platform::moveWindow(handle, {r.left, r.top, r.right, r.bottom});
+    platform::moveWindow(handle, FTypes::toNative(r));
     updateSize();
     positionChanged();
 }
@@ -1245,6 +1361,19 @@ void UWindow::setTransparency(float value)
     opacity = value;
     if (handle)
         platform::setWindowOpacity(handle, value >= 1.0f ? 1.0f : value);
+}
+
+void UWindow::setTransparentColor(const UColor& color)
+{
+    if (!handle)
+        return;
+    if (color == UColor::standard(1)) {
+        platform::setWindowColorKey(handle, nullptr);
+        return;
+    }
+    const int32_t rgb = color.getRGB();
+    const platform::ColorRef key = platform::makeColorRef(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+    platform::setWindowColorKey(handle, &key);
 }
 
 bool UWindow::addOpacityMenu()
@@ -1459,6 +1588,17 @@ bool UChildWindow::createNativeWindow()
     platform::IRect c = platform::getClientRect(handle);
     client = URect(0, 0, c.right, c.bottom);
     return true;
+}
+
+// Its style keeps painting from erasing, but nothing else paints beneath it:
+// the host's window would show through wherever no view draws.
+bool UChildWindow::paint(const URect& update)
+{
+    if (style & kNoErase) {
+        UDrawPort port(this);
+        port.eraseRect(update);
+    }
+    return UWindow::paint(update);
 }
 
 void UChildWindow::idle()

@@ -14,6 +14,7 @@
 class FMessage;
 class IController;
 class UWindow;
+class UScreen;
 
 // Told when a window it watches is destroyed.
 class ICloseWindowNotification
@@ -67,7 +68,21 @@ public:
     };
 
     UWindow(const URect& size, int32_t style, const FString& name);
+    // An empty window: style 0, no window flags.
+    UWindow();
+    // Every field copied; the child windows as a list that does not own them.
+    // The copy has no native window of its own.
+    UWindow(const UWindow& other);
     ~UWindow() override;
+
+    // Hooks for the kinds; nothing in the base.
+    virtual void onWindowHook() {}
+    virtual void onWindowHook2() {}
+    // The user starts and ends moving or sizing the window.
+    virtual void onSizeStart();
+    virtual void onSizeEnd();
+    // A size the user proposes (outer rectangle): false after changing it to one the window takes.
+    virtual bool acceptsSize(URect& proposed);
 
     // Makes the native top-level window (hidden); false when it cannot be made.
     virtual bool createNativeWindow();
@@ -145,8 +160,12 @@ public:
     bool onKeyUp(const UKeyCode& key) override;
     void getMousePosition(UPoint& out);
 
-    // Paints the update rectangle (window coordinates).
+    // Paints the update rectangle (window coordinates): the frame, then the views.
     virtual bool paint(const URect& update);
+    // Opens the native paint for the update region and makes a screen over
+    // its device context the window's port; endPaint closes both.
+    virtual bool beginPaint(URect& update);
+    virtual bool endPaint();
     // Draws everything now, through the offscreen when asked; nothing while drawing is held back.
     virtual bool redraw(bool throughOffscreen);
     UView* getFocusView();
@@ -178,6 +197,7 @@ public:
     bool positionChanged() override;
     bool resizeSubViews(const URect& oldClient) override;
     void updateSize() override;
+    void updateClientRect() override;
     virtual int32_t getTitleBarHeight() { return 20; }
 
     // The window tree (not owning): child windows follow their parent.
@@ -192,6 +212,8 @@ public:
 
     // Opacity 0 to 1 (1 opaque).
     void setTransparency(float opacity);
+    // Pixels of this colour are not part of the window; the standard colour 1 takes the key away.
+    void setTransparentColor(const UColor& color);
     float getTransparency() const { return opacity; }
     // The system menu's opacity entries 100 to 109 give opacities 1.0 to 0.1.
     static float opacityOfCommand(int32_t command) { return float(1100 - command * 10) / 100.0f; }
@@ -260,6 +282,11 @@ protected:
     bool toolTipsActive = true;
     platform::ToolTipHandle toolTipControl = nullptr;
     bool destroying = false;
+    platform::PaintStruct paintStruct;
+    platform::DeviceContext* paintContext = nullptr;
+    platform::Region* updateRegion = nullptr;
+    UScreen* paintScreen = nullptr; // the window's port while a paint is open
+    bool inPaintMessage = false;
 };
 
 // Holds a window's drawing back for its lifetime; redraws at its end when
@@ -290,6 +317,7 @@ public:
     {
     }
     bool createNativeWindow() override;
+    bool paint(const URect& update) override;
     // The host's idle call: everything pending runs, nothing waits.
     static void idle();
 

@@ -204,3 +204,38 @@ INSTANTIATE_TEST_SUITE_P(Draw, Primitives, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A window's device may never draw beyond the window's visible area, whatever
+// clip its user sets, and it knows every area it drew into, not only the last.
+TEST(DeviceClip, StaysInTheSystemClipAndRemembersWhereItDrew)
+{
+    Bitmap target(40, 30);
+    target.fill(0xFFFFFFFFu);
+    DeviceContext dc(&target);
+    Region visible(IRect{0, 0, 40, 30});
+    visible.subtract(Region(IRect{10, 10, 20, 20})); // a child window covers this
+    dc.setSystemClip(&visible);
+    Brush black{BrushStyle::Solid, kBlack};
+    Region first(IRect{0, 0, 30, 30});
+    dc.setClip(&first);
+    dc.fillRect({0, 0, 40, 30}, black);
+    EXPECT_EQ(target.at(15, 15) & 0xFFFFFF, 0xFFFFFFu) << "drew over the child window";
+    EXPECT_EQ(target.at(35, 5) & 0xFFFFFF, 0xFFFFFFu) << "drew outside the clip";
+    EXPECT_EQ(target.at(5, 5) & 0xFFFFFF, 0u);
+    Region second(IRect{32, 2, 38, 8});
+    dc.setClip(&second);
+    dc.setPixel(33, 3, kBlack);
+    dc.setClip(nullptr); // the system clip stays
+    EXPECT_EQ(dc.getClip()->bounds(), (IRect{0, 0, 40, 30}));
+    EXPECT_FALSE(dc.getClip()->contains(15, 15));
+    EXPECT_EQ(dc.touchedBounds(), (IRect{0, 0, 38, 30}));
+    // Setting a clip without drawing adds nothing.
+    Region unused(IRect{0, 0, 40, 30});
+    dc.resetTouched();
+    dc.setClip(&unused);
+    EXPECT_TRUE(dc.touchedBounds().empty());
+}
+
+} // namespace

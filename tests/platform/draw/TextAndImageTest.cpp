@@ -409,3 +409,57 @@ TEST(Shapes, DottedEllipseOutlineDotsTheSolidOne)
 }
 
 } // namespace
+
+namespace {
+
+// Opaque text draws a box of its measured width; the ink of every style starts
+// in that box, so that text drawn after text leaves no stray column behind.
+TEST(Text, InkOfEveryStyleStaysInItsOpaqueBox)
+{
+    struct Style
+    {
+        const char* what;
+        bool italic, strikeOut, underline;
+    };
+    for (bool smooth : {false, true})
+    for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
+    const Style styles[] = {{"plain", false, false, false},
+                            {"italic", true, false, false},
+                            {"strike-out", false, true, false},
+                            {"underline", false, false, true},
+                            {"italic strike-out", true, true, false}};
+    for (const Style& s : styles) {
+        SCOPED_TRACE(s.what);
+        Bitmap b(200, 50);
+        b.fill(0xFF00FF00u); // green outside the box
+        DeviceContext dc(&b);
+        FontSpec font;
+        font.face = face;
+        font.height = -24;
+        font.italic = s.italic;
+        font.strikeOut = s.strikeOut;
+        font.underline = s.underline;
+        font.antialias = smooth;
+        dc.setFont(font);
+        dc.setBackgroundMode(BackgroundMode::Opaque);
+        dc.setBackgroundColor(0xFFFFFF);
+        dc.setTextColor(0x000000);
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(dc.measureText("Hello", 5, width, height));
+        ASSERT_TRUE(dc.textOut(20, 10, "Hello", 5));
+        int32_t inkLeft = 200, boxLeft = 200;
+        for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                uint32_t p = b.at(x, y) & 0xFFFFFF;
+                if (p != 0x00FF00)
+                    boxLeft = std::min(boxLeft, x);
+                if (p != 0x00FF00 && p != 0xFFFFFF)
+                    inkLeft = std::min(inkLeft, x);
+            }
+        EXPECT_EQ(boxLeft, 20) << face << smooth;
+        EXPECT_GE(inkLeft, 20) << face << smooth;
+    }
+    }
+}
+
+} // namespace

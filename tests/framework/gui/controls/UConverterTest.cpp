@@ -55,6 +55,20 @@ TEST(UConverterTest, ObjectFiltersByExactSourceAndDerivedTarget)
     base->removeReference();
 }
 
+// The drawing layer's path filter is the same class the converter lists: it
+// converts through the converter's one list.
+TEST(UConverterTest, LowerLayersFiltersConvertThroughTheConverter)
+{
+    UConverter converter;
+    converter.registerObjectFilter(new UPathUrlFilter);
+    FNPath path("/Samples/Piano/C3.wav", kPathFile);
+    CmObject* made = converter.convertWithObjectFilters(&path, "FUrl");
+    ASSERT_NE(nullptr, made);
+    ASSERT_TRUE(made->isA("FUrl"));
+    EXPECT_STREQ(static_cast<FUrl*>(made)->getPath().text(), "/Samples/Piano/C3.wav");
+    made->removeReference();
+}
+
 TEST(UConverterTest, TextFilterWritesAndReadsStrings)
 {
     UConverter converter;

@@ -311,7 +311,7 @@ TEST(Bitmap, BlendingAgainstHandComputedPixels)
         bool alphaBlend;
         bool perPixel;
         uint8_t alpha;
-        uint32_t source; // 0xAARRGGBB, premultiplied
+        uint32_t source; // 0xAARRGGBB, straight: a bitmap with alpha premultiplies it
         uint32_t expected;
     };
     const Case cases[] = {
@@ -319,7 +319,7 @@ TEST(Bitmap, BlendingAgainstHandComputedPixels)
         {"constant alpha", true, false, 128, 0xFFFF0000, 0xC04040},
         {"alpha 255 copies", true, false, 255, 0xFF102030, 0x102030},
         {"alpha 0 draws nothing", true, false, 0, 0xFFFF0000, kGrey},
-        {"own alpha of a 32-bit bitmap", true, true, 255, 0x80102030, 0x506070},
+        {"own alpha of a 32-bit bitmap", true, true, 255, 0x80204060, 0x506070},
         {"24 bits ignore the alpha byte", true, false, 255, 0x80102030, 0x102030},
         // The software blend: (b * (255 - a) + s * a) >> 8.
         {"software, constant alpha", false, false, 128, 0xFFFF0000, 0xBF3F3F},
@@ -338,6 +338,25 @@ TEST(Bitmap, BlendingAgainstHandComputedPixels)
         EXPECT_EQ(canvas.at(6, 6), kGrey);
     }
     UBitmap::setImageLibrary(true, true);
+}
+
+// A decoded PNG keeps straight alpha; adopted as a bitmap with alpha it blends
+// over what lies beneath as its alpha says.
+TEST(Bitmap, PngWithTransparentPixelsBlendsOverTheBackground)
+{
+    platform::Bitmap picture(3, 1);
+    picture.at(0, 0) = 0x80FF0000; // half red
+    picture.at(1, 0) = 0x00FFFFFF; // nothing
+    picture.at(2, 0) = 0xFF0000FF; // blue
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(platform::encodePng(picture, png, true));
+    platform::Bitmap decoded;
+    ASSERT_TRUE(platform::decodePng(png.data(), png.size(), decoded));
+    UBitmap b(std::move(decoded), true);
+    Canvas canvas;
+    EXPECT_TRUE(b.drawBlended(*canvas.screen, URect(0, 0, 3, 1), URect(2, 2, 5, 3), 255, 4));
+    // Red 255 * 128 >> 8 = 127 plus the grey scaled by 127 / 255 (64).
+    EXPECT_EQ(canvas.row(2, 1, 5), (std::vector<uint32_t>{kGrey, 0xBF4040, kGrey, kBlue, kGrey}));
 }
 
 TEST(Bitmap, DisabledRenderingGreysFadesAndKeys)

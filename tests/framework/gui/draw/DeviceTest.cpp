@@ -242,23 +242,19 @@ namespace {
 TEST(UObjectFilter, NativePathsBecomeFileUrls)
 {
     UPathUrlFilter* filter = new UPathUrlFilter();
-    UObjectFilter::registerFilter(filter);
     FNPath path("/Samples/Piano/C3.wav", 0);
-    EXPECT_TRUE(filter->accept(&path));
-    CmObject* converted = convertWithObjectFilters(&path, "FUrl");
+    EXPECT_TRUE(filter->canConvert(&path));
+    CmObject* converted = filter->convert(&path);
     ASSERT_NE(converted, nullptr);
     FUrl* url = cmCast<FUrl>(converted);
     ASSERT_NE(url, nullptr);
     EXPECT_STREQ(url->getProtocol().text(), "file");
     EXPECT_STREQ(url->getPath().text(), "/Samples/Piano/C3.wav");
     converted->removeReference();
-    EXPECT_EQ(convertWithObjectFilters(&path, "UColor"), nullptr);
-    EXPECT_EQ(convertWithObjectFilters(nullptr, "FUrl"), nullptr);
     URect notAPath;
-    EXPECT_FALSE(filter->accept(&notAPath));
-    UObjectFilter::unregisterFilter(filter);
+    EXPECT_FALSE(filter->canConvert(&notAPath));
+    EXPECT_EQ(filter->convert(&notAPath), nullptr);
     filter->removeReference();
-    EXPECT_EQ(convertWithObjectFilters(&path, "FUrl"), nullptr);
 }
 
 } // namespace

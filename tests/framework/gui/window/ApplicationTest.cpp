@@ -14,9 +14,10 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FPath.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UMenu.h"
+#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
@@ -119,6 +120,16 @@ TEST_F(Application, StartsRunsUntilEveryoneAgreesToQuitAndTearsDown)
     FPreInitializer preHook(pre, "test pre");
     FInitializer initHook(init, "test init");
     FPostInitializer postHook(post, "test post");
+    // Windows paint through the shared offscreen without the program making it.
+    UOffscreen::releaseSharedOffscreenBitmap();
+    static platform::IRect offscreenAtStart;
+    FInitializer offscreenHook(
+        [] {
+            if (const platform::Bitmap* b = UOffscreen::getSharedBitmap())
+                offscreenAtStart = b->bounds();
+            return true;
+        },
+        "test offscreen", "UOffscreen");
     UController::setCommandLine("\"/songs/first song.fxb\" --flag");
     auto* app = new TestApplication(UController::kWindowMode, name.c_str());
     UController* controller = UController::getInstance();
@@ -156,9 +167,14 @@ TEST_F(Application, StartsRunsUntilEveryoneAgreesToQuitAndTearsDown)
                                                 "window closes"}));
     EXPECT_EQ(controller->getDesktop()->countWindows(), 0);
 
+    const platform::Monitor screen = platform::getMonitors().front();
+    EXPECT_EQ(offscreenAtStart.right, screen.rect.right - screen.rect.left);
+    EXPECT_EQ(offscreenAtStart.bottom, screen.rect.bottom - screen.rect.top);
+
     delete app;
     EXPECT_EQ(UApplication::getInstance(), nullptr);
     EXPECT_EQ(UController::getInstance(), nullptr);
+    EXPECT_EQ(UOffscreen::getSharedBitmap(), nullptr); // ended with the GUI
     // The frame's place is kept for the next start.
     platform::RegistryKey key;
     ASSERT_EQ(platform::Registry::openKey(platform::RegistryRoot::CurrentUser,

@@ -1,15 +1,15 @@
-#include "ValueTestSupport.h"
+#include "tests/framework/gui/value/ValueTestSupport.h"
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/window/FControllerGroup.h"
 #include "framework/gui/window/FControllerList.h"
-#include "framework/gui/window/IController.h"
-#include "framework/gui/window/UFloatValue.h"
-#include "framework/gui/window/UIntValue.h"
-#include "framework/gui/window/UStringValue.h"
-#include "framework/gui/window/UValueContainer.h"
-#include "framework/gui/window/UValueLinker.h"
+#include "framework/gui/value/IController.h"
+#include "framework/gui/value/UFloatValue.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/gui/value/UValueContainer.h"
+#include "framework/gui/value/UValueLinker.h"
 
 #include <cstring>
 

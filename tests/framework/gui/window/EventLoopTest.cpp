@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/FAttributes.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -385,28 +386,96 @@ platform::LResult crasher(platform::WindowHandle w, uint32_t m, platform::WParam
         throw std::runtime_error("handler failed");
     if (m == platform::WM_USER + 8)
         std::raise(SIGSEGV);
+    if (m == platform::WM_USER + 9)
+        std::fprintf(stderr, "next message handled\n");
     return platform::defWindowProc(w, m, wp, lp);
 }
 
-TEST(EventLoopDeath, AFailureInsideAHandlerEndsTheProcessWithAReport)
+// An exception out of a handler is told (headless: on stderr) and the loop
+// handles the next message; a crash still ends the process with its report.
+TEST(EventLoopDeath, AnExceptionInAHandlerIsToldAndTheLoopGoesOnButACrashEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (uint32_t message : {platform::WM_USER + 7, platform::WM_USER + 8}) {
-        EXPECT_DEATH(
-            {
-                platform::installCrashHandler();
-                platform::setTestMode(true);
-                UController controller(1);
-                platform::registerClass({"Crasher", crasher, 0, 0xFFFFFFFF});
-                platform::WindowHandle w = platform::createWindow("Crasher", "", 0, 0, {0, 0, 10, 10}, nullptr);
-                platform::postMessage(w, message, 0, 0);
-                platform::postQuitMessage(0);
-                controller.run(nullptr);
-                std::fprintf(stderr, "the loop went on\n");
-                std::exit(0);
-            },
-            message == platform::WM_USER + 7 ? "handler failed" : "");
+        auto runOnce = [message] {
+            platform::installCrashHandler();
+            platform::setTestMode(true);
+            UController controller(1);
+            platform::registerClass({"Crasher", crasher, 0, 0xFFFFFFFF});
+            platform::WindowHandle w = platform::createWindow("Crasher", "", 0, 0, {0, 0, 10, 10}, nullptr);
+            platform::postMessage(w, message, 0, 0);
+            platform::postMessage(w, platform::WM_USER + 9, 0, 0);
+            platform::postQuitMessage(0);
+            controller.run(nullptr);
+            std::fprintf(stderr, "the loop went on\n");
+            std::exit(0);
+        };
+        if (message == platform::WM_USER + 7)
+            EXPECT_EXIT(runOnce(), ::testing::ExitedWithCode(0),
+                        "handler failed(.|\n)*next message handled(.|\n)*the loop went on");
+        else
+            EXPECT_DEATH(runOnce(), "");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventLoop, ServicesReachTheControllerByEitherIdentifier)
+{
+    runInitFunctions();
+    FUnknown* made = createHostClassInstance(kGuiServices2ClassID);
+    ASSERT_EQ(made, static_cast<FUnknown*>(controller->getServices()));
+    void* first = nullptr;
+    void* second = nullptr;
+    EXPECT_EQ(made->queryInterface(kGuiServicesClassID, &first), kResultOk);
+    EXPECT_EQ(made->queryInterface(kGuiServices2ClassID, &second), kResultOk);
+    EXPECT_EQ(first, second);
+    void* none = &second;
+    EXPECT_EQ(made->queryInterface(FUID(1, 2, 3, 4), &none), kNoInterface);
+    EXPECT_EQ(none, nullptr);
+    IGuiServices2* services = controller->getServices();
+
+    // The clock: sleeping moves the (test) tick count on.
+    const uint32_t before = services->getTickCount();
+    services->sleep(25);
+    EXPECT_EQ(services->getTickCount() - before, 25u);
+
+    // Escape counts while down and once after a press.
+    EXPECT_FALSE(services->isEscapePressed());
+    platform::injectKey(platform::VK_ESCAPE, true);
+    platform::injectKey(platform::VK_ESCAPE, false);
+    pump();
+    EXPECT_TRUE(services->isEscapePressed());
+    EXPECT_FALSE(services->isEscapePressed());
+
+    // The cursor display counter goes down and up again.
+    services->showCursor(false);
+    EXPECT_EQ(platform::showCursor(true), 0);
+}
+
+TEST_F(EventLoop, ServicesOpenOneModalWindowAtATime)
+{
+    IGuiServices2* services = controller->getServices();
+    URect notAWindow;
+    EXPECT_EQ(services->beginModalWindow(&notAWindow), kInvalidArgument);
+    EXPECT_EQ(services->beginModalWindow(nullptr), kInvalidArgument);
+    EXPECT_EQ(services->endModalWindow(), kResultFailed); // nothing open
+
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("modal"));
+    auto* other = new UWindow(URect(300, 50, 500, 150), UWindow::kTitle, FString("other"));
+    EXPECT_EQ(services->beginModalWindow(window), kResultOk);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(controller->getModalWindow(), window);
+    EXPECT_TRUE(services->isModal());
+    EXPECT_EQ(services->beginModalWindow(other), kResultFailed);
+    EXPECT_EQ(services->endModalWindow(), kResultOk);
+    EXPECT_EQ(controller->getModalWindow(), nullptr);
+    EXPECT_FALSE(services->isModal());
+    EXPECT_EQ(services->endModalWindow(), kResultFailed);
+    window->close();
+    other->close();
 }
 
 } // namespace

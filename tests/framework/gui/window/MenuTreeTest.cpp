@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/foundation/FMessage.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UPlatformMenu.h"

@@ -6,7 +6,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/CmDLinkedList.h"
-#include "framework/gui/window/UIntValue.h"
+#include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UView.h"
 
 namespace {

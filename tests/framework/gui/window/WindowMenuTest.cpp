@@ -5,7 +5,7 @@
 #include "ControllerTestSupport.h"
 
 #include "framework/gui/window/UController.h"
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UView.h"
 #include "framework/gui/window/UWindow.h"

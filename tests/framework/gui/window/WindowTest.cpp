@@ -7,7 +7,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FMessage.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
@@ -853,6 +853,72 @@ TEST(ScreenSaver, TheControllerGivesBackTheStateItFound)
     EXPECT_TRUE(platform::isScreenSaverActive());
     platform::resetWindowSystem();
     platform::setTestMode(false);
+}
+
+} // namespace
+
+namespace {
+
+// A window that takes no outer width above 300.
+class Narrow : public UWindow
+{
+public:
+    using UWindow::UWindow;
+    bool acceptsSize(URect& proposed) override
+    {
+        if (proposed.getWidth() <= 300)
+            return true;
+        proposed.right = proposed.left + 300;
+        return false;
+    }
+};
+
+TEST_F(Windows, UserSizingIsToldAndASizeTheWindowRefusesIsChanged)
+{
+    Recorder recorder("w");
+    auto* window = new Narrow(URect(20, 40, 220, 140), UWindow::kTitle | UWindow::kSizable, FString("narrow"));
+    window->setController(&recorder);
+    window->show();
+    trace.clear();
+    platform::sendMessage(window->getHandle(), platform::WM_ENTERSIZEMOVE, 0, 0);
+    platform::IRect wide{20, 40, 420, 140}, small{20, 40, 200, 140};
+    EXPECT_EQ(platform::sendMessage(window->getHandle(), platform::WM_SIZING, 8, platform::LParam(&wide)), 1);
+    EXPECT_EQ(wide, (platform::IRect{20, 40, 320, 140}));
+    EXPECT_NE(platform::sendMessage(window->getHandle(), platform::WM_SIZING, 8, platform::LParam(&small)), 1);
+    EXPECT_EQ(small, (platform::IRect{20, 40, 200, 140}));
+    platform::sendMessage(window->getHandle(), platform::WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"w MsgWindowSizeStart", "w MsgWindowSizeEnd"}));
+    window->close();
+}
+
+TEST_F(Windows, DefaultAndCopiedWindows)
+{
+    UWindow empty;
+    EXPECT_EQ(empty.getStyle(), 0);
+    EXPECT_EQ(empty.getWindowFlags(), 0);
+    EXPECT_FALSE(empty.isVisible());
+    EXPECT_FALSE(empty.getHandle());
+
+    Recorder recorder("r");
+    UWindow original(URect(0, 0, 100, 50), UWindow::kTitle | UWindow::kSizable, FString("first"));
+    original.setController(&recorder);
+    original.setIdentifier(FString("help.topic"));
+    original.setSizeLimits(URect(120, 60, 900, 700));
+    UWindow child(URect(0, 0, 10, 10), 0, FString("child"));
+    original.addChildWindow(&child);
+    UWindow copy(original);
+    EXPECT_EQ(copy.getStyle(), original.getStyle());
+    EXPECT_EQ(copy.getWindowFlags(), original.getWindowFlags());
+    EXPECT_EQ(copy.getController(), &recorder);
+    EXPECT_STREQ(copy.getIdentifier().text(), "help.topic");
+    URect limits, originalLimits;
+    copy.getSizeLimits(limits);
+    original.getSizeLimits(originalLimits);
+    EXPECT_EQ(originalLimits, URect(120, 60, 900, 700));
+    EXPECT_EQ(limits, originalLimits);
+    EXPECT_EQ(copy.getChildWindows(), original.getChildWindows());
+    EXPECT_FALSE(copy.getHandle()); // the native window stays the original's
+    original.removeChildWindow(&child);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FDependencies.h"
 #include "framework/foundation/FMessage.h"
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 #include <clocale>
 #include <string>

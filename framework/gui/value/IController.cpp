@@ -1,6 +1,6 @@
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 tresult FController::queryInterface(const FUID& iid, void** object)
 {

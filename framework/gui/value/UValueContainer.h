@@ -4,7 +4,7 @@
 // for their owner. The container owns what is registered in it.
 
 #include "framework/core/FString.h"
-#include "framework/gui/window/IController.h"
+#include "framework/gui/value/IController.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "framework/gui/window/URationalValue.h"
+#include "framework/gui/value/URationalValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "platform/Text.h"

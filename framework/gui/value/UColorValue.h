@@ -1,7 +1,7 @@
 #pragma once
 // An RGB colour 0xRRGGBB, shown as "#RRGGBB".
 
-#include "framework/gui/window/UIntValue.h"
+#include "framework/gui/value/UIntValue.h"
 
 class UColorValue : public UIntValue
 {

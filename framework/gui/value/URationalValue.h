@@ -3,7 +3,7 @@
 // The integer form packs both: the numerator in the upper 16 bits, the
 // denominator in the lower 15.
 
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 class URationalValue : public UValue
 {

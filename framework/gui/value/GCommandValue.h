@@ -5,7 +5,7 @@
 // Commands live in the application layer above; it installs the lookup by
 // category and name (setCommandFinder) at start-up.
 
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 // The command of that category and name, or null; no reference added.
 using UCommandFinder = CmObject* (*)(const char* category, const char* name);

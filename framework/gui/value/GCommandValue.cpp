@@ -1,4 +1,4 @@
-#include "framework/gui/window/GCommandValue.h"
+#include "framework/gui/value/GCommandValue.h"
 
 #include "framework/core/CmClassRecord.h"
 

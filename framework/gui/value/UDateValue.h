@@ -3,7 +3,7 @@
 // of day. Both read and write texts in the user's language of the framework,
 // never in the process locale.
 
-#include "framework/gui/window/UIntValue.h"
+#include "framework/gui/value/UIntValue.h"
 
 class UDateValue : public UIntValue
 {

@@ -1,12 +1,12 @@
-#include "framework/gui/window/UValueContainer.h"
+#include "framework/gui/value/UValueContainer.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
-#include "framework/gui/window/GCommandValue.h"
-#include "framework/gui/window/UFloatValue.h"
-#include "framework/gui/window/UIntValue.h"
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/GCommandValue.h"
+#include "framework/gui/value/UFloatValue.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/value/UStringValue.h"
 
 UValueContainer::~UValueContainer()
 {

@@ -1,4 +1,4 @@
-#include "framework/gui/window/UDateValue.h"
+#include "framework/gui/value/UDateValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/CmDate.h"

@@ -1,4 +1,4 @@
-#include "framework/gui/window/UColorValue.h"
+#include "framework/gui/value/UColorValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "platform/Text.h"

@@ -5,13 +5,13 @@
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/CmDate.h"
 #include "framework/foundation/CmTime.h"
-#include "framework/gui/window/GCommandValue.h"
-#include "framework/gui/window/UColorValue.h"
-#include "framework/gui/window/UDateValue.h"
-#include "framework/gui/window/UFloatValue.h"
-#include "framework/gui/window/UIntValue.h"
-#include "framework/gui/window/URationalValue.h"
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/GCommandValue.h"
+#include "framework/gui/value/UColorValue.h"
+#include "framework/gui/value/UDateValue.h"
+#include "framework/gui/value/UFloatValue.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/value/URationalValue.h"
+#include "framework/gui/value/UStringValue.h"
 
 #include <cmath>
 

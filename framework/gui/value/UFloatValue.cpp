@@ -1,10 +1,10 @@
-#include "framework/gui/window/UFloatValue.h"
+#include "framework/gui/value/UFloatValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
-#include "framework/gui/window/URationalValue.h"
+#include "framework/gui/value/URationalValue.h"
 #include "platform/Text.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
@@ -8,9 +8,9 @@
 #include "framework/core/FStream.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
-#include "framework/gui/window/UFloatValue.h"
-#include "framework/gui/window/UIntValue.h"
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/UFloatValue.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/value/UStringValue.h"
 #include "platform/Text.h"
 
 #include <cmath>

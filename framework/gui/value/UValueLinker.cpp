@@ -1,7 +1,7 @@
-#include "framework/gui/window/UValueLinker.h"
+#include "framework/gui/value/UValueLinker.h"
 
 #include "framework/core/CmContainer.h"
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Integer values: a number kept within a range, and the same with a default.
 
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 class UIntValue : public UValue
 {

@@ -4,7 +4,7 @@
 // first.
 
 #include "framework/core/CmLinkedList.h"
-#include "framework/gui/window/UIntValue.h"
+#include "framework/gui/value/UIntValue.h"
 
 class CmContainer;
 

@@ -1,4 +1,4 @@
-#include "framework/gui/window/UIntValue.h"
+#include "framework/gui/value/UIntValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "platform/Text.h"

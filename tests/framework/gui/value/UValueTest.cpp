@@ -1,11 +1,11 @@
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 #include "ValueTestSupport.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
-#include "framework/gui/window/UFloatValue.h"
-#include "framework/gui/window/UIntValue.h"
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/UFloatValue.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/value/UStringValue.h"
 
 #include <functional>
 

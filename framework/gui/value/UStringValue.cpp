@@ -1,4 +1,4 @@
-#include "framework/gui/window/UStringValue.h"
+#include "framework/gui/value/UStringValue.h"
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmContainer.h"

@@ -2,7 +2,7 @@
 // Float values: a number within a range shown at a precision, the same with
 // a default, and one whose normalised position passes through a transform.
 
-#include "framework/gui/window/UValue.h"
+#include "framework/gui/value/UValue.h"
 
 class IFloatValue : public FUnknown
 {

@@ -1,0 +1,240 @@
+// Painting: update regions, paint and direct drawing into the backing store, scrolling.
+#include "platform/gui/WindowSystem.h"
+
+#include <algorithm>
+
+namespace platform {
+using namespace detail;
+
+namespace detail {
+
+Region visibleRegion(const WindowObject* w)
+{
+    if (!shown(w))
+        return {};
+    IPoint o = originInTop(w);
+    Region r(IRect{o.x, o.y, o.x + clientWidth(w), o.y + clientHeight(w)});
+    if (w->style & WS_CLIPCHILDREN)
+        for (WindowObject* c : w->children)
+            if (c->style & WS_VISIBLE)
+                r.subtract(Region(offsetRect(c->rect, o.x, o.y)));
+    for (const WindowObject* c = w; c->parent; c = c->parent) {
+        const WindowObject* p = c->parent;
+        IPoint po = originInTop(p);
+        r.intersect(Region(IRect{po.x, po.y, po.x + clientWidth(p), po.y + clientHeight(p)}));
+        if (c->style & WS_CLIPSIBLINGS)
+            for (WindowObject* s : p->children) {
+                if (s == c)
+                    break;
+                if (s->style & WS_VISIBLE)
+                    r.subtract(Region(offsetRect(s->rect, po.x, po.y)));
+            }
+    }
+    return r;
+}
+
+void invalidateInParent(WindowObject* w, IRect rectInParent)
+{
+    if (w->parent)
+        invalidateArea(w->parent, Region(rectInParent), true);
+}
+
+void invalidateArea(WindowObject* w, const Region& areaIn, bool erase)
+{
+    Region area = Region::combine(areaIn, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), Region::Op::And);
+    if (area.empty())
+        return;
+    w->update.unite(area);
+    if (erase)
+        w->erasePending = true;
+    if (!(w->style & WS_CLIPCHILDREN))
+        for (WindowObject* c : w->children) {
+            if (!(c->style & WS_VISIBLE) || !area.intersects(c->rect))
+                continue;
+            Region part = Region::combine(area, Region(c->rect), Region::Op::And);
+            part.offset(-c->rect.left - c->inset.left, -c->rect.top - c->inset.top);
+            invalidateArea(c, part, erase);
+        }
+}
+
+// The first shown window with something to paint: parents before children, front windows first.
+WindowObject* findPaint(WindowObject* w, WindowObject* filter)
+{
+    if (!(w->style & WS_VISIBLE))
+        return nullptr;
+    if (!w->update.empty() && (!filter || filter == w))
+        return w;
+    for (WindowObject* c : w->children)
+        if (WindowObject* f = findPaint(c, filter))
+            return f;
+    return nullptr;
+}
+
+} // namespace detail
+
+// ---- painting ------------------------------------------------------------------
+
+bool invalidateRect(WindowHandle w, const IRect* rect, bool erase)
+{
+    if (!alive(w))
+        return false;
+    invalidateArea(w, Region(rect ? *rect : IRect{0, 0, clientWidth(w), clientHeight(w)}), erase);
+    return true;
+}
+
+bool invalidateRegion(WindowHandle w, const Region& region, bool erase)
+{
+    if (!alive(w))
+        return false;
+    invalidateArea(w, region, erase);
+    return true;
+}
+
+bool validateRect(WindowHandle w, const IRect* rect)
+{
+    if (!alive(w))
+        return false;
+    if (rect)
+        w->update.subtract(Region(*rect));
+    else
+        w->update = Region();
+    if (w->update.empty())
+        w->erasePending = false;
+    return true;
+}
+
+bool getUpdateRect(WindowHandle w, IRect& rect)
+{
+    if (!alive(w))
+        return false;
+    rect = w->update.bounds();
+    return !w->update.empty();
+}
+
+bool updateWindow(WindowHandle w)
+{
+    if (!alive(w))
+        return false;
+    for (;;) {
+        WindowObject* p = findPaint(w, nullptr);
+        if (!p)
+            return true;
+        Message m;
+        m.window = p;
+        m.message = WM_PAINT;
+        dispatchMessage(m);
+    }
+}
+
+DeviceContext* beginPaint(WindowHandle w, PaintStruct& ps)
+{
+    ps = PaintStruct{};
+    if (!alive(w))
+        return nullptr;
+    WindowObject* top = topOf(w);
+    IPoint o = originInTop(w);
+    Region update = w->update;
+    bool erase = w->erasePending;
+    w->update = Region();
+    w->erasePending = false;
+    update.offset(o.x, o.y);
+    Region clip = Region::combine(visibleRegion(w), update, Region::Op::And);
+    auto* dc = new DeviceContext(&top->backing);
+    dc->setOrigin(o);
+    dc->setSystemClip(&clip);
+    ps.dc = dc;
+    IRect b = clip.bounds();
+    ps.paint = clip.empty() ? IRect{} : offsetRect(b, -o.x, -o.y);
+    if (erase)
+        ps.erase = sendMessage(w, WM_ERASEBKGND, WParam(dc), 0) == 0;
+    return dc;
+}
+
+bool endPaint(WindowHandle w, const PaintStruct& ps)
+{
+    if (!ps.dc)
+        return false;
+    if (alive(w))
+        xb::flush(topOf(w), ps.dc->touchedBounds());
+    delete ps.dc;
+    return true;
+}
+
+DeviceContext* getDC(WindowHandle w)
+{
+    if (!alive(w))
+        return nullptr;
+    WindowObject* top = topOf(w);
+    auto* dc = new DeviceContext(&top->backing);
+    dc->setOrigin(originInTop(w));
+    Region clip = visibleRegion(w);
+    dc->setSystemClip(&clip);
+    return dc;
+}
+
+void releaseDC(WindowHandle w, DeviceContext* dc)
+{
+    if (!dc)
+        return;
+    if (alive(w))
+        xb::flush(topOf(w), dc->touchedBounds());
+    delete dc;
+}
+
+bool scrollWindow(WindowHandle w, int32_t dx, int32_t dy, const IRect* scrollRect, const IRect* clipRect,
+                  Region* updateOut, uint32_t flags)
+{
+    if (!alive(w))
+        return false;
+    IRect client{0, 0, clientWidth(w), clientHeight(w)};
+    IRect area = intersect(intersect(scrollRect ? *scrollRect : client, clipRect ? *clipRect : client), client);
+    WindowObject* top = topOf(w);
+    IPoint o = originInTop(w);
+    Region visible = visibleRegion(w);
+    visible.offset(-o.x, -o.y);
+    Region areaVisible = Region::combine(visible, Region(area), Region::Op::And);
+    // Pixels move only where both source and destination are on view; the rest is drawn anew.
+    Region source = areaVisible;
+    source.offset(dx, dy);
+    Region moved = Region::combine(source, areaVisible, Region::Op::And);
+    Bitmap copy = top->backing;
+    for (const IRect& r : moved.rects())
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                top->backing.at(x + o.x, y + o.y) = copy.at(x - dx + o.x, y - dy + o.y);
+    Region uncovered = Region::combine(areaVisible, moved, Region::Op::Diff);
+    // What was waiting to be painted moves with the pixels.
+    Region pending = Region::combine(w->update, Region(area), Region::Op::And);
+    if (!pending.empty()) {
+        w->update.subtract(Region(area));
+        pending.offset(dx, dy);
+        pending.intersect(Region(area));
+        w->update.unite(pending);
+    }
+    if (flags & SW_SCROLLCHILDREN)
+        for (WindowObject* c : w->children)
+            if (!intersect(c->rect, area).empty())
+                c->rect = offsetRect(c->rect, dx, dy);
+    if (updateOut)
+        *updateOut = uncovered;
+    if (flags & SW_INVALIDATE)
+        invalidateArea(w, uncovered, flags & SW_ERASE);
+    xb::flush(top, offsetRect(area, o.x, o.y));
+    return true;
+}
+
+Bitmap readPixels(WindowHandle w)
+{
+    if (!alive(w))
+        return {};
+    WindowObject* top = topOf(w);
+    IPoint o = originInTop(w);
+    Bitmap out(clientWidth(w), clientHeight(w));
+    for (int32_t y = 0; y < out.height(); ++y)
+        for (int32_t x = 0; x < out.width(); ++x)
+            if (x + o.x < top->backing.width() && y + o.y < top->backing.height())
+                out.at(x, y) = top->backing.at(x + o.x, y + o.y);
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,199 @@
+#pragma once
+// The window system's own state, shared by its parts: the window model and
+// message queue (Window.cpp, Queue.cpp), input (Input.cpp), painting
+// (Paint.cpp), timers and the clock (Timers.cpp), test mode (TestMode.cpp),
+// hosted mode (Hosted.cpp) and the X backend (XBackend.cpp), which alone
+// speaks to the X server.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/gui/Keys.h"
+#include "platform/gui/Window.h"
+
+namespace platform {
+
+struct WindowObject
+{
+    const WindowClass* windowClass = nullptr;
+    WindowProc proc = nullptr;
+    std::string title;
+    uint32_t style = 0, exStyle = 0;
+    IRect rect;           // outer, in the parent's client coordinates (screen for top-level)
+    IRect inset;          // non-client thickness: left, top, right, bottom
+    WindowObject* parent = nullptr; // child windows only
+    WindowObject* owner = nullptr;  // top-level windows only
+    std::vector<WindowObject*> children; // front to back
+    void* userData = nullptr;
+    Region update;        // client coordinates
+    bool erasePending = false;
+    bool minimized = false, maximized = false;
+    IRect restoreRect;
+    WindowObject* lastActivePopup = nullptr;
+    // Top-level windows only.
+    Bitmap backing;
+    uintptr_t xwin = 0; // the X window
+    bool hosted = false;
+    float opacity = 1.0f;
+    bool keyed = false; // pixels of colorKey are cut out of the shape
+    ColorRef colorKey = 0;
+    int32_t configuresPending = 0; // our own geometry requests X has not answered yet
+    IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
+};
+
+namespace detail {
+
+struct Timer
+{
+    WindowObject* window;
+    uintptr_t id;
+    uint32_t elapse;
+    uint32_t due;
+    TimerProc proc;
+    uint64_t serial;
+};
+
+enum class InputKind { Move, Down, Up, Wheel, Key };
+
+struct RawInput
+{
+    InputKind kind;
+    int32_t button = 0; // 1 left, 2 middle, 3 right; wheel: delta
+    IPoint screen;
+    uint32_t time = 0;
+    KeyInfo key;
+    bool down = false;
+    bool alt = false;
+    uint32_t character = 0;
+    uint32_t flags = 0; // buttons and modifiers when it happened
+    WindowObject* hostedTarget = nullptr;
+};
+
+struct System
+{
+    std::map<std::string, std::unique_ptr<WindowClass>> classes;
+    std::vector<std::unique_ptr<WindowObject>> storage;
+    std::unordered_set<WindowObject*> live;
+    std::vector<WindowObject*> topLevels; // front to back
+    std::deque<Message> posted;
+    std::deque<RawInput> input;
+    std::vector<Timer> timers;
+    uint64_t nextTimerSerial = 1;
+    uintptr_t nextTimerId = 1;
+    bool quitPending = false;
+    int32_t quitCode = 0;
+    Message current;
+    WindowObject* capture = nullptr;
+    WindowObject* focus = nullptr;
+    WindowObject* active = nullptr;
+    uint8_t keyState[256] = {};
+    uint8_t asyncKeyState[256] = {};
+    IPoint cursor;
+    // Double clicks.
+    uint32_t lastDownTime = 0;
+    int32_t lastDownButton = 0;
+    IPoint lastDownPoint;
+    WindowObject* lastDownWindow = nullptr;
+    bool lastWasDouble = false;
+    std::function<void()> waitHook;
+    std::map<uint32_t, std::string> localAtoms;
+    bool altAlone = false;
+    int32_t cursorShape = 0;
+    int32_t cursorDisplayCount = 0; // hidden below 0
+    uint8_t pressedSinceAsked[256] = {};
+};
+
+System& sys();
+
+// Test mode's virtual clock (Timers.cpp).
+extern std::atomic<bool> testMode;
+extern std::atomic<uint32_t> virtualClock;
+
+IRect intersect(IRect a, IRect b);
+IRect offsetRect(IRect r, int32_t dx, int32_t dy);
+bool alive(WindowObject* w);
+WindowObject* topOf(WindowObject* w);
+int32_t clientWidth(const WindowObject* w);
+int32_t clientHeight(const WindowObject* w);
+// Client origin of a window in its top-level window's client coordinates.
+IPoint originInTop(const WindowObject* w);
+IPoint clientOriginOnScreen(const WindowObject* w);
+bool shown(const WindowObject* w);
+void computeInset(WindowObject* w);
+void resizeBacking(WindowObject* w);
+WindowObject* makeWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
+                         const IRect& rect, WindowObject* parent, uintptr_t foreign, void* createParam);
+
+// Painting (Paint.cpp).
+// The pixels of the window's client area that drawing may touch, in top-level client coordinates.
+Region visibleRegion(const WindowObject* w);
+void invalidateArea(WindowObject* w, const Region& area, bool erase);
+void invalidateInParent(WindowObject* w, IRect rectInParent);
+// The first shown window with something to paint: parents before children, front windows first.
+WindowObject* findPaint(WindowObject* w, WindowObject* filter);
+
+// Queue (Queue.cpp).
+// The thread that made the first class or window; posts from any other thread
+// go through a locked inbox and wake it.
+extern std::atomic<std::thread::id> guiThread;
+void noteGuiThread();
+void forgetGuiThread();
+void removeMessagesFor(WindowObject* w);
+bool matches(const Message& m, WindowObject* w, uint32_t first, uint32_t last);
+// One pass over every source in order; true with a message when one matched.
+bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_t remove);
+// Blocks until X or a wake-up reports something, or the time passes.
+void block(int timeoutMs);
+
+// Input (Input.cpp).
+uint32_t keyFlags();
+void setKey(uint8_t* table, int32_t vk, bool down);
+WindowObject* keyTarget();
+WindowObject* hitChild(WindowObject* w, IPoint clientPoint);
+WindowObject* enabledPopupOf(WindowObject* top);
+void activate(WindowObject* w, bool click);
+void activateNext(WindowObject* leaving);
+// Turns one raw input into a message. False when it is swallowed (or has no
+// target); `apply` false only looks at what it would be.
+bool cook(const RawInput& in, Message& m, bool apply);
+RawInput rawInput(InputKind kind);
+void pushInput(RawInput in);
+// Alt alone makes system keys (its release too, unless another key came meanwhile).
+void pushKey(KeyInfo key, bool down, uint32_t character);
+
+// Timers (Timers.cpp).
+bool nextTimer(uint32_t& due);
+
+// The X backend (XBackend.cpp): everything that reaches the X server. Without
+// a display each call does nothing.
+namespace xb {
+bool connect();   // opens the display on first use; false without one
+bool connected(); // a display is open
+int connectionFd();
+bool pending();   // X events wait to be read
+void pump();      // turns waiting X events into input and messages
+void sync();      // waits until the server has handled every request
+void createNative(WindowObject* w, uintptr_t foreignParent);
+void destroyNative(WindowObject* w);
+// Shows the area of a top-level window's backing store (client coordinates).
+void flush(WindowObject* top, IRect area);
+void setTitle(WindowObject* w);
+void map(WindowObject* w);
+void unmap(WindowObject* w);
+void setGeometry(WindowObject* w, IRect outer);
+void raise(WindowObject* w);
+void takeFocus(WindowObject* w);
+void warpPointer(IPoint screen);
+void applyCursor(WindowObject* w);
+} // namespace xb
+
+} // namespace detail
+} // namespace platform

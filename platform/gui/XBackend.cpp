@@ -1,0 +1,574 @@
+// The X backend: the connection, native windows, showing backing stores, X events, and what else the X server holds (monitors, atoms, selections, cursors, the screen saver).
+#include "platform/gui/WindowSystem.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+using namespace detail;
+
+namespace {
+
+Display* dpy = nullptr;
+bool displayTried = false;
+Atom atomDelete = 0, atomProtocols = 0, atomMessage = 0;
+XErrorHandler previousErrorHandler = nullptr;
+
+// Xlib's default handler ends the process. Inside a host, the host may destroy
+// its window (and so our root beneath it) before it closes the editor, and our
+// next request on that window fails: an error on our own connection is not
+// worth the host's life. Errors on other connections go to whoever handled
+// them before.
+int onXError(Display* display, XErrorEvent* error)
+{
+    if (display == dpy)
+        return 0;
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+Display* display()
+{
+    if (!displayTried) {
+        displayTried = true;
+        XInitThreads();
+        // A busy server may refuse a connection for a moment.
+        for (int attempt = 0; attempt < 5 && !dpy && getenv("DISPLAY"); ++attempt) {
+            dpy = XOpenDisplay(nullptr);
+            if (!dpy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (dpy) {
+            previousErrorHandler = XSetErrorHandler(onXError);
+            atomDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+            atomProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+            atomMessage = XInternAtom(dpy, "TESSEL_MESSAGE", False);
+        }
+    }
+    return dpy;
+}
+
+// The window's shape: every pixel of its backing store but those of the key colour.
+void applyShape(WindowObject* w)
+{
+    const Bitmap& b = w->backing;
+    const int32_t rowBytes = (b.width() + 7) / 8;
+    std::vector<char> bits(size_t(rowBytes) * size_t(b.height()), 0);
+    const Pixel key = pixelFromRgb(w->colorKey) & 0xFFFFFF;
+    for (int32_t y = 0; y < b.height(); ++y)
+        for (int32_t x = 0; x < b.width(); ++x)
+            if ((b.at(x, y) & 0xFFFFFF) != key)
+                bits[size_t(y * rowBytes + x / 8)] |= char(1 << (x % 8));
+    Pixmap mask = XCreateBitmapFromData(dpy, w->xwin, bits.data(), unsigned(b.width()), unsigned(b.height()));
+    XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(dpy, mask);
+}
+
+WindowObject* fromNative(Window x)
+{
+    for (WindowObject* w : sys().topLevels)
+        if (w->xwin == x)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+void xb::flush(WindowObject* top, IRect area)
+{
+    if (!top || !top->xwin || !dpy || top->backing.empty())
+        return;
+    area = intersect(area, top->backing.bounds());
+    if (area.empty())
+        return;
+    int screen = DefaultScreen(dpy);
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                                 reinterpret_cast<char*>(top->backing.data()), top->backing.width(),
+                                 top->backing.height(), 32, top->backing.strideBytes());
+    if (!image)
+        return;
+    XPutImage(dpy, top->xwin, DefaultGC(dpy, screen), image, area.left, area.top, area.left, area.top,
+              area.right - area.left, area.bottom - area.top);
+    image->data = nullptr;
+    XDestroyImage(image);
+    if (top->keyed)
+        applyShape(top);
+    XFlush(dpy);
+}
+
+void xb::createNative(WindowObject* w, uintptr_t foreignParent)
+{
+    Display* d = display();
+    if (!d)
+        return;
+    int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+    attributes.background_pixmap = None;
+    attributes.override_redirect = (w->style & WS_POPUP) && !(w->style & WS_CAPTION) ? True : False;
+    Window parent = foreignParent ? foreignParent : RootWindow(d, screen);
+    IPoint at = foreignParent ? IPoint{w->rect.left, w->rect.top}
+                              : IPoint{w->rect.left + w->inset.left, w->rect.top + w->inset.top};
+    w->xwin = XCreateWindow(d, parent, at.x, at.y, std::max(1, clientWidth(w)), std::max(1, clientHeight(w)), 0,
+                            CopyFromParent, InputOutput, CopyFromParent,
+                            CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
+    if (!w->xwin)
+        return;
+    w->xGeometry = {at.x, at.y, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
+    XSetWMProtocols(d, w->xwin, &atomDelete, 1);
+    XStoreName(d, w->xwin, w->title.c_str());
+    applyCursor(w);
+    XFlush(d);
+}
+
+void xb::pump()
+{
+    if (!dpy)
+        return;
+    System& s = sys();
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        WindowObject* w = fromNative(e.xany.window);
+        switch (e.type) {
+        case Expose:
+            if (w)
+                flush(w, {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+            break;
+        case ConfigureNotify:
+            // The answers to our own requests come late: only a size that nobody here asked for counts, or a
+            // stale answer would size the window back and start a ping-pong with the server.
+            if (w && !e.xconfigure.send_event && w->configuresPending > 0) {
+                --w->configuresPending;
+                break;
+            }
+            if (w && !e.xconfigure.send_event)
+                w->xGeometry = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
+            if (w && !w->hosted && (e.xconfigure.width != clientWidth(w) || e.xconfigure.height != clientHeight(w))) {
+                IRect r = w->rect;
+                r.right = r.left + e.xconfigure.width + w->inset.left + w->inset.right;
+                r.bottom = r.top + e.xconfigure.height + w->inset.top + w->inset.bottom;
+                // The user sized it: the window may take another size, which X is then told.
+                sendMessage(w, WM_SIZING, 8, LParam(&r));
+                if (alive(w))
+                    moveWindow(w, r, true);
+            }
+            break;
+        case ClientMessage:
+            if (w && Atom(e.xclient.message_type) == atomProtocols && Atom(e.xclient.data.l[0]) == atomDelete)
+                postMessage(w, WM_CLOSE, 0, 0);
+            else if (w && Atom(e.xclient.message_type) == atomMessage)
+                postMessage(w, uint32_t(e.xclient.data.l[0]), WParam(e.xclient.data.l[1]), 0);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify: {
+            if (!w)
+                break;
+            IPoint origin = clientOriginOnScreen(w);
+            IPoint p{origin.x + e.xbutton.x, origin.y + e.xbutton.y};
+            if (e.type == MotionNotify) {
+                RawInput in = rawInput(InputKind::Move);
+                in.screen = p;
+                in.time = tickCount();
+                in.hostedTarget = w->hosted ? w : nullptr;
+                pushInput(in);
+                break;
+            }
+            unsigned b = e.xbutton.button;
+            bool down = e.type == ButtonPress;
+            if (b == 4 || b == 5) {
+                if (down)
+                    injectWheel(b == 4 ? 1 : -1, p);
+                break;
+            }
+            int32_t button = b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
+            if (!button)
+                break;
+            static constexpr int32_t vks[4] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+            setKey(s.asyncKeyState, vks[button], down);
+            RawInput in = rawInput(down ? InputKind::Down : InputKind::Up);
+            in.button = button;
+            in.screen = p;
+            in.time = tickCount();
+            in.hostedTarget = w->hosted ? w : nullptr;
+            pushInput(in);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease: {
+            char text[8] = {};
+            KeySym keysym = 0;
+            int len = XLookupString(&e.xkey, text, sizeof text - 1, &keysym, nullptr);
+            KeyInfo key = keyFromKeysym(keysym);
+            if (!key.virtualKey)
+                break;
+            bool down = e.type == KeyPress;
+            pushKey(key, down, down && len == 1 ? uint8_t(text[0]) : 0);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void xb::applyCursor(WindowObject* w)
+{
+    static constexpr unsigned int shapes[8] = {XC_left_ptr,    XC_watch, XC_xterm,           XC_crosshair,
+                                               XC_hand2,       XC_fleur, XC_sb_h_double_arrow, XC_sb_v_double_arrow};
+    if (!dpy || !w->xwin)
+        return;
+    if (sys().cursorDisplayCount < 0) {
+        static Cursor blank = 0;
+        if (!blank) {
+            static const char none[1] = {0};
+            Pixmap empty = XCreateBitmapFromData(dpy, w->xwin, none, 1, 1);
+            XColor black{};
+            blank = XCreatePixmapCursor(dpy, empty, empty, &black, &black, 0, 0);
+            XFreePixmap(dpy, empty);
+        }
+        XDefineCursor(dpy, w->xwin, blank);
+        return;
+    }
+    static Cursor made[8] = {};
+    int32_t id = sys().cursorShape;
+    if (!made[id])
+        made[id] = XCreateFontCursor(dpy, shapes[id]);
+    XDefineCursor(dpy, w->xwin, made[id]);
+}
+
+bool xb::connect() { return display() != nullptr; }
+bool xb::connected() { return dpy != nullptr; }
+int xb::connectionFd() { return dpy ? ConnectionNumber(dpy) : -1; }
+bool xb::pending() { return dpy && XPending(dpy); }
+
+void xb::sync()
+{
+    if (dpy)
+        XSync(dpy, False);
+}
+
+void xb::destroyNative(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    XDestroyWindow(dpy, w->xwin);
+    XFlush(dpy);
+    w->xwin = 0;
+}
+
+void xb::setTitle(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    XStoreName(dpy, w->xwin, w->title.c_str());
+    XFlush(dpy);
+}
+
+void xb::map(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    XMapWindow(dpy, w->xwin);
+    XFlush(dpy);
+}
+
+void xb::unmap(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    XUnmapWindow(dpy, w->xwin);
+    XFlush(dpy);
+}
+
+void xb::setGeometry(WindowObject* w, IRect rect)
+{
+    if (!w->xwin || !dpy)
+        return;
+    const IRect g = w->hosted ? IRect{rect.left, rect.top, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))}
+                              : IRect{rect.left + w->inset.left, rect.top + w->inset.top, std::max(1, clientWidth(w)),
+                                      std::max(1, clientHeight(w))};
+    // X answers a request only when it changes something.
+    if (g == w->xGeometry)
+        return;
+    ++w->configuresPending;
+    w->xGeometry = g;
+    XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
+    XFlush(dpy);
+}
+
+void xb::raise(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    XRaiseWindow(dpy, w->xwin);
+    XFlush(dpy);
+}
+
+void xb::takeFocus(WindowObject* w)
+{
+    if (w->xwin && dpy)
+        XSetInputFocus(dpy, w->xwin, RevertToParent, CurrentTime);
+}
+
+void xb::warpPointer(IPoint screen)
+{
+    if (!dpy)
+        return;
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, screen.x, screen.y);
+    XFlush(dpy);
+}
+
+bool grabPointer(WindowHandle w)
+{
+    if (!alive(w) || testMode || !dpy)
+        return false;
+    WindowObject* top = topOf(w);
+    if (!top->xwin)
+        return false;
+    // A window just mapped may not be viewable yet.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        XSync(dpy, False);
+        if (XGrabPointer(dpy, top->xwin, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+            return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+void releasePointerGrab()
+{
+    if (testMode || !dpy)
+        return;
+    XUngrabPointer(dpy, CurrentTime);
+    XFlush(dpy);
+}
+
+void setCursorShape(int32_t identifier)
+{
+    System& s = sys();
+    s.cursorShape = identifier >= 0 && identifier < 8 ? identifier : 0;
+    for (WindowObject* w : s.topLevels)
+        xb::applyCursor(w);
+    if (dpy)
+        XFlush(dpy);
+}
+
+int32_t getCursorShape() { return sys().cursorShape; }
+
+int32_t showCursor(bool show)
+{
+    System& s = sys();
+    const bool wasShown = s.cursorDisplayCount >= 0;
+    s.cursorDisplayCount += show ? 1 : -1;
+    if (wasShown != (s.cursorDisplayCount >= 0)) {
+        for (WindowObject* w : s.topLevels)
+            xb::applyCursor(w);
+        if (dpy)
+            XFlush(dpy);
+    }
+    return s.cursorDisplayCount;
+}
+
+bool setWindowOpacity(WindowHandle w, float opacity)
+{
+    if (!alive(w) || w->parent)
+        return false;
+    w->opacity = std::clamp(opacity, 0.0f, 1.0f);
+    if (dpy && w->xwin) {
+        Atom property = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+        if (w->opacity >= 1.0f)
+            XDeleteProperty(dpy, w->xwin, property);
+        else {
+            unsigned long value = (unsigned long)(double(w->opacity) * 0xFFFFFFFFu);
+            XChangeProperty(dpy, w->xwin, property, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&value), 1);
+        }
+        XFlush(dpy);
+    }
+    return true;
+}
+
+float getWindowOpacity(WindowHandle w) { return alive(w) ? w->opacity : 1.0f; }
+
+bool setWindowColorKey(WindowHandle w, const ColorRef* key)
+{
+    if (!alive(w) || w->parent)
+        return false;
+    w->keyed = key != nullptr;
+    w->colorKey = key ? (*key & 0xFFFFFF) : 0;
+    if (!dpy || !w->xwin)
+        return true;
+    if (w->keyed)
+        applyShape(w);
+    else
+        XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, None, ShapeSet);
+    XFlush(dpy);
+    return true;
+}
+
+// ---- display, monitors, hosted mode, instances ---------------------------------------------
+
+bool hasDisplay() { return display() != nullptr; }
+
+std::vector<Monitor> getMonitors()
+{
+    std::vector<Monitor> out;
+    Display* d = display();
+    if (!d) {
+        out.push_back({{0, 0, 1024, 768}, {0, 0, 1024, 768}, true, "default"});
+        return out;
+    }
+    Window root = DefaultRootWindow(d);
+    int count = 0;
+    XRRMonitorInfo* infos = XRRGetMonitors(d, root, True, &count);
+    for (int i = 0; infos && i < count; ++i) {
+        Monitor m;
+        m.rect = {infos[i].x, infos[i].y, infos[i].x + infos[i].width, infos[i].y + infos[i].height};
+        m.primary = infos[i].primary;
+        if (char* name = XGetAtomName(d, infos[i].name)) {
+            m.name = name;
+            XFree(name);
+        }
+        out.push_back(m);
+    }
+    if (infos)
+        XRRFreeMonitors(infos);
+    if (out.empty()) {
+        int screen = DefaultScreen(d);
+        out.push_back({{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)}, {}, true, "default"});
+    }
+    if (std::none_of(out.begin(), out.end(), [](const Monitor& m) { return m.primary; }))
+        out.front().primary = true;
+    std::stable_partition(out.begin(), out.end(), [](const Monitor& m) { return m.primary; });
+    // The work area the window manager announces, else the whole monitor.
+    IRect work{};
+    Atom type;
+    int format;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    Atom workArea = XInternAtom(d, "_NET_WORKAREA", True);
+    if (workArea && XGetWindowProperty(d, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                                       &data) == Success && data && items >= 4 && format == 32) {
+        long* v = reinterpret_cast<long*>(data);
+        work = {int32_t(v[0]), int32_t(v[1]), int32_t(v[0] + v[2]), int32_t(v[1] + v[3])};
+    }
+    if (data)
+        XFree(data);
+    for (Monitor& m : out) {
+        m.workArea = work.empty() ? m.rect : intersect(m.rect, work);
+        if (m.workArea.empty())
+            m.workArea = m.rect;
+    }
+    return out;
+}
+
+uintptr_t nativeWindow(WindowHandle w) { return alive(w) ? uintptr_t(w->xwin) : 0; }
+
+bool claimInstance(const std::string& className, WindowHandle receiver, uintptr_t& other)
+{
+    other = 0;
+    Display* d = display();
+    if (!d || !alive(receiver) || !topOf(receiver)->xwin)
+        return true; // nothing to ask: this is the first
+    Atom selection = XInternAtom(d, ("TESSEL_INSTANCE_" + className).c_str(), False);
+    XGrabServer(d);
+    Window owner = XGetSelectionOwner(d, selection);
+    if (owner == None)
+        XSetSelectionOwner(d, selection, topOf(receiver)->xwin, CurrentTime);
+    XUngrabServer(d);
+    XSync(d, False);
+    if (owner != None) {
+        other = uintptr_t(owner);
+        return false;
+    }
+    return true;
+}
+
+bool sendToInstance(uintptr_t other, uint32_t message, const std::string& text)
+{
+    Display* d = display();
+    if (!d || !other)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(other);
+    e.xclient.message_type = atomMessage;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(message);
+    e.xclient.data.l[1] = long(globalAddAtom(text));
+    Status ok = XSendEvent(d, Window(other), False, NoEventMask, &e);
+    XFlush(d);
+    return ok != 0;
+}
+
+uint32_t globalAddAtom(const std::string& text)
+{
+    if (Display* d = display())
+        return uint32_t(XInternAtom(d, text.c_str(), False));
+    System& s = sys();
+    for (auto& [k, v] : s.localAtoms)
+        if (v == text)
+            return k;
+    uint32_t k = 0xC000 + uint32_t(s.localAtoms.size());
+    s.localAtoms[k] = text;
+    return k;
+}
+
+std::string globalGetAtomName(uint32_t atom)
+{
+    if (Display* d = display()) {
+        std::string out;
+        if (char* name = XGetAtomName(d, Atom(atom))) {
+            out = name;
+            XFree(name);
+        }
+        return out;
+    }
+    auto it = sys().localAtoms.find(atom);
+    return it == sys().localAtoms.end() ? std::string() : it->second;
+}
+
+namespace {
+int savedScreenSaverTimeout = -1; // the timeout found before we switched the saver off
+} // namespace
+
+bool setScreenSaverActive(bool active)
+{
+    Display* d = display();
+    if (!d)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    if (active == (timeout != 0))
+        return true;
+    if (!active)
+        savedScreenSaverTimeout = timeout;
+    const int restored = savedScreenSaverTimeout > 0 ? savedScreenSaverTimeout : 600;
+    XSetScreenSaver(d, active ? restored : 0, interval, blanking, exposures);
+    XFlush(d);
+    return true;
+}
+
+bool isScreenSaverActive()
+{
+    Display* d = display();
+    if (!d)
+        return false;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(d, &timeout, &interval, &blanking, &exposures);
+    return timeout != 0;
+}
+
+} // namespace platform
