@@ -51,6 +51,9 @@ function(tessel_test)
   # stay a unit of its own.
   if(TESSEL_TEST_UNITY_BATCH GREATER 0)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSEL_TEST_UNITY_BATCH})
+    # g++ takes the batched files for headers and warns of every fixture kept
+    # in an anonymous namespace.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     if(ARG_NO_UNITY)
       list(TRANSFORM ARG_NO_UNITY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
       set_source_files_properties(${ARG_NO_UNITY} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
