@@ -2,6 +2,10 @@
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 CHECK_DIR := build/check
+# Line tables are enough for the file and line in sanitizer reports, and cost
+# a fraction of full debug information to compile and link; DEBUG_INFO=-g for
+# a debugger.
+DEBUG_INFO ?= -g1
 TSAN_DIR := build/tsan
 
 .PHONY: all run check deps release clean
@@ -19,11 +23,11 @@ run: release
 	scripts/run $(RELEASE_DIR)
 
 check: deps
-	cmake -S . -B $(CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSEL_SANITIZE=ON
+	cmake -S . -B $(CHECK_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_SANITIZE=ON
 	cmake --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS) --timeout 300
 	# The concurrency tests again under ThreadSanitizer: only their executables are built.
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF
 	cmake --build $(TSAN_DIR) --target tsan_tests -j $(JOBS)
 	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure -j $(JOBS) --timeout 300
 

@@ -23,9 +23,10 @@ endfunction()
 # build (TESSEL_TSAN) only they are built, as test_<folder>_tsan, labelled
 # "tsan" and part of the target tsan_tests; the folder's other tests are not.
 set(TESSEL_TEST_SHARDS 4 CACHE STRING "ctest entries per test executable")
+set(TESSEL_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one unit (0: each file alone)")
 
 function(tessel_test)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;TSAN" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;TSAN;NO_UNITY" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   set(name test_${name})
@@ -44,6 +45,20 @@ function(tessel_test)
   tessel_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  # Test files are compiled a batch at a time: each alone repeats the parsing
+  # and the code of the same headers and templates. Their file-scope names
+  # must therefore differ within the folder; NO_UNITY names a file that must
+  # stay a unit of its own.
+  if(TESSEL_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSEL_TEST_UNITY_BATCH})
+    # g++ takes the batched files for headers and warns of every fixture kept
+    # in an anonymous namespace.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(ARG_NO_UNITY)
+      list(TRANSFORM ARG_NO_UNITY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+      set_source_files_properties(${ARG_NO_UNITY} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   # Test bodies are mostly expanded assertion macros: optimising them under the
   # sanitizers took most of the build's time (about 2.7 times as long as -O0),
   # while the code they test keeps its own optimisation.

@@ -22,6 +22,8 @@ function(tessel_embed_resources target table)
     DEPENDS ${files} ${TESSEL_EMBED_SCRIPT}
     COMMENT "Embedding resources ${table}" VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # Only data: batching it with the test code saves nothing.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
     # Nothing calls into the block: make every binary that links the library

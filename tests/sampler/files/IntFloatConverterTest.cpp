@@ -8,6 +8,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "sampler/files/IntFloatConverterGeneric.h"
 #include "sampler/files/OptFactory.h"
+#include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -211,10 +212,18 @@ int32_t countAlert(const char*, const char*, const char*, const char*, bool*)
     return 1;
 }
 
+// The streaming manager holds the converter while it runs, and streaming tests
+// of this program may have started it before these.
+void stopStreaming()
+{
+    SampleAudioFileNewDs::Manager::instance().shutdown();
+}
+
 } // namespace
 
 TEST(IntFloatConverterTest, WithoutTheModuleTheBuiltInKernelsServeSilently)
 {
+    stopStreaming();
     testsupport::TempDir empty;
     setIntFloatConverterFolder(empty.path().c_str());
     setQuestionAlertFunction(&countAlert);
@@ -267,6 +276,7 @@ TEST(IntFloatConverterTest, ModuleOfTheRightVersionSuppliesTheConverter)
         bool used;
     } cases[] = {{TESSEL_TEST_CONVERTER_MODULES "/good/convif.opt", true},
                  {TESSEL_TEST_CONVERTER_MODULES "/old/convif.opt", false}};
+    stopStreaming();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.module);
         std::string folder(c.module);
