@@ -124,6 +124,8 @@ public:
     int64_t getFrames() const { return frameCount.load(std::memory_order_relaxed); }
     int32_t getChannels() const { return channelCount.load(std::memory_order_relaxed); }
     bool isPagePinned(int32_t page) const;
+    // GUI thread: every page the preload pinned has been read into the cache.
+    bool arePinnedPagesCached();
     IStreamingZone* getZone() const { return zone; }
 
 protected:

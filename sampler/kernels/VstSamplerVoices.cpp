@@ -829,16 +829,29 @@ void VstSamplerVoices::collectRetiredZones()
 
 // ---- Rendering ----
 
-void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
+void VstSamplerVoices::applyPendingSettings()
 {
-    const int32_t n = std::min(outputCount(), kMaxOutputs);
-    if (frames <= 0 || n <= 0)
-        return;
     if (const int32_t quality = pendingQuality.exchange(kNoPendingQuality, std::memory_order_acq_rel);
         quality != kNoPendingQuality)
         setResamplingQuality(quality);
     if (const float fade = pendingFadeTime.exchange(-1.0f, std::memory_order_acq_rel); fade > 0.0f)
         shared.maxFadeTime = fade;
+}
+
+void VstSamplerVoices::processEvents(vst::VstEvents* events)
+{
+    // A quality change ends every note: taken before this block's events, it
+    // never ends the notes they start (a chunk restored just before them).
+    applyPendingSettings();
+    Voicer::processEvents(events);
+}
+
+void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
+{
+    const int32_t n = std::min(outputCount(), kMaxOutputs);
+    if (frames <= 0 || n <= 0)
+        return;
+    applyPendingSettings();
     // A block longer than the buffers is rendered in pieces that fit.
     if (frames > blockSize) {
         float* pieces[kMaxOutputs];

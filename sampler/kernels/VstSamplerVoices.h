@@ -42,6 +42,7 @@ public:
 
     // ---- Voicer ----
     void killAllVoices() override;
+    void processEvents(vst::VstEvents* events) override;
     void render(float** inputs, float** outputs, int32_t frames) override;
     void processMidiEvent(const vst::VstMidiEvent* event, int32_t statusType) override;
     void noteOn(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, int32_t noteLength) override;
@@ -148,6 +149,8 @@ public:
 private:
     static constexpr int32_t kMaxOutputs = 64;
     void recordUsedZone(int32_t part, VstSample* zone);
+    // Audio thread: the quality and fade time posted since the last block.
+    void applyPendingSettings();
 
     void rebuildMidiChannelParts();
     void recomputeFirstParts();

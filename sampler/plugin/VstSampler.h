@@ -175,6 +175,11 @@ public:
     void setChannelOutputRouting(int32_t channel, int32_t value);
     void setSendEffectsInUse(bool on);
     void loadPlayedPrograms();
+    // Waits until the preloaded heads of what the channels play are in memory,
+    // so that a note right after a restore sounds from its first frame; false
+    // when they are not after `timeoutMs`.
+    bool awaitPlayedSamples(int32_t timeoutMs);
+    static constexpr int32_t kPreloadWaitMs = 10000;
     void updateEffectFlags();
     bool areEffectsActive() const { return effectsActive.load(std::memory_order_relaxed); }
     bool isAnyEffectInUse() const { return anyEffectInUse.load(std::memory_order_relaxed); }
@@ -238,7 +243,9 @@ public:
     float getRateFactor() const { return rateFactor; }
     // The rate reduction ("quality", 0.05..1) of the voices and effects.
     void setRateFactor(float factor);
+    // Codes outside the option's table (0 "Fast" to 4) are taken as its nearest end.
     void setResamplingQuality(int32_t code);
+    int32_t getResamplingQuality() const { return resamplingQuality; }
     // Every program's effect rows and the global sends to the rate (the host's when 0).
     void setEffectsSampleRate(double rate);
     // A program's effect rows to the rate the voices run at; rows made since
@@ -415,7 +422,9 @@ protected:
     std::atomic<int32_t> optionFlags{1};
     double preloadSeconds = 0.7;
     float rateFactor = 1.0f;
-    int32_t resamplingQuality = 0;
+    // The voices' interpolation code as they play it; new voices start with "Good".
+    static constexpr int32_t kDefaultResamplingQuality = 1;
+    int32_t resamplingQuality = kDefaultResamplingQuality;
     float smoothVolume = 0.05f;
     int32_t voiceGroupsOfLastBank = 16;
     vst::VstTimeInfo* timeInfo = nullptr;

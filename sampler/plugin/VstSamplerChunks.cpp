@@ -1,6 +1,7 @@
 // Program and bank chunks of VstSampler, and the fxp and fxb files that hold them.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,16 @@ constexpr int32_t kGlobalTag = vst::fourCC("TeGl");
 constexpr int32_t kPathTag = vst::fourCC("Terp");
 constexpr int64_t kChunkGrowth = 1048576;
 
+// The longest path record (text and its 0): any path the system can open.
+constexpr size_t kMaxChunkPath = PATH_MAX;
+
+// A path too long to be read back fails the write instead of being cut.
 bool writePath(VstFileStream& stream, const std::string& path)
 {
     if (path.empty())
         return true;
+    if (path.size() + 1 > kMaxChunkPath)
+        return false;
     return stream.writeInt32(kPathTag) && stream.writeInt32(int32_t(path.size() + 1)) &&
            stream.writeString(path.c_str(), true) == int64_t(path.size() + 1);
 }
@@ -50,13 +57,14 @@ bool readPath(VstFileStream& stream, std::string& path)
         return true;
     }
     int32_t size = 0;
-    if (!stream.readInt32(&size) || size < 0 || size > 1024)
+    if (!stream.readInt32(&size) || size < 0 || size_t(size) > kMaxChunkPath)
         return false;
     if (size > 0) {
-        char text[1025] = {};
-        const int32_t length = stream.readLine(text, size + 1);
-        (void)length;
-        path = text;
+        // The record's bytes whole, so the stream lands behind it whatever the text holds.
+        char text[kMaxChunkPath] = {};
+        if (!stream.readAll(text, size))
+            return false;
+        path.assign(text, strnlen(text, size_t(size)));
     }
     return true;
 }
@@ -107,10 +115,12 @@ struct VstSampler::GlobalSection
 
 std::string VstSampler::hostChunkFileName()
 {
-    char name[1025] = {};
+    // Hosts copy their whole path buffer, whatever the text's length; ours
+    // holds the longest path the system allows as well.
+    char name[std::max<size_t>(vst::kChunkFileBufferSize, kMaxChunkPath) + 1] = {};
     if (callHost(vst::audioMasterGetChunkFile, 0, 0, name) == 0)
         return std::string();
-    name[1024] = 0;
+    name[sizeof name - 1] = 0;
     return name;
 }
 
@@ -726,6 +736,8 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!ok)
         return 0;
+    // Hosts start notes in the first block after a restore.
+    awaitPlayedSamples(kPreloadWaitMs);
     if (IVsEditor* controller = getEditorController()) {
         controller->onProgramChanged(kVsProgramChanged);
         if (controller->searchInDirectories(hostPath.c_str(), !isPreset)) {
@@ -756,6 +768,9 @@ bool openFile(VstFileStream& file, const char* path, int32_t mode)
 {
     VstPath filePath;
     filePath.setPath(path);
+    // A path the sampler's path cannot hold whole is refused, never cut.
+    if (filePath.isEmpty())
+        return false;
     file.setPath(&filePath);
     return file.open(mode);
 }

@@ -4,9 +4,11 @@
 // program table, the effect flags and the preview, all handed over atomically.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstPatchNode.h"
@@ -323,6 +325,32 @@ void VstSampler::loadPlayedPrograms()
         VstSamplerPatch* program = getProgramPatch(p);
         if (program && (played[p] || program->alwaysPreload))
             program->loadSamples();
+    }
+}
+
+bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)
+{
+    bool played[kNumPrograms] = {};
+    for (int32_t program : channelPrograms)
+        if (program >= 0 && program < kNumPrograms)
+            played[program] = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool ready = true;
+        for (int32_t p = 0; p < kNumPrograms && ready; ++p) {
+            VstSamplerPatch* program = getProgramPatch(p);
+            if (!program || !(played[p] || program->alwaysPreload))
+                continue;
+            forEachZone(program, [&ready](VstSample* zone) {
+                SampleAudioFileNewDs* file = ready ? zone->getAudioFile() : nullptr;
+                ready = !file || file->arePinnedPagesCached();
+            });
+        }
+        if (ready)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
