@@ -152,6 +152,8 @@ public:
     // Per channel: output bus, solo, key low and high, velocity low and high, MIDI channel, velocity curve.
     static constexpr int32_t kChannelRecordSize = 8;
     const int16_t* getChannelRecord(int32_t c) const { return c >= 0 && c < kNumChannels ? channelRecords[c] : nullptr; }
+    // The records' key and velocity ranges, MIDI channels, solos and velocity curves to the parts.
+    void applyChannelRecords();
 
     // ---- Edit state, channel programs and zone edits (VstSamplerEditState.cpp) ----
     VstSamplerPatch* getEditPatch() const { return editPatch; }

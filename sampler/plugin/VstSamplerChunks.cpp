@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstChunkWriter.h"
@@ -305,6 +306,9 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             for (int32_t i = 2; i < 6; ++i)
                 record[i] = std::clamp<int16_t>(record[i], 0, 127);
             record[6] = std::clamp<int16_t>(record[6], 0, 15);
+            // Linear, square root, square, fixed: a table (-1) cannot be stored here.
+            if (record[7] < 0 || record[7] > 3)
+                record[7] = 0;
         }
         for (int32_t r = std::min(records, kNumChannels); r < kNumChannels; ++r)
             std::copy(std::begin(channelRecords[r]), std::end(channelRecords[r]), global.channelRecords[r]);
@@ -539,7 +543,28 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         setEditSample(selected);
     refreshEditor();
     applyAllChannels();
+    applyChannelRecords();
     return true;
+}
+
+void VstSampler::applyChannelRecords()
+{
+    if (!samplerVoices)
+        return;
+    // The output bus stays with the channel's routing value, which the voices read.
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        const int16_t* record = channelRecords[c];
+        samplerVoices->setChannelKeyRange(c, record[2], record[3]);
+        samplerVoices->setChannelVelocityRange(c, record[4], record[5]);
+        samplerVoices->setChannelMidiChannel(c, record[6]);
+        samplerVoices->postVelocityCurve(c, record[7], nullptr);
+        if (VstSamplerChannel* part = samplerVoices->getPart(c))
+            part->setMuted(false);
+    }
+    // Soloed channels join one another, from a state where none is muted.
+    for (int32_t c = 0; c < kNumChannels; ++c)
+        if (channelRecords[c][1] > 0)
+            samplerVoices->setChannelSolo(c, false);
 }
 
 bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)

@@ -271,6 +271,10 @@ void VstSampler::setChannelProgram(int32_t channel, int32_t program, bool force,
 
 void VstSampler::applyAllChannels()
 {
+    // Programs may have moved under every channel (an insert, a paste, an undo).
+    if (samplerVoices)
+        for (int32_t c = 0; c < kNumChannels; ++c)
+            samplerVoices->setPartProgram(c, getProgramPatch(channelPrograms[c]), true);
     setChannelProgram(editChannel, channelPrograms[editChannel], false, false);
     updateEffectFlags();
     IVsEditor* controller = getEditorController();

@@ -149,3 +149,224 @@ TEST_F(TesselStateTest, ANoteInTheFirstBlockAfterAChunkPlaysFromItsFrame)
         EXPECT_LT(silent, 100) << "only the sine's zero crossings are quiet";
     }
 }
+
+namespace {
+
+// Offsets in a bank's content: the global section starts at 1024.
+constexpr size_t kQualityAt = 1344;
+constexpr size_t kChannelProgramsAt = 1024 + 16 + 128;
+constexpr size_t kRecordsAt = 1356; // 16 records of 8 int16
+
+void putBigEndian16(std::vector<uint8_t>& bytes, size_t at, int16_t value)
+{
+    bytes[at] = uint8_t(uint16_t(value) >> 8);
+    bytes[at + 1] = uint8_t(value);
+}
+
+size_t recordAt(int32_t channel, int32_t field)
+{
+    return kRecordsAt + size_t(channel) * 16 + size_t(field) * 2;
+}
+
+// A loaded instance at 44.1 kHz restored from `chunk`.
+bool restored(VstTestHost& host, std::vector<uint8_t>& chunk, bool bank)
+{
+    if (!host.load())
+        return false;
+    host.start(44100.0f, kBlock);
+    return setChunk(host, chunk, bank) == 1;
+}
+
+// Notes on their own and together, at pitches between the sample's frames.
+std::vector<float> renderPhrase(VstTestHost& host)
+{
+    std::vector<float> all;
+    const std::vector<std::vector<VstTestHost::Midi>> blocks = {
+        {{0, 0x90, 60, 90}},
+        {{200, 0x90, 63, 40}},
+        {{10, 0x80, 60, 0}, {300, 0x93, 67, 120}},
+        {},
+        {{0, 0x80, 63, 0}, {0, 0x83, 67, 0}},
+        {},
+    };
+    for (const auto& events : blocks) {
+        if (!events.empty())
+            host.sendMidi(events);
+        host.render(kBlock);
+        for (const auto& channel : host.outputs())
+            all.insert(all.end(), channel.begin(), channel.end());
+    }
+    return all;
+}
+
+float peak(const std::vector<float>& signal)
+{
+    float most = 0.0f;
+    for (float v : signal)
+        most = std::max(most, std::fabs(v));
+    return most;
+}
+
+} // namespace
+
+TEST_F(TesselStateTest, TheBankStoresTheResamplingQualityTheVoicesPlay)
+{
+    VstTestHost host;
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start();
+    const std::vector<uint8_t> fresh = decodeChunk(getChunk(host, true));
+    ASSERT_GT(fresh.size(), kQualityAt + 4);
+    EXPECT_EQ(bigEndian32(&fresh[kQualityAt]), 1u) << "a fresh instance's voices interpolate with code 1";
+    // Codes outside the option's table would play sample-and-hold (-1) or be
+    // stored while the voices ignore them.
+    const struct
+    {
+        int32_t read;
+        uint32_t stored;
+    } cases[] = {{-1, 0}, {0, 0}, {2, 2}, {4, 4}, {99, 4}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bank = fresh;
+        putBigEndian32(bank, kQualityAt, uint32_t(c.read));
+        ASSERT_EQ(setChunk(host, bank, true), 1) << c.read;
+        EXPECT_EQ(bigEndian32(&decodeChunk(getChunk(host, true))[kQualityAt]), c.stored) << c.read;
+    }
+}
+
+TEST_F(TesselStateTest, ChannelRecordsOfABankReachTheParts)
+{
+    const std::vector<uint8_t> bank = decodeChunk(sineChunk(sine(), true));
+    ASSERT_GT(bank.size(), kRecordsAt + 256);
+    const struct
+    {
+        const char* what;
+        int32_t channel, field;
+        int16_t value;
+        uint8_t status, key, velocity;
+        bool sounds;
+    } cases[] = {
+        {"key high 59, key 60", 0, 3, 59, 0x90, 60, 100, false},
+        {"key high 59, key 59", 0, 3, 59, 0x90, 59, 100, true},
+        {"key low 61, key 60", 0, 2, 61, 0x90, 60, 100, false},
+        {"velocity high 99, velocity 100", 0, 5, 99, 0x90, 60, 100, false},
+        {"velocity high 99, velocity 99", 0, 5, 99, 0x90, 60, 99, true},
+        {"velocity low 101, velocity 100", 0, 4, 101, 0x90, 60, 100, false},
+        {"MIDI channel 6, played on 1", 0, 6, 5, 0x90, 60, 100, false},
+        {"MIDI channel 6, played on 6", 0, 6, 5, 0x95, 60, 100, true},
+        {"channel 2 soloed", 1, 1, 1, 0x90, 60, 100, false},
+        {"channel 1 soloed", 0, 1, 1, 0x90, 60, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> changed = bank;
+        putBigEndian16(changed, recordAt(c.channel, c.field), c.value);
+        VstTestHost host;
+        ASSERT_TRUE(restored(host, changed, true)) << host.error();
+        host.sendMidi({{0, c.status, c.key, c.velocity}});
+        EXPECT_EQ(peak(renderBlocks(host, 2)) > 0.01f, c.sounds);
+    }
+
+    // The velocity curve: a fixed curve plays a soft note at full level.
+    const std::vector<uint8_t> sensitive =
+        decodeChunk(sineChunk(sine(), true, [](VstSamplerEdit&, VstSample& zone) { zone.velocityAmount = 1.0f; }));
+    float peaks[2] = {};
+    for (int16_t curve : {0, 3}) {
+        std::vector<uint8_t> changed = sensitive;
+        putBigEndian16(changed, recordAt(0, 7), curve);
+        VstTestHost host;
+        ASSERT_TRUE(restored(host, changed, true)) << host.error();
+        host.sendMidi({{0, 0x90, 60, 20}});
+        peaks[curve / 3] = peak(renderBlocks(host, 2));
+    }
+    EXPECT_GT(peaks[0], 0.0f);
+    EXPECT_GT(peaks[1], 10.0f * peaks[0]);
+}
+
+TEST_F(TesselStateTest, ARestoredBankPlaysLikeTheInstanceThatSavedIt)
+{
+    // A fresh instance given a program: its bank restored into another fresh
+    // instance plays the same, sample for sample.
+    std::vector<uint8_t> program = sineChunk(sine(), false);
+    VstTestHost original;
+    ASSERT_TRUE(restored(original, program, false)) << original.error();
+    const std::vector<float> played = renderPhrase(original);
+    std::vector<uint8_t> saved = getChunk(original, true);
+    VstTestHost copy;
+    ASSERT_TRUE(restored(copy, saved, true)) << copy.error();
+    EXPECT_TRUE(renderPhrase(copy) == played);
+
+    // Every channel record set: channel 4 shares program 1 with channel 1 on
+    // MIDI channel 1 over part of the keyboard, with its own velocity curve.
+    std::vector<uint8_t> bank = decodeChunk(saved);
+    putBigEndian32(bank, kChannelProgramsAt + 3 * 4, 0);
+    for (int32_t c = 0; c < 16; ++c) {
+        const int16_t record[8] = {int16_t(c % 3),          int16_t(c == 0 || c == 3), int16_t(c == 3 ? 62 : 30 + c),
+                                   int16_t(c == 3 ? 100 : 90 + c), int16_t(c),         int16_t(120 - c),
+                                   int16_t(c == 3 ? 0 : (c + 1) % 16), int16_t(c % 4)};
+        for (int32_t f = 0; f < 8; ++f)
+            putBigEndian16(bank, recordAt(c, f), record[f]);
+    }
+    VstTestHost first;
+    ASSERT_TRUE(restored(first, bank, true)) << first.error();
+    const std::vector<float> withRecords = renderPhrase(first);
+    EXPECT_FALSE(withRecords == played) << "the records change what is heard";
+    std::vector<uint8_t> resaved = getChunk(first, true);
+    const std::vector<uint8_t> resavedContent = decodeChunk(resaved);
+    ASSERT_GT(resavedContent.size(), kRecordsAt + 256);
+    EXPECT_TRUE(std::equal(bank.begin() + long(kRecordsAt), bank.begin() + long(kRecordsAt + 256),
+                           resavedContent.begin() + long(kRecordsAt)));
+    VstTestHost second;
+    ASSERT_TRUE(restored(second, resaved, true)) << second.error();
+    EXPECT_TRUE(renderPhrase(second) == withRecords);
+}
+
+// The host's chunk file names whatever the host's buffer holds, and a path of
+// any length the system allows travels with the chunk.
+TEST_F(TesselStateTest, ChunkFileNamesAreTakenWhole)
+{
+    const std::string longPath = home.path() + "/" + std::string(1500, 'p') + ".fxp";
+    VstTestHost saver;
+    ASSERT_TRUE(saver.load()) << saver.error();
+    saver.start();
+    saver.chunkFile = longPath;
+    const std::vector<uint8_t> program = getChunk(saver, false);
+    const std::vector<uint8_t> content = decodeChunk(program);
+    ASSERT_GT(content.size(), 8u);
+    const size_t pathAt = bigEndian32(&content[4]) + 8;
+    ASSERT_EQ(content.size(), pathAt + 8 + longPath.size() + 1);
+    EXPECT_EQ(bigEndian32(&content[pathAt]), uint32_t(vst::fourCC("Terp")));
+    EXPECT_EQ(bigEndian32(&content[pathAt + 4]), longPath.size() + 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&content[pathAt + 8])), longPath);
+
+    std::vector<uint8_t> copy = program;
+    VstTestHost reader;
+    ASSERT_TRUE(reader.load()) << reader.error();
+    reader.start();
+    EXPECT_EQ(setChunk(reader, copy, false), 1) << "what was written is read";
+    // A name in a full host buffer, for a bank.
+    reader.chunkFile = home.path() + "/" + std::string(vst::kChunkFileBufferSize - home.path().size() - 6, 'b') + ".fxb";
+    std::vector<uint8_t> bank = getChunk(reader, true);
+    EXPECT_EQ(setChunk(reader, bank, true), 1);
+}
+
+// A path the sampler's path cannot hold whole is refused: cut, it would name
+// another file in a folder that exists.
+TEST_F(TesselStateTest, AFileSaveUnderAPathTooLongFailsAndWritesNothing)
+{
+    std::filesystem::path folder = home.path();
+    while (folder.string().size() < size_t(VstPath::kTextSize) - 100)
+        folder /= std::string(std::min<size_t>(200, size_t(VstPath::kTextSize) - 100 - folder.string().size()), 'd');
+    std::filesystem::create_directories(folder);
+    const std::string tooLong = (folder / (std::string(150, 'n') + ".fxb")).string();
+    ASSERT_GT(tooLong.size(), size_t(VstPath::kTextSize - 1));
+
+    VstSamplerEdit sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    EXPECT_FALSE(sampler.saveBankFile(tooLong.c_str()));
+    EXPECT_FALSE(sampler.saveProgramFile(tooLong.c_str(), 0));
+    EXPECT_FALSE(sampler.loadBankFile(tooLong.c_str()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "no file under a cut name";
+    const std::string fits = (folder / "bank.fxb").string();
+    EXPECT_TRUE(sampler.saveBankFile(fits.c_str()));
+    EXPECT_TRUE(sampler.loadBankFile(fits.c_str()));
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
