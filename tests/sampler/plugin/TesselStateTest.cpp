@@ -370,3 +370,59 @@ TEST_F(TesselStateTest, AFileSaveUnderAPathTooLongFailsAndWritesNothing)
     EXPECT_TRUE(sampler.loadBankFile(fits.c_str()));
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+struct ProcessHandlers
+{
+    struct sigaction actions[std::size(kFatalSignals)];
+    std::terminate_handler terminate;
+
+    static ProcessHandlers now()
+    {
+        ProcessHandlers h{};
+        for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+            sigaction(kFatalSignals[i], nullptr, &h.actions[i]);
+        h.terminate = std::get_terminate();
+        return h;
+    }
+    bool operator==(const ProcessHandlers& o) const
+    {
+        for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+            if (reinterpret_cast<void*>(actions[i].sa_sigaction) != reinterpret_cast<void*>(o.actions[i].sa_sigaction) ||
+                actions[i].sa_flags != o.actions[i].sa_flags)
+                return false;
+        return terminate == o.terminate;
+    }
+};
+
+// In a process of its own, where the module has not run before: loads
+// Tessel.so, starts its threads and plays; exits 0 when the host's handlers
+// are as they were.
+void runTesselAndCompareHandlers(const std::filesystem::path& wave)
+{
+    std::vector<uint8_t> program = sineChunk(wave, false);
+    const ProcessHandlers before = ProcessHandlers::now();
+    {
+        VstTestHost host;
+        if (!restored(host, program, false))
+            std::_Exit(2);
+        host.sendMidi({{0, 0x90, 60, 100}});
+        const bool played = peak(renderBlocks(host, 4)) > 0.01f;
+        if (!played)
+            std::_Exit(3);
+    }
+    std::_Exit(ProcessHandlers::now() == before ? 0 : 1);
+}
+
+} // namespace
+
+// A plug-in lives in the host's process: a crash of the host is the host's to report.
+TEST_F(TesselStateTest, TheModuleLeavesTheHostsFaultHandlersAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path wave = sine();
+    EXPECT_EXIT(runTesselAndCompareHandlers(wave), testing::ExitedWithCode(0), "");
+}
