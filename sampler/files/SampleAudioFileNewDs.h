@@ -139,6 +139,11 @@ private:
                                uint32_t retryMs);
 
     int32_t fileId;
+    // References handed to the streaming thread while its ring was full
+    // (StreamingScheduler::postRelease); the file is on the thread's list
+    // through `nextDeferred` while the count is above 0.
+    std::atomic<int32_t> deferredReleases{0};
+    SampleAudioFileNewDs* nextDeferred = nullptr;
     std::atomic<int32_t> volumeIndex;
     std::atomic<int32_t> zoneStart{0};
     std::atomic<int32_t> zoneEnd{0};
