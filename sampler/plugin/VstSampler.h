@@ -419,6 +419,8 @@ protected:
     // What the last getChunk handed the host; kept until the next getChunk or effClose.
     std::unique_ptr<VstMemoryStream> chunkStream;
     std::string chunkFilePath;
+    // Set by a chunk write whose memory ran out.
+    bool chunkOutOfMemory = false;
     std::string moduleDirectory;
     // Read by the audio thread (receive MIDI controllers), so one atomic word.
     std::atomic<int32_t> optionFlags{1};

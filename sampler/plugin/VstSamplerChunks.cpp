@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -70,6 +72,31 @@ bool readPath(VstFileStream& stream, std::string& path)
     return true;
 }
 
+void showSaveMemoryError()
+{
+    showQuestionAlert(translateText("Error during save preset: not enough memory.\nPlease free some memory and try again!"),
+                      translateText("OK"), nullptr);
+}
+
+// Holds the editor controller's busy flag while a load runs, so that the
+// change reports of the load do not re-enter it.
+class EditorBusy
+{
+public:
+    explicit EditorBusy(IVsEditor* controller) : controller(controller), saved(controller && controller->setBatchFlag(true)) {}
+    ~EditorBusy()
+    {
+        if (controller)
+            controller->setBatchFlag(saved);
+    }
+    EditorBusy(const EditorBusy&) = delete;
+    EditorBusy& operator=(const EditorBusy&) = delete;
+
+private:
+    IVsEditor* controller;
+    bool saved;
+};
+
 // Moves to a position inside what the stream holds; a damaged size or
 // offset never leads the reader past the data.
 bool seekWithin(VstFileStream& stream, int64_t position)
@@ -111,6 +138,7 @@ struct VstSampler::GlobalSection
     std::unique_ptr<VsEffectSlots> sends;
     std::string programName;
     bool hasName = false;
+    uint32_t cacheSizeMb = 0; // 0: the bank names none
     std::string path;
 };
 
@@ -203,7 +231,11 @@ bool VstSampler::saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* li
     for (int32_t p = 0; ok && p < count; ++p)
         ok = written[size_t(p)]->writeToStream(content, list ? written[size_t(p)]->programNumber : p);
     ok = ok && size.endWrite() >= 0;
-    return ok && writer.write();
+    // The writer lets go of the content once it has written it.
+    chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
+    ok = ok && writer.write();
+    chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
+    return ok;
 }
 
 bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
@@ -333,8 +365,7 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             global.hasName = true;
             reserved = version >= 4122 ? 168 : version >= 4120 ? 172 : 188;
             if (version >= 4122) {
-                uint32_t cacheSize = 0;
-                if (!stream.readUInt32(&cacheSize))
+                if (!stream.readUInt32(&global.cacheSizeMb))
                     return false;
             }
         }
@@ -528,9 +559,14 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         controller->updateOptions();
     }
     takePrograms(std::move(newRoot));
-    // The new zones open their files afterwards, with this preload time.
-    if (samplesPool)
+    // The new zones open their files afterwards, with this preload time, in
+    // a cache at least as large as the one the bank was made with (the
+    // manager keeps it inside the user's memory limit).
+    if (samplesPool) {
+        if (global.cacheSizeMb > samplesPool->getCacheSizeMb())
+            samplesPool->setMemoryLimits(samplesPool->getTotalMemoryMb(), global.cacheSizeMb);
         samplesPool->setPreloadTime(preloadSeconds, false);
+    }
     if (global.sends) {
         // Send effects of the old bank may be running: they go after the block.
         std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
@@ -575,7 +611,12 @@ bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    return patch->writeToStream(content, program) && writePath(content, chunkFilePath) && writer.write();
+    bool ok = patch->writeToStream(content, program) && writePath(content, chunkFilePath);
+    // The writer lets go of the content once it has written it.
+    chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
+    ok = ok && writer.write();
+    chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
+    return ok;
 }
 
 VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch)
@@ -716,17 +757,26 @@ bool VstSampler::searchSamples(const char* path, bool allPrograms, IProgressVST*
 
 int32_t VstSampler::getChunk(void** data, bool isPreset)
 {
-    if (!programsExist())
+    if (!programsExist() || !samplesPool) {
+        showSaveMemoryError();
         return 0;
+    }
     chunkFilePath = hostChunkFileName();
     // The previous chunk may still be read by the host until this call.
     chunkStream.reset();
     auto stream = std::make_unique<VstMemoryStream>();
     stream->setBlockSize(kChunkGrowth);
     stream->setByteSwapped(true);
+    chunkOutOfMemory = false;
     const bool ok = isPreset ? saveProgramChunk(*stream, channelPrograms[editChannel]) : saveBankChunk(*stream);
-    if (!ok || !stream->getData())
+    if (!ok || !stream->getData()) {
+        if (chunkOutOfMemory || !stream->isOpen()) {
+            // Less preloaded audio frees memory for the next try.
+            preloadSeconds = samplesPool->setPreloadTime(samplesPool->preloadSeconds * 0.5, false);
+        }
+        showSaveMemoryError();
         return 0;
+    }
     *data = stream->getData();
     const int32_t size = int32_t(stream->getSize());
     chunkStream = std::move(stream);
@@ -737,6 +787,7 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
 {
     if (!programsExist() || !data || size <= 0)
         return 0;
+    EditorBusy busy(getEditorController());
     const std::string hostPath = hostChunkFileName();
     VstMemoryStream stream(data, size);
     stream.setByteSwapped(true);
@@ -817,8 +868,12 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     platform::copyUtf8Field(name, sizeof name, patch->getName());
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
-              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite() &&
-              saveProgramChunk(file, program) && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
+              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite();
+    if (ok && !saveProgramChunk(file, program)) {
+        showSaveMemoryError();
+        ok = false;
+    }
+    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
     file.close();
     return ok;
 }
@@ -827,6 +882,7 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
 {
     if (!getProgramPatch(program))
         return false;
+    EditorBusy busy(getEditorController());
     VstFileStream file;
     if (!openFile(file, path, kVstStreamRead))
         return false;
@@ -867,8 +923,12 @@ bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
     const char future[128] = {};
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
-              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file, list) &&
-              chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
+              file.writeAll(future, sizeof future) && chunkSize.beginWrite();
+    if (ok && !saveBankChunk(file, list)) {
+        showSaveMemoryError();
+        ok = false;
+    }
+    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
     file.close();
     return ok;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/persistence/FAlertHook.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
@@ -425,4 +426,198 @@ TEST_F(TesselStateTest, TheModuleLeavesTheHostsFaultHandlersAlone)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::filesystem::path wave = sine();
     EXPECT_EXIT(runTesselAndCompareHandlers(wave), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+std::string gHostChunkFile;
+std::vector<std::string> gAlerts;
+
+intptr_t chunkFileHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+{
+    if (opcode == vst::audioMasterVersion)
+        return 2400;
+    if (opcode == vst::audioMasterGetChunkFile && ptr && !gHostChunkFile.empty()) {
+        std::memcpy(ptr, gHostChunkFile.c_str(), gHostChunkFile.size() + 1);
+        return 1;
+    }
+    return 0;
+}
+
+// Notes whether the busy flag was up while the sampler reported changes.
+class BusyWatchingEditor : public RecordingEditor
+{
+public:
+    void onProgramChanged(int32_t code) override
+    {
+        RecordingEditor::onProgramChanged(code);
+        busyWhileReported.push_back(batch);
+    }
+    void onChunkLoaded() override
+    {
+        RecordingEditor::onChunkLoaded();
+        busyWhileReported.push_back(batch);
+    }
+    std::vector<bool> busyWhileReported;
+};
+
+} // namespace
+
+TEST_F(TesselStateTest, FailedSavesSayWhyAndLoadsHoldTheEditorBusy)
+{
+    setQuestionAlertFunction([](const char* message, const char*, const char*, const char*, bool*) {
+        gAlerts.emplace_back(message);
+        return 1;
+    });
+    const std::string message = "Error during save preset: not enough memory.\nPlease free some memory and try again!";
+    {
+        VstSamplerEdit unopened(chunkFileHost);
+        void* data = nullptr;
+        EXPECT_EQ(unopened.dispatcher(vst::effGetChunk, 0, 0, &data, 0), 0);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0], message);
+    }
+    VstSamplerEdit sampler(chunkFileHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    const double preload = sampler.getSamplesPool()->preloadSeconds;
+    // A record that cannot be written: a chunk file name the record cannot hold.
+    gHostChunkFile = "/" + std::string(4095, 'x');
+    void* data = nullptr;
+    EXPECT_EQ(sampler.dispatcher(vst::effGetChunk, 0, 0, &data, 0), 0);
+    EXPECT_EQ(gAlerts.size(), 2u);
+    EXPECT_EQ(sampler.getSamplesPool()->preloadSeconds, preload) << "halved only when memory ran out";
+    gHostChunkFile.clear();
+
+    // The editor's busy flag is up for the whole load and as it was afterwards.
+    BusyWatchingEditor editor;
+    sampler.setEditorController(&editor);
+    const int32_t size = int32_t(sampler.dispatcher(vst::effGetChunk, 0, 0, &data, 0));
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    ASSERT_EQ(sampler.dispatcher(vst::effSetChunk, 0, size, bank.data(), 0), 1);
+    ASSERT_FALSE(editor.busyWhileReported.empty());
+    for (bool busy : editor.busyWhileReported)
+        EXPECT_TRUE(busy);
+    EXPECT_FALSE(editor.batch);
+    const std::string file = home.path() + "/program.fxp";
+    ASSERT_TRUE(sampler.saveProgramFile(file.c_str(), 0));
+    editor.busyWhileReported.clear();
+    ASSERT_TRUE(sampler.loadProgramFile(file.c_str(), 0));
+    ASSERT_FALSE(editor.busyWhileReported.empty());
+    for (bool busy : editor.busyWhileReported)
+        EXPECT_TRUE(busy);
+    EXPECT_FALSE(editor.batch);
+    sampler.setEditorController(nullptr);
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    setQuestionAlertFunction(nullptr);
+    gAlerts.clear();
+}
+
+// A bank made with a larger disk-streaming cache gets one at least that
+// large; a smaller one leaves the cache as it is.
+TEST_F(TesselStateTest, ABankGrowsTheStreamingCacheToItsOwnSize)
+{
+    constexpr size_t kCacheSizeAt = 1676;
+    VstSamplerEdit sampler(quietHost);
+    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplesPool* pool = sampler.getSamplesPool();
+    const uint32_t total = pool->getTotalMemoryMb(), before = pool->getCacheSizeMb();
+    void* data = nullptr;
+    const int32_t size = int32_t(sampler.dispatcher(vst::effGetChunk, 0, 0, &data, 0));
+    std::vector<uint8_t> bank = decodeChunk(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+    ASSERT_GT(bank.size(), kCacheSizeAt + 4);
+    EXPECT_EQ(bigEndian32(&bank[kCacheSizeAt]), before);
+    for (uint32_t wanted : {before / 2, before + 16}) {
+        putBigEndian32(bank, kCacheSizeAt, wanted);
+        std::vector<uint8_t> copy = bank;
+        ASSERT_EQ(sampler.dispatcher(vst::effSetChunk, 0, intptr_t(copy.size()), copy.data(), 0), 1);
+        EXPECT_EQ(pool->getCacheSizeMb(), std::max(before, std::min(wanted, uint32_t(0.9 * total)))) << wanted;
+    }
+    pool->setMemoryLimits(total, before);
+    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
+namespace {
+
+// The bank with its global section rebuilt as an older version wrote it:
+// the fields up to the smoothing time, then what that version held.
+std::vector<uint8_t> asOlderBank(const std::vector<uint8_t>& bank, int32_t version)
+{
+    constexpr size_t kSection = 1024, kSectionSize = 32768;
+    constexpr size_t kCommon = 328, kRecordsEnd = 604, kNameEnd = 652, kCacheEnd = 656;
+    const auto from = bank.begin() + long(kSection);
+    std::vector<uint8_t> section(from, from + long(kCommon));
+    putBigEndian32(section, 8, uint32_t(version));
+    if (version <= 4112) {
+        section.resize(section.size() + 496);
+        // A block these versions could carry, skipped whole.
+        const uint8_t block[] = {'T', 'e', 'C', 'm', 0, 0, 0, 6, 1, 2, 3, 4, 5, 6};
+        section.insert(section.end(), std::begin(block), std::end(block));
+    } else {
+        section.insert(section.end(), from + long(kCommon), from + long(kRecordsEnd));
+        if (version < 4118) {
+            section.resize(section.size() + 220);
+        } else {
+            section.insert(section.end(), from + long(kRecordsEnd), from + long(kNameEnd));
+            if (version >= 4122)
+                section.insert(section.end(), from + long(kNameEnd), from + long(kCacheEnd));
+            section.resize(section.size() + (version >= 4122 ? 168 : version >= 4120 ? 172 : 188));
+        }
+    }
+    section.resize(kSectionSize);
+    std::vector<uint8_t> older(bank.begin(), from);
+    older.insert(older.end(), section.begin(), section.end());
+    older.insert(older.end(), from + long(kSectionSize), bank.end());
+    return older;
+}
+
+void putBigEndianDouble(std::vector<uint8_t>& bytes, size_t at, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; ++i)
+        bytes[at + size_t(i)] = uint8_t(bits >> (56 - 8 * i));
+}
+
+} // namespace
+
+TEST_F(TesselStateTest, GlobalSectionsOfOlderVersionsAreRead)
+{
+    std::vector<uint8_t> bank = decodeChunk(sineChunk(sine(), true));
+    ASSERT_GT(bank.size(), 1024u + 32768u);
+    putBigEndianDouble(bank, 1024 + 296, 0.6); // master gain
+    const float sensitivity = 0.4f;
+    uint32_t bits;
+    std::memcpy(&bits, &sensitivity, 4);
+    putBigEndian32(bank, 1024 + 600, bits);
+    std::memset(&bank[1024 + 604], 0, 48);
+    std::memcpy(&bank[1024 + 604], "Older", 5);
+    putBigEndian16(bank, recordAt(0, 3), 59); // channel 1 plays keys up to 59
+
+    const struct
+    {
+        int32_t version;
+        float sensitivity;
+        const char* name;
+        bool key60Sounds;
+    } cases[] = {
+        {4105, 0.0f, "Tessel", true}, {4112, 0.0f, "Tessel", true}, {4113, 0.4f, "Tessel", false},
+        {4117, 0.4f, "Tessel", false}, {4118, 0.4f, "Older", false}, {4119, 0.4f, "Older", false},
+        {4120, 0.4f, "Older", false}, {4121, 0.4f, "Older", false}, {4122, 0.4f, "Older", false},
+        {4127, 0.4f, "Older", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::vector<uint8_t> older = asOlderBank(bank, c.version);
+        VstTestHost host;
+        ASSERT_TRUE(restored(host, older, true)) << host.error();
+        vst::AEffect* effect = host.effect();
+        EXPECT_NEAR(effect->getParameter(effect, 0), 0.3f, 1e-6);
+        EXPECT_NEAR(effect->getParameter(effect, 2), c.sensitivity, 1e-6);
+        EXPECT_EQ(host.text(vst::effGetProgramName), c.name);
+        host.sendMidi({{0, 0x90, 60, 100}});
+        EXPECT_EQ(peak(renderBlocks(host, 2)) > 0.01f, c.key60Sounds);
+        host.sendMidi({{0, 0x80, 60, 0}, {0, 0x90, 59, 100}});
+        EXPECT_GT(peak(renderBlocks(host, 2)), 0.01f) << "the programs behind the section are read";
+    }
 }
