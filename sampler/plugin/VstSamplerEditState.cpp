@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -338,21 +339,31 @@ bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)
     for (int32_t program : channelPrograms)
         if (program >= 0 && program < kNumPrograms)
             played[program] = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Pins the cache cannot hold never arrive: a wait that makes no progress ends early.
+    constexpr auto kStall = std::chrono::milliseconds(1000);
+    int64_t fewestWaiting = INT64_MAX;
+    auto lastProgress = Clock::now();
     for (;;) {
-        bool ready = true;
-        for (int32_t p = 0; p < kNumPrograms && ready; ++p) {
+        int64_t waiting = 0;
+        for (int32_t p = 0; p < kNumPrograms; ++p) {
             VstSamplerPatch* program = getProgramPatch(p);
             if (!program || !(played[p] || program->alwaysPreload))
                 continue;
-            forEachZone(program, [&ready](VstSample* zone) {
-                SampleAudioFileNewDs* file = ready ? zone->getAudioFile() : nullptr;
-                ready = !file || file->arePinnedPagesCached();
+            forEachZone(program, [&waiting](VstSample* zone) {
+                SampleAudioFileNewDs* file = zone->getAudioFile();
+                waiting += file && !file->arePinnedPagesCached();
             });
         }
-        if (ready)
+        if (waiting == 0)
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto now = Clock::now();
+        if (waiting < fewestWaiting) {
+            fewestWaiting = waiting;
+            lastProgress = now;
+        }
+        if (now >= deadline || now - lastProgress >= kStall)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
