@@ -337,6 +337,11 @@ public:
 
 TEST(StreamingScheduler, DestroyingAfterATimedOutStopWaitsForTheThread)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The destructor of an object whose thread outlived its stop writes the
+    // vtable pointer the thread read when it started, unordered by design.
+    GTEST_SKIP() << "a thread left running is outside what ThreadSanitizer can order";
+#endif
     auto* scheduler = new StuckScheduler;
     scheduler->start();
     EXPECT_FALSE(scheduler->stop(20));
