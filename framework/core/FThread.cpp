@@ -1,6 +1,5 @@
 #include "framework/core/FThread.h"
 
-#include "platform/Crash.h"
 #include "platform/System.h"
 
 namespace {
@@ -29,8 +28,9 @@ FThread::~FThread() = default;
 
 uint32_t FThread::threadEntry(void* self)
 {
-    // A fault or an escaping exception ends the process from here on, through
-    // the crash handler that start installed.
+    // A fault or an escaping exception ends the process; the program installs
+    // its crash handler (a plug-in lives in a host's process and leaves the
+    // host's handlers alone).
     return static_cast<FThread*>(self)->run();
 }
 
@@ -38,7 +38,6 @@ void FThread::start(int32_t /*option*/, const char* threadName)
 {
     running.store(true);
     name = threadName ? threadName : "";
-    platform::installCrashHandler();
 
     handle = platform::Thread::create(&FThread::threadEntry, this, name.c_str(), true);
     if (!handle)

@@ -122,6 +122,9 @@ constexpr int kMaxEffectNameLen = 32;
 constexpr int kMaxLabelLen = 64;
 constexpr int kMaxShortLabelLen = 8;
 constexpr int kMaxMidiNameLen = 64;
+// The path buffer a host fills for audioMasterGetChunkFile: the whole buffer
+// is copied, not only the text.
+constexpr int kChunkFileBufferSize = 2048;
 
 enum EventType : int32_t { kVstMidiType = 1, kVstSysExType = 6 };
 

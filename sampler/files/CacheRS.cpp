@@ -14,27 +14,27 @@ struct CacheRS::Link
     std::atomic<const void*> owner{nullptr};
 };
 
-struct CacheRS::Entry
+struct CacheRS::CacheEntry
 {
     Link link; // first: a chain link is its entry
     IKey* key = nullptr;
     IData* data = nullptr;
     int32_t pinCount = 0; // under the list lock, like the list links
     std::atomic<int32_t> touched{0};
-    std::atomic<Entry*> freeNext{nullptr};
-    std::atomic<Entry*> touchNext{nullptr};
-    Entry* prev = nullptr;
-    Entry* next = nullptr;
+    std::atomic<CacheEntry*> freeNext{nullptr};
+    std::atomic<CacheEntry*> touchNext{nullptr};
+    CacheEntry* prev = nullptr;
+    CacheEntry* next = nullptr;
     std::atomic<State> state{State::Private};
-    Entry* retiredNext = nullptr;
+    CacheEntry* retiredNext = nullptr;
     uint32_t retiredAt = 0;
     bool retiredToFree = false;
 };
 
 namespace {
-inline CacheRS::Entry* entryOf(CacheRS::Link* link)
+inline CacheRS::CacheEntry* entryOf(CacheRS::Link* link)
 {
-    return reinterpret_cast<CacheRS::Entry*>(link);
+    return reinterpret_cast<CacheRS::CacheEntry*>(link);
 }
 // Readers wait for retired entries at most this long before an insert makes
 // a fresh entry instead.
@@ -49,9 +49,9 @@ CacheRS::CacheRS(uint32_t entryCount, uint32_t limit)
         heads[i].store(&ends[i]);
     }
     for (uint32_t i = 0; i < entryCount; ++i) {
-        Entry* entry = nullptr;
+        CacheEntry* entry = nullptr;
         for (;;) {
-            entry = new (std::nothrow) Entry;
+            entry = new (std::nothrow) CacheEntry;
             if (entry || !raiseResourceOverload(synthcommon::kOverloadMemory))
                 break;
         }
@@ -73,9 +73,9 @@ CacheRS::~CacheRS()
             link = next;
         }
     }
-    while (Entry* entry = popFree())
+    while (CacheEntry* entry = popFree())
         destroyEntry(entry);
-    while (Entry* entry = retiredHead) {
+    while (CacheEntry* entry = retiredHead) {
         retiredHead = entry->retiredNext;
         destroyEntry(entry);
     }
@@ -87,7 +87,7 @@ CacheRS::~CacheRS()
 // ---------------------------------------------------------------------------
 // Chains
 
-CacheRS::Entry* CacheRS::find(IKey* key, uint32_t bucket)
+CacheRS::CacheEntry* CacheRS::find(IKey* key, uint32_t bucket)
 {
     const void* owner = &heads[bucket];
 restart:
@@ -99,7 +99,7 @@ restart:
                 return nullptr;
             goto restart;
         }
-        Entry* entry = entryOf(link);
+        CacheEntry* entry = entryOf(link);
         if (key->compare(entry->key) == 0) {
             if (link->owner.load(std::memory_order_acquire) == owner)
                 return entry;
@@ -109,7 +109,7 @@ restart:
     }
 }
 
-void CacheRS::linkEntry(Entry* entry, uint32_t bucket)
+void CacheRS::linkEntry(CacheEntry* entry, uint32_t bucket)
 {
     entry->link.owner.store(&heads[bucket], std::memory_order_relaxed);
     Link* head = heads[bucket].load(std::memory_order_relaxed);
@@ -119,7 +119,7 @@ void CacheRS::linkEntry(Entry* entry, uint32_t bucket)
                                                   std::memory_order_relaxed));
 }
 
-void CacheRS::unlinkEntry(Entry* entry, uint32_t bucket)
+void CacheRS::unlinkEntry(CacheEntry* entry, uint32_t bucket)
 {
     std::atomic<Link*>* slot = &heads[bucket];
     for (;;) {
@@ -138,21 +138,21 @@ void CacheRS::unlinkEntry(Entry* entry, uint32_t bucket)
 // ---------------------------------------------------------------------------
 // Stacks and the recency list
 
-void CacheRS::pushFree(Entry* entry)
+void CacheRS::pushFree(CacheEntry* entry)
 {
     entry->state = State::Free;
-    Entry* top = freeStack.load(std::memory_order_relaxed);
+    CacheEntry* top = freeStack.load(std::memory_order_relaxed);
     do {
         entry->freeNext.store(top, std::memory_order_relaxed);
     } while (!freeStack.compare_exchange_weak(top, entry, std::memory_order_release, std::memory_order_relaxed));
 }
 
-CacheRS::Entry* CacheRS::popFree()
+CacheRS::CacheEntry* CacheRS::popFree()
 {
     // Every change of the free stack happens under the table lock (or in the
     // constructor and destructor), so a popped top cannot come back between
     // the load and the exchange.
-    Entry* top = freeStack.load(std::memory_order_acquire);
+    CacheEntry* top = freeStack.load(std::memory_order_acquire);
     while (top && !freeStack.compare_exchange_weak(top, top->freeNext.load(std::memory_order_relaxed),
                                                    std::memory_order_acq_rel, std::memory_order_acquire)) {
     }
@@ -161,12 +161,12 @@ CacheRS::Entry* CacheRS::popFree()
     return top;
 }
 
-void CacheRS::touch(Entry* entry)
+void CacheRS::touch(CacheEntry* entry)
 {
     int32_t expected = 0;
     if (!entry->touched.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
         return;
-    Entry* top = touchStack.load(std::memory_order_relaxed);
+    CacheEntry* top = touchStack.load(std::memory_order_relaxed);
     do {
         entry->touchNext.store(top, std::memory_order_relaxed);
     } while (!touchStack.compare_exchange_weak(top, entry, std::memory_order_release, std::memory_order_relaxed));
@@ -177,9 +177,9 @@ void CacheRS::drainTouched()
     FScopedLock list(listLock);
     // Readers only push; taking the whole stack at once cannot meet a block
     // that was popped and pushed back.
-    Entry* entry = touchStack.exchange(nullptr, std::memory_order_acq_rel);
+    CacheEntry* entry = touchStack.exchange(nullptr, std::memory_order_acq_rel);
     while (entry) {
-        Entry* next = entry->touchNext.load(std::memory_order_relaxed);
+        CacheEntry* next = entry->touchNext.load(std::memory_order_relaxed);
         entry->touched.store(0, std::memory_order_release);
         if (entry->state == State::Used && entry->pinCount == 0 && recencyHead != entry) {
             listRemove(entry);
@@ -189,7 +189,7 @@ void CacheRS::drainTouched()
     }
 }
 
-void CacheRS::listPushHead(Entry* entry)
+void CacheRS::listPushHead(CacheEntry* entry)
 {
     entry->prev = nullptr;
     entry->next = recencyHead;
@@ -200,7 +200,7 @@ void CacheRS::listPushHead(Entry* entry)
         recencyTail = entry;
 }
 
-void CacheRS::listRemove(Entry* entry)
+void CacheRS::listRemove(CacheEntry* entry)
 {
     if (entry->prev)
         entry->prev->next = entry->next;
@@ -213,11 +213,11 @@ void CacheRS::listRemove(Entry* entry)
     entry->prev = entry->next = nullptr;
 }
 
-CacheRS::Entry* CacheRS::takeOldest()
+CacheRS::CacheEntry* CacheRS::takeOldest()
 {
     listLock.lock();
     for (int tries = 0;; ++tries) {
-        Entry* entry = recencyTail;
+        CacheEntry* entry = recencyTail;
         if (!entry) {
             listLock.unlock();
             return nullptr;
@@ -242,17 +242,17 @@ CacheRS::Entry* CacheRS::takeOldest()
 // ---------------------------------------------------------------------------
 // Entries
 
-CacheRS::Entry* CacheRS::newEntry()
+CacheRS::CacheEntry* CacheRS::newEntry()
 {
     for (;;) {
-        if (Entry* entry = new (std::nothrow) Entry)
+        if (CacheEntry* entry = new (std::nothrow) CacheEntry)
             return entry;
         if (!raiseResourceOverload(synthcommon::kOverloadMemory))
             return nullptr;
     }
 }
 
-void CacheRS::destroyEntry(Entry* entry)
+void CacheRS::destroyEntry(CacheEntry* entry)
 {
     if (entry->data)
         entry->data->release();
@@ -261,7 +261,7 @@ void CacheRS::destroyEntry(Entry* entry)
     delete entry;
 }
 
-void CacheRS::retireEntry(Entry* entry, bool toFree)
+void CacheRS::retireEntry(CacheEntry* entry, bool toFree)
 {
     entry->state = State::Retired;
     entry->retiredAt = CacheReadEpoch::current();
@@ -284,9 +284,9 @@ void CacheRS::collectRetired(bool wait)
         CacheReadEpoch::tryAdvance();
     // Decide first, then drain: an entry out of every reader's reach can no
     // longer be pushed on the touch stack, so after the drain it is off it.
-    Entry* ready = nullptr;
-    Entry** slot = &retiredHead;
-    while (Entry* entry = *slot) {
+    CacheEntry* ready = nullptr;
+    CacheEntry** slot = &retiredHead;
+    while (CacheEntry* entry = *slot) {
         if (CacheReadEpoch::isReclaimable(entry->retiredAt)) {
             *slot = entry->retiredNext;
             entry->retiredNext = ready;
@@ -298,7 +298,7 @@ void CacheRS::collectRetired(bool wait)
     if (!ready)
         return;
     drainTouched();
-    while (Entry* entry = ready) {
+    while (CacheEntry* entry = ready) {
         ready = entry->retiredNext;
         entry->retiredNext = nullptr;
         retiredCount.fetch_sub(1);
@@ -317,15 +317,15 @@ void CacheRS::collectRetired(bool wait)
     }
 }
 
-CacheRS::Entry* CacheRS::obtainEntry()
+CacheRS::CacheEntry* CacheRS::obtainEntry()
 {
-    Entry* entry = popFree();
+    CacheEntry* entry = popFree();
     if (!entry && retiredHead) {
         collectRetired(false);
         entry = popFree();
     }
     if (!entry) {
-        Entry* oldest = takeOldest();
+        CacheEntry* oldest = takeOldest();
         if (!oldest)
             return nullptr;
         retireEntry(oldest, true);
@@ -346,7 +346,7 @@ CacheRS::Entry* CacheRS::obtainEntry()
     return entry;
 }
 
-int32_t CacheRS::pinEntry(Entry* entry)
+int32_t CacheRS::pinEntry(CacheEntry* entry)
 {
     FScopedLock list(listLock);
     if (++entry->pinCount > 1)
@@ -357,7 +357,7 @@ int32_t CacheRS::pinEntry(Entry* entry)
             break;
         setMaxPinned(pinnedCount.load() + 1);
     }
-    Entry* replacement = pinnedCount.load() < pinLimit.load() ? newEntry() : nullptr;
+    CacheEntry* replacement = pinnedCount.load() < pinLimit.load() ? newEntry() : nullptr;
     if (!replacement) {
         // Refused: the pin limit holds, or no entry can replace the pinned one.
         --entry->pinCount;
@@ -374,7 +374,7 @@ int32_t CacheRS::pinEntry(Entry* entry)
     return entry->pinCount;
 }
 
-int32_t CacheRS::unpinEntry(Entry* entry)
+int32_t CacheRS::unpinEntry(CacheEntry* entry)
 {
     FScopedLock list(listLock);
     if (entry->pinCount <= 0)
@@ -382,10 +382,10 @@ int32_t CacheRS::unpinEntry(Entry* entry)
     if (--entry->pinCount != 0)
         return entry->pinCount;
     pinnedCount.fetch_sub(1);
-    if (Entry* spare = popFree()) {
+    if (CacheEntry* spare = popFree()) {
         freeCount.fetch_sub(1);
         destroyEntry(spare);
-    } else if (Entry* oldest = takeOldest()) {
+    } else if (CacheEntry* oldest = takeOldest()) {
         retireEntry(oldest, false);
     }
     entry->state = State::Used;
@@ -409,7 +409,7 @@ bool CacheRS::insert(IKey* key, IData* data, bool evictable)
     FScopedLock table(tableLock);
     if (retiredHead)
         collectRetired(false);
-    if (Entry* found = find(heldKey, bucket)) {
+    if (CacheEntry* found = find(heldKey, bucket)) {
         if (evictable)
             touch(found);
         else
@@ -419,7 +419,7 @@ bool CacheRS::insert(IKey* key, IData* data, bool evictable)
         return true;
     }
 
-    Entry* entry = nullptr;
+    CacheEntry* entry = nullptr;
     if (evictable) {
         entry = obtainEntry();
     } else {
@@ -464,7 +464,7 @@ bool CacheRS::read(IKey* key, IData* destination)
     if (!key || !destination)
         return false;
     CacheReadEpoch::Section section;
-    Entry* entry = find(key, bucketOf(key));
+    CacheEntry* entry = find(key, bucketOf(key));
     if (!entry)
         return false;
     touch(entry);
@@ -477,7 +477,7 @@ bool CacheRS::contains(IKey* key)
     if (!key)
         return false;
     CacheReadEpoch::Section section;
-    Entry* entry = find(key, bucketOf(key));
+    CacheEntry* entry = find(key, bucketOf(key));
     if (!entry)
         return false;
     touch(entry);
@@ -491,7 +491,7 @@ bool CacheRS::remove(IKey* key)
     drainTouched();
     FScopedLock table(tableLock);
     const uint32_t bucket = bucketOf(key);
-    Entry* entry = find(key, bucket);
+    CacheEntry* entry = find(key, bucket);
     if (!entry)
         return false;
     unlinkEntry(entry, bucket);
@@ -517,7 +517,7 @@ bool CacheRS::setPin(IKey* key, bool unpin)
         return false;
     drainTouched();
     FScopedLock table(tableLock);
-    Entry* entry = find(key, bucketOf(key));
+    CacheEntry* entry = find(key, bucketOf(key));
     if (!entry)
         return false;
     if (unpin)
@@ -534,19 +534,19 @@ bool CacheRS::resize(uint32_t count)
     if (retiredHead)
         collectRetired(false);
     while (usedCount.load() + freeCount.load() < count) {
-        Entry* entry = newEntry();
+        CacheEntry* entry = newEntry();
         if (!entry)
             return false; // memory stays short: stop growing
         pushFree(entry);
         freeCount.fetch_add(1);
     }
     while (usedCount.load() + freeCount.load() > count) {
-        if (Entry* entry = popFree()) {
+        if (CacheEntry* entry = popFree()) {
             freeCount.fetch_sub(1);
             destroyEntry(entry);
             continue;
         }
-        Entry* pending = retiredHead;
+        CacheEntry* pending = retiredHead;
         while (pending && !pending->retiredToFree)
             pending = pending->retiredNext;
         if (pending) {
@@ -554,7 +554,7 @@ bool CacheRS::resize(uint32_t count)
             freeCount.fetch_sub(1);
             continue;
         }
-        if (Entry* oldest = takeOldest()) {
+        if (CacheEntry* oldest = takeOldest()) {
             retireEntry(oldest, false);
             continue;
         }

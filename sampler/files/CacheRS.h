@@ -77,31 +77,31 @@ public:
     void collectRetired(bool wait);
 
     struct Link;
-    struct Entry;
+    struct CacheEntry;
 
 private:
     enum class State : int32_t { Free, Used, Pinned, Retired, Private };
 
-    Entry* find(synthcommon::IKey* key, uint32_t bucket); // lock-free
-    void touch(Entry* entry);
+    CacheEntry* find(synthcommon::IKey* key, uint32_t bucket); // lock-free
+    void touch(CacheEntry* entry);
     void drainTouched();
-    Entry* takeOldest();
-    int32_t pinEntry(Entry* entry);
-    int32_t unpinEntry(Entry* entry);
-    Entry* newEntry();
-    void destroyEntry(Entry* entry);
-    void linkEntry(Entry* entry, uint32_t bucket);
-    void unlinkEntry(Entry* entry, uint32_t bucket);
-    void pushFree(Entry* entry);
-    Entry* popFree();
+    CacheEntry* takeOldest();
+    int32_t pinEntry(CacheEntry* entry);
+    int32_t unpinEntry(CacheEntry* entry);
+    CacheEntry* newEntry();
+    void destroyEntry(CacheEntry* entry);
+    void linkEntry(CacheEntry* entry, uint32_t bucket);
+    void unlinkEntry(CacheEntry* entry, uint32_t bucket);
+    void pushFree(CacheEntry* entry);
+    CacheEntry* popFree();
     // Takes an entry out of the readers' reach for later reuse (toFree) or destruction.
-    void retireEntry(Entry* entry, bool toFree);
+    void retireEntry(CacheEntry* entry, bool toFree);
     // A free entry for an insert: the free stack, else retired entries once
     // their readers left, else the least recently used one.
-    Entry* obtainEntry();
+    CacheEntry* obtainEntry();
     // Recency list (under the list lock).
-    void listPushHead(Entry* entry);
-    void listRemove(Entry* entry);
+    void listPushHead(CacheEntry* entry);
+    void listRemove(CacheEntry* entry);
     uint32_t bucketOf(synthcommon::IKey* key) const { return key->hash() % kBucketCount; }
 
     std::atomic<uint32_t> pinLimit;
@@ -109,11 +109,11 @@ private:
     std::atomic<uint32_t> usedCount{0};
     std::atomic<uint32_t> pinnedCount{0};
     std::atomic<uint32_t> retiredCount{0};
-    Entry* recencyHead = nullptr;
-    Entry* recencyTail = nullptr;
-    std::atomic<Entry*> freeStack{nullptr};
-    std::atomic<Entry*> touchStack{nullptr};
-    Entry* retiredHead = nullptr; // under the table lock
+    CacheEntry* recencyHead = nullptr;
+    CacheEntry* recencyTail = nullptr;
+    std::atomic<CacheEntry*> freeStack{nullptr};
+    std::atomic<CacheEntry*> touchStack{nullptr};
+    CacheEntry* retiredHead = nullptr; // under the table lock
     std::atomic<Link*>* heads;
     Link* ends;
     Link* detached;

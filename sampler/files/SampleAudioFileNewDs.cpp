@@ -158,6 +158,24 @@ bool SampleAudioFileNewDs::isPagePinned(int32_t page) const
     return page >= 0 && static_cast<size_t>(page) < pinBits.size() && pinBits[static_cast<size_t>(page)];
 }
 
+bool SampleAudioFileNewDs::arePinnedPagesCached()
+{
+    synthcommon::Cache::ICache* cache = getCache();
+    if (!cache)
+        return true; // nothing is streamed, so nothing is awaited
+    for (size_t page = 0; page < pinBits.size(); ++page) {
+        if (!pinBits[page])
+            continue;
+        synthcommon::IKey* key = makePageKey(static_cast<int32_t>(page));
+        const bool cached = key && cache->contains(key);
+        if (key)
+            key->release();
+        if (!cached)
+            return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Layout and preload
 

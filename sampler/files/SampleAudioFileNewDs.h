@@ -124,6 +124,8 @@ public:
     int64_t getFrames() const { return frameCount.load(std::memory_order_relaxed); }
     int32_t getChannels() const { return channelCount.load(std::memory_order_relaxed); }
     bool isPagePinned(int32_t page) const;
+    // GUI thread: every page the preload pinned has been read into the cache.
+    bool arePinnedPagesCached();
     IStreamingZone* getZone() const { return zone; }
 
 protected:
@@ -137,6 +139,11 @@ private:
                                uint32_t retryMs);
 
     int32_t fileId;
+    // References handed to the streaming thread while its ring was full
+    // (StreamingScheduler::postRelease); the file is on the thread's list
+    // through `nextDeferred` while the count is above 0.
+    std::atomic<int32_t> deferredReleases{0};
+    SampleAudioFileNewDs* nextDeferred = nullptr;
     std::atomic<int32_t> volumeIndex;
     std::atomic<int32_t> zoneStart{0};
     std::atomic<int32_t> zoneEnd{0};

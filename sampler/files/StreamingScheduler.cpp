@@ -94,7 +94,11 @@ SampleAudioFileNewDs::StreamingScheduler::StreamingScheduler()
 SampleAudioFileNewDs::StreamingScheduler::~StreamingScheduler()
 {
     enabled.store(false);
-    stop();
+    // A thread that outlived the stop still takes from the ring: the ring
+    // goes only after it.
+    if (!stop())
+        waitForEnd(-1);
+    releaseDeferred();
     jobScheduler->release();
     delete ring;
 }
@@ -113,13 +117,13 @@ void SampleAudioFileNewDs::StreamingScheduler::start()
     enabled.store(true);
 }
 
-bool SampleAudioFileNewDs::StreamingScheduler::stop()
+bool SampleAudioFileNewDs::StreamingScheduler::stop(int32_t waitMs)
 {
     enabled.store(false);
     bool ended = true;
     if (threadActive.load()) {
         stopFlag.store(true);
-        ended = waitForEnd(kStopWaitMs);
+        ended = waitForEnd(waitMs);
     }
     jobScheduler->stop();
     return ended;
@@ -145,7 +149,31 @@ bool SampleAudioFileNewDs::StreamingScheduler::postRelease(SampleAudioFileNewDs*
     StreamRequest request;
     request.file = file;
     request.mode = 0; // an empty range: no job, only the reference
-    return ring->push(request);
+    if (ring->push(request))
+        return true;
+    // Full ring: the reference joins the list instead, once per file; a count
+    // on the file says how many references the list holds.
+    file->addRef();
+    if (file->deferredReleases.fetch_add(1, std::memory_order_acq_rel) == 0) {
+        SampleAudioFileNewDs* head = deferred.load(std::memory_order_relaxed);
+        do {
+            file->nextDeferred = head;
+        } while (!deferred.compare_exchange_weak(head, file, std::memory_order_release, std::memory_order_relaxed));
+    }
+    return true;
+}
+
+void SampleAudioFileNewDs::StreamingScheduler::releaseDeferred()
+{
+    SampleAudioFileNewDs* file = deferred.exchange(nullptr, std::memory_order_acquire);
+    while (file) {
+        // The link is read before the count is taken: a release handed over
+        // after that links the file anew.
+        SampleAudioFileNewDs* next = file->nextDeferred;
+        for (int32_t count = file->deferredReleases.exchange(0, std::memory_order_acq_rel); count > 0; --count)
+            file->release();
+        file = next;
+    }
 }
 
 void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& request)
@@ -174,6 +202,7 @@ void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& req
 uint32_t SampleAudioFileNewDs::StreamingScheduler::run()
 {
     for (;;) {
+        releaseDeferred();
         StreamRequest request = ring->pop();
         if (!request.file) {
             if (stopFlag.load())

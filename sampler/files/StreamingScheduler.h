@@ -67,14 +67,15 @@ public:
     ~StreamingScheduler() override;
 
     void start();
-    // False when the thread did not end in time (it is then left running and
-    // the object must not be destroyed).
-    bool stop();
+    // False when the thread did not end in time; it is then left running,
+    // and destroying the object waits for it.
+    bool stop(int32_t waitMs = kStopWaitMs);
     // While stopped, posts are accepted and dropped (true).
     bool post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage, int32_t endPage, int32_t mode);
     // Hands a file reference to the streaming thread, which drops it there:
     // a voice on the audio thread never runs a file's last release (which
-    // closes the file and frees it). False when the ring is full.
+    // closes the file and frees it). With the ring full the reference goes
+    // to a list the thread empties as well; never blocks or allocates.
     bool postRelease(SampleAudioFileNewDs* file);
     uint32_t getStatistics(int32_t* scale, uint32_t* counts, int32_t countSlots);
     int32_t getExecuterCount();
@@ -87,7 +88,11 @@ public:
     void dispatch(const StreamRequest& request);
 
 private:
+    // The thread's (or, once it has ended, the owner's) side of postRelease's list.
+    void releaseDeferred();
+
     RequestRing* ring;
+    std::atomic<SampleAudioFileNewDs*> deferred{nullptr};
     FRwLock scaleLock;
     synthcommon::Scheduler::JobSchedulerImp* jobScheduler;
     int32_t displayScale = 1;

@@ -90,7 +90,14 @@ void VstPath::setText(const char* newText)
         text = nullptr;
         return;
     }
-    if (newText == text || !ensureText())
+    if (newText == text)
+        return;
+    // A cut path names another file: a text that does not fit leaves no path.
+    if (std::strlen(newText) > kMaxText) {
+        setText(nullptr);
+        return;
+    }
+    if (!ensureText())
         return;
     platform::copyUtf8Field(text, kTextSize, newText);
 }
@@ -130,10 +137,15 @@ void VstPath::setPath(const char* newText)
         setText(nullptr);
         return;
     }
-    setPathBytes(newText, int32_t(std::min<size_t>(std::strlen(newText) + 1, size_t(kTextSize))));
+    const size_t length = std::strlen(newText);
+    if (length > size_t(INT32_MAX) - 1) {
+        setText(nullptr);
+        return;
+    }
+    setPathBytes(newText, int32_t(length + 1), true);
 }
 
-void VstPath::setPathBytes(const char* bytes, int32_t available)
+void VstPath::setPathBytes(const char* bytes, int32_t available, bool whole)
 {
     if (available <= 0) {
         setText("");
@@ -168,6 +180,12 @@ void VstPath::setPathBytes(const char* bytes, int32_t available)
             result = convertWindowsText(leading.c_str());
         }
         break;
+    }
+    // A whole text given by a caller is never cut (the cut name would be
+    // another file); a stored field is read as far as it goes.
+    if (whole && result.size() > kMaxText) {
+        setText(nullptr);
+        return;
     }
     if (!ensureText())
         return;

@@ -42,12 +42,14 @@ public:
     // Paths with the same text are equal.
     bool isEqual(const CmObject* other) const override;
 
-    // The text as it is (null frees it); longer texts are cut at a character boundary.
+    // The text as it is (null frees it). A text longer than the field leaves
+    // no path: cutting it would name another file.
     virtual void setText(const char* text);
     virtual void getText(char* buffer) const;
     // The text, or null when there is none.
     virtual const char* getTextPointer() const { return text; }
-    // The text classified and converted to a native path (see classify).
+    // The text classified and converted to a native path (see classify); no
+    // path when the result does not fit the field.
     virtual void setPath(const char* text);
     virtual bool equals(const char* other) const;
     virtual bool isEmpty() const;
@@ -106,7 +108,8 @@ public:
 
 protected:
     // Classifies and converts `available` bytes (a text or a record read from a file).
-    void setPathBytes(const char* bytes, int32_t available);
+    // `whole`: the bytes are a caller's complete text, which must fit uncut.
+    void setPathBytes(const char* bytes, int32_t available, bool whole = false);
     bool ensureText();
 
 private:

@@ -43,6 +43,7 @@ public:
 
     // ---- Voicer ----
     void killAllVoices() override;
+    void processEvents(vst::VstEvents* events) override;
     void render(float** inputs, float** outputs, int32_t frames) override;
     void processMidiEvent(const vst::VstMidiEvent* event, int32_t statusType) override;
     void noteOn(int32_t part, int32_t key, int32_t velocity, int32_t frameOffset, int32_t noteLength) override;
@@ -196,6 +197,7 @@ private:
     float releaseLevelScale(const VstSample& zone, VstSamplerVoice& started, int32_t velocity, const HeldVoice* held);
 
     // Rendering (VstSamplerVoicesRender.cpp).
+    // Audio thread: the quality and fade time posted since the last block.
     void takePostedSettings();
     void takeRateFactor();
     void prepareOfflineBlock(int32_t frames);

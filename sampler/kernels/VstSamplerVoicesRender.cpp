@@ -197,6 +197,14 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
         runEffects(outputs, frames, n);
 }
 
+void VstSamplerVoices::processEvents(vst::VstEvents* events)
+{
+    // A quality change ends every note: taken before this block's events, it
+    // never ends the notes they start (a chunk restored just before them).
+    takePostedSettings();
+    Voicer::processEvents(events);
+}
+
 void VstSamplerVoices::takePostedSettings()
 {
     if (const int32_t quality = pendingQuality.exchange(kNoPendingQuality, std::memory_order_acq_rel);

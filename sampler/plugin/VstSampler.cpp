@@ -300,6 +300,10 @@ void VstSampler::resetPrograms()
     masterGain = 1.0;
     tuningOffset = 0.0;
     volumeSensitivity = 0.0f;
+    // The allocator made below starts with these; the bank stores what it plays.
+    resamplingQuality = kDefaultResamplingQuality;
+    rateFactor = 1.0f;
+    smoothVolume = 0.05f;
     noteQueueRead.store(noteQueueWrite.load(std::memory_order_acquire), std::memory_order_release);
     pendingPedal.store(0, std::memory_order_relaxed);
     programsAreChunks(true);
@@ -544,6 +548,9 @@ void VstSampler::setRateFactor(float factor)
 
 void VstSampler::setResamplingQuality(int32_t code)
 {
+    // -1 would play sample-and-hold, and the voices ignore codes above 4
+    // while the bank would still store them.
+    code = std::clamp(code, 0, 4);
     resamplingQuality = code;
     if (samplerVoices)
         samplerVoices->postResamplingQuality(code);

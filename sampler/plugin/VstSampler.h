@@ -152,6 +152,8 @@ public:
     // Per channel: output bus, solo, key low and high, velocity low and high, MIDI channel, velocity curve.
     static constexpr int32_t kChannelRecordSize = 8;
     const int16_t* getChannelRecord(int32_t c) const { return c >= 0 && c < kNumChannels ? channelRecords[c] : nullptr; }
+    // The records' key and velocity ranges, MIDI channels, solos and velocity curves to the parts.
+    void applyChannelRecords();
 
     // ---- Edit state, channel programs and zone edits (VstSamplerEditState.cpp) ----
     VstSamplerPatch* getEditPatch() const { return editPatch; }
@@ -175,6 +177,11 @@ public:
     void setChannelOutputRouting(int32_t channel, int32_t value);
     void setSendEffectsInUse(bool on);
     void loadPlayedPrograms();
+    // Waits until the preloaded heads of what the channels play are in memory,
+    // so that a note right after a restore sounds from its first frame; false
+    // when they are not after `timeoutMs`.
+    bool awaitPlayedSamples(int32_t timeoutMs);
+    static constexpr int32_t kPreloadWaitMs = 10000;
     void updateEffectFlags();
     bool areEffectsActive() const { return effectsActive.load(std::memory_order_relaxed); }
     bool isAnyEffectInUse() const { return anyEffectInUse.load(std::memory_order_relaxed); }
@@ -238,7 +245,9 @@ public:
     float getRateFactor() const { return rateFactor; }
     // The rate reduction ("quality", 0.05..1) of the voices and effects.
     void setRateFactor(float factor);
+    // Codes outside the option's table (0 "Fast" to 4) are taken as its nearest end.
     void setResamplingQuality(int32_t code);
+    int32_t getResamplingQuality() const { return resamplingQuality; }
     // Every program's effect rows and the global sends to the rate (the host's when 0).
     void setEffectsSampleRate(double rate);
     // A program's effect rows to the rate the voices run at; rows made since
@@ -410,12 +419,16 @@ protected:
     // What the last getChunk handed the host; kept until the next getChunk or effClose.
     std::unique_ptr<VstMemoryStream> chunkStream;
     std::string chunkFilePath;
+    // Set by a chunk write whose memory ran out.
+    bool chunkOutOfMemory = false;
     std::string moduleDirectory;
     // Read by the audio thread (receive MIDI controllers), so one atomic word.
     std::atomic<int32_t> optionFlags{1};
     double preloadSeconds = 0.7;
     float rateFactor = 1.0f;
-    int32_t resamplingQuality = 0;
+    // The voices' interpolation code as they play it; new voices start with "Good".
+    static constexpr int32_t kDefaultResamplingQuality = 1;
+    int32_t resamplingQuality = kDefaultResamplingQuality;
     float smoothVolume = 0.05f;
     int32_t voiceGroupsOfLastBank = 16;
     vst::VstTimeInfo* timeInfo = nullptr;

@@ -1,15 +1,19 @@
 // Program and bank chunks of VstSampler, and the fxp and fxb files that hold them.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstChunkWriter.h"
@@ -29,10 +33,16 @@ constexpr int32_t kGlobalTag = vst::fourCC("TeGl");
 constexpr int32_t kPathTag = vst::fourCC("Terp");
 constexpr int64_t kChunkGrowth = 1048576;
 
+// The longest path record (text and its 0): any path the system can open.
+constexpr size_t kMaxChunkPath = PATH_MAX;
+
+// A path too long to be read back fails the write instead of being cut.
 bool writePath(VstFileStream& stream, const std::string& path)
 {
     if (path.empty())
         return true;
+    if (path.size() + 1 > kMaxChunkPath)
+        return false;
     return stream.writeInt32(kPathTag) && stream.writeInt32(int32_t(path.size() + 1)) &&
            stream.writeString(path.c_str(), true) == int64_t(path.size() + 1);
 }
@@ -50,16 +60,42 @@ bool readPath(VstFileStream& stream, std::string& path)
         return true;
     }
     int32_t size = 0;
-    if (!stream.readInt32(&size) || size < 0 || size > 1024)
+    if (!stream.readInt32(&size) || size < 0 || size_t(size) > kMaxChunkPath)
         return false;
     if (size > 0) {
-        char text[1025] = {};
-        const int32_t length = stream.readLine(text, size + 1);
-        (void)length;
-        path = text;
+        // The record's bytes whole, so the stream lands behind it whatever the text holds.
+        char text[kMaxChunkPath] = {};
+        if (!stream.readAll(text, size))
+            return false;
+        path.assign(text, strnlen(text, size_t(size)));
     }
     return true;
 }
+
+void showSaveMemoryError()
+{
+    showQuestionAlert(translateText("Error during save preset: not enough memory.\nPlease free some memory and try again!"),
+                      translateText("OK"), nullptr);
+}
+
+// Holds the editor controller's busy flag while a load runs, so that the
+// change reports of the load do not re-enter it.
+class EditorBusy
+{
+public:
+    explicit EditorBusy(IVsEditor* controller) : controller(controller), saved(controller && controller->setBatchFlag(true)) {}
+    ~EditorBusy()
+    {
+        if (controller)
+            controller->setBatchFlag(saved);
+    }
+    EditorBusy(const EditorBusy&) = delete;
+    EditorBusy& operator=(const EditorBusy&) = delete;
+
+private:
+    IVsEditor* controller;
+    bool saved;
+};
 
 // Moves to a position inside what the stream holds; a damaged size or
 // offset never leads the reader past the data.
@@ -102,15 +138,18 @@ struct VstSampler::GlobalSection
     std::unique_ptr<VsEffectSlots> sends;
     std::string programName;
     bool hasName = false;
+    uint32_t cacheSizeMb = 0; // 0: the bank names none
     std::string path;
 };
 
 std::string VstSampler::hostChunkFileName()
 {
-    char name[1025] = {};
+    // Hosts copy their whole path buffer, whatever the text's length; ours
+    // holds the longest path the system allows as well.
+    char name[std::max<size_t>(vst::kChunkFileBufferSize, kMaxChunkPath) + 1] = {};
     if (callHost(vst::audioMasterGetChunkFile, 0, 0, name) == 0)
         return std::string();
-    name[1024] = 0;
+    name[sizeof name - 1] = 0;
     return name;
 }
 
@@ -192,7 +231,11 @@ bool VstSampler::saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* li
     for (int32_t p = 0; ok && p < count; ++p)
         ok = written[size_t(p)]->writeToStream(content, list ? written[size_t(p)]->programNumber : p);
     ok = ok && size.endWrite() >= 0;
-    return ok && writer.write();
+    // The writer lets go of the content once it has written it.
+    chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
+    ok = ok && writer.write();
+    chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
+    return ok;
 }
 
 bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
@@ -295,6 +338,9 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             for (int32_t i = 2; i < 6; ++i)
                 record[i] = std::clamp<int16_t>(record[i], 0, 127);
             record[6] = std::clamp<int16_t>(record[6], 0, 15);
+            // Linear, square root, square, fixed: a table (-1) cannot be stored here.
+            if (record[7] < 0 || record[7] > 3)
+                record[7] = 0;
         }
         for (int32_t r = std::min(records, kNumChannels); r < kNumChannels; ++r)
             std::copy(std::begin(channelRecords[r]), std::end(channelRecords[r]), global.channelRecords[r]);
@@ -319,8 +365,7 @@ bool VstSampler::readGlobalSection(VstFileStream& stream, GlobalSection& global)
             global.hasName = true;
             reserved = version >= 4122 ? 168 : version >= 4120 ? 172 : 188;
             if (version >= 4122) {
-                uint32_t cacheSize = 0;
-                if (!stream.readUInt32(&cacheSize))
+                if (!stream.readUInt32(&global.cacheSizeMb))
                     return false;
             }
         }
@@ -514,9 +559,14 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         controller->updateOptions();
     }
     takePrograms(std::move(newRoot));
-    // The new zones open their files afterwards, with this preload time.
-    if (samplesPool)
+    // The new zones open their files afterwards, with this preload time, in
+    // a cache at least as large as the one the bank was made with (the
+    // manager keeps it inside the user's memory limit).
+    if (samplesPool) {
+        if (global.cacheSizeMb > samplesPool->getCacheSizeMb())
+            samplesPool->setMemoryLimits(samplesPool->getTotalMemoryMb(), global.cacheSizeMb);
         samplesPool->setPreloadTime(preloadSeconds, false);
+    }
     if (global.sends) {
         // Send effects of the old bank may be running: they go after the block.
         std::unique_ptr<VsEffectSlots> old = std::move(globalSends);
@@ -529,7 +579,28 @@ bool VstSampler::loadBankChunk(VstFileStream& source, VstSamplerPatch* const* li
         setEditSample(selected);
     refreshEditor();
     applyAllChannels();
+    applyChannelRecords();
     return true;
+}
+
+void VstSampler::applyChannelRecords()
+{
+    if (!samplerVoices)
+        return;
+    // The output bus stays with the channel's routing value, which the voices read.
+    for (int32_t c = 0; c < kNumChannels; ++c) {
+        const int16_t* record = channelRecords[c];
+        samplerVoices->setChannelKeyRange(c, record[2], record[3]);
+        samplerVoices->setChannelVelocityRange(c, record[4], record[5]);
+        samplerVoices->setChannelMidiChannel(c, record[6]);
+        samplerVoices->postVelocityCurve(c, record[7], nullptr);
+        if (VstSamplerChannel* part = samplerVoices->getPart(c))
+            part->setMuted(false);
+    }
+    // Soloed channels join one another, from a state where none is muted.
+    for (int32_t c = 0; c < kNumChannels; ++c)
+        if (channelRecords[c][1] > 0)
+            samplerVoices->setChannelSolo(c, false);
 }
 
 bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
@@ -540,7 +611,12 @@ bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    return patch->writeToStream(content, program) && writePath(content, chunkFilePath) && writer.write();
+    bool ok = patch->writeToStream(content, program) && writePath(content, chunkFilePath);
+    // The writer lets go of the content once it has written it.
+    chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
+    ok = ok && writer.write();
+    chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
+    return ok;
 }
 
 VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch)
@@ -681,17 +757,26 @@ bool VstSampler::searchSamples(const char* path, bool allPrograms, IProgressVST*
 
 int32_t VstSampler::getChunk(void** data, bool isPreset)
 {
-    if (!programsExist())
+    if (!programsExist() || !samplesPool) {
+        showSaveMemoryError();
         return 0;
+    }
     chunkFilePath = hostChunkFileName();
     // The previous chunk may still be read by the host until this call.
     chunkStream.reset();
     auto stream = std::make_unique<VstMemoryStream>();
     stream->setBlockSize(kChunkGrowth);
     stream->setByteSwapped(true);
+    chunkOutOfMemory = false;
     const bool ok = isPreset ? saveProgramChunk(*stream, channelPrograms[editChannel]) : saveBankChunk(*stream);
-    if (!ok || !stream->getData())
+    if (!ok || !stream->getData()) {
+        if (chunkOutOfMemory || !stream->isOpen()) {
+            // Less preloaded audio frees memory for the next try.
+            preloadSeconds = samplesPool->setPreloadTime(samplesPool->preloadSeconds * 0.5, false);
+        }
+        showSaveMemoryError();
         return 0;
+    }
     *data = stream->getData();
     const int32_t size = int32_t(stream->getSize());
     chunkStream = std::move(stream);
@@ -702,6 +787,7 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
 {
     if (!programsExist() || !data || size <= 0)
         return 0;
+    EditorBusy busy(getEditorController());
     const std::string hostPath = hostChunkFileName();
     VstMemoryStream stream(data, size);
     stream.setByteSwapped(true);
@@ -726,6 +812,8 @@ int32_t VstSampler::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!ok)
         return 0;
+    // Hosts start notes in the first block after a restore.
+    awaitPlayedSamples(kPreloadWaitMs);
     if (IVsEditor* controller = getEditorController()) {
         controller->onProgramChanged(kVsProgramChanged);
         if (controller->searchInDirectories(hostPath.c_str(), !isPreset)) {
@@ -756,6 +844,9 @@ bool openFile(VstFileStream& file, const char* path, int32_t mode)
 {
     VstPath filePath;
     filePath.setPath(path);
+    // A path the sampler's path cannot hold whole is refused, never cut.
+    if (filePath.isEmpty())
+        return false;
     file.setPath(&filePath);
     return file.open(mode);
 }
@@ -777,8 +868,12 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     platform::copyUtf8Field(name, sizeof name, patch->getName());
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
-              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite() &&
-              saveProgramChunk(file, program) && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
+              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite();
+    if (ok && !saveProgramChunk(file, program)) {
+        showSaveMemoryError();
+        ok = false;
+    }
+    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
     file.close();
     return ok;
 }
@@ -787,6 +882,7 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
 {
     if (!getProgramPatch(program))
         return false;
+    EditorBusy busy(getEditorController());
     VstFileStream file;
     if (!openFile(file, path, kVstStreamRead))
         return false;
@@ -827,8 +923,12 @@ bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
     const char future[128] = {};
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
-              file.writeAll(future, sizeof future) && chunkSize.beginWrite() && saveBankChunk(file, list) &&
-              chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
+              file.writeAll(future, sizeof future) && chunkSize.beginWrite();
+    if (ok && !saveBankChunk(file, list)) {
+        showSaveMemoryError();
+        ok = false;
+    }
+    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
     file.close();
     return ok;
 }

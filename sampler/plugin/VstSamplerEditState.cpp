@@ -4,9 +4,12 @@
 // program table, the effect flags and the preview, all handed over atomically.
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstPatchNode.h"
@@ -269,6 +272,10 @@ void VstSampler::setChannelProgram(int32_t channel, int32_t program, bool force,
 
 void VstSampler::applyAllChannels()
 {
+    // Programs may have moved under every channel (an insert, a paste, an undo).
+    if (samplerVoices)
+        for (int32_t c = 0; c < kNumChannels; ++c)
+            samplerVoices->setPartProgram(c, getProgramPatch(channelPrograms[c]), true);
     setChannelProgram(editChannel, channelPrograms[editChannel], false, false);
     updateEffectFlags();
     IVsEditor* controller = getEditorController();
@@ -323,6 +330,42 @@ void VstSampler::loadPlayedPrograms()
         VstSamplerPatch* program = getProgramPatch(p);
         if (program && (played[p] || program->alwaysPreload))
             program->loadSamples();
+    }
+}
+
+bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)
+{
+    bool played[kNumPrograms] = {};
+    for (int32_t program : channelPrograms)
+        if (program >= 0 && program < kNumPrograms)
+            played[program] = true;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Pins the cache cannot hold never arrive: a wait that makes no progress ends early.
+    constexpr auto kStall = std::chrono::milliseconds(1000);
+    int64_t fewestWaiting = INT64_MAX;
+    auto lastProgress = Clock::now();
+    for (;;) {
+        int64_t waiting = 0;
+        for (int32_t p = 0; p < kNumPrograms; ++p) {
+            VstSamplerPatch* program = getProgramPatch(p);
+            if (!program || !(played[p] || program->alwaysPreload))
+                continue;
+            forEachZone(program, [&waiting](VstSample* zone) {
+                SampleAudioFileNewDs* file = zone->getAudioFile();
+                waiting += file && !file->arePinnedPagesCached();
+            });
+        }
+        if (waiting == 0)
+            return true;
+        const auto now = Clock::now();
+        if (waiting < fewestWaiting) {
+            fewestWaiting = waiting;
+            lastProgress = now;
+        }
+        if (now >= deadline || now - lastProgress >= kStall)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

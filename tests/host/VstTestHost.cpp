@@ -165,6 +165,15 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
         return 1;
     case vst::audioMasterGetVendorVersion: return 1;
     case vst::audioMasterCanDo: return 0;
+    case vst::audioMasterGetChunkFile: {
+        // Like our own host: the whole zeroed path buffer is copied out.
+        if (!ptr || chunkFile.empty())
+            return 0;
+        char path[vst::kChunkFileBufferSize] = {};
+        std::strncpy(path, chunkFile.c_str(), sizeof path - 1);
+        std::memcpy(ptr, path, sizeof path);
+        return 1;
+    }
     default: return 0;
     }
 }

@@ -48,6 +48,8 @@ public:
     std::string vendor = "Tessel Tests";
     std::string product = "TestHost";
     vst::VstTimeInfo timeInfo{};
+    // The file a chunk is read from or written to; empty answers 0.
+    std::string chunkFile;
     std::vector<int32_t> opcodesSeen;
     std::vector<std::pair<int32_t, float>> automated;
 

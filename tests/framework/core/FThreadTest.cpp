@@ -1,4 +1,5 @@
 #include "framework/core/FThread.h"
+#include "platform/Crash.h"
 
 #include "platform/System.h"
 
@@ -466,6 +467,8 @@ void failInThread()
     // The dying child runs the test again from its start; its per-user folder
     // is named after the parent so that the parent finds the log.
     setenv("QUILLMARK_HOME", crashFolder(getppid()).c_str(), 1);
+    // As a program of ours does at its start.
+    platform::installCrashHandler();
     static std::atomic<int> runs{0};
     TestThread thread([] {
         if (++runs > 1)

@@ -282,3 +282,76 @@ TEST_F(StreamingRequests, RequestsBecomeJobsOfAtMost32Pages)
     EXPECT_TRUE(scheduler.post(0, file, 0, 1, SampleAudioFileNewDs::kModePrefetch));
     EXPECT_EQ(scheduler.getRing().getQueued(), 0u);
 }
+
+// A voice drops its file on the audio thread through postRelease: with the
+// ring full the reference must still go to the streaming thread, so the
+// voice's own release is never the file's last one.
+TEST_F(StreamingRequests, AReleaseHandedOverToAFullRingIsStillTakenOver)
+{
+    auto references = [this] {
+        const uint32_t count = file->addRef();
+        file->release();
+        return count - 1;
+    };
+    const uint32_t own = references();
+    {
+        SampleAudioFileNewDs::StreamingScheduler scheduler; // thread not started: the ring fills
+        for (uint32_t i = 0; i < RequestRing::kCapacity - RequestRing::kReserve; ++i)
+            ASSERT_TRUE(scheduler.postRelease(file));
+        const uint32_t inRing = references();
+        EXPECT_EQ(inRing, own + RequestRing::kCapacity - RequestRing::kReserve);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(scheduler.postRelease(file));
+        EXPECT_EQ(references(), inRing + 3) << "the scheduler holds them";
+    }
+    EXPECT_EQ(references(), own) << "the scheduler's end drops what it held";
+
+    // The running thread drops them.
+    SampleAudioFileNewDs::StreamingScheduler scheduler;
+    for (uint32_t i = 0; i < RequestRing::kCapacity; ++i)
+        scheduler.postRelease(file);
+    scheduler.start();
+    EXPECT_TRUE(streamingtest::waitUntil([&] { return references() == own; }));
+    EXPECT_TRUE(scheduler.stop());
+}
+
+namespace {
+
+std::atomic<bool> gUnblock{false};
+
+// A streaming thread that is stuck for a while and then still takes from its ring.
+class StuckScheduler : public SampleAudioFileNewDs::StreamingScheduler
+{
+public:
+    uint32_t run() override
+    {
+        while (!gUnblock.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        getRing().pop();
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(StreamingScheduler, DestroyingAfterATimedOutStopWaitsForTheThread)
+{
+#if defined(__SANITIZE_THREAD__)
+    // The destructor of an object whose thread outlived its stop writes the
+    // vtable pointer the thread read when it started, unordered by design.
+    GTEST_SKIP() << "a thread left running is outside what ThreadSanitizer can order";
+#endif
+    auto* scheduler = new StuckScheduler;
+    scheduler->start();
+    EXPECT_FALSE(scheduler->stop(20));
+    // Stuck past the destructor's own stop as well.
+    std::thread unblock([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(StuckScheduler::kStopWaitMs + 200));
+        gUnblock.store(true);
+    });
+    delete scheduler; // the ring stays until the thread has left it
+    unblock.join();
+    // Time for a thread still running to reach the ring.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}

@@ -301,3 +301,43 @@ TEST(StreamingStress, StreamsReadWhileCachesAndLoopsAreReplaced)
         Manager::instance().releaseFile(file);
     }
 }
+
+// Voices of several instances drop files while the ring is full: every
+// reference reaches the streaming thread, through the ring or the list beside it.
+TEST(StreamingStress, ReleasesPostedPastAFullRingAllArrive)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/released.wav";
+    ASSERT_TRUE(streamingtest::writeWave(path, 44100));
+    streamingtest::TestZone zone;
+    zone.end = 44100 - 1;
+    SampleAudioFileNewDs* file = SampleAudioFileNewDs::Manager::instance().openFile(VstPath(path.c_str()), &zone);
+    ASSERT_NE(file, nullptr);
+    auto references = [file] {
+        const uint32_t count = file->addRef();
+        file->release();
+        return count - 1;
+    };
+    const uint32_t own = references();
+    bounded("deferred releases", 120, [&] {
+        SampleAudioFileNewDs::StreamingScheduler scheduler;
+        for (uint32_t i = 0; i < RequestRing::kCapacity; ++i)
+            scheduler.postRelease(file);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> voices;
+        for (int v = 0; v < 4; ++v)
+            voices.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < 20000; ++i)
+                    EXPECT_TRUE(scheduler.postRelease(file));
+            });
+        go.store(true);
+        scheduler.start();
+        for (auto& voice : voices)
+            voice.join();
+        EXPECT_TRUE(streamingtest::waitUntil([&] { return references() == own; }, 60000));
+        EXPECT_TRUE(scheduler.stop());
+    });
+    SampleAudioFileNewDs::Manager::instance().releaseFile(file);
+}

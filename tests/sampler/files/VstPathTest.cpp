@@ -127,9 +127,19 @@ TEST(VstPathTest, NameOperations)
 
 TEST(VstPathTest, TextsNeverGrowPastTheField)
 {
+    // A text that does not fit is not cut to another file's name: no path.
     const std::string longName(2000, 'n');
-    VstPath cut(("/" + longName).c_str());
-    EXPECT_EQ(VstPath::kTextSize - 1, int32_t(std::strlen(cut.getTextPointer())));
+    VstPath tooLong(("/" + longName).c_str());
+    EXPECT_EQ(nullptr, tooLong.getTextPointer());
+    EXPECT_TRUE(tooLong.isEmpty());
+    VstPath fits(("/" + std::string(VstPath::kTextSize - 2, 'f')).c_str());
+    EXPECT_EQ(VstPath::kTextSize - 1, int32_t(std::strlen(fits.getTextPointer())));
+    EXPECT_FALSE(fits.setTextChecked(("/" + longName).c_str()));
+    EXPECT_TRUE(fits.isEmpty());
+    // Collapsing separators shortens a text: what counts is the stored result.
+    const std::string doubled = "//" + std::string(VstPath::kTextSize - 2, 'd');
+    VstPath collapsed(doubled.c_str());
+    EXPECT_EQ(VstPath::kTextSize - 1, int32_t(std::strlen(collapsed.getTextPointer())));
 
     const std::string nearlyFull = "/" + std::string(1020, 'a');
     VstPath path(nearlyFull.c_str());

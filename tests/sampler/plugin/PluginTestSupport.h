@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/persistence/PZlibEngine.h"
 #include "platform/vst/Vst2.h"
 #include "sampler/engine/IVsEditor.h"
+#include "sampler/files/VstChunkWriter.h"
+#include "sampler/files/VstFileStream.h"
 
 namespace plugintest {
 
@@ -107,6 +110,24 @@ inline void putBigEndian32(std::vector<uint8_t>& bytes, size_t at, uint32_t valu
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+}
+
+// The content of a chunk as the sampler hands it out (inside its envelope);
+// empty when the envelope cannot be read.
+inline std::vector<uint8_t> decodeChunk(const std::vector<uint8_t>& chunk)
+{
+    std::vector<uint8_t> copy = chunk;
+    registerZlibEngine();
+    VstMemoryStream stream(copy.data(), int64_t(copy.size()));
+    stream.setByteSwapped(true);
+    VstChunkReader reader(stream);
+    if (!reader.isComplete())
+        return {};
+    VstFileStream* content = reader.getStream();
+    std::vector<uint8_t> bytes(size_t(content->getSize()));
+    content->rewind();
+    content->readAll(bytes.data(), int64_t(bytes.size()));
+    return bytes;
 }
 
 // A mono 16-bit WAVE file's bytes: `frames` frames, each from `sample`.

@@ -11,6 +11,7 @@
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/support/TempHome.h"
@@ -256,6 +257,12 @@ TEST_F(ProgramTreeTest, ClearingAndInsertingPrograms)
     EXPECT_EQ(sampler->getProgramPatch(3), sampler->getRootPatch()->getChild(3));
     EXPECT_EQ(sampler->getUsedProgramCount(true), 5);
     EXPECT_EQ(sampler->insertProgramAt(128), nullptr);
+    // Every channel plays what its program number now names, not the program that moved away.
+    VstSamplerVoices* voices = sampler->getVoices();
+    ASSERT_NE(voices, nullptr);
+    sampler->insertProgramAt(0);
+    for (int32_t c = 0; c < VstSampler::kNumChannels; ++c)
+        EXPECT_EQ(voices->getPartProgram(c), sampler->getProgramPatch(sampler->getChannelProgram(c))) << c;
 }
 
 TEST_F(ProgramTreeTest, MergingAProgramChunkKeepsTheZonesThere)

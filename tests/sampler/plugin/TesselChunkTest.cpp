@@ -15,26 +15,16 @@
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
+#include "PluginTestSupport.h"
 
 namespace {
 
-uint32_t bigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+using plugintest::bigEndian32;
 
 std::vector<uint8_t> decode(const std::vector<uint8_t>& chunk)
 {
-    std::vector<uint8_t> copy = chunk;
-    registerZlibEngine();
-    VstMemoryStream stream(copy.data(), int64_t(copy.size()));
-    stream.setByteSwapped(true);
-    VstChunkReader reader(stream);
-    EXPECT_TRUE(reader.isComplete());
-    VstFileStream* content = reader.getStream();
-    std::vector<uint8_t> bytes(size_t(content->getSize()));
-    content->rewind();
-    content->readAll(bytes.data(), int64_t(bytes.size()));
+    std::vector<uint8_t> bytes = plugintest::decodeChunk(chunk);
+    EXPECT_FALSE(bytes.empty());
     return bytes;
 }
 
