@@ -329,7 +329,8 @@ UController::UController(int32_t m) : mode(m)
             instance->viewRemoved(v);
     };
     // With an application object the GUI starts at once; a failure ends the program before its loop.
-    if (UApplication::getInstance() && !startup(getCommandLine())) {
+    ofApplication = UApplication::getInstance() != nullptr;
+    if (ofApplication && !startup(getCommandLine())) {
         quit = true;
         startFailedFlag = true;
         FPreInitializer::deleteList();
@@ -345,7 +346,10 @@ UController::~UController()
         platform::setCursorShape(0);
     if (screenSaverFound >= 0)
         platform::setScreenSaverActive(screenSaverFound != 0);
-    FTerminator::runAll();
+    // Only the application's shut-down ends the start-up hooks: a GUI made
+    // without one (a test, a tool) leaves them for the application's end.
+    if (ofApplication)
+        FTerminator::runAll();
     shutdown();
     for (UTimer* t : std::vector<UTimer*>(timers))
         stopTimer(t);

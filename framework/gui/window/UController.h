@@ -291,6 +291,8 @@ private:
     void showCursorNow();
 
     int32_t mode = 1;
+    // Made by an application: its end is the application's shut-down.
+    bool ofApplication = false;
     bool quit = false;
     bool modalLoop = false;
     bool applicationActive = true;
