@@ -25,6 +25,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
+#include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
 #include "tests/support/Signal.h"
 
@@ -58,25 +59,9 @@ protected:
     // no envelope, filter or velocity response, root key 60.
     const std::vector<uint8_t>& program(const std::filesystem::path& wave)
     {
-        VstSamplerEdit maker(quietHost);
-        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-        VstSamplerPatch* patch = maker.getProgramPatch(0);
-        VstSample* zone = maker.getSamplesPool()->newSample(patch);
-        VstPath path(wave.c_str());
-        zone->setPath(&path);
-        zone->setKeyRange(0, 127);
-        zone->rootKey = 60;
-        zone->velocityAmount = 0.0f;
-        zone->ampEnvelopeOn = 0;
-        zone->filterOn = 0;
-        EXPECT_TRUE(patch->addSample(zone));
-        shape(maker, *patch, *zone);
-        maker.loadPlayedPrograms();
-        void* data = nullptr;
-        const int32_t size = maker.getChunk(&data, true);
-        EXPECT_GT(size, 0);
-        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        chunk = plainZoneChunk(wave, false, [this](VstSamplerEdit& maker, VstSamplerPatch& patch, VstSample& zone) {
+            shape(maker, patch, zone);
+        });
         return chunk;
     }
 

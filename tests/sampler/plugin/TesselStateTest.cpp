@@ -21,6 +21,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
+#include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
 
 namespace {
@@ -30,33 +31,14 @@ using namespace plugintest;
 constexpr int32_t kBlock = 512;
 constexpr float kQuiet = 1e-8f;
 
-// A sampler made here whose program 0 holds one plain zone over every key on
-// a sine (root key 60, no envelope, filter or velocity response); `shape`
-// adds to it before the chunk is taken.
+// Program 0: one plain zone over every key on the sine; `shape` adds to it.
 std::vector<uint8_t> sineChunk(const std::filesystem::path& wave, bool bank,
                                const std::function<void(VstSamplerEdit&, VstSample&)>& shape = {})
 {
-    VstSamplerEdit maker(quietHost);
-    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-    VstSamplerPatch* patch = maker.getProgramPatch(0);
-    VstSample* zone = maker.getSamplesPool()->newSample(patch);
-    VstPath path(wave.c_str());
-    zone->setPath(&path);
-    zone->setKeyRange(0, 127);
-    zone->rootKey = 60;
-    zone->velocityAmount = 0.0f;
-    zone->ampEnvelopeOn = 0;
-    zone->filterOn = 0;
-    EXPECT_TRUE(patch->addSample(zone));
-    if (shape)
-        shape(maker, *zone);
-    maker.loadPlayedPrograms();
-    void* data = nullptr;
-    const int32_t size = maker.getChunk(&data, !bank);
-    EXPECT_GT(size, 0);
-    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
-    return chunk;
+    return plainZoneChunk(wave, bank, [&](VstSamplerEdit& maker, VstSamplerPatch&, VstSample& zone) {
+        if (shape)
+            shape(maker, zone);
+    });
 }
 
 intptr_t setChunk(VstTestHost& host, std::vector<uint8_t>& chunk, bool bank)

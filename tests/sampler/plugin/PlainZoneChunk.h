@@ -1,0 +1,50 @@
+#pragma once
+// The chunk of a sampler made in-process whose program 0 holds one plain zone
+// over every key: no envelope, filter or velocity response, root key 60.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "PluginTestSupport.h"
+
+namespace plugintest {
+
+// `shape` adds to the program before the chunk (bank or program) is taken.
+inline std::vector<uint8_t> plainZoneChunk(
+    const std::filesystem::path& wave, bool bank,
+    const std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)>& shape = {})
+{
+    VstSamplerEdit maker(quietHost);
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* patch = maker.getProgramPatch(0);
+    VstSample* zone = maker.getSamplesPool()->newSample(patch);
+    VstPath path(wave.c_str());
+    zone->setPath(&path);
+    zone->setKeyRange(0, 127);
+    zone->rootKey = 60;
+    zone->velocityAmount = 0.0f;
+    zone->ampEnvelopeOn = 0;
+    zone->filterOn = 0;
+    EXPECT_TRUE(patch->addSample(zone));
+    if (shape)
+        shape(maker, *patch, *zone);
+    maker.loadPlayedPrograms();
+    void* data = nullptr;
+    const int32_t size = maker.getChunk(&data, !bank);
+    EXPECT_GT(size, 0);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max(size, 0));
+    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    return chunk;
+}
+
+} // namespace plugintest
