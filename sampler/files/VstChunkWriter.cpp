@@ -1,5 +1,6 @@
 #include "sampler/files/VstChunkWriter.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -29,6 +30,26 @@ bool copyRest(VstFileStream& from, VstFileStream& to)
             return false;
     }
 }
+
+// The inflated content of an "OpaZ" body: refuses to grow past the bound and
+// doubles its memory, so a big body costs few copies.
+class InflatedContent : public VstStreamWrapper
+{
+public:
+    explicit InflatedContent(VstMemoryStream* target) : VstStreamWrapper(target), target(target) {}
+
+    int64_t write(const void* buffer, int64_t count) override
+    {
+        if (count > kMaxChunkContent - target->getSize())
+            return -1;
+        if (target->getSize() + count > target->getCapacity())
+            target->setBlockSize(std::max(target->getBlockSize(), target->getCapacity()));
+        return VstStreamWrapper::write(buffer, count);
+    }
+
+private:
+    VstMemoryStream* target;
+};
 
 } // namespace
 
@@ -121,7 +142,7 @@ VstChunkReader::VstChunkReader(VstFileStream& given) : stream(&given)
             decoded->setBlockSize(size * 2);
         releaseObjectPointer engine(createChunkEngine());
         releaseObjectPointer from(new (std::nothrow) VstStreamWrapper(stream));
-        releaseObjectPointer to(new (std::nothrow) VstStreamWrapper(decoded));
+        releaseObjectPointer to(new (std::nothrow) InflatedContent(decoded));
         complete = engine.get() && from.get() && to.get() &&
                    decompressStream(*static_cast<FStream*>(from.get()), *static_cast<FStream*>(to.get()),
                                     static_cast<FCompressionEngine*>(engine.get()), nullptr, int32_t(kPiece));

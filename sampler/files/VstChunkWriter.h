@@ -16,6 +16,9 @@ class VstMemoryStream;
 inline constexpr uint32_t kChunkMarkerPlain = 0x4F706171;      // 'Opaq'
 inline constexpr uint32_t kChunkMarkerCompressed = 0x4F70615A; // 'OpaZ'
 inline constexpr const char* kChunkEngineName = "Zlib Compressor";
+// The most an "OpaZ" body may inflate to: far above any real program or
+// bank, far below what a decompression bomb would take.
+inline constexpr int64_t kMaxChunkContent = int64_t(256) << 20;
 
 // Writes an envelope: the marker goes out at construction, the content is
 // written into getSource() and encoded behind the marker by write().
@@ -61,7 +64,7 @@ public:
     // The marker read; 0 when there was no envelope.
     uint32_t getMarker() const { return marker; }
     // False when the body could not be decoded whole (a damaged or cut zlib
-    // stream, no engine, no memory); the decoded stream then holds what was
+    // stream, content beyond kMaxChunkContent, no engine, no memory); the decoded stream then holds what was
     // recovered before the fault.
     bool isComplete() const { return complete; }
 

@@ -19,13 +19,17 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     } else {
         flags |= O_RDONLY;
     }
+    // O_NONBLOCK: opening a FIFO or a device named by a damaged program
+    // must not wait for a peer; only regular files are kept, in blocking mode.
     do {
-        handle = ::open(path, flags, 0666);
+        handle = ::open(path, flags | O_NONBLOCK, 0666);
     } while (handle < 0 && errno == EINTR);
     if (handle < 0)
         return;
     struct stat info;
-    if (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int status = ::fcntl(handle, F_GETFL);
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || status < 0
+        || ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(handle);
         handle = -1;
         return;

@@ -1,6 +1,8 @@
 #include "sampler/plugin/RegionXml.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -69,6 +71,20 @@ int16_t toShort(int32_t value)
     return int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
 }
 
+// Frame positions are doubles that chunks and hosts may set to anything; the
+// text holds 32-bit integers, so the value is held at their ends first.
+int32_t frameToInt(double frame)
+{
+    if (std::isnan(frame))
+        return 0;
+    return int32_t(std::clamp(frame, double(INT32_MIN), double(INT32_MAX)));
+}
+
+int32_t clampToInt(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 void appendXmlEscaped(std::string& text, const char* raw)
@@ -95,8 +111,8 @@ bool writeRegionXml(const VstSample& zone, std::string& text, int32_t id)
     text += "\">\r\n<filename>";
     appendXmlEscaped(text, path->getTextPointer());
     text += "</filename>\r\n";
-    text += platform::formatText("<start>%d</start>\r\n", int32_t(zone.sampleStart));
-    text += platform::formatText("<end>%d</end>\r\n", int32_t(zone.sampleEnd));
+    text += platform::formatText("<start>%d</start>\r\n", frameToInt(zone.sampleStart));
+    text += platform::formatText("<end>%d</end>\r\n", frameToInt(zone.sampleEnd));
     text += platform::formatText("<startKey>%d</startKey>\r\n", int(zone.keyLow));
     text += platform::formatText("<endKey>%d</endKey>\r\n", int(zone.keyHigh));
     text += platform::formatText("<startVelocity>%d</startVelocity>\r\n", int(zone.velocityLow));
@@ -117,8 +133,8 @@ bool writeRegionXml(const VstSample& zone, std::string& text, int32_t id)
         text += i == 0 ? "<loop type=\"sustain\" mode=\"" : "<loop type=\"release\" mode=\"";
         text += word;
         text += "\">\r\n";
-        text += platform::formatText("\t<start>%d</start>\r\n", int32_t(loop.start));
-        text += platform::formatText("\t<end>%d</end>\r\n", int32_t(loop.end) - 1);
+        text += platform::formatText("\t<start>%d</start>\r\n", frameToInt(loop.start));
+        text += platform::formatText("\t<end>%d</end>\r\n", frameToInt(std::trunc(loop.end) - 1.0));
         text += platform::formatText("\t<fade>%d</fade>\r\n", int(loop.fade));
         text += "</loop>\r\n";
     }
@@ -372,7 +388,7 @@ bool VstSamplerXMLParser::characterData(const char* text)
         if (loopIndex >= 0)
             loops[loopIndex].end = (scanInt(text, value) ? double(value) : 0.0) + 1.0;
         else if (inSegment)
-            segment.end = segment.start + (scanInt(text, value) ? value : 0) + 1;
+            segment.end = clampToInt(int64_t(segment.start) + (scanInt(text, value) ? value : 0) + 1);
         else
             scanInt(text, end);
         break;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "framework/persistence/PZlibEngine.h"
 #include "sampler/files/VstChunkWriter.h"
@@ -201,6 +204,45 @@ TEST_F(VstChunkTest, LargeContentRoundTripsThroughAFile)
         EXPECT_TRUE(reader.isComplete()) << mode;
         EXPECT_EQ(int64_t(content.size()), reader.getStream()->getSize()) << mode;
         EXPECT_TRUE(readAll(*reader.getStream()) == content) << mode;
+    }
+}
+
+// "OpaZ" and a zlib stream of that many zero bytes, deflated piece by piece.
+Bytes zeroBomb(int64_t count)
+{
+    Bytes out = {0x4F, 0x70, 0x61, 0x5A};
+    z_stream z{};
+    EXPECT_EQ(Z_OK, deflateInit(&z, 9));
+    const Bytes zeros(1 << 20, 0);
+    uint8_t piece[1 << 16];
+    int flush = Z_NO_FLUSH;
+    do {
+        const int64_t now = std::min<int64_t>(count, int64_t(zeros.size()));
+        count -= now;
+        flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = const_cast<Bytes::value_type*>(zeros.data());
+        z.avail_in = uInt(now);
+        do {
+            z.next_out = piece;
+            z.avail_out = sizeof piece;
+            deflate(&z, flush);
+            out.insert(out.end(), piece, piece + (sizeof piece - z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(VstChunkTest, CompressedContentBeyondTheBoundIsRefused)
+{
+    for (const int64_t size : {kMaxChunkContent, kMaxChunkContent + 1}) {
+        SCOPED_TRACE(size);
+        Bytes host = zeroBomb(size);
+        VstMemoryStream chunk(host.data(), int64_t(host.size()));
+        chunk.setByteSwapped(true);
+        VstChunkReader reader(chunk);
+        EXPECT_EQ(size <= kMaxChunkContent, reader.isComplete());
+        EXPECT_LE(reader.getStream()->getSize(), kMaxChunkContent);
     }
 }
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -310,6 +316,41 @@ TEST(VstStreamTest, ShortRefillsDeliverTheRightBytes)
     }
     setVstFileSystem(nullptr);
     EXPECT_EQ("the quick brown fox jumps over the lazy dog", got);
+}
+
+TEST(VstStreamTest, OnlyRegularFilesOpenAndAFifoNeverBlocks)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = dir.path() + "/sample.wav";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+
+    for (const int32_t mode : {kVstStreamRead, kVstStreamRead | kVstStreamUnbuffered, kVstStreamWrite}) {
+        SCOPED_TRACE(mode);
+        auto opened = std::async(std::launch::async, [&] {
+            VstPath path(fifo.c_str());
+            VstFileStream stream(&path);
+            return stream.open(mode);
+        });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Free the blocked open by playing the peer, so the test can end.
+            const int peer = ::open(fifo.c_str(), ((mode & kVstStreamWrite) ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+            opened.wait();
+            if (peer >= 0)
+                ::close(peer);
+            FAIL() << "opening a FIFO waited for a peer";
+        }
+        EXPECT_FALSE(opened.get());
+    }
+
+    // A regular file still opens in blocking mode: reads deliver everything.
+    const std::string file = dir.path() + "/data.bin";
+    writeFile(file, "0123456789");
+    VstPath path(file.c_str());
+    VstFileStream stream(&path);
+    ASSERT_TRUE(stream.open(kVstStreamRead));
+    char bytes[10] = {};
+    EXPECT_EQ(10, stream.read(bytes, 10));
+    EXPECT_EQ(0, std::memcmp(bytes, "0123456789", 10));
 }
 
 } // namespace

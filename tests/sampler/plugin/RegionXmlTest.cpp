@@ -2,6 +2,7 @@
 // and paths that need escaping, and the reader's rules on odd and damaged text.
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "sampler/engine/ParameterMapping.h"
@@ -262,6 +263,41 @@ TEST_F(RegionXmlTest, DamagedTextIsRefusedOrStopsWithWhatWasRead)
 
     // Unclosed regions make nothing; an entity without its end is an error.
     EXPECT_TRUE(readInto(document("<region id=\"1\" name=\"x\"><filename>/a&amp</filename></region>")).empty());
+}
+
+TEST_F(RegionXmlTest, FramePositionsBeyond32BitsAreHeldAtTheEndsOfTheText)
+{
+    struct Case
+    {
+        const char* what;
+        double sampleEnd, loopStart, loopEnd;
+        const char *end, *start, *loopEndText;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"loop end just past 2^31", 1000, 5, 2147483648.0, "<end>1000<", "\t<start>5<", "\t<end>2147483647<"},
+        {"far beyond both ends", 5e9, 1e30, -3e9, "<end>2147483647<", "\t<start>2147483647<", "\t<end>-2147483648<"},
+        {"not a number", -1e300, nan, 1e300, "<end>-2147483648<", "\t<start>0<", "\t<end>2147483647<"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VstSample* zone = addZone(program(0), "Far", 40, 52);
+        zone->sampleEnd = c.sampleEnd;
+        zone->loops[0].mode = 1;
+        zone->loops[0].start = c.loopStart;
+        zone->loops[0].end = c.loopEnd;
+        std::string text;
+        ASSERT_TRUE(writeRegionXml(*zone, text, 0));
+        EXPECT_NE(text.find(c.end), std::string::npos) << text;
+        EXPECT_NE(text.find(c.start), std::string::npos) << text;
+        EXPECT_NE(text.find(c.loopEndText), std::string::npos) << text;
+    }
+
+    // A segment end counted from a start at the 32-bit end is read without overflow.
+    const std::vector<VstSample*> zones = readInto(
+        document(region("<segment><start>2147483647</start><end>2147483647</end></segment><startKey>60</startKey>")));
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0]->keyLow, 60);
 }
 
 } // namespace
