@@ -67,22 +67,19 @@ BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t fram
         v.noiseSource->render(buffers.noise, frames);
         block.noise = buffers.noise;
     }
-    if (v.usage & VoiceUsage::lfo1) {
-        if (zone.lfo1Sync == 0.0f)
-            v.lfo1->setFreeRate(double(zone.lfo1Frequency) * 30.0 * shared.rateCompensation);
+    // A free LFO's frequency control spans `freeScale` Hz; a synced one follows the tempo.
+    auto renderLfo = [&](VsLFO& lfo, float sync, float frequency, double freeScale, float* buffer) {
+        if (sync == 0.0f)
+            lfo.setFreeRate(double(frequency) * freeScale * shared.rateCompensation);
         else
-            v.lfo1->setRate(1.0 - double(zone.lfo1Frequency), shared.tempo, rate);
-        v.lfo1->render(buffers.lfo1, frames);
-        block.lfo1 = buffers.lfo1;
-    }
-    if (v.usage & VoiceUsage::lfo2) {
-        if (zone.lfo2Sync == 0.0f)
-            v.lfo2->setFreeRate(double(zone.lfo2Frequency) * 10.0 * shared.rateCompensation);
-        else
-            v.lfo2->setRate(1.0 - double(zone.lfo2Frequency), shared.tempo, rate);
-        v.lfo2->render(buffers.lfo2, frames);
-        block.lfo2 = buffers.lfo2;
-    }
+            lfo.setRate(1.0 - double(frequency), shared.tempo, rate);
+        lfo.render(buffer, frames);
+        return buffer;
+    };
+    if (v.usage & VoiceUsage::lfo1)
+        block.lfo1 = renderLfo(*v.lfo1, zone.lfo1Sync, zone.lfo1Frequency, 30.0, buffers.lfo1);
+    if (v.usage & VoiceUsage::lfo2)
+        block.lfo2 = renderLfo(*v.lfo2, zone.lfo2Sync, zone.lfo2Frequency, 10.0, buffers.lfo2);
     if (v.usage & VoiceUsage::stepEnvelope) {
         v.stepEnvelope->setTempo(shared.tempo);
         v.stepEnvelope->setSampleRate(rate);
