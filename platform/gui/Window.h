@@ -161,6 +161,8 @@ bool setWindowOpacity(WindowHandle window, float opacity);
 float getWindowOpacity(WindowHandle window);
 // Pixels of the key colour are left out of a top-level window's shape; null takes the key away.
 bool setWindowColorKey(WindowHandle window, const ColorRef* key);
+// The key colour; false when the window has none.
+bool getWindowColorKey(WindowHandle window, ColorRef& key);
 
 // ---- messages --------------------------------------------------------------
 

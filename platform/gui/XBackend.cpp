@@ -539,6 +539,14 @@ bool setWindowColorKey(WindowHandle w, const ColorRef* key)
     return true;
 }
 
+bool getWindowColorKey(WindowHandle w, ColorRef& key)
+{
+    if (!alive(w) || !w->keyed)
+        return false;
+    key = w->colorKey;
+    return true;
+}
+
 // ---- display, monitors, hosted mode, instances ---------------------------------------------
 
 bool hasDisplay() { return display() != nullptr; }
