@@ -320,9 +320,11 @@ TEST_F(Schemes, ExportWritesEveryEntryThroughTheGetters)
     EXPECT_EQ(element.count(USkinSchemeElement::kTagColor), 39);
     EXPECT_EQ(element.count(USkinSchemeElement::kTagSize), 17); // not replaced
     EXPECT_EQ(element.count(USkinSchemeElement::kTagFont), 14);
-    for (const auto& c : element.children)
-        if (c->tag == USkinSchemeElement::kTagFont && c->name == "data")
+    for (const auto& c : element.children) {
+        if (c->tag == USkinSchemeElement::kTagFont && c->name == "data") {
             EXPECT_EQ(c->fontSize, 12); // the message font
+        }
+    }
 }
 
 TEST_F(Schemes, SubclassesRemapTheirEntries)
