@@ -12,10 +12,11 @@ constexpr int32_t kSystemIds[] = {IDC_ARROW,   IDC_IBEAM,   IDC_WAIT,    IDC_CRO
                                   IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL,
                                   IDC_NO,      IDC_HAND,    IDC_APPSTARTING, IDC_HELP};
 
+// Never destroyed: cursors may be destroyed by static destructors of other modules.
 std::unordered_set<CursorObject*>& made()
 {
-    static std::unordered_set<CursorObject*> set;
-    return set;
+    static auto* set = new std::unordered_set<CursorObject*>();
+    return *set;
 }
 
 void (*destroyHook)(CursorHandle) = nullptr;
@@ -77,7 +78,14 @@ CursorHandle createColorCursor(const Bitmap& image, int32_t hotX, int32_t hotY)
 
 bool isCursor(CursorHandle cursor)
 {
-    return cursor && (made().count(cursor) || (cursor->systemId && loadSystemCursor(cursor->systemId) == cursor));
+    if (!cursor)
+        return false;
+    if (made().count(cursor))
+        return true;
+    for (int32_t id : kSystemIds)
+        if (loadSystemCursor(id) == cursor)
+            return true;
+    return false;
 }
 
 bool destroyCursor(CursorHandle cursor)

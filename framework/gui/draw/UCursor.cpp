@@ -103,14 +103,15 @@ platform::CursorHandle loadResourceCursor(const UResourceRef& resource)
     const platform::EmbeddedResource* r = resource.loadCursor();
     if (!r)
         return nullptr;
-    static std::map<const platform::EmbeddedResource*, platform::CursorHandle> loaded;
-    auto it = loaded.find(r);
-    if (it != loaded.end())
+    // Kept for the life of the process, like the system's shared cursors.
+    static auto* loaded = new std::map<const platform::EmbeddedResource*, platform::CursorHandle>();
+    auto it = loaded->find(r);
+    if (it != loaded->end())
         return it->second;
     UResourceStream stream(r->data, int32_t(r->size));
     platform::CursorHandle made = nullptr;
     platform::CursorHandle handle = UCursor::readCursorFile(stream, &made);
-    loaded[r] = handle;
+    (*loaded)[r] = handle;
     return handle;
 }
 
