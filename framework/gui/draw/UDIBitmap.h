@@ -45,6 +45,7 @@ public:
     // ---- UBitmap ----
     platform::Bitmap* getNativeBitmap() override;
     void getBounds(URect& r) override;
+    using UBitmap::getBounds;
     int32_t getWidth() override { return size.x; }
     int32_t getHeight() override { return size.y; }
     // The header's bit count; 0 without pixels.
