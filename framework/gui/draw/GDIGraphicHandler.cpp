@@ -177,6 +177,12 @@ void startGdiPlusHandlers()
 
 void stopGdiPlus() { platform::stopImageCodecs(); }
 
+void registerImageFileHandlers()
+{
+    registerBitmapFileHandler();
+    startGdiPlusHandlers();
+}
+
 namespace {
 
 bool preInitializeGdiPlus()

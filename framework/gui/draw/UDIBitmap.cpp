@@ -55,14 +55,6 @@ uint32_t unpremultiplied(uint32_t p)
     return a << 24 | channel(p >> 16 & 0xFF) << 16 | channel(p >> 8 & 0xFF) << 8 | channel(p & 0xFF);
 }
 
-// Both registrations act once. The imaging library's handlers are made here
-// too, so that a module whose start-up hooks have not run reads every format.
-void registerHandlers()
-{
-    registerBitmapFileHandler();
-    startGdiPlusHandlers();
-}
-
 } // namespace
 
 // ---- Construction ----
@@ -97,7 +89,7 @@ UDIBitmap::UDIBitmap(const UDIBitmap& src) : UBitmap()
 UDIBitmap::UDIBitmap(FPath* path, int32_t depth)
 {
     initEmpty(-1);
-    registerHandlers();
+    registerImageFileHandlers();
     if (!path)
         return;
     UGraphicFileHandler* handler = UGraphicFileHandler::findHandlerOrGeneric(&path->getFileType());
@@ -127,7 +119,7 @@ UDIBitmap::UDIBitmap(int32_t resourceId, platform::ModuleHandle module, int32_t 
 
 void UDIBitmap::loadFrom(FStream* stream, int32_t depth)
 {
-    registerHandlers();
+    registerImageFileHandlers();
     if (!stream)
         return;
     int64_t start = stream->tell();

@@ -96,3 +96,8 @@ public:
     static void forEachHandler(void (*function)(const FFileType& type, UGraphicFileHandler* handler, void* data),
                                void* data);
 };
+
+// The BMP handler and the imaging library's handlers, each registered once.
+// Readers of image files call it first, so that a module whose start-up
+// hooks have not run reads every format.
+void registerImageFileHandlers();

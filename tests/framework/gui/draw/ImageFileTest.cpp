@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "framework/core/FMemoryStream.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/ImageFile.h"
 #include "framework/gui/draw/GDIGraphicHandler.h"
 #include "framework/gui/draw/UBitmapFileHandler.h"
 #include "framework/gui/draw/UDIBitmap.h"
@@ -571,14 +573,15 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     EXPECT_EQ(fromStream.getDepth(), 24);
     stream->release();
 
-    // BMP data under a name no handler claims: the generic handler hands it to the BMP reader.
+    // BMP data reaching the generic handler goes to the one BMP reader.
     Bytes file = bmp(1, 1, 24, {}, {1, 2, 3, 0});
-    std::string bmpElsewhere = dir.path() + "/picture.xyz";
-    writeFile(bmpElsewhere, file);
-    FNPath path(bmpElsewhere.c_str(), kPathFile);
-    UDIBitmap read(&path, 0);
+    stream = over(file);
+    UDIBitmap read;
+    ASSERT_TRUE(UGraphicFileHandler::findHandler(&UGraphicFileHandler::getGenericImageType())
+                    ->load(&read, stream, 0, 0, nullptr));
     EXPECT_EQ(read.getDepth(), 24);
     EXPECT_EQ(shown(read, 0, 0), 0xFF030201u);
+    stream->release();
 
     // Not an image at all.
     Bytes junk = {'G', 'I', 'F', '8', '9', 'a'};
@@ -586,6 +589,97 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     UDIBitmap none(stream, 0);
     EXPECT_FALSE(none.hasPixels());
     stream->release();
+}
+
+// ---- Image files ----
+
+TEST(ImageFile, LoadsOnceAndKeepsWhatItRead)
+{
+    testsupport::TempDir dir;
+    std::string name = dir.path() + "/picture.bmp";
+    writeFile(name, bmp(3, 2, 24, {}, Bytes(24, 0x40)));
+    auto* path = new FNPath(name.c_str(), kPathFile);
+    auto* file = new ImageFile(path, 0);
+    path->removeReference();
+
+    EXPECT_EQ(file->getWidth(), 0);
+    ASSERT_TRUE(file->loadMetaInfo());
+    EXPECT_EQ(file->getBitmap(), nullptr);
+    EXPECT_EQ(file->getFormat()->size, UPoint(3, 2));
+    UGraphicFormat* metaFormat = file->getFormat();
+
+    ASSERT_TRUE(file->load());
+    EXPECT_EQ(file->getWidth(), 3);
+    EXPECT_EQ(file->getBitmap()->getDepth(), 24);
+    // Read once: the file gone, the bitmap stays; meta information untouched.
+    std::remove(name.c_str());
+    UDIBitmap* first = file->getBitmap();
+    EXPECT_TRUE(file->load());
+    EXPECT_EQ(file->getBitmap(), first);
+    EXPECT_TRUE(file->loadMetaInfo());
+    EXPECT_NE(file->getFormat(), metaFormat); // the load stored its own format
+    UGraphicFormat* loaded = file->getFormat();
+    EXPECT_TRUE(file->loadMetaInfo());
+    EXPECT_EQ(file->getFormat(), loaded);
+
+    // The scaled copy is made once, at the first size asked.
+    UDIBitmap* scaled = file->getScaledBitmap(UPoint(100, 50));
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->getDepth(), 24);
+    EXPECT_EQ(shown(*scaled, 99, 49), 0xFF404040u);
+    EXPECT_EQ(file->getScaledBitmap(UPoint(20, 20)), scaled);
+    EXPECT_EQ(scaled->getWidth(), 100);
+    // A copy shares it all.
+    auto* copy = static_cast<ImageFile*>(file->clone());
+    EXPECT_EQ(copy->getBitmap(), first);
+    EXPECT_EQ(copy->getScaledBitmap(UPoint(1, 1)), scaled);
+    ASSERT_TRUE(file->setBitmapCopy(first));
+    EXPECT_EQ(file->getBitmap()->getDepth(), 32);
+    EXPECT_NE(file->getScaledBitmap(UPoint(20, 20)), scaled);
+    EXPECT_EQ(file->getScaledBitmap(UPoint(20, 20))->getWidth(), 20);
+    EXPECT_FALSE(file->setBitmapCopy(nullptr));
+    copy->release();
+    file->release();
+}
+
+TEST(ImageFile, FailuresLeaveNoBitmapAndTryAgain)
+{
+    testsupport::TempDir dir;
+    // A fresh object: a default format is made and kept.
+    auto* blank = static_cast<ImageFile*>(CmClassRegistry::getInstance()->createObject("ImageFile"));
+    ASSERT_NE(blank, nullptr);
+    UGraphicFormat* format = blank->getFormat();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->size, UPoint(0, 0));
+    EXPECT_EQ(format->depth, 24);
+    EXPECT_EQ(format->xResolution, 72);
+    EXPECT_EQ(blank->getFormat(), format);
+    EXPECT_FALSE(blank->load());
+    EXPECT_EQ(blank->getFileType(), nullptr);
+    blank->release();
+
+    // No handler for the type: nothing is opened.
+    std::string unknown = dir.path() + "/notes.txt";
+    writeFile(unknown, Bytes{'n', 'o', 't', 'e', 's'});
+    FNPath text(unknown.c_str(), kPathFile);
+    ImageFile noHandler(&text, 0);
+    UGraphicFileHandler* handler = nullptr;
+    FStream* stream = nullptr;
+    EXPECT_FALSE(noHandler.openStream(kOpenReadShared, handler, stream));
+    EXPECT_EQ(handler, nullptr);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_FALSE(noHandler.load());
+
+    // A damaged file: no bitmap; once mended, the next load reads it.
+    std::string name = dir.path() + "/broken.bmp";
+    writeFile(name, Bytes{'B', 'M', 0});
+    FNPath broken(name.c_str(), kPathFile);
+    ImageFile damaged(&broken, 0);
+    EXPECT_FALSE(damaged.load());
+    EXPECT_EQ(damaged.getBitmap(), nullptr);
+    writeFile(name, bmp(2, 1, 24, {}, Bytes(8, 1)));
+    EXPECT_TRUE(damaged.load());
+    EXPECT_EQ(damaged.getHeight(), 1);
 }
 
 } // namespace imagefiletest
