@@ -9,7 +9,9 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/gui/draw/ImageFile.h"
+#include "framework/gui/draw/UBitmapAccess.h"
 #include "framework/gui/draw/GDIGraphicHandler.h"
 #include "framework/gui/draw/UBitmapFileHandler.h"
 #include "framework/gui/draw/UDIBitmap.h"
@@ -680,6 +682,82 @@ TEST(ImageFile, FailuresLeaveNoBitmapAndTryAgain)
     writeFile(name, bmp(2, 1, 24, {}, Bytes(8, 1)));
     EXPECT_TRUE(damaged.load());
     EXPECT_EQ(damaged.getHeight(), 1);
+}
+
+// ---- Bitmap access component ----
+
+TEST(BitmapAccess, LoadsFilesAndHandsOutRows)
+{
+    runInitFunctions();
+    FUnknown* made = createHostClassInstance(IBitmapAccess::kClassId2);
+    ASSERT_NE(made, nullptr);
+    IBitmapAccess* access = nullptr;
+    ASSERT_EQ(made->queryInterface(IBitmapAccess::kIID, reinterpret_cast<void**>(&access)), kResultOk);
+    made->release();
+    void* other = &other;
+    EXPECT_EQ(access->queryInterface(IPath::kIID, &other), kNoInterface);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(access->reserved(), kNotImplemented);
+
+    BitmapAccessInfo info;
+    std::memset(&info, 0xAA, sizeof info);
+    EXPECT_EQ(access->getInfo(&info), kResultOk);
+    EXPECT_EQ(Bytes(reinterpret_cast<uint8_t*>(&info), reinterpret_cast<uint8_t*>(&info) + 40), Bytes(40, 0));
+    UDIBitmap* held = nullptr;
+    EXPECT_EQ(access->getBitmap(&held), kResultFalse);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(access->getRowAddress(0), nullptr);
+    EXPECT_EQ(access->loadFile(nullptr, 0), kInvalidArgument);
+    EXPECT_EQ(access->getInfo(nullptr), kInvalidArgument);
+
+    testsupport::TempDir dir;
+    std::string name = dir.path() + "/rows.bmp";
+    writeFile(name, bmp(2, 3, 24, {}, {1, 1, 1, 1, 1, 1, 0, 0, /**/ 2, 2, 2, 2, 2, 2, 0, 0, /**/ 3, 3, 3, 3, 3, 3, 0, 0}));
+    FNPath path(name.c_str(), kPathFile);
+    IPath* face = nullptr;
+    ASSERT_EQ(path.queryInterface(IPath::kIID, reinterpret_cast<void**>(&face)), kResultOk);
+    ASSERT_EQ(access->loadFile(face, 0), kResultOk);
+    std::memset(&info, 0xAA, sizeof info);
+    ASSERT_EQ(access->getInfo(&info), kResultOk);
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(info.height, 3);
+    EXPECT_EQ(info.depth, 24);
+    EXPECT_EQ(info.rowBytes, 8);
+    EXPECT_NE(info.nativeBitmap, 0u);
+    EXPECT_EQ(info.notWritten1[0], 0xAA);
+    EXPECT_EQ(info.notWritten2[3], 0xAA);
+    auto* memory = reinterpret_cast<uint8_t*>(uintptr_t(info.pixels));
+    EXPECT_EQ(access->getRowAddress(0), memory + 16); // the top row lies last
+    EXPECT_EQ(access->getRowAddress(0)[0], 3);
+    EXPECT_EQ(access->getRowAddress(2)[0], 1);
+    EXPECT_EQ(access->getRowAddress(3), nullptr);
+    EXPECT_EQ(access->getRowAddress(-1), nullptr);
+    // Written through the row, shown when drawn.
+    access->getRowAddress(0)[2] = 0xFF;
+    ASSERT_EQ(access->getBitmap(&held), kResultOk);
+    EXPECT_EQ(shown(*held, 0, 0), 0xFFFF0303u);
+
+    // A failing load keeps the first picture; so does a path longer than the buffer.
+    FNPath missing((dir.path() + "/missing.bmp").c_str(), kPathFile);
+    IPath* missingFace = nullptr;
+    missing.queryInterface(IPath::kIID, reinterpret_cast<void**>(&missingFace));
+    EXPECT_EQ(access->loadFile(missingFace, 0), kResultFalse);
+    std::string longName = dir.path() + "/" + std::string(200, 'a');
+    for (int i = 0; i < 5; ++i)
+        longName += "/" + std::string(200, 'b');
+    FNPath longPath((longName + "/x.bmp").c_str(), kPathFile);
+    IPath* longFace = nullptr;
+    longPath.queryInterface(IPath::kIID, reinterpret_cast<void**>(&longFace));
+    EXPECT_EQ(access->loadFile(longFace, 0), kResultFalse);
+    UDIBitmap* still = nullptr;
+    ASSERT_EQ(access->getBitmap(&still), kResultOk);
+    EXPECT_EQ(still, held);
+    still->release();
+    held->release();
+    longFace->release();
+    missingFace->release();
+    face->release();
+    access->release();
 }
 
 } // namespace imagefiletest
