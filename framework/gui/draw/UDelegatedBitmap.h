@@ -19,6 +19,7 @@ public:
     void setBitmap(UBitmap* bitmap);
 
     platform::Bitmap* getNativeBitmap() override { return delegate->getNativeBitmap(); }
+    using UBitmap::getBounds;
     void getBounds(URect& r) override { delegate->getBounds(r); }
     int32_t getWidth() override { return delegate->getWidth(); }
     int32_t getHeight() override { return delegate->getHeight(); }

@@ -18,6 +18,7 @@ public:
 
     const URect& getSection() const { return section; }
 
+    using UBitmap::getBounds;
     void getBounds(URect& r) override { r = URect(0, 0, section.getWidth(), section.getHeight()); }
     int32_t getWidth() override { return section.getWidth(); }
     int32_t getHeight() override { return section.getHeight(); }

@@ -20,6 +20,7 @@ public:
 
     bool isValid() override { return skinBitmap != nullptr; }
     platform::Bitmap* getNativeBitmap() override { return skinBitmap ? skinBitmap->getNativeBitmap() : nullptr; }
+    using UBitmap::getBounds;
     void getBounds(URect& r) override;
     int32_t getWidth() override { return skinBitmap ? skinBitmap->getWidth() : 0; }
     int32_t getHeight() override { return skinBitmap ? skinBitmap->getHeight() : 0; }
