@@ -16,6 +16,7 @@
 #include "framework/gui/draw/UBitmapTiling.h"
 #include "framework/gui/draw/UDelegatedBitmap.h"
 #include "framework/gui/draw/UFilmStrip.h"
+#include "framework/gui/draw/UIconBitmap.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -39,7 +40,9 @@ UBitmap* makeBitmap(int32_t w, int32_t h, const std::function<uint32_t(int32_t, 
     return new UBitmap(std::move(p));
 }
 
-// The picture a view should show: the background where the function answers -1.
+// The picture a view should show: the background where the function answers
+// -1, some other colour where it answers kAnyButBackground.
+constexpr int64_t kAnyButBackground = -2;
 using Expected = std::function<int64_t(int32_t x, int32_t y)>;
 
 class Scene : public UView
@@ -109,7 +112,7 @@ protected:
                     int64_t e = expected(x, y);
                     uint32_t want = e < 0 ? kBackground : uint32_t(e);
                     uint32_t shown = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-                    if (shown != want) {
+                    if (e == kAnyButBackground ? shown == kBackground : shown != want) {
                         std::ostringstream s;
                         s << "at " << x << "," << y << std::hex << " X shows " << shown << ", the rules give " << want;
                         difference = s.str();
@@ -264,6 +267,36 @@ TEST_F(BitmapScreen, BitmapFontGlyphsScaledToTheDisplaySize)
         }));
     font->release();
     glyphs->release();
+}
+
+TEST_F(BitmapScreen, IconBitmapsDrawTheirIconClippedToTheDestination)
+{
+    // Left half opaque, right half clear.
+    platform::Bitmap pixels(6, 6);
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            pixels.at(x, y) = x < 3 ? 0xFF000000u | uniqueColor(x, y) : 0;
+    platform::IconHandle handle = platform::createIcon(std::move(pixels));
+    auto* icon = new UIconBitmap(handle);
+    platform::destroyIcon(handle);
+    EXPECT_TRUE(shows(
+        30, 10,
+        [&](UDrawPort& port) {
+            port.drawBitmapAt(icon, UPoint(0, 0), 4);
+            // Only the destination shows, and the icon keeps its place for the source part.
+            port.drawBitmap(icon, URect(1, 1, 3, 3), URect(10, 2, 12, 4), 4);
+            port.drawBitmap(icon, URect(0, 0, 6, 6), URect(20, 0, 26, 6), UBitmap::kModeDisabled);
+        },
+        [](int32_t x, int32_t y) -> int64_t {
+            if (x < 3 && y < 6)
+                return uniqueColor(x, y);
+            if (x >= 10 && x < 12 && y >= 2 && y < 4)
+                return uniqueColor(x - 9, y - 1);
+            if (x >= 20 && x < 23 && y < 6)
+                return kAnyButBackground; // greyed and faded over it
+            return -1; // the green key is clear, disabled or not
+        }));
+    icon->release();
 }
 
 } // namespace bitmapscreen
