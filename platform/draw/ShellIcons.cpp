@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/Text.h"
+#include "platform/draw/ImageCodecs.h"
 
 namespace platform {
 
@@ -263,11 +264,11 @@ void fillBox(Bitmap& b, int32_t l, int32_t t, int32_t r, int32_t bottom, Pixel i
             b.at(x, y) = (x == l || y == t || x == r - 1 || y == bottom - 1) ? border : inside;
 }
 
-IconHandle drawnIcon(Drawn kind, int32_t s)
+bool drawnIcon(Drawn kind, int32_t s, Icon& out)
 {
     Bitmap b(s, s);
     if (b.empty())
-        return nullptr;
+        return false;
     b.fill(0);
     const Pixel dark = 0xFF606060, white = 0xFFFFFFFF;
     auto at = [s](int32_t sixteenths) { return s * sixteenths / 16; };
@@ -303,10 +304,13 @@ IconHandle drawnIcon(Drawn kind, int32_t s)
         fillBox(b, at(4), at(4), at(12), at(15), 0xFFD0D0D0, dark);
         break;
     }
-    return createIcon(std::move(b));
+    out = Icon();
+    out.image = std::move(b);
+    out.alpha = true;
+    return true;
 }
 
-IconHandle themedOrDrawn(const std::vector<std::string>& names, Drawn fallback, int32_t size)
+bool themedOrDrawn(const std::vector<std::string>& names, Drawn fallback, int32_t size, Icon& out)
 {
     ++questions;
     std::string file;
@@ -317,10 +321,9 @@ IconHandle themedOrDrawn(const std::vector<std::string>& names, Drawn fallback, 
             if (!(file = findThemedIconLocked(d, name, size)).empty())
                 break;
     }
-    if (!file.empty())
-        if (IconHandle icon = loadIconFile(file, size))
-            return icon;
-    return drawnIcon(fallback, size);
+    if (!file.empty() && loadIconImage(file, size, out))
+        return true;
+    return drawnIcon(fallback, size, out);
 }
 
 std::string baseName(const std::string& path)
@@ -375,27 +378,51 @@ std::string findThemedIcon(const std::string& name, int32_t size)
     return findThemedIconLocked(loaded(), name, size);
 }
 
-IconHandle getShellFileIcon(const std::string& path, bool folder, bool open, int32_t size)
+bool loadIconImage(const std::string& path, int32_t size, Icon& out)
+{
+    Bitmap decoded;
+    if (size <= 0 || !readImageFile(path, decoded) || decoded.empty() || decoded.isMonochrome())
+        return false;
+    if (decoded.width() != size || decoded.height() != size) {
+        // Averaging premultiplied pixels keeps the edges clean.
+        Bitmap scaled(size, size);
+        if (scaled.empty())
+            return false;
+        decoded.premultiply();
+        DeviceContext from(&decoded), to(&scaled);
+        to.setStretchMode(StretchMode::Halftone);
+        to.stretchBlt(scaled.bounds(), from, decoded.bounds(), rop::kSrcCopy);
+        scaled.unpremultiply();
+        decoded = std::move(scaled);
+    }
+    out = Icon();
+    out.image = std::move(decoded);
+    out.alpha = true;
+    return true;
+}
+
+bool getShellFileIcon(const std::string& path, bool folder, bool open, int32_t size, Icon& out)
 {
     if (folder)
         return themedOrDrawn(open ? std::vector<std::string>{"folder-open", "folder"} : std::vector<std::string>{"folder"},
-                             Drawn::Folder, size);
-    return themedOrDrawn(iconNamesOfMimeType(mimeTypeOfName(baseName(path))), Drawn::Document, size);
+                             Drawn::Folder, size, out);
+    return themedOrDrawn(iconNamesOfMimeType(mimeTypeOfName(baseName(path))), Drawn::Document, size, out);
 }
 
-IconHandle getShellPlaceIcon(ShellPlace place, int32_t size)
+bool getShellPlaceIcon(ShellPlace place, int32_t size, Icon& out)
 {
     switch (place) {
-    case ShellPlace::Desktop: return themedOrDrawn({"user-desktop"}, Drawn::Monitor, size);
-    case ShellPlace::Computer: return themedOrDrawn({"computer"}, Drawn::Monitor, size);
-    case ShellPlace::Trash: return themedOrDrawn({"user-trash"}, Drawn::Trash, size);
-    case ShellPlace::RemovableDrive: return themedOrDrawn({"drive-removable-media"}, Drawn::Drive, size);
-    case ShellPlace::CdRomDrive: return themedOrDrawn({"drive-optical", "media-optical"}, Drawn::Drive, size);
-    case ShellPlace::NetworkDrive: return themedOrDrawn({"folder-remote", "network-server"}, Drawn::Drive, size);
+    case ShellPlace::Desktop: return themedOrDrawn({"user-desktop"}, Drawn::Monitor, size, out);
+    case ShellPlace::Computer: return themedOrDrawn({"computer"}, Drawn::Monitor, size, out);
+    case ShellPlace::Trash: return themedOrDrawn({"user-trash"}, Drawn::Trash, size, out);
+    case ShellPlace::RemovableDrive: return themedOrDrawn({"drive-removable-media"}, Drawn::Drive, size, out);
+    case ShellPlace::CdRomDrive: return themedOrDrawn({"drive-optical", "media-optical"}, Drawn::Drive, size, out);
+    case ShellPlace::NetworkDrive:
+        return themedOrDrawn({"folder-remote", "network-server"}, Drawn::Drive, size, out);
     case ShellPlace::FixedDrive:
     case ShellPlace::RamDisk: break;
     }
-    return themedOrDrawn({"drive-harddisk"}, Drawn::Drive, size);
+    return themedOrDrawn({"drive-harddisk"}, Drawn::Drive, size, out);
 }
 
 int64_t countShellIconQuestions() { return questions.load(); }

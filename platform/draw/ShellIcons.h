@@ -29,10 +29,10 @@ enum class ShellPlace
 };
 
 // The icon of a file (by its name's MIME type) or a folder, size x size
-// pixels; never null. The caller destroys it.
-IconHandle getShellFileIcon(const std::string& path, bool folder, bool open, int32_t size);
-IconHandle getShellPlaceIcon(ShellPlace place, int32_t size);
-// How many icons the two functions above have made: each costs a lookup.
+// pixels with alpha; false only when no icon of that size can be made.
+bool getShellFileIcon(const std::string& path, bool folder, bool open, int32_t size, Icon& out);
+bool getShellPlaceIcon(ShellPlace place, int32_t size, Icon& out);
+// How many icons the two functions above were asked for: each costs a lookup.
 int64_t countShellIconQuestions();
 
 // The MIME type of a file name by the glob lists; "" when none matches.
@@ -41,6 +41,9 @@ std::string mimeTypeOfName(const std::string& name);
 std::vector<std::string> iconNamesOfMimeType(const std::string& mime);
 // The PNG file of the themed icon of that name nearest the size; "" when none.
 std::string findThemedIcon(const std::string& name, int32_t size);
+// An image file as an icon of exactly size x size pixels with alpha, scaled
+// when it has another size; false when it cannot be read.
+bool loadIconImage(const std::string& path, int32_t size, Icon& out);
 
 // The theme looked in first, then the themes it inherits, then "hicolor".
 void setIconTheme(const std::string& name);

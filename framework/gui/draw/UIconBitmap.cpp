@@ -1,23 +1,85 @@
 #include "framework/gui/draw/UIconBitmap.h"
 
+#include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "platform/Module.h"
 
-UIconBitmap::UIconBitmap(platform::IconHandle handle)
+namespace {
+
+bool loadSystem(int32_t index, int32_t wanted, platform::Icon& out)
 {
-    int32_t w = 0, h = 0;
-    if (platform::getIconSize(handle, w, h))
-        size = UPoint(w, h);
-    icon = platform::copyIcon(handle);
+    if (index < UIconBitmap::kQuestionIcon || index > UIconBitmap::kInformationIcon)
+        return false;
+    return platform::loadSystemIcon(platform::IDI_QUESTION + index, wanted, out);
+}
+
+bool loadFromFile(const FNPath* file, int32_t index, int32_t wanted, platform::Icon& out)
+{
+    std::string path;
+    if (file) {
+        char text[kMaxPathText];
+        file->getPathText(text);
+        path = text;
+    } else {
+        path = platform::ownModulePath();
+    }
+    return !path.empty() && platform::extractIcon(path, index, wanted, out);
+}
+
+} // namespace
+
+UIconBitmap::UIconBitmap(const UPoint& s, int32_t systemIcon) : UBitmap(s)
+{
+    platform::Icon loaded;
+    if (loadSystem(systemIcon, s.x, loaded))
+        adopt(std::move(loaded), false);
+}
+
+UIconBitmap::UIconBitmap(int32_t systemIcon)
+{
+    platform::Icon loaded;
+    if (loadSystem(systemIcon, 0, loaded))
+        adopt(std::move(loaded), true);
+}
+
+UIconBitmap::UIconBitmap(const UPoint& s, const FNPath* file, int32_t index) : UBitmap(s)
+{
+    platform::Icon loaded;
+    if (loadFromFile(file, index, 32, loaded))
+        adopt(std::move(loaded), false);
+}
+
+UIconBitmap::UIconBitmap(const FNPath* file, int32_t index)
+{
+    platform::Icon loaded;
+    if (loadFromFile(file, index, 32, loaded))
+        adopt(std::move(loaded), true);
+}
+
+UIconBitmap::UIconBitmap(const platform::Icon* given)
+{
+    if (given)
+        adopt(platform::Icon(*given), true);
+}
+
+UIconBitmap::UIconBitmap(const UIconBitmap& other)
+    : UBitmap(other), icon(other.icon ? new platform::Icon(*other.icon) : nullptr)
+{
+}
+
+UIconBitmap::~UIconBitmap() { delete icon; }
+
+void UIconBitmap::adopt(platform::Icon&& loaded, bool takeSize)
+{
+    icon = new platform::Icon(std::move(loaded));
+    if (takeSize)
+        size = UPoint(icon->width(), icon->height());
     render();
 }
 
-UIconBitmap::UIconBitmap(const UIconBitmap& other) : UBitmap(other), icon(platform::copyIcon(other.icon)) {}
-
-UIconBitmap::~UIconBitmap() { platform::destroyIcon(icon); }
-
 void UIconBitmap::render()
 {
-    if (!icon || !createNative())
+    if (!icon || icon->empty() || !createNative())
         return;
     UColor key = UColor::standard(kIconKeyColor);
     setTransparentColor(key);
@@ -25,7 +87,7 @@ void UIconBitmap::render()
     offscreen.setBrush(UBrush(key));
     offscreen.fillRect(URect(0, 0, size.x, size.y));
     if (platform::DeviceContext* dc = offscreen.getDC())
-        platform::drawIcon(*dc, 0, 0, icon, size.x, size.y);
+        platform::drawIcon(*dc, 0, 0, *icon, size.x, size.y);
     changed(kChanged);
 }
 
@@ -33,7 +95,7 @@ bool UIconBitmap::draw(UPhysicalDrawDevice& device, const URect& source, const U
 {
     if (mode == kModeDisabled || mode == kModeDisabledDefaultKey)
         return drawDisabled(device, source, destination, mode == kModeDisabledDefaultKey);
-    if (!icon)
+    if (!icon || icon->empty())
         return UBitmap::draw(device, source, destination, mode);
     URect whole(0, 0, size.x, size.y);
     whole.offset(destination.left - source.left, destination.top - source.top);
@@ -44,7 +106,7 @@ bool UIconBitmap::draw(UPhysicalDrawDevice& device, const URect& source, const U
         device.setClipRect(clip);
         device.applyClip();
         if (platform::DeviceContext* dc = device.getDC())
-            platform::drawIcon(*dc, whole.left, whole.top, icon, size.x, size.y);
+            platform::drawIcon(*dc, whole.left, whole.top, *icon, size.x, size.y);
         device.setClipRect(saved);
     }
     return true;

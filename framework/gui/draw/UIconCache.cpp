@@ -14,16 +14,24 @@ namespace {
 
 UIconCache* instance = nullptr;
 
-int32_t pixelsOf(int32_t sizeIndex) { return sizeIndex == UIconCache::kSmall ? 16 : 32; }
-
-// Takes over the handle.
-UBitmap* bitmapOf(platform::IconHandle handle)
+// A new icon bitmap when the desktop gave an icon.
+UBitmap* bitmapOf(bool given, const platform::Icon& icon)
 {
-    if (!handle)
-        return nullptr;
-    auto* bitmap = new UIconBitmap(handle);
-    platform::destroyIcon(handle);
-    return bitmap;
+    return given ? new UIconBitmap(&icon) : nullptr;
+}
+
+UBitmap* fileIcon(const char* text, bool folder, bool open, int32_t sizeIndex)
+{
+    platform::Icon icon;
+    bool given = platform::getShellFileIcon(text, folder, open, sizeIndex == UIconCache::kSmall ? 16 : 32, icon);
+    return bitmapOf(given, icon);
+}
+
+UBitmap* placeIcon(platform::ShellPlace place, int32_t sizeIndex)
+{
+    platform::Icon icon;
+    bool given = platform::getShellPlaceIcon(place, sizeIndex == UIconCache::kSmall ? 16 : 32, icon);
+    return bitmapOf(given, icon);
 }
 
 int32_t driveFlagsOf(platform::VolumeKind kind)
@@ -137,8 +145,8 @@ UIconCache::UIconCache()
         instance = this;
     std::string module = platform::ownModulePath();
     std::string folder = module.substr(0, module.find_last_of('/') + 1);
-    closedFolderIcon = bitmapOf(platform::getShellFileIcon(folder, true, false, pixelsOf(kSmall)));
-    openFolderIcon = bitmapOf(platform::getShellFileIcon(folder, true, true, pixelsOf(kSmall)));
+    closedFolderIcon = fileIcon(folder.c_str(), true, false, kSmall);
+    openFolderIcon = fileIcon(folder.c_str(), true, true, kSmall);
 }
 
 UIconCache::~UIconCache()
@@ -173,7 +181,7 @@ void UIconCache::loadStandardIcons()
         int32_t flags = driveFlagsOf(platform::volumeKindOf(mount));
         if (!flags || flags == kDriveRamDisk)
             continue;
-        UBitmap* icon = bitmapOf(platform::getShellPlaceIcon(placeOf(flags), pixelsOf(kSmall)));
+        UBitmap* icon = placeIcon(placeOf(flags), kSmall);
         if (!icon)
             continue;
         setNamedIcon(driveName(flags), icon, false, kSmall);
@@ -194,16 +202,16 @@ UBitmap* UIconCache::getShellIcon(FPath* path, bool open, int32_t sizeIndex)
         snprintf(text, sizeof text, "%s", full.text());
     }
     if (path->isA("FNPath") && path->isRoot())
-        return bitmapOf(platform::getShellPlaceIcon(placeOf(driveFlagsOfRoot(text)), pixelsOf(sizeIndex)));
-    return bitmapOf(platform::getShellFileIcon(text, path->isFolder(), open, pixelsOf(sizeIndex)));
+        return placeIcon(placeOf(driveFlagsOfRoot(text)), sizeIndex);
+    return fileIcon(text, path->isFolder(), open, sizeIndex);
 }
 
 UBitmap* UIconCache::getSpecialFolderIcon(int32_t specialFolder, int32_t sizeIndex)
 {
     switch (specialFolder) {
-    case kDesktopFolder: return bitmapOf(platform::getShellPlaceIcon(platform::ShellPlace::Desktop, pixelsOf(sizeIndex)));
-    case kDrivesFolder: return bitmapOf(platform::getShellPlaceIcon(platform::ShellPlace::Computer, pixelsOf(sizeIndex)));
-    case kRecycleBinFolder: return bitmapOf(platform::getShellPlaceIcon(platform::ShellPlace::Trash, pixelsOf(sizeIndex)));
+    case kDesktopFolder: return placeIcon(platform::ShellPlace::Desktop, sizeIndex);
+    case kDrivesFolder: return placeIcon(platform::ShellPlace::Computer, sizeIndex);
+    case kRecycleBinFolder: return placeIcon(platform::ShellPlace::Trash, sizeIndex);
     default: return nullptr;
     }
 }

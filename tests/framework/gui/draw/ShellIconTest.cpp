@@ -157,9 +157,9 @@ TEST_F(ShellIcons, PlacesDrivesAndRoots)
         EXPECT_EQ(icon->getWidth(), 16);
     }
     // A RAM disk and unknown kinds take the hard disk's icon.
-    platform::IconHandle disk = platform::getShellPlaceIcon(platform::ShellPlace::FixedDrive, 16);
-    cache->setNamedIcon("Harddisk", new UIconBitmap(disk), true, UIconCache::kSmall);
-    platform::destroyIcon(disk);
+    platform::Icon disk;
+    ASSERT_TRUE(platform::getShellPlaceIcon(platform::ShellPlace::FixedDrive, 16, disk));
+    cache->setNamedIcon("Harddisk", new UIconBitmap(&disk), true, UIconCache::kSmall);
     EXPECT_EQ(cache->getDriveIcon(UIconCache::kDriveRamDisk, UIconCache::kSmall),
               cache->getNamedIcon("Harddisk", UIconCache::kSmall));
     // A root asks for its own drive's icon every time.
@@ -178,14 +178,14 @@ TEST_F(ShellIcons, PlacesDrivesAndRoots)
 
 TEST_F(ShellIcons, AnIconBitmapShowsItsIconOverGreenAndCopiesIt)
 {
-    platform::Bitmap half(4, 4);
-    half.fill(0x00000000);
+    platform::Icon half;
+    half.image.create(4, 4);
+    half.image.fill(0x00000000);
+    half.alpha = true;
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 2; ++x)
-            half.at(x, y) = 0xFF0000FFu;
-    platform::IconHandle handle = platform::createIcon(std::move(half));
-    auto* bitmap = new UIconBitmap(handle);
-    platform::destroyIcon(handle);
+            half.image.at(x, y) = 0xFF0000FFu;
+    auto* bitmap = new UIconBitmap(&half);
     ASSERT_EQ(bitmap->getWidth(), 4);
     ASSERT_TRUE(bitmap->hasTransparentColor());
     platform::Bitmap* pixels = bitmap->getNativeBitmap();
@@ -196,6 +196,49 @@ TEST_F(ShellIcons, AnIconBitmapShowsItsIconOverGreenAndCopiesIt)
     bitmap->release();
     EXPECT_EQ(copy->getNativeBitmap()->at(3, 3) & 0xFFFFFF, 0x00FF00u);
     copy->release();
+}
+
+TEST_F(ShellIcons, IconBitmapsOfSystemIconsAndIconFiles)
+{
+    struct Case
+    {
+        UIconBitmap* bitmap;
+        bool hasIcon;
+        int32_t width;
+    } cases[] = {
+        {new UIconBitmap(UIconBitmap::kQuestionIcon), true, 32},
+        {new UIconBitmap(UPoint(16, 16), UIconBitmap::kInformationIcon), true, 16},
+        {new UIconBitmap(UPoint(16, 16), 3), false, 16},
+        {new UIconBitmap(-1), false, 0},
+        {new UIconBitmap(UPoint(24, 24), nullptr, 0), false, 24}, // the test program holds no icons
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(c.bitmap->getIcon() != nullptr, c.hasIcon);
+        EXPECT_EQ(c.bitmap->getWidth(), c.width);
+        EXPECT_EQ(c.bitmap->hasTransparentColor(), c.hasIcon);
+        c.bitmap->release();
+    }
+    // An icon file's only icon, at the size asked for.
+    platform::Bitmap square(8, 8);
+    square.fill(0xFF00FF00u | 0x30);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(platform::encodePng(square, png));
+    std::vector<uint8_t> ico = {0, 0, 1, 0, 1, 0, 8, 8, 0, 0, 1, 0, 32, 0};
+    for (uint32_t v : {uint32_t(png.size()), 22u})
+        for (int i = 0; i < 4; ++i)
+            ico.push_back(uint8_t(v >> (8 * i)));
+    ico.insert(ico.end(), png.begin(), png.end());
+    std::string file = data.path() + "/one.ico";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ico.data()), std::streamsize(ico.size()));
+    FNPath path(file.c_str(), kPathFile);
+    auto* fromFile = new UIconBitmap(&path, 0);
+    EXPECT_EQ(fromFile->getWidth(), 8);
+    EXPECT_EQ(centre(fromFile), 0x00FF30u);
+    fromFile->release();
+    auto* missing = new UIconBitmap(&path, 1);
+    EXPECT_EQ(missing->getIcon(), nullptr);
+    missing->release();
 }
 
 } // namespace shellicons

@@ -272,13 +272,13 @@ TEST_F(BitmapScreen, BitmapFontGlyphsScaledToTheDisplaySize)
 TEST_F(BitmapScreen, IconBitmapsDrawTheirIconClippedToTheDestination)
 {
     // Left half opaque, right half clear.
-    platform::Bitmap pixels(6, 6);
+    platform::Icon given;
+    given.image.create(6, 6);
+    given.alpha = true;
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 6; ++x)
-            pixels.at(x, y) = x < 3 ? 0xFF000000u | uniqueColor(x, y) : 0;
-    platform::IconHandle handle = platform::createIcon(std::move(pixels));
-    auto* icon = new UIconBitmap(handle);
-    platform::destroyIcon(handle);
+            given.image.at(x, y) = x < 3 ? 0xFF000000u | uniqueColor(x, y) : 0;
+    auto* icon = new UIconBitmap(&given);
     EXPECT_TRUE(shows(
         30, 10,
         [&](UDrawPort& port) {
