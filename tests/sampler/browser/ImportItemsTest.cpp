@@ -15,6 +15,7 @@
 #include "sampler/browser/PathImportItem.h"
 #include "sampler/browser/VstSamplesPack.h"
 #include "sampler/files/PitchTable.h"
+#include "sampler/plugin/RegionXml.h"
 #include "../plugin/EditTestSupport.h"
 
 namespace {
@@ -314,6 +315,37 @@ TEST_F(ImportItemsTest, PackedZonesAreCopiedMovedOrOnlySelected)
 
     EXPECT_EQ(VstSamplesPack::fromXml("<?XML version=\"1.0\"?><x/>", sampler.get()), nullptr);
     EXPECT_EQ(VstSamplesPack::fromXml("plain text", sampler.get()), nullptr);
+}
+
+TEST_F(ImportItemsTest, RegionXmlPackOwnsItsZonesAndIsAlwaysCopied)
+{
+    std::string text = "<?xml version=\"1.0\"?><vst-xml version=\"1.0\">";
+    VstSample* high = addZone(program(2), "high", 70, 72);
+    VstSample* low = addZone(program(2), "low", 30, 31);
+    ASSERT_TRUE(writeRegionXml(*high, text, 1));
+    ASSERT_TRUE(writeRegionXml(*low, text, 2));
+    text += "</vst-xml>";
+
+    VstSamplesPack* pack = VstSamplesPack::fromXml(text.c_str(), sampler.get());
+    ASSERT_NE(pack, nullptr);
+    EXPECT_TRUE(pack->ownsZones());
+    ASSERT_EQ(pack->count(), 2);
+    EXPECT_EQ(pack->at(0)->keyLow, 30); // in key order
+    EXPECT_EQ(pack->at(1)->keyLow, 70);
+    EXPECT_EQ(pack->at(0)->owner, nullptr);
+
+    CmLinkedList remaining, next;
+    remaining.add(pack);
+    ImportOptions options(sampler.get());
+    options.setTarget(program(3));
+    options.setCopyZones(false); // nothing to move out of: they belong to no program
+    EXPECT_TRUE(pack->importTo(remaining, next, options));
+    EXPECT_EQ(program(3)->getSampleCount(), 2);
+    EXPECT_EQ(pack->count(), 2);
+    auto* copy = static_cast<VstSamplesPack*>(pack->clone());
+    pack->removeReference();
+    EXPECT_EQ(copy->at(1)->keyLow, 70); // the copy holds the zones on its own
+    copy->removeReference();
 }
 
 TEST(ImportItems, PostedImportRunsInTheDeliveryPassAfterTheNext)
