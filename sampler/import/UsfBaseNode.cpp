@@ -1,5 +1,7 @@
 #include "sampler/import/UsfBaseNode.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <new>
 
@@ -11,11 +13,14 @@
 #include "framework/persistence/FAlertHook.h"
 #include "platform/Text.h"
 #include "sampler/browser/FileNodeKinds.h"
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/VstPath.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfBankBase.h"
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfLib.h"
 #include "sampler/import/UsfProg.h"
+#include "sampler/import/UsfSamp.h"
 #include "sampler/import/UsfVoice.h"
 
 // ---- UsfImporterHolder ----
@@ -619,8 +624,39 @@ bool UsfSampleNode::getSampleInfo(SampleInfo& info)
     info.loopEnd = int32_t(voice->getLoopEnd(sampleIndex));
     info.rootKey = uint8_t(voice->getRootKey());
     info.fineTune = int8_t(voice->getTune());
-    // The outside sample files of Kontakt and EXS24 sources are read by their
-    // importers, which are not built yet: their voices carry what they carry.
+    const int32_t type = getUsfFileType();
+    if (type == kUsfFileKontakt || type == kUsfFileExs)
+        return readOutsideFileInfo(*voice, info);
+    return true;
+}
+
+// Kontakt and EXS24 programs play sample files that lie outside the source:
+// their format comes from the file itself.
+bool UsfSampleNode::readOutsideFileInfo(UsfVoice& voice, SampleInfo& info)
+{
+    UsfSamp* first = voice.getSample(0);
+    if (!first || !first->isExternalFile())
+        return false;
+    char path[UsfImport::kPathSize + 1] = {};
+    if (first->getFullPath(path, sizeof path) < 0)
+        return false;
+    // Folders of classic Mac paths are separated by ':'; a drive letter's stays.
+    for (int32_t i = 0; path[i]; ++i)
+        if (path[i] == ':' && i != 1)
+            path[i] = kUsfSeparator;
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    VstPath filePath(path);
+    AudioFile file(filePath, 1);
+    if (!file.open(1))
+        return false;
+    if (info.sampleEnd == 0)
+        info.sampleEnd = int32_t(file.getFrameCount());
+    info.channels = uint8_t(file.getChannelCount());
+    info.sampleRate = file.getSampleRate();
+    info.bitsPerSample = uint8_t(file.getBitsPerSample());
+    file.close();
     return true;
 }
 

@@ -24,6 +24,7 @@ class FMessage;
 class UsfBankBase;
 class UsfImport;
 class UsfProg;
+class UsfVoice;
 
 // The importer of one source, owned here and shared by counted references.
 class UsfImporterHolder : public CmObject
@@ -279,6 +280,8 @@ public:
     UsfProg* getModelNode() const { return modelNode; }
 
 private:
+    static bool readOutsideFileInfo(UsfVoice& voice, SampleInfo& info);
+
     int32_t sampleIndex;
     UsfProg* modelNode;
 };

@@ -15,7 +15,9 @@
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfLib.h"
 #include "sampler/import/UsfVoice.h"
+#include "sampler/import/UsfSamp.h"
 #include "tests/support/TempHome.h"
+#include "ImportTestSupport.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ public:
     int32_t getFolderProgramCount() override { return 1; }
     const char* getFolderProgramName(int32_t) override { return "Item"; }
     int32_t openFile(const char*) override { return kUsfErrCannotOpen; }
+    void setCode(int32_t code) { formatCode = code; }
     std::vector<std::string> opened;
 };
 
@@ -341,4 +344,43 @@ TEST(UsfBrowserNode, ImportHandsLoadedProgramsToTheRun)
     EXPECT_EQ(next.count(), 0);
 
     setUsfImportRuns(saved);
+}
+
+TEST(UsfBrowserNode, OutsideSampleFilesGiveTheirOwnFormat)
+{
+    // A Kontakt-like source whose voice plays a WAVE file beside it.
+    testsupport::TempDir dir;
+    importtest::writeWave(std::filesystem::path(dir.path()) / "tone.wav", 2, std::vector<int16_t>(2 * 300, 7));
+    struct Row
+    {
+        int32_t formatCode;
+        const char* file;
+        bool answer;
+        int32_t channels, sampleEnd;
+    };
+    const Row rows[] = {
+        {kUsfFileKontakt, "tone", true, 2, 300},    // read from the file
+        {kUsfFileExs, "missing", false, 1, 0},      // a missing file answers false
+        {kUsfFileSoundFont, "missing", true, 1, 0}, // other formats keep the voice's
+    };
+    for (const Row& row : rows) {
+        auto* importer = new NestedImporter();
+        importer->setCode(row.formatCode);
+        auto* device = new UsfDeviceNode(nullptr, importer, "sdz");
+        UsfBank bank;
+        UsfFolder* folder = bank.newFolder((dir.path() + "/").c_str(), nullptr);
+        UsfSamp* samp = folder->newSample(row.file);
+        samp->setNameAndExtension(row.file, "wav");
+        samp->setKind(kUsfKindWave);
+        samp->channels = 1;
+        UsfProg* program = bank.newProgram("P");
+        program->getOrCreateVoice()->addSample(samp);
+        auto* sample = new UsfSampleNode(device, "s", 0, program);
+        SampleInfo info;
+        EXPECT_EQ(sample->getSampleInfo(info), row.answer) << row.formatCode;
+        EXPECT_EQ(info.channels, row.channels) << row.formatCode;
+        EXPECT_EQ(info.sampleEnd, row.sampleEnd) << row.formatCode;
+        sample->removeReference();
+        device->removeReference();
+    }
 }
