@@ -55,6 +55,7 @@ public:
     const char* getFolderProgramName(int32_t) override { return "Item"; }
     int32_t openFile(const char*) override { return kUsfErrCannotOpen; }
     void setCode(int32_t code) { formatCode = code; }
+    void setVersion(int32_t version) { formatValue = version; }
     std::vector<std::string> opened;
 };
 
@@ -67,6 +68,14 @@ UsfFolderNode* firstFolder(BrowserNode* parent, NodeList& keep)
             return static_cast<UsfFolderNode*>(keep.node(i));
     return nullptr;
 }
+
+// A foreign file node whose importer the test hands in.
+class InjectedFileNode : public UsfFileNode
+{
+public:
+    explicit InjectedFileNode(const char* path) : UsfFileNode(nullptr, new FNPath(path, kPathFile)) {}
+    void inject(UsfImport* importer) { importerHolder->reset(importer); }
+};
 
 // Lists a node's tree into `keep` and answers its sample nodes, in order.
 std::vector<UsfSampleNode*> samplesBelow(BrowserNode* node, NodeList& keep)
@@ -382,5 +391,35 @@ TEST(UsfBrowserNode, OutsideSampleFilesGiveTheirOwnFormat)
         EXPECT_EQ(info.sampleEnd, row.sampleEnd) << row.formatCode;
         sample->removeReference();
         device->removeReference();
+    }
+}
+
+TEST(UsfBrowserNode, FileIconsByFormatVersion)
+{
+    struct Row
+    {
+        const char* path;
+        int32_t version; // -1: never opened
+        const char* icon; // null: the file's own icon
+    };
+    const Row rows[] = {
+        {"/x/a.gig", -1, nullptr},      {"/x/a.gig", 0, "giga1Icon"},     {"/x/a.gig", 1999, "giga1Icon"},
+        {"/x/a.gig", 2500, "giga2Icon"}, {"/x/a.gig", 3999, "giga3Icon"}, {"/x/a.gig", 4000, nullptr},
+        {"/x/a.nki", 2200, "kontakt2Icon"}, {"/x/a.nkb", 2200, nullptr},  {"/x/a.nki", 3000, nullptr},
+        {"/x/a.sf2", 2500, nullptr},
+    };
+    for (const Row& row : rows) {
+        auto* node = new InjectedFileNode(row.path);
+        if (row.version >= 0) {
+            auto* importer = new NestedImporter();
+            importer->setVersion(row.version);
+            node->inject(importer);
+        }
+        const char* icon = node->getIconName();
+        if (row.icon)
+            EXPECT_STREQ(icon, row.icon) << row.path << " " << row.version;
+        else
+            EXPECT_EQ(icon, nullptr) << row.path << " " << row.version;
+        node->removeReference();
     }
 }
