@@ -89,3 +89,16 @@ write("GigImport", {
                         [wave(b"W", 1, ramp[:8])]),
     "no-pool.gig": lst(b"RIFF", b"DLS ", [chunk(b"vers", struct.pack("<HHHH", 0, 2, 0, 0))]),
 })
+
+
+# --- EXS24: the test fixtures, one naming a sample above its folder, one
+# announcing more zones than it holds.
+FIXTURES = os.path.join(HERE, "..", "tests", "fixtures", "exs")
+exs = {name: open(os.path.join(FIXTURES, name), "rb").read() for name in ("Strings.exs", "StringsBE.exs", "Many.exs")}
+climbing = bytearray(exs["Strings.exs"])
+FIRST_SAMPLE = 1688
+climbing[FIRST_SAMPLE + 20:FIRST_SAMPLE + 84] = b"../../etc/passwd".ljust(64, b"\0")
+climbing[FIRST_SAMPLE + 164:FIRST_SAMPLE + 164 + 255] = b"/tmp/../etc/".ljust(255, b"\0")
+huge = bytearray(exs["Strings.exs"])
+struct.pack_into("<I", huge, 88, 0x7FFFFFFF)
+write("ExsImport", dict(exs, **{"climbing.exs": bytes(climbing), "huge-count.exs": bytes(huge)}))

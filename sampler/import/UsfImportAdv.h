@@ -11,6 +11,8 @@
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfList.h"
 
+class UsfFolder;
+
 class UsfImportAdv : public UsfImport
 {
 public:
@@ -96,6 +98,17 @@ public:
     bool findSampleFile(char* folder, const char* fileName) const;
     static bool folderExists(const char* path);
     static bool fileExists(const char* path);
+    // A sample file that a program file names, looked up by its name alone:
+    // in the given folder only when that lies inside a search folder, else
+    // in the search folders, so no path from the file reaches elsewhere.
+    // fileName is cut to its last component in place; folder (kPathSize
+    // characters) names where the file lies, or the first search folder
+    // when it was not found.
+    bool findExternalSample(char* folder, char* fileName) const;
+    bool isInsideSearchFolders(const char* folder) const;
+    // The folder's sample of that file name (name and extension), or a new
+    // one; made tells which.
+    static UsfSamp* findOrMakeExternalSample(UsfFolder* folder, const char* fileName, bool& made);
 
 private:
     struct Extension

@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportExs.h"
 #include "sampler/import/UsfImportGig.h"
 #include "sampler/import/UsfImportSf2.h"
 
@@ -19,6 +20,9 @@ UsfImport* UsfLib::newFileImport(int32_t typeCode)
         break;
     case kUsfFileGiga:
         importer = new (std::nothrow) UsfImportGig(data);
+        break;
+    case kUsfFileExs:
+        importer = new (std::nothrow) UsfImportExs(data);
         break;
     default:
         // Kurzweil files have no importer yet.
