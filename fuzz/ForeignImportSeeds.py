@@ -4,6 +4,7 @@ targets (fuzz/corpus/GigImport, ExsImport, NkiImport). The corpus also keeps a
 file that libgig wrote (made by the writer in tests/sampler/import)."""
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -102,3 +103,13 @@ climbing[FIRST_SAMPLE + 164:FIRST_SAMPLE + 164 + 255] = b"/tmp/../etc/".ljust(25
 huge = bytearray(exs["Strings.exs"])
 struct.pack_into("<I", huge, 88, 0x7FFFFFFF)
 write("ExsImport", dict(exs, **{"climbing.exs": bytes(climbing), "huge-count.exs": bytes(huge)}))
+
+
+# --- Kontakt: the test fixtures and a description nested past any need.
+FIXTURES = os.path.join(HERE, "..", "tests", "fixtures", "nki")
+nki = {name: open(os.path.join(FIXTURES, name), "rb").read()
+       for name in ("Piano.nki", "Bank.nkb", "Escape.nki", "Encrypted.nki")}
+deep = "<NiSS_Program name=\"Deep\">" + "<Groups>" * 300 + "</NiSS_Program>"
+nki["deep.nki"] = b"NIK1" + bytes(32) + zlib.compress(deep.encode())
+nki["cut.nki"] = nki["Piano.nki"][:-40]
+write("NkiImport", nki)

@@ -28,7 +28,10 @@ UsfImportAdv::UsfImportAdv(UsfData* data) : UsfImport(data)
         end = 0;
 }
 
-UsfImportAdv::~UsfImportAdv() = default;
+UsfImportAdv::~UsfImportAdv()
+{
+    endInflate();
+}
 
 const char* UsfImportAdv::getFormatName(int32_t position)
 {
@@ -84,6 +87,8 @@ void UsfImportAdv::seekTo(int64_t position)
 {
     if (data)
         data->seek(position);
+    resetElementReader();
+    inflateMode = false;
 }
 
 int64_t UsfImportAdv::getPosition() const

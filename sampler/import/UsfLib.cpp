@@ -7,6 +7,7 @@
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportExs.h"
 #include "sampler/import/UsfImportGig.h"
+#include "sampler/import/UsfImportNki.h"
 #include "sampler/import/UsfImportSf2.h"
 
 UsfImport* UsfLib::newFileImport(int32_t typeCode)
@@ -23,6 +24,9 @@ UsfImport* UsfLib::newFileImport(int32_t typeCode)
         break;
     case kUsfFileExs:
         importer = new (std::nothrow) UsfImportExs(data);
+        break;
+    case kUsfFileKontakt:
+        importer = new (std::nothrow) UsfImportNki(data);
         break;
     default:
         // Kurzweil files have no importer yet.
