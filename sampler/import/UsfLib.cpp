@@ -5,6 +5,9 @@
 
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportExs.h"
+#include "sampler/import/UsfImportGig.h"
+#include "sampler/import/UsfImportNki.h"
 #include "sampler/import/UsfImportSf2.h"
 
 UsfImport* UsfLib::newFileImport(int32_t typeCode)
@@ -16,8 +19,17 @@ UsfImport* UsfLib::newFileImport(int32_t typeCode)
     case kUsfFileSoundFont:
         importer = new (std::nothrow) UsfImportSf2(data);
         break;
+    case kUsfFileGiga:
+        importer = new (std::nothrow) UsfImportGig(data);
+        break;
+    case kUsfFileExs:
+        importer = new (std::nothrow) UsfImportExs(data);
+        break;
+    case kUsfFileKontakt:
+        importer = new (std::nothrow) UsfImportNki(data);
+        break;
     default:
-        // Kurzweil, Giga/DLS, Kontakt and EXS24 files have no importer yet.
+        // Kurzweil files have no importer yet.
         break;
     }
     if (!importer) {
