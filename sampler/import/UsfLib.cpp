@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportKrz.h"
 #include "sampler/import/UsfImportSf2.h"
 
 UsfImport* UsfLib::newFileImport(int32_t typeCode)
@@ -16,8 +17,11 @@ UsfImport* UsfLib::newFileImport(int32_t typeCode)
     case kUsfFileSoundFont:
         importer = new (std::nothrow) UsfImportSf2(data);
         break;
+    case kUsfFileKurzweil:
+        importer = new (std::nothrow) UsfImportKrz(data);
+        break;
     default:
-        // Kurzweil, Giga/DLS, Kontakt and EXS24 files have no importer yet.
+        // Giga/DLS, Kontakt and EXS24 files have no importer yet.
         break;
     }
     if (!importer) {
@@ -35,10 +39,17 @@ UsfImport* UsfLib::makeDiskImporter(UsfData* data)
     const bool read = data->readAt(0, probe, 1, probeLength);
     const int32_t type = read ? detectDiskType(probe, probeLength) : kUsfDiskNone;
     trace("disk type %d", type);
-    // The importers of Akai, Roland, E-mu and FAT disks are not built yet:
-    // a recognised disk has no importer to read it.
-    delete data;
-    return nullptr;
+    UsfImport* importer = nullptr;
+    switch (type) {
+    case kUsfDiskFat:
+        importer = new (std::nothrow) UsfImportKrz(data);
+        break;
+    default:
+        break;
+    }
+    if (!importer)
+        delete data;
+    return importer;
 }
 
 UsfImport* UsfLib::newImageImport(const char* path)
