@@ -64,8 +64,11 @@ public:
 TEST(UsfLib, FactoryByTypeCode)
 {
     UsfLib lib;
-    for (int32_t code : {0, 4, 5, 12, 15, 17, 99})
+    for (int32_t code : {0, 5, 12, 15, 17, 99})
         EXPECT_EQ(lib.newFileImport(code), nullptr) << code;
+    std::unique_ptr<UsfImport> krz(lib.newFileImport(kUsfFileKurzweil));
+    ASSERT_NE(krz, nullptr);
+    EXPECT_EQ(krz->getFormatCode(), kUsfFileKurzweil);
     std::unique_ptr<UsfImport> sf2(lib.newFileImport(kUsfFileSoundFont));
     ASSERT_NE(sf2, nullptr);
     EXPECT_EQ(sf2->getFormatCode(), kUsfFileSoundFont);
