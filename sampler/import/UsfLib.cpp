@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportKrz.h"
+#include "sampler/import/UsfImportS13.h"
 #include "sampler/import/UsfImportSf2.h"
 
 UsfImport* UsfLib::newFileImport(int32_t typeCode)
@@ -41,6 +42,9 @@ UsfImport* UsfLib::makeDiskImporter(UsfData* data)
     trace("disk type %d", type);
     UsfImport* importer = nullptr;
     switch (type) {
+    case kUsfDiskAkai:
+        importer = new (std::nothrow) UsfImportS13(data);
+        break;
     case kUsfDiskFat:
         importer = new (std::nothrow) UsfImportKrz(data);
         break;

@@ -22,7 +22,7 @@
 
 using namespace disktest;
 
-namespace {
+namespace krztest {
 
 int16_t frameAt(size_t i)
 {
@@ -61,18 +61,6 @@ Bytes standardKrz()
                    testFrames(3000));
 }
 
-std::vector<int16_t> readAll(UsfImport& importer, UsfSamp* sample)
-{
-    std::unique_ptr<UsfStream> stream(importer.makeSampleStream(sample));
-    std::vector<int16_t> frames(sample->length);
-    if (!stream || frames.empty())
-        return {};
-    stream->setPosition(0);
-    const int32_t got = stream->readFrames16(frames.data(), int32_t(frames.size()));
-    frames.resize(size_t(std::max(got, 0)));
-    return frames;
-}
-
 std::vector<int16_t> slice(size_t from, size_t count)
 {
     const std::vector<int16_t> all = testFrames(from + count);
@@ -87,7 +75,9 @@ std::unique_ptr<UsfImport> openKrzFile(const std::string& path, int32_t* result)
     return importer;
 }
 
-} // namespace
+} // namespace krztest
+
+using namespace krztest;
 
 TEST(UsfImportKrz, ListsAndLoadsAProgramOfAFile)
 {
@@ -304,7 +294,7 @@ TEST(UsfImportKrz, DamagedFilesAreRefusedOrCutQuickly)
 
 // --- FAT disks
 
-namespace {
+namespace krztest {
 
 struct FatImage
 {
@@ -410,7 +400,7 @@ Bytes readThroughDisk(UsfImportKrz& krz, const std::string& path, size_t size)
     return bytes;
 }
 
-} // namespace
+} // namespace krztest
 
 TEST(UsfImportDos, ReadsFatVolumesAsMtoolsDoes)
 {
