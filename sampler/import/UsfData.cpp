@@ -63,8 +63,8 @@ bool UsfData::mapPosition(int64_t p, int64_t n, int64_t& mapped, int64_t& piece)
         for (int64_t s = 0; s < step; ++s) {
             if (c < 0 || c + 2 >= clusterCount)
                 return false;
-            const uint16_t e = clusterTable[size_t(c + 2)];
-            if (e >= 0xFFF0)
+            const uint32_t e = clusterTable[size_t(c + 2)];
+            if (e == kChainEnd)
                 c = c + 1;
             else if (e < 2)
                 return false; // free or reserved: not part of any chain
@@ -165,25 +165,87 @@ void UsfData::setClusterChain(int64_t fileStartAt, int64_t dataStartAt)
     cachedStep = currentCluster = -1;
 }
 
-bool UsfData::loadClusterTable(int64_t p, int32_t count, int32_t bytesPerCluster)
+bool UsfData::loadClusterTable(int64_t p, int32_t count, int32_t bytesPerCluster, int32_t entryBits)
 {
     clusterSize = bytesPerCluster;
     cachedStep = currentCluster = -1;
     clusterTable.reset();
     clusterCount = 0;
-    // A FAT16 table has at most 65536 entries.
-    if (count <= 0 || count > 65536 || bytesPerCluster <= 0)
+    // A FAT32 table has at most 2^28 entries; a larger count is damage.
+    if (count <= 0 || count > (1 << 28) || bytesPerCluster <= 0)
         return false;
-    clusterTable.reset(new (std::nothrow) uint16_t[size_t(count)]());
+    if (entryBits != 12 && entryBits != 16 && entryBits != 32)
+        return false;
+    const int64_t bytes = entryBits == 12 ? (int64_t(count) * 3 + 1) / 2 : int64_t(count) * (entryBits / 8);
+    // The table must lie on the medium before memory is taken for it.
+    if (getSize() > 0 && p + base + (imageOffset ? kNrgOffset : 0) + bytes > getSize())
+        return false;
+    clusterTable.reset(new (std::nothrow) uint32_t[size_t(count)]());
     if (!clusterTable)
         return false;
-    clusterCount = count;
-    if (!readRawAt(p, clusterTable.get(), 2, count)) {
+    const uint32_t endFrom = entryBits == 12 ? 0xFF0u : entryBits == 16 ? 0xFFF0u : 0x0FFFFFF0u;
+    // Read in pieces: the raw table of a large medium need not be held twice.
+    constexpr int32_t kPiece = 3 * 4096;
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[kPiece]);
+    if (!raw) {
         clusterTable.reset();
-        clusterCount = 0;
         return false;
     }
+    const bool swapped = swapBytes;
+    swapBytes = false;
+    int64_t done = 0;
+    int32_t entry = 0;
+    bool ok = true;
+    while (ok && done < bytes) {
+        const int32_t piece = int32_t(std::min<int64_t>(kPiece, bytes - done));
+        ok = readRawAt(p + done, raw.get(), 1, piece);
+        // Pieces are whole multiples of 3 bytes (two 12-bit entries, or
+        // 16- and 32-bit entries), so no entry is torn between two pieces.
+        for (int32_t i = 0; ok && entry < count;) {
+            uint32_t v;
+            if (entryBits == 12) {
+                if (i + 1 >= piece)
+                    break;
+                const uint32_t pair = raw[size_t(i)] | uint32_t(raw[size_t(i + 1)]) << 8 |
+                                      (i + 2 < piece ? uint32_t(raw[size_t(i + 2)]) << 16 : 0u);
+                v = (entry & 1) ? pair >> 12 : pair & 0xFFF;
+                if (entry & 1)
+                    i += 3;
+            } else if (entryBits == 16) {
+                if (i + 2 > piece)
+                    break;
+                v = raw[size_t(i)] | uint32_t(raw[size_t(i + 1)]) << 8;
+                i += 2;
+            } else {
+                if (i + 4 > piece)
+                    break;
+                v = (raw[size_t(i)] | uint32_t(raw[size_t(i + 1)]) << 8 | uint32_t(raw[size_t(i + 2)]) << 16 |
+                     uint32_t(raw[size_t(i + 3)]) << 24) & 0x0FFFFFFFu;
+                i += 4;
+            }
+            clusterTable[size_t(entry++)] = v >= endFrom ? kChainEnd : v;
+        }
+        done += piece;
+    }
+    swapBytes = swapped;
+    if (!ok) {
+        clusterTable.reset();
+        return false;
+    }
+    clusterCount = count;
     return true;
+}
+
+uint32_t UsfData::getClusterEntry(int64_t n) const
+{
+    return clusterTable && n >= 0 && n < clusterCount ? clusterTable[size_t(n)] : 0;
+}
+
+void UsfData::dropClusterTable()
+{
+    clusterTable.reset();
+    clusterCount = 0;
+    cachedStep = currentCluster = -1;
 }
 
 // --- files

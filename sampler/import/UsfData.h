@@ -59,9 +59,21 @@ public:
     // One byte from the device; the logical position stays. -1 on failure.
     int readByte();
 
+    // Entries that end a chain (or mark a bad cluster) read as this: the
+    // mapping then continues with the next cluster in place.
+    static constexpr uint32_t kChainEnd = 0xFFFFFFFFu;
+
     void setClusterChain(int64_t fileStart, int64_t dataStart);
-    bool loadClusterTable(int64_t p, int32_t count, int32_t clusterSize);
+    // count entries of entryBits (12, 16 or 32) each; 32-bit entries keep
+    // their low 28 bits, as the FAT32 layout has them.
+    bool loadClusterTable(int64_t p, int32_t count, int32_t clusterSize, int32_t entryBits = 16);
     bool hasClusterTable() const { return clusterTable != nullptr; }
+    int32_t getClusterCount() const { return clusterCount; }
+    // The entry of cluster number n: the next cluster, kChainEnd, or 0 for
+    // a free entry; 0 also for numbers outside the table.
+    uint32_t getClusterEntry(int64_t n) const;
+    // Forgets the table: later reads are not mapped.
+    void dropClusterTable();
 
     static void swapItems(void* buffer, int32_t itemSize, int32_t count);
 
@@ -75,7 +87,7 @@ private:
     int64_t base = 0;
     int64_t markedPosition = 0;
     bool owned = false;
-    std::unique_ptr<uint16_t[]> clusterTable;
+    std::unique_ptr<uint32_t[]> clusterTable;
     int32_t clusterCount = 0;
     int64_t dataStart = 0;
     int64_t fileStart = 0;

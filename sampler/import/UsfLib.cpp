@@ -8,6 +8,8 @@
 #include "sampler/import/UsfImportExs.h"
 #include "sampler/import/UsfImportGig.h"
 #include "sampler/import/UsfImportNki.h"
+#include "sampler/import/UsfImportKrz.h"
+#include "sampler/import/UsfImportS13.h"
 #include "sampler/import/UsfImportSf2.h"
 
 UsfImport* UsfLib::newFileImport(int32_t typeCode)
@@ -28,8 +30,10 @@ UsfImport* UsfLib::newFileImport(int32_t typeCode)
     case kUsfFileKontakt:
         importer = new (std::nothrow) UsfImportNki(data);
         break;
+    case kUsfFileKurzweil:
+        importer = new (std::nothrow) UsfImportKrz(data);
+        break;
     default:
-        // Kurzweil files have no importer yet.
         break;
     }
     if (!importer) {
@@ -47,10 +51,20 @@ UsfImport* UsfLib::makeDiskImporter(UsfData* data)
     const bool read = data->readAt(0, probe, 1, probeLength);
     const int32_t type = read ? detectDiskType(probe, probeLength) : kUsfDiskNone;
     trace("disk type %d", type);
-    // The importers of Akai, Roland, E-mu and FAT disks are not built yet:
-    // a recognised disk has no importer to read it.
-    delete data;
-    return nullptr;
+    UsfImport* importer = nullptr;
+    switch (type) {
+    case kUsfDiskAkai:
+        importer = new (std::nothrow) UsfImportS13(data);
+        break;
+    case kUsfDiskFat:
+        importer = new (std::nothrow) UsfImportKrz(data);
+        break;
+    default:
+        break;
+    }
+    if (!importer)
+        delete data;
+    return importer;
 }
 
 UsfImport* UsfLib::newImageImport(const char* path)

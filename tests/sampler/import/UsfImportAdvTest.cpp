@@ -64,13 +64,14 @@ public:
 TEST(UsfLib, FactoryByTypeCode)
 {
     UsfLib lib;
-    for (int32_t code : {0, 4, 5, 99})
+    for (int32_t code : {0, 5, 99})
         EXPECT_EQ(lib.newFileImport(code), nullptr) << code;
     const struct
     {
         int32_t code;
         const char* label;
-    } made[] = {{kUsfFileSoundFont, "Soundfont"}, {kUsfFileGiga, "Giga files"}, {kUsfFileExs, "EXS24"}, {kUsfFileKontakt, "Kontakt"}};
+    } made[] = {{kUsfFileSoundFont, "Soundfont"}, {kUsfFileGiga, "Giga files"}, {kUsfFileExs, "EXS24"}, {kUsfFileKontakt, "Kontakt"},
+                  {kUsfFileKurzweil, "Kurzweil"}};
     for (const auto& m : made) {
         std::unique_ptr<UsfImport> importer(lib.newFileImport(m.code));
         ASSERT_NE(importer, nullptr);
