@@ -35,6 +35,7 @@ void UsfImporterHolder::reset(UsfImport* next)
     if (importer != next)
         delete importer;
     importer = next;
+    opened = false;
 }
 
 // ---- UsfBaseNode ----
@@ -207,7 +208,9 @@ bool UsfFileNode::openInImporter()
         return false;
     FString source;
     getSourcePath(source);
-    return importer->UsfOpenFile(source.text()) >= 0;
+    const bool opened = importer->UsfOpenFile(source.text()) >= 0;
+    importerHolder->setOpened(opened);
+    return opened;
 }
 
 int32_t UsfFileNode::getUsfFileType()
@@ -233,7 +236,7 @@ const char* UsfFileNode::getIconName()
 {
     // Before the first opening the file keeps the icon of its type.
     UsfImport* importer = importerHolder->get();
-    if (!importer)
+    if (!importer || !importerHolder->isOpened())
         return nullptr;
     const int32_t version = importer->getFormatValue();
     switch (getUsfFileType()) {

@@ -40,9 +40,14 @@ public:
     UsfImport* get() const { return importer; }
     // Deletes the held importer and keeps the new one.
     void reset(UsfImport* next = nullptr);
+    // Whether the last opening of the source succeeded: until then the
+    // importer's format fields are only defaults.
+    bool isOpened() const { return opened; }
+    void setOpened(bool value) { opened = value; }
 
 private:
     UsfImport* importer;
+    bool opened = false;
 };
 
 class UsfBaseNode : public BrowserNode

@@ -38,7 +38,14 @@ struct Cache
     Entry* entries = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
-    ~Cache() { delete[] entries; } // the cursors were given back by releaseAll
+    // Cursors still held when no application's shut-down gave them back stay
+    // with the ending process: releasing them here could reach a display that
+    // is already closed.
+    ~Cache()
+    {
+        if (count == 0)
+            delete[] entries;
+    }
 };
 
 Cache& cache()

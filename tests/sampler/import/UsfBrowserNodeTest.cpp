@@ -74,7 +74,12 @@ class InjectedFileNode : public UsfFileNode
 {
 public:
     explicit InjectedFileNode(const char* path) : UsfFileNode(nullptr, new FNPath(path, kPathFile)) {}
-    void inject(UsfImport* importer) { importerHolder->reset(importer); }
+    // An importer that opened its source.
+    void inject(UsfImport* importer)
+    {
+        importerHolder->reset(importer);
+        importerHolder->setOpened(true);
+    }
 };
 
 // Lists a node's tree into `keep` and answers its sample nodes, in order.
