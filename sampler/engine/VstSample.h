@@ -369,5 +369,6 @@ private:
     void takeReadPath(VstFileStream& stream, bool keep);
     void readName(VstFileStream& stream, bool keep);
     void finishRead();
+    void clampStoredValues();
     void takePath(VstPath* newPath);
 };

@@ -351,8 +351,73 @@ void VstSample::checkStartRange()
         loadSample(true);
 }
 
+void VstSample::clampStoredValues()
+{
+    // A stored value reaches the voices as the host's value of its parameter
+    // would: kept inside that parameter's range, and a value that is no
+    // number takes the zone's default. Out of range, fatness, resonance or a
+    // gain drive the output to infinity.
+    struct Value
+    {
+        float VstSampleParameters::* field;
+        float high;
+        float fallback;
+    };
+    static const Value values[] = {
+        {&VstSampleParameters::cutoff, 1.0f, 1.0f},
+        {&VstSampleParameters::resonance, 1.0f, 0.0f},
+        {&VstSampleParameters::dcfAmount, 1.0f, 0.5f},
+        {&VstSampleParameters::fatness, 1.0f, 0.0f},
+        {&VstSampleParameters::filterSlope, 1.0f, 0.0f},
+        {&VstSampleParameters::dcfVelocity, 1.0f, 0.0f},
+        {&VstSampleParameters::dcaAmount, 1.0f, 1.0f},
+        {&VstSampleParameters::tuneFine, 1.0f, 0.5f},
+        {&VstSampleParameters::spread, 1.0f, 0.0f},
+        {&VstSampleParameters::velocityAmount, 1.0f, 0.5f},
+        {&VstSampleParameters::glide, 1.0f, 0.0f},
+        {&VstSampleParameters::lfo1Frequency, 1.0f, 0.22566667f},
+        {&VstSampleParameters::lfo1Delay, 1.0f, 0.5f},
+        {&VstSampleParameters::lfo1Sync, 1.0f, 0.0f},
+        {&VstSampleParameters::lfo2Frequency, 1.0f, 0.25f},
+        {&VstSampleParameters::lfo2Delay, 1.0f, 0.5f},
+        {&VstSampleParameters::lfo2Sync, 1.0f, 0.0f},
+        {&VstSampleParameters::boost36, 1.0f, 0.0f},
+        {&VstSampleParameters::keyOffDecay, 1.0f, 0.0f},
+        {&VstSampleParameters::voicePriority, 1.0f, 0.0f},
+        {&VstSampleParameters::releaseAmount, 1.0f, 1.0f},
+    };
+    auto bound = [](float v, float high, float fallback) {
+        if (v != v)
+            return fallback;
+        return v < 0.0f ? 0.0f : v > high ? high : v;
+    };
+    for (const Value& value : values)
+        this->*value.field = bound(this->*value.field, value.high, value.fallback);
+    // The volume parameter is half the volume.
+    volume = volume != volume ? 1.0 : volume < 0.0 ? 0.0 : volume > 2.0 ? 2.0 : volume;
+    pan = pan != pan ? 0.5 : pan < 0.0 ? 0.0 : pan > 1.0 ? 1.0 : pan;
+    for (int32_t i = 0; i < 12; ++i) {
+        modValue[i] = bound(modValue[i], 1.0f, 0.5f);
+        modValueLow[i] = bound(modValueLow[i], 1.0f, 0.0f);
+        modValueHigh[i] = bound(modValueHigh[i], 1.0f, 1.0f);
+    }
+    for (DirectModulation& mod : directMod) {
+        mod.offset = bound(mod.offset, 1.0f, 0.5f);
+        mod.range = bound(mod.range, 1.0f, 1.0f);
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        controllerModOffset[i] = bound(controllerModOffset[i], 1.0f, 0.5f);
+        controllerModRange[i] = bound(controllerModRange[i], 1.0f, 1.0f);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        triggerLow[i] = bound(triggerLow[i], 1.0f, 0.0f);
+        triggerHigh[i] = bound(triggerHigh[i], 1.0f, 1.0f);
+    }
+}
+
 void VstSample::finishRead()
 {
+    clampStoredValues();
     gainUpdate();
     setFatness(fatness);
     updateActiveRoutings();
