@@ -49,7 +49,9 @@ void sanitize(MpPoint& point)
     point.duration = finiteOr(point.duration, 0.0);
     if (point.duration < 0.0)
         point.duration = 0.0;
-    point.level = finiteOr(point.level, 0.0);
+    // Levels span what their parameter reaches; a stored 1e30 would carry
+    // the voice's output past every float.
+    point.level = clampTo(finiteOr(point.level, 0.0), -1.0, 1.0);
     point.bend = clampTo(finiteOr(point.bend, 0.0), -1.0, 1.0);
 }
 
