@@ -17,6 +17,7 @@
 #include "framework/gui/draw/UDIBitmap.h"
 #include "framework/gui/draw/UGraphicFileHandler.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/draw/UScreen.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/draw/ImageCodecs.h"
 #include "tests/support/TempHome.h"
@@ -454,6 +455,45 @@ TEST(DIBitmap, DrawingIntoTheNativeBitmapReachesTheMemory)
     EXPECT_EQ(indexed.getMemoryRow(0)[0], 0);
     EXPECT_EQ(indexed.getMemoryRow(0)[1], 1);
     EXPECT_EQ(shown(indexed, 1, 0), 0xFFFFFFFFu);
+}
+
+TEST(DIBitmap, BlendAlphaDecidesHowItDraws)
+{
+    struct Case
+    {
+        int16_t blendAlpha;
+        uint32_t shownOverGrey;
+    };
+    // Opaque red over grey 0x808080.
+    for (const Case& c : {Case{-1, 0xFF0000}, Case{255, 0xFF0000}, Case{128, 0xBF4040}, Case{0, 0x808080}}) {
+        SCOPED_TRACE(c.blendAlpha);
+        platform::Bitmap canvas(4, 1);
+        canvas.fill(0xFF808080);
+        platform::DeviceContext dc(&canvas);
+        auto* screen = new UScreen(nullptr, &dc);
+        UDIBitmap red(UPoint(2, 1), 32, nullptr);
+        red.fill(UColor(0xFF0000));
+        red.setBlendAlpha(c.blendAlpha);
+        EXPECT_TRUE(red.draw(*screen, URect(0, 0, 2, 1), URect(1, 0, 3, 1), UBitmap::kModePlainCopy));
+        EXPECT_NEAR(int(canvas.at(1, 0) >> 16 & 0xFF), int(c.shownOverGrey >> 16), 1);
+        EXPECT_NEAR(int(canvas.at(2, 0) & 0xFF), int(c.shownOverGrey & 0xFF), 1);
+        EXPECT_EQ(canvas.at(0, 0) & 0xFFFFFF, 0x808080u);
+        EXPECT_EQ(canvas.at(3, 0) & 0xFFFFFF, 0x808080u);
+        screen->release();
+    }
+}
+
+TEST(DIBitmap, ReadsModuleResources)
+{
+    UDIBitmap png(11, nullptr, 0);
+    EXPECT_EQ(png.getDepth(), 32);
+    EXPECT_EQ(png.getWidth(), 4);
+    EXPECT_EQ(png.getBlendAlpha(), 255);
+    UDIBitmap bmpResource(12, nullptr, 0);
+    EXPECT_EQ(bmpResource.getDepth(), 24);
+    EXPECT_EQ(shown(bmpResource, 0, 2), 0xFF204060u);
+    UDIBitmap missing(99, nullptr, 0);
+    EXPECT_FALSE(missing.hasPixels());
 }
 
 // ---- Handlers, registry and meta information ----
