@@ -615,6 +615,17 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     EXPECT_EQ(fromStream.getDepth(), 24);
     stream->release();
 
+    // Only a decoder's first extension is registered: ".jpeg" is read by content.
+    Bytes jpeg;
+    ASSERT_TRUE(platform::encodeJpeg(pixels, 90, jpeg));
+    std::string otherExtension = dir.path() + "/photo.jpeg";
+    writeFile(otherExtension, jpeg);
+    FNPath jpegPath(otherExtension.c_str(), kPathFile);
+    EXPECT_EQ(UGraphicFileHandler::findHandler(&jpegPath.getFileType()), nullptr);
+    UDIBitmap photo(&jpegPath, 8);
+    EXPECT_EQ(photo.getDepth(), 32);
+    EXPECT_EQ(photo.getWidth(), 3);
+
     // BMP data reaching the generic handler goes to the one BMP reader.
     Bytes file = bmp(1, 1, 24, {}, {1, 2, 3, 0});
     stream = over(file);
