@@ -531,6 +531,10 @@ TEST(GraphicFileHandlers, RegistryFindsByEqualTypes)
 TEST(GraphicFileHandlers, MetaInformationCopiesAndColourModels)
 {
     auto* info = new UGraphicMetaInfo;
+    EXPECT_EQ(info->getList().getContainer(), nullptr);
+    EXPECT_TRUE(FIntIDAttribute::addTo(info->getList(), 9, nullptr, 1, 0));
+    EXPECT_NE(info->getList().getContainer(), nullptr);
+    EXPECT_EQ(info->getList().count(), 0);
     UGraphicFormat format;
     format.size = UPoint(7, 8);
     ASSERT_TRUE(UGraphicMetaInfo::setFormat(info, format));
