@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "framework/core/FMemoryStream.h"
+#include "framework/persistence/FCompressionStream.h"
+#include "framework/persistence/PZlibEngine.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/core/FHostClassEntry.h"
@@ -639,6 +641,25 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     EXPECT_EQ(read.getDepth(), 24);
     EXPECT_EQ(shown(read, 0, 0), 0xFF030201u);
     stream->release();
+
+    // A compressed stream is read whole, from its start again after the type was sought.
+    registerZlibEngine();
+    auto* packed = new FMemoryStream;
+    {
+        auto* writer = new FCompressionStream(packed, nullptr);
+        ASSERT_TRUE(writer->openForWriting(0.5f));
+        ASSERT_EQ(writer->write(png.data(), int64_t(png.size())), int64_t(png.size()));
+        ASSERT_TRUE(writer->finishWriting());
+        writer->release();
+    }
+    packed->rewind();
+    auto* reader = new FCompressionStream(packed, nullptr);
+    ASSERT_TRUE(reader->openForReading(int32_t(png.size())));
+    UDIBitmap unpacked(reader, 24);
+    EXPECT_EQ(unpacked.getDepth(), 24);
+    EXPECT_EQ(shown(unpacked, 0, 0), 0xFF336699u);
+    reader->release();
+    packed->release();
 
     // Not an image at all.
     Bytes junk = {'G', 'I', 'F', '8', '9', 'a'};
