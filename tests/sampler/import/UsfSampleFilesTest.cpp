@@ -209,8 +209,9 @@ TEST_F(UsfSampleFilesTest, HostileNamesStayInsideTheSamplesFolder)
     }
     EXPECT_FALSE(fs::exists(samples / "a"));
     for (const auto& e : fs::recursive_directory_iterator(fs::path(outside).parent_path() / outside.filename()))
-        if (e.path().extension() == ".wav")
+        if (e.path().extension() == ".wav") {
             EXPECT_EQ(e.path().parent_path(), samples) << e.path();
+        }
     EXPECT_FALSE(fs::exists(fs::path(outside).parent_path() / "x.wav"));
 }
 
