@@ -506,9 +506,10 @@ bool importUsfSamples(UsfImportContext& context, const std::vector<UsfVoiceItem>
         makeLegalFileName(legal.data());
         folderName = trimmed(legal.data());
     }
+    // Trailing dots are gone, so the name never leads out of the chosen folder.
     if (!voices.empty() && context.createDirectories) {
-        if (folderName.empty() || folderName == "." || folderName == ".." ||
-            !context.targetFolder.append(folderName.c_str()) || !createFolder(context.targetFolder))
+        if ((!folderName.empty() && folderName != "." && !context.targetFolder.append(folderName.c_str())) ||
+            !createFolder(context.targetFolder))
             return endUsfImport(context, false);
     }
     context.samplesFolder = context.targetFolder;

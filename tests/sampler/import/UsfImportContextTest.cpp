@@ -279,6 +279,19 @@ TEST_F(UsfImportContextTest, SamplesIntoAProgram)
     auto d = settle(settings(4, kUsfImportReplace));
     ASSERT_TRUE(importUsfSamples(*d, {UsfVoiceItem{importer.get(), zone, 0, "Ramp"}}, "Picked"));
     EXPECT_EQ(zoneNames(4), "Ramp");
+    // A name that points upwards stays a folder inside the chosen one.
+    for (const char* name : {"..", "../..", "/tmp"}) {
+        // As in a new import: the sample not yet written.
+        zone->getVoice()->getSample(0)->setConvertedFile(nullptr);
+        zone->getVoice()->getSample(0)->setConverted(false);
+        auto e = settle(settings(4, kUsfImportReplace));
+        ASSERT_TRUE(importUsfSamples(*e, {UsfVoiceItem{importer.get(), zone, 0, "Ramp"}}, name)) << name;
+        const std::string file = sampler->getProgramPatch(4)->getFirstSample(true)->getPath()->getTextPointer();
+        EXPECT_EQ(file.rfind(samples.string() + "/", 0), 0u) << file;
+        EXPECT_EQ(file.find("/../"), std::string::npos) << file;
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(samples.parent_path() / "Ramp.wav"));
 }
 
 } // namespace
