@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/FString.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/UProgressHook.h"
@@ -433,11 +432,13 @@ void setUsfZoneRange(VstSample* zone, const UsfVoice& voice, UsfSamp* sample, co
         zone->setLoopMode(0, 4);
     else if (range.loopMode == -3)
         zone->setLoopMode(0, 3);
-    const double start = double(range.start);
-    double end = double(range.end);
-    if (!(range.start < range.end))
-        end = voice.isExternalFile() ? DBL_MAX : double(range.start);
-    zone->setSampleRange(start, end, zone->getRangeValue());
+    // Without a range of its own an outside file plays to its end.
+    double end = zone->sampleEnd;
+    if (range.start < range.end)
+        end = double(range.end);
+    else if (voice.isExternalFile())
+        end = DBL_MAX;
+    zone->setSampleRange(double(range.start), end, zone->getRangeValue());
 
     int64_t ls = range.loopStart, le = range.loopEnd;
     if (le > ls) {
