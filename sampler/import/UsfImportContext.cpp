@@ -160,20 +160,31 @@ std::unique_ptr<VstSamplerPatch> copyOfProgram(VstSampler& sampler, int32_t slot
     return program ? program->duplicate() : nullptr;
 }
 
+// The path without its last component (and the separators before it).
+VstPath parentOf(const VstPath& path)
+{
+    std::string text = path.getTextPointer() ? path.getTextPointer() : "";
+    while (text.size() > 1 && text.back() == VstPath::kSeparator)
+        text.pop_back();
+    const size_t slash = text.rfind(VstPath::kSeparator);
+    text.resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
+    VstPath parent;
+    parent.setPath(text.c_str());
+    return parent;
+}
+
 // Saves the receiving patch as a program file in or beside the program's folder.
 bool saveProgramFile(UsfImportContext& context, VstSamplerPatch& receiving, const std::string& programName)
 {
     const std::string file = programName + ".fxp";
     VstPath path(context.targetFolder);
     if (context.shareSamples) {
-        if (!path.removeLastComponent() || !path.append(file.c_str()))
-            return false;
-        context.targetFolder.removeLastComponent();
-    } else if (!path.append(file.c_str())) {
-        return false;
+        context.targetFolder = parentOf(context.targetFolder);
+        path = context.targetFolder;
     }
-    VstPath folder(path);
-    if (!folder.removeLastComponent() || !createFolder(folder) || !path.makeUnique())
+    if (!path.append(file.c_str()))
+        return false;
+    if (!createFolder(parentOf(path)) || !path.makeUnique())
         return false;
     return context.sampler->savePatchFile(path.getTextPointer(), receiving, 0);
 }
@@ -495,9 +506,10 @@ bool importUsfSamples(UsfImportContext& context, const std::vector<UsfVoiceItem>
         makeLegalFileName(legal.data());
         folderName = trimmed(legal.data());
     }
+    // Trailing dots are gone, so the name never leads out of the chosen folder.
     if (!voices.empty() && context.createDirectories) {
-        if (folderName.empty() || folderName == "." || folderName == ".." ||
-            !context.targetFolder.append(folderName.c_str()) || !createFolder(context.targetFolder))
+        if ((!folderName.empty() && folderName != "." && !context.targetFolder.append(folderName.c_str())) ||
+            !createFolder(context.targetFolder))
             return endUsfImport(context, false);
     }
     context.samplesFolder = context.targetFolder;

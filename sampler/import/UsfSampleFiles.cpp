@@ -11,12 +11,12 @@
 #include <cstring>
 #include <string>
 
-#include "framework/core/FString.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/UProgressHook.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/AudioFile.h"
+#include "sampler/files/IntFloatConverter.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/files/WaveFileHandler.h"
@@ -159,34 +159,75 @@ bool moveWithoutReplacing(const char* from, const char* to)
     return true;
 }
 
-// Whether two WAV files hold the same format and the same frames.
-bool sameAudio(const VstPath& a, const VstPath& b)
+// The voice's streams: one for a mono sample or a stereo sample, two for a pair.
+bool makeStreams(UsfImportContext& context, const UsfVoice& voice, UsfSamp* sample, bool stereo, UsfStream* streams[2])
 {
-    auto* x = new AudioFile(a, 0);
-    auto* y = new AudioFile(b, 0);
-    bool same = x->detectFormat(kVstStreamRead) && y->detectFormat(kVstStreamRead) && x->open(kVstStreamRead) &&
-                y->open(kVstStreamRead) && x->getFrameCount() == y->getFrameCount() &&
-                x->getChannelCount() == y->getChannelCount() && x->getSampleRate() == y->getSampleRate() &&
-                x->getBitsPerSample() == y->getBitsPerSample() && x->getFrameSize() == y->getFrameSize() &&
-                x->seekFrame(0) == 0 && y->seekFrame(0) == 0;
-    if (same) {
-        std::vector<uint8_t> bx(1 << 16), by(1 << 16);
-        const size_t frameBytes = size_t(std::max<int16_t>(x->getFrameSize(), 1));
-        for (;;) {
-            const int32_t nx = x->readFrames(int32_t(bx.size()), bx.data());
-            const int32_t ny = y->readFrames(int32_t(by.size()), by.data());
-            if (nx != ny || nx < 0 || std::memcmp(bx.data(), by.data(), size_t(nx) * frameBytes) != 0) {
+    streams[0] = streams[1] = nullptr;
+    if (!context.importer)
+        return false;
+    if (stereo && voice.getSampleCount() == 2) {
+        streams[0] = context.importer->makeSampleStream(voice.getSample(0));
+        streams[1] = context.importer->makeSampleStream(voice.getSample(1));
+        return streams[0] && streams[1];
+    }
+    streams[0] = context.importer->makeSampleStream(sample);
+    return streams[0] != nullptr;
+}
+
+// The bytes a WAV file holds for n frames read by readUsfVoiceFrames.
+void toFileBytes(std::vector<uint8_t>& buffer, int32_t n, int32_t channels, int32_t bits)
+{
+    if (bits != 24)
+        return; // 16-bit values, stored as they are
+    const auto* values = reinterpret_cast<const float*>(buffer.data());
+    std::vector<uint8_t> packed(size_t(n) * size_t(channels) * 3);
+    for (size_t i = 0; i < size_t(n) * size_t(channels); ++i) {
+        const int32_t v = floatToInt24(values[i]);
+        packed[3 * i] = uint8_t(v);
+        packed[3 * i + 1] = uint8_t(v >> 8);
+        packed[3 * i + 2] = uint8_t(v >> 16);
+    }
+    buffer.swap(packed);
+}
+
+// Whether the file holds exactly what the voice would be written as: its
+// format and every frame. A file of the user's that only shares the name
+// and the size is so never taken for the voice's.
+bool holdsVoice(UsfImportContext& context, const VstPath& path, const UsfVoice& voice, UsfSamp* sample, bool stereo,
+                const UsfVoiceRange& range)
+{
+    const int32_t channels = stereo ? 2 : 1;
+    const int32_t bits = fileBits(voice);
+    auto* file = new AudioFile(path, 0);
+    bool same = file->detectFormat(kVstStreamRead) && file->open(kVstStreamRead) &&
+                file->getFormatValue() == AudioFile::kTypeWave && file->getFrameCount() == range.end + 1 &&
+                file->getChannelCount() == channels && file->getBitsPerSample() == bits &&
+                file->getFrameSize() == channels * bits / 8 && file->getSampleRate() == float(voice.getSampleRate()) &&
+                file->getFormatValue3() == AudioFile::kKindSigned && file->seekFrame(0) == 0;
+    UsfStream* streams[2] = {nullptr, nullptr};
+    try {
+        same = same && makeStreams(context, voice, sample, stereo, streams);
+        std::vector<uint8_t> ours, theirs;
+        for (int64_t f = 0; same && f <= range.end;) {
+            const int32_t n =
+                readUsfVoiceFrames(voice, streams[0], streams[1], ours, f, std::min(f + kBlockFrames, range.end));
+            if (n <= 0) {
                 same = false;
                 break;
             }
-            if (nx == 0)
-                break;
+            toFileBytes(ours, n, channels, bits);
+            theirs.resize(ours.size());
+            same = file->readFrames(int32_t(theirs.size()), theirs.data()) == n &&
+                   std::memcmp(ours.data(), theirs.data(), ours.size()) == 0;
+            f += n;
         }
+    } catch (...) {
+        same = false;
     }
-    x->close();
-    y->close();
-    x->removeReference();
-    y->removeReference();
+    delete streams[0];
+    delete streams[1];
+    file->close();
+    file->removeReference();
     return same;
 }
 
@@ -222,22 +263,13 @@ bool writeWave(UsfImportContext& context, const VstPath& path, const UsfVoice& v
     }
 
     UsfStream* streams[2] = {nullptr, nullptr};
+    bool ok = false;
     try {
-        if (context.importer) {
-            const int32_t count = voice.getSampleCount();
-            if (stereo && count == 2) {
-                streams[0] = context.importer->makeSampleStream(voice.getSample(0));
-                streams[1] = context.importer->makeSampleStream(voice.getSample(1));
-            } else {
-                streams[0] = context.importer->makeSampleStream(sample);
-            }
-        }
+        ok = makeStreams(context, voice, sample, stereo, streams);
     } catch (...) {
-        libraryFailed = true;
+        ok = false;
     }
-    bool ok = !libraryFailed && streams[0] && (!stereo || voice.getSampleCount() != 2 || streams[1]);
-    if (!ok && !libraryFailed)
-        libraryFailed = true;
+    libraryFailed = !ok;
 
     std::vector<uint8_t> buffer;
     int64_t f = 0;
@@ -374,6 +406,17 @@ bool makeUsfSampleFile(UsfImportContext& context, VstSample* zone, const UsfVoic
         return false;
     }
 
+    // A file of that name holding these very frames is the voice's, from an
+    // earlier import; any other gets a numbered name beside it.
+    if (target.exists()) {
+        if (holdsVoice(context, target, voice, sample, stereo, range)) {
+            rememberFile(sample, target);
+            return true;
+        }
+        if (!target.makeUnique())
+            return false;
+    }
+
     // Written beside its name first: a failed write leaves no half file
     // under the name, and no file of the user's is written over.
     VstPath part(context.samplesFolder);
@@ -398,12 +441,6 @@ bool makeUsfSampleFile(UsfImportContext& context, VstSample* zone, const UsfVoic
         return false;
     }
 
-    // A file of the same name is taken only when it holds the same frames.
-    if (target.exists() && sameAudio(target, part)) {
-        ::unlink(part.getTextPointer());
-        rememberFile(sample, target);
-        return true;
-    }
     bool moved = false;
     for (int32_t tries = 0; tries < 8 && !moved; ++tries) {
         if (!target.makeUnique())
@@ -433,11 +470,13 @@ void setUsfZoneRange(VstSample* zone, const UsfVoice& voice, UsfSamp* sample, co
         zone->setLoopMode(0, 4);
     else if (range.loopMode == -3)
         zone->setLoopMode(0, 3);
-    const double start = double(range.start);
-    double end = double(range.end);
-    if (!(range.start < range.end))
-        end = voice.isExternalFile() ? DBL_MAX : double(range.start);
-    zone->setSampleRange(start, end, zone->getRangeValue());
+    // Without a range of its own an outside file plays to its end.
+    double end = zone->sampleEnd;
+    if (range.start < range.end)
+        end = double(range.end);
+    else if (voice.isExternalFile())
+        end = DBL_MAX;
+    zone->setSampleRange(double(range.start), end, zone->getRangeValue());
 
     int64_t ls = range.loopStart, le = range.loopEnd;
     if (le > ls) {

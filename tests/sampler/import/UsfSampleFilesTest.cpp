@@ -18,6 +18,7 @@
 #include "UsfImportTestSupport.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstPath.h"
+#include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfSamp.h"
 #include "sampler/import/UsfSampleFiles.h"
 #include "sampler/import/UsfVoiceImport.h"
@@ -209,8 +210,9 @@ TEST_F(UsfSampleFilesTest, HostileNamesStayInsideTheSamplesFolder)
     }
     EXPECT_FALSE(fs::exists(samples / "a"));
     for (const auto& e : fs::recursive_directory_iterator(fs::path(outside).parent_path() / outside.filename()))
-        if (e.path().extension() == ".wav")
+        if (e.path().extension() == ".wav") {
             EXPECT_EQ(e.path().parent_path(), samples) << e.path();
+        }
     EXPECT_FALSE(fs::exists(fs::path(outside).parent_path() / "x.wav"));
 }
 
@@ -229,6 +231,49 @@ TEST_F(UsfSampleFilesTest, FailedWriteIsReportedAndStopsTheImport)
     ASSERT_EQ(patch->getSampleCount(), 1);
     EXPECT_EQ(patch->getSample(0)->getPath(), nullptr);
     EXPECT_FALSE(program->nextLeaf(nullptr)->getVoice()->getSample(0)->isConverted());
+    EXPECT_TRUE(filesIn(samples).empty());
+}
+
+TEST_F(UsfSampleFilesTest, OutsideFilesArePlayedWhereTheyAre)
+{
+    // A Kontakt or EXS24 voice names a file of its own.
+    const fs::path folder = fs::path(home.path()) / "library";
+    fs::create_directories(folder);
+    {
+        SF_INFO info{};
+        info.channels = 1;
+        info.samplerate = 48000;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open((folder / "Cello.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<short> frames(500, 100);
+        sf_writef_short(f, frames.data(), 500);
+        sf_close(f);
+    }
+    for (int32_t type : {kUsfFileKontakt, kUsfFileExs}) {
+        SCOPED_TRACE(type);
+        UsfBank outside;
+        UsfFolder* library = outside.newFolder((folder.string() + "/").c_str(), nullptr);
+        UsfSamp* sample = library->newSample("Cello");
+        sample->setNameAndExtension("Cello.wav", nullptr);
+        sample->setKind(kUsfKindWave);
+        sample->channels = 1;
+        UsfProg* program = outside.newProgram("P");
+        UsfProg* node = program->newChild("Z");
+        node->getOrCreateVoice()->addSample(sample);
+        UsfImportContext c(sampler.get(), nullptr, type);
+        c.samplesFolder.setPath(samples.c_str());
+        VstSamplerPatch* patch = sampler->getProgramPatch(0);
+        ASSERT_TRUE(importUsfVoice(c, patch, UsfVoiceItem{nullptr, node, 0, "Cello"}, nullptr));
+        VstSample* zone = patch->getSample(patch->getSampleCount() - 1);
+        EXPECT_EQ(zoneFile(zone), (folder / "Cello.wav").string());
+        // Kontakt voices without a range take the file's; the others play it to its end.
+        if (type == kUsfFileKontakt) {
+            EXPECT_DOUBLE_EQ(zone->sampleEnd, 500.0);
+        } else {
+            EXPECT_GE(zone->sampleEnd, 500.0);
+        }
+    }
     EXPECT_TRUE(filesIn(samples).empty());
 }
 

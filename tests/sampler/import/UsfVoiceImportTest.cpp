@@ -13,8 +13,12 @@
 #include "UsfImportTestSupport.h"
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/VstFileStream.h"
 #include "sampler/import/UsfBloc.h"
 #include "sampler/import/UsfEnv.h"
+#include "sampler/files/XFadeEnvelope.h"
+#include "sampler/import/UsfSampleFiles.h"
 #include "sampler/import/UsfVoiceImport.h"
 
 namespace {
@@ -239,6 +243,116 @@ TEST_F(UsfVoiceImportTest, ModulationsBecomeRows)
     EXPECT_NEAR(zone->modValue[1], 0.0f, 1e-6);
     EXPECT_EQ(zone->routeAmount[2], 12);
     EXPECT_EQ(zone->routeTarget[2], 1);
+}
+
+TEST_F(UsfVoiceImportTest, ControlCrossfadeBecomesTheFirstRowAndItsCurve)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t source, code, range, curve;
+    };
+    const std::vector<Case> cases = {
+        {"modulation wheel", kUsfSourceModWheel, 5, 189, 10},
+        {"velocity", kUsfSourceVelocity, 3, 177, 6},
+        {"controller 11", 11, 7, 244, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VstSample* zone = convert([&](UsfProg&, UsfProg& z) {
+            z.setControlFade(10, 40, 80, 70, c.source); // the fade-out end below its start: start + fade-in width
+            z.newModulation(1, 2)->setAmount(0.5f);
+        });
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->routeSource[0], c.code);
+        EXPECT_EQ(zone->routeAmount[0], 22);
+        EXPECT_EQ(zone->routeTarget[0], 18);
+        EXPECT_NEAR(zone->modValue[0], 1.0f, 1e-6);
+        EXPECT_NEAR(zone->getParameter(c.range), 1.0f, 1e-6);
+        EXPECT_NEAR(zone->getParameter(44), 0.0f, 1e-6);
+        EXPECT_NEAR(zone->getParameter(56), 1.0f, 1e-6);
+        if (c.code == 7) {
+            EXPECT_NEAR(zone->getParameter(68), n(11, 0, 127), 1e-6);
+        }
+        XFadeEnvelope* curve = zone->getModulationCurve(c.curve, false);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(std::vector<int>(curve->x, curve->x + 4), (std::vector<int>{10, 40, 80, 110}));
+        EXPECT_EQ(std::vector<int>(curve->y, curve->y + 4), (std::vector<int>{0, 0xFFFF, 0xFFFF, 0}));
+        EXPECT_TRUE(zone->isModulationTableSet(c.curve));
+        // The modulation takes the next row and the next Mod Value slot.
+        EXPECT_EQ(zone->routeSource[1], 23);
+        bank.reset();
+        importer.reset();
+        sampler->getProgramPatch(0)->clearAll();
+    }
+}
+
+TEST_F(UsfVoiceImportTest, FilterEnvelopeBecomesTheFirstEnvelope)
+{
+    VstSample* zone = convert([](UsfProg&, UsfProg& z) {
+        z.setFilter(1, 12, 2000.0f, 0.0f, true);
+        z.setFilterEnvelopeDepth(0.5f);
+        UsfEnv* env = z.newEnvelope(0, 1);
+        env->addStage(kUsfStageAttack, 0.0f, 0.2f);
+        env->addStage(kUsfStageDecay, 1.0f, 30.0f);
+        env->addStage(kUsfStageRelease, 0.25f, 1.0f);
+    });
+    ASSERT_NE(zone, nullptr);
+    EXPECT_NEAR(zone->getParameter(9), 0.75f, 1e-6);
+    const MultiPointEnvelope& env = *zone->filterEnvelope;
+    ASSERT_GE(env.getCount(), 3);
+    EXPECT_NEAR(env.pointAt(0).duration, 0.02, 1e-6);
+    EXPECT_NEAR(env.pointAt(0).level, 0.0, 1e-6);
+    EXPECT_NEAR(env.pointAt(1).duration, 1.0, 1e-6); // 30 s held at 10
+    EXPECT_NEAR(env.pointAt(1).level, 1.0, 1e-6);
+}
+
+TEST_F(UsfVoiceImportTest, TwoEqualMonoSamplesWriteOneStereoFile)
+{
+    ASSERT_TRUE(open(rampBank({"P"}).build()));
+    UsfProg* program = load(0);
+    ASSERT_NE(program, nullptr);
+    UsfProg* node = program->nextLeaf(nullptr);
+    UsfSamp* left = node->getVoice()->getSample(0);
+    // A right channel lying 1000 frames later in the same data, otherwise equal.
+    UsfSamp* right = static_cast<UsfFolder*>(left->getParent())->newSample("RampR");
+    right->bitsPerSample = left->bitsPerSample;
+    right->channels = 1;
+    right->sampleRate = left->sampleRate;
+    right->sourceOffset = left->sourceOffset + 2 * 1000;
+    right->setRange(left->length, left->sampleStart, left->sampleEnd);
+    right->setLoop(left->loopStart, left->loopEnd);
+    right->setLoopMode(left->loopMode);
+    node->getVoice()->addSample(right);
+    ASSERT_TRUE(node->getVoice()->isPlayableStereo());
+    auto c = context();
+    c->samplesFolder.setPath(samples.c_str());
+    VstSamplerPatch* patch = sampler->getProgramPatch(0);
+    ASSERT_TRUE(importUsfVoice(*c, patch, UsfVoiceItem{importer.get(), node, 0, "Both"}, nullptr));
+    std::vector<uint8_t> frames;
+    VstPath file((samples / "Both.wav").c_str());
+    auto* audio = new AudioFile(file, 0);
+    ASSERT_TRUE(audio->detectFormat(kVstStreamRead));
+    EXPECT_EQ(audio->getChannelCount(), 2);
+    std::vector<int16_t> values(size_t(audio->getFrameCount()) * 2);
+    ASSERT_GT(audio->readFrames(int32_t(values.size() * 2), values.data()), 100);
+    audio->close();
+    audio->removeReference();
+    for (int32_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(values[size_t(2 * i)], pointValue(i)) << i;
+        ASSERT_EQ(values[size_t(2 * i + 1)], pointValue(1000 + i)) << i;
+    }
+}
+
+TEST_F(UsfVoiceImportTest, PreviewPlaysTheVoice)
+{
+    ASSERT_TRUE(open(rampBank({"P"}, {{54, 1}}).build()));
+    UsfProg* program = load(0);
+    ASSERT_NE(program, nullptr);
+    auto c = context();
+    EXPECT_TRUE(previewUsfVoice(*c, program->nextLeaf(nullptr)->getVoice(), 0.5f, 1.0f, false));
+    EXPECT_TRUE(sampler->getAuditionPlayer().isPlaying());
+    EXPECT_FALSE(previewUsfVoice(*c, nullptr, 0.0f, 1.0f, false));
 }
 
 TEST_F(UsfVoiceImportTest, GroupIdsBecomeVoiceGroupsInTheOrderMet)
