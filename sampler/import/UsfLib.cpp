@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportEmu.h"
 #include "sampler/import/UsfImportKrz.h"
 #include "sampler/import/UsfImportS13.h"
 #include "sampler/import/UsfImportSf2.h"
@@ -44,6 +45,9 @@ UsfImport* UsfLib::makeDiskImporter(UsfData* data)
     switch (type) {
     case kUsfDiskAkai:
         importer = new (std::nothrow) UsfImportS13(data);
+        break;
+    case kUsfDiskEmu:
+        importer = new (std::nothrow) UsfImportEmu(data);
         break;
     case kUsfDiskFat:
         importer = new (std::nothrow) UsfImportKrz(data);
