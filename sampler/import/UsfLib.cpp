@@ -7,6 +7,7 @@
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportEmu.h"
 #include "sampler/import/UsfImportKrz.h"
+#include "sampler/import/UsfImportRd7.h"
 #include "sampler/import/UsfImportS13.h"
 #include "sampler/import/UsfImportSf2.h"
 
@@ -45,6 +46,9 @@ UsfImport* UsfLib::makeDiskImporter(UsfData* data)
     switch (type) {
     case kUsfDiskAkai:
         importer = new (std::nothrow) UsfImportS13(data);
+        break;
+    case kUsfDiskRoland:
+        importer = new (std::nothrow) UsfImportRd7(data);
         break;
     case kUsfDiskEmu:
         importer = new (std::nothrow) UsfImportEmu(data);
