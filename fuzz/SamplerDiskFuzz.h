@@ -80,7 +80,7 @@ inline void openItem(UsfImport& importer, const std::string& path)
         const char* name = importer.getInstrumentName(s);
         std::unique_ptr<UsfSamp> sample(importer.newSample(s));
         if (sample)
-            check(sample->loopEnd <= sample->length || sample->length == 0);
+            check(sample->length == 0 || (sample->loopEnd <= sample->length && sample->sampleStart <= sample->length));
         if (name) {
             std::unique_ptr<UsfSamp> located(importer.locatePath((path + "/" + name).c_str()));
         }

@@ -122,8 +122,8 @@ void UsfImportRd7::scanDisk()
         const Walk& walk = walks[w];
         int32_t present = 0, last = -1;
         const int64_t slots = (walk.end - walk.start) / walk.entryBytes;
+        std::vector<uint8_t> e(size_t(walk.entryBytes), 0);
         for (int64_t slot = 0; slot < slots; ++slot) {
-            std::vector<uint8_t> e(size_t(walk.entryBytes), 0);
             if (!readItemsAt(walk.start + slot * walk.entryBytes, e.data(), 1, walk.entryBytes))
                 break;
             if (e[0] >= 1 && e[0] <= 127 && present < walk.capacity) {
