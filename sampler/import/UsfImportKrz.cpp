@@ -305,6 +305,7 @@ void UsfImportKrz::readHeaders(krz_sound& sound)
             const auto clampFrame = [last](int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, std::max<int64_t>(last, 0))); };
             sound.start = clampFrame(int64_t(start) - base);
             sound.end = clampFrame(int64_t(end) - base);
+            sound.start = std::min(sound.start, sound.end);
             sound.rootKey = h[0];
             if (looped) {
                 sound.loopStart = clampFrame(int64_t(loopStart) - base);

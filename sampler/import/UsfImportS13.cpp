@@ -394,9 +394,9 @@ bool UsfImportS13::readSampleHeader(t_smpl& s)
         --end;
     // Positions beyond the frames the file's blocks hold are clamped to them.
     const int64_t frames = chainFrames(s.firstBlock);
-    const uint32_t last = uint32_t(std::max<int64_t>(frames - 1, 0));
+    s.length = uint32_t(std::min<uint64_t>(uint64_t(le32(h + 34)) + 1, uint64_t(frames)));
+    const uint32_t last = s.length > 0 ? s.length - 1 : 0;
     end = std::min(end, last);
-    s.length = std::min<uint64_t>(uint64_t(le32(h + 34)) + 1, uint64_t(frames));
     s.start = std::min(start, last);
     s.end = end;
     s.loopEnd = std::min(loopEnd, last);

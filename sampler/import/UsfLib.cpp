@@ -5,10 +5,12 @@
 
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportEmu.h"
 #include "sampler/import/UsfImportExs.h"
 #include "sampler/import/UsfImportGig.h"
 #include "sampler/import/UsfImportNki.h"
 #include "sampler/import/UsfImportKrz.h"
+#include "sampler/import/UsfImportRd7.h"
 #include "sampler/import/UsfImportS13.h"
 #include "sampler/import/UsfImportSf2.h"
 
@@ -55,6 +57,12 @@ UsfImport* UsfLib::makeDiskImporter(UsfData* data)
     switch (type) {
     case kUsfDiskAkai:
         importer = new (std::nothrow) UsfImportS13(data);
+        break;
+    case kUsfDiskRoland:
+        importer = new (std::nothrow) UsfImportRd7(data);
+        break;
+    case kUsfDiskEmu:
+        importer = new (std::nothrow) UsfImportEmu(data);
         break;
     case kUsfDiskFat:
         importer = new (std::nothrow) UsfImportKrz(data);

@@ -342,7 +342,10 @@ TEST(UsfLib, SearchFindsSamplerDisksOnRemovableDrives)
     EXPECT_EQ(types[1], kUsfDiskRoland);
     EXPECT_EQ(lib.getDiskCount(), 3); // a second search adds no entries
     EXPECT_STREQ(lib.getDriveName(2), "sdd");
-    // The disk importers come with their formats; none reads these yet.
-    EXPECT_EQ(lib.newDriveImport(0), nullptr);
+    // The E-mu drive opens through its importer.
+    std::unique_ptr<UsfImport> emu(lib.newDriveImport(0));
+    ASSERT_NE(emu, nullptr);
+    EXPECT_EQ(emu->getFormatCode(), kUsfDiskEmu);
+    EXPECT_EQ(lib.newDriveImport(7), nullptr);
     platform::setBlockDeviceRoots(nullptr, nullptr);
 }

@@ -189,6 +189,9 @@ TEST(UsfImportS13, ListsAndReadsWhatAkaiextractFinds)
     }
     ASSERT_EQ(importer->UsfOpenFile("Akai/Partition A/SYNTHS"), kUsfOk);
     std::unique_ptr<UsfSamp> saw(importer->newSample(0));
+    // The sample file keeps its rate of 22050 Hz: it plays at its recorded pitch.
+    EXPECT_EQ(saw->sampleRate, 22050u);
+    EXPECT_EQ(saw->fineTune - saw->tuneOffset, 0);
     // akaiextract takes the 192-byte header of an S3000 sample for a 150-byte
     // one: its frames start 21 frames early, with the header's last bytes.
     const std::vector<int16_t> mine = readAll(*importer, saw.get()), theirs = waveFrames(out + "/SAW.wav");
@@ -275,6 +278,7 @@ TEST(UsfImportS13, DamagedDisksAreBoundedAndQuick)
                  if (b[pianosDir + 24 * i + 16] == 0x70)
                      b[(b[pianosDir + 24 * i + 20] | b[pianosDir + 24 * i + 21] << 8) * 8192 + 42] = 255;
          }},
+        {"sample rate 0", [&](Bytes& b) { setLe16(b, grandBlock * 8192 + 138, 0); }},
         {"negative partition size", [](Bytes& b) { setLe16(b, 0, 0x8000); }},
         {"cut image", [](Bytes& b) { b.resize(40000); }},
         {"thirty partitions", [](Bytes& b) {
