@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,43 @@ TEST(MultiPointEnvelope, BinaryFormRoundTripsAndDamageIsRefused)
         runner.render(out.data(), 64);
         runner.release(false);
         runner.render(out.data(), 64);
+    }
+}
+
+TEST(MultiPointEnvelope, StoredPointValuesAreHeldInTheirRanges)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double duration, level, bend;
+        double wantDuration, wantLevel, wantBend;
+    } cases[] = {
+        {0.25, 0.5, 0.5, 0.25, 0.5, 0.5},   // in range: as stored
+        {1e30, 1e30, 1e30, 1.0, 1.0, 1.0},  // huge: the top of the range
+        {-1e30, -3.0, -9.0, 0.0, 0.0, -1.0}, // below: the bottom
+        {nan, nan, nan, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        VstMemoryStream stream;
+        stream.writeInt32(2);
+        stream.writeInt32(32);
+        stream.writeInt32(4);
+        for (int32_t i = 0; i < 4; ++i) {
+            stream.writeDouble(i == 1 ? c.duration : 0.01);
+            stream.writeDouble(i == 1 ? c.level : 0.5);
+            stream.writeDouble(i == 1 ? c.bend : 0.0);
+        }
+        stream.writeInt32(1);
+        stream.writeInt32(0);
+        stream.writeInt16(1);
+        stream.writeInt16(2);
+        stream.writeInt32(-1);
+        stream.rewind();
+        MultiPointEnvelope target;
+        ASSERT_TRUE(target.readBinary(stream));
+        EXPECT_EQ(target.pointAt(1).duration, c.wantDuration) << c.duration;
+        EXPECT_EQ(target.pointAt(1).level, c.wantLevel) << c.level;
+        EXPECT_EQ(target.pointAt(1).bend, c.wantBend) << c.bend;
     }
 }
 
