@@ -428,6 +428,32 @@ TEST(StepEnvelope, TimingSlewAndDamagedCounts)
     }
 }
 
+TEST(StepEnvelope, StoredLevelsAndRateAreHeldInTheirRanges)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double stored, wantStep, wantFrequency;
+    } cases[] = {{0.25, 0.25, 0.25}, {1e30, 1.0, 1.0}, {-1e30, 0.0, 0.0}, {nan, 0.5, 0.0}};
+    for (const Case& c : cases) {
+        VstMemoryStream stream;
+        stream.writeInt32(1);
+        stream.writeInt32(1);
+        stream.writeInt32(4);
+        stream.writeDouble(c.stored);
+        stream.writeInt32(2);
+        stream.writeDouble(c.stored);
+        stream.writeDouble(0.75);
+        stream.writeInt32(-1);
+        stream.rewind();
+        StepEnvelope target;
+        ASSERT_TRUE(target.readBinary(stream));
+        EXPECT_EQ(target.steps[0], c.wantStep) << c.stored;
+        EXPECT_EQ(target.steps[1], 0.75);
+        EXPECT_EQ(target.frequency, c.wantFrequency) << c.stored;
+    }
+}
+
 TEST(StepEnvelope, PresetElementsAndBinaryRoundTrip)
 {
     StepEnvelope pattern(3, StepEnvelope::kModeSync | StepEnvelope::kModeTriplet);
