@@ -464,6 +464,11 @@ void VstSample::clampStoredValues()
         modValue[i] = bound(modValue[i], 1.0f, 0.5f);
         modValueLow[i] = bound(modValueLow[i], 1.0f, 0.0f);
         modValueHigh[i] = bound(modValueHigh[i], 1.0f, 1.0f);
+        // Held to one value, the pair takes the full span as a stored equal pair does.
+        if (modValueLow[i] == modValueHigh[i]) {
+            modValueLow[i] = 0.0f;
+            modValueHigh[i] = 1.0f;
+        }
     }
     for (DirectModulation& mod : directMod) {
         mod.offset = bound(mod.offset, 1.0f, 0.5f);

@@ -60,8 +60,6 @@ float peakOfNote(VstTestHost& host, int32_t blocks)
 
 } // namespace hostileprogram
 
-using namespace hostileprogram;
-
 TEST(TesselHostileProgram, FullRangeProgramsLoadWithoutStallingTheHost)
 {
     testsupport::TempHome home;
@@ -69,7 +67,7 @@ TEST(TesselHostileProgram, FullRangeProgramsLoadWithoutStallingTheHost)
     plugintest::writeBytes(wave, plugintest::sineWave(4000));
     VstTestHost host;
     ASSERT_TRUE(host.load()) << host.error();
-    host.start(44100.0f, kHostBlock);
+    host.start(44100.0f, hostileprogram::kHostBlock);
     // Every zone over every key and velocity: each key-map entry lists them all.
     struct Case
     {
@@ -86,7 +84,7 @@ TEST(TesselHostileProgram, FullRangeProgramsLoadWithoutStallingTheHost)
                     ASSERT_TRUE(patch.addSample(zone));
                 }
             });
-        const Loaded loaded = setProgram(host, chunk);
+        const hostileprogram::Loaded loaded = hostileprogram::setProgram(host, chunk);
         EXPECT_TRUE(loaded.accepted) << c.zones << " zones";
         EXPECT_LT(loaded.seconds, c.limitSeconds) << c.zones << " zones";
     }
@@ -144,8 +142,8 @@ TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayFinite)
             });
         VstTestHost host;
         ASSERT_TRUE(host.load()) << host.error();
-        host.start(44100.0f, kHostBlock);
-        if (!setProgram(host, chunk).accepted) {
+        host.start(44100.0f, hostileprogram::kHostBlock);
+        if (!hostileprogram::setProgram(host, chunk).accepted) {
             ADD_FAILURE() << "program refused";
             continue;
         }
@@ -154,7 +152,7 @@ TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayFinite)
         // The sample reaches memory shortly after the program loads.
         float peak = 0.0f;
         for (int32_t tries = 0; tries < 40 && peak == 0.0f; ++tries) {
-            peak = peakOfNote(host, 8);
+            peak = hostileprogram::peakOfNote(host, 8);
             if (peak == 0.0f)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
