@@ -69,11 +69,11 @@ TEST(UsfImportEmu, ListsFoldersBanksPresetsAndSamples)
 
     ASSERT_EQ(importer->UsfOpenFile("Emu/SOUNDS/E4BANK"), kUsfOk);
     EXPECT_EQ(names(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
-              (std::vector<std::string>{"Lead"}));
+              (std::vector<std::string>{"Lead", "Tone"}));
     EXPECT_EQ(names(importer->getSampleCount(), [&](int32_t i) { return importer->getSampleName(i); }),
-              (std::vector<std::string>{"SINE", "PAD", "SINE(2)"}));
+              (std::vector<std::string>{"SINE", "PAD", "SINE(2)", "TONE"}));
     EXPECT_EQ(names(importer->getInstrumentCount(), [&](int32_t i) { return importer->getInstrumentName(i); }),
-              (std::vector<std::string>{"SINE", "PAD-L", "PAD-R", "SINE(2)"}));
+              (std::vector<std::string>{"SINE", "PAD-L", "PAD-R", "SINE(2)", "TONE"}));
 
     std::unique_ptr<UsfVoice> pad(importer->getSample(1));
     ASSERT_EQ(pad->getSampleCount(), 2);
