@@ -1,4 +1,4 @@
-// The image readers (PNG, JPEG, BMP) over arbitrary bytes: they must fail
+// The image readers (PNG, JPEG) over arbitrary bytes: they must fail
 // cleanly, never read outside the input, and never allocate without bound.
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     platform::Bitmap bitmap;
     platform::decodeImage(data, size, bitmap);
     // Each reader also on its own, whatever the signature says.
-    platform::decodeBmp(data, size, bitmap);
     platform::decodePng(data, size, bitmap);
     platform::decodeJpeg(data, size, bitmap);
     return 0;

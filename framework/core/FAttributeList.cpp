@@ -353,6 +353,15 @@ bool FIntIDAttribute::addTo(FIntIDAttributes& holder, uint32_t key, CmObject* ob
     return holder.setObject(key, object, type, extraFlags);
 }
 
+CmObject* FIntIDAttribute::getObject(const FIntIDAttributes& holder, uint32_t key, const char* className)
+{
+    const FIntIDAttribute* entry = holder.find(key);
+    CmObject* object = entry ? entry->FAttributeValue::getObject() : nullptr;
+    if (!object || (className && !object->isTypeOf(className)))
+        return nullptr;
+    return object;
+}
+
 // ---------------------------------------------------------------------------
 // FAttributeListObject
 

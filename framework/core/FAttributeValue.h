@@ -166,6 +166,10 @@ public:
     // removes the entry. Always true.
     static bool addTo(FIntIDAttributes& holder, uint32_t key, CmObject* object, int32_t type,
                       int32_t extraFlags = 0);
+    // The object held under the key (an interface's object when it is a
+    // CmObject), of the class when one is named; null otherwise. No reference.
+    static CmObject* getObject(const FIntIDAttributes& holder, uint32_t key, const char* className = nullptr);
+    using FAttributeValue::getObject;
 
     bool isEqual(const CmObject* other) const override;
     // 0 for equal keys, 1 when this key is greater (unsigned), else -1.

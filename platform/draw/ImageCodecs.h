@@ -1,7 +1,12 @@
 #pragma once
 // Image files into and out of 32-bit pixel buffers: PNG through libpng, JPEG
-// through libjpeg-turbo, BMP with our own reader. Decoded pixels carry
-// straight (not premultiplied) alpha; formats without alpha give 255.
+// through libjpeg-turbo. Decoded pixels carry straight (not premultiplied)
+// alpha; formats without alpha give 255. BMP files are the framework's own
+// (its BMP file handler); here they are only recognised.
+//
+// The imaging library's face: a table of codecs (description, extensions,
+// MIME type and a class id shared by a format's decoder and encoder), which
+// works between startImageCodecs and stopImageCodecs.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +23,10 @@ enum class ImageFormat { Unknown, Bmp, Png, Jpeg };
 inline constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 
 ImageFormat detectImageFormat(const uint8_t* data, size_t size);
-// Any of the three formats, found by its signature.
+// PNG or JPEG, found by its signature.
 bool decodeImage(const uint8_t* data, size_t size, Bitmap& out, std::string* error = nullptr);
 bool decodePng(const uint8_t* data, size_t size, Bitmap& out, std::string* error = nullptr);
 bool decodeJpeg(const uint8_t* data, size_t size, Bitmap& out, std::string* error = nullptr);
-bool decodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error = nullptr);
 
 bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, bool withAlpha = true);
 // Quality 1..100.
@@ -32,5 +36,29 @@ bool encodeJpeg(const Bitmap& bitmap, int32_t quality, std::vector<uint8_t>& out
 inline constexpr int64_t kMaxImageFileBytes = int64_t(256) << 20;
 bool readImageFile(const std::string& path, Bitmap& out, std::string* error = nullptr);
 bool writePngFile(const std::string& path, const Bitmap& bitmap, bool withAlpha = true);
+
+struct ImageCodec
+{
+    const char* description;
+    // "*.A;*.B" as the imaging library lists them.
+    const char* extensions;
+    const char* mimeType;
+    ImageFormat format;
+    uint8_t classId[16];
+};
+
+inline constexpr int32_t kDefaultJpegQuality = 75;
+
+bool startImageCodecs();
+void stopImageCodecs();
+bool imageCodecsStarted();
+// Empty while the codecs are stopped.
+std::vector<ImageCodec> imageDecoders();
+std::vector<ImageCodec> imageEncoders();
+// By content (PNG, JPEG); fails while the codecs are stopped.
+bool decodeWithCodecs(const uint8_t* data, size_t size, Bitmap& out, std::string* error = nullptr);
+// The format of the codec's class id, JPEG at its default quality; fails
+// while the codecs are stopped and for an unknown id.
+bool encodeWithCodec(const uint8_t classId[16], const Bitmap& bitmap, bool withAlpha, std::vector<uint8_t>& out);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui/Keys.h"
+#include "platform/gui/SystemMetrics.h"
 
 namespace platform {
 
@@ -26,10 +27,8 @@ std::unordered_set<MenuObject*>& liveMenus()
 constexpr const char* kMenuClass = "#menu";
 constexpr const char* kTipClass = "#tooltip";
 
-constexpr ColorRef kMenuBack = makeColorRef(240, 240, 240), kMenuFrame = makeColorRef(150, 150, 150),
-                   kMenuText = makeColorRef(0, 0, 0), kMenuGrayed = makeColorRef(160, 160, 160),
-                   kHighlight = makeColorRef(0, 120, 215), kHighlightText = makeColorRef(255, 255, 255),
-                   kSeparator = makeColorRef(200, 200, 200);
+// Menus follow the system colours; frame and separator keep their own greys.
+constexpr ColorRef kMenuFrame = makeColorRef(150, 150, 150), kSeparator = makeColorRef(200, 200, 200);
 constexpr int32_t kCheckColumn = 20, kArrowColumn = 20, kKeyGap = 24, kSeparatorHeight = 9, kBorder = 2;
 
 FontSpec menuFont()
@@ -186,7 +185,7 @@ void paintPanel(DeviceContext& dc, const IRect& client, ColorRef background)
 
 void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
 {
-    paintPanel(dc, client, kMenuBack);
+    paintPanel(dc, client, getSysColor(COLOR_MENU));
     TextMetrics tm;
     dc.getTextMetrics(tm);
     const std::vector<MenuItemInfo>& items = level.menu->items;
@@ -205,10 +204,10 @@ void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
         bool hot = int32_t(i) == level.selected;
         if (hot) {
             Brush h;
-            h.color = kHighlight;
+            h.color = getSysColor(COLOR_HIGHLIGHT);
             dc.fillRect(r, h);
         }
-        ColorRef ink = !enabled(it) ? kMenuGrayed : hot ? kHighlightText : kMenuText;
+        ColorRef ink = !enabled(it) ? getSysColor(COLOR_GRAYTEXT) : hot ? getSysColor(COLOR_HIGHLIGHTTEXT) : getSysColor(COLOR_MENUTEXT);
         dc.setTextColor(ink);
         Label l = parseLabel(it.text);
         int32_t ty = r.top + (r.bottom - r.top - tm.height) / 2;
@@ -776,7 +775,7 @@ struct ToolTipObject
     };
     WindowHandle owner = nullptr;
     std::vector<Tool> tools;
-    ColorRef background = makeColorRef(255, 255, 225), ink = makeColorRef(0, 0, 0);
+    ColorRef background = getSysColor(COLOR_INFOBK), ink = getSysColor(COLOR_INFOTEXT);
     bool active = true;
     uintptr_t hoverTool = 0; // the tool under the mouse, 0 for none
     IPoint lastPoint;        // screen

@@ -162,6 +162,17 @@ bool endPaint(WindowHandle w, const PaintStruct& ps)
 
 DeviceContext* getDC(WindowHandle w)
 {
+    if (!w) {
+        System& s = sys();
+        if (!xb::readRoot(s.screen) && s.screen.empty()) {
+            IRect r{0, 0, 1024, 768};
+            for (const Monitor& m : getMonitors())
+                r = {std::min(r.left, m.rect.left), std::min(r.top, m.rect.top), std::max(r.right, m.rect.right),
+                     std::max(r.bottom, m.rect.bottom)};
+            s.screen.create(r.right, r.bottom);
+        }
+        return new DeviceContext(&s.screen);
+    }
     if (!alive(w))
         return nullptr;
     WindowObject* top = topOf(w);
@@ -176,9 +187,23 @@ void releaseDC(WindowHandle w, DeviceContext* dc)
 {
     if (!dc)
         return;
+    if (!w) {
+        if (dc->getTarget() == &sys().screen)
+            xb::writeRoot(sys().screen, dc->touchedBounds());
+        delete dc;
+        return;
+    }
     if (alive(w))
         xb::flush(topOf(w), dc->touchedBounds());
     delete dc;
+}
+
+Bitmap readScreenPixels()
+{
+    Bitmap copy;
+    if (!xb::readRoot(copy))
+        copy = sys().screen;
+    return copy;
 }
 
 bool scrollWindow(WindowHandle w, int32_t dx, int32_t dy, const IRect* scrollRect, const IRect* clipRect,

@@ -598,6 +598,7 @@ void resetWindowSystem()
     s.lastDownWindow = nullptr;
     s.waitHook = nullptr;
     s.cursorShape = 0;
+    s.shownCursor = loadSystemCursor(IDC_ARROW);
     if (xb::connected()) {
         xb::sync();
         xb::pump();

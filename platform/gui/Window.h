@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/Cursor.h"
 #include "platform/draw/DeviceContext.h"
 #include "platform/draw/Region.h"
 
@@ -160,6 +161,8 @@ bool setWindowOpacity(WindowHandle window, float opacity);
 float getWindowOpacity(WindowHandle window);
 // Pixels of the key colour are left out of a top-level window's shape; null takes the key away.
 bool setWindowColorKey(WindowHandle window, const ColorRef* key);
+// The key colour; false when the window has none.
+bool getWindowColorKey(WindowHandle window, ColorRef& key);
 
 // ---- messages --------------------------------------------------------------
 
@@ -204,9 +207,14 @@ bool getUpdateRect(WindowHandle window, IRect& rect);
 bool updateWindow(WindowHandle window);
 DeviceContext* beginPaint(WindowHandle window, PaintStruct& paint);
 bool endPaint(WindowHandle window, const PaintStruct& paint);
-// Drawing outside paint: shows at once when released.
+// Drawing outside paint: shows at once when released. A null window gives
+// the whole screen (screen coordinates), over every window: it starts from
+// what the screen shows and puts back what was drawn when released, so
+// inverting drawing done twice restores the screen. Without a display the
+// screen is a picture of its own that readScreenPixels answers.
 DeviceContext* getDC(WindowHandle window);
 void releaseDC(WindowHandle window, DeviceContext* dc);
+Bitmap readScreenPixels();
 // Moves client pixels and invalidates the uncovered part.
 bool scrollWindow(WindowHandle window, int32_t dx, int32_t dy, const IRect* scrollRect, const IRect* clipRect,
                   Region* update, uint32_t flags);
@@ -246,8 +254,13 @@ void releasePointerGrab();
 // The mouse cursor shown over every window of the process, by the framework's
 // cursor identifier (0 arrow, 1 wait, 2 text beam, 3 cross, 4 hand, 5 move,
 // 6 horizontal size, 7 vertical size); unknown identifiers show the arrow.
+// It shows the standard cursor of the identifier.
 void setCursorShape(int32_t identifier);
 int32_t getCursorShape();
+// Shows the cursor over every window of the process (null: none at all);
+// answers the one shown before. Test mode records it just the same.
+CursorHandle setCursor(CursorHandle cursor);
+CursorHandle getCursor();
 // The cursor display counter: up (true) or down; the cursor shows while it is
 // 0 or more. Answers the new count.
 int32_t showCursor(bool show);

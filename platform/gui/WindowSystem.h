@@ -107,6 +107,8 @@ struct System
     std::map<uint32_t, std::string> localAtoms;
     bool altAlone = false;
     int32_t cursorShape = 0;
+    CursorHandle shownCursor = loadSystemCursor(IDC_ARROW); // null: no cursor
+    Bitmap screen; // the whole screen while a screen device context is out, or the display-less screen
     int32_t cursorDisplayCount = 0; // hidden below 0
     uint8_t pressedSinceAsked[256] = {};
 };
@@ -193,6 +195,11 @@ void raise(WindowObject* w);
 void takeFocus(WindowObject* w);
 void warpPointer(IPoint screen);
 void applyCursor(WindowObject* w);
+// The root window's pixels into the bitmap (made at the screen's size); false without a display.
+bool readRoot(Bitmap& into);
+// The area of the bitmap onto the root window, over every window.
+void writeRoot(const Bitmap& from, IRect area);
+void releaseCursor(CursorHandle cursor);
 } // namespace xb
 
 } // namespace detail

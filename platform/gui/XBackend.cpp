@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -222,29 +223,132 @@ void xb::pump()
     }
 }
 
+namespace {
+
+unsigned int fontShapeOf(int32_t id)
+{
+    switch (id) {
+    case IDC_IBEAM: return XC_xterm;
+    case IDC_WAIT: return XC_watch;
+    case IDC_APPSTARTING: return XC_watch;
+    case IDC_CROSS: return XC_crosshair;
+    case IDC_UPARROW: return XC_sb_up_arrow;
+    case IDC_SIZENWSE: return XC_bottom_right_corner;
+    case IDC_SIZENESW: return XC_bottom_left_corner;
+    case IDC_SIZEWE: return XC_sb_h_double_arrow;
+    case IDC_SIZENS: return XC_sb_v_double_arrow;
+    case IDC_SIZEALL: return XC_fleur;
+    case IDC_NO: return XC_pirate;
+    case IDC_HAND: return XC_hand2;
+    case IDC_HELP: return XC_question_arrow;
+    default: return XC_left_ptr;
+    }
+}
+
+Cursor blankCursor(Window w)
+{
+    static Cursor blank = 0;
+    if (!blank) {
+        static const char none[1] = {0};
+        Pixmap empty = XCreateBitmapFromData(dpy, w, none, 1, 1);
+        XColor black{};
+        blank = XCreatePixmapCursor(dpy, empty, empty, &black, &black, 0, 0);
+        XFreePixmap(dpy, empty);
+    }
+    return blank;
+}
+
+Cursor nativeOf(CursorHandle c, Window w)
+{
+    if (!c)
+        return blankCursor(w);
+    if (c->native)
+        return Cursor(c->native);
+    if (c->systemId) {
+        c->native = XCreateFontCursor(dpy, fontShapeOf(c->systemId));
+        return Cursor(c->native);
+    }
+    XcursorImage* image = XcursorImageCreate(c->image.width(), c->image.height());
+    if (!image)
+        return blankCursor(w);
+    image->xhot = unsigned(std::clamp(c->hotSpot.x, 0, c->image.width() - 1));
+    image->yhot = unsigned(std::clamp(c->hotSpot.y, 0, c->image.height() - 1));
+    // Xcursor takes premultiplied pixels.
+    Bitmap premultiplied = c->image;
+    premultiplied.premultiply();
+    std::copy(premultiplied.data(), premultiplied.data() + size_t(c->image.width()) * size_t(c->image.height()),
+              image->pixels);
+    c->native = XcursorImageLoadCursor(dpy, image);
+    XcursorImageDestroy(image);
+    return Cursor(c->native);
+}
+
+} // namespace
+
 void xb::applyCursor(WindowObject* w)
 {
-    static constexpr unsigned int shapes[8] = {XC_left_ptr,    XC_watch, XC_xterm,           XC_crosshair,
-                                               XC_hand2,       XC_fleur, XC_sb_h_double_arrow, XC_sb_v_double_arrow};
     if (!dpy || !w->xwin)
         return;
     if (sys().cursorDisplayCount < 0) {
-        static Cursor blank = 0;
-        if (!blank) {
-            static const char none[1] = {0};
-            Pixmap empty = XCreateBitmapFromData(dpy, w->xwin, none, 1, 1);
-            XColor black{};
-            blank = XCreatePixmapCursor(dpy, empty, empty, &black, &black, 0, 0);
-            XFreePixmap(dpy, empty);
-        }
-        XDefineCursor(dpy, w->xwin, blank);
+        XDefineCursor(dpy, w->xwin, blankCursor(w->xwin));
         return;
     }
-    static Cursor made[8] = {};
-    int32_t id = sys().cursorShape;
-    if (!made[id])
-        made[id] = XCreateFontCursor(dpy, shapes[id]);
-    XDefineCursor(dpy, w->xwin, made[id]);
+    XDefineCursor(dpy, w->xwin, nativeOf(sys().shownCursor, w->xwin));
+}
+
+void xb::releaseCursor(CursorHandle c)
+{
+    System& s = sys();
+    if (s.shownCursor == c)
+        setCursor(loadSystemCursor(IDC_ARROW));
+    if (c->native && dpy && !c->systemId)
+        XFreeCursor(dpy, Cursor(c->native));
+    c->native = 0;
+}
+
+bool xb::readRoot(Bitmap& into)
+{
+    if (!display())
+        return false;
+    const int screen = DefaultScreen(dpy);
+    const int width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
+    XSync(dpy, False);
+    XImage* image = XGetImage(dpy, RootWindow(dpy, screen), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    if (into.width() != width || into.height() != height)
+        into.create(width, height);
+    for (int y = 0; y < height; ++y) {
+        Pixel* row = into.row(y);
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | (uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+void xb::writeRoot(const Bitmap& from, IRect area)
+{
+    area = intersect(area, from.bounds());
+    if (!dpy || area.empty())
+        return;
+    const int screen = DefaultScreen(dpy);
+    Window root = RootWindow(dpy, screen);
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<Pixel*>(from.data())), from.width(),
+                                 from.height(), 32, from.strideBytes());
+    if (!image)
+        return;
+    // Over the windows as well: the drawing belongs to the whole screen.
+    XGCValues values{};
+    values.subwindow_mode = IncludeInferiors;
+    GC gc = XCreateGC(dpy, root, GCSubwindowMode, &values);
+    XPutImage(dpy, root, gc, image, area.left, area.top, area.left, area.top, unsigned(area.right - area.left),
+              unsigned(area.bottom - area.top));
+    XFreeGC(dpy, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XSync(dpy, False);
 }
 
 bool xb::connect() { return display() != nullptr; }
@@ -357,15 +461,32 @@ void releasePointerGrab()
 
 void setCursorShape(int32_t identifier)
 {
+    static constexpr int32_t ids[8] = {IDC_ARROW, IDC_WAIT,    IDC_IBEAM,  IDC_CROSS,
+                                       IDC_HAND,  IDC_SIZEALL, IDC_SIZEWE, IDC_SIZENS};
     System& s = sys();
     s.cursorShape = identifier >= 0 && identifier < 8 ? identifier : 0;
+    setCursor(loadSystemCursor(ids[s.cursorShape]));
+}
+
+int32_t getCursorShape() { return sys().cursorShape; }
+
+CursorHandle setCursor(CursorHandle cursor)
+{
+    static const bool hooked = (setCursorDestroyHook(&xb::releaseCursor), true);
+    (void)hooked;
+    System& s = sys();
+    CursorHandle previous = s.shownCursor;
+    if (cursor == previous)
+        return previous;
+    s.shownCursor = cursor;
     for (WindowObject* w : s.topLevels)
         xb::applyCursor(w);
     if (dpy)
         XFlush(dpy);
+    return previous;
 }
 
-int32_t getCursorShape() { return sys().cursorShape; }
+CursorHandle getCursor() { return sys().shownCursor; }
 
 int32_t showCursor(bool show)
 {
@@ -415,6 +536,14 @@ bool setWindowColorKey(WindowHandle w, const ColorRef* key)
     else
         XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, None, ShapeSet);
     XFlush(dpy);
+    return true;
+}
+
+bool getWindowColorKey(WindowHandle w, ColorRef& key)
+{
+    if (!alive(w) || !w->keyed)
+        return false;
+    key = w->colorKey;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "sampler/engine/AudioEpoch.h"
@@ -105,7 +106,10 @@ void fadeWeights(int32_t n, bool inside, std::vector<double>& l, std::vector<dou
 
 // ---- VstKeyMap ----
 
-VstKeyMap::VstKeyMap() : cells(new KeyMapCell[kEntries]), pedalCells(new KeyMapCell[kEntries]) {}
+VstKeyMap::VstKeyMap()
+    : cells(new KeyMapCell[kEntries]), pedalCells(new KeyMapCell[kEntries]), ownTail(size_t(kEntries), false)
+{
+}
 
 void VstKeyMap::clear()
 {
@@ -114,28 +118,115 @@ void VstKeyMap::clear()
         pedalCells[i] = KeyMapCell{};
     }
     extra.clear();
+    ownTail.assign(size_t(kEntries), false);
 }
 
-void VstKeyMap::add(KeyMapCell* table, int32_t entry, VstSample* zone)
+void VstKeyMap::build(KeyMapCell* table, const std::vector<VstSample*>& zones)
 {
-    KeyMapCell* cell = &table[entry];
-    if (!cell->zone) {
-        cell->zone = zone;
-        return;
-    }
-    while (cell->next)
-        cell = cell->next;
     try {
-        extra.push_back(KeyMapCell{zone, nullptr, 1.0f});
+        buildLists(table, zones);
     } catch (const std::bad_alloc&) {
-        return; // the zone is left out of this list
+        // Short of memory the zones are left out: an empty table, not a partial one.
+        for (int32_t i = 0; i < kEntries; ++i)
+            table[i] = KeyMapCell{};
     }
-    cell->next = &extra.back();
+}
+
+void VstKeyMap::buildLists(KeyMapCell* table, const std::vector<VstSample*>& zones)
+{
+    // The lists are made back to front: each zone, from the last to the
+    // first, goes in front of the lists of the entries it covers. Entries
+    // with the same list get the same new cell, so each key holds a few runs
+    // of velocities that share one list, and a zone costs one step per run
+    // of each key it covers.
+    struct Run
+    {
+        int32_t start; // first velocity
+        KeyMapCell* list;
+    };
+    std::vector<Run> runs[128];
+    for (std::vector<Run>& key : runs)
+        key.push_back(Run{0, nullptr});
+    // The new cell of each old list, for the zone being placed; neighbouring
+    // runs mostly hold the same list, so the last answer is tried first.
+    std::unordered_map<KeyMapCell*, KeyMapCell*> made;
+
+    for (auto z = zones.rbegin(); z != zones.rend(); ++z) {
+        VstSample* zone = *z;
+        const Range k = keys(zone);
+        const Range v = velocities(zone);
+        if (k.low > k.high || v.low > v.high)
+            continue;
+        if (!made.empty())
+            made.clear();
+        KeyMapCell* lastOld = nullptr;
+        KeyMapCell* lastNew = nullptr;
+        auto cellFor = [&](KeyMapCell* old) -> KeyMapCell* {
+            if (lastNew && old == lastOld)
+                return lastNew;
+            KeyMapCell*& cell = made[old];
+            if (!cell) {
+                extra.push_back(KeyMapCell{zone, old, 1.0f});
+                cell = &extra.back();
+            }
+            lastOld = old;
+            lastNew = cell;
+            return cell;
+        };
+        for (int32_t key = k.low; key <= k.high; ++key) {
+            std::vector<Run>& line = runs[key];
+            // Runs begin exactly at v.low and v.high + 1.
+            auto splitAt = [&](int32_t velocity) -> size_t {
+                size_t i = 0;
+                while (i + 1 < line.size() && line[i + 1].start <= velocity)
+                    ++i;
+                if (line[i].start == velocity)
+                    return i;
+                line.insert(line.begin() + std::ptrdiff_t(i + 1), Run{velocity, line[i].list});
+                return i + 1;
+            };
+            const size_t first = splitAt(v.low);
+            const size_t end = v.high < 127 ? splitAt(v.high + 1) : line.size();
+            for (size_t i = first; i < end; ++i)
+                line[i].list = cellFor(line[i].list);
+        }
+    }
+
+    for (int32_t key = 0; key < 128; ++key) {
+        const std::vector<Run>& line = runs[key];
+        for (size_t i = 0; i < line.size(); ++i) {
+            const int32_t stop = i + 1 < line.size() ? line[i + 1].start : 128;
+            const KeyMapCell head = line[i].list ? *line[i].list : KeyMapCell{};
+            for (int32_t vel = line[i].start; vel < stop; ++vel)
+                table[key * 128 + vel] = head;
+        }
+    }
+}
+
+bool VstKeyMap::ownList(int32_t entry)
+{
+    if (ownTail[size_t(entry)])
+        return true;
+    // The head is the entry's own already; the cells behind it are copied.
+    try {
+        for (KeyMapCell* cell = &cells[entry]; cell->next; cell = cell->next) {
+            extra.push_back(*cell->next);
+            cell->next = &extra.back();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ownTail[size_t(entry)] = true;
+    return true;
 }
 
 void VstKeyMap::scale(int32_t key, int32_t velocity, VstSample* zone, double factor)
 {
-    for (KeyMapCell* cell = &cells[key * 128 + velocity]; cell && cell->zone; cell = cell->next)
+    const int32_t entry = key * 128 + velocity;
+    // Without a list of its own the weight would change in other entries too.
+    if (!ownList(entry))
+        return;
+    for (KeyMapCell* cell = &cells[entry]; cell && cell->zone; cell = cell->next)
         if (cell->zone == zone)
             cell->weight = float(double(cell->weight) * factor);
 }
@@ -165,7 +256,7 @@ void VstSamplerChannel::rebuild(VstPatchNode* node)
     VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
     spare->clear();
     if (node) {
-        fill(*spare, node, 0);
+        fill(*spare, node);
         crossfades(*spare, node, 0);
     }
     patch.store(node, std::memory_order_release);
@@ -180,24 +271,33 @@ void VstSamplerChannel::clearCells()
     publish(spare);
 }
 
-void VstSamplerChannel::fill(VstKeyMap& map, VstPatchNode* node, int32_t depth)
+void VstSamplerChannel::collect(VstPatchNode* node, int32_t depth, std::vector<VstSample*>& zones,
+                                std::vector<VstSample*>& pedal)
 {
     if (depth > kMaxDepth)
         return;
     for (int32_t i = 0; i < node->getChildCount(); ++i)
         if (VstPatchNode* child = node->getChild(i))
-            fill(map, child, depth + 1);
+            collect(child, depth + 1, zones, pedal);
     for (int32_t i = 0; i < node->getSampleCount(); ++i) {
         VstSample* zone = node->getSample(i);
         if (!zone)
             continue;
-        KeyMapCell* table = zone->triggerCondition[0] == kPedalDownCondition ? map.pedalCells.get() : map.cells.get();
-        const Range k = keys(zone);
-        const Range v = velocities(zone);
-        for (int32_t key = k.low; key <= k.high; ++key)
-            for (int32_t vel = v.low; vel <= v.high; ++vel)
-                map.add(table, key * 128 + vel, zone);
+        (zone->triggerCondition[0] == kPedalDownCondition ? pedal : zones).push_back(zone);
     }
+}
+
+void VstSamplerChannel::fill(VstKeyMap& map, VstPatchNode* node)
+{
+    // Children's zones come before their parent's, in each node's order.
+    std::vector<VstSample*> zones, pedal;
+    try {
+        collect(node, 0, zones, pedal);
+    } catch (const std::bad_alloc&) {
+        return; // an empty map rather than a partial one
+    }
+    map.build(map.cells.get(), zones);
+    map.build(map.pedalCells.get(), pedal);
 }
 
 void VstSamplerChannel::crossfades(VstKeyMap& map, VstPatchNode* node, int32_t depth)

@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "sampler/files/VstPlugObject.h"
 
@@ -56,12 +57,20 @@ private:
         return &table[key * 128 + velocity];
     }
     void clear();
-    void add(KeyMapCell* table, int32_t entry, VstSample* zone);
+    // Lists the zones, in their order, in every entry of `table` they cover.
+    void build(KeyMapCell* table, const std::vector<VstSample*>& zones);
+    void buildLists(KeyMapCell* table, const std::vector<VstSample*>& zones);
     void scale(int32_t key, int32_t velocity, VstSample* zone, double factor);
+    // Gives an entry of the ordinary table a list of its own before its weights change.
+    bool ownList(int32_t entry);
 
     std::unique_ptr<KeyMapCell[]> cells;
     std::unique_ptr<KeyMapCell[]> pedalCells;
+    // Cells behind the heads. Entries whose lists end alike share their
+    // tails, so a program of many overlapping zones needs cells per zone and
+    // distinct list, not per zone and entry.
     std::deque<KeyMapCell> extra;
+    std::vector<bool> ownTail; // entries of `cells` whose tail no other entry shares
 };
 
 class VstSamplerChannel : public VstPlugObject
@@ -117,7 +126,8 @@ private:
     static constexpr int32_t kMaxDepth = 64;
 
     void publish(VstKeyMap* map);
-    void fill(VstKeyMap& map, VstPatchNode* node, int32_t depth);
+    void fill(VstKeyMap& map, VstPatchNode* node);
+    void collect(VstPatchNode* node, int32_t depth, std::vector<VstSample*>& zones, std::vector<VstSample*>& pedal);
     void crossfades(VstKeyMap& map, VstPatchNode* node, int32_t depth);
     void pairWeights(VstKeyMap& map, VstSample* p, VstSample* q);
 

@@ -65,6 +65,24 @@ int openRetrying(const char* text, int flags, mode_t mode = 0)
     return fd;
 }
 
+// A source named by a program may be a FIFO or a device: the open must not
+// wait for a peer, so it is made without blocking and only a regular file is
+// kept, switched back to blocking reads.
+int openRegularForReading(const char* text)
+{
+    const int fd = openRetrying(text, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool copyDescriptor(int from, int to)
 {
     char block[IVstFileSystem::kCopyBlock];
@@ -146,11 +164,11 @@ bool IVstFileSystem::copyFile(const VstPath& source, const VstPath& target, int3
         const char* to = nativeText(target);
         if (!from || !to)
             return false;
-        const int input = openRetrying(from, O_RDONLY);
+        const int input = openRegularForReading(from);
         if (input < 0)
             return false;
         struct stat info;
-        if (::fstat(input, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (::fstat(input, &info) != 0) {
             ::close(input);
             return false;
         }

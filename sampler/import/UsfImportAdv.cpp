@@ -12,6 +12,7 @@
 
 #include "platform/Text.h"
 #include "platform/Volumes.h"
+#include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfData.h"
 
 UsfImportAdv::UsfImportAdv(UsfData* data) : UsfImport(data)
@@ -27,7 +28,10 @@ UsfImportAdv::UsfImportAdv(UsfData* data) : UsfImport(data)
         end = 0;
 }
 
-UsfImportAdv::~UsfImportAdv() = default;
+UsfImportAdv::~UsfImportAdv()
+{
+    endInflate();
+}
 
 const char* UsfImportAdv::getFormatName(int32_t position)
 {
@@ -83,6 +87,8 @@ void UsfImportAdv::seekTo(int64_t position)
 {
     if (data)
         data->seek(position);
+    resetElementReader();
+    inflateMode = false;
 }
 
 int64_t UsfImportAdv::getPosition() const
@@ -450,4 +456,64 @@ bool UsfImportAdv::fileExists(const char* path)
         return false;
     close(fd);
     return true;
+}
+
+bool UsfImportAdv::isInsideSearchFolders(const char* folder) const
+{
+    if (!folder || !*folder)
+        return false;
+    const std::string path = folder;
+    // No component may climb out again.
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find_first_of("/\\", at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(at, end - at);
+        if (part == ".." || part == ".")
+            return false;
+        at = end + 1;
+    }
+    for (int32_t i = 0; i < searchFolderCount; ++i) {
+        const size_t n = std::strlen(searchFolders[i]);
+        if (n > 0 && path.compare(0, n, searchFolders[i]) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool UsfImportAdv::findExternalSample(char* folder, char* fileName) const
+{
+    if (!folder || !fileName)
+        return false;
+    // Names from other systems may carry their own separators.
+    const char* last = fileName;
+    for (const char* p = fileName; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            last = p + 1;
+    std::memmove(fileName, last, std::strlen(last) + 1);
+    const bool usable = *fileName && std::strcmp(fileName, ".") != 0 && std::strcmp(fileName, "..") != 0;
+    if (!isInsideSearchFolders(folder))
+        folder[0] = 0;
+    if (usable && findSampleFile(folder, fileName))
+        return true;
+    std::snprintf(folder, size_t(kPathSize), "%s", searchFolderCount > 0 ? searchFolders[0] : "");
+    return false;
+}
+
+UsfSamp* UsfImportAdv::findOrMakeExternalSample(UsfFolder* folder, const char* fileName, bool& made)
+{
+    UsfSamp probe;
+    probe.setNameAndExtension(fileName, nullptr);
+    for (UsfNode* n = folder->getFirstChild(); n; n = n->getNext()) {
+        auto* s = static_cast<UsfSamp*>(n);
+        if (((!s->getName() && !probe.getName()) || (s->getName() && probe.getName() && std::strcmp(s->getName(), probe.getName()) == 0)) &&
+            std::strncmp(s->extension, probe.extension, sizeof s->extension) == 0) {
+            made = false;
+            return s;
+        }
+    }
+    made = true;
+    UsfSamp* sample = folder->newSample(nullptr);
+    sample->setNameAndExtension(fileName, nullptr);
+    return sample;
 }

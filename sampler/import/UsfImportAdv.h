@@ -11,6 +11,8 @@
 #include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfList.h"
 
+class UsfFolder;
+
 class UsfImportAdv : public UsfImport
 {
 public:
@@ -96,6 +98,48 @@ public:
     bool findSampleFile(char* folder, const char* fileName) const;
     static bool folderExists(const char* path);
     static bool fileExists(const char* path);
+    // A sample file that a program file names, looked up by its name alone:
+    // in the given folder only when that lies inside a search folder, else
+    // in the search folders, so no path from the file reaches elsewhere.
+    // fileName is cut to its last component in place; folder (kPathSize
+    // characters) names where the file lies, or the first search folder
+    // when it was not found.
+    bool findExternalSample(char* folder, char* fileName) const;
+    bool isInsideSearchFolders(const char* folder) const;
+    // The folder's sample of that file name (name and extension), or a new
+    // one; made tells which.
+    static UsfSamp* findOrMakeExternalSample(UsfFolder* folder, const char* fileName, bool& made);
+
+    // Inflating element reader: inflates the data source from the current
+    // position and walks the markup text in it element by element.
+    static constexpr int32_t kTagSize = 8192;
+    static constexpr int32_t kMaxAttributes = 10;
+    static constexpr int32_t kAttributeNameSize = 100;
+    static constexpr int32_t kAttributeValueSize = 300;
+    static constexpr int32_t kMaxElementDepth = 200;
+    static constexpr int32_t kInflateBlock = 4096;
+
+    // False when the inflater cannot be made.
+    bool startInflate();
+    // The next byte, inflated in inflate mode; -1 at the end of the data or
+    // of the compressed stream, or when it is damaged.
+    int32_t readNextByte();
+    // False when the data ends before a whole tag.
+    bool readTag();
+    // The next element opening at that depth, its name in name; false when
+    // the element enclosing that depth closes first or the data ends.
+    bool readElement(int32_t depth, char* name, int32_t nameSize);
+    void resetElementReader();
+    int32_t getElementDepth() const { return elementDepth; }
+    int32_t getAttributeCount() const { return attributeCount; }
+    int32_t findAttribute(const char* name) const;
+    bool isAttributeName(int32_t i, const char* name) const;
+    bool isAttributeValue(int32_t i, const char* text) const;
+    // The empty text for an attribute the element does not have.
+    const char* getAttributeValue(int32_t i) const;
+    double getAttributeFloat(int32_t i) const;
+    int32_t getAttributeInt(int32_t i) const;
+    static bool equalText(const char* a, const char* b);
 
 private:
     struct Extension
@@ -119,6 +163,25 @@ private:
     char searchFolders[kMaxSearchFolders][400] = {};
     int32_t searchFolderCount = 0;
     uint8_t nameTable[128] = {};
+
+    void endInflate();
+    // Reads the text of the attributes behind the element name.
+    void readAttributes(const char* text);
+
+    bool pendingTag = false;
+    char tag[kTagSize + 1] = {};
+    int32_t elementDepth = -1;
+    bool elementsEnded = false;
+    char attributeNames[kMaxAttributes][kAttributeNameSize] = {};
+    char attributeValues[kMaxAttributes][kAttributeValueSize] = {};
+    int32_t attributeCount = 0;
+    void* inflater = nullptr;
+    uint8_t* inflateInput = nullptr;
+    uint8_t* inflateOutput = nullptr;
+    int32_t outputPosition = 0;
+    int32_t outputEnd = 0;
+    bool inflateMode = false;
+    bool inflateEnded = false;
 
     bool padOddSizes = false;
     int64_t chunkDataStart = 0;

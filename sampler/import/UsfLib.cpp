@@ -6,6 +6,9 @@
 #include "platform/Text.h"
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportEmu.h"
+#include "sampler/import/UsfImportExs.h"
+#include "sampler/import/UsfImportGig.h"
+#include "sampler/import/UsfImportNki.h"
 #include "sampler/import/UsfImportKrz.h"
 #include "sampler/import/UsfImportRd7.h"
 #include "sampler/import/UsfImportS13.h"
@@ -20,11 +23,19 @@ UsfImport* UsfLib::newFileImport(int32_t typeCode)
     case kUsfFileSoundFont:
         importer = new (std::nothrow) UsfImportSf2(data);
         break;
+    case kUsfFileGiga:
+        importer = new (std::nothrow) UsfImportGig(data);
+        break;
+    case kUsfFileExs:
+        importer = new (std::nothrow) UsfImportExs(data);
+        break;
+    case kUsfFileKontakt:
+        importer = new (std::nothrow) UsfImportNki(data);
+        break;
     case kUsfFileKurzweil:
         importer = new (std::nothrow) UsfImportKrz(data);
         break;
     default:
-        // Giga/DLS, Kontakt and EXS24 files have no importer yet.
         break;
     }
     if (!importer) {

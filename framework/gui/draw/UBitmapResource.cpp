@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/draw/ImageCodecs.h"
+#include "framework/gui/draw/UDIBitmap.h"
 
 UBitmapResource::UBitmapResource(int32_t id, platform::ModuleHandle module) : UResourceRef(0, id, module) {}
 
@@ -24,9 +24,19 @@ platform::Bitmap* UBitmapResource::getNativeBitmap()
     platform::ModuleHandle m = module ? module : getResourceModule();
     bool found = name ? platform::readResource(m, platform::kResourceBitmap, name, bytes)
                       : platform::readResource(m, platform::kResourceBitmap, id, bytes);
-    platform::Bitmap decoded;
-    if (found && platform::decodeImage(bytes.data(), bytes.size(), decoded))
-        setPicture(std::move(decoded));
+    if (!found)
+        return nullptr;
+    auto* stream = new UResourceStream(bytes.data(), int32_t(bytes.size()));
+    UDIBitmap read(stream, 32);
+    stream->release();
+    platform::Bitmap picture;
+    bool translucent = false;
+    if (read.takePicture(picture, translucent)) {
+        UBitmap::size = UPoint(picture.width(), picture.height());
+        pixels = std::move(picture);
+        alpha = translucent;
+        monochrome = false;
+    }
     return pixels.empty() ? nullptr : &pixels;
 }
 
@@ -46,9 +56,16 @@ bool UBitmapFile::load(const FNPath& path)
     alpha = false;
     char text[kMaxPathText];
     path.getPathText(text);
-    platform::Bitmap decoded;
-    if (!text[0] || !platform::readImageFile(text, decoded))
+    if (!text[0])
         return false;
-    setPicture(std::move(decoded));
+    UDIBitmap read(const_cast<FNPath*>(&path), 32);
+    platform::Bitmap picture;
+    bool translucent = false;
+    if (!read.takePicture(picture, translucent))
+        return false;
+    size = UPoint(picture.width(), picture.height());
+    pixels = std::move(picture);
+    alpha = translucent;
+    monochrome = false;
     return true;
 }

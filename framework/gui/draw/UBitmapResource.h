@@ -1,7 +1,7 @@
 #pragma once
 // Bitmaps whose picture comes from outside: a bitmap resource of a module
 // (loaded once, when first needed) and an image file (loaded when made).
-// PNG, JPEG and BMP are read, found by their signatures.
+// Both are read through the graphic file handlers (BMP, PNG, JPEG).
 
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UBitmap.h"

@@ -1,4 +1,5 @@
 #include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UScheme.h"
 
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/window/UMenu.h"
@@ -76,6 +77,10 @@ UApplication::~UApplication()
     fileMenu = editMenu = nullptr;
     delete controller;
     controller = nullptr;
+    UScheme::setCurrent(nullptr);
+    UScheme::setMenu(nullptr);
+    UScheme::setDialog(nullptr);
+    UScheme::setDefault(nullptr);
     dropStartupLists();
     FTerminator::deleteList();
     delete guiThread;
@@ -86,6 +91,29 @@ UApplication::~UApplication()
 
 UApplication* UApplication::getInstance() { return application; }
 
+bool UApplication::createSchemes()
+{
+    auto* scheme = new UScheme();
+    UScheme::setDefault(scheme);
+    UScheme::setDialog(scheme);
+    UScheme::setMenu(scheme);
+    UScheme::setCurrent(scheme);
+    scheme->release(); // the three slots hold it
+    return true;
+}
+
+void UApplication::prepareSchemes()
+{
+    UScheme* schemes[3] = {UScheme::getDefault(), UScheme::getDialog(), UScheme::getMenu()};
+    for (int32_t i = 0; i < 3; ++i) {
+        UScheme* s = schemes[i];
+        if (!s || (i > 0 && s == schemes[0]) || (i > 1 && s == schemes[1]))
+            continue;
+        s->loadSystemColors();
+        s->loadSystemMetrics();
+    }
+}
+
 bool UApplication::runPreInitializers() { return FPreInitializer::runAll(); }
 
 bool UApplication::startup()
@@ -95,9 +123,8 @@ bool UApplication::startup()
         stopped = true;
         return false;
     }
-    if (createSchemes()) {
-        // Preparing the schemes belongs to the scheme layer.
-    }
+    if (createSchemes())
+        prepareSchemes();
     const uint32_t start = platform::tickCount();
     showAbout(true);
     if (splash)
@@ -356,6 +383,21 @@ int32_t UApplication::notify(FMessage& message)
 
 UPluginApplication::UPluginApplication(const char* name) : UApplication(UController::kHostedMode, name, false) {}
 
+bool UPluginApplication::createSchemes()
+{
+    if (!UScheme::getDefault()) {
+        auto* scheme = new UScheme();
+        UScheme::setDefault(scheme);
+        scheme->release();
+    }
+    UScheme* scheme = UScheme::getDefault();
+    if (!UScheme::getDialog())
+        UScheme::setDialog(scheme);
+    if (!UScheme::getMenu())
+        UScheme::setMenu(scheme);
+    return true;
+}
+
 UPluginApplication::~UPluginApplication()
 {
     if (FDefaultPool* pool = getDefaultPool()) {
@@ -382,7 +424,8 @@ bool UPluginApplication::waitForSkin()
 
 bool UPluginApplication::startPlugin()
 {
-    createSchemes();
+    if (createSchemes())
+        prepareSchemes();
     runPreInitializers();
     if (stopped) {
         dropStartupLists();

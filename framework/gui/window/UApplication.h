@@ -48,7 +48,8 @@ public:
     virtual CmObject* getMenuItem(int32_t command);
     virtual CmObject* getFileMenu() { return fileMenu; }
     virtual CmObject* getEditMenu() { return editMenu; }
-    virtual bool createSchemes() { return true; }
+    // Makes the GUI's scheme the default, dialog, menu and current scheme.
+    virtual bool createSchemes();
     virtual bool skinLoaded() { return true; }
     virtual CmObject* createWindowPlacement() { return nullptr; }
     virtual bool canQuit() { return true; }
@@ -85,6 +86,9 @@ public:
     FThread* getGuiThread() const { return guiThread; }
 
 protected:
+    // Loads the system's colours and metrics into each distinct scheme slot.
+    static void prepareSchemes();
+
     bool flag = false;
     bool stopped = false;
     bool showFrame = false;
@@ -108,7 +112,8 @@ public:
     bool startup() override { return true; }
     bool runPreInitializers() override;
     bool waitForSkin() override;
-    bool createSchemes() override { return true; }
+    // Makes a scheme only when there is no default one, and fills only empty slots.
+    bool createSchemes() override;
     // Schemes, pre-initializers, initializers, then waitForSkin; false when start-up stopped.
     virtual bool startPlugin();
 };

@@ -1,4 +1,7 @@
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/draw/UCursor.h"
+#include "platform/gui/SystemMetrics.h"
 #include "framework/gui/window/UToolTipCollection.h"
 
 #include "framework/foundation/FMessage.h"
@@ -344,6 +347,10 @@ UController::~UController()
 {
     if (waitCursor)
         platform::setCursorShape(0);
+    if (cursorObject) {
+        cursorObject->release();
+        cursorObject = nullptr;
+    }
     if (screenSaverFound >= 0)
         platform::setScreenSaverActive(screenSaverFound != 0);
     // Only the application's shut-down ends the start-up hooks: a GUI made
@@ -1541,7 +1548,40 @@ void UController::setScreenSaverActive(bool state)
 
 // ---- cursors ----------------------------------------------------------------------------------
 
-void UController::showCursorNow() { platform::setCursorShape(waitCursor ? 1 : cursor); }
+void UController::showCursorNow()
+{
+    if (waitCursor || !cursorObject) {
+        platform::setCursorShape(waitCursor ? 1 : cursor);
+        return;
+    }
+    if (platform::CursorHandle handle = cursorObject->getHandle())
+        platform::setCursor(handle);
+}
+
+bool UController::setCursor(UCursor* c, const void* owner)
+{
+    if (!c) {
+        setCursor(int32_t(0), owner);
+        return true;
+    }
+    if (cursorOwner == desktop && owner && owner != desktop) {
+        c->release(); // the desktop holds the cursor
+        return true;
+    }
+    if (c == cursorObject && owner == cursorOwner) {
+        c->release();
+        return true;
+    }
+    UCursor* previous = cursorObject;
+    cursorObject = c;
+    cursor = 0;
+    cursorOwner = owner;
+    if (!waitCursor)
+        showCursorNow();
+    if (previous)
+        previous->release();
+    return true;
+}
 
 bool UController::setCursor(int32_t id, const void* owner)
 {
@@ -1556,8 +1596,12 @@ bool UController::setCursor(int32_t id, const void* owner)
         showCursorNow();
         return true;
     }
-    if (id == cursor && owner == cursorOwner)
+    if (id == cursor && owner == cursorOwner && !cursorObject)
         return true;
+    if (cursorObject) {
+        cursorObject->release();
+        cursorObject = nullptr;
+    }
     cursor = id;
     cursorOwner = id ? owner : nullptr;
     showCursorNow();
@@ -1789,6 +1833,9 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         if (c && c->mode != 3)
             c->quit = true; // the frame is not destroyed here
         return 1;
+    case WM_SYSCOLORCHANGE:
+        UScheme::systemColorsChanged();
+        break;
     case WM_DESTROY:
         if (c && c->mode != 3)
             postQuitMessage(0);

@@ -18,6 +18,7 @@
 
 class FMessage;
 class FNPath;
+class UCursor;
 class UView;
 class UWindow;
 class UDesktop;
@@ -198,6 +199,10 @@ public:
     // While the desktop owns the cursor, others with an owner are refused.
     static constexpr int32_t kReshowCursor = -1;
     bool setCursor(int32_t cursor, const void* owner = nullptr);
+    // Takes over one reference on the cursor and shows its handle (a cursor
+    // without handle leaves the screen as it is; no cursor shows the arrow).
+    bool setCursor(UCursor* cursor, const void* owner);
+    UCursor* getCursorObject() const { return cursorObject; }
     int32_t getCursor() const { return cursor; }
     void setWaitCursor(bool state) override;
     bool isWaitCursor() const override { return waitCursor; }
@@ -328,6 +333,7 @@ private:
     std::vector<CmObject*> releaseList;
     UPoint lastCursorPosition{-100000, -100000};
     int32_t cursor = 0;
+    UCursor* cursorObject = nullptr; // one reference; shown instead of `cursor` when set
     const void* cursorOwner = nullptr;
     uint32_t cachedTicks = 0;
     uint32_t nextIdleTime = 0;

@@ -1,4 +1,5 @@
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/draw/UScreen.h"
 
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
@@ -101,6 +102,12 @@ UDesktop::UDesktop() : UWindow(URect(), 0, FString())
     }
     desktop = this;
 }
+
+UDrawDevice* UDesktop::getPort(UPoint&) { return new UScreen(this); }
+
+platform::DeviceContext* UDesktop::getDeviceContext() { return platform::getDC(nullptr); }
+
+void UDesktop::releaseDeviceContext(platform::DeviceContext* dc) { platform::releaseDC(nullptr, dc); }
 
 UDesktop::~UDesktop()
 {

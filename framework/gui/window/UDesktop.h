@@ -33,6 +33,11 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
     bool isVisible() override { return true; }
+    // A new screen device over the whole display on every call (screen coordinates).
+    UDrawDevice* getPort(UPoint& offset) override;
+    platform::DeviceContext* getDeviceContext() override;
+    void releaseDeviceContext(platform::DeviceContext* dc) override;
+    bool isDesktop() const override { return true; }
 
     UWindowPlane* getPlane(int32_t index) const;
     UWindow* getModalWindow() const { return getPlane(kModalPlane)->getFront(); }

@@ -1,4 +1,7 @@
 #include "framework/gui/window/UView.h"
+
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/draw/UCursor.h"
 #include "framework/gui/window/UToolTipCollection.h"
 
 #include <algorithm>
@@ -187,8 +190,21 @@ const UBrush& UView::getBackground()
 {
     if (parent)
         return parent->getBackground();
+    if (UScheme* scheme = getScheme())
+        return scheme->getBrush(17);
     static UBrush windowBack(UColor::standard(17));
     return windowBack;
+}
+
+UScheme* UView::getScheme() { return parent ? parent->getScheme() : UScheme::getCurrent(); }
+
+bool UView::setCursor(UCursor* cursor)
+{
+    if (UController* c = UController::getInstance())
+        return c->setCursor(cursor, this);
+    if (cursor)
+        cursor->release();
+    return false;
 }
 
 bool UView::onMouseDown(const UPoint& p)

@@ -16,6 +16,7 @@ class CmContainer;
 class CmDLinkedList;
 class FAttributes;
 class UDrawDevice;
+class UScheme;
 class UValue;
 class UWindow;
 
@@ -93,7 +94,10 @@ public:
     virtual bool isVisible();
     virtual bool show();
     virtual bool hide();
+    // The scheme's window background at the top, else the parent's background.
     virtual const UBrush& getBackground();
+    // The parent's scheme; at the top the current scheme.
+    virtual UScheme* getScheme();
     virtual bool onMouseDown(const UPoint& p);
     virtual bool onMouseUp(const UPoint& p);
     virtual bool onMouseMove(const UPoint&) { return false; }
@@ -230,6 +234,8 @@ public:
     bool getVisibleFrame(URect& out);
     bool drawNow();
     bool paintView(UView* view, const URect& update);
+    // Hands the cursor (and the caller's reference on it) to the controller, with this view as its owner.
+    bool setCursor(class UCursor* cursor);
 
 protected:
     // Containers that keep views without the usual insertion (window planes).

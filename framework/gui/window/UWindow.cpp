@@ -11,9 +11,11 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/SystemMetrics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -573,7 +575,36 @@ UDrawDevice* UWindow::getPort(UPoint&)
 
 const UBrush& UWindow::getBackground()
 {
-    return (windowFlags & kOwnBackground) ? background : UView::getBackground();
+    if (windowFlags & kOwnBackground)
+        return background;
+    if (UScheme* scheme = getScheme())
+        return scheme->getBrush(17);
+    return UView::getBackground();
+}
+
+UScheme* UWindow::getScheme() { return UScheme::getCurrent(); }
+
+bool UWindow::drawFrame(const URect& update)
+{
+    if (!handle)
+        return false;
+    UScheme* scheme = getScheme();
+    if (!scheme || (style & (kSizable | kSizeGrip)) != (kSizable | kSizeGrip))
+        return true;
+    const int32_t grip = scheme->getMetric(6);
+    if (grip <= platform::getSystemMetrics(platform::SM_CXVSCROLL))
+        return true;
+    const platform::IRect client = platform::getClientRect(handle);
+    URect square(client.right - grip, client.bottom - grip, client.right, client.bottom);
+    if (!square.intersect(update))
+        return true;
+    // Through a port: during a buffered paint it draws into the offscreen like the views.
+    UColor face;
+    face.setColorRef(platform::getSysColor(platform::COLOR_BTNFACE));
+    UDrawPort port(this);
+    port.setBrush(UBrush(face));
+    port.fillRect(square);
+    return true;
 }
 
 void UWindow::setBackgroundColor(const UBrush& brush)
@@ -1109,6 +1140,13 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         if (w->onMouseWheel(hiWord(LParam(wParam)), UPoint(loWord(lParam), hiWord(lParam))))
             result = 0;
         break;
+    case platform::WM_SYSCOLORCHANGE:
+        // Without a frame window (a hosted GUI) the windows take the change themselves.
+        if (!controller || !controller->getFrameWindowHandle()) {
+            UScheme::systemColorsChanged();
+            w->invalidate();
+        }
+        break;
     default:
         break;
     }
@@ -1374,6 +1412,14 @@ void UWindow::setTransparentColor(const UColor& color)
     const int32_t rgb = color.getRGB();
     const platform::ColorRef key = platform::makeColorRef(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
     platform::setWindowColorKey(handle, &key);
+}
+
+void UWindow::setTransparentColorName(const char* name)
+{
+    UScheme* scheme = getScheme();
+    UColor color;
+    if (scheme && scheme->findNamedColor(name, color))
+        setTransparentColor(color);
 }
 
 bool UWindow::addOpacityMenu()

@@ -143,6 +143,10 @@ public:
         return true;
     }
     const UBrush& getBackground() override;
+    // The current scheme, whatever the parent is.
+    UScheme* getScheme() override;
+    // The size grip of a sizable window, where the scheme's grip is larger than the system's.
+    bool drawFrame(const URect& update) override;
     void setBackgroundColor(const UBrush& brush);
     void setName(const FString& text) override;
     void setTitle(const FString& text) { setName(text); }
@@ -214,6 +218,8 @@ public:
     void setTransparency(float opacity);
     // Pixels of this colour are not part of the window; the standard colour 1 takes the key away.
     void setTransparentColor(const UColor& color);
+    // The scheme's named colour of that name becomes the transparent colour; an unknown name does nothing.
+    void setTransparentColorName(const char* name);
     float getTransparency() const { return opacity; }
     // The system menu's opacity entries 100 to 109 give opacities 1.0 to 0.1.
     static float opacityOfCommand(int32_t command) { return float(1100 - command * 10) / 100.0f; }

@@ -248,53 +248,14 @@ TEST(Images, JpegRoundTripStaysClose)
     EXPECT_EQ(back.at(0, 0) >> 24, 0xFFu);
 }
 
-std::vector<uint8_t> bmpFile(int w, int h, int bits, const std::vector<uint8_t>& palette, const std::vector<uint8_t>& rows)
+TEST(Images, UnknownDataAndBmpAreNoImagesHere)
 {
-    std::vector<uint8_t> f(14 + 40);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            f[at + i] = uint8_t(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(10, uint32_t(14 + 40 + palette.size()));
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1;
-    f[28] = uint8_t(bits);
-    f.insert(f.end(), palette.begin(), palette.end());
-    f.insert(f.end(), rows.begin(), rows.end());
-    put32(2, uint32_t(f.size()));
-    return f;
-}
-
-TEST(Images, BmpReaderTakesBitDepthsAndRefusesDamage)
-{
-    // 2 x 2, 24 bits, bottom-up: the first stored row is the bottom one.
-    std::vector<uint8_t> rows24 = {0, 0, 255, 0, 255, 0, 0, 0, /**/ 255, 0, 0, 255, 255, 255, 0, 0};
+    // BMP files are the framework's BMP handler's: only recognised here.
+    const uint8_t bmp[] = {'B', 'M', 0, 0};
     Bitmap b;
-    std::vector<uint8_t> f = bmpFile(2, 2, 24, {}, rows24);
-    ASSERT_TRUE(decodeImage(f.data(), f.size(), b));
-    EXPECT_EQ(b.at(0, 1), 0xFFFF0000u);
-    EXPECT_EQ(b.at(1, 1), 0xFF00FF00u);
-    EXPECT_EQ(b.at(0, 0), 0xFF0000FFu);
-    EXPECT_EQ(b.at(1, 0), 0xFFFFFFFFu);
-    // 1 bit with a two-entry palette.
-    std::vector<uint8_t> pal = {0, 0, 0, 0, 255, 255, 255, 0};
-    f = bmpFile(3, 1, 1, pal, {0xA0, 0, 0, 0});
-    ASSERT_TRUE(decodeBmp(f.data(), f.size(), b));
-    EXPECT_EQ(b.at(0, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(b.at(1, 0), 0xFF000000u);
-    EXPECT_EQ(b.at(2, 0), 0xFFFFFFFFu);
-    // Damaged files fail instead of reading past their end.
     std::string error;
-    std::vector<uint8_t> cut(f.begin(), f.begin() + 30);
-    EXPECT_FALSE(decodeBmp(cut.data(), cut.size(), b, &error));
-    f = bmpFile(100000, 100000, 24, {}, rows24);
-    EXPECT_FALSE(decodeBmp(f.data(), f.size(), b, &error));
-    f = bmpFile(64, 64, 24, {}, rows24); // pixels missing
-    EXPECT_FALSE(decodeBmp(f.data(), f.size(), b, &error));
+    EXPECT_EQ(detectImageFormat(bmp, sizeof bmp), ImageFormat::Bmp);
+    EXPECT_FALSE(decodeImage(bmp, sizeof bmp, b, &error));
     EXPECT_FALSE(decodeImage(reinterpret_cast<const uint8_t*>("GIF89a"), 6, b, &error));
 }
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <ctime>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,6 +76,31 @@ TEST(VstFileSystemTest, CopyWithoutProgressNeverReplacesATarget)
     EXPECT_EQ("new content", readFile(fresh));
     EXPECT_FALSE(fs->copyFile(VstPath((dir.path() + "/none").c_str()), VstPath((dir.path() + "/x").c_str()), 0,
                               nullptr));
+}
+
+TEST(VstFileSystemTest, CopyFromAFifoFailsWithoutWaitingForAWriter)
+{
+    testsupport::TempDir dir;
+    IVstFileSystem* fs = getVstFileSystem();
+    const std::string fifo = dir.path() + "/sample.wav";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    RecordingProgress progress;
+    for (UProgressHook* hook : {static_cast<UProgressHook*>(nullptr), static_cast<UProgressHook*>(&progress)}) {
+        SCOPED_TRACE(hook ? "with progress" : "without progress");
+        const std::string target = dir.path() + (hook ? "/copy-progress.wav" : "/copy.wav");
+        auto copied = std::async(std::launch::async,
+                                 [&] { return fs->copyFile(VstPath(fifo.c_str()), VstPath(target.c_str()), 0, hook); });
+        if (copied.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Free the blocked open by playing the writer, so the test can end.
+            const int peer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            copied.wait();
+            if (peer >= 0)
+                ::close(peer);
+            FAIL() << "copying from a FIFO waited for a writer";
+        }
+        EXPECT_FALSE(copied.get());
+        EXPECT_NE(0, ::access(target.c_str(), F_OK)) << "no target is made";
+    }
 }
 
 TEST(VstFileSystemTest, CopyWithProgressReportsEveryBlockAndStopsOnCancel)

@@ -64,15 +64,20 @@ public:
 TEST(UsfLib, FactoryByTypeCode)
 {
     UsfLib lib;
-    for (int32_t code : {0, 5, 12, 15, 17, 99})
+    for (int32_t code : {0, 5, 99})
         EXPECT_EQ(lib.newFileImport(code), nullptr) << code;
-    std::unique_ptr<UsfImport> krz(lib.newFileImport(kUsfFileKurzweil));
-    ASSERT_NE(krz, nullptr);
-    EXPECT_EQ(krz->getFormatCode(), kUsfFileKurzweil);
-    std::unique_ptr<UsfImport> sf2(lib.newFileImport(kUsfFileSoundFont));
-    ASSERT_NE(sf2, nullptr);
-    EXPECT_EQ(sf2->getFormatCode(), kUsfFileSoundFont);
-    EXPECT_STREQ(sf2->getFormatLabel(), "Soundfont");
+    const struct
+    {
+        int32_t code;
+        const char* label;
+    } made[] = {{kUsfFileSoundFont, "Soundfont"}, {kUsfFileGiga, "Giga files"}, {kUsfFileExs, "EXS24"}, {kUsfFileKontakt, "Kontakt"},
+                  {kUsfFileKurzweil, "Kurzweil"}};
+    for (const auto& m : made) {
+        std::unique_ptr<UsfImport> importer(lib.newFileImport(m.code));
+        ASSERT_NE(importer, nullptr);
+        EXPECT_EQ(importer->getFormatCode(), m.code);
+        EXPECT_STREQ(importer->getFormatLabel(), m.label);
+    }
     EXPECT_EQ(lib.newImageImport("/nonexistent.iso"), nullptr);
     EXPECT_EQ(lib.getDriveName(0), nullptr);
     EXPECT_EQ(lib.newDriveImport(0), nullptr);

@@ -1,0 +1,171 @@
+#include "sampler/browser/ImportItems.h"
+
+#include "framework/core/CmClassRecord.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/foundation/FPath.h"
+#include "sampler/browser/BrowserNode.h"
+#include "sampler/browser/IImportItem.h"
+#include "sampler/browser/ImportOptions.h"
+#include "sampler/browser/PathImportItem.h"
+#include "sampler/engine/IVsEditor.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+CM_REGISTER_CLASS(ImportItems);
+
+namespace {
+// Interface users release what they were given.
+IImportItem* importItemOf(CmObject* object)
+{
+    void* face = nullptr;
+    if (!object || object->queryInterface(kIImportItemIID, &face) != kResultOk || !face)
+        return nullptr;
+    return static_cast<IImportItem*>(face);
+}
+
+void mapImportedZones(VstSamplerPatch& target, const ImportOptions& options)
+{
+    VstSampler* sampler = options.getSampler();
+    const ZoneRange& range = options.getRange();
+    // Velocities of zones laid next to each other close their gaps.
+    constexpr int32_t kVelocities = 1;
+    switch (options.getMappingMode()) {
+    case ImportOptions::kMapChromatic:
+        target.mapSelectedChromatic(range.keyLow, options.getKeysPerSample(), sampler);
+        target.extendSelectedToNeighbours(kVelocities, sampler);
+        break;
+    case ImportOptions::kMapWhiteKeys:
+        target.mapSelectedToWhiteKeys(range.keyLow, sampler);
+        target.extendSelectedToNeighbours(kVelocities, sampler);
+        break;
+    case ImportOptions::kMapBlackKeys:
+        target.mapSelectedToBlackKeys(range.keyLow, sampler);
+        target.extendSelectedToNeighbours(kVelocities, sampler);
+        break;
+    case ImportOptions::kMapOverlapping: {
+        const int32_t ranges[4] = {range.keyLow, range.keyHigh, range.velocityLow, range.velocityHigh};
+        target.setRangesOfSelected(ranges, sampler);
+        break;
+    }
+    case ImportOptions::kMapVelocity: {
+        const int32_t keys[2] = {range.keyLow, range.keyHigh};
+        target.mapSelectedToVelocityLayers(keys, sampler);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!options.getUseRootKey())
+        target.setRootKeyOfSelectedToRange(0, sampler);
+}
+} // namespace
+
+ImportItems::ImportItems()
+{
+    items.setOwnership(CmContainer::kShared);
+}
+
+ImportItems::ImportItems(const CmContainer& objects) : ImportItems()
+{
+    for (int32_t i = 0; i < objects.count(); ++i) {
+        CmObject* object = objects.at(i);
+        if (IImportItem* face = importItemOf(object)) {
+            add(object);
+            face->release();
+            continue;
+        }
+        auto* node = cmCast<BrowserNode>(object);
+        if (node && node->isTypeOf("FolderNode")) {
+            if (FPath* path = node->getPath()) {
+                path->addReference();
+                auto* item = new PathImportItem(path);
+                add(item);
+                item->removeReference();
+            }
+        }
+    }
+}
+
+ImportItems::ImportItems(const ImportItems& other) : CmObject(other), items(other.items) {}
+
+ImportItems::~ImportItems() = default;
+
+void ImportItems::add(CmObject* item)
+{
+    if (item)
+        items.add(item);
+}
+
+int32_t ImportItems::getItemCount() const
+{
+    int32_t total = 0;
+    for (int32_t i = 0; i < items.count(); ++i)
+        if (IImportItem* face = importItemOf(items.at(i))) {
+            total += face->getItemCount();
+            face->release();
+        }
+    return total;
+}
+
+bool ImportItems::importAll(ImportOptions& options)
+{
+    VstSamplerPatch* target = options.resolveTarget();
+    // From here on the zones the items make select themselves.
+    if (target)
+        target->deselectAllSamples(nullptr);
+
+    CmLinkedList remaining, next;
+    for (int32_t i = 0; i < items.count(); ++i)
+        remaining.add(items.at(i));
+    bool last = false;
+    for (int32_t i = 0; i < items.count(); ++i) {
+        CmObject* item = items.at(i);
+        if (!remaining.containsIdentical(item))
+            continue;
+        IImportItem* face = importItemOf(item);
+        if (!face)
+            continue;
+        last = face->importTo(remaining, next, options);
+        face->release();
+        if (next.count() == 0)
+            break;
+        // After a failed batch the next item of that kind gets it again.
+        if (last) {
+            remaining.removeAll();
+            for (int32_t n = 0; n < next.count(); ++n)
+                remaining.add(next.at(n));
+        }
+        next.removeAll();
+    }
+
+    if (last && target)
+        mapImportedZones(*target, options);
+    if (VstSampler* sampler = options.getSampler())
+        if (IVsEditor* editor = sampler->getEditorController())
+            editor->onProgramChanged(1001);
+    return true;
+}
+
+bool ImportItems::postImport(const ImportOptions& options)
+{
+    FMessenger* messenger = FMessenger::getInstance();
+    if (!messenger)
+        return false;
+    addReference();
+    auto* message = new FMessage("import");
+    message->setObjectAttribute("options", new ImportOptions(options), true);
+    messenger->postMessage(static_cast<CmObject*>(this), message);
+    messenger->skipNextDispatch();
+    return true;
+}
+
+int32_t ImportItems::notify(FMessage& message)
+{
+    if (!message.isNamed("import"))
+        return 0;
+    if (auto* options = cmCast<ImportOptions>(message.getObjectAttribute("options")))
+        importAll(*options);
+    removeReference();
+    return 1;
+}

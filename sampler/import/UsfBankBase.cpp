@@ -1,0 +1,66 @@
+#include "sampler/import/UsfBankBase.h"
+
+#include <new>
+
+#include "sampler/import/UsfBank.h"
+#include "sampler/import/UsfImport.h"
+
+UsfBankBase::UsfBankBase()
+{
+    incrementObjectCount();
+}
+
+UsfBankBase::UsfBankBase(const UsfBankBase& other) : CmObject(other)
+{
+    incrementObjectCount();
+}
+
+UsfBankBase::~UsfBankBase()
+{
+    releaseBank();
+    decrementObjectCount();
+}
+
+UsfBank* UsfBankBase::getBank()
+{
+    if (!bank)
+        bank = new (std::nothrow) UsfBank();
+    return bank;
+}
+
+UsfProg* UsfBankBase::loadProgram(UsfImport* importer, int32_t index, bool& encrypted)
+{
+    UsfBank* target = getBank();
+    if (!importer || !target)
+        return nullptr;
+    const int32_t before = target->getProgramCount();
+    int32_t result;
+    try {
+        result = importer->UsfLoadProgram(index, target);
+    } catch (...) {
+        return nullptr;
+    }
+    if (result < 0) {
+        encrypted = result == kUsfErrEncrypted;
+        return nullptr;
+    }
+    encrypted = false;
+    return before < target->getProgramCount() ? target->getProgram(before) : nullptr;
+}
+
+void UsfBankBase::releaseBank()
+{
+    if (!bank)
+        return;
+    try {
+        for (UsfSamp* sample = bank->nextSample(nullptr); sample; sample = bank->nextSample(sample)) {
+            if (CmObject* file = sample->getConvertedFile()) {
+                sample->setConvertedFile(nullptr);
+                file->removeReference();
+            }
+        }
+    } catch (...) {
+    }
+    delete bank;
+    bank = nullptr;
+}

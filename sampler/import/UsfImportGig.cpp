@@ -1,0 +1,693 @@
+#include "sampler/import/UsfImportGig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "sampler/import/UsfBank.h"
+#include "sampler/import/UsfData.h"
+#include "sampler/import/UsfStream.h"
+#include "sampler/import/UsfVoice.h"
+
+namespace {
+
+constexpr int32_t kEwaBytes = 148;
+
+// Dimension types that are not controllers.
+constexpr uint8_t kDimensionNone = 0;
+constexpr uint8_t kDimensionChannel = 128;
+constexpr uint8_t kDimensionLayer = 129;
+constexpr uint8_t kDimensionVelocity = 130;
+constexpr uint8_t kDimensionRelease = 132;
+constexpr uint8_t kDimensionKeySwitch = 133;
+
+int32_t get16(const uint8_t* b, int32_t at)
+{
+    return int16_t(uint16_t(b[at] | b[at + 1] << 8));
+}
+
+int32_t get32(const uint8_t* b, int32_t at)
+{
+    return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+int32_t clampKey(int32_t key)
+{
+    return std::clamp(key, 0, 127);
+}
+
+// Envelope and LFO times: 2 to the power v / 78643200 seconds, the smallest
+// value standing for none.
+float timeOf(int32_t v)
+{
+    return v == INT32_MIN ? 0.0f : float(std::exp2(double(v) / 78643200.0));
+}
+
+int32_t attenuationSource(uint8_t t)
+{
+    switch (t) {
+    case 0: return -1;
+    case 1: return kUsfSourceDamper;
+    case 9: return 67;
+    case 47: return kUsfSourceAftertouch;
+    case 255: return kUsfSourceVelocity;
+    default: break;
+    }
+    int32_t s = (t - 1) / 2;
+    if (t > 5)
+        s += 1;
+    if (t > 7)
+        s -= 1;
+    if (t > 11)
+        s += 6;
+    if (t > 15)
+        s += 2;
+    if (t > 23)
+        s += 45;
+    if (t > 27)
+        s += 13;
+    if (t > 35)
+        s += 7;
+    return s;
+}
+
+struct LfoSettings
+{
+    float rate = 0;
+    float depth = 0;
+    float controlDepth = 0;
+    int32_t source = -1;
+    bool freeRunning = false;
+};
+
+// The control byte's code k picks the controller; k 1 and 2 are controller only.
+void decodeLfoControl(LfoSettings& lfo, uint8_t control, int32_t evenSource)
+{
+    const int32_t k = control & 7;
+    lfo.source = k == 0 ? -1 : (k & 1) ? kUsfSourceModWheel : evenSource;
+    if (k == 1 || k == 2)
+        lfo.depth = 0;
+    if (lfo.source == -1)
+        lfo.controlDepth = 0;
+    lfo.freeRunning = (control & 0x40) != 0;
+}
+
+} // namespace
+
+struct UsfImportGig::Region
+{
+    UsfProg* node = nullptr;
+    int32_t velocityLow = 0;
+    int32_t count = 0;
+    Dimension dimensions[kMaxDimensions];
+    int32_t channelDimension = -1;
+    int32_t velocityDimension = -1;
+    int32_t controllers[kMaxDimensions] = {};
+    int32_t controllerCount = 0;
+    int32_t waves[kMaxDimensionRegions] = {};
+    uint8_t velocityHigh[kMaxDimensionRegions] = {};
+};
+
+UsfImportGig::UsfImportGig(UsfData* data) : UsfImportAdv(data)
+{
+    setFormatInfo(kUsfFileGiga, "Giga files", 0);
+    addFileExtension(".gig", kUsfFileGiga);
+    samples.unique = true;
+}
+
+UsfImportGig::~UsfImportGig()
+{
+    programs.clear();
+    samples.clear();
+}
+
+const char* UsfImportGig::getProgramName(int32_t position)
+{
+    const char* name = programs.getName(position);
+    return name ? name : "";
+}
+
+void UsfImportGig::readName(char* name)
+{
+    // Names are kept to their limit whatever the chunk claims.
+    const int32_t length = int32_t(std::min<uint32_t>(getChunkSize(), kNameLimit));
+    name[0] = 0;
+    if (length <= 0 || !readText(name, length))
+        name[0] = 0;
+    for (char* p = name; *p; ++p) {
+        const uint8_t c = uint8_t(*p);
+        if (c == 0xB4)
+            *p = '\'';
+        else if (c >= 0x80)
+            *p = ' ';
+    }
+}
+
+int32_t UsfImportGig::openFile(const char* path)
+{
+    programs.clear();
+    samples.clear();
+    samples.unique = true;
+    version = 1;
+    setFormatInfo(kUsfFileGiga, "GigaSampler 1", 0);
+    openResult = kUsfErrCannotOpen;
+    if (!openDataFile(path, false))
+        return openResult;
+    setChunkPadding(true);
+    openResult = kUsfErrInvalid;
+    if (!readNextChunk(0) || !isChunk("RIFF", "DLS "))
+        return openResult;
+    int32_t instrument = 0;
+    while (readNextChunk(1)) {
+        if (isChunk("vers", nullptr)) {
+            uint16_t words[2];
+            if (readItems(words, 2, 2)) {
+                version = words[1];
+                if (version == 2)
+                    setFormatInfo(kUsfFileGiga, "GigaStudio 2", 2000);
+                else if (version == 3)
+                    setFormatInfo(kUsfFileGiga, "GigaStudio 3", 3000);
+            }
+        } else if (isChunk("LIST", "lins")) {
+            while (readNextChunk(2)) {
+                if (!isChunk("LIST", "ins "))
+                    continue;
+                char name[kNameLimit + 1] = {};
+                while (readNextChunk(3)) {
+                    if (isChunk("LIST", "INFO") && readNextChunk(4) && isChunk("INAM", nullptr))
+                        readName(name);
+                }
+                cleanName(name);
+                if (name[0])
+                    programs.add(name, t_prog{instrument});
+                ++instrument;
+            }
+        } else if (isChunk("LIST", "wvpl")) {
+            while (readNextChunk(2)) {
+                if (!isChunk("LIST", "wave"))
+                    continue;
+                t_smpl record{};
+                // Every wave starts nameless: one without a name of its own
+                // is "untitled", never the name read before it.
+                char name[kNameLimit + 1] = {};
+                readWave(record, name);
+                samples.add(name, record);
+            }
+            openResult = samples.getCount() > 0 ? kUsfOk : kUsfErrUnsupported;
+            if (openResult != kUsfOk)
+                programs.clear();
+            return openResult;
+        }
+    }
+    programs.clear();
+    return openResult;
+}
+
+void UsfImportGig::readWave(t_smpl& record, char* name)
+{
+    int64_t dataSize = -1;
+    while (readNextChunk(3)) {
+        if (isChunk("fmt ", nullptr)) {
+            uint8_t f[16] = {};
+            readItems(f, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof f)));
+            record.channels = uint16_t(get16(f, 2));
+            record.sampleRate = get32(f, 4);
+            record.bitsPerSample = uint16_t(get16(f, 14));
+            if (record.channels == 0 || record.bitsPerSample == 0)
+                break;
+        } else if (isChunk("smpl", nullptr)) {
+            uint8_t s[52] = {};
+            readItems(s, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof s)));
+            const uint32_t unity = uint32_t(get32(s, 12));
+            if (unity < 127)
+                record.rootKey = int32_t(unity);
+            record.fineTune = int32_t(uint64_t(uint32_t(get32(s, 16))) * 100 >> 32);
+            if (get32(s, 28) != 0) {
+                record.loopStart = get32(s, 44);
+                record.loopEnd = get32(s, 48);
+            }
+        } else if (isChunk("LIST", "INFO")) {
+            if (readNextChunk(4) && isChunk("INAM", nullptr)) {
+                readName(name);
+                cleanName(name);
+            }
+        } else if (isChunk("data", nullptr)) {
+            record.dataPosition = int32_t(std::min<int64_t>(getChunkDataStart(), INT32_MAX));
+            dataSize = getChunkSize();
+        } else if (isChunk("ewav", nullptr)) {
+            uint8_t e[16] = {};
+            if (getChunkSize() >= 12 && readItems(e, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof e)))) {
+                record.framesPerBlock = std::max(get32(e, 8), 0);
+                // Without a block size the frames are plain.
+            }
+        }
+    }
+    // The length is the data's whatever order the chunks come in; a
+    // compressed wave's is computed on first use.
+    const int64_t frameBytes = int64_t(record.bitsPerSample) * record.channels / 8;
+    if (dataSize >= 0 && frameBytes > 0 && record.framesPerBlock == 0)
+        record.length = int32_t(std::min<int64_t>(dataSize / frameBytes, INT32_MAX));
+}
+
+int32_t UsfImportGig::compressedLength(const t_smpl& record)
+{
+    // Each block: one mode byte per channel, a value and a difference of
+    // 2 bytes each per packed channel, then the frames, 1 byte per packed
+    // and 2 per plain channel.
+    const int32_t c = record.channels;
+    if (c < 1 || c > 2 || record.framesPerBlock <= 0 || record.dataPosition < 4)
+        return 0;
+    uint32_t size = 0;
+    if (!readItemsAt(record.dataPosition - 4, &size, 4, 1))
+        return 0;
+    const int64_t fileSize = getDataSource() ? getDataSource()->getSize() : 0;
+    int64_t left = std::min<int64_t>(size, std::max<int64_t>(fileSize - record.dataPosition, 0));
+    int64_t length = 0;
+    while (left > 0) {
+        uint8_t modes[2] = {0, 0};
+        if (!readItems(modes, 1, c))
+            break;
+        left -= c;
+        const int32_t k = (modes[0] ? 1 : 0) + (c > 1 && modes[1] ? 1 : 0);
+        if (k) {
+            left -= 4 * k;
+            skipBytes(4 * k);
+        }
+        const int64_t perFrame = 2 * c - k;
+        const int64_t n = left > 0 ? std::min<int64_t>(perFrame * record.framesPerBlock, left) : 0;
+        skipBytes(n);
+        left -= n;
+        length += n / perFrame;
+    }
+    return int32_t(std::min<int64_t>(length, INT32_MAX));
+}
+
+bool UsfImportGig::fillSampleInfo(int32_t position, UsfSamp* sample)
+{
+    t_smpl* record = samples.getRecord(position);
+    if (!record || !sample)
+        return false;
+    if (record->length == 0 && record->channels != 0 && record->framesPerBlock > 0)
+        record->length = compressedLength(*record);
+    if (uint32_t(record->loopEnd) >= uint32_t(record->length))
+        record->loopEnd = record->length > 0 ? record->length - 1 : 0;
+    sample->setName(samples.getName(position));
+    sample->sourceId = uint32_t(position);
+    sample->sourceOffset = uint32_t(record->dataPosition);
+    sample->bitsPerSample = uint16_t(record->bitsPerSample);
+    sample->channels = uint16_t(record->channels);
+    sample->sampleRate = uint32_t(record->sampleRate);
+    sample->setRootKey(record->rootKey);
+    sample->setTune(record->fineTune, 0);
+    sample->setRange(uint32_t(record->length), 0, 0);
+    if (record->loopEnd != 0) {
+        sample->setLoop(uint32_t(record->loopStart), uint32_t(record->loopEnd));
+        sample->setLoopMode(1);
+    }
+    return true;
+}
+
+UsfSamp* UsfImportGig::newSample(int32_t position)
+{
+    if (!samples.getRecord(position))
+        return nullptr;
+    auto* sample = new UsfSamp();
+    fillSampleInfo(position, sample);
+    return sample;
+}
+
+UsfVoice* UsfImportGig::getSample(int32_t position)
+{
+    if (!samples.getRecord(position))
+        return nullptr;
+    auto* voice = new UsfVoice();
+    fillSampleInfo(position, voice->newSample());
+    return voice;
+}
+
+UsfSamp* UsfImportGig::locatePath(const char* path)
+{
+    if (!path || splitPath(path) <= 2)
+        return nullptr;
+    const char* last = std::strrchr(path, kUsfSeparator);
+    if (!last)
+        return nullptr;
+    const std::string file(path, size_t(last - path));
+    if (UsfOpenFile(file.c_str()) != kUsfOk)
+        return nullptr;
+    const int32_t index = samples.find(last + 1, -1);
+    return index >= 0 ? newSample(index) : nullptr;
+}
+
+UsfStream* UsfImportGig::newSampleStream(UsfSamp* sample)
+{
+    if (!sample)
+        return nullptr;
+    const t_smpl* record = samples.getRecord(int32_t(sample->sourceId));
+    if (!record)
+        return nullptr;
+    auto* stream = new UsfStreamGiga();
+    stream->attach(this, sample);
+    stream->open(getCurrentFile(), uint32_t(record->dataPosition), uint32_t(record->framesPerBlock));
+    return stream;
+}
+
+// --- programs
+
+int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
+{
+    if (!bank)
+        return kUsfErrNotFound;
+    if (openResult != kUsfOk)
+        return openResult;
+    const t_prog* wanted = programs.getRecord(position);
+    if (!wanted)
+        return kUsfErrNotFound;
+    beginChunks(true);
+    if (!readNextChunk(0) || !isChunk("RIFF", "DLS "))
+        return kUsfErrInvalid;
+    UsfProg* program = bank->newProgram(nullptr);
+    program->setName(programs.getName(position));
+    const char* path = getCurrentFile();
+    UsfFolder* folder = bank->findFolder(path);
+    if (!folder)
+        folder = bank->newFolder(path, this);
+
+    int32_t keySwitchLow = 0, keySwitchHigh = 0;
+    bool done = false;
+    while (!done && readNextChunk(1)) {
+        if (!isChunk("LIST", "lins"))
+            continue;
+        int32_t instrument = 0;
+        while (!done && readNextChunk(2)) {
+            if (!isChunk("LIST", "ins "))
+                continue;
+            if (instrument++ != wanted->instrument)
+                continue;
+            done = true;
+            uint32_t regionCount = 0;
+            while (readNextChunk(3)) {
+                if (isChunk("insh", nullptr)) {
+                    readItems(&regionCount, 4, 1);
+                } else if (isChunk("LIST", "lrgn")) {
+                    // The count is kept only as far as the list holds regions.
+                    for (uint32_t r = 0; r < regionCount; ++r)
+                        if (!readRegion(program, folder))
+                            break;
+                } else if (isChunk("LIST", "lart")) {
+                    if (!readNextChunk(4) || !isChunk("3ewg", nullptr))
+                        continue;
+                    uint8_t g[12] = {};
+                    readItems(g, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof g)));
+                    const int32_t attenuation = get32(g, 2);
+                    if (attenuation != 0)
+                        program->setVolume(float(std::pow(10.0, -double(attenuation) / 20.0)));
+                    program->setTune(get16(g, 6));
+                    program->setBendRange(get16(g, 8), get16(g, 8));
+                    keySwitchLow = g[10] / 2;
+                    keySwitchHigh = g[11];
+                }
+            }
+        }
+    }
+    if (!program->getFirstChild()) {
+        delete program;
+        return kUsfErrNothingToImport;
+    }
+    for (UsfProg* zone = program->nextLeaf(nullptr); zone; zone = program->nextLeaf(zone)) {
+        UsfVoice* voice = zone->getVoice();
+        for (int32_t i = 0; voice && i < voice->getSampleCount(); ++i) {
+            UsfSamp* sample = voice->getSample(i);
+            if (sample && sample->length == 0)
+                fillSampleInfo(int32_t(sample->sourceId), sample);
+        }
+    }
+    applyKeySwitches(program, keySwitchLow, keySwitchHigh);
+    return kUsfOk;
+}
+
+void UsfImportGig::applyKeySwitches(UsfProg* program, int32_t lo, int32_t hi)
+{
+    const int32_t width = hi - lo + 1;
+    for (UsfNode* region = program->getFirstChild(); region; region = region->getNext()) {
+        for (UsfNode* node = region->getFirstChild(); node; node = node->getNext()) {
+            auto* zone = static_cast<UsfProg*>(node);
+            for (int32_t i = 0; i < zone->getDimensionCount(); ++i) {
+                UsfDim* dim = zone->getDimension(i);
+                if (!dim || dim->source != kUsfSourceKeySwitch || dim->high <= 0)
+                    continue;
+                const int32_t d = dim->low, n = dim->high;
+                dim->low = clampKey(lo + d * width / n);
+                dim->high = clampKey(lo + (d + 1) * width / n - 1);
+            }
+        }
+    }
+}
+
+bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
+{
+    if (!readNextChunk(4))
+        return false;
+    if (!isChunk("LIST", "rgn "))
+        return true;
+    Region region;
+    region.node = program->newChild(nullptr);
+    bool linked = false;
+    while (readNextChunk(5)) {
+        if (isChunk("rgnh", nullptr)) {
+            uint8_t h[12] = {};
+            readItems(h, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof h)));
+            const int32_t low = clampKey(get16(h, 0)), high = clampKey(get16(h, 2));
+            region.node->setKeyRange(low, high);
+            char lowName[16], highName[16];
+            region.node->setName((std::string(getNoteName(low, lowName)) + ":" + getNoteName(high, highName)).c_str());
+            region.velocityLow = get16(h, 4);
+            const int32_t keyGroup = get16(h, 10);
+            if (keyGroup != 0) {
+                UsfGroup* group = nullptr;
+                for (int32_t i = 0; i < program->getGroupCount() && !group; ++i)
+                    if (program->getGroupAt(i)->getId() == keyGroup)
+                        group = program->getGroupAt(i);
+                if (!group) {
+                    group = program->newGroup();
+                    group->setId(keyGroup);
+                    group->setVoices(1);
+                }
+                region.node->setGroup(group);
+            }
+        } else if (isChunk("3lnk", nullptr)) {
+            linked = readLink(region);
+        } else if (isChunk("LIST", "3prg")) {
+            if (!linked)
+                continue;
+            for (int32_t r = 0; r < region.count && readNextChunk(6); ++r) {
+                if (!isChunk("LIST", "3ewl"))
+                    continue;
+                if (region.channelDimension >= 0 && (r & region.dimensions[region.channelDimension].mask))
+                    continue;
+                readDimensionRegion(region, r, region.node, folder);
+            }
+        }
+    }
+    if (!region.node->getFirstChild())
+        delete region.node;
+    return true;
+}
+
+bool UsfImportGig::readLink(Region& region)
+{
+    const int32_t dimensionCount = version >= 3 ? 8 : 5;
+    const int32_t limit = version >= 3 ? kMaxDimensionRegions : 32;
+    uint32_t count = 0;
+    if (!readItems(&count, 4, 1))
+        return false;
+    uint8_t defs[8 * kMaxDimensions] = {};
+    if (!readItems(defs, 1, 8 * dimensionCount))
+        return false;
+    int32_t bits = 0;
+    for (int32_t i = 0; i < dimensionCount; ++i) {
+        Dimension& d = region.dimensions[i];
+        d.type = defs[8 * i];
+        d.bits = defs[8 * i + 1];
+        d.shift = defs[8 * i + 2];
+        d.mask = defs[8 * i + 3];
+        d.zones = get32(defs, 8 * i + 4);
+        if (d.type == kDimensionNone && d.bits == 0)
+            continue;
+        // Splits index tables of 2 to the bits entries, within one byte.
+        if (d.bits > 8 || d.shift > 7)
+            return false;
+        bits += d.bits;
+        if (d.type == kDimensionChannel)
+            region.channelDimension = i;
+        else if (d.type == kDimensionVelocity)
+            region.velocityDimension = i;
+        else if (d.type != kDimensionNone && d.type != kDimensionLayer)
+            region.controllers[region.controllerCount++] = i;
+    }
+    // The dimension regions are every combination of the dimensions' bits.
+    if (bits > 8 || int64_t(count) != (int64_t(1) << bits) || int64_t(count) > limit) {
+        trace("region refused: %u dimension regions for %d bits", count, bits);
+        return false;
+    }
+    region.count = int32_t(count);
+    return readItems(region.waves, 4, region.count);
+}
+
+void UsfImportGig::readDimensionRegion(Region& region, int32_t r, UsfProg* parent, UsfFolder* folder)
+{
+    const int32_t w = region.waves[r];
+    if (w < 0 || w >= samples.getCount())
+        return;
+    UsfProg* zone = parent->newChild(nullptr);
+    const char* waveName = samples.getName(w);
+    UsfSamp* sample = folder->findSample(waveName);
+    if (!sample)
+        sample = folder->newSample(waveName);
+    sample->setKind(kUsfKindGiga);
+    sample->sourceId = uint32_t(w);
+    UsfVoice* voice = zone->getOrCreateVoice();
+    voice->addSample(sample);
+    bool valid = true;
+    uint8_t c[4] = {0, 0, 0, 0};
+
+    while (readNextChunk(7)) {
+        if (isChunk("wsmp", nullptr)) {
+            uint8_t s[36] = {};
+            readItems(s, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof s)));
+            voice->setRootKey(clampKey(get16(s, 4)));
+            voice->setTune(get16(s, 6));
+            const int32_t centibels = get16(s, 10);
+            zone->setVolume(float(std::pow(10.0, -(centibels / 10.0) / 20.0)));
+            if (centibels > 900)
+                valid = false;
+            if (version >= 2)
+                std::memcpy(c, s + 12, 4);
+            if (uint32_t(get32(s, 16)) > 0) {
+                const int64_t start = uint32_t(get32(s, 28));
+                const int64_t end = start + uint32_t(get32(s, 32)) - 1;
+                voice->setLoop(int32_t(std::min<int64_t>(start, INT32_MAX)),
+                               int32_t(std::clamp<int64_t>(end, 0, INT32_MAX)));
+            } else {
+                voice->setLoop(0, 0);
+            }
+        } else if (isChunk("3ewa", nullptr)) {
+            uint8_t e[kEwaBytes] = {};
+            readItems(e, 1, int32_t(std::min<uint32_t>(getChunkSize(), kEwaBytes)));
+            LfoSettings lfo[3];
+            lfo[2].rate = timeOf(get32(e, 4));
+            lfo[0].depth = float(get16(e, 14)) / 1200.0f;
+            lfo[2].depth = float(get16(e, 18)) / 1200.0f;
+            lfo[0].controlDepth = float(get16(e, 22)) / 1200.0f;
+            lfo[2].controlDepth = float(get16(e, 26)) / 1200.0f;
+            lfo[0].rate = timeOf(get32(e, 48));
+            lfo[1].controlDepth = float(get16(e, 70)) / 1200.0f;
+            lfo[1].rate = timeOf(get32(e, 72));
+            lfo[1].depth = float(get16(e, 78)) / 1200.0f;
+            decodeLfoControl(lfo[0], e[115], kUsfSourceBreath);
+            decodeLfoControl(lfo[1], e[114], kUsfSourceFoot);
+            decodeLfoControl(lfo[2], e[112], kUsfSourceAftertouch);
+            lfo[2].freeRunning = (e[112] & 0x20) != 0;
+            const bool steep = (e[112] & 0x40) != 0;
+            const int32_t attenuationController = attenuationSource(e[113]);
+
+            UsfEnv* amp = zone->newEnvelope(kUsfEnvGiga, 0);
+            amp->addStage(kUsfStageAttack, float(get16(e, 86)) / 1000.0f, timeOf(get32(e, 28)));
+            amp->addStage(kUsfStageDecay, 1.0f, timeOf(get32(e, 32)));
+            amp->addStage(kUsfStageRelease, float(get16(e, 38)) / 1000.0f, timeOf(get32(e, 40)));
+            UsfEnv* filter = zone->newEnvelope(kUsfEnvGiga, 1);
+            filter->addStage(kUsfStageAttack, float(get16(e, 94)) / 1000.0f, timeOf(get32(e, 52)));
+            filter->addStage(kUsfStageDecay, 1.0f, timeOf(get32(e, 56)));
+            filter->addStage(kUsfStageRelease, float(get16(e, 62)) / 1000.0f, timeOf(get32(e, 64)));
+            zone->setVelocitySensitivity(float(4 - e[96] % 5) * 0.25f);
+            zone->setAmpEnvelopeDepth(1.0f);
+
+            voice->setSampleStart(std::max(get16(e, 104), 0));
+            zone->setKeyFollow((e[108] & 1) ? 0.0f : 1.0f);
+            const uint8_t pan = e[109];
+            zone->setPan(region.channelDimension >= 0 ? 0.0f : pan <= 63 ? float(pan) / 63.0f : float(63 - pan) / 64.0f);
+
+            // Velocity range.
+            const int32_t vd = region.velocityDimension;
+            int32_t z = 0;
+            if (vd >= 0)
+                z = (r & region.dimensions[vd].mask) >> region.dimensions[vd].shift;
+            const bool fadeSplit = attenuationController == kUsfSourceVelocity && c[0] == c[1] && c[2] == c[3];
+            int32_t high;
+            if (version >= 3 && vd >= 0)
+                high = e[140 + vd];
+            else if (fadeSplit)
+                high = c[2];
+            else if (vd >= 0)
+                high = e[124] != 0 ? e[124] : ((z + 1) * (128 >> region.dimensions[vd].bits) - 1) & 0xFF;
+            else
+                high = 127;
+            int32_t low;
+            if (vd >= 0 && z != 0)
+                low = region.velocityHigh[r - (1 << region.dimensions[vd].shift)] + 1;
+            else if (fadeSplit)
+                low = c[1];
+            else
+                low = region.velocityLow;
+            region.velocityHigh[r] = uint8_t(high);
+            zone->setVelocityRange(std::clamp(low, 0, 255), std::clamp(high, 0, 255));
+            if (low > 127 || low < 0)
+                valid = false;
+
+            const uint8_t filterType = e[139] & 3;
+            if ((e[132] & 0x80) && filterType <= 2)
+                zone->setFilter(filterType + 1, steep ? 24 : 12, float(e[132] & 0x7F) * (steep ? 40.0f : 30.0f),
+                                float(e[136] & 0x7F) / 127.0f, true);
+
+            for (int32_t i = 0; i < region.controllerCount && i < 5; ++i) {
+                const Dimension& d = region.dimensions[region.controllers[i]];
+                const int32_t dz = (r & d.mask) >> d.shift;
+                int32_t n = 1 << d.bits;
+                if (version >= 3 && d.zones > 0 && d.zones <= n)
+                    n = d.zones;
+                if (dz >= n) {
+                    valid = false;
+                    continue;
+                }
+                if (d.type == kDimensionKeySwitch) {
+                    zone->addKeySwitch(dz, n);
+                } else if (d.type < 128) {
+                    zone->addDimension(d.type, dz * 128 / n, (dz * 128 + 128) / n - 1);
+                } else if (d.type == kDimensionRelease) {
+                    zone->addReleaseDimension(dz);
+                    if (dz > 0)
+                        zone->setReleaseTrigger(1);
+                }
+            }
+
+            if (valid) {
+                static const int32_t destinations[3] = {1, 3, 2};
+                for (int32_t i = 0; i < 3; ++i) {
+                    UsfLfo* l = zone->newLfo();
+                    l->setRate(lfo[i].rate, false);
+                    l->setKeyRetrigger(!lfo[i].freeRunning);
+                    if (lfo[i].depth == 0 && lfo[i].controlDepth == 0)
+                        continue;
+                    UsfMod* mod = zone->newModulation(i + 1, destinations[i]);
+                    mod->setAmount(lfo[i].depth);
+                    if (lfo[i].source != -1) {
+                        mod->setViaSource(lfo[i].source);
+                        mod->setViaAmount(lfo[i].controlDepth);
+                    }
+                }
+            }
+
+            c[2] = std::max(c[2], c[1]);
+            c[3] = std::max(c[3], c[2]);
+            if (c[3] != 0)
+                zone->setControlFade(c[0], c[1], c[2], c[3], attenuationController);
+            if (!valid) {
+                delete zone;
+                return;
+            }
+        }
+    }
+    if (!valid)
+        delete zone;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// GigaStudio and DLS files: the named instruments are the programs, the
+// waves of the wave pool the samples. A region's dimension regions become
+// the zones below it, with their conditions, envelopes, LFOs and filter;
+// regions with only the plain DLS articulation give no zone. Frames are read
+// through a Giga stream, which also decodes compressed waves.
+
+#include <cstdint>
+
+#include "sampler/import/UsfImportAdv.h"
+#include "sampler/import/UsfList1.h"
+
+class UsfFolder;
+class UsfProg;
+
+class UsfImportGig : public UsfImportAdv
+{
+public:
+    // A GigaStudio 3 region holds at most 256 dimension regions in 8 dimensions.
+    static constexpr int32_t kMaxDimensions = 8;
+    static constexpr int32_t kMaxDimensionRegions = 256;
+    static constexpr int32_t kNameLimit = 199;
+
+    struct t_prog
+    {
+        // Position of the instrument among all instruments of the file.
+        int32_t instrument;
+    };
+    struct t_smpl
+    {
+        int32_t dataPosition;
+        int32_t sampleRate;
+        int32_t bitsPerSample;
+        int32_t channels;
+        int32_t length;
+        int32_t rootKey;
+        int32_t fineTune;
+        int32_t loopStart;
+        int32_t loopEnd;
+        int32_t framesPerBlock;
+    };
+
+    explicit UsfImportGig(UsfData* data);
+    ~UsfImportGig() override;
+
+    int32_t openFile(const char* path) override;
+    int32_t getProgramCount() override { return programs.getCount(); }
+    const char* getProgramName(int32_t position) override;
+    int32_t loadProgram(int32_t position, UsfBank* bank) override;
+    int32_t getSampleCount() override { return samples.getCount(); }
+    const char* getSampleName(int32_t position) override { return samples.getName(position); }
+    UsfVoice* getSample(int32_t position) override;
+    UsfSamp* locatePath(const char* path) override;
+    UsfSamp* newSample(int32_t position) override;
+    UsfStream* newSampleStream(UsfSamp* sample) override;
+    bool fillSampleInfo(int32_t position, UsfSamp* sample) override;
+
+    int32_t getVersion() const { return version; }
+
+private:
+    struct Dimension
+    {
+        uint8_t type = 0, bits = 0, shift = 0, mask = 0;
+        int32_t zones = 0;
+    };
+    struct Region;
+
+    // Reads a name chunk of at most kNameLimit bytes, as the instrument and
+    // wave lists show it.
+    void readName(char* name);
+    void readWave(t_smpl& record, char* name);
+    int32_t compressedLength(const t_smpl& record);
+    // False when the region list holds no further chunk.
+    bool readRegion(UsfProg* program, UsfFolder* folder);
+    bool readLink(Region& region);
+    void readDimensionRegion(Region& region, int32_t r, UsfProg* node, UsfFolder* folder);
+    void applyKeySwitches(UsfProg* program, int32_t low, int32_t high);
+
+    UsfList1<t_prog> programs;
+    UsfList1<t_smpl> samples;
+    int32_t version = 1;
+    int32_t openResult = kUsfErrCannotOpen;
+};

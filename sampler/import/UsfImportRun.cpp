@@ -1,0 +1,172 @@
+// The import operations of the foreign-format nodes: each collects what the
+// dragged nodes of its kind stand for and hands it to the installed run.
+
+#include "sampler/import/UsfImportRun.h"
+
+#include "framework/core/CmLinkedList.h"
+#include "sampler/import/UsfBaseNode.h"
+#include "sampler/import/UsfImport.h"
+
+namespace {
+UsfImportRuns installedRuns;
+
+void setSource(UsfProgramSource& source, UsfProgramNode& node)
+{
+    source.program = node.loadPrepared();
+    source.importer = node.getImporter();
+    source.typeCode = node.getUsfFileType();
+    source.name = node.getName();
+    if (auto* folder = cmCast<UsfFolderNode>(node.getParent())) {
+        source.folder = folder->getName();
+        if (auto* outer = cmCast<UsfFolderNode>(folder->getParent()))
+            source.outerFolder = outer->getName();
+    }
+}
+
+// Loads every program; a program that cannot be loaded (encrypted, broken)
+// is left out, as the run would skip it.
+bool runPrograms(CmContainer& programs, bool keepSourceFolders, ImportOptions& options)
+{
+    std::vector<UsfProgramSource> sources;
+    for (int32_t i = 0; i < programs.count(); ++i) {
+        auto* node = cmCast<UsfProgramNode>(programs.at(i));
+        if (!node)
+            continue;
+        UsfProgramSource source;
+        setSource(source, *node);
+        if (source.program && source.importer)
+            sources.push_back(source);
+    }
+    if (sources.empty() || !installedRuns.importPrograms)
+        return false;
+    return installedRuns.importPrograms(sources, keepSourceFolders, options);
+}
+
+// Items of a source (file, image, drive, folder, disk item): dragged program
+// nodes are taken as they are, any other node is searched for program nodes
+// to any depth; an item without children is left for the other kinds.
+bool importSourceItems(UsfBaseNode& self, CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    if (!self.getImporter())
+        return false;
+    CmLinkedList programs;
+    programs.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0; i < remaining.count(); ++i) {
+        CmObject* item = remaining.at(i);
+        if (cmCast<UsfProgramNode>(item)) {
+            programs.add(item);
+            continue;
+        }
+        auto* node = cmCast<BrowserNode>(item);
+        CmLinkedList children;
+        children.setOwnership(CmContainer::kOwned);
+        if (node)
+            node->getSubNodes(children);
+        if (children.count() == 0) {
+            next.add(item);
+            continue;
+        }
+        for (int32_t c = 0; c < children.count(); ++c) {
+            auto* child = static_cast<BrowserNode*>(children.at(c));
+            if (cmCast<UsfProgramNode>(child))
+                programs.add(child);
+            else
+                collectUsfProgramNodes(child, programs);
+        }
+    }
+    return runPrograms(programs, true, options);
+}
+} // namespace
+
+void setUsfImportRuns(const UsfImportRuns& runs)
+{
+    installedRuns = runs;
+}
+
+const UsfImportRuns& getUsfImportRuns()
+{
+    return installedRuns;
+}
+
+void collectUsfProgramNodes(BrowserNode* node, CmContainer& programs)
+{
+    if (!node)
+        return;
+    CmLinkedList children;
+    children.setOwnership(CmContainer::kOwned);
+    node->getSubNodes(children);
+    for (int32_t i = 0; i < children.count(); ++i) {
+        auto* child = static_cast<BrowserNode*>(children.at(i));
+        if (cmCast<UsfProgramNode>(child))
+            programs.add(child);
+        else
+            collectUsfProgramNodes(child, programs);
+    }
+}
+
+bool UsfFileNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    return importSourceItems(*this, remaining, next, options);
+}
+
+bool UsfDeviceNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    return importSourceItems(*this, remaining, next, options);
+}
+
+bool UsfFolderNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    return importSourceItems(*this, remaining, next, options);
+}
+
+bool UsfProgramNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    if (!getImporter())
+        return false;
+    CmLinkedList programs;
+    programs.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0; i < remaining.count(); ++i) {
+        CmObject* item = remaining.at(i);
+        if (cmCast<UsfProgramNode>(item))
+            programs.add(item);
+        else
+            next.add(item);
+    }
+    return runPrograms(programs, false, options);
+}
+
+bool UsfSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOptions& options)
+{
+    UsfImport* importer = getImporter();
+    if (!importer)
+        return false;
+    std::vector<UsfSampleSource> samples;
+    for (int32_t i = 0; i < remaining.count(); ++i) {
+        CmObject* item = remaining.at(i);
+        auto* node = cmCast<UsfSampleNode>(item);
+        if (!node) {
+            next.add(item);
+            continue;
+        }
+        UsfSampleSource source;
+        source.voiceNode = node->getModelNode();
+        source.sampleIndex = node->getSampleIndex();
+        source.importer = node->getImporter();
+        source.typeCode = node->getUsfFileType();
+        if (source.voiceNode && source.importer)
+            samples.push_back(source);
+    }
+    // The import is named after the program the voices come from.
+    FString name;
+    BrowserNode* parent = getParent();
+    for (BrowserNode* up = parent; up; up = up->getParent())
+        if (cmCast<UsfProgramNode>(up)) {
+            name = up->getName();
+            break;
+        }
+    if (name.isEmpty() && parent)
+        name = parent->getName();
+    if (samples.empty() || !installedRuns.importSamples)
+        return false;
+    return installedRuns.importSamples(samples, name.text(), options);
+}

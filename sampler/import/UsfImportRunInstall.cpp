@@ -1,0 +1,80 @@
+// Installs the import run of foreign programs for the browser's nodes: the
+// nodes collect and load what was dragged, the run asks for the options and
+// converts. Built only together with the import run's code.
+
+#if __has_include("sampler/import/UsfImportContext.h")
+
+#include <string>
+#include <vector>
+
+#include "sampler/browser/ImportOptions.h"
+#include "sampler/import/UsfImportContext.h"
+#include "sampler/import/UsfImportRun.h"
+#include "sampler/import/UsfProg.h"
+#include "sampler/import/UsfSampleFiles.h"
+
+namespace {
+
+bool runPrograms(std::vector<UsfProgramSource>& sources, bool keepSourceFolders, ImportOptions& options)
+{
+    if (sources.empty())
+        return false;
+    UsfImportContext context(options.getSampler(), sources.front().importer, sources.front().typeCode);
+    setImportTarget(context, options.resolveTarget());
+    if (!askUsfImportOptions(context, usfRememberedTargetFolder(), false, nullptr))
+        return false;
+    std::vector<UsfProgramItem> items;
+    for (const UsfProgramSource& source : sources) {
+        UsfProgramItem item;
+        item.importer = source.importer;
+        item.program = source.program;
+        item.name = source.name.text();
+        if (!source.folder.isEmpty())
+            item.sourceFolders.push_back(source.folder.text());
+        if (!source.outerFolder.isEmpty())
+            item.sourceFolders.push_back(source.outerFolder.text());
+        items.push_back(item);
+    }
+    return importUsfPrograms(context, items, keepSourceFolders);
+}
+
+bool runSamples(std::vector<UsfSampleSource>& samples, const char* name, ImportOptions& options)
+{
+    if (samples.empty())
+        return false;
+    UsfImportContext context(options.getSampler(), samples.front().importer, samples.front().typeCode);
+    setImportTarget(context, options.resolveTarget());
+    if (!askUsfImportOptions(context, usfRememberedTargetFolder(), true, nullptr))
+        return false;
+    std::vector<UsfVoiceItem> voices;
+    for (const UsfSampleSource& sample : samples) {
+        UsfVoiceItem voice;
+        voice.importer = sample.importer;
+        voice.modelNode = sample.voiceNode;
+        voice.sampleIndex = sample.sampleIndex;
+        voices.push_back(voice);
+    }
+    return importUsfSamples(context, voices, name);
+}
+
+bool runPreview(const UsfSampleSource& sample, VstSampler* sampler, float position, float volume, bool loop)
+{
+    UsfImportContext context(sampler, sample.importer, sample.typeCode);
+    return previewUsfVoice(context, sample.voiceNode->getVoice(), position, volume, loop);
+}
+
+struct Install
+{
+    Install()
+    {
+        UsfImportRuns runs;
+        runs.importPrograms = &runPrograms;
+        runs.importSamples = &runSamples;
+        runs.previewVoice = &runPreview;
+        setUsfImportRuns(runs);
+    }
+} install;
+
+} // namespace
+
+#endif
