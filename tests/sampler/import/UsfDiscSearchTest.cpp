@@ -86,8 +86,8 @@ TEST(UsfDiscSearch, TreeTitleOfOneAndOfSeveralDiscs)
 
 TEST(UsfDiscSearch, DiscsWithoutImporterAreNotOffered)
 {
-    // Removable drives holding an E-mu and a Roland disk: both are found, but
-    // their formats have no importer yet, so no node is made and nothing sent.
+    // Removable drives holding disks of no sampler format: no importer reads
+    // them, so no node is made and nothing sent.
     testsupport::TempDir dir;
     const std::filesystem::path sys = dir.path() + "/sys", dev = dir.path() + "/dev";
     std::filesystem::create_directories(dev);
@@ -96,7 +96,7 @@ TEST(UsfDiscSearch, DiscsWithoutImporterAreNotOffered)
         const char* name;
         size_t at;
         const char* mark;
-    } drives[] = {{"sdb", 0, "EMU3"}, {"sdc", 4, "S770"}};
+    } drives[] = {{"sdb", 0, "EMU2"}, {"sdc", 4, "S550"}};
     for (const auto& d : drives) {
         std::filesystem::create_directories(sys / "block" / d.name);
         writeText(sys / "block" / d.name / "removable", "1\n");
