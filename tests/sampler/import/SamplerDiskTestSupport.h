@@ -217,6 +217,7 @@ inline KrzObject krzProgram(int32_t id, const std::string& name, const std::vect
         Bytes sixtyFour(32, 0);
         sixtyFour[0] = 64;
         sixtyFour[1 + 1] = uint8_t(l.transpose);
+        sixtyFour[1 + 3] = 43; // key-follow 1: a semitone a key
         setBe16(sixtyFour, 1 + 7, l.keymap2);
         setBe16(sixtyFour, 1 + 11, l.keymap1);
         body.insert(body.end(), sixtyFour.begin(), sixtyFour.end());

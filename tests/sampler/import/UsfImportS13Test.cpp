@@ -395,3 +395,32 @@ TEST(UsfImportS13, PartitionChains)
         }
     }
 }
+
+TEST(UsfImportS13, AChainThatStepsBackReadsWhole)
+{
+    // In a partition of 40 blocks the second volume's sample takes blocks
+    // 35, 37, 39, 8, 10, 12 and 14: its chain goes back below its second block.
+    testsupport::TempDir dir;
+    AkaiDisk disk;
+    AkaiVolume first, second;
+    first.name = "FIRST";
+    second.name = "SECOND";
+    second.s3000 = true;
+    AkaiSample big, stepping;
+    big.name = "BIG";
+    big.frames = ramp(50000, 3);
+    stepping.name = "STEPPING";
+    stepping.frames = ramp(25000, 17);
+    first.samples = {big};
+    second.samples = {stepping};
+    first.programs = {{"ONE", {{0, 127, {{"BIG"}}}}}};
+    disk.volumes = {first, second};
+    disk.partitionBlocks = 40;
+    const std::string path = dir.path() + "/stepping.img";
+    ASSERT_TRUE(writeFile(path, disk.build()));
+    auto importer = openImage(path);
+    ASSERT_EQ(importer->UsfOpenFile("Akai/Partition A/SECOND"), kUsfOk);
+    std::unique_ptr<UsfSamp> sample(importer->newSample(0));
+    EXPECT_EQ(sample->length, 25000u);
+    EXPECT_EQ(readAll(*importer, sample.get()), stepping.frames);
+}
