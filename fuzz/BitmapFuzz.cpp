@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "framework/core/FMemoryStream.h"
 #include "framework/gui/draw/UBitmap.h"
+#include "framework/gui/draw/UDIBitmap.h"
 #include "framework/gui/draw/UScreen.h"
-#include "platform/draw/ImageCodecs.h"
 
 namespace {
 
@@ -28,12 +29,21 @@ int32_t coordinate(uint8_t b) { return int32_t(int8_t(b)) * 2; }
 // height, destination left, top, width or height scale, alpha; then the image.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 12)
+    if (size < 12 || size > (1u << 24))
         return 0;
     const uint8_t* h = data;
+    // Read as every picture is, through the graphic file handlers.
+    auto* stream = new FMemoryStream(const_cast<uint8_t*>(data + 12), int32_t(size - 12));
+    auto* read = new UDIBitmap(stream, 32);
+    stream->release();
     platform::Bitmap decoded;
-    if (!platform::decodeImage(data + 12, size - 12, decoded))
+    bool translucent = false;
+    bool readOk = read->takePicture(decoded, translucent);
+    read->release();
+    if (!readOk)
         return 0;
+    if (translucent) // the picture takes straight alpha
+        decoded.unpremultiply();
     auto* picture = new Picture;
     picture->setPicture(std::move(decoded));
     if (h[0] & 1)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the SoundFont 2 and chunk walker fuzz targets
-(fuzz/corpus/Sf2Import, fuzz/corpus/ChunkWalker)."""
+"""Writes the seed corpora of the SoundFont 2, SoundFont program import and
+chunk walker fuzz targets (fuzz/corpus/Sf2Import, fuzz/corpus/Sf2ProgramImport,
+fuzz/corpus/ChunkWalker)."""
 import os
 import struct
 
@@ -75,14 +76,28 @@ stereo = soundfont(samples=[("Pad-L", 0, 100, 10, 60, 4, 1), ("Pad-R", 100, 201,
                    instruments=[("Pads", [[(53, 0)], [(53, 1)], [(17, 200), (53, 1)]])])
 bad_indices = soundfont(presets=[("Bad", [[(41, 9)], [(41, 0)], [(41, 0xFFFF)]])],
                         instruments=[("Inst", [[(53, 999)], [(43, 0x1000), (53, 0)], [(0, 0x8000), (4, 0x7FFF), (53, 0)]])])
-write("Sf2Import", {
+sf2_seeds = {
     "minimal.sf2": soundfont(),
     "stereo.sf2": stereo,
     "bad-indices.sf2": bad_indices,
     "version3.sf2": soundfont(major=3),
     "truncated.sf2": soundfont()[:300],
     "no-pdta.sf2": lst(b"RIFF", b"sfbk", [lst(b"LIST", b"INFO", [chunk(b"ifil", struct.pack("<HH", 2, 1))])]),
-})
+}
+# Two presets sharing a sample, loops of both kinds, tuning and envelopes;
+# a sample that claims far more frames than the file holds; names that
+# point out of a folder.
+shaped = soundfont(
+    samples=[("Loop", 0, 200, 20, 120, 1, 0), ("Other", 50, 250, 60, 200, 1, 0)],
+    presets=[("One", [[(41, 0)]]), ("Two", [[(51, 0xFFF4), (41, 0)]])],
+    instruments=[("Inst", [[(43, 0x3C00), (54, 1), (51, 3), (52, 0xFFCE), (34, 0xF000), (36, 0x0100), (37, 200),
+                            (38, 0x0200), (53, 0)],
+                           [(43, 0x7F3D), (54, 3), (8, 9000), (53, 1)]])])
+huge = soundfont(samples=[("Huge", 0, 0x7FFFFFF0, 10, 60, 1, 0)])
+hostile = soundfont(samples=[("../../x", 0, 100, 10, 60, 1, 0), ("a/b", 0, 100, 10, 60, 1, 0)],
+                    instruments=[("Inst", [[(43, 0x3F00), (53, 0)], [(43, 0x7F40), (53, 1)]])])
+write("Sf2Import", sf2_seeds)
+write("Sf2ProgramImport", dict(sf2_seeds, **{"shaped.sf2": shaped, "huge-sample.sf2": huge, "hostile-names.sf2": hostile}))
 nested = chunk(b"data", b"x")
 for level in range(45):
     nested = lst(b"LIST", b"deep", [nested])

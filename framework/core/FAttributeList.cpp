@@ -350,6 +350,8 @@ bool FIntIDAttributes::setObject(uint32_t key, CmObject* object, int32_t type, i
 bool FIntIDAttribute::addTo(FIntIDAttributes& holder, uint32_t key, CmObject* object, int32_t type,
                             int32_t extraFlags)
 {
+    // The list exists afterwards even when nothing was set.
+    holder.makeContainer();
     return holder.setObject(key, object, type, extraFlags);
 }
 

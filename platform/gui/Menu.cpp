@@ -117,6 +117,7 @@ struct Level
 {
     MenuObject* menu = nullptr;
     WindowHandle window = nullptr;
+    WindowHandle owner = nullptr; // asked to measure and draw owner-drawn entries
     std::vector<IRect> rects; // per entry, client coordinates
     int32_t selected = -1;
     int32_t labelWidth = 0;
@@ -133,10 +134,28 @@ struct Tracking
 
 Tracking* tracking = nullptr;
 
+// The owner's size of an owner-drawn entry; false when it gives none.
+bool measureOwnerDrawn(const Level& level, const MenuItemInfo& it, MeasureItem& size)
+{
+    if (!it.ownerDraw || !level.owner || it.separator)
+        return false;
+    size.id = it.id;
+    size.data = it.data;
+    return sendMessage(level.owner, WM_MEASUREITEM, 0, LParam(&size)) != 0 && size.height > 0;
+}
+
 void layout(Level& level, IPoint& extent)
 {
     const std::vector<MenuItemInfo>& items = level.menu->items;
-    int32_t labelWidth = 0, keyWidth = 0;
+    int32_t labelWidth = 0, keyWidth = 0, ownerWidth = 0;
+    std::vector<int32_t> ownerHeights(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+        MeasureItem size;
+        if (measureOwnerDrawn(level, items[i], size)) {
+            ownerWidth = std::max(ownerWidth, size.width);
+            ownerHeights[i] = size.height;
+        }
+    }
     for (const MenuItemInfo& it : items) {
         if (it.separator)
             continue;
@@ -144,14 +163,16 @@ void layout(Level& level, IPoint& extent)
         labelWidth = std::max(labelWidth, textWidth(l.text));
         keyWidth = std::max(keyWidth, textWidth(l.keys));
     }
-    int32_t columnWidth = kCheckColumn + labelWidth + (keyWidth ? kKeyGap + keyWidth : 0) + kArrowColumn;
+    int32_t columnWidth = std::max(kCheckColumn + labelWidth + (keyWidth ? kKeyGap + keyWidth : 0) + kArrowColumn,
+                                   ownerWidth);
     level.labelWidth = labelWidth;
     const IRect work = screenArea({0, 0});
     const int32_t workHeight = work.bottom - work.top;
     int32_t x = kBorder, y = kBorder, bottom = kBorder;
     level.rects.clear();
-    for (const MenuItemInfo& it : items) {
-        int32_t h = it.separator ? kSeparatorHeight : entryHeight();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const MenuItemInfo& it = items[i];
+        int32_t h = ownerHeights[i] ? ownerHeights[i] : it.separator ? kSeparatorHeight : entryHeight();
         // A column that would outgrow the screen breaks into a new one.
         if (y > kBorder && (it.columnBreak || y + h + kBorder > workHeight)) {
             x += columnWidth;
@@ -192,6 +213,23 @@ void paintLevel(Level& level, DeviceContext& dc, const IRect& client)
     for (size_t i = 0; i < items.size() && i < level.rects.size(); ++i) {
         const MenuItemInfo& it = items[i];
         const IRect& r = level.rects[i];
+        if (it.ownerDraw && level.owner && !it.separator) {
+            DrawItem draw;
+            draw.id = it.id;
+            draw.data = it.data;
+            draw.dc = &dc;
+            draw.rect = r;
+            if (int32_t(i) == level.selected)
+                draw.state |= ODS_SELECTED;
+            if (!enabled(it))
+                draw.state |= ODS_GRAYED | ODS_DISABLED;
+            if (it.state & MFS_CHECKED)
+                draw.state |= ODS_CHECKED;
+            if (it.state & MFS_DEFAULT)
+                draw.state |= ODS_DEFAULT;
+            if (sendMessage(level.owner, WM_DRAWITEM, 0, LParam(&draw)))
+                continue;
+        }
         if (it.separator) {
             Pen p;
             p.color = kSeparator;
@@ -288,6 +326,7 @@ bool openLevel(MenuObject* menu, IPoint at, const IRect* besideEntry, WindowHand
 {
     auto level = std::make_unique<Level>();
     level->menu = menu;
+    level->owner = isWindow(owner) ? owner : nullptr;
     IPoint extent;
     layout(*level, extent);
     IRect area = screenArea(at);

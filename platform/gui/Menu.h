@@ -33,6 +33,29 @@ inline constexpr uint32_t MFS_GRAYED = 0x3, MFS_CHECKED = 0x8, MFS_DEFAULT = 0x1
 // Tracking flags.
 inline constexpr uint32_t TPM_RIGHTBUTTON = 0x2, TPM_RETURNCMD = 0x100;
 
+// Owner-drawn entries: the menu asks its owner window for their size
+// (WM_MEASUREITEM, lParam a MeasureItem) and lets it draw them (WM_DRAWITEM,
+// lParam a DrawItem); an owner that answers 0 leaves them to the menu.
+inline constexpr uint32_t WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C;
+inline constexpr uint32_t ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8,
+                          ODS_DEFAULT = 0x20;
+
+struct MeasureItem
+{
+    uint32_t id = 0;
+    uintptr_t data = 0;
+    int32_t width = 0, height = 0; // filled by the owner
+};
+
+struct DrawItem
+{
+    uint32_t id = 0;
+    uintptr_t data = 0;
+    uint32_t state = 0; // ODS_*
+    DeviceContext* dc = nullptr;
+    IRect rect;         // in the menu window's client coordinates
+};
+
 struct MenuItemInfo
 {
     uint32_t id = 0;
@@ -42,6 +65,7 @@ struct MenuItemInfo
     bool columnBreak = false; // starts a new column
     MenuHandle subMenu = nullptr; // owned by the entry once inserted
     uintptr_t data = 0;
+    bool ownerDraw = false;
 };
 
 MenuHandle createPopupMenu();

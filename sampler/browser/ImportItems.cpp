@@ -1,5 +1,7 @@
 #include "sampler/browser/ImportItems.h"
 
+#include <vector>
+
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -22,6 +24,44 @@ IImportItem* importItemOf(CmObject* object)
     if (!object || object->queryInterface(kIImportItemIID, &face) != kResultOk || !face)
         return nullptr;
     return static_cast<IImportItem*>(face);
+}
+
+// Where a patch sits: its program slot and the folder positions below it. An
+// import may fill a program beside its slot and put it in place, so the
+// patch is found again by its place afterwards.
+struct PatchPlace
+{
+    int32_t slot = -1;
+    std::vector<int32_t> folders;
+};
+
+PatchPlace placeOf(VstSampler* sampler, VstSamplerPatch* patch)
+{
+    PatchPlace place;
+    if (!sampler)
+        return place;
+    std::vector<int32_t> path;
+    for (VstSamplerPatch* p = patch; p; p = p->getParent()) {
+        for (int32_t n = 0; n < VstSampler::kNumPrograms; ++n)
+            if (sampler->getProgramPatch(n) == p) {
+                place.slot = n;
+                place.folders.assign(path.rbegin(), path.rend());
+                return place;
+            }
+        if (VstSamplerPatch* parent = p->getParent())
+            path.push_back(parent->indexOfChild(p));
+    }
+    return place;
+}
+
+VstSamplerPatch* patchAt(VstSampler* sampler, const PatchPlace& place, VstSamplerPatch* fallback)
+{
+    if (!sampler || place.slot < 0)
+        return fallback;
+    VstSamplerPatch* patch = sampler->getProgramPatch(place.slot);
+    for (int32_t index : place.folders)
+        patch = patch ? patch->getChild(index) : nullptr;
+    return patch;
 }
 
 void mapImportedZones(VstSamplerPatch& target, const ImportOptions& options)
@@ -114,6 +154,7 @@ bool ImportItems::importAll(ImportOptions& options)
     // From here on the zones the items make select themselves.
     if (target)
         target->deselectAllSamples(nullptr);
+    const PatchPlace place = placeOf(options.getSampler(), target);
 
     CmLinkedList remaining, next;
     for (int32_t i = 0; i < items.count(); ++i)
@@ -139,6 +180,7 @@ bool ImportItems::importAll(ImportOptions& options)
         next.removeAll();
     }
 
+    target = patchAt(options.getSampler(), place, target);
     if (last && target)
         mapImportedZones(*target, options);
     if (VstSampler* sampler = options.getSampler())

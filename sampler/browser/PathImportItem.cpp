@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FPath.h"
+#include "framework/foundation/FUrl.h"
+#include "framework/persistence/FFileSystem.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "sampler/content/FVstFileSystem.h"
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNodeKinds.h"
 #include "sampler/browser/ImportItems.h"
@@ -38,8 +44,39 @@ void appendFolderFiles(FPath& folder, CmContainer& files)
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        files.add(new FNPath(name.c_str(), kPathFile));
+    for (const std::string& name : names) {
+        auto* file = new FNPath(name.c_str(), kPathFile);
+        files.add(file);
+        file->removeReference();
+    }
+}
+// The files directly inside a folder of a mounted content archive, as URLs
+// into that archive.
+void appendArchiveFolderFiles(const FUrl& url, CmContainer& files)
+{
+    FVstFileSystem* fileSystem = FVstFileSystem::instance();
+    FResourceArchive* archive = fileSystem ? fileSystem->findArchive(url.getHost().text()) : nullptr;
+    if (!archive)
+        return;
+    std::string inner = url.getPath().text();
+    if (inner.empty() || inner[0] != '/')
+        inner.insert(0, "/");
+    while (inner.size() > 1 && inner.back() == '/')
+        inner.pop_back();
+    FPath folder(inner.c_str(), kPathFolder);
+    std::unique_ptr<FFileIterator> listing(archive->createIterator(&folder, 1));
+    while (FPath* entry = listing ? listing->next() : nullptr) {
+        if (entry->getKind() != kPathFile)
+            continue;
+        FString full;
+        entry->getFullPath(full);
+        auto* file = new FUrl(url);
+        file->setPath(full.text(), false);
+        file->setKind(kPathFile);
+        files.add(file);
+        file->removeReference();
+    }
+    archive->removeReference();
 }
 } // namespace
 
@@ -106,11 +143,11 @@ bool PathImportItem::importTo(CmContainer& remaining, CmContainer& next, ImportO
         if (!itemPath)
             continue;
         if (itemPath->getKind() == kPathFolder) {
-            // Folders inside content archives are listed by the archive
-            // nodes of the browser; a native folder gives its files.
             CmLinkedList found;
-            found.setOwnership(CmContainer::kOwned);
-            if (!itemPath->isA("FUrl"))
+            found.setOwnership(CmContainer::kShared);
+            if (itemPath->isA("FUrl"))
+                appendArchiveFolderFiles(*static_cast<FUrl*>(itemPath), found);
+            else
                 appendFolderFiles(*itemPath, found);
             for (int32_t f = 0; f < found.count(); ++f)
                 files.add(found.at(f));

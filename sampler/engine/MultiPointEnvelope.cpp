@@ -46,10 +46,10 @@ double finiteOr(double value, double fallback)
 
 void sanitize(MpPoint& point)
 {
-    point.duration = finiteOr(point.duration, 0.0);
-    if (point.duration < 0.0)
-        point.duration = 0.0;
-    point.level = finiteOr(point.level, 0.0);
+    // Durations and levels span 0..1 as in the preset form; a stored level
+    // of 1e30 would carry the voice's output past every float.
+    point.duration = clampTo(finiteOr(point.duration, 0.0), 0.0, 1.0);
+    point.level = clampTo(finiteOr(point.level, 0.0), 0.0, 1.0);
     point.bend = clampTo(finiteOr(point.bend, 0.0), -1.0, 1.0);
 }
 

@@ -75,14 +75,17 @@ bool StepEnvelope::readBinary(VstFileStream& stream)
     const int64_t left = stream.getSize() - stream.tell();
     if (!stream.readInt32(&n) || n < 0 || int64_t(n) * 8 + 8 > left)
         return false;
+    // Levels and the rate span 0..1 as their parameters do; a value that is
+    // no number takes the default.
+    auto unit = [](double v, double fallback) { return v != v ? fallback : v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v; };
     mode = storedMode;
     setDenominator(storedDenominator);
-    frequency = storedFrequency;
+    frequency = unit(storedFrequency, 0.0);
     for (int32_t i = 0; i < n; ++i) {
         double value = 0.5;
         stream.readInt64(&value);
         if (i < kMaxSteps)
-            steps[i] = value;
+            steps[i] = unit(value, 0.5);
     }
     stream.readInt32(&endWord);
     // Fewer than 2 steps stay as stored: the runner renders them as silence.

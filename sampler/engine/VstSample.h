@@ -315,6 +315,9 @@ public:
     bool write(VstFileStream& stream);
     bool read(VstFileStream& stream, bool settingsOnly);
     void readOldForm(VstFileStream& stream, bool settingsOnly);
+    // As read, but true for a record of any form that was read whole, false
+    // for one that was refused (the zone then keeps what it had).
+    bool readWhole(VstFileStream& stream, bool settingsOnly);
 
     double engineRate;
     double rateRatio = 1.0;
@@ -362,12 +365,23 @@ private:
     void startRangeConversion();
     void checkStartRange();
     void adjustLoopsToRange();
-    void readCurves(VstFileStream& stream, int32_t count);
+    enum class RecordForm
+    {
+        refused,
+        current,
+        old,
+    };
+    RecordForm readRecord(VstFileStream& stream, bool settingsOnly);
+    bool readFields(VstFileStream& stream, int32_t version, bool settingsOnly);
+    bool readOldRecord(VstFileStream& stream, bool settingsOnly);
+    bool readOldFields(VstFileStream& stream, bool settingsOnly);
+    bool readCurves(VstFileStream& stream, int32_t count);
     void readCrossfades(VstFileStream& stream);
     void readRanges(VstFileStream& stream, bool keep);
     void normaliseOutput();
     void takeReadPath(VstFileStream& stream, bool keep);
     void readName(VstFileStream& stream, bool keep);
     void finishRead();
+    void clampStoredValues();
     void takePath(VstPath* newPath);
 };

@@ -91,6 +91,66 @@ void writeFlag(VstFileStream& s, bool on)
     s.writeInt32(on ? 1 : 0);
 }
 
+// The old forms carry no usable length: read from a stream that is no
+// memory stream, at most this much of what follows is taken for one record.
+constexpr int64_t kOldRecordWindow = 1 << 20;
+
+// A record's bytes as a stream that remembers a value running past their
+// end. Values are read 1 to 8 bytes at a time; a path field is read whole
+// and cut back to its text, so longer reads do not count.
+class RecordStream : public VstMemoryStream
+{
+public:
+    RecordStream(const uint8_t* data, int64_t size, bool byteSwapped)
+        : VstMemoryStream(const_cast<uint8_t*>(data), size)
+    {
+        setByteSwapped(byteSwapped);
+    }
+
+    int64_t read(void* data, int64_t count) override
+    {
+        const int64_t got = VstMemoryStream::read(data, count);
+        if (got < count && count <= 8)
+            cut = true;
+        return got;
+    }
+
+    bool cut = false;
+};
+
+// A multi-point envelope of either binary form; false when its counts do not fit the bytes.
+bool readEnvelope(MultiPointEnvelope& envelope, VstFileStream& s)
+{
+    const int64_t at = s.tell();
+    int32_t version = -1;
+    if (!s.readInt32(&version) || version < 0)
+        return false;
+    s.seek(at, 0);
+    return version < 2 ? envelope.readBinaryV1(s) : envelope.readBinary(s);
+}
+
+// A count of entries of `entrySize` bytes that the rest of the record holds.
+bool countFits(int32_t count, int64_t entrySize, VstFileStream& s)
+{
+    return count >= 0 && int64_t(count) * entrySize <= bytesLeft(s);
+}
+
+// A zone that only takes a record's fields to see whether they all read;
+// the zone that keeps them reads the same bytes after it.
+struct ScratchZone
+{
+    explicit ScratchZone(const VstSample& like) : zone(new (std::nothrow) VstSample(nullptr, like.engineRate, like.blockSize)) {}
+    ~ScratchZone()
+    {
+        if (zone)
+            zone->removeReference();
+    }
+    ScratchZone(const ScratchZone&) = delete;
+    ScratchZone& operator=(const ScratchZone&) = delete;
+
+    VstSample* zone;
+};
+
 } // namespace
 
 bool VstSample::write(VstFileStream& stream)
@@ -258,18 +318,21 @@ void VstSample::readName(VstFileStream& stream, bool keep)
         platform::copyUtf8Field(name, sizeof name, text);
 }
 
-void VstSample::readCurves(VstFileStream& stream, int32_t count)
+bool VstSample::readCurves(VstFileStream& stream, int32_t count)
 {
+    // A count that is negative or names curves the record does not hold is damage.
+    if (count < 0)
+        return false;
     XFadeEnvelope scratchCurve(4);
     for (int32_t i = 0; i < count; ++i) {
         if (bytesLeft(stream) < 4)
-            return;
+            return false;
         const uint16_t index = uint16_t(readShort(stream));
         const int16_t hasTable = readShort(stream);
         if (index <= 12) {
             XFadeEnvelope* curve = getModulationCurve(index, true);
             if (!curve || !curve->readFromStream(stream))
-                return;
+                return false;
             // A shape that is no number would make every drawn level undefined.
             if (!std::isfinite(curve->curveIn))
                 curve->curveIn = 0.0f;
@@ -280,9 +343,10 @@ void VstSample::readCurves(VstFileStream& stream, int32_t count)
             else
                 dropModTable(index);
         } else if (!scratchCurve.readFromStream(stream)) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void VstSample::adjustLoopsToRange()
@@ -351,8 +415,78 @@ void VstSample::checkStartRange()
         loadSample(true);
 }
 
+void VstSample::clampStoredValues()
+{
+    // A stored value reaches the voices as the host's value of its parameter
+    // would: kept inside that parameter's range, and a value that is no
+    // number takes the zone's default. Out of range, fatness, resonance or a
+    // gain drive the output to infinity.
+    struct Value
+    {
+        float VstSampleParameters::* field;
+        float high;
+        float fallback;
+    };
+    static const Value values[] = {
+        {&VstSampleParameters::cutoff, 1.0f, 1.0f},
+        {&VstSampleParameters::resonance, 1.0f, 0.0f},
+        {&VstSampleParameters::dcfAmount, 1.0f, 0.5f},
+        {&VstSampleParameters::fatness, 1.0f, 0.0f},
+        {&VstSampleParameters::filterSlope, 1.0f, 0.0f},
+        {&VstSampleParameters::dcfVelocity, 1.0f, 0.0f},
+        {&VstSampleParameters::dcaAmount, 1.0f, 1.0f},
+        {&VstSampleParameters::tuneFine, 1.0f, 0.5f},
+        {&VstSampleParameters::spread, 1.0f, 0.0f},
+        {&VstSampleParameters::velocityAmount, 1.0f, 0.5f},
+        {&VstSampleParameters::glide, 1.0f, 0.0f},
+        {&VstSampleParameters::lfo1Frequency, 1.0f, 0.22566667f},
+        {&VstSampleParameters::lfo1Delay, 1.0f, 0.5f},
+        {&VstSampleParameters::lfo1Sync, 1.0f, 0.0f},
+        {&VstSampleParameters::lfo2Frequency, 1.0f, 0.25f},
+        {&VstSampleParameters::lfo2Delay, 1.0f, 0.5f},
+        {&VstSampleParameters::lfo2Sync, 1.0f, 0.0f},
+        {&VstSampleParameters::boost36, 1.0f, 0.0f},
+        {&VstSampleParameters::keyOffDecay, 1.0f, 0.0f},
+        {&VstSampleParameters::voicePriority, 1.0f, 0.0f},
+        {&VstSampleParameters::releaseAmount, 1.0f, 1.0f},
+    };
+    auto bound = [](float v, float high, float fallback) {
+        if (v != v)
+            return fallback;
+        return v < 0.0f ? 0.0f : v > high ? high : v;
+    };
+    for (const Value& value : values)
+        this->*value.field = bound(this->*value.field, value.high, value.fallback);
+    // The volume parameter is half the volume.
+    volume = volume != volume ? 1.0 : volume < 0.0 ? 0.0 : volume > 2.0 ? 2.0 : volume;
+    pan = pan != pan ? 0.5 : pan < 0.0 ? 0.0 : pan > 1.0 ? 1.0 : pan;
+    for (int32_t i = 0; i < 12; ++i) {
+        modValue[i] = bound(modValue[i], 1.0f, 0.5f);
+        modValueLow[i] = bound(modValueLow[i], 1.0f, 0.0f);
+        modValueHigh[i] = bound(modValueHigh[i], 1.0f, 1.0f);
+        // Held to one value, the pair takes the full span as a stored equal pair does.
+        if (modValueLow[i] == modValueHigh[i]) {
+            modValueLow[i] = 0.0f;
+            modValueHigh[i] = 1.0f;
+        }
+    }
+    for (DirectModulation& mod : directMod) {
+        mod.offset = bound(mod.offset, 1.0f, 0.5f);
+        mod.range = bound(mod.range, 1.0f, 1.0f);
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        controllerModOffset[i] = bound(controllerModOffset[i], 1.0f, 0.5f);
+        controllerModRange[i] = bound(controllerModRange[i], 1.0f, 1.0f);
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        triggerLow[i] = bound(triggerLow[i], 1.0f, 0.0f);
+        triggerHigh[i] = bound(triggerHigh[i], 1.0f, 1.0f);
+    }
+}
+
 void VstSample::finishRead()
 {
+    clampStoredValues();
     gainUpdate();
     setFatness(fatness);
     updateActiveRoutings();
@@ -401,30 +535,39 @@ void VstSample::readRanges(VstFileStream& stream, bool keep)
 
 bool VstSample::read(VstFileStream& outer, bool settingsOnly)
 {
+    return readRecord(outer, settingsOnly) == RecordForm::current;
+}
+
+bool VstSample::readWhole(VstFileStream& outer, bool settingsOnly)
+{
+    return readRecord(outer, settingsOnly) != RecordForm::refused;
+}
+
+VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsOnly)
+{
     const int64_t p = outer.tell();
     uint32_t tag = 0;
     if (!outer.readUInt32(&tag) || tag != kRecordTag)
-        return false;
+        return RecordForm::refused;
     uint32_t length = 0;
     if (!outer.readUInt32(&length))
-        return false;
+        return RecordForm::refused;
     const int64_t recordEnd = outer.tell() + int64_t(length);
     const int64_t available = bytesLeft(outer);
     int32_t version = 0;
     outer.readInt32(&version);
     if (version < kOldestVersion)
-        return false;
+        return RecordForm::refused;
     if (version < kLengthDelimitedVersion) {
         // The old forms carry no usable length; they are read field by field.
         outer.seek(p, 0);
-        readOldForm(outer, settingsOnly);
-        return false;
+        return readOldRecord(outer, settingsOnly) ? RecordForm::old : RecordForm::refused;
     }
     if (length < 4 || int64_t(length) > available) {
         // A record longer than the bytes present is damage: nothing of it is
         // taken, and the reader moves past what there is.
         outer.seek(0, 2);
-        return false;
+        return RecordForm::refused;
     }
 
     // The fields are read from a copy of exactly the record, so no sub-record
@@ -432,11 +575,25 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
     std::vector<uint8_t> bytes(size_t(length - 4));
     if (!bytes.empty() && outer.read(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size())) {
         outer.seek(recordEnd, 0);
-        return false;
+        return RecordForm::refused;
     }
     outer.seek(recordEnd, 0);
-    VstMemoryStream stream(bytes.data(), int64_t(bytes.size()));
-    stream.setByteSwapped(outer.isByteSwapped());
+    // A damaged record leaves the zone as it was: the fields are first read
+    // into a scratch zone, and only when all of them read are they read here.
+    {
+        ScratchZone scratch(*this);
+        if (!scratch.zone)
+            return RecordForm::refused;
+        RecordStream trial(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
+        if (!scratch.zone->readFields(trial, version, true) || trial.cut)
+            return RecordForm::refused;
+    }
+    RecordStream stream(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
+    return readFields(stream, version, settingsOnly) && !stream.cut ? RecordForm::current : RecordForm::refused;
+}
+
+bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settingsOnly)
+{
     const bool keep = !settingsOnly;
     const int32_t v = version;
 
@@ -462,21 +619,26 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
     tuneFine = readFloatValue(stream);
     setFlag(kNoTranspose, readInt(stream) != 0);
     setFlag(kRawPlay, readInt(stream) != 0);
-    filterEnvelope->readBinary(stream);
+    if (!readEnvelope(*filterEnvelope, stream))
+        return false;
     dcfAmount = readFloatValue(stream);
     setFlag(kFilterEnvelopeBypass, readInt(stream) != 0);
     setFlag(kFilterBypass, readInt(stream) != 0);
     dcfVelocity = readFloatValue(stream);
-    ampEnvelope->readBinary(stream);
+    if (!readEnvelope(*ampEnvelope, stream))
+        return false;
     dcaAmount = readFloatValue(stream);
     setFlag(kAmpEnvelopeBypass, readInt(stream) != 0);
     setFlag(kAmpBypass, readInt(stream) != 0);
     velocityAmount = readFloatValue(stream);
-    stepEnvelope->readBinary(stream);
+    if (!stepEnvelope->readBinary(stream))
+        return false;
 
-    int32_t rows = readShort(stream);
-    if (rows < 0 || int64_t(rows) * 12 > bytesLeft(stream))
-        rows = 0;
+    // Every count is measured against the bytes of the record: one that
+    // does not fit is damage, and the fields behind it would be misread.
+    const int32_t rows = readShort(stream);
+    if (!countFits(rows, 12, stream))
+        return false;
     for (int32_t row = 0; row < rows; ++row) {
         const int32_t source = uint8_t(readInt(stream));
         const int32_t amount = uint8_t(readInt(stream));
@@ -487,9 +649,9 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
             routeTarget[row] = uint8_t(inTable(target, kTargetCount));
         }
     }
-    int32_t amounts = readShort(stream);
-    if (amounts < 0 || int64_t(amounts) * 12 > bytesLeft(stream))
-        amounts = 0;
+    const int32_t amounts = readShort(stream);
+    if (!countFits(amounts, 12, stream))
+        return false;
     for (int32_t i = 0; i < amounts; ++i) {
         const float value = readFloatValue(stream);
         float low = readFloatValue(stream);
@@ -525,9 +687,9 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
     filterVendor = inTable(readInt(stream), kFilterVendorCount);
     fatness = readFloatValue(stream);
 
-    int32_t loopCount = readShort(stream);
-    if (loopCount < 0 || int64_t(loopCount) * 48 > bytesLeft(stream))
-        loopCount = 0;
+    const int32_t loopCount = readShort(stream);
+    if (!countFits(loopCount, 48, stream))
+        return false;
     VstSampleLoop scratchLoop;
     for (int32_t i = 0; i < loopCount; ++i)
         (keep && i < 4 ? loops[i] : scratchLoop).read(stream);
@@ -576,7 +738,8 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
         releaseMode = inTable(readInt(stream), kReleaseModeCount);
         releaseAmount = readFloatValue(stream);
         keyOffDecay = readFloatValue(stream);
-        readCurves(stream, readShort(stream));
+        if (!readCurves(stream, readShort(stream)))
+            return false;
         setFlag(kSelected, readInt(stream) != 0);
         setFlag(kControllerInRelease, readInt(stream) != 0);
         if (v <= 4112) {
@@ -599,9 +762,9 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
             directMod[4].offset = readFloatValue(stream);
             directMod[4].range = readFloatValue(stream);
             directModShape[4] = uint8_t(inTable(uint8_t(readInt(stream)), kShapeCount));
-            int32_t sends = readShort(stream);
-            if (sends < 0 || int64_t(sends) * 4 > bytesLeft(stream))
-                sends = 0;
+            const int32_t sends = readShort(stream);
+            if (!countFits(sends, 4, stream))
+                return false;
             for (int32_t i = 0; i < sends; ++i) {
                 const float level = readFloatValue(stream);
                 if (i < 4 && sendLevels)
@@ -624,6 +787,71 @@ bool VstSample::read(VstFileStream& outer, bool settingsOnly)
 
 void VstSample::readOldForm(VstFileStream& stream, bool settingsOnly)
 {
+    readOldRecord(stream, settingsOnly);
+}
+
+bool VstSample::readOldRecord(VstFileStream& outer, bool settingsOnly)
+{
+    // The old forms are read field by field from the tag on; the oldest is
+    // exactly kOldRecordSize bytes long. They are read from a view of what
+    // follows, so nothing reads past the data, and a scratch zone reads them
+    // first, so a damaged record leaves the zone as it was.
+    const int64_t p = outer.tell();
+    const int64_t left = outer.getSize() - p;
+    // Tag, length and version.
+    uint8_t head[12] = {};
+    if (left < 12 || outer.read(head, 12) != 12) {
+        outer.seek(0, 2);
+        return false;
+    }
+    outer.seek(p, 0);
+    RecordStream fields(head, 12, outer.isByteSwapped());
+    uint32_t length = 0;
+    int32_t version = 0;
+    fields.seek(4, 0);
+    fields.readUInt32(&length);
+    fields.readInt32(&version);
+    int64_t span = version == kOldestVersion ? kOldRecordSize : left;
+    if (length == 0 || span > left) {
+        outer.seek(0, 2);
+        return false;
+    }
+    std::vector<uint8_t> copy;
+    const uint8_t* bytes = nullptr;
+    auto* memory = dynamic_cast<VstMemoryStream*>(&outer);
+    if (memory && memory->getData()) {
+        bytes = memory->getData() + p;
+    } else {
+        if (span > kOldRecordWindow)
+            span = kOldRecordWindow;
+        try {
+            copy.resize(size_t(span));
+        } catch (const std::bad_alloc&) {
+            outer.seek(0, 2);
+            return false;
+        }
+        if (outer.read(copy.data(), span) != span) {
+            outer.seek(0, 2);
+            return false;
+        }
+        bytes = copy.data();
+    }
+    {
+        ScratchZone scratch(*this);
+        RecordStream trial(bytes, span, outer.isByteSwapped());
+        if (!scratch.zone || !scratch.zone->readOldFields(trial, true) || trial.cut) {
+            outer.seek(0, 2);
+            return false;
+        }
+    }
+    RecordStream stream(bytes, span, outer.isByteSwapped());
+    const bool read = readOldFields(stream, settingsOnly) && !stream.cut;
+    outer.seek(p + stream.tell(), 0);
+    return read;
+}
+
+bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
+{
     const int64_t p = stream.tell();
     const bool keep = !settingsOnly;
     readInt(stream); // tag
@@ -632,13 +860,17 @@ void VstSample::readOldForm(VstFileStream& stream, bool settingsOnly)
     readInt(stream);
     mute = 0;
     boost36 = 0.0f;
+    if (v < kOldestVersion || v >= kLengthDelimitedVersion)
+        return false;
     if (v == kOldestVersion) {
         VstPath readPath;
-        readPath.readFixed(stream);
+        if (!readPath.readFixed(stream))
+            return false;
         if (keep)
             takePath(readPath.getTextPointer() ? &readPath : nullptr);
         char text[65] = {};
-        stream.read(text, 64);
+        if (stream.read(text, 64) != 64)
+            return false;
         if (keep)
             platform::copyUtf8Field(name, sizeof name, text);
     } else {
@@ -648,8 +880,8 @@ void VstSample::readOldForm(VstFileStream& stream, bool settingsOnly)
     VstSampleLoop scratchLoop;
     for (int32_t i = 0; i < 4; ++i)
         (keep ? loops[i] : scratchLoop).read(stream);
-    filterEnvelope->readBinary(stream);
-    ampEnvelope->readBinary(stream);
+    if (!readEnvelope(*filterEnvelope, stream) || !readEnvelope(*ampEnvelope, stream))
+        return false;
     auto readRows = [&](int32_t first, int32_t count) {
         for (int32_t row = first; row < first + count; ++row) {
             routeSource[row] = uint8_t(inTable(uint8_t(readInt(stream)), kSourceCount));
@@ -778,8 +1010,8 @@ void VstSample::readOldForm(VstFileStream& stream, bool settingsOnly)
         keyOffDecay = readFloatValue(stream);
         voicePriority = readFloatValue(stream);
     }
-    if (v >= 4110)
-        readCurves(stream, readShort(stream));
+    if (v >= 4110 && !readCurves(stream, readShort(stream)))
+        return false;
     if (v == kOldestVersion)
         stream.seek(p + kOldRecordSize, 0);
     if (subVersion < 8226) {
@@ -804,4 +1036,5 @@ void VstSample::readOldForm(VstFileStream& stream, bool settingsOnly)
         for (int32_t i = 0; i < 4; ++i)
             sendLevels[i] = 0.0f;
     finishRead();
+    return true;
 }

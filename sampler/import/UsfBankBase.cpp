@@ -54,10 +54,9 @@ void UsfBankBase::releaseBank()
         return;
     try {
         for (UsfSamp* sample = bank->nextSample(nullptr); sample; sample = bank->nextSample(sample)) {
-            if (CmObject* file = sample->getConvertedFile()) {
+            // The sample lets go of the path it holds.
+            if (sample->getConvertedFile())
                 sample->setConvertedFile(nullptr);
-                file->removeReference();
-            }
         }
     } catch (...) {
     }

@@ -216,7 +216,7 @@ int32_t UsfImportExs::loadProgram(int32_t position, UsfBank* bank)
             voice->setSampleEnd(end);
         const uint32_t fade = u32(z + 28);
         if (fade != 0)
-            voice->setLoopFadeType(uint32_t(double(fade) * 44.1));
+            voice->setLoopFadeType(uint32_t(std::min(double(fade) * 44.1, double(UINT32_MAX))));
         if (z[33] & 1) {
             voice->setLoop(int32_t(std::min<uint32_t>(u32(z + 20), INT32_MAX)), int32_t(std::min<uint32_t>(u32(z + 24), INT32_MAX)));
             voice->setLoopMode(1);

@@ -345,7 +345,11 @@ UsfStream* UsfImportGig::newSampleStream(UsfSamp* sample)
     if (!sample)
         return nullptr;
     const t_smpl* record = samples.getRecord(int32_t(sample->sourceId));
-    if (!record)
+    // The stream reads mono and stereo waves of 16 or 24 bits (packed ones
+    // of 16 bits); a reader of frames sizes its buffer for two channels at most.
+    if (!record || record->channels < 1 || record->channels > 2 ||
+        (record->bitsPerSample != 16 && record->bitsPerSample != 24) || sample->channels != record->channels ||
+        (record->framesPerBlock > 0 && record->bitsPerSample != 16))
         return nullptr;
     auto* stream = new UsfStreamGiga();
     stream->attach(this, sample);

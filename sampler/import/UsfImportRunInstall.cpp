@@ -1,8 +1,6 @@
 // Installs the import run of foreign programs for the browser's nodes: the
 // nodes collect and load what was dragged, the run asks for the options and
-// converts. Built only together with the import run's code.
-
-#if __has_include("sampler/import/UsfImportContext.h")
+// converts.
 
 #include <string>
 #include <vector>
@@ -76,5 +74,3 @@ struct Install
 } install;
 
 } // namespace
-
-#endif

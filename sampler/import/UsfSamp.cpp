@@ -3,6 +3,20 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/CmObject.h"
+
+UsfSamp::~UsfSamp()
+{
+    setConvertedFile(nullptr);
+}
+
+void UsfSamp::setConvertedFile(CmObject* file)
+{
+    if (convertedFile && convertedFile != file)
+        convertedFile->removeReference();
+    convertedFile = file;
+}
+
 void UsfSamp::reset()
 {
     bitsPerSample = channels = 0;
@@ -18,7 +32,7 @@ void UsfSamp::reset()
     fileOffset = 0;
     std::memset(extension, 0, sizeof extension);
     converted = false;
-    convertedFile = nullptr;
+    setConvertedFile(nullptr);
 }
 
 void UsfSamp::setNameAndExtension(const char* text, const char* ext)

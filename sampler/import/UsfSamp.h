@@ -28,6 +28,8 @@ class UsfSamp : public UsfNode
 {
 public:
     explicit UsfSamp(const char* name = nullptr) : UsfNode(name) {}
+    // Lets go of the converted file's path, which the sample owns.
+    ~UsfSamp() override;
 
     // Every field back to its default; name and links stay.
     void reset();
@@ -49,7 +51,8 @@ public:
     bool isExternalFile() const { return kind > 25; }
     void setConverted(bool flag) { converted = flag; }
     bool isConverted() const { return converted; }
-    void setConvertedFile(CmObject* file) { convertedFile = file; }
+    // Takes over the path; one held before is let go.
+    void setConvertedFile(CmObject* file);
     CmObject* getConvertedFile() const { return convertedFile; }
 
     uint16_t bitsPerSample = 0;

@@ -153,8 +153,33 @@ bool UsfStreamGiga::open(const char* path, uint32_t offset, uint32_t frames)
 {
     framesPerBlock = frames;
     bytesLeft = 0;
+    blockRemaining = 0;
     cursor = 0;
     return UsfStreamFile::open(path, offset);
+}
+
+int32_t UsfStreamGiga::bytesPerFrame() const
+{
+    switch (mode) {
+    case 0: return int32_t(channels) * 2;
+    case 1: return channels == 1 ? 1 : 3;
+    case 2: return 3;
+    default: return 2;
+    }
+}
+
+bool UsfStreamGiga::readBlockPiece()
+{
+    const int32_t perFrame = bytesPerFrame();
+    const int64_t piece = std::min<int64_t>(blockRemaining, kBlockBytes / perFrame * perFrame);
+    if (piece <= 0)
+        return false;
+    bytesLeft = int32_t(std::fread(block, 1, size_t(piece), file));
+    blockRemaining -= piece;
+    cursor = 0;
+    if (bytesLeft < piece)
+        blockRemaining = 0; // the file ends inside the block
+    return bytesLeft > 0;
 }
 
 bool UsfStreamGiga::readBlockHeader()
@@ -165,7 +190,7 @@ bool UsfStreamGiga::readBlockHeader()
     if (std::fread(flags, 1, channels, file) != channels)
         return false;
     int32_t compressed = 0;
-    for (int c = 0; c < 2; ++c) {
+    for (uint32_t c = 0; c < channels; ++c) {
         if (!flags[c])
             continue;
         uint8_t b[4];
@@ -175,12 +200,9 @@ bool UsfStreamGiga::readBlockHeader()
         difference[c] = int16_t(b[2] | b[3] << 8);
         ++compressed;
     }
-    mode = (flags[0] ? 1 : 0) + (flags[1] ? 2 : 0);
-    const int64_t bytes = (int64_t(channels) * 2 - compressed) * framesPerBlock;
-    const size_t want = size_t(std::min<int64_t>(bytes, kBlockBytes));
-    bytesLeft = int32_t(std::fread(block, 1, want, file));
-    cursor = 0;
-    return bytesLeft > 0;
+    mode = (flags[0] ? 1 : 0) + (channels > 1 && flags[1] ? 2 : 0);
+    blockRemaining = (int64_t(channels) * 2 - compressed) * framesPerBlock;
+    return readBlockPiece();
 }
 
 int32_t UsfStreamGiga::readShortFrames(int16_t* buffer, int32_t count)
@@ -190,15 +212,9 @@ int32_t UsfStreamGiga::readShortFrames(int16_t* buffer, int32_t count)
     // Compressed blocks are decoded strictly in file order.
     int32_t delivered = 0;
     while (delivered < count) {
-        if (bytesLeft <= 0 && !readBlockHeader())
+        if (bytesLeft <= 0 && !(blockRemaining > 0 ? readBlockPiece() : readBlockHeader()))
             break;
-        int32_t perFrame;
-        switch (mode) {
-        case 0: perFrame = int32_t(channels) * 2; break;
-        case 1: perFrame = channels == 1 ? 1 : 3; break;
-        case 2: perFrame = 3; break;
-        default: perFrame = 2; break;
-        }
+        const int32_t perFrame = bytesPerFrame();
         int32_t frames = std::min(count - delivered, bytesLeft / perFrame);
         if (frames <= 0) {
             bytesLeft = 0; // a torn frame at the block's end

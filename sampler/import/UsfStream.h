@@ -76,10 +76,16 @@ public:
 
 private:
     bool readBlockHeader();
+    // The next piece of the current block, whole frames only.
+    bool readBlockPiece();
+    int32_t bytesPerFrame() const;
 
     uint32_t framesPerBlock = 0;
     uint8_t block[kBlockBytes] = {};
     int32_t bytesLeft = 0;
+    // Bytes of the current block not yet in the buffer: a block may be
+    // larger than the buffer.
+    int64_t blockRemaining = 0;
     int32_t cursor = 0;
     int32_t mode = 0;
     int16_t value[2] = {0, 0};

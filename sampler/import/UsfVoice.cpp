@@ -266,6 +266,13 @@ int32_t UsfVoice::makeSampleName(int32_t channel, char* buffer, int32_t size) co
     } else {
         name = nameOf(samples[channel == 1 ? 1 : 0]);
     }
+    // The name becomes a file name inside the samples folder: no separator
+    // and no "." or ".." part may lead it out of there.
+    for (char& c : name)
+        if (c == '/' || c == '\\')
+            c = '_';
+    if (!name.empty() && name.find_first_not_of('.') == std::string::npos)
+        name.assign(name.size(), '_');
     int32_t room = size - 1 - (suffix ? 2 : 0);
     if (room < 2)
         return 0;

@@ -98,6 +98,9 @@ public:
     // With `merge`, a program that holds zones or folders takes the chunk's in addition.
     bool loadProgramChunk(VstFileStream& stream, int32_t program, bool merge = false);
     bool saveProgramFile(const char* path, int32_t program);
+    // A patch that need not sit in a slot (an imported program with no slot left), as program `program`.
+    bool savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program);
+    bool savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, int32_t program);
     bool loadProgramFile(const char* path, int32_t program, bool merge = false);
     bool saveBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
     bool loadBankFile(const char* path, VstSamplerPatch* const* list = nullptr);

@@ -606,12 +606,15 @@ void VstSampler::applyChannelRecords()
 bool VstSampler::saveProgramChunk(VstFileStream& stream, int32_t program)
 {
     VstSamplerPatch* patch = getProgramPatch(program);
-    if (!patch)
-        return false;
+    return patch && savePatchChunk(stream, *patch, program);
+}
+
+bool VstSampler::savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, int32_t program)
+{
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    bool ok = patch->writeToStream(content, program) && writePath(content, chunkFilePath);
+    bool ok = patch.writeToStream(content, program) && writePath(content, chunkFilePath);
     // The writer lets go of the content once it has written it.
     chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
     ok = ok && writer.write();
@@ -856,8 +859,11 @@ bool openFile(VstFileStream& file, const char* path, int32_t mode)
 bool VstSampler::saveProgramFile(const char* path, int32_t program)
 {
     VstSamplerPatch* patch = getProgramPatch(program);
-    if (!patch)
-        return false;
+    return patch && savePatchFile(path, *patch, program);
+}
+
+bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program)
+{
     VstFileStream file;
     if (!openFile(file, path, kVstStreamWrite))
         return false;
@@ -865,11 +871,11 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     chunkFilePath = path;
     VstStreamSizeField byteSize(file), chunkSize(file);
     char name[28] = {};
-    platform::copyUtf8Field(name, sizeof name, patch->getName());
+    platform::copyUtf8Field(name, sizeof name, patch.getName());
     bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
               file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
               file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite();
-    if (ok && !saveProgramChunk(file, program)) {
+    if (ok && !savePatchChunk(file, patch, program)) {
         showSaveMemoryError();
         ok = false;
     }

@@ -877,11 +877,7 @@ bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
         }
         VstSample* zone = getSampleCount() < kMaxZones ? pool->newSample(this) : nullptr;
         VstSample* reader = zone ? zone : spare;
-        // The oldest forms carry no usable length: their reader answers false
-        // even when it read them, so only running past the data counts there.
-        const bool read = reader->read(stream, false);
-        ok = read || (tag == VstSample::kRecordTag && version >= 4105 && version < 4111 && stream.tell() <= stream.getSize());
-        ok = ok && holdsOnlyNumbers(*reader);
+        ok = reader->readWhole(stream, false) && holdsOnlyNumbers(*reader);
         if (zone) {
             if (ok)
                 addSample(zone);

@@ -1,5 +1,9 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
+#include "platform/gui/Menu.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/draw/UScreen.h"
 #include "framework/gui/draw/UCursor.h"
 #include "platform/gui/SystemMetrics.h"
 #include "framework/gui/window/UToolTipCollection.h"
@@ -1799,6 +1803,53 @@ bool UController::shutdown()
     return true;
 }
 
+namespace {
+
+// The owner-drawn entries of native menus are measured and drawn by the menu
+// scheme (the default scheme when there is none); the entry carries its menu item.
+platform::LResult ownerDrawnMenuItem(uint32_t message, platform::LParam lParam)
+{
+    UScheme* scheme = UScheme::getMenu() ? UScheme::getMenu() : UScheme::getDefault();
+    if (!scheme || !lParam)
+        return 0;
+    if (message == platform::WM_MEASUREITEM) {
+        auto* measure = reinterpret_cast<platform::MeasureItem*>(lParam);
+        auto* item = reinterpret_cast<UMenuItem*>(measure->data);
+        if (!item)
+            return 0;
+        UPoint size;
+        scheme->measureMenuItem(*item, size);
+        measure->width = size.x;
+        measure->height = size.y;
+        return 1;
+    }
+    auto* draw = reinterpret_cast<platform::DrawItem*>(lParam);
+    auto* item = reinterpret_cast<UMenuItem*>(draw->data);
+    if (!item || !draw->dc)
+        return 0;
+    int32_t state = 0;
+    if (draw->state & platform::ODS_CHECKED)
+        state |= UScheme::kMenuChecked;
+    if (draw->state & platform::ODS_DEFAULT)
+        state |= UScheme::kMenuDefault;
+    if (draw->state & platform::ODS_DISABLED)
+        state |= UScheme::kMenuDisabled;
+    if (draw->state & platform::ODS_GRAYED)
+        state |= UScheme::kMenuGrayed;
+    if (draw->state & platform::ODS_SELECTED)
+        state |= UScheme::kMenuSelected;
+    auto* screen = new UScreen(nullptr, draw->dc);
+    {
+        const URect r(draw->rect.left, draw->rect.top, draw->rect.right, draw->rect.bottom);
+        UDrawPort port(screen, r);
+        scheme->drawMenuItem(*item, port, r, state);
+    }
+    screen->release();
+    return 1;
+}
+
+} // namespace
+
 platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                                platform::LParam lParam)
 {
@@ -1836,6 +1887,9 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
     case WM_SYSCOLORCHANGE:
         UScheme::systemColorsChanged();
         break;
+    case platform::WM_MEASUREITEM:
+    case platform::WM_DRAWITEM:
+        return ownerDrawnMenuItem(message, lParam);
     case WM_DESTROY:
         if (c && c->mode != 3)
             postQuitMessage(0);

@@ -41,6 +41,18 @@ UDrawPort::UDrawPort(UView* v, UOffscreen* offscreen, URect* updateRect, int16_t
     begin(offset);
 }
 
+UDrawPort::UDrawPort(UDrawDevice* d, const URect& clip) : device(d)
+{
+    if (!device)
+        return;
+    device->addRef();
+    if (UPhysicalDrawDevice* p = physical())
+        p->preparePort();
+    device->getClipRect(savedClip);
+    visible = clip;
+    setClipRect(visible);
+}
+
 UDrawPort::UDrawPort(const UDrawPort& other)
     : UDrawDevice(other), view(other.view), frameCoordinates(other.frameCoordinates), doubleBuffer(false),
       savedClip(other.savedClip), visible(other.visible), transform(other.transform), device(other.device),

@@ -16,6 +16,9 @@ public:
     explicit UDrawPort(UView* view);
     // Takes over one reference to the offscreen.
     UDrawPort(UView* view, UOffscreen* offscreen, URect* update, int16_t copyMode);
+    // A port straight over a device (an owner-drawn menu entry's screen), with
+    // the clip given; it takes a reference of its own on the device.
+    UDrawPort(UDrawDevice* device, const URect& clip);
     UDrawPort(const UDrawPort& other);
     ~UDrawPort() override;
 

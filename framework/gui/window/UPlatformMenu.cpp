@@ -14,6 +14,10 @@ platform::MenuItemInfo describe(UMenuItem* item)
     if (item->isChecked())
         info.state |= item->getIcon() ? platform::MFS_DEFAULT : platform::MFS_CHECKED;
     info.separator = item->isSeparator();
+    // Entries with a picture, or marked so, are drawn by the menu scheme through the owner window.
+    CmObject* icon = item->getIcon();
+    info.ownerDraw = !info.separator && ((icon && icon->isTypeOf("UBitmap")) || (item->getFlags() & UMenuItem::kOwnerDrawn));
+    info.data = uintptr_t(item);
     if (!info.separator) {
         FString title;
         item->getNativeTitle(title);

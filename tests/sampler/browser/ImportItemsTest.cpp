@@ -16,6 +16,10 @@
 #include "sampler/browser/VstSamplesPack.h"
 #include "sampler/files/PitchTable.h"
 #include "sampler/plugin/RegionXml.h"
+#include "framework/foundation/FUrl.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "sampler/files/IVstFileSystem.h"
+#include "tests/sampler/content/ContentTestSupport.h"
 #include "../plugin/EditTestSupport.h"
 
 namespace {
@@ -402,4 +406,49 @@ TEST(ImportItems, FolderPathImportsTheFilesDirectlyInside)
     CmLinkedList remaining, next;
     remaining.add(text);
     EXPECT_FALSE(text->importTo(remaining, next, options));
+}
+
+TEST(ImportItems, ArchiveFolderImportsItsFilesAsArchiveUrls)
+{
+    registerPathKind();
+    testsupport::TempHome home;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(registerStandardFolders("Tessel"));
+    auto fileSystem = std::make_unique<FVstFileSystem>();
+    FVstFileSystem::setInstance(fileSystem.get());
+    setVstFileSystem(fileSystem.get());
+    const std::string file = dir.path() + "/lib.kvb";
+    ASSERT_TRUE(contenttest::packArchive(
+        file, dir.path() + "/src",
+        {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Lib", "Lib")},
+         {"Kits/one.ntimp", "1"},
+         {"Kits/two.ntimp", "2"},
+         {"Kits/readme.txt", "r"},
+         {"Kits/Sub/three.ntimp", "3"}}));
+    FString token;
+    {
+        contenttest::Held<FNPath> path(new FNPath(file.c_str(), kPathFile));
+        ASSERT_TRUE(fileSystem->mountArchive(path.get(), token, false));
+    }
+
+    calls.clear();
+    ImportItems items;
+    auto* url = new FUrl((std::string("archive://") + token.text() + "/Kits/").c_str());
+    url->setKind(kPathFolder);
+    auto* folder = new PathImportItem(url);
+    items.add(folder);
+    folder->removeReference();
+    ImportOptions options;
+    EXPECT_TRUE(items.importAll(options));
+    ASSERT_EQ(calls.size(), 1u);
+    // Only the files directly inside, of a known kind.
+    EXPECT_NE(calls[0].find("one.ntimp"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[0].find("two.ntimp"), std::string::npos) << calls[0];
+    EXPECT_EQ(calls[0].find("three.ntimp"), std::string::npos) << calls[0];
+    EXPECT_EQ(calls[0].find("readme"), std::string::npos) << calls[0];
+
+    setVstFileSystem(nullptr);
+    FVstFileSystem::setInstance(nullptr);
+    fileSystem.reset();
+    unregisterStandardFolders();
 }

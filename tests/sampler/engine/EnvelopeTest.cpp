@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,43 @@ TEST(MultiPointEnvelope, BinaryFormRoundTripsAndDamageIsRefused)
     }
 }
 
+TEST(MultiPointEnvelope, StoredPointValuesAreHeldInTheirRanges)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double duration, level, bend;
+        double wantDuration, wantLevel, wantBend;
+    } cases[] = {
+        {0.25, 0.5, 0.5, 0.25, 0.5, 0.5},   // in range: as stored
+        {1e30, 1e30, 1e30, 1.0, 1.0, 1.0},  // huge: the top of the range
+        {-1e30, -3.0, -9.0, 0.0, 0.0, -1.0}, // below: the bottom
+        {nan, nan, nan, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        VstMemoryStream stream;
+        stream.writeInt32(2);
+        stream.writeInt32(32);
+        stream.writeInt32(4);
+        for (int32_t i = 0; i < 4; ++i) {
+            stream.writeDouble(i == 1 ? c.duration : 0.01);
+            stream.writeDouble(i == 1 ? c.level : 0.5);
+            stream.writeDouble(i == 1 ? c.bend : 0.0);
+        }
+        stream.writeInt32(1);
+        stream.writeInt32(0);
+        stream.writeInt16(1);
+        stream.writeInt16(2);
+        stream.writeInt32(-1);
+        stream.rewind();
+        MultiPointEnvelope target;
+        ASSERT_TRUE(target.readBinary(stream));
+        EXPECT_EQ(target.pointAt(1).duration, c.wantDuration) << c.duration;
+        EXPECT_EQ(target.pointAt(1).level, c.wantLevel) << c.level;
+        EXPECT_EQ(target.pointAt(1).bend, c.wantBend) << c.bend;
+    }
+}
+
 TEST(MultiPointEnvelope, PresetElementsRoundTripAndSurplusPointsAreDropped)
 {
     MultiPointEnvelope envelope = straightEnvelope();
@@ -387,6 +425,32 @@ TEST(StepEnvelope, TimingSlewAndDamagedCounts)
         EXPECT_GE(target.stepCount, 0) << stored;
         StepEnvelopeProcessor r(&target, 44100.0, 120.0);
         r.render(out.data(), 1000);
+    }
+}
+
+TEST(StepEnvelope, StoredLevelsAndRateAreHeldInTheirRanges)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double stored, wantStep, wantFrequency;
+    } cases[] = {{0.25, 0.25, 0.25}, {1e30, 1.0, 1.0}, {-1e30, 0.0, 0.0}, {nan, 0.5, 0.0}};
+    for (const Case& c : cases) {
+        VstMemoryStream stream;
+        stream.writeInt32(1);
+        stream.writeInt32(1);
+        stream.writeInt32(4);
+        stream.writeDouble(c.stored);
+        stream.writeInt32(2);
+        stream.writeDouble(c.stored);
+        stream.writeDouble(0.75);
+        stream.writeInt32(-1);
+        stream.rewind();
+        StepEnvelope target;
+        ASSERT_TRUE(target.readBinary(stream));
+        EXPECT_EQ(target.steps[0], c.wantStep) << c.stored;
+        EXPECT_EQ(target.steps[1], 0.75);
+        EXPECT_EQ(target.frequency, c.wantFrequency) << c.stored;
     }
 }
 

@@ -148,25 +148,23 @@ void mixed(Program& p, Lcg& r)
 
 } // namespace keymapbuild
 
-using namespace keymapbuild;
-
 TEST(KeyMapBuild, ListsAndWeightsAreThoseOfTheCellByCellBuild)
 {
     // Taken from the build that appended every zone to every cell it covers.
     struct Case
     {
         const char* name;
-        void (*make)(Program&, Lcg&);
+        void (*make)(keymapbuild::Program&, keymapbuild::Lcg&);
         uint64_t expected;
     } cases[] = {
-        {"overlapping layers", layers, 0x4964890302ebff83ull},
-        {"velocity splits with crossfades", velocitySplits, 0x161f792a7e15db54ull},
-        {"round robins", roundRobins, 0xce5de42f7fa4c883ull},
-        {"mixed with pedal zones", mixed, 0x919f8a9f2abeb54dull},
+        {"overlapping layers", keymapbuild::layers, 0x4964890302ebff83ull},
+        {"velocity splits with crossfades", keymapbuild::velocitySplits, 0x161f792a7e15db54ull},
+        {"round robins", keymapbuild::roundRobins, 0xce5de42f7fa4c883ull},
+        {"mixed with pedal zones", keymapbuild::mixed, 0x919f8a9f2abeb54dull},
     };
     for (const Case& c : cases) {
-        Program p;
-        Lcg r;
+        keymapbuild::Program p;
+        keymapbuild::Lcg r;
         c.make(p, r);
         VstSamplerChannel part(0, 0, nullptr);
         part.rebuild(&p.program);
@@ -177,11 +175,11 @@ TEST(KeyMapBuild, ListsAndWeightsAreThoseOfTheCellByCellBuild)
                 for (const KeyMapCell* cell = part.getCell(key, vel); cell && cell->zone; cell = cell->next)
                     fractions += cell->weight > 0.0f && cell->weight < 1.0f;
         EXPECT_GT(fractions, 0) << c.name;
-        const uint64_t got = digest(part, p.made);
+        const uint64_t got = keymapbuild::digest(part, p.made);
         EXPECT_EQ(got, c.expected) << c.name << " 0x" << std::hex << got;
         // A second build into the other map gives the same lists.
         part.rebuild(&p.program);
-        EXPECT_EQ(digest(part, p.made), got) << c.name;
+        EXPECT_EQ(keymapbuild::digest(part, p.made), got) << c.name;
     }
 }
 
@@ -193,7 +191,7 @@ TEST(KeyMapBuild, FullRangeProgramsBuildInTimeLinearInTheirZones)
         double limitSeconds; // generous: sanitizers and a busy machine
     } cases[] = {{16, 2.0}, {64, 2.0}, {256, 2.0}, {512, 3.0}, {2048, 6.0}};
     for (const Case& c : cases) {
-        Program p;
+        keymapbuild::Program p;
         for (int32_t i = 0; i < c.zones; ++i)
             p.zone(i % 2 ? p.program : *p.folder(), 0, 127, 0, 127);
         VstSamplerChannel part(0, 0, nullptr);

@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "tests/support/SourcePath.h"
 
 namespace {
 
@@ -409,13 +414,6 @@ TEST_F(RecordFixture, DamagedRecordsAreRefusedOrBroughtIntoRange)
         EXPECT_LE(end, int64_t(cut)) << cut;
         pool.deleteSample(z);
     }
-    {
-        // A routing count far beyond the record.
-        std::vector<uint8_t> bytes = good;
-        bytes[517] = 0x7F;
-        bytes[518] = 0xFF;
-        EXPECT_TRUE(readInto(*b, bytes));
-    }
 
     // Indexes outside their tables, as a damaged or foreign writer leaves them.
     a->routeSource[0] = 200;
@@ -474,6 +472,93 @@ TEST_F(RecordFixture, DamagedRecordsAreRefusedOrBroughtIntoRange)
     EXPECT_EQ(b->loops[1].fade, 0);
     EXPECT_EQ(b->loopSet, 0);
     EXPECT_EQ(b->output, 1000 % 18);
+}
+
+namespace {
+
+void putInt16(std::vector<uint8_t>& bytes, size_t at, uint16_t value)
+{
+    bytes[at] = uint8_t(value >> 8);
+    bytes[at + 1] = uint8_t(value);
+}
+
+std::vector<uint8_t> sourceFile(const char* relative)
+{
+    std::ifstream in(testsupport::sourcePath(relative), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where the counts of a new zone's record lie (the layout the golden bytes pin).
+constexpr size_t kFilterPointsAt = 89, kAmpPointsAt = 229, kStepsAt = 381, kRowsAt = 517, kAmountsAt = 663,
+                 kLoopsAt = 993, kCurvesAt = 1363, kSendsAt = 1393;
+// The filter envelope's point count in the old-form seed (after path, name and loops).
+constexpr size_t kOldFilterPointsAt = 241;
+
+} // namespace
+
+TEST_F(RecordFixture, DamagedCountsAndSizesRefuseTheRecordAndLeaveTheZoneAsItWas)
+{
+    const std::vector<uint8_t> good = bytesOf(*a);
+    ASSERT_EQ(good.size(), 1420u);
+    std::vector<uint8_t> old = sourceFile("fuzz/corpus/Zone/old-form-4109");
+    ASSERT_EQ(old.size(), 1353u);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto with = [](std::vector<uint8_t> bytes, auto change) {
+        change(bytes);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"routing rows beyond the record", with(good, [](auto& b) { putInt16(b, kRowsAt, 0x7FFF); })},
+        {"negative routing rows", with(good, [](auto& b) { putInt16(b, kRowsAt, 0xFFFF); })},
+        {"amounts beyond the record", with(good, [](auto& b) { putInt16(b, kAmountsAt, 200); })},
+        {"loops beyond the record", with(good, [](auto& b) { putInt16(b, kLoopsAt, 40); })},
+        {"filter envelope points beyond the record", with(good, [](auto& b) { putInt32(b, kFilterPointsAt, 100); })},
+        {"negative amp envelope points", with(good, [](auto& b) { putInt32(b, kAmpPointsAt, 0xFFFFFFFFu); })},
+        {"steps beyond the record", with(good, [](auto& b) { putInt32(b, kStepsAt, 0x01000000); })},
+        {"curves without their data", with(good, [](auto& b) { putInt16(b, kCurvesAt, 1); })},
+        {"negative curve count", with(good, [](auto& b) { putInt16(b, kCurvesAt, 0x8000); })},
+        {"sends beyond the record", with(good, [](auto& b) { putInt16(b, kSendsAt, 9); })},
+        {"record size 0", with(good, [](auto& b) { putInt32(b, 4, 0); })},
+        {"record ending inside its last fields", with(good, [](auto& b) {
+             b.resize(b.size() - 8);
+             putInt32(b, 4, uint32_t(b.size() - 8));
+         })},
+        {"old form of size 0", with(old, [](auto& b) { putInt32(b, 4, 0); })},
+        {"old form cut short", with(old, [](auto& b) { b.resize(700); })},
+        {"oldest form shorter than its 4096 bytes", with(old, [](auto& b) { putInt32(b, 8, 4105); })},
+        {"old form envelope points beyond the data", with(old, [](auto& b) { putInt32(b, kOldFilterPointsAt, 5000); })},
+    };
+    for (const Case& c : cases) {
+        fillEverything(*b);
+        const std::vector<uint8_t> before = bytesOf(*b);
+        std::vector<uint8_t> bytes = c.bytes;
+        VstMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+        stream.setByteSwapped(true);
+        EXPECT_FALSE(b->readWhole(stream, false)) << c.name;
+        EXPECT_LE(stream.tell(), int64_t(bytes.size())) << c.name;
+        EXPECT_EQ(bytesOf(*b), before) << c.name << ": the zone changed";
+    }
+
+    // The undamaged records read whole, the old form to its last field.
+    std::vector<uint8_t> bytes = good;
+    VstMemoryStream current(bytes.data(), int64_t(bytes.size()));
+    current.setByteSwapped(true);
+    EXPECT_TRUE(b->readWhole(current, false));
+    EXPECT_EQ(b->flags, a->flags);
+    EXPECT_EQ(b->keyLow, a->keyLow);
+    EXPECT_EQ(b->stepEnvelope->stepCount, a->stepEnvelope->stepCount);
+    VstMemoryStream oldStream(old.data(), int64_t(old.size()));
+    oldStream.setByteSwapped(true);
+    EXPECT_TRUE(b->readWhole(oldStream, false));
+    EXPECT_EQ(oldStream.tell(), int64_t(old.size()));
+    char name[64] = {};
+    b->getName(name);
+    EXPECT_STREQ(name, "old");
 }
 
 TEST(VstSampleIterator, ChildrenBeforeOwnZonesRootLast)

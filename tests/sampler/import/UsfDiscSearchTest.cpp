@@ -84,10 +84,10 @@ TEST(UsfDiscSearch, TreeTitleOfOneAndOfSeveralDiscs)
     ASSERT_NE(alone.getValue("browseDisc"), nullptr);
 }
 
-TEST(UsfDiscSearch, DiscsWithoutImporterAreNotOffered)
+TEST(UsfDiscSearch, RemovableDrivesWithSamplerDisksAreOfferedInOneMessage)
 {
-    // Removable drives holding disks of no sampler format: no importer reads
-    // them, so no node is made and nothing sent.
+    // Removable drives holding an E-mu and a Roland disk and one holding
+    // neither: the two disks become nodes sent together, the third is left.
     testsupport::TempDir dir;
     const std::filesystem::path sys = dir.path() + "/sys", dev = dir.path() + "/dev";
     std::filesystem::create_directories(dev);
@@ -96,7 +96,7 @@ TEST(UsfDiscSearch, DiscsWithoutImporterAreNotOffered)
         const char* name;
         size_t at;
         const char* mark;
-    } drives[] = {{"sdb", 0, "EMU2"}, {"sdc", 4, "S550"}};
+    } drives[] = {{"sdb", 0, "EMU3"}, {"sdc", 4, "S770"}, {"sdd", 0, "NONE"}};
     for (const auto& d : drives) {
         std::filesystem::create_directories(sys / "block" / d.name);
         writeText(sys / "block" / d.name / "removable", "1\n");
@@ -113,8 +113,10 @@ TEST(UsfDiscSearch, DiscsWithoutImporterAreNotOffered)
     hook.setOutput(nullptr);
     FILE* sink = std::fopen("/dev/null", "w");
     hook.setOutput(sink);
-    EXPECT_FALSE(controller.searchDiscs(&hook));
-    EXPECT_EQ(page.messages, 0);
+    EXPECT_TRUE(controller.searchDiscs(&hook));
+    EXPECT_EQ(page.messages, 1);
+    EXPECT_EQ(page.nodeCount, 2);
+    EXPECT_EQ(page.title.rfind("2 Discs: ", 0), 0u) << page.title;
     EXPECT_EQ(hook.getNesting(), 0); // shown and closed again
     // The page's change starts a search too; the controller's own does not.
     controller.update(&controller, kChanged);

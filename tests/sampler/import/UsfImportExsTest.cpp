@@ -188,6 +188,26 @@ TEST(UsfImportExs, LoadsZonesGroupsAndSamplesInEitherByteOrder)
     }
 }
 
+TEST(UsfImportExs, ReadsSampleHeadersWhenAsked)
+{
+    ExsFixture f;
+    UsfLib lib;
+    lib.setReadSampleHeaders(true);
+    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileExs));
+    ASSERT_EQ(importer->UsfOpenFile((f.folder / "Strings.exs").c_str()), kUsfOk);
+    UsfBank bank;
+    ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* bows = static_cast<UsfProg*>(bank.getProgram(0)->getChild(1));
+    UsfSamp* violin = static_cast<UsfProg*>(bows->getFirstChild())->getVoice()->getSample(0);
+    EXPECT_EQ(violin->channels, 1);
+    EXPECT_EQ(violin->sampleRate, 44100u);
+    EXPECT_EQ(violin->bitsPerSample, 16);
+    EXPECT_EQ(violin->length, 4410u);
+    EXPECT_EQ(violin->getKind(), kUsfKindWave);
+    UsfProg* viola = static_cast<UsfProg*>(bank.getProgram(0)->getFirstChild()->getFirstChild());
+    EXPECT_EQ(viola->getVoice()->getSample(0)->length, 882u);
+}
+
 TEST(UsfImportExs, ProgramParameters)
 {
     ExsFixture f;

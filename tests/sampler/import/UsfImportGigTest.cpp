@@ -389,8 +389,17 @@ TEST(UsfImportGig, CompressedWaves)
     // Mono, 4 frames a block: a packed block (value 100, difference 0, the
     // steps -1 -1 -1 -1), then a plain one.
     const Bytes mono = gt::cat({{1}, gt::le16(100), gt::le16(0), {0xFF, 0xFF, 0xFF, 0xFF}, {0}, gt::le16(5), gt::le16(6), gt::le16(7), gt::le16(8)});
+    // A block larger than the stream's buffer: 5000 stereo frames, the
+    // right channel packed (3 bytes a frame).
+    Bytes large = gt::cat({{0, 1}, gt::le16(0), gt::le16(-1)});
+    for (int i = 0; i < 5000; ++i) {
+        const Bytes v = gt::le16(i);
+        large.insert(large.end(), v.begin(), v.end());
+        large.push_back(0); // the right channel climbs by one each frame
+    }
     const fs::path path = fs::path(dir.path()) / "packed.gig";
-    gigWriteFile(path, gt::dls(2, {}, {gt::wave("Stereo", 2, stereo, 256), gt::wave("Mono", 1, mono, 4)}));
+    gigWriteFile(path, gt::dls(2, {}, {gt::wave("Stereo", 2, stereo, 256), gt::wave("Mono", 1, mono, 4),
+                                       gt::wave("Large", 2, large, 5000)}));
     GigOpened o(path.string());
     ASSERT_EQ(o.result, kUsfOk);
 
@@ -406,6 +415,15 @@ TEST(UsfImportGig, CompressedWaves)
     std::unique_ptr<UsfSamp> m(o.importer->newSample(1));
     EXPECT_EQ(m->length, 8u);
     EXPECT_EQ(gigStreamFrames(*o.importer, m.get(), 3), (std::vector<int16_t>{99, 97, 94, 90, 5, 6, 7, 8}));
+
+    std::unique_ptr<UsfSamp> l(o.importer->newSample(2));
+    EXPECT_EQ(l->length, 5000u);
+    const std::vector<int16_t> wide = gigStreamFrames(*o.importer, l.get(), 999);
+    ASSERT_EQ(wide.size(), 10000u);
+    for (int i = 0; i < 5000; i += 499) {
+        EXPECT_EQ(wide[size_t(2 * i)], i);
+        EXPECT_EQ(wide[size_t(2 * i + 1)], i + 1);
+    }
 }
 
 TEST(UsfImportGig, NamesAreBoundedAndNeverInherited)

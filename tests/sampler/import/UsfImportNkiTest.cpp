@@ -274,6 +274,23 @@ TEST(UsfImportNki, LoadsGroupsZonesAndSamples)
     EXPECT_EQ(nkiSamplePath(nkiChild(loud, 0)), (f.folder / "Samples" / "Soft C4.wav").string());
 }
 
+TEST(UsfImportNki, ReadsSampleHeadersWhenAsked)
+{
+    NkiFixture f;
+    UsfLib lib;
+    lib.setReadSampleHeaders(true);
+    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileKontakt));
+    ASSERT_EQ(importer->UsfOpenFile((f.folder / "Piano.nki").c_str()), kUsfOk);
+    UsfBank bank;
+    ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfSamp* piano = nkiChild(nkiChild(bank.getProgram(0), 0), 0)->getVoice()->getSample(0);
+    EXPECT_EQ(piano->getKind(), kUsfKindWave);
+    EXPECT_EQ(piano->sampleRate, 44100u);
+    EXPECT_EQ(piano->length, 4410u);
+    UsfSamp* soft = nkiChild(nkiChild(bank.getProgram(0), 1), 0)->getVoice()->getSample(0);
+    EXPECT_EQ(soft->length, 882u);
+}
+
 TEST(UsfImportNki, OpensKontaktTwoBanks)
 {
     NkiFixture f;

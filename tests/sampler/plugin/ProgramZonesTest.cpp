@@ -225,7 +225,7 @@ TEST_F(ProgramZonesTest, DamagedZoneRecordsAreRefusedAndChangeNothing)
         {"zone tag", with(firstZone, vst::fourCC("XeSm"))},
         {"folder count past the end", with(20, 5)},
         {"cut inside a zone", std::vector<uint8_t>(good.begin(), good.begin() + long(firstZone + zoneLength / 2))},
-        {"zone volume not a number", withNaN},
+        {"zone record size 0", with(firstZone + 4, 0)},
     };
 
     // Program 3 of a second instance holds something to keep.
@@ -240,6 +240,12 @@ TEST_F(ProgramZonesTest, DamagedZoneRecordsAreRefusedAndChangeNothing)
         EXPECT_EQ(programContent(*other, 3), before) << c.what;
         EXPECT_EQ(other->getProgramPatch(3)->getTotalSampleCount(), 3) << c.what;
     }
+
+    // A stored value that is no number is no damage of the record: it takes its default.
+    std::vector<uint8_t> nanChunk = plain(withNaN);
+    ASSERT_EQ(other->setChunk(nanChunk.data(), int32_t(nanChunk.size()), true), 1);
+    EXPECT_EQ(other->getProgramPatch(3)->getSample(0)->volume, 1.0);
+    ASSERT_EQ(other->setChunk(goodChunk.data(), int32_t(goodChunk.size()), true), 1);
 
     // The same in a bank: the programs stay as they were.
     const std::vector<uint8_t> bank = bankContent(*sampler);

@@ -72,7 +72,14 @@ UCursor* fromBytes(std::vector<uint8_t>& bytes)
     return UCursor::createFromStream(stream);
 }
 
-TEST(Cursors, TheCacheSharesOneObjectPerNumber)
+// The cache gives its cursors back after each test, as the application's end does.
+class Cursors : public ::testing::Test
+{
+protected:
+    void TearDown() override { UCursor::releaseAll(); }
+};
+
+TEST_F(Cursors, TheCacheSharesOneObjectPerNumber)
 {
     UCursor* a = UCursor::get(0);
     UCursor* b = UCursor::get(0);
@@ -110,7 +117,7 @@ TEST(Cursors, TheCacheSharesOneObjectPerNumber)
     EXPECT_STREQ(UCursor::nameFromNumber(12), "erasor");
 }
 
-TEST(Cursors, EveryModuleCursorLoads)
+TEST_F(Cursors, EveryModuleCursorLoads)
 {
     for (int32_t number = 1; number <= 22; ++number) {
         UCursor* c = UCursor::get(number);
@@ -125,7 +132,7 @@ TEST(Cursors, EveryModuleCursorLoads)
     }
 }
 
-TEST(Cursors, ReplacingANumberGivesTheCachesReferenceBack)
+TEST_F(Cursors, ReplacingANumberGivesTheCachesReferenceBack)
 {
     UCursor* former = UCursor::get(8);
     UCursor* mine = UCursor::createStandard(1);
@@ -140,7 +147,7 @@ TEST(Cursors, ReplacingANumberGivesTheCachesReferenceBack)
     mine->release();
 }
 
-TEST(Cursors, TheEleventhDistinctCursorGrowsTheCacheByTen)
+TEST_F(Cursors, TheEleventhDistinctCursorGrowsTheCacheByTen)
 {
     UCursor::releaseAll();
     const int32_t capacity = UCursor::getCacheCapacity();
@@ -157,7 +164,7 @@ TEST(Cursors, TheEleventhDistinctCursorGrowsTheCacheByTen)
     UCursor::releaseAll();
 }
 
-TEST(Cursors, ACursorFileGivesItsFirst32By32Image)
+TEST_F(Cursors, ACursorFileGivesItsFirst32By32Image)
 {
     std::vector<uint8_t> bytes = cursorFile({{16, 16, 1, 1}, {32, 32, 7, 9}});
     UCursor* c = fromBytes(bytes);
@@ -183,7 +190,7 @@ TEST(Cursors, ACursorFileGivesItsFirst32By32Image)
     EXPECT_FALSE(platform::isCursor(handle));
 }
 
-TEST(Cursors, DamagedCursorFilesAreRefused)
+TEST_F(Cursors, DamagedCursorFilesAreRefused)
 {
     const std::vector<uint8_t> good = cursorFile({{32, 32, 0, 0}});
     struct Case
@@ -219,7 +226,7 @@ TEST(Cursors, DamagedCursorFilesAreRefused)
     arrow->release();
 }
 
-TEST(Cursors, ACursorFileIsReadThroughTheFileSystem)
+TEST_F(Cursors, ACursorFileIsReadThroughTheFileSystem)
 {
     testsupport::TempDir dir;
     const std::string path = dir.path() + "/hand.cur";

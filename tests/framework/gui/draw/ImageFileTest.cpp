@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "framework/core/FMemoryStream.h"
+#include "framework/persistence/FCompressionStream.h"
+#include "framework/persistence/PZlibEngine.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/core/FHostClassEntry.h"
@@ -17,6 +19,7 @@
 #include "framework/gui/draw/UDIBitmap.h"
 #include "framework/gui/draw/UGraphicFileHandler.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/draw/UScreen.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/draw/ImageCodecs.h"
 #include "tests/support/TempHome.h"
@@ -456,6 +459,45 @@ TEST(DIBitmap, DrawingIntoTheNativeBitmapReachesTheMemory)
     EXPECT_EQ(shown(indexed, 1, 0), 0xFFFFFFFFu);
 }
 
+TEST(DIBitmap, BlendAlphaDecidesHowItDraws)
+{
+    struct Case
+    {
+        int16_t blendAlpha;
+        uint32_t shownOverGrey;
+    };
+    // Opaque red over grey 0x808080.
+    for (const Case& c : {Case{-1, 0xFF0000}, Case{255, 0xFF0000}, Case{128, 0xBF4040}, Case{0, 0x808080}}) {
+        SCOPED_TRACE(c.blendAlpha);
+        platform::Bitmap canvas(4, 1);
+        canvas.fill(0xFF808080);
+        platform::DeviceContext dc(&canvas);
+        auto* screen = new UScreen(nullptr, &dc);
+        UDIBitmap red(UPoint(2, 1), 32, nullptr);
+        red.fill(UColor(0xFF0000));
+        red.setBlendAlpha(c.blendAlpha);
+        EXPECT_TRUE(red.draw(*screen, URect(0, 0, 2, 1), URect(1, 0, 3, 1), UBitmap::kModePlainCopy));
+        EXPECT_NEAR(int(canvas.at(1, 0) >> 16 & 0xFF), int(c.shownOverGrey >> 16), 1);
+        EXPECT_NEAR(int(canvas.at(2, 0) & 0xFF), int(c.shownOverGrey & 0xFF), 1);
+        EXPECT_EQ(canvas.at(0, 0) & 0xFFFFFF, 0x808080u);
+        EXPECT_EQ(canvas.at(3, 0) & 0xFFFFFF, 0x808080u);
+        screen->release();
+    }
+}
+
+TEST(DIBitmap, ReadsModuleResources)
+{
+    UDIBitmap png(11, nullptr, 0);
+    EXPECT_EQ(png.getDepth(), 32);
+    EXPECT_EQ(png.getWidth(), 4);
+    EXPECT_EQ(png.getBlendAlpha(), 255);
+    UDIBitmap bmpResource(12, nullptr, 0);
+    EXPECT_EQ(bmpResource.getDepth(), 24);
+    EXPECT_EQ(shown(bmpResource, 0, 2), 0xFF204060u);
+    UDIBitmap missing(99, nullptr, 0);
+    EXPECT_FALSE(missing.hasPixels());
+}
+
 // ---- Handlers, registry and meta information ----
 
 TEST(GraphicFileHandlers, RegistryFindsByEqualTypes)
@@ -491,6 +533,10 @@ TEST(GraphicFileHandlers, RegistryFindsByEqualTypes)
 TEST(GraphicFileHandlers, MetaInformationCopiesAndColourModels)
 {
     auto* info = new UGraphicMetaInfo;
+    EXPECT_EQ(info->getList().getContainer(), nullptr);
+    EXPECT_TRUE(FIntIDAttribute::addTo(info->getList(), 9, nullptr, 1, 0));
+    EXPECT_NE(info->getList().getContainer(), nullptr);
+    EXPECT_EQ(info->getList().count(), 0);
     UGraphicFormat format;
     format.size = UPoint(7, 8);
     ASSERT_TRUE(UGraphicMetaInfo::setFormat(info, format));
@@ -575,6 +621,17 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     EXPECT_EQ(fromStream.getDepth(), 24);
     stream->release();
 
+    // Only a decoder's first extension is registered: ".jpeg" is read by content.
+    Bytes jpeg;
+    ASSERT_TRUE(platform::encodeJpeg(pixels, 90, jpeg));
+    std::string otherExtension = dir.path() + "/photo.jpeg";
+    writeFile(otherExtension, jpeg);
+    FNPath jpegPath(otherExtension.c_str(), kPathFile);
+    EXPECT_EQ(UGraphicFileHandler::findHandler(&jpegPath.getFileType()), nullptr);
+    UDIBitmap photo(&jpegPath, 8);
+    EXPECT_EQ(photo.getDepth(), 32);
+    EXPECT_EQ(photo.getWidth(), 3);
+
     // BMP data reaching the generic handler goes to the one BMP reader.
     Bytes file = bmp(1, 1, 24, {}, {1, 2, 3, 0});
     stream = over(file);
@@ -584,6 +641,25 @@ TEST(GraphicFileHandlers, GenericHandlerDecodesByContentAndAfterShutDown)
     EXPECT_EQ(read.getDepth(), 24);
     EXPECT_EQ(shown(read, 0, 0), 0xFF030201u);
     stream->release();
+
+    // A compressed stream is read whole, from its start again after the type was sought.
+    registerZlibEngine();
+    auto* packed = new FMemoryStream;
+    {
+        auto* writer = new FCompressionStream(packed, nullptr);
+        ASSERT_TRUE(writer->openForWriting(0.5f));
+        ASSERT_EQ(writer->write(png.data(), int64_t(png.size())), int64_t(png.size()));
+        ASSERT_TRUE(writer->finishWriting());
+        writer->release();
+    }
+    packed->rewind();
+    auto* reader = new FCompressionStream(packed, nullptr);
+    ASSERT_TRUE(reader->openForReading(int32_t(png.size())));
+    UDIBitmap unpacked(reader, 24);
+    EXPECT_EQ(unpacked.getDepth(), 24);
+    EXPECT_EQ(shown(unpacked, 0, 0), 0xFF336699u);
+    reader->release();
+    packed->release();
 
     // Not an image at all.
     Bytes junk = {'G', 'I', 'F', '8', '9', 'a'};

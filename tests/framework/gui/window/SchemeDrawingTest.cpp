@@ -20,6 +20,7 @@
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDelegatingScheme.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UMenu.h"
@@ -51,16 +52,18 @@ UColor rgb(uint32_t value)
     return c;
 }
 
-class MarkedScheme : public UScheme
+template <typename Base>
+class Marked : public Base
 {
 public:
-    MarkedScheme()
+    Marked()
     {
-        loadSystemMetrics();
-        for (int32_t i = 0; i < kColorCount; ++i)
-            setEntryColor(i, rgb(entryColor(i)));
+        Base::loadSystemMetrics();
+        for (int32_t i = 0; i < UScheme::kColorCount; ++i)
+            Base::setEntryColor(i, rgb(entryColor(i)));
     }
 };
+using MarkedScheme = Marked<UScheme>;
 
 // The picture a drawing should give, made from the rules.
 struct Picture
@@ -213,7 +216,9 @@ protected:
     testsupport::TempHome home;
 };
 
-uint32_t c(int32_t entry) { return entryColor(entry); }
+// Entry colours as a scheme's drawing asks for them; a test may remap one.
+int32_t (*remap)(int32_t) = nullptr;
+uint32_t c(int32_t entry) { return entryColor(remap ? remap(entry) : entry); }
 
 // The rules of each frame type, for a rectangle (l, t, r, b).
 void expectedFrame(Picture& p, int32_t type, int32_t l, int32_t t, int32_t r, int32_t b, int32_t m)
@@ -337,6 +342,31 @@ TEST_F(SchemeScreen, EveryFrameTypeDrawsByItsRules)
     want.path({{100, 200}, {100, 219}}, c(16));
     want.path({{179, 218}, {179, 201}}, c(15));
     EXPECT_TRUE(matches(shown(w, W, H), want, URect(0, 0, W, H)));
+    w->close();
+}
+
+TEST_F(SchemeScreen, SubclassesRemapWhatTheirOwnDrawingAsksFor)
+{
+    // A dialog scheme forwards the tab to its delegate, which fills with its own window background.
+    UDialogScheme dialog(scheme);
+    // The system scheme's bevel draws its "framebottom" paths in the window background.
+    auto* system = new Marked<USystemScheme>();
+    UScheme::setDefault(system);
+    system->release();
+    const int32_t W = 200, H = 60;
+    UWindow* w = show(W, H, [&](UDrawPort& port, UScheme& s) {
+        s.drawBevel(port, URect(10, 10, 90, 50), false);
+        s.drawDataField(port, URect(100, 10, 140, 50)); // reaches the bevel virtually
+        dialog.drawTab(port, URect(150, 10, 190, 50), true);
+    });
+    Picture want(W, H);
+    remap = [](int32_t i) { return i == 8 ? 17 : i; };
+    expectedFrame(want, 0, 10, 10, 90, 50, 0);
+    expectedFrame(want, 7, 100, 10, 140, 50, 0);
+    remap = nullptr;
+    expectedFrame(want, 13, 150, 10, 190, 50, 0);
+    EXPECT_TRUE(matches(shown(w, W, H), want, URect(0, 0, W, H)));
+    EXPECT_EQ(dialog.getColor(17), rgb(entryColor(18)));
     w->close();
 }
 

@@ -1,0 +1,157 @@
+// Programs of many overlapping zones: the key map build of a part for 16 to
+// 2048 zones over every key and velocity, and effSetChunk of a program chunk
+// of such zones through the built Tessel.so, as a host restores it on its
+// GUI thread. The limit: 2048 zones build their map in under 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplerChannel.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/host/VstTestHost.h"
+
+namespace {
+
+constexpr double kLimitSeconds = 0.100;
+
+intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// A private settings folder and a short 16-bit mono sample for the zones.
+const std::string& scratchFolder()
+{
+    static const std::string folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/keymapbench-XXXXXX";
+        std::vector<char> text(pattern.begin(), pattern.end());
+        text.push_back(0);
+        const char* made = ::mkdtemp(text.data());
+        std::string path = made ? made : "/tmp";
+        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
+        return path;
+    }();
+    return folder;
+}
+
+std::string sampleFile()
+{
+    const std::string path = scratchFolder() + "/tone.wav";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return path;
+    const uint32_t frames = 4410, dataBytes = frames * 2;
+    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
+    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
+    std::fwrite("RIFF", 1, 4, out);
+    put32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, out);
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(44100);
+    put32(88200);
+    put16(2);
+    put16(16);
+    std::fwrite("data", 1, 4, out);
+    put32(dataBytes);
+    for (uint32_t i = 0; i < frames; ++i)
+        put16(uint16_t(int16_t((i % 100) * 300 - 15000)));
+    std::fclose(out);
+    return path;
+}
+
+// A sampler made in-process whose program 0 holds `zones` zones over every key and velocity.
+struct FullRangeProgram
+{
+    explicit FullRangeProgram(int32_t zones) : maker(quietHost)
+    {
+        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        patch = maker.getProgramPatch(0);
+        const std::string wave = sampleFile();
+        VstPath path(wave.c_str());
+        for (int32_t i = 0; i < zones; ++i) {
+            VstSample* zone = maker.getSamplesPool()->newSample(patch);
+            zone->setPath(&path);
+            zone->setKeyRange(0, 127);
+            zone->velocityLow = 0;
+            zone->velocityHigh = 127;
+            patch->addSample(zone);
+        }
+    }
+    ~FullRangeProgram() { maker.dispatcher(vst::effClose, 0, 0, nullptr, 0); }
+
+    std::vector<uint8_t> programChunk()
+    {
+        void* data = nullptr;
+        const int32_t size = maker.getChunk(&data, true);
+        return size > 0 ? std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size)
+                        : std::vector<uint8_t>();
+    }
+
+    VstSamplerEdit maker;
+    VstSamplerPatch* patch = nullptr;
+};
+
+void BM_KeyMapBuild(benchmark::State& state)
+{
+    scratchFolder();
+    FullRangeProgram program(int32_t(state.range(0)));
+    VstSamplerChannel part(0, 0, nullptr);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        part.rebuild(program.patch);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(part.getCell(60, 64));
+    }
+    state.counters["zones"] = double(state.range(0));
+    // Time per build over the 100 ms limit: below 1 meets it.
+    if (state.iterations() > 0)
+        state.counters["ratio_to_limit"] = seconds / double(state.iterations()) / kLimitSeconds;
+}
+
+void BM_SetProgramChunk(benchmark::State& state)
+{
+    scratchFolder();
+    std::vector<uint8_t> chunk;
+    {
+        FullRangeProgram program(int32_t(state.range(0)));
+        chunk = program.programChunk();
+    }
+    VstTestHost host;
+    if (chunk.empty() || !host.load()) {
+        state.SkipWithError(chunk.empty() ? "no chunk made" : host.error().c_str());
+        return;
+    }
+    host.start();
+    for (auto _ : state) {
+        std::vector<uint8_t> copy = chunk;
+        if (host.dispatch(vst::effSetChunk, 1, intptr_t(copy.size()), copy.data()) != 1) {
+            state.SkipWithError("effSetChunk refused the program");
+            break;
+        }
+    }
+    state.counters["zones"] = double(state.range(0));
+    state.counters["chunk_kB"] = double(chunk.size()) / 1024.0;
+    host.unload();
+}
+
+} // namespace
+
+BENCHMARK(BM_KeyMapBuild)->RangeMultiplier(4)->Range(16, 2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetProgramChunk)->Arg(16)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,549 @@
+#include "sampler/import/UsfImportContext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/UProgressHook.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/import/UsfProg.h"
+#include "sampler/import/UsfVoice.h"
+#include "sampler/import/UsfVoiceImport.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+constexpr int32_t kPrograms = 128;
+constexpr int32_t kNodeNameSize = 65;
+
+UsfImportContext::HookMaker& hookMaker()
+{
+    static UsfImportContext::HookMaker maker;
+    return maker;
+}
+
+void alert(const char* text)
+{
+    showQuestionAlert(translateText(text), translateText("OK"), nullptr);
+}
+
+bool canceledBy(const UsfImportContext& context, const UProgressHook* hook)
+{
+    return context.canceled || (hook && hook->isCanceled());
+}
+
+bool createFolder(const VstPath& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder.getTextPointer(), error);
+    return std::filesystem::is_directory(folder.getTextPointer(), error);
+}
+
+// What a program-tree node lists: voices as sample items, other children as
+// program folders, and its own voice after the children.
+struct Entry
+{
+    UsfProg* folder = nullptr;
+    std::string name;
+    UsfVoiceItem voice;
+};
+
+void addVoiceItems(UsfImport* importer, UsfProg* node, std::vector<Entry>& entries)
+{
+    UsfVoice* voice = node->getVoice();
+    if (!voice)
+        return;
+    for (int32_t i = 0; i < voice->getSampleCount(); ++i) {
+        if (!voice->getSample(i))
+            continue;
+        char name[kNodeNameSize] = {};
+        voice->makeSampleName(-1, name, sizeof name);
+        Entry e;
+        e.voice = UsfVoiceItem{importer, node, i, name};
+        entries.push_back(std::move(e));
+        if (voice->isPlayableStereo())
+            break;
+    }
+}
+
+std::vector<Entry> listChildren(UsfImport* importer, UsfProg* node)
+{
+    std::vector<Entry> entries;
+    int32_t position = 0;
+    for (UsfNode* c = node->getFirstChild(); c; c = c->getNext()) {
+        ++position;
+        auto* child = static_cast<UsfProg*>(c);
+        if (child->getVoice()) {
+            addVoiceItems(importer, child, entries);
+        } else {
+            Entry e;
+            e.folder = child;
+            if (child->getName()) {
+                e.name = child->getName();
+            } else {
+                char text[32];
+                std::snprintf(text, sizeof text, "Folder %d", position);
+                e.name = text;
+            }
+            entries.push_back(std::move(e));
+        }
+    }
+    if (node->getVoice())
+        addVoiceItems(importer, node, entries);
+    return entries;
+}
+
+bool importFolder(UsfImportContext& context, VstSamplerPatch* parent, UsfImport* importer, UsfProg* node,
+                  const std::string& name, UProgressHook* hook, int32_t depth);
+
+void importEntries(UsfImportContext& context, VstSamplerPatch* receiving, UsfImport* importer,
+                   const std::vector<Entry>& entries, UProgressHook* hook, int32_t depth)
+{
+    if (hook)
+        hook->setMaximum(int32_t(entries.size()));
+    int32_t position = 0;
+    for (const Entry& e : entries) {
+        if (canceledBy(context, hook))
+            break;
+        if (hook)
+            hook->setProgress(++position);
+        if (e.folder)
+            importFolder(context, receiving, importer, e.folder, e.name, hook, depth + 1);
+        else
+            importUsfVoice(context, receiving, e.voice, hook);
+    }
+}
+
+bool importFolder(UsfImportContext& context, VstSamplerPatch* parent, UsfImport* importer, UsfProg* node,
+                  const std::string& name, UProgressHook* hook, int32_t depth)
+{
+    // Trees of hostile sources may nest without end; the sampler's folders do not.
+    if (!parent || depth > 64)
+        return false;
+    VstSamplerPatch* folder = parent->addFolder();
+    if (!folder)
+        return false;
+    context.sampler->setPatchName(folder, name.c_str());
+    context.importer = importer;
+    importEntries(context, folder, importer, listChildren(importer, node), hook, depth);
+    if (!folder->isUsed())
+        parent->removeChild(folder);
+    return true;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// A fresh program beside the slot; it takes the slot's place when imported whole.
+std::unique_ptr<VstSamplerPatch> freshProgram(VstSampler& sampler, int32_t slot)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Program %d", slot + 1);
+    return std::make_unique<VstSamplerPatch>(name, sampler.getRootPatch());
+}
+
+std::unique_ptr<VstSamplerPatch> copyOfProgram(VstSampler& sampler, int32_t slot)
+{
+    VstSamplerPatch* program = sampler.getProgramPatch(slot);
+    return program ? program->duplicate() : nullptr;
+}
+
+// The path without its last component (and the separators before it).
+VstPath parentOf(const VstPath& path)
+{
+    std::string text = path.getTextPointer() ? path.getTextPointer() : "";
+    while (text.size() > 1 && text.back() == VstPath::kSeparator)
+        text.pop_back();
+    const size_t slash = text.rfind(VstPath::kSeparator);
+    text.resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
+    VstPath parent;
+    parent.setPath(text.c_str());
+    return parent;
+}
+
+// Saves the receiving patch as a program file in or beside the program's folder.
+bool saveProgramFile(UsfImportContext& context, VstSamplerPatch& receiving, const std::string& programName)
+{
+    const std::string file = programName + ".fxp";
+    VstPath path(context.targetFolder);
+    if (context.shareSamples) {
+        context.targetFolder = parentOf(context.targetFolder);
+        path = context.targetFolder;
+    }
+    if (!path.append(file.c_str()))
+        return false;
+    if (!createFolder(parentOf(path)) || !path.makeUnique())
+        return false;
+    return context.sampler->savePatchFile(path.getTextPointer(), receiving, 0);
+}
+
+bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProgramItem& item, bool merge,
+                          UProgressHook* hook, bool keepSourceFolders, const std::string& cleanName)
+{
+    VstSampler& sampler = *context.sampler;
+    if ((slot < 0 && !context.programsRanOut) || !item.program)
+        return false;
+    const std::vector<Entry> entries = listChildren(item.importer, item.program);
+    if (entries.empty())
+        return false;
+    context.importer = item.importer;
+
+    // What goes into the slot (`work`), the patch the program lands in
+    // (`target`), and the patch that receives the zones.
+    std::unique_ptr<VstSamplerPatch> work, temporary;
+    VstSamplerPatch* target = nullptr;
+    if (slot >= 0) {
+        if (context.createFolders) {
+            work = copyOfProgram(sampler, slot);
+            target = work ? work->addFolder() : nullptr;
+            if (!target)
+                return false;
+            sampler.setPatchName(target, cleanName.c_str());
+        } else if (merge) {
+            work = copyOfProgram(sampler, slot);
+            target = work.get();
+        } else {
+            work = freshProgram(sampler, slot);
+            target = work.get();
+        }
+        if (!target)
+            return false;
+    }
+    VstSamplerPatch* receiving = target;
+    if (merge || context.programsRanOut || !target) {
+        temporary = freshProgram(sampler, slot < 0 ? 0 : slot);
+        receiving = temporary.get();
+    }
+
+    const std::string programName = cleanName.empty() ? std::string("noName") : cleanName;
+    context.samplesFolder = context.targetFolder;
+    if (context.createDirectories) {
+        bool create = false;
+        if (!((context.typeCode == 15 || context.typeCode == 17) && context.shareSamples)) {
+            if (keepSourceFolders) {
+                if (context.shareSamples)
+                    context.samplesFolder.append("Samples");
+                if (item.sourceFolders.size() >= 2 && !cleanUsfProgramName(item.sourceFolders[1].c_str()).empty())
+                    context.targetFolder.append(cleanUsfProgramName(item.sourceFolders[1].c_str()).c_str());
+                if (!item.sourceFolders.empty() && !cleanUsfProgramName(item.sourceFolders[0].c_str()).empty())
+                    context.targetFolder.append(cleanUsfProgramName(item.sourceFolders[0].c_str()).c_str());
+            }
+            create = true;
+        }
+        context.targetFolder.append(programName.c_str());
+        if (!context.shareSamples)
+            context.samplesFolder = context.targetFolder;
+        if (create && !createFolder(context.samplesFolder))
+            return false;
+    }
+
+    sampler.setPatchName(receiving, programName.c_str());
+    importEntries(context, receiving, item.importer, entries, hook, 0);
+    receiving->sortSamples();
+    if (hook && !context.createFolders)
+        hook->setText(translateText("Update Program and Load Samples..."));
+    if (merge && target)
+        target->assign(*receiving, -1, true);
+
+    // A cancelled or failed program leaves the slot as it was and writes no program file.
+    const bool canceled = canceledBy(context, hook);
+    if (!canceled && context.createFXP)
+        saveProgramFile(context, *receiving, programName);
+    if (!canceled && work) {
+        VstSamplerPatch* installed = work.get();
+        sampler.swapProgram(slot, std::move(work)).reset();
+        installed->loadSamples();
+        sampler.programChanged(installed, true);
+        sampler.refreshEditor();
+        if (!context.programsRanOut)
+            context.lastProgram = installed;
+    }
+    if (hook)
+        hook->setText("");
+    return !canceled;
+}
+
+} // namespace
+
+UsfImportContext::UsfImportContext(VstSampler* sampler, UsfImport* importer, int32_t typeCode)
+    : sampler(sampler), importer(importer), typeCode(typeCode)
+{
+    resetGroupMap();
+}
+
+UsfImportContext::~UsfImportContext() = default;
+
+void UsfImportContext::setHookMaker(HookMaker maker)
+{
+    hookMaker() = std::move(maker);
+}
+
+void UsfImportContext::resetGroupMap()
+{
+    std::fill(std::begin(groupMap), std::end(groupMap), -1);
+    groupCount = 0;
+}
+
+VstPath& usfRememberedTargetFolder()
+{
+    static VstPath folder;
+    return folder;
+}
+
+std::string cleanUsfProgramName(const char* name)
+{
+    std::string text = trimmed(name ? name : "");
+    while (text.size() > 1 && text.back() == '.')
+        text.pop_back();
+    std::vector<char> legal(text.begin(), text.end());
+    legal.push_back(0);
+    makeLegalFileName(legal.data());
+    text = trimmed(legal.data());
+    std::replace(text.begin(), text.end(), '.', '_');
+    return text;
+}
+
+void setImportTarget(UsfImportContext& context, VstSamplerPatch* patch)
+{
+    if (!patch)
+        return;
+    VstSamplerPatch* program = patch->getProgramPatch();
+    if (program && program->getParent())
+        context.targetProgram = program->getParent()->indexOfChild(program);
+}
+
+bool askUsfImportOptions(UsfImportContext& context, VstPath& rememberedFolder, bool samplesForm,
+                         const UsfImportSettings* settled)
+{
+    if (!context.importer || !context.sampler)
+        return false;
+    const VstPath& folder = settled ? settled->targetFolder : rememberedFolder;
+    if (folder.isEmpty())
+        return false;
+    context.targetFolder = folder;
+    if (&rememberedFolder != &folder)
+        rememberedFolder = folder;
+
+    int32_t proposed = context.targetProgram;
+    if (proposed < 0 || proposed >= kPrograms) {
+        auto empty = [&](int32_t n) {
+            VstSamplerPatch* p = context.sampler->getProgramPatch(n);
+            return p && !p->isUsed();
+        };
+        proposed = 0;
+        if (!empty(0))
+            for (int32_t n = 1; n < kPrograms; ++n)
+                if (empty(n)) {
+                    proposed = n;
+                    break;
+                }
+    }
+    const UsfImportSettings defaults;
+    const UsfImportSettings& choice = settled ? *settled : defaults;
+    context.targetProgram = choice.targetProgram >= 0 && choice.targetProgram < kPrograms ? choice.targetProgram
+                                                                                         : proposed;
+    context.importMode = choice.importMode >= kUsfImportReplace && choice.importMode <= kUsfImportUseEmpty
+                             ? choice.importMode
+                             : kUsfImportReplace;
+    context.createFolders = choice.createFolders;
+    context.createDirectories = choice.createDirectories;
+    context.shareSamples = !samplesForm && choice.shareSamples;
+    context.createFXP = !samplesForm && choice.createFXP;
+    return true;
+}
+
+bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
+{
+    context.lastProgram = nullptr;
+    context.programIndex = context.targetProgram;
+    context.diskSpaceWarned = context.programsRanOut = context.canceled = context.finished = false;
+    if (!context.importer || !context.sampler)
+        return false;
+    context.ownedHook = hookMaker() ? hookMaker()(severalPrograms) : nullptr;
+    if (!context.ownedHook)
+        context.ownedHook = std::make_unique<UProgressHook>();
+    context.hook = context.ownedHook.get();
+    context.stepsHook = severalPrograms ? context.hook : nullptr;
+    context.hook->setText(translateText("Import..."));
+    context.hook->setCancelFlag(&context.canceled);
+    context.hook->begin();
+    return true;
+}
+
+bool endUsfImport(UsfImportContext& context, bool success)
+{
+    if (context.finished)
+        return success;
+    context.finished = true;
+    if (success && context.createFolders && context.lastProgram && context.hook) {
+        context.hook->setText(translateText("Update Program and Load Samples..."));
+        context.sampler->programChanged(context.lastProgram, true);
+        context.sampler->refreshEditor();
+    }
+    if (context.hook) {
+        context.hook->setCancelFlag(nullptr);
+        context.hook->end();
+    }
+    context.ownedHook.reset();
+    context.hook = context.stepsHook = nullptr;
+    if (!success && !context.canceled && !context.programsRanOut)
+        alert("Error during Import: Cannot create sub-folder!");
+    if (context.programsRanOut)
+        alert(context.createFXP ? "No more Tessel programs available!\nOther programs have been imported on disk and "
+                                  "saved as Tessel Instrument File (.fxp)."
+                                : "No more Tessel programs available!");
+    // Sources that keep their samples outside: look for the missing ones
+    // around the edited zone's file.
+    if (success && (context.typeCode == 15 || context.typeCode == 17) && context.sampler->hasMissingSamples())
+        if (VstSample* zone = context.sampler->getEditSample(); zone && zone->getPath())
+            context.sampler->searchSamples(zone->getPath()->getTextPointer(), false, nullptr);
+    context.programsRanOut = false;
+    return success;
+}
+
+int32_t findTargetProgram(VstSampler* sampler, int32_t& index, int32_t mode, bool createFolders)
+{
+    if (!sampler)
+        return -1;
+    auto exists = [&](int32_t n) { return n >= 0 && n < kPrograms && sampler->getProgramPatch(n); };
+    auto empty = [&](int32_t n) { return exists(n) && !sampler->getProgramPatch(n)->isUsed(); };
+    if (createFolders)
+        return exists(index) ? index : -1;
+    switch (mode) {
+    case kUsfImportReplace:
+    case kUsfImportMerge:
+        if (!exists(index))
+            return -1;
+        return index++;
+    case kUsfImportInsert:
+        if (!exists(index) || !empty(kPrograms - 1) || !sampler->insertProgramAt(index))
+            return -1;
+        return index++;
+    case kUsfImportUseEmpty: {
+        const int32_t old = index;
+        for (int32_t n = index + 1; n < kPrograms; ++n)
+            if (empty(n)) {
+                index = n;
+                break;
+            }
+        if (!exists(old))
+            return -1;
+        return empty(old) ? old : index;
+    }
+    default:
+        return -1;
+    }
+}
+
+bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramItem>& programs,
+                       bool keepSourceFolders)
+{
+    if (!beginUsfImport(context, true))
+        return false;
+    UProgressHook* steps = context.stepsHook;
+    steps->setMaximum(int32_t(programs.size()));
+    for (const UsfProgramItem& item : programs) {
+        if (!item.program || canceledBy(context, context.hook))
+            return endUsfImport(context, false);
+        if (context.programIndex >= kPrograms) {
+            context.programsRanOut = true;
+            if (!context.createFXP)
+                return endUsfImport(context, false);
+        }
+        const std::string name = cleanUsfProgramName(item.name.c_str());
+        std::string text = translateText("Import \"%s\"...");
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, name);
+        steps->setText(text.c_str());
+        context.resetGroupMap();
+
+        const int32_t before = context.programIndex;
+        const int32_t slot =
+            context.programsRanOut ? -1
+                                   : findTargetProgram(context.sampler, context.programIndex, context.importMode,
+                                                       context.createFolders);
+        if (slot < 0) {
+            context.programsRanOut = true;
+            if (!context.createFXP)
+                return endUsfImport(context, false);
+        }
+        const VstPath savedFolder(context.targetFolder);
+        if (!importProgramContent(context, slot, item, context.importMode == kUsfImportMerge, context.hook,
+                                  keepSourceFolders, name))
+            context.programIndex = before;
+        context.targetFolder = savedFolder;
+        steps->advance(1);
+    }
+    return endUsfImport(context, !context.canceled);
+}
+
+bool importUsfSamples(UsfImportContext& context, const std::vector<UsfVoiceItem>& voices, const char* name)
+{
+    if (!beginUsfImport(context, false))
+        return false;
+    context.hook->setText(translateText("Import Sample(s)..."));
+    const int32_t slot = context.programIndex;
+    if (slot < 0 || slot >= kPrograms || !context.sampler->getProgramPatch(slot))
+        return endUsfImport(context, true);
+    std::string folderName = trimmed(name ? name : "");
+    while (folderName.size() > 1 && folderName.back() == '.')
+        folderName.pop_back();
+    {
+        std::vector<char> legal(folderName.begin(), folderName.end());
+        legal.push_back(0);
+        makeLegalFileName(legal.data());
+        folderName = trimmed(legal.data());
+    }
+    // Trailing dots are gone, so the name never leads out of the chosen folder.
+    if (!voices.empty() && context.createDirectories) {
+        if ((!folderName.empty() && folderName != "." && !context.targetFolder.append(folderName.c_str())) ||
+            !createFolder(context.targetFolder))
+            return endUsfImport(context, false);
+    }
+    context.samplesFolder = context.targetFolder;
+
+    // Into a copy of the program, put in place once every voice was tried.
+    std::unique_ptr<VstSamplerPatch> work = copyOfProgram(*context.sampler, slot);
+    if (!work)
+        return endUsfImport(context, false);
+    VstSamplerPatch* receiving = work.get();
+    if (context.createFolders) {
+        receiving = work->addFolder();
+        if (!receiving)
+            return endUsfImport(context, false);
+        context.sampler->setPatchName(receiving, name ? name : "");
+    }
+    if (context.importMode == kUsfImportMerge)
+        context.sampler->setPatchName(receiving, name ? name : "");
+    else
+        receiving->deleteAllSamples();
+
+    int32_t position = 0;
+    context.hook->setMaximum(int32_t(voices.size()));
+    for (const UsfVoiceItem& item : voices) {
+        if (canceledBy(context, context.hook))
+            break;
+        context.hook->setProgress(++position);
+        importUsfVoice(context, receiving, item, context.hook);
+    }
+    if (canceledBy(context, context.hook))
+        return endUsfImport(context, false);
+    VstSamplerPatch* installed = work.get();
+    context.sampler->swapProgram(slot, std::move(work)).reset();
+    installed->loadSamples();
+    context.sampler->programChanged(installed, true);
+    context.lastProgram = installed;
+    return endUsfImport(context, true);
+}

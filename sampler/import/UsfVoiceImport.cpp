@@ -1,0 +1,526 @@
+#include "sampler/import/UsfVoiceImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/persistence/UProgressHook.h"
+#include "sampler/engine/ParameterMapping.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/XFadeEnvelope.h"
+#include "sampler/import/UsfBloc.h"
+#include "sampler/import/UsfEnv.h"
+#include "sampler/import/UsfImportContext.h"
+#include "sampler/import/UsfProg.h"
+#include "sampler/import/UsfSampleFiles.h"
+#include "sampler/import/UsfVoice.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+// Host parameter numbers of the zone.
+enum : int32_t
+{
+    kVolume = 0,
+    kPan = 1,
+    kDcaAmount = 2,
+    kVelocityAmount = 3,
+    kCutoff = 7,
+    kResonance = 8,
+    kDcfAmount = 9,
+    kDcfVelocity = 10,
+    kFilterType = 11,
+    kFilterDb = 12,
+    kDcfBypass = 13,
+    kFatness = 14,
+    kOctave = 15,
+    kTuneCoarse = 16,
+    kTuneFine = 17,
+    kGlide = 18,
+    kVoiceGroup = 20,
+    kVoices = 21,
+    kNoTranspose = 22,
+    kLfo1Frequency = 24,
+    kController1 = 68,
+    kVelocityLow = 74,
+    kVelocityHigh = 75,
+    kFilterVendor = 211,
+    kTrigCond1 = 221,
+    kKeyOffDecay = 228,
+    kReleaseAmount = 231,
+    kReleaseMode = 232,
+    kModValueLow1 = 44,
+    kModValueHigh1 = 56,
+};
+
+constexpr int32_t kRows = 12;
+constexpr int32_t kModValueCode = 22;
+
+double scaleTime(double seconds)
+{
+    const double t = seconds / 10.0;
+    return t > 1.0 ? 1.0 : t < 0.0 ? 0.0 : t;
+}
+
+// Writes point i; a point beyond the end is added first.
+void setPoint(MultiPointEnvelope& env, int32_t i, double scaled, double level, double curve)
+{
+    if (i >= env.getCount())
+        env.insertPoint(i);
+    if (i < 0 || i >= env.getCount())
+        return;
+    MpPoint& p = env.getPoint(i);
+    p.set(scaled, level, curve);
+    env.computeDeltas();
+}
+
+// Adds a point at i (and one more when i still lies beyond the end), then writes it.
+void insertPoint(MultiPointEnvelope& env, int32_t i, double scaled, double level, double curve)
+{
+    env.insertPoint(i);
+    if (i >= env.getCount())
+        env.insertPoint(i);
+    setPoint(env, i, scaled, level, curve);
+}
+
+void filterEnvelope(VstSample& zone, UsfEnv& source)
+{
+    if (!zone.filterEnvelope)
+        return;
+    MultiPointEnvelope& env = *zone.filterEnvelope;
+    source.setReadUnit(0);
+    float levels[4] = {}, times[4] = {};
+    source.readNamedStages("ADHR", levels, times);
+    for (float& t : times)
+        t = std::min(t, 10.0f);
+    setPoint(env, 0, scaleTime(times[0]), levels[0], 0.0);
+    setPoint(env, 1, scaleTime(times[1]), levels[1], -1.0);
+    int32_t k = 2;
+    if (times[2] > 0.001f) {
+        insertPoint(env, 2, scaleTime(times[2]), levels[2], 0.0);
+        k = 3;
+    }
+    setPoint(env, k, scaleTime(times[3]), levels[3], -1.0);
+}
+
+void releaseTriggerEnvelope(VstSample& zone, MultiPointEnvelope& env, UsfEnv& source)
+{
+    float levels[3] = {}, times[3] = {};
+    source.readNamedStages("ADR", levels, times);
+    for (float& t : times)
+        t = std::min(t, 10.0f);
+    float a = times[0];
+    const float d = times[1], r = times[2];
+    setPoint(env, 0, scaleTime(a), 0.0, 0.0);
+    setPoint(env, 1, 0.1, 1.0, -1.0);
+    env.setSustainIndex(2);
+    if (a <= 0.0f)
+        a = 0.005f;
+    setPoint(env, 2, scaleTime(a), 0.0, 0.0);
+    int32_t k = 3;
+    if (d > 0.001f) {
+        insertPoint(env, 3, scaleTime(d), levels[1], -1.0);
+        k = 4;
+    }
+    insertPoint(env, k, scaleTime(r), levels[2], r < 0.02f ? (r - 0.005) / -0.015 : -1.0);
+    setPoint(env, k + 1, 0.0, 0.0, env.getPoint(std::min(k + 1, env.getCount() - 1)).bend);
+    zone.setParameter(kReleaseMode, intToNormalized(5, 0, 5));
+    zone.setParameter(kReleaseAmount, 1.0f);
+    zone.setParameter(kKeyOffDecay, std::min((d + r) / 10.0f, 1.0f));
+}
+
+void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
+{
+    if (!zone.ampEnvelope)
+        return;
+    MultiPointEnvelope& env = *zone.ampEnvelope;
+    source.setReadUnit(0);
+    env.removePoint(1);
+    if (releaseTrigger) {
+        releaseTriggerEnvelope(zone, env, source);
+        return;
+    }
+    const int32_t n = source.getStageCount();
+    const int32_t s = source.getSustainStage();
+    int32_t k = 0;
+    int32_t sustain = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t kind = source.getStageKind(i);
+        double level = source.getStageLevel(i);
+        double time = source.getStageTime(i);
+        const bool hasNext = i + 1 < n;
+        if (kind < 0 || kind > 4)
+            continue;
+        if (kind <= 3) {
+            double curve = kind <= 1 ? 0.0 : -0.9;
+            if (time > 10.0 && hasNext) {
+                // Longer stages become pieces of 10 s along the same line.
+                curve = 0.0;
+                const double step = (source.getStageLevel(i + 1) - level) / time;
+                double t = 0.0;
+                for (; time > 10.0 && k < MultiPointEnvelope::kMaxPoints; time -= 10.0, t += 10.0)
+                    insertPoint(env, k++, 1.0, level + t * step, 0.0);
+                level += t * step;
+            }
+            if (kind <= 1) {
+                setPoint(env, k, scaleTime(time), level, 0.0);
+            } else {
+                insertPoint(env, k, scaleTime(time), level, curve);
+                if (i == s)
+                    sustain = k;
+            }
+            ++k;
+            continue;
+        }
+        // Release.
+        if (time > 10.0) {
+            const double next = hasNext ? source.getStageLevel(i + 1) : 0.0;
+            const double step = (next - level) / std::sqrt(time);
+            double t = 0.0;
+            for (; time > 10.0 && k < MultiPointEnvelope::kMaxPoints; time -= 10.0, t += 10.0) {
+                insertPoint(env, k, 1.0, level + std::sqrt(t) * step, 0.0);
+                if (sustain < 0)
+                    sustain = k;
+                ++k;
+            }
+            level += std::sqrt(t) * step;
+        }
+        setPoint(env, k, scaleTime(time), level, -1.0);
+        if (sustain < 0)
+            sustain = k;
+        ++k;
+        if (!hasNext || k < env.getCount()) {
+            if (k >= env.getCount())
+                env.insertPoint(k);
+            if (k < env.getCount()) {
+                MpPoint& p = env.getPoint(k);
+                p.duration = 0.0;
+                p.level = 0.0;
+                env.computeDeltas();
+            }
+        }
+        if (sustain > 0 && sustain < env.getCount() && env.getPoint(sustain).level <= 0.00000001 &&
+            env.getPoint(sustain - 1).duration < 0.005)
+            env.getPoint(sustain - 1).duration = 0.0005;
+    }
+    if (sustain >= 0)
+        env.setSustainIndex(sustain);
+    env.update();
+}
+
+void controlCrossfade(VstSample& zone, const UsfProg& node, int32_t& rows, int32_t& slots)
+{
+    int32_t p[4] = {0, 0, 0, 0};
+    int32_t source = -1;
+    if (!node.hasControlFadeBelow() || !node.getControlFade(p, source))
+        return;
+    if (p[3] < p[2])
+        p[3] = p[2] + (p[1] - p[0]);
+    if (p[3] == 0)
+        return;
+    struct Route
+    {
+        int32_t code, range, offset, curve;
+    };
+    Route route;
+    if (source == kUsfSourceModWheel)
+        route = {5, 189, 188, 10};
+    else if (source == kUsfSourceVelocity)
+        route = {3, 177, 176, 6};
+    else if (source == kUsfSourcePitchBend)
+        route = {4, 183, 182, 8};
+    else if (source == 0 || (source >= 2 && source <= 127))
+        route = {7, 244, 243, 0};
+    else
+        return;
+    if (route.code == 7)
+        zone.setParameter(kController1, intToNormalized(source, 0, 127));
+    for (int32_t& v : p)
+        v = std::clamp(v, 0, 127);
+    XFadeEnvelope* curve = zone.getModulationCurve(route.curve, true);
+    if (curve) {
+        const bool fromZero = p[0] == 0 && p[1] == 0;
+        curve->x[0] = uint8_t(fromZero ? 0 : p[0]);
+        curve->y[0] = fromZero ? 0xFFFF : 0;
+        curve->x[1] = uint8_t(p[1]);
+        curve->y[1] = 0xFFFF;
+        curve->x[2] = uint8_t(p[2]);
+        curve->y[2] = 0xFFFF;
+        const bool toTop = p[2] == 127 && p[3] == 127;
+        curve->x[3] = uint8_t(toTop ? 127 : p[3]);
+        curve->y[3] = toTop ? 0xFFFF : 0;
+    }
+    zone.setRouting(0, route.code, 0.0f, kModValueCode, 1.0f, 18);
+    zone.setParameter(route.range, 1.0f);
+    zone.setParameter(route.offset, 0.0f);
+    zone.setParameter(kModValueLow1, 0.0f);
+    zone.setParameter(kModValueHigh1, 1.0f);
+    if (curve)
+        zone.setModulationCurveTable(route.curve, true);
+    rows = 1;
+    slots = 1;
+}
+
+// Whether the zone plays only on the release of its key.
+bool triggerConditions(VstSample& zone, const UsfProg& node)
+{
+    bool rt = node.getReleaseTrigger() > 0;
+    if (node.getDimensionCount() <= 0)
+        return rt;
+    zone.setParameter(kTrigCond1, intToNormalized(rt ? 2 : 1, 0, 7));
+    int32_t j = 5;
+    for (int32_t position = 0; j < 8; ++position) {
+        const UsfDim* d = node.getDimension(position);
+        if (!d)
+            break;
+        int32_t source = d->source;
+        const int32_t low = std::min(d->low, d->high), high = std::max(d->low, d->high);
+        if (source == kUsfSourceKeySwitch) {
+            source = 122;
+        } else if (source == kUsfSourceNoteOff) {
+            rt = d->low > 0;
+            zone.setParameter(kTrigCond1, intToNormalized(rt ? 2 : 1, 0, 7));
+            continue;
+        } else if (source < 0 || source > 120) {
+            zone.setFlag(VstSampleParameters::kSelected, true);
+            continue;
+        }
+        if (int64_t(high) - low >= 127)
+            continue;
+        zone.setParameter(j + 213, intToNormalized(source, 0, 123));
+        zone.setParameter(j + 217, intToNormalized(j, 0, 7));
+        zone.setParameter(j + 207, intToNormalized(low, 0, 127));
+        zone.setParameter(j + 210, intToNormalized(high, 0, 127));
+        ++j;
+    }
+    return rt;
+}
+
+void lfos(VstSample& zone, const UsfProg& node)
+{
+    static const double kNoteValues[] = {0.125, 1.0 / 6, 0.25, 1.0 / 3, 0.375, 0.5, 2.0 / 3,
+                                         0.75,  1.0,     4.0 / 3, 1.5, 2.0, 3.0, 4.0};
+    const int32_t count = node.getLfoCount();
+    const UsfLfo* first = node.getLfo(0);
+    if (first && first->getRate() == 0.0f && count > 2)
+        first = node.getLfo(2);
+    const UsfLfo* second = count >= 2 ? node.getLfo(1) : nullptr;
+    const UsfLfo* list[2] = {first, second};
+    for (int32_t n = 0; n < 2; ++n) {
+        const UsfLfo* lfo = list[n];
+        if (!lfo)
+            continue;
+        const int32_t base = kLfo1Frequency + 4 * n;
+        zone.setParameter(base + 2, lfo->isTempoSync() ? 1.0f : 0.0f);
+        float frequency;
+        if (lfo->isTempoSync()) {
+            frequency = 9.0f / 14.0f;
+            for (int32_t i = 0; i < 14; ++i)
+                if (std::fabs(double(lfo->getRate()) - kNoteValues[i]) <= 0.01) {
+                    frequency = float(i) / 14.0f;
+                    break;
+                }
+        } else if (n == 0) {
+            frequency = std::clamp(lfo->getRate() / 30.0f, 0.0f, 1.0f);
+        } else {
+            const float rate = std::clamp(lfo->getRate(), -1.0f, 1000.0f);
+            frequency = intToNormalized(int32_t(rate), 0, 10);
+        }
+        if (!(frequency == frequency))
+            frequency = 0.0f;
+        zone.setParameter(base, frequency);
+        const float delay = std::clamp(lfo->getDelay() * 1000.0f, -1e6f, 1e6f);
+        zone.setParameter(base + 1, intToNormalized(delay == delay ? int32_t(delay) : 0, -3, 3));
+        zone.setParameter(base + 3, intToNormalized(usfLfoWaveform(lfo->getWaveform()), 0, 9));
+    }
+}
+
+void modulations(VstSample& zone, const UsfProg& node, int32_t rows, int32_t slots)
+{
+    const int32_t count = node.getModulationCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const UsfMod* m = node.getModulation(i);
+        if (!m)
+            break;
+        int32_t source = -1, destination = -1;
+        switch (m->getSource()) {
+        case 1:
+        case 3: source = 1; break;
+        case 2: source = 2; break;
+        case 4: source = 13; break;
+        case 5: source = 12; break;
+        default: break;
+        }
+        switch (m->getDestination()) {
+        case 1: destination = 3; break;
+        case 2: destination = 5; break;
+        case 3: destination = 1; break;
+        case 4: destination = 2; break;
+        case 5: destination = 4; break;
+        default: break;
+        }
+        if (source < 0 || destination < 0)
+            continue;
+        if (m->getAmount() != 0.0f && slots < kRows && rows < kRows) {
+            zone.setRouting(rows, kModValueCode + slots, (m->getAmount() + 1.0f) / 2.0f, source, 0.5f, destination);
+            ++rows;
+            ++slots;
+        }
+        int32_t via = -1, range = -1;
+        switch (m->getViaSource()) {
+        case kUsfSourceModWheel: via = 5, range = 189; break;
+        case kUsfSourceVelocity: via = 3, range = 177; break;
+        case kUsfSourcePitchBend: via = 4, range = 183; break;
+        case kUsfSourceKey: via = 14, range = 171; break;
+        case kUsfSourceReleaseVelocity: via = 15, range = 236; break;
+        default: break;
+        }
+        if (via >= 0 && rows < kRows) {
+            zone.setRouting(rows, via, 0.5f, source, 0.5f, destination);
+            zone.setParameter(range, (m->getViaAmount() + 1.0f) / 2.0f);
+            ++rows;
+        }
+    }
+}
+
+} // namespace
+
+int32_t usfLfoWaveform(int32_t model)
+{
+    switch (model) {
+    case 1: return 1;
+    case 2:
+    case 3: return 3;
+    case 4:
+    case 5: return 2; // square forms stay square: "Pulse"
+    case 6: return 7;
+    default: return 0;
+    }
+}
+
+int32_t usfFilterType(int32_t model)
+{
+    switch (model) {
+    case 0:
+    case 1: return 0;
+    case 2: return 2; // band-pass
+    case 3: return 1; // high-pass
+    default: return -1;
+    }
+}
+
+bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const UsfVoiceItem& item, UProgressHook* hook)
+{
+    UsfProg* node = item.modelNode;
+    UsfVoice* voice = node ? node->getVoice() : nullptr;
+    UsfSamp* sample = voice ? voice->getSample(item.sampleIndex) : nullptr;
+    if (!patch || !sample || !context.sampler)
+        return false;
+    context.importer = item.importer;
+    VstSamplesPool* pool = patch->getPool() ? patch->getPool() : context.sampler->getSamplesPool();
+    VstSample* zone = pool ? pool->newSample(patch) : nullptr;
+    if (!zone)
+        return false;
+    if (!patch->addSample(zone)) {
+        pool->deleteSample(zone);
+        return false;
+    }
+    const bool stereo = voice->isStereo() || voice->isPlayableStereo();
+
+    context.sampler->setSampleName(zone, item.name.c_str());
+    if (hook)
+        hook->setText(item.name.c_str());
+
+    // Range.
+    const int32_t transpose = node->getTranspose();
+    int32_t low = 0, high = 127;
+    node->getKeyRange(low, high);
+    zone->setKeyRange(std::clamp(low + transpose, 0, 127), std::clamp(high + transpose, 0, 127));
+    node->getVelocityRange(low, high);
+    zone->setParameter(kVelocityLow, intToNormalized(low, 0, 127));
+    zone->setParameter(kVelocityHigh, intToNormalized(high, 0, 127));
+    zone->setParameter(kFatness, 0.0f);
+    zone->rootKey = std::clamp(voice->getRootKey() + transpose, 0, 127);
+
+    // Tuning: cents into fine, semitones and octaves; octaves beyond the
+    // sampler's five either way are held at the end.
+    const int64_t cents = int64_t(voice->getTune()) + node->getTotalTune();
+    const int64_t octaves = cents / 1200;
+    const int64_t semitones = cents / 100;
+    zone->setParameter(kTuneFine, intToNormalized(int32_t(cents - 100 * semitones), -100, 100));
+    zone->setParameter(kTuneCoarse, intToNormalized(int32_t(semitones - 12 * octaves), -11, 11));
+    zone->setParameter(kOctave, intToNormalized(int32_t(std::clamp<int64_t>(octaves, -5, 5)) + 5, 0, 10));
+
+    zone->setParameter(kNoTranspose, node->getKeyFollow() == 0.0f ? 1.0f : 0.0f);
+    zone->setParameter(kGlide, intToNormalized(node->getGlideTime(), 0, 3000));
+    zone->setParameter(kPan, std::clamp((node->getPan() + 1.0f) * 0.5f, 0.0f, 1.0f));
+
+    // Filter.
+    const UsfFilter filter = node->getFilter();
+    if (!filter.on) {
+        zone->setParameter(kDcfBypass, 1.0f);
+    } else {
+        zone->setParameter(kDcfBypass, 0.0f);
+        zone->setParameter(kFilterVendor, intToNormalized(1, 0, 2));
+        zone->setParameter(kFilterDb, filter.slope >= 24 ? 1.0f : 0.0f);
+        if (filter.type == 0)
+            zone->setParameter(kDcfBypass, 1.0f);
+        const int32_t type = usfFilterType(filter.type);
+        if (type >= 0)
+            zone->setParameter(kFilterType, intToNormalized(type, 0, 3));
+    }
+    const int32_t vendor = normalizedToInt(zone->getParameter(kFilterVendor), 0, 2);
+    double cutoff = vendor == 1 ? std::pow(double(filter.cutoff) / 18000.0, double(0.33333334f))
+                                : (std::log10(double(filter.cutoff)) - 1.7) / 2.6;
+    if (!(cutoff == cutoff))
+        cutoff = 0.0;
+    zone->setParameter(kCutoff, float(std::clamp(cutoff, 0.0, 1.0)));
+    zone->setParameter(kResonance, std::clamp(filter.resonance, 0.0f, 1.0f));
+    zone->setParameter(kDcfVelocity, std::clamp(node->getFilterVelocity(), 0.0f, 1.0f));
+    zone->setParameter(kDcfAmount, std::clamp(node->getFilterEnvelopeDepth() * 0.5f + 0.5f, 0.0f, 1.0f));
+    if (UsfEnv* env = node->getFilterEnvelope())
+        if (node->getFilterEnvelopeDepth() > 0.0f)
+            filterEnvelope(*zone, *env);
+
+    // Crossfades.
+    int32_t a = 0, b = 0;
+    if (node->getKeyFade(a, b))
+        zone->setKeyCrossfadeRange(a, b);
+    if (node->getVelocityFade(a, b))
+        zone->setVelocityCrossfadeRange(a, b);
+    int32_t rows = 0, slots = 0;
+    controlCrossfade(*zone, *node, rows, slots);
+
+    // Groups: the source's ids become the sampler's voice groups in the
+    // order they are met. Ids outside the map get no group.
+    if (const UsfGroup* group = node->getGroup()) {
+        const int32_t id = std::min(group->getId(), UsfImportContext::kGroupMapSize - 1);
+        if (id >= 0) {
+            if (context.groupMap[id] == -1)
+                context.groupMap[id] = ++context.groupCount;
+            zone->setParameter(kVoiceGroup, intToNormalized(context.groupMap[id], 0, 15));
+            zone->setParameter(kVoices, intToNormalized(group->getVoices(), 1, 128));
+        }
+    }
+
+    zone->setParameter(kVolume, std::clamp(node->getTotalVolume() * 0.5f, 0.0f, 1.0f));
+    zone->setParameter(kDcaAmount, std::clamp(node->getAmpEnvelopeDepth(), 0.0f, 1.0f));
+    zone->setParameter(kVelocityAmount, std::clamp(node->getVelocitySensitivity(), 0.0f, 1.0f));
+
+    const bool releaseTrigger = triggerConditions(*zone, *node);
+    if (UsfEnv* env = node->getAmpEnvelope())
+        ampEnvelope(*zone, *env, releaseTrigger);
+    lfos(*zone, *node);
+    modulations(*zone, *node, rows, slots);
+
+    // The sample file, then the range and loops.
+    UsfVoiceRange range = readUsfVoiceRange(*voice, item.sampleIndex);
+    if (!makeUsfSampleFile(context, zone, *voice, sample, stereo, range))
+        return false;
+    setUsfZoneRange(zone, *voice, sample, range);
+    if (hook)
+        hook->setText("");
+    return true;
+}

@@ -1,0 +1,371 @@
+// Presets of a real SoundFont imported into programs and played by the built
+// Tessel.so in our test host, as a host meets them (a program chunk, then
+// MIDI): in tune with FluidSynth playing the same preset, loops without a
+// jump, drums on their keys, and the written sample files taken again by a
+// second import.
+
+#include <gtest/gtest.h>
+
+#include <fluidsynth.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UsfImportTestSupport.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/files/VstPath.h"
+#include "tests/host/VstTestHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace usfimporttest;
+
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr double kRate = 44100.0;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kNoteFrames = 2 * 44100;
+
+double keyFrequency(int32_t key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// The period near `expected` frames, by the difference of the signal with
+// its shifted self, refined between lags; 0 when the best lag is at the
+// edge of the search (no period there).
+double measurePeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
+{
+    const int32_t lo = std::max(2, int32_t(expected / 1.41));
+    const int32_t hi = int32_t(expected * 1.41) + 1;
+    if (from + window + size_t(hi) + 2 > x.size())
+        return 0.0;
+    std::vector<double> d(size_t(hi) + 2, 0.0);
+    for (int32_t tau = lo - 1; tau <= hi + 1; ++tau) {
+        double sum = 0.0, energy = 0.0;
+        for (size_t i = from; i < from + window; ++i) {
+            const double a = x[i], b = x[i + size_t(tau)];
+            sum += (a - b) * (a - b);
+            energy += a * a + b * b;
+        }
+        d[size_t(tau)] = energy > 0.0 ? sum / energy : 1.0;
+    }
+    int32_t best = lo;
+    for (int32_t tau = lo; tau <= hi; ++tau)
+        if (d[size_t(tau)] < d[size_t(best)])
+            best = tau;
+    if (best == lo || best == hi)
+        return 0.0;
+    const double a = d[size_t(best) - 1], b = d[size_t(best)], c = d[size_t(best) + 1];
+    const double curve = a - 2 * b + c;
+    return best + (curve > 0.0 ? 0.5 * (a - c) / curve : 0.0);
+}
+
+double rms(const std::vector<float>& x, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count && i < x.size(); ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(count));
+}
+
+// Log magnitudes at 40 frequencies from 60 Hz to 12 kHz, their mean taken
+// away: the colour of a sound whatever its level.
+std::vector<double> colour(const std::vector<float>& x, size_t count)
+{
+    std::vector<double> out;
+    for (int32_t k = 0; k < 40; ++k) {
+        const double f = 60.0 * std::pow(200.0, k / 39.0);
+        const double w = 2.0 * M_PI * f / kRate;
+        double s1 = 0.0, s2 = 0.0;
+        const double coefficient = 2.0 * std::cos(w);
+        for (size_t i = 0; i < count && i < x.size(); ++i) {
+            const double s = x[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        out.push_back(std::log(power + 1e-12));
+    }
+    double mean = 0.0;
+    for (double v : out)
+        mean += v;
+    mean /= double(out.size());
+    for (double& v : out)
+        v -= mean;
+    return out;
+}
+
+double distance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+// FluidSynth playing one preset of the SoundFont.
+class FluidPlayer
+{
+public:
+    FluidPlayer()
+    {
+        settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+        fluid_settings_setint(settings, "synth.reverb.active", 0);
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        synth = new_fluid_synth(settings);
+        font = fluid_synth_sfload(synth, kSoundFont, 0);
+    }
+    ~FluidPlayer()
+    {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+    }
+    bool select(int32_t bank, int32_t number)
+    {
+        channel = bank == 128 ? 9 : 0;
+        return font >= 0 && fluid_synth_program_select(synth, channel, font, bank, number) == FLUID_OK;
+    }
+    std::string presetName(int32_t bank, int32_t number)
+    {
+        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
+        fluid_preset_t* p = f ? fluid_sfont_get_preset(f, bank, number) : nullptr;
+        return p ? fluid_preset_get_name(p) : "";
+    }
+    std::vector<float> play(int32_t key, int32_t frames)
+    {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        fluid_synth_noteon(synth, channel, key, 100);
+        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+        fluid_synth_noteoff(synth, channel, key);
+        std::vector<float> rest(44100 * 3);
+        fluid_synth_write_float(synth, 44100, rest.data(), 0, 1, rest.data() + 44100, 0, 1);
+        return left;
+    }
+
+private:
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    int font = -1;
+    int channel = 0;
+};
+
+// The zones of a patch and of its folders.
+void collectZones(VstSamplerPatch* patch, std::vector<VstSample*>& zones)
+{
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
+        zones.push_back(patch->getSample(i));
+    for (int32_t i = 0; i < patch->getChildCount(); ++i)
+        collectZones(patch->getChild(i), zones);
+}
+
+struct PresetCase
+{
+    const char* what;
+    int32_t bank, number;
+    std::vector<int32_t> keys;
+};
+
+class SoundFontImportPlaysTest : public ImportFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kSoundFont))
+            GTEST_SKIP() << kSoundFont << " is not installed";
+        ImportFixture::SetUp();
+        ASSERT_TRUE(openFile(kSoundFont));
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+    }
+
+    // The importer's program of that name.
+    int32_t programNamed(const std::string& name)
+    {
+        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
+            if (name == importer->getProgramName(i))
+                return i;
+        return -1;
+    }
+
+    // Imports the preset into program 0 of the sampler made here (into a
+    // folder of the samples folder) and hands the program to the module.
+    void importAndHandOver(int32_t index)
+    {
+        UsfProg* program = load(index);
+        ASSERT_NE(program, nullptr);
+        auto c = context(0, kUsfImportReplace, true);
+        ASSERT_TRUE(importUsfPrograms(*c, {item(program)}, false));
+        void* data = nullptr;
+        const int32_t size = sampler->getChunk(&data, true);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+    }
+
+    std::vector<float> play(int32_t key, int32_t frames)
+    {
+        std::vector<float> left;
+        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        while (int32_t(left.size()) < frames) {
+            host.render(kBlock);
+            left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        left.resize(size_t(frames));
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int32_t b = 0; b < 400; ++b) {
+            host.render(kBlock);
+            float peak = 0.0f;
+            for (float v : host.outputs()[0])
+                peak = std::max(peak, std::fabs(v));
+            if (peak < 1e-6f)
+                break;
+        }
+        return left;
+    }
+
+    // The samples stream in after the program arrived: the first notes may be silent.
+    std::vector<float> playWhenLoaded(int32_t key, int32_t frames)
+    {
+        for (int32_t tries = 0; tries < 100; ++tries) {
+            std::vector<float> out = play(key, frames);
+            if (rms(out, 0, out.size()) > 1e-4)
+                return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
+    VstTestHost host;
+    FluidPlayer fluid;
+};
+
+TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
+{
+    const std::vector<PresetCase> cases = {
+        {"piano", 0, 0, {36, 48, 60, 67, 76}},
+        {"plucked string", 0, 24, {40, 48, 55, 60, 67}},
+        {"sustained pad", 0, 89, {48, 55, 60, 64, 72}},
+        {"bass", 0, 33, {28, 33, 36, 40, 45}},
+    };
+    for (const PresetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = fluid.presetName(c.bank, c.number);
+        const int32_t index = programNamed(name);
+        ASSERT_GE(index, 0) << name;
+        ASSERT_TRUE(fluid.select(c.bank, c.number));
+        importAndHandOver(index);
+        for (int32_t key : c.keys) {
+            SCOPED_TRACE("key " + std::to_string(key));
+            const std::vector<float> ours = playWhenLoaded(key, kNoteFrames);
+            ASSERT_FALSE(ours.empty()) << "the note never sounded";
+            const std::vector<float> theirs = fluid.play(key, kNoteFrames);
+            const double expected = kRate / keyFrequency(key);
+            // Over most of a second: a slow vibrato of either player averages out.
+            const size_t window = 32768;
+            const double p = measurePeriod(ours, 4410, window, expected);
+            const double q = measurePeriod(theirs, 4410, window, expected);
+            ASSERT_GT(p, 0.0);
+            ASSERT_GT(q, 0.0);
+            EXPECT_LT(std::fabs(1200.0 * std::log2(q / p)), 5.0) << "periods " << p << " and " << q;
+        }
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, PadLoopsJoinWithoutAJumpAndKeepSounding)
+{
+    const int32_t index = programNamed(fluid.presetName(0, 89));
+    ASSERT_GE(index, 0);
+    importAndHandOver(index);
+    int32_t looped = 0;
+    std::vector<VstSample*> zones;
+    collectZones(sampler->getProgramPatch(0), zones);
+    for (VstSample* zone : zones) {
+        if (zone->loops[0].mode != 1)
+            continue;
+        ++looped;
+        SF_INFO info{};
+        SNDFILE* f = sf_open(zone->getPath()->getTextPointer(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<float> x(size_t(info.frames) * size_t(info.channels));
+        sf_readf_float(f, x.data(), info.frames);
+        sf_close(f);
+        const auto start = size_t(zone->loops[0].start);
+        const auto end = size_t(zone->loops[0].end); // one behind the last looped frame
+        ASSERT_LT(start + 1, end);
+        ASSERT_LE(end, size_t(info.frames));
+        for (int32_t ch = 0; ch < info.channels; ++ch) {
+            auto at = [&](size_t frame) { return double(x[frame * size_t(info.channels) + size_t(ch)]); };
+            const double jump = std::fabs(at(start) - at(end - 1));
+            const double slope = std::max(std::fabs(at(end - 1) - at(end - 2)), std::fabs(at(start + 1) - at(start)));
+            EXPECT_LE(jump, 2.0 * slope + 2.0 / 32768) << zone->getPath()->getTextPointer();
+        }
+    }
+    EXPECT_GT(looped, 0);
+    // Held for three seconds, long past the sample ends, it still sounds.
+    const std::vector<float> held = playWhenLoaded(60, 3 * 44100);
+    ASSERT_FALSE(held.empty());
+    EXPECT_GT(rms(held, size_t(2.5 * kRate), 22050), 0.2 * rms(held, 22050, 22050));
+}
+
+TEST_F(SoundFontImportPlaysTest, DrumsPlayOnTheirKeys)
+{
+    const int32_t index = programNamed(fluid.presetName(128, 0));
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(fluid.select(128, 0));
+    importAndHandOver(index);
+    const std::vector<int32_t> keys = {36, 38, 42, 49, 56};
+    std::vector<std::vector<double>> ours, theirs;
+    for (int32_t key : keys) {
+        const std::vector<float> a = playWhenLoaded(key, 8192);
+        ASSERT_FALSE(a.empty()) << "key " << key << " is silent";
+        ours.push_back(colour(a, 8192));
+        theirs.push_back(colour(fluid.play(key, 8192), 8192));
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+        size_t nearest = 0;
+        for (size_t j = 1; j < keys.size(); ++j)
+            if (distance(ours[k], theirs[j]) < distance(ours[k], theirs[nearest]))
+                nearest = j;
+        EXPECT_EQ(keys[nearest], keys[k]) << "key " << keys[k] << " sounds like another drum";
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, SecondImportTakesTheWrittenFiles)
+{
+    const int32_t index = programNamed(fluid.presetName(0, 0));
+    ASSERT_GE(index, 0);
+    importAndHandOver(index);
+    std::vector<std::pair<std::string, fs::file_time_type>> first;
+    for (const auto& e : fs::recursive_directory_iterator(samples))
+        if (e.is_regular_file())
+            first.emplace_back(e.path().string(), fs::last_write_time(e.path()));
+    ASSERT_FALSE(first.empty());
+    std::sort(first.begin(), first.end());
+
+    bank = std::make_unique<UsfBank>();
+    ASSERT_TRUE(openFile(kSoundFont));
+    importAndHandOver(index);
+    std::vector<std::pair<std::string, fs::file_time_type>> second;
+    for (const auto& e : fs::recursive_directory_iterator(samples))
+        if (e.is_regular_file())
+            second.emplace_back(e.path().string(), fs::last_write_time(e.path()));
+    std::sort(second.begin(), second.end());
+    EXPECT_EQ(second, first);
+    // The zones of the second program play those files.
+    std::vector<VstSample*> zones;
+    collectZones(sampler->getProgramPatch(0), zones);
+    ASSERT_FALSE(zones.empty());
+    for (VstSample* zone : zones)
+        EXPECT_TRUE(fs::exists(zone->getPath()->getTextPointer()));
+}
+
+} // namespace
