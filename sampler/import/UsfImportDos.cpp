@@ -29,6 +29,13 @@ UsfImportDos::UsfImportDos(UsfData* data) : UsfImportAdv(data) {}
 
 UsfImportDos::~UsfImportDos() = default;
 
+int32_t UsfImportDos::addEntry(const char* name, const t_folder& record)
+{
+    const int32_t index = entries.add(name, record);
+    records.push_back(entries.getLastRecord());
+    return index;
+}
+
 bool UsfImportDos::isDataCluster(uint32_t cluster) const
 {
     return cluster >= 2 && int64_t(cluster) < clusterTotal;
@@ -99,6 +106,7 @@ bool UsfImportDos::mountFileSystem(const char* rootName)
     data->dropClusterTable();
     data->setBase(0);
     entries.clear();
+    records.clear();
     entries.sorted = false;
     entries.unique = false;
     currentFolder = currentFile = -1;
@@ -108,7 +116,7 @@ bool UsfImportDos::mountFileSystem(const char* rootName)
     char tag[10] = {};
     volumeOffset = data->readRawAt(2, tag, 1, 9) && std::memcmp(tag, "IINSIGNIA", 9) == 0 ? kInsigniaOffset : 0;
     const bool mounted = readBootSector();
-    entries.add(rootName, t_folder{0, -1, rootPosition, 0, rootCluster, 0});
+    addEntry(rootName, t_folder{0, -1, rootPosition, 0, rootCluster, 0});
     if (!mounted)
         return false;
     walked.assign(size_t(clusterTotal), 0);
@@ -120,7 +128,7 @@ bool UsfImportDos::mountFileSystem(const char* rootName)
     walked.shrink_to_fit();
     const int32_t count = entries.getCount();
     for (int32_t i = 0; i < count; ++i) {
-        t_folder* e = entries.getRecord(i);
+        t_folder* e = entry(i);
         if (e->firstChild >= count)
             e->firstChild = 0;
     }
@@ -134,7 +142,7 @@ void UsfImportDos::walkLevel(int32_t first, int32_t end, int32_t depth)
         logIndent += 2;
         UsfLog::setIndent(logIndent);
         for (int32_t i = first; i < end; ++i) {
-            const t_folder* e = entries.getRecord(i);
+            const t_folder* e = entry(i);
             if (!e || e->firstChild == -1)
                 continue;
             trace("[Folder: %s]", entries.getName(i));
@@ -148,7 +156,7 @@ void UsfImportDos::walkLevel(int32_t first, int32_t end, int32_t depth)
 
 void UsfImportDos::readDirectory(int32_t folderIndex)
 {
-    const t_folder folder = *entries.getRecord(folderIndex);
+    const t_folder folder = *entry(folderIndex);
     const bool fixedRoot = folderIndex == 0 && fatBits != 32;
     if (!fixedRoot && !isDataCluster(folder.cluster))
         return;
@@ -198,7 +206,7 @@ void UsfImportDos::readDirectory(int32_t folderIndex)
                 if (name[0] == '.')
                     continue;
                 index = entries.getCount();
-                entries.add(name, t_folder{0, index + 1, clusterPosition(start), 0, start, 0});
+                addEntry(name, t_folder{0, index + 1, clusterPosition(start), 0, start, 0});
                 trace("[%s]", name);
             } else {
                 std::string full = name;
@@ -209,11 +217,11 @@ void UsfImportDos::readDirectory(int32_t folderIndex)
                 if (type == 0)
                     continue;
                 index = entries.getCount();
-                entries.add(full.c_str(), t_folder{-1, index + 1, clusterPosition(start), type, start, le32(d + 28)});
+                addEntry(full.c_str(), t_folder{-1, index + 1, clusterPosition(start), type, start, le32(d + 28)});
             }
             if (firstAppended < 0) {
                 firstAppended = index;
-                entries.getRecord(folderIndex)->firstChild = index;
+                entry(folderIndex)->firstChild = index;
             }
         }
         if (!fixedRoot && !done) {
@@ -224,7 +232,7 @@ void UsfImportDos::readDirectory(int32_t folderIndex)
         }
     }
     if (firstAppended >= 0)
-        entries.getRecord(entries.getCount() - 1)->next = -1;
+        entry(entries.getCount() - 1)->next = -1;
 }
 
 int32_t UsfImportDos::findEntry(const char* path, bool folder)
@@ -234,7 +242,7 @@ int32_t UsfImportDos::findEntry(const char* path, bool folder)
         return -1;
     if (parts == 1)
         return 0;
-    int32_t index = entries.getRecord(0)->firstChild;
+    int32_t index = entry(0)->firstChild;
     for (int32_t k = 1; k < parts; ++k) {
         if (index <= 0)
             return -1;
@@ -242,7 +250,7 @@ int32_t UsfImportDos::findEntry(const char* path, bool folder)
         const bool last = k == parts - 1;
         int32_t found = -1;
         for (int32_t i = index; i > 0 && i < entries.getCount();) {
-            const t_folder* e = entries.getRecord(i);
+            const t_folder* e = entry(i);
             const bool candidate = (last && !folder) || e->firstChild > 0;
             if (candidate && std::strcmp(entries.getName(i), name) == 0) {
                 found = i;
@@ -254,7 +262,7 @@ int32_t UsfImportDos::findEntry(const char* path, bool folder)
         }
         if (found < 0 || last)
             return found;
-        index = entries.getRecord(found)->firstChild;
+        index = entry(found)->firstChild;
     }
     return -1;
 }
@@ -267,8 +275,8 @@ int32_t UsfImportDos::openFolderByPath(const char* path)
         return kUsfErrNotFound;
     currentFolder = index;
     subFolderCount = fileCount = 0;
-    for (int32_t i = entries.getRecord(index)->firstChild; i > 0 && i < entries.getCount();) {
-        const t_folder* e = entries.getRecord(i);
+    for (int32_t i = entry(index)->firstChild; i > 0 && i < entries.getCount();) {
+        const t_folder* e = entry(i);
         if (e->firstChild == -1)
             ++fileCount;
         else
@@ -283,10 +291,10 @@ int32_t UsfImportDos::openFolderByPath(const char* path)
 bool UsfImportDos::openFileByPath(const char* path)
 {
     const int32_t index = findEntry(path, false);
-    if (index <= 0 || entries.getRecord(index)->firstChild != -1 || !data)
+    if (index <= 0 || entry(index)->firstChild != -1 || !data)
         return false;
     currentFile = index;
-    const t_folder* e = entries.getRecord(index);
+    const t_folder* e = entry(index);
     openFileSize = e->size;
     data->setClusterChain(e->position, dataStart);
     data->setBase(e->position);
@@ -298,8 +306,8 @@ const char* UsfImportDos::getSubFolderName(int32_t n)
 {
     if (currentFolder < 0 || n < 0)
         return nullptr;
-    for (int32_t i = entries.getRecord(currentFolder)->firstChild; i > 0 && i < entries.getCount();) {
-        const t_folder* e = entries.getRecord(i);
+    for (int32_t i = entry(currentFolder)->firstChild; i > 0 && i < entries.getCount();) {
+        const t_folder* e = entry(i);
         if (e->firstChild != -1 && n-- == 0)
             return entries.getName(i);
         if (e->next <= i)
@@ -316,8 +324,8 @@ int32_t UsfImportDos::countFiles(int32_t typeCode)
     if (typeCode == 0)
         return fileCount;
     int32_t count = 0;
-    for (int32_t i = entries.getRecord(currentFolder)->firstChild; i > 0 && i < entries.getCount();) {
-        const t_folder* e = entries.getRecord(i);
+    for (int32_t i = entry(currentFolder)->firstChild; i > 0 && i < entries.getCount();) {
+        const t_folder* e = entry(i);
         if (e->firstChild == -1 && e->typeCode == typeCode)
             ++count;
         if (e->next <= i)
@@ -331,8 +339,8 @@ const char* UsfImportDos::getFileEntryName(int32_t n, int32_t typeCode)
 {
     if (currentFolder < 0 || n < 0)
         return nullptr;
-    for (int32_t i = entries.getRecord(currentFolder)->firstChild; i > 0 && i < entries.getCount();) {
-        const t_folder* e = entries.getRecord(i);
+    for (int32_t i = entry(currentFolder)->firstChild; i > 0 && i < entries.getCount();) {
+        const t_folder* e = entry(i);
         if (e->firstChild == -1 && (typeCode == 0 || e->typeCode == typeCode) && n-- == 0)
             return entries.getName(i);
         if (e->next <= i)

@@ -45,7 +45,7 @@ public:
 
     int32_t getEntryCount() const { return entries.getCount(); }
     const char* getEntryName(int32_t i) { return entries.getName(i); }
-    const t_folder* getEntry(int32_t i) { return entries.getRecord(i); }
+    const t_folder* getEntry(int32_t i) { return entry(i); }
     // 12, 16 or 32 after a successful mount, else 0.
     int32_t getFatBits() const { return fatBits; }
     // The size of the file opened last (from its directory entry).
@@ -54,6 +54,9 @@ public:
     int32_t getClusterBytes() const { return clusterSize; }
 
 private:
+    // Entries by index in constant time (the list's records do not move).
+    t_folder* entry(int32_t i) const { return i >= 0 && i < int32_t(records.size()) ? records[size_t(i)] : nullptr; }
+    int32_t addEntry(const char* name, const t_folder& record);
     bool readBootSector();
     // Appends the entries of one directory below entry folderIndex.
     void readDirectory(int32_t folderIndex);
@@ -68,6 +71,7 @@ private:
     int32_t subFolderCount = 0;
     int32_t fileCount = 0;
     UsfList1<t_folder> entries;
+    std::vector<t_folder*> records;
     int64_t volumeOffset = 0;
     int64_t rootPosition = 0;
     int64_t dataStart = 0;

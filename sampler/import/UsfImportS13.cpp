@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfData.h"
@@ -316,7 +317,8 @@ int32_t UsfImportS13::nextBlock(int32_t block) const
 
 bool UsfImportS13::readFileBytes(int32_t firstBlock, int64_t offset, uint8_t* buffer, int32_t n)
 {
-    if (currentPartition < 0 || offset < 0)
+    // No file has more blocks than the map.
+    if (currentPartition < 0 || offset < 0 || offset / kBlockBytes >= kBlockMapEntries)
         return false;
     int32_t block = firstBlock;
     for (int64_t skip = offset / kBlockBytes; skip > 0; --skip) {
@@ -344,19 +346,17 @@ int64_t UsfImportS13::chainFrames(int32_t firstBlock) const
 {
     if (firstBlock <= 0 || firstBlock >= kBlockMapEntries)
         return 0;
-    const uint16_t first = blockMap[firstBlock];
+    // A fragmented file's chain may step back to any earlier block; only a
+    // block met a second time (a loop) ends it.
+    std::vector<bool> seen(kBlockMapEntries, false);
     int64_t frames = 0;
     int32_t h = layout;
-    int32_t block = firstBlock;
-    for (int32_t steps = 0; steps < kBlockMapEntries && block > 0; ++steps) {
-        const uint16_t e = blockMap[block];
-        if (e != kNoData) {
+    for (int32_t block = firstBlock; block > 0 && !seen[size_t(block)]; block = nextBlock(block)) {
+        seen[size_t(block)] = true;
+        if (blockMap[block] != kNoData) {
             frames += (kBlockBytes - h) / 2;
             h = 0;
         }
-        if (e == kLastBlock || e < first)
-            break;
-        block = nextBlock(block);
     }
     return frames;
 }
@@ -488,11 +488,12 @@ int32_t UsfImportS13::readSampleFrames(UsfSamp* sample, int16_t* buffer, int32_t
     if (position < part.start || block <= 0 || block >= kBlockMapEntries)
         return 0;
     setSwapBytes(false);
-    const uint16_t e1 = blockMap[block];
+    std::vector<bool> seen(kBlockMapEntries, false);
     int32_t h = layout;
     int64_t base = 0, f = first;
     int32_t got = 0;
-    for (int32_t steps = 0; steps < kBlockMapEntries; ++steps) {
+    while (!seen[size_t(block)]) {
+        seen[size_t(block)] = true;
         const uint16_t e = blockMap[block];
         if (e != kNoData) {
             const int64_t n = (kBlockBytes - h) / 2;
@@ -508,8 +509,6 @@ int32_t UsfImportS13::readSampleFrames(UsfSamp* sample, int16_t* buffer, int32_t
             if (got == count)
                 break;
         }
-        if (e == kLastBlock || e < e1)
-            break;
         block = nextBlock(block);
         if (block < 0)
             break;

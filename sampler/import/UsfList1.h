@@ -96,6 +96,8 @@ public:
         return r ? &r->payload : nullptr;
     }
     int32_t getCount() const { return count; }
+    // The record appended last to an unsorted list, without a walk.
+    T* getLastRecord() { return tail ? &tail->payload : nullptr; }
     void clear()
     {
         while (head) {

@@ -207,9 +207,17 @@ inline KrzObject krzProgram(int32_t id, const std::string& name, const std::vect
         nine[1 + 5] = l.velocity;
         nine[1 + 6] = 1;
         body.insert(body.end(), nine.begin(), nine.end());
+        // The layer takes the default envelope, which sustains.
+        Bytes thirtyTwo(16, 0), thirtyThree(16, 0);
+        thirtyTwo[0] = 32;
+        thirtyTwo[1 + 1] = 1;
+        thirtyThree[0] = 33;
+        body.insert(body.end(), thirtyTwo.begin(), thirtyTwo.end());
+        body.insert(body.end(), thirtyThree.begin(), thirtyThree.end());
         Bytes sixtyFour(32, 0);
         sixtyFour[0] = 64;
         sixtyFour[1 + 1] = uint8_t(l.transpose);
+        sixtyFour[1 + 3] = 43; // key-follow 1: a semitone a key
         setBe16(sixtyFour, 1 + 7, l.keymap2);
         setBe16(sixtyFour, 1 + 11, l.keymap1);
         body.insert(body.end(), sixtyFour.begin(), sixtyFour.end());
@@ -407,6 +415,8 @@ struct AkaiDisk
                     file[at + 3] = g.lowKey;
                     file[at + 4] = g.highKey;
                     file[at + 7] = 99;
+                    file[at + 14] = 99; // the amplitude envelope sustains
+                    file[at + 15] = 20;
                     for (size_t z = 0; z < g.zones.size() && z < 4; ++z) {
                         const size_t zone = at + 34 + 24 * z;
                         setAkaiName(file, zone, g.zones[z].sample);

@@ -69,11 +69,11 @@ TEST(UsfImportEmu, ListsFoldersBanksPresetsAndSamples)
 
     ASSERT_EQ(importer->UsfOpenFile("Emu/SOUNDS/E4BANK"), kUsfOk);
     EXPECT_EQ(names(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
-              (std::vector<std::string>{"Lead"}));
+              (std::vector<std::string>{"Lead", "Tone"}));
     EXPECT_EQ(names(importer->getSampleCount(), [&](int32_t i) { return importer->getSampleName(i); }),
-              (std::vector<std::string>{"SINE", "PAD", "SINE(2)"}));
+              (std::vector<std::string>{"SINE", "PAD", "SINE(2)", "TONE"}));
     EXPECT_EQ(names(importer->getInstrumentCount(), [&](int32_t i) { return importer->getInstrumentName(i); }),
-              (std::vector<std::string>{"SINE", "PAD-L", "PAD-R", "SINE(2)"}));
+              (std::vector<std::string>{"SINE", "PAD-L", "PAD-R", "SINE(2)", "TONE"}));
 
     std::unique_ptr<UsfVoice> pad(importer->getSample(1));
     ASSERT_EQ(pad->getSampleCount(), 2);
@@ -225,5 +225,38 @@ TEST(UsfImportEmu, DamagedDisksAreBoundedAndQuick)
             }
         }
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << c.name;
+    }
+}
+
+TEST(UsfImportEmu, FolderEntriesAndClusterSizes)
+{
+    testsupport::TempDir dir;
+    const Bytes good = readFile(fixture());
+    const struct
+    {
+        const char* name;
+        std::function<void(Bytes&)> change;
+        std::vector<std::string> banks;
+        int64_t clusterSize;
+    } cases[] = {
+        {"as made", [](Bytes&) {}, {"E4BANK", "E3BANK"}, 65536},
+        // The first three entries taken must have a kind below 107.
+        {"kind 107 first", [](Bytes& b) { b[2048 + 17] = 107; }, {"E3BANK"}, 65536},
+        {"entry not in use", [](Bytes& b) { b[2048 + 32 + 26] = 0x40; }, {"E4BANK"}, 65536},
+        {"code 3", [](Bytes& b) { b[40] = 3; }, {"E4BANK", "E3BANK"}, 262144},
+        {"code 0", [](Bytes& b) { b[40] = 0; }, {"E4BANK", "E3BANK"}, 524288},
+        {"code 10", [](Bytes& b) { b[40] = 10; }, {"E4BANK", "E3BANK"}, 524288},
+    };
+    for (const auto& c : cases) {
+        Bytes b = good;
+        c.change(b);
+        const std::string path = dir.path() + "/changed.img";
+        ASSERT_TRUE(writeFile(path, b));
+        auto importer = openEmu(path);
+        EXPECT_EQ(static_cast<UsfImportEmu&>(*importer).getClusterSize(), c.clusterSize) << c.name;
+        ASSERT_EQ(importer->UsfOpenFolder("Emu/SOUNDS"), kUsfOk) << c.name;
+        EXPECT_EQ(names(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
+                  c.banks)
+            << c.name;
     }
 }

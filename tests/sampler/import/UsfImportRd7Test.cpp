@@ -57,13 +57,13 @@ TEST(UsfImportRd7, ListsVolumesPerformancesPatchesAndSamples)
     auto& roland = static_cast<UsfImportRd7&>(*importer);
     EXPECT_TRUE(roland.isVolumeMode());
     EXPECT_EQ(listOf(roland.getTotalSampleCount(), [&](int32_t i) { return roland.getTotalSampleName(i); }),
-              (std::vector<std::string>{"PIANO L", "PIANO R", "PIANO C3", "piano1c3", "piano2c3"}));
+              (std::vector<std::string>{"PIANO L", "PIANO R", "PIANO C3", "piano1c3", "piano2c3", "TONE"}));
     ASSERT_EQ(importer->UsfOpenFolder("Roland"), kUsfOk);
     EXPECT_EQ(listOf(importer->getFolderCount(), [&](int32_t i) { return importer->getFolderName(i); }),
               (std::vector<std::string>{"Vol One"}));
     ASSERT_EQ(importer->UsfOpenFolder("Roland/Vol"), kUsfOk); // a volume is found by the start of its name
     EXPECT_EQ(listOf(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
-              (std::vector<std::string>{"Perf A", "Perf B"}));
+              (std::vector<std::string>{"Perf A", "Perf B", "Perf C"}));
     EXPECT_EQ(importer->UsfOpenFolder("Roland/Nothing"), kUsfErrNotFound);
 
     ASSERT_EQ(importer->UsfOpenFile("Roland/Vol One/Perf A"), kUsfOk);
@@ -129,7 +129,7 @@ TEST(UsfImportRd7, ADiskWithoutVolumesShowsItsPerformancesFlat)
     auto importer = openRoland(path);
     EXPECT_FALSE(static_cast<UsfImportRd7&>(*importer).isVolumeMode());
     ASSERT_EQ(importer->UsfOpenFolder("Roland"), kUsfOk);
-    EXPECT_EQ(importer->getFolderProgramCount(), 2);
+    EXPECT_EQ(importer->getFolderProgramCount(), 3);
     ASSERT_EQ(importer->UsfOpenFile("Roland/Perf B"), kUsfOk);
     ASSERT_EQ(importer->getProgramCount(), 1);
     EXPECT_STREQ(importer->getProgramName(0), "Strings");

@@ -343,3 +343,84 @@ TEST(UsfImportS13, AVolumeListsAtMost512Programs)
     ASSERT_EQ(importer->UsfOpenFile("Akai/Partition A/SYNTHS"), kUsfOk);
     EXPECT_EQ(importer->getProgramCount(), UsfImportS13::kMaxPrograms);
 }
+
+TEST(UsfImportS13, PartitionChains)
+{
+    testsupport::TempDir dir;
+    AkaiDisk disk = standardDisk();
+    const Bytes built = disk.build();
+    const Bytes first(built.begin(), built.begin() + long(disk.partitionBlocks) * 8192);
+    // A partition of one block without volumes, with the tag or without.
+    const auto empty = [](bool tag, bool marker) {
+        Bytes p(8192, 0);
+        setLe16(p, 0, 1);
+        const uint8_t mark[12] = {0x00, 0x00, 0x05, 0x0D, 0x0A, 0x1A, 0x0F, 0x27, 0x14, 0x34, 0x19, 0x41};
+        if (tag)
+            std::memcpy(p.data() + 2, mark, 12);
+        if (marker)
+            setLe16(p, 198, 0xD1D5);
+        return p;
+    };
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        Bytes image;
+        int32_t partitions;
+    } cases[] = {
+        {"a middle partition without volumes keeps its letter", join({first, empty(true, false), first}), 3},
+        {"partitions without volumes at the end are dropped", join({first, empty(true, false), empty(true, false)}), 1},
+        {"a tag mismatch ends the chain", join({first, empty(false, false), first}), 1},
+        {"the end marker ends the chain", join({first, empty(true, true), first}), 1},
+        {"a size of 0 ends the chain", join({first, Bytes(8192, 0), first}), 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.path() + "/chain.img";
+        ASSERT_TRUE(writeFile(path, c.image));
+        auto importer = openImage(path);
+        ASSERT_TRUE(importer) << c.name;
+        EXPECT_EQ(static_cast<UsfImportS13&>(*importer).getPartitionCount(), c.partitions) << c.name;
+        if (c.partitions == 3) {
+            ASSERT_EQ(importer->UsfOpenFolder("Akai/Partition B"), kUsfOk);
+            EXPECT_EQ(importer->getFolderProgramCount(), 0);
+            ASSERT_EQ(importer->UsfOpenFile("Akai/Partition C/SYNTHS"), kUsfOk);
+            EXPECT_EQ(importer->getProgramCount(), 1);
+            std::unique_ptr<UsfSamp> saw(importer->newSample(0));
+            EXPECT_EQ(readAll(*importer, saw.get()), ramp(5000, 300));
+        }
+    }
+}
+
+TEST(UsfImportS13, AChainThatStepsBackReadsWhole)
+{
+    // In a partition of 40 blocks the second volume's sample takes blocks
+    // 35, 37, 39, 8, 10, 12 and 14: its chain goes back below its second block.
+    testsupport::TempDir dir;
+    AkaiDisk disk;
+    AkaiVolume first, second;
+    first.name = "FIRST";
+    second.name = "SECOND";
+    second.s3000 = true;
+    AkaiSample big, stepping;
+    big.name = "BIG";
+    big.frames = ramp(50000, 3);
+    stepping.name = "STEPPING";
+    stepping.frames = ramp(25000, 17);
+    first.samples = {big};
+    second.samples = {stepping};
+    first.programs = {{"ONE", {{0, 127, {{"BIG"}}}}}};
+    disk.volumes = {first, second};
+    disk.partitionBlocks = 40;
+    const std::string path = dir.path() + "/stepping.img";
+    ASSERT_TRUE(writeFile(path, disk.build()));
+    auto importer = openImage(path);
+    ASSERT_EQ(importer->UsfOpenFile("Akai/Partition A/SECOND"), kUsfOk);
+    std::unique_ptr<UsfSamp> sample(importer->newSample(0));
+    EXPECT_EQ(sample->length, 25000u);
+    EXPECT_EQ(readAll(*importer, sample.get()), stepping.frames);
+}
