@@ -53,6 +53,7 @@ def krz_program(ident, name, keymaps):
     for km in keymaps:
         body += bytes([9]) + bytes([0, 0, 0, 0, 127, 0, 1]) + bytes(8)
         seg = bytearray(31)
+        seg[3] = 43  # key-follow of a semitone a key
         struct.pack_into(">H", seg, 11, km)
         body += bytes([32]) + bytes([0, 1]) + bytes(13)
         body += bytes([33]) + bytes(range(15))
