@@ -11,7 +11,6 @@
 namespace {
 
 AudioClient* theClient = nullptr;
-AsioEngine* engine = nullptr;
 
 std::vector<int32_t> defaultChannels(PluginInstance* plugin)
 {
@@ -97,6 +96,7 @@ AudioClient::AudioClient(PluginInstance* instance) : plugin(instance), routing(n
 
 AudioClient::~AudioClient()
 {
+    AsioEngine* engine = getAsioEngine();
     if (engine) {
         char name[32];
         if (engine->getDriverName(name, -1))
@@ -147,6 +147,7 @@ void AudioClient::formatChanged(int32_t size, double rate)
 
 void AudioClient::outputsChanged(bool reset)
 {
+    AsioEngine* engine = getAsioEngine();
     OutputRouting next = getRouting();
     if (reset)
         next.resetToDefaults();
@@ -197,6 +198,7 @@ void AudioClient::sendMidiEvents()
 
 void AudioClient::process()
 {
+    AsioEngine* engine = getAsioEngine();
     if (!plugin || !engine)
         return;
     const int32_t frames = engine->getBufferSize();
@@ -257,6 +259,7 @@ void AudioClient::retire(OutputRouting* old)
 
 void AudioClient::activateRoutedOutputs()
 {
+    AsioEngine* engine = getAsioEngine();
     if (!engine)
         return;
     const bool wasRunning = engine->isEngineRunning();
@@ -271,6 +274,7 @@ void AudioClient::activateRoutedOutputs()
 
 void AudioClient::loadRouting()
 {
+    AsioEngine* engine = getAsioEngine();
     if (!engine)
         return;
     char name[32];
@@ -286,6 +290,7 @@ void AudioClient::loadRouting()
 
 void AudioClient::saveRouting()
 {
+    AsioEngine* engine = getAsioEngine();
     if (!engine || engine->getCurrentDriverIndex() < 0 || !routing.load())
         return;
     char name[32];
@@ -295,6 +300,7 @@ void AudioClient::saveRouting()
 
 void AudioClient::onIdle()
 {
+    AsioEngine* engine = getAsioEngine();
     if (engine)
         engine->handleResetRequest();
 }
@@ -302,11 +308,11 @@ void AudioClient::onIdle()
 bool startAudio(PluginInstance* plugin)
 {
     auto* client = new AudioClient(plugin);
-    engine = new AsioEngine(client, false);
+    auto* engine = new AsioEngine(client, false);
     std::string name = HostSettings::getString("KestrelAudio", "ASIO Driver").value_or("");
     if (name.empty())
         name = AsioEngine::kDefaultDriver;
-    auto select = [](const std::string& driver) {
+    auto select = [engine](const std::string& driver) {
         const int32_t index = engine->findDriver(driver.c_str());
         return engine->selectDriver(index < 0 ? 0 : index);
     };
@@ -314,7 +320,6 @@ bool startAudio(PluginInstance* plugin)
         engine->setClient(nullptr);
         delete client;
         delete engine;
-        engine = nullptr;
         return false;
     }
     client->loadRouting();
@@ -324,11 +329,11 @@ bool startAudio(PluginInstance* plugin)
 
 void stopAudio()
 {
+    AsioEngine* engine = getAsioEngine();
     if (engine)
         engine->stop();
     delete theClient;
     if (engine)
         engine->setClient(nullptr);
     delete engine;
-    engine = nullptr;
 }

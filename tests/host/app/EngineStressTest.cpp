@@ -1,0 +1,74 @@
+// Routing changes and driver stops while blocks play on another thread: the
+// audio thread must never read a routing that is being freed, nor a buffer
+// that stopping took away (run under ThreadSanitizer with the tsan label).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "host/app/AudioClient.h"
+#include "tests/host/app/FakeAsio.h"
+#include "tests/support/TempHome.h"
+
+using namespace hosttest;
+
+TEST(EngineStress, RoutingChangesAndStopsWhileBlocksPlay)
+{
+    testsupport::TempHome home;
+    FakeDriver driver;
+    FakeEffect fake(2, true);
+    std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
+    auto client = std::make_unique<AudioClient>(plugin.get());
+    auto engine = std::make_unique<AsioEngine>(client.get(), false);
+    asioCurrentDriver() = &driver;
+    ASSERT_TRUE(engine->openDriver());
+    ASSERT_TRUE(engine->start());
+
+    // The driver's thread: switches as fast as it can, half after half, the
+    // way the driver calls them (the worker renders).
+    std::atomic<bool> playing{true};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> idle{false};
+    std::thread driverThread([&] {
+        int32_t half = 0;
+        while (playing.load()) {
+            if (paused.load()) {
+                idle.store(true);
+                std::this_thread::yield();
+                continue;
+            }
+            idle.store(false);
+            AsioEngine::bufferSwitch(half, ASIOFalse);
+            half ^= 1;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int32_t round = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        OutputRouting next = client->getRouting();
+        next.setChannel(round & 1, (round >> 1) & 1);
+        client->setRouting(next);
+        if (round % 16 == 15) {
+            // The driver stops calling before it is stopped, as a driver does.
+            paused.store(true);
+            while (!idle.load())
+                std::this_thread::yield();
+            engine->stop();
+            ASSERT_TRUE(engine->start());
+            paused.store(false);
+        }
+        ++round;
+    }
+    playing.store(false);
+    driverThread.join();
+    engine->stop();
+    EXPECT_GT(client->getBlockCount(), 10);
+    engine->setClient(nullptr);
+    client.reset();
+    engine.reset();
+}
