@@ -171,8 +171,10 @@ void AudioClient::stop()
 
 void AudioClient::setScheduledEvents(std::vector<ScheduledEvent> events)
 {
-    scheduled = std::move(events);
-    nextScheduled = 0;
+    if (scheduled.load())
+        return;
+    scheduledOwner = std::make_unique<std::vector<ScheduledEvent>>(std::move(events));
+    scheduled.store(scheduledOwner.get());
 }
 
 void AudioClient::sendMidiEvents()
@@ -180,11 +182,14 @@ void AudioClient::sendMidiEvents()
     if (!plugin)
         return;
     const int64_t block = blocks.load(std::memory_order_relaxed);
+    const std::vector<ScheduledEvent>* pending = scheduled.load();
+    if (!pending)
+        return;
     auto* list = reinterpret_cast<vst::VstEvents*>(eventList.get());
     int32_t count = 0;
-    while (nextScheduled < scheduled.size() && scheduled[nextScheduled].block <= block && count < kMaxEvents) {
+    while (nextScheduled < pending->size() && (*pending)[nextScheduled].block <= block && count < kMaxEvents) {
         vst::VstMidiEvent& e = eventRecords[size_t(count)];
-        std::memcpy(e.midiData, scheduled[nextScheduled].bytes, 3);
+        std::memcpy(e.midiData, (*pending)[nextScheduled].bytes, 3);
         e.midiData[3] = 0;
         list->events[count] = reinterpret_cast<vst::VstEvent*>(&e);
         ++count;

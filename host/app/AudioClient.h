@@ -68,8 +68,9 @@ public:
     double getSampleRate() const { return sampleRate; }
     int32_t getBlockSize() const { return blockSize; }
 
-    // Notes played at given blocks, for tests that drive the host without
-    // MIDI ports: handed over before the engine starts.
+    // Notes played at given blocks (counted from the engine's start), for
+    // tests that drive the host without MIDI ports. Handed to the audio
+    // thread by one pointer; only the first list counts.
     struct ScheduledEvent
     {
         int64_t block;
@@ -97,7 +98,8 @@ private:
     int32_t outputCount = 0;
     std::vector<vst::VstMidiEvent> eventRecords;
     std::unique_ptr<uint8_t[]> eventList;
-    std::vector<ScheduledEvent> scheduled;
+    std::unique_ptr<std::vector<ScheduledEvent>> scheduledOwner;
+    std::atomic<const std::vector<ScheduledEvent>*> scheduled{nullptr};
     size_t nextScheduled = 0;
     std::atomic<int64_t> blocks{0};
 };

@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,16 +64,17 @@ void pumpOwnEvents()
     platform::pumpPending();
 }
 
-// The test hook: a file naming a program or bank to load and notes to play
-// at given blocks, so the whole host runs without MIDI ports.
-void runTestHook(PluginInstance* plugin, AudioClient* client)
+// The test hook: a file naming a program or bank to load (before the audio
+// starts, as a host restores its state), a pause for the plug-in to settle,
+// and notes to play at given blocks, so the whole host runs without MIDI ports.
+std::vector<AudioClient::ScheduledEvent> runTestHook(PluginInstance* plugin)
 {
+    std::vector<AudioClient::ScheduledEvent> events;
     const char* path = std::getenv("KESTREL_TEST_HOOK");
     if (!path || !*path || !plugin)
-        return;
+        return events;
     std::ifstream in(path);
     std::string line;
-    std::vector<AudioClient::ScheduledEvent> events;
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string command;
@@ -81,6 +84,10 @@ void runTestHook(PluginInstance* plugin, AudioClient* client)
             std::getline(words >> std::ws, file);
             const int32_t answer = command == "bank" ? plugin->loadBankFile(file) : plugin->loadProgramFile(file);
             std::fprintf(stderr, "Kestrel: %s %s: %d\n", command.c_str(), file.c_str(), answer);
+        } else if (command == "sleep") {
+            int ms = 0;
+            words >> ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         } else if (command == "note") {
             long long block = 0;
             int status = 0, data1 = 0, data2 = 0;
@@ -88,10 +95,7 @@ void runTestHook(PluginInstance* plugin, AudioClient* client)
                 events.push_back({block, {uint8_t(status), uint8_t(data1), uint8_t(data2)}});
         }
     }
-    if (client) {
-        client->setScheduledEvents(std::move(events));
-        std::fprintf(stderr, "Kestrel: blocks of %d frames at %g Hz\n", client->getBlockSize(), client->getSampleRate());
-    }
+    return events;
 }
 
 int runApplication()
@@ -116,6 +120,7 @@ int runApplication()
         delete manager;
         return 1;
     }
+    std::vector<AudioClient::ScheduledEvent> testEvents = runTestHook(plugin);
     // The audio engine stops a block before the plug-in is stopped and freed.
     if (!startAudio(plugin)) {
         showAlert("Audio Engine could not be started !");
@@ -133,7 +138,10 @@ int runApplication()
         manager->setTimeInfoDefaults(client->getSampleRate(), HostSettings::getInt("Kestrel", "Tempo", 120),
                                      HostSettings::getInt("Kestrel", "SigNumerator", 4),
                                      HostSettings::getInt("Kestrel", "SigDenominator", 4));
-    runTestHook(plugin, getAudioClient());
+    if (AudioClient* client = getAudioClient(); client && std::getenv("KESTREL_TEST_HOOK")) {
+        client->setScheduledEvents(std::move(testEvents));
+        std::fprintf(stderr, "Kestrel: blocks of %d frames at %g Hz\n", client->getBlockSize(), client->getSampleRate());
+    }
     (void)applicationName;
 
     uint32_t lastIdle = platform::tickCount();
