@@ -87,7 +87,13 @@ std::vector<AudioClient::ScheduledEvent> runTestHook(PluginInstance* plugin)
         } else if (command == "sleep") {
             int ms = 0;
             words >> ms;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            // The windows and the plug-in's idle keep running meanwhile.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < until) {
+                platform::pumpPending();
+                plugin->onIdle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         } else if (command == "note") {
             long long block = 0;
             int status = 0, data1 = 0, data2 = 0;
@@ -141,6 +147,8 @@ int runApplication()
     if (AudioClient* client = getAudioClient(); client && std::getenv("KESTREL_TEST_HOOK")) {
         client->setScheduledEvents(std::move(testEvents));
         std::fprintf(stderr, "Kestrel: blocks of %d frames at %g Hz\n", client->getBlockSize(), client->getSampleRate());
+        if (plugin->editorWindow)
+            std::fprintf(stderr, "Kestrel: editor window %lu\n", (unsigned long)plugin->editorHandle);
     }
     (void)applicationName;
 

@@ -100,7 +100,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
     const std::string programFile = dir + "/sine.fxp";
     writeBytes(programFile, std::string(fxp.bytes.begin(), fxp.bytes.end()));
     const std::string hook = dir + "/hook";
-    std::ofstream(hook) << "program " << programFile << "\nsleep 700\nnote " << kNoteBlock << " 144 " << kKey
+    std::ofstream(hook) << "program " << programFile << "\nsleep 2000\nnote " << kNoteBlock << " 144 " << kKey
                         << " 100\nnote " << kOffBlock << " 128 " << kKey << " 0\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
 
@@ -156,7 +156,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
     // The same program and notes through our test host, block by block.
     reference.start(float(format.rate), blockSize);
     ASSERT_EQ(reference.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     std::vector<int16_t> rendered;
     for (int64_t block = 0; block < kOffBlock + 40; ++block) {
         if (block == kNoteBlock)
