@@ -173,6 +173,10 @@ void AudioClient::setScheduledEvents(std::vector<ScheduledEvent> events)
 {
     if (scheduled.load())
         return;
+    // Counted from now.
+    const int64_t now = blocks.load();
+    for (ScheduledEvent& e : events)
+        e.block += now;
     scheduledOwner = std::make_unique<std::vector<ScheduledEvent>>(std::move(events));
     scheduled.store(scheduledOwner.get());
 }

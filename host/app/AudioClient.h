@@ -68,7 +68,7 @@ public:
     double getSampleRate() const { return sampleRate; }
     int32_t getBlockSize() const { return blockSize; }
 
-    // Notes played at given blocks (counted from the engine's start), for
+    // Notes played at given blocks (counted from the hand-over), for
     // tests that drive the host without MIDI ports. Handed to the audio
     // thread by one pointer; only the first list counts.
     struct ScheduledEvent

@@ -65,14 +65,23 @@ void pumpOwnEvents()
 }
 
 // The test hook: a file naming a program or bank to load (before the audio
-// starts, as a host restores its state), a pause for the plug-in to settle,
-// and notes to play at given blocks, so the whole host runs without MIDI ports.
-std::vector<AudioClient::ScheduledEvent> runTestHook(PluginInstance* plugin)
+// starts, as a host restores its state), a pause for the plug-in to settle
+// once it plays, and notes to play at blocks counted from the pause's end, so
+// the whole host runs without MIDI ports.
+struct TestHook
 {
     std::vector<AudioClient::ScheduledEvent> events;
+    int settleMs = 0;
+    bool active = false;
+};
+
+TestHook readTestHook(PluginInstance* plugin)
+{
+    TestHook hook;
     const char* path = std::getenv("KESTREL_TEST_HOOK");
     if (!path || !*path || !plugin)
-        return events;
+        return hook;
+    hook.active = true;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -85,23 +94,33 @@ std::vector<AudioClient::ScheduledEvent> runTestHook(PluginInstance* plugin)
             const int32_t answer = command == "bank" ? plugin->loadBankFile(file) : plugin->loadProgramFile(file);
             std::fprintf(stderr, "Kestrel: %s %s: %d\n", command.c_str(), file.c_str(), answer);
         } else if (command == "sleep") {
-            int ms = 0;
-            words >> ms;
-            // The windows and the plug-in's idle keep running meanwhile.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < until) {
-                platform::pumpPending();
-                plugin->onIdle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            words >> hook.settleMs;
         } else if (command == "note") {
             long long block = 0;
             int status = 0, data1 = 0, data2 = 0;
             if (words >> block >> status >> data1 >> data2)
-                events.push_back({block, {uint8_t(status), uint8_t(data1), uint8_t(data2)}});
+                hook.events.push_back({block, {uint8_t(status), uint8_t(data1), uint8_t(data2)}});
         }
     }
-    return events;
+    return hook;
+}
+
+void startTestHook(TestHook& hook, PluginInstance* plugin, AudioClient* client)
+{
+    if (!hook.active || !client)
+        return;
+    // The windows, the plug-in's idle and the audio keep running meanwhile.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hook.settleMs);
+    while (std::chrono::steady_clock::now() < until) {
+        platform::pumpPending();
+        plugin->onIdle();
+        client->onIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    client->setScheduledEvents(std::move(hook.events));
+    std::fprintf(stderr, "Kestrel: blocks of %d frames at %g Hz\n", client->getBlockSize(), client->getSampleRate());
+    if (plugin->editorWindow)
+        std::fprintf(stderr, "Kestrel: editor window %lu\n", (unsigned long)plugin->editorHandle);
 }
 
 int runApplication()
@@ -126,7 +145,7 @@ int runApplication()
         delete manager;
         return 1;
     }
-    std::vector<AudioClient::ScheduledEvent> testEvents = runTestHook(plugin);
+    TestHook testHook = readTestHook(plugin);
     // The audio engine stops a block before the plug-in is stopped and freed.
     if (!startAudio(plugin)) {
         showAlert("Audio Engine could not be started !");
@@ -144,12 +163,7 @@ int runApplication()
         manager->setTimeInfoDefaults(client->getSampleRate(), HostSettings::getInt("Kestrel", "Tempo", 120),
                                      HostSettings::getInt("Kestrel", "SigNumerator", 4),
                                      HostSettings::getInt("Kestrel", "SigDenominator", 4));
-    if (AudioClient* client = getAudioClient(); client && std::getenv("KESTREL_TEST_HOOK")) {
-        client->setScheduledEvents(std::move(testEvents));
-        std::fprintf(stderr, "Kestrel: blocks of %d frames at %g Hz\n", client->getBlockSize(), client->getSampleRate());
-        if (plugin->editorWindow)
-            std::fprintf(stderr, "Kestrel: editor window %lu\n", (unsigned long)plugin->editorHandle);
-    }
+    startTestHook(testHook, plugin, getAudioClient());
     (void)applicationName;
 
     uint32_t lastIdle = platform::tickCount();

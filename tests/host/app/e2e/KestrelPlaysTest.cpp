@@ -100,7 +100,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
     const std::string programFile = dir + "/sine.fxp";
     writeBytes(programFile, std::string(fxp.bytes.begin(), fxp.bytes.end()));
     const std::string hook = dir + "/hook";
-    std::ofstream(hook) << "program " << programFile << "\nsleep 2000\nnote " << kNoteBlock << " 144 " << kKey
+    std::ofstream(hook) << "program " << programFile << "\nsleep 1500\nnote " << kNoteBlock << " 144 " << kKey
                         << " 100\nnote " << kOffBlock << " 128 " << kKey << " 0\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
 
@@ -133,7 +133,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_GT(blockSize, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
