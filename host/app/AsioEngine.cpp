@@ -460,7 +460,9 @@ void AsioEngine::onBufferSwitch(int32_t half, bool direct)
         signal();
     } else {
         droppedBlocks.fetch_add(1);
-        silenceOutputs(half);
+        // The worker writes into its own half; only the other one is ours.
+        if (half != currentHalf.load())
+            silenceOutputs(half);
     }
     switchCounter.fetch_sub(1);
 }

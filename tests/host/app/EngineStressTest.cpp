@@ -31,16 +31,17 @@ TEST(EngineStress, RoutingChangesAndStopsWhileBlocksPlay)
     // way the driver calls them (the worker renders).
     std::atomic<bool> playing{true};
     std::atomic<bool> paused{false};
-    std::atomic<bool> idle{false};
+    std::atomic<int> pauseRequests{0};
+    std::atomic<int> pauseAcks{0};
     std::thread driverThread([&] {
         int32_t half = 0;
         while (playing.load()) {
+            // Out of the callback: a pause asked for before now is kept from here on.
+            pauseAcks.store(pauseRequests.load());
             if (paused.load()) {
-                idle.store(true);
                 std::this_thread::yield();
                 continue;
             }
-            idle.store(false);
             AsioEngine::bufferSwitch(half, ASIOFalse);
             half ^= 1;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -56,7 +57,8 @@ TEST(EngineStress, RoutingChangesAndStopsWhileBlocksPlay)
         if (round % 16 == 15) {
             // The driver stops calling before it is stopped, as a driver does.
             paused.store(true);
-            while (!idle.load())
+            const int request = pauseRequests.fetch_add(1) + 1;
+            while (pauseAcks.load() != request)
                 std::this_thread::yield();
             engine->stop();
             ASSERT_TRUE(engine->start());
