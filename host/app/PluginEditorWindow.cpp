@@ -2,6 +2,8 @@
 
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
+#include "framework/gui/window/UController.h"
+#include "platform/gui/Keys.h"
 
 using namespace platform;
 
@@ -52,14 +54,10 @@ PluginEditorWindow::~PluginEditorWindow()
     }
 }
 
-void PluginEditorWindow::requestSize(int32_t width, int32_t height)
-{
-    pendingSize.store(uint32_t(uint16_t(width)) << 16 | uint16_t(height));
-}
-
 void PluginEditorWindow::onIdle()
 {
-    if (const uint32_t size = pendingSize.exchange(0)) {
+    // A size the editor asked for, maybe from another thread, is applied here.
+    if (const uint32_t size = plugin ? plugin->takeRequestedEditorSize() : 0) {
         IRect r = getWindowRect(window);
         const IRect frame = adjustWindowRect(IRect{0, 0, int32_t(size >> 16), int32_t(size & 0xFFFF)},
                                              getStyle(window), false);
@@ -129,12 +127,21 @@ LResult PluginEditorWindow::windowProc(WindowHandle handle, uint32_t message, WP
             return 0;
         }
         break;
-    case WM_KEYDOWN: {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        uint8_t character = 0, code = 0;
+        if (!UController::translateKey(lParam, int32_t(wParam), character, code))
+            break;
         uint32_t modifiers = 0;
-        // The key state as the window system keeps it.
-        modifiers |= (lParam >> 29 & 1) ? 2 : 0;
-        self->onKeyDown(0, int32_t(wParam & 0xFF), modifiers);
-        return 0;
+        if (getAsyncKeyState(VK_SHIFT) & 0x8000)
+            modifiers |= kModifierShift;
+        if (getAsyncKeyState(VK_MENU) & 0x8000)
+            modifiers |= kModifierAlt;
+        if (getAsyncKeyState(VK_CONTROL) & 0x8000)
+            modifiers |= kModifierCtrl;
+        if (self->onKeyDown(int8_t(character), code, modifiers))
+            return 0;
+        break;
     }
     case WM_MOUSEWHEEL:
         self->onWheel(int16_t(wParam >> 16) / 120);

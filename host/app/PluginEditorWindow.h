@@ -3,7 +3,6 @@
 // plug-in's editor opens on; it forwards idle time, keys and wheel steps to
 // the plug-in, asks before it closes, and its closing ends the program.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -31,10 +30,6 @@ public:
     // Asks the program to quit once the window is gone.
     void destroy();
 
-    // Any thread (the plug-in's audio thread among them): a size the editor
-    // asked for, applied on the next idle.
-    void requestSize(int32_t width, int32_t height);
-
 private:
     static platform::LResult windowProc(platform::WindowHandle window, uint32_t message, platform::WParam wParam,
                                         platform::LParam lParam);
@@ -42,7 +37,6 @@ private:
     PluginInstance* plugin;
     platform::WindowHandle window = nullptr;
     bool hasEditor;
-    std::atomic<uint32_t> pendingSize{0};
 };
 
 bool openPluginEditor(PluginManager* manager, PluginInstance* instance);

@@ -3,6 +3,7 @@
 // dispatcher calls the rest of the host makes, with the program and bank
 // files it saves and loads.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +75,14 @@ public:
     int32_t readBank(ByteReader& in);
     int32_t readBankChunk(ByteReader& in);
 
+    // Any thread (the plug-in may ask from its audio thread): the editor's new
+    // size, applied by the editor window on its next idle.
+    void requestEditorSize(int32_t width, int32_t height)
+    {
+        requestedEditorSize.store(uint32_t(uint16_t(width)) << 16 | uint16_t(height));
+    }
+    uint32_t takeRequestedEditorSize() { return requestedEditorSize.exchange(0); }
+
     std::unique_ptr<PluginModule> module;
     vst::AEffect* effect = nullptr;
     int32_t moduleIndex = 0;
@@ -92,4 +101,5 @@ private:
     void writeName(ByteWriter& out);
 
     bool suspended = true;
+    std::atomic<uint32_t> requestedEditorSize{0};
 };

@@ -269,6 +269,12 @@ intptr_t PluginManager::handleHostOpcode(vst::AEffect* effect, int32_t opcode, i
         if (instance)
             instance->receivesMidi = value != 0;
         return 0;
+    case vst::audioMasterSizeWindow:
+        // Stored for the editor window's idle: the call may come from any thread.
+        if (!instance || index <= 0 || value <= 0)
+            return 0;
+        instance->requestEditorSize(index, int32_t(value));
+        return 1;
     case vst::audioMasterGetTime:
         return intptr_t(getTimeInfo());
     case vst::audioMasterNeedIdle:

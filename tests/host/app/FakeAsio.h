@@ -175,10 +175,21 @@ struct FakeEffect
     // While set, a block waits: the next buffer switch finds the worker busy.
     std::atomic<bool> hold{false};
     int mainsOn = 0;
+    // The editor.
+    bool hasRect = true;
+    vst::ERect editorRect{0, 0, 200, 300};
+    uintptr_t openedOn = 0;
+    struct Key
+    {
+        int32_t index, value;
+        float opt;
+    };
+    std::vector<Key> keys;
+    int editorIdles = 0;
 };
 
 inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                                       float)
+                                       float opt)
 {
     auto* self = static_cast<FakeEffect*>(e->object);
     if (opcode != vst::effProcessEvents)
@@ -211,6 +222,18 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
     case vst::effBeginLoadBank:
     case vst::effBeginLoadProgram:
         return self->loadAnswer;
+    case vst::effEditGetRect:
+        *static_cast<vst::ERect**>(ptr) = self->hasRect ? &self->editorRect : nullptr;
+        return self->hasRect ? 1 : 0;
+    case vst::effEditOpen:
+        self->openedOn = reinterpret_cast<uintptr_t>(ptr);
+        return 1;
+    case vst::effEditKeyDown:
+        self->keys.push_back({index, int32_t(value), opt});
+        return 1;
+    case vst::effEditIdle:
+        ++self->editorIdles;
+        return 0;
     case vst::effMainsChanged:
         self->mainsOn += value ? 1 : -1;
         return 0;
