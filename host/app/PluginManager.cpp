@@ -198,23 +198,38 @@ void PluginManager::unloadAll()
 
 void PluginManager::setTimeInfoDefaults(double sampleRate, double tempo, int32_t numerator, int32_t denominator)
 {
+    defaultsSequence.fetch_add(1);
     if (sampleRate >= 16000.0)
         defaultRate.store(sampleRate);
     if (tempo >= 10.0)
         defaultTempo.store(tempo);
     defaultNumerator.store(numerator);
     defaultDenominator.store(denominator);
+    defaultsSequence.fetch_add(1);
+}
+
+bool PluginManager::tryReadDefaults(Defaults& out) const
+{
+    const uint32_t before = defaultsSequence.load();
+    const Defaults d{defaultRate.load(), defaultTempo.load(), defaultNumerator.load(), defaultDenominator.load()};
+    if ((before & 1) || defaultsSequence.load() != before)
+        return false;
+    out = d;
+    return true;
 }
 
 void PluginManager::updateTimeInfo(double samplePosition, double nanoSeconds, double ppqPosition, bool playing)
 {
     audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     vst::VstTimeInfo& t = blockTime;
-    // One consistent copy of the defaults for the whole block.
-    t.sampleRate = defaultRate.load();
-    t.tempo = defaultTempo.load();
-    t.timeSigNumerator = defaultNumerator.load();
-    t.timeSigDenominator = defaultDenominator.load();
+    // One consistent copy of the defaults for the whole block; while the GUI
+    // thread is writing them the block keeps the last set it had.
+    if (Defaults d{}; tryReadDefaults(d)) {
+        t.sampleRate = d.rate;
+        t.tempo = d.tempo;
+        t.timeSigNumerator = d.numerator;
+        t.timeSigDenominator = d.denominator;
+    }
     t.samplePos = samplePosition;
     int32_t flags = vst::kVstTempoValid | vst::kVstTimeSigValid;
     if (nanoSeconds != -1.0) {
@@ -236,10 +251,13 @@ vst::VstTimeInfo* PluginManager::getTimeInfo()
 {
     if (audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
         return &blockTime;
-    otherTime.sampleRate = defaultRate.load();
-    otherTime.tempo = defaultTempo.load();
-    otherTime.timeSigNumerator = defaultNumerator.load();
-    otherTime.timeSigDenominator = defaultDenominator.load();
+    Defaults d{};
+    while (!tryReadDefaults(d))
+        std::this_thread::yield();
+    otherTime.sampleRate = d.rate;
+    otherTime.tempo = d.tempo;
+    otherTime.timeSigNumerator = d.numerator;
+    otherTime.timeSigDenominator = d.denominator;
     return &otherTime;
 }
 

@@ -91,7 +91,16 @@ private:
     bool needIdleSeen = false;
     bool hybridRewireMode = false;
 
-    // The defaults, written by the GUI thread and read by the audio thread.
+    // The defaults, written by the GUI thread and read by the audio thread as
+    // one set: the sequence is odd while a write is under way.
+    struct Defaults
+    {
+        double rate, tempo;
+        int32_t numerator, denominator;
+    };
+    // False when a write was under way (the values may be torn).
+    bool tryReadDefaults(Defaults& out) const;
+    std::atomic<uint32_t> defaultsSequence{0};
     std::atomic<double> defaultRate{48000.0};
     std::atomic<double> defaultTempo{120.0};
     std::atomic<int32_t> defaultNumerator{4};

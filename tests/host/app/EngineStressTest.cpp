@@ -1,4 +1,4 @@
-// Routing changes and driver stops while blocks play on another thread: the
+// Routing changes, time defaults and driver stops while blocks play on another thread: the
 // audio thread must never read a routing that is being freed, nor a buffer
 // that stopping took away (run under ThreadSanitizer with the tsan label).
 
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/app/AudioClient.h"
+#include "host/app/PluginManager.h"
 #include "tests/host/app/FakeAsio.h"
 #include "tests/support/TempHome.h"
 
@@ -18,6 +19,8 @@ using namespace hosttest;
 TEST(EngineStress, RoutingChangesAndStopsWhileBlocksPlay)
 {
     testsupport::TempHome home;
+    // The blocks read the time information's defaults while the GUI sets them.
+    PluginManager manager(false);
     FakeDriver driver;
     FakeEffect fake(2, true);
     std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
@@ -48,12 +51,15 @@ TEST(EngineStress, RoutingChangesAndStopsWhileBlocksPlay)
         }
     });
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // At least a while and some blocks: a loaded machine schedules the threads late.
+    const auto start = std::chrono::steady_clock::now();
     int32_t round = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(1000)
+           || (client->getBlockCount() < 50 && std::chrono::steady_clock::now() < start + std::chrono::seconds(20))) {
         OutputRouting next = client->getRouting();
         next.setChannel(round & 1, (round >> 1) & 1);
         client->setRouting(next);
+        manager.setTimeInfoDefaults(44100.0 + round % 7, 100.0 + round % 5, 3 + round % 2, 4);
         if (round % 16 == 15) {
             // The driver stops calling before it is stopped, as a driver does.
             paused.store(true);
@@ -65,11 +71,12 @@ TEST(EngineStress, RoutingChangesAndStopsWhileBlocksPlay)
             paused.store(false);
         }
         ++round;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     playing.store(false);
     driverThread.join();
     engine->stop();
-    EXPECT_GT(client->getBlockCount(), 10);
+    EXPECT_GE(client->getBlockCount(), 50);
     engine->setClient(nullptr);
     client.reset();
     engine.reset();
