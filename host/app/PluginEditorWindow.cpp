@@ -100,6 +100,11 @@ void PluginEditorWindow::onWheel(int32_t distance)
 
 bool PluginEditorWindow::canClose()
 {
+    // In hybrid ReWire mode the window only goes out of the way.
+    if (PluginManager* manager = getPluginManager(); manager && manager->isHybridRewireMode() && !isMinimized(window)) {
+        showWindow(window, SW_MINIMIZE);
+        return false;
+    }
     const std::string title = getWindowText(window);
     return editorCloseQuestion ? editorCloseQuestion(title) : true;
 }

@@ -69,6 +69,7 @@ public:
 
     void setCurrentFile(const std::string* path) { currentFile = path; }
     void setHybridRewireMode(bool on) { hybridRewireMode = on; }
+    bool isHybridRewireMode() const { return hybridRewireMode; }
 
     static intptr_t hostAudioMaster(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                     float opt);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/app/PluginEditorWindow.h"
+#include "host/app/PluginManager.h"
 #include "tests/host/app/FakeAsio.h"
 #include "platform/gui/Keys.h"
 
@@ -143,4 +144,20 @@ TEST_F(EditorWindowTest, ClosingAsksAndEndsTheProgram)
     sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(quits, 1);
     EXPECT_NE(std::find(fake.opcodes.begin(), fake.opcodes.end(), vst::effEditClose), fake.opcodes.end());
+}
+
+TEST_F(EditorWindowTest, InHybridModeClosingMinimizes)
+{
+    PluginManager manager(false);
+    manager.setHybridRewireMode(true);
+    ASSERT_TRUE(openPluginEditor(&manager, plugin.get()));
+    quits = 0;
+    editorQuitHook = [] { ++quits; };
+    editorCloseQuestion = [](const std::string&) { return true; };
+    sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(isMinimized(plugin->editorWindow->getHandle()));
+    // Closed again while minimized, it asks as usual.
+    sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(quits, 1);
 }
