@@ -1,0 +1,379 @@
+// Program (fxp) and bank (fxb) files as the host writes and reads them.
+// Everything read from a file is checked against the bytes present before the
+// plug-in sees any of it, so a damaged file changes nothing.
+
+#include <fstream>
+#include <iterator>
+
+#include "host/app/ByteStream.h"
+#include "host/app/PluginInstance.h"
+#include "host/app/PluginManager.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr size_t kNameBytes = 28;
+constexpr size_t kFutureBytes = 128;
+// Larger files are not program or bank files of any plug-in we host.
+constexpr std::streamoff kMaxFileBytes = std::streamoff(1) << 30;
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileBytes)
+        return false;
+    in.seekg(0);
+    bytes.resize(size_t(size));
+    return bool(in.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+// Sets the manager's current file around a read or write.
+struct CurrentFile
+{
+    explicit CurrentFile(const std::string& path)
+    {
+        if (PluginManager* manager = getPluginManager())
+            manager->setCurrentFile(&path);
+    }
+    ~CurrentFile()
+    {
+        if (PluginManager* manager = getPluginManager())
+            manager->setCurrentFile(nullptr);
+    }
+};
+
+// Whether a regular program record lies whole in the reader (which moves past it).
+bool programRecordFits(ByteReader& in)
+{
+    if (!in.isMagic("CcnK"))
+        return false;
+    in.getInt();
+    const std::string magic = in.getMagic();
+    in.skip(12); // version, fxID, fxVersion
+    const int32_t numParams = in.getInt();
+    if (!in.ok() || numParams < 0)
+        return false;
+    if (magic == "FxCk")
+        return in.skip(kNameBytes + size_t(numParams) * 4);
+    if (magic == "FPCh") {
+        in.skip(kNameBytes);
+        const int32_t chunkSize = in.getInt();
+        return in.ok() && chunkSize >= 0 && in.skip(size_t(chunkSize));
+    }
+    return false;
+}
+
+} // namespace
+
+void PluginInstance::writeName(ByteWriter& out)
+{
+    std::string text;
+    getProgramName(text);
+    char buffer[kNameBytes] = {};
+    // 27 bytes at most, not cutting a character in two.
+    size_t length = std::min<size_t>(text.size(), kNameBytes - 1);
+    while (length > 0 && length < text.size() && (uint8_t(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::memcpy(buffer, text.data(), length);
+    out.putBytes(buffer, kNameBytes);
+}
+
+void PluginInstance::writeProgram(ByteWriter& out)
+{
+    if (usesChunks()) {
+        writeProgramChunk(out);
+        return;
+    }
+    out.putMagic("CcnK");
+    const size_t mark = out.beginSize();
+    out.putMagic("FxCk");
+    out.putInt(1);
+    out.putInt(effect->uniqueID);
+    out.putInt(effect->version);
+    out.putInt(effect->numParams);
+    writeName(out);
+    for (int32_t i = 0; i < effect->numParams; ++i)
+        out.putFloat(effect->getParameter(effect, i));
+    out.endSize(mark);
+}
+
+void PluginInstance::writeProgramChunk(ByteWriter& out)
+{
+    out.putMagic("CcnK");
+    const size_t mark = out.beginSize();
+    out.putMagic("FPCh");
+    out.putInt(1);
+    out.putInt(effect->uniqueID);
+    out.putInt(effect->version);
+    out.putInt(effect->numParams);
+    writeName(out);
+    void* data = nullptr;
+    intptr_t size = 0;
+    try {
+        size = dispatch(vst::effGetChunk, 1, 0, &data);
+    } catch (...) {
+        size = 0;
+    }
+    if (size > 0 && data && size <= INT32_MAX) {
+        out.putInt(int32_t(size));
+        out.putBytes(data, size_t(size));
+    } else {
+        out.putInt(0);
+    }
+    out.endSize(mark);
+}
+
+void PluginInstance::writeBank(ByteWriter& out)
+{
+    if (usesChunks()) {
+        writeBankChunk(out);
+        return;
+    }
+    out.putMagic("CcnK");
+    const size_t mark = out.beginSize();
+    out.putMagic("FxBk");
+    out.putInt(1);
+    out.putInt(effect->uniqueID);
+    out.putInt(effect->version);
+    out.putInt(effect->numPrograms);
+    out.putZeros(kFutureBytes);
+    const int32_t current = int32_t(dispatch(vst::effGetProgram));
+    for (int32_t n = 0; n < effect->numPrograms; ++n) {
+        setProgram(n);
+        writeProgram(out);
+    }
+    setProgram(current);
+    out.endSize(mark);
+}
+
+void PluginInstance::writeBankChunk(ByteWriter& out)
+{
+    out.putMagic("CcnK");
+    const size_t mark = out.beginSize();
+    out.putMagic("FBCh");
+    out.putInt(1);
+    out.putInt(effect->uniqueID);
+    out.putInt(effect->version);
+    out.putInt(effect->numPrograms);
+    out.putZeros(kFutureBytes);
+    void* data = nullptr;
+    intptr_t size = 0;
+    try {
+        size = dispatch(vst::effGetChunk, 0, 0, &data);
+    } catch (...) {
+        size = 0;
+    }
+    if (size > 0 && data && size <= INT32_MAX) {
+        out.putInt(int32_t(size));
+        out.putBytes(data, size_t(size));
+    } else {
+        out.putInt(0);
+    }
+    out.endSize(mark);
+}
+
+bool PluginInstance::checkPatch(bool bank, int32_t version, int32_t fxID, int32_t fxVersion, int32_t elements)
+{
+    vst::VstPatchChunkInfo info{};
+    info.version = version;
+    info.pluginUniqueID = fxID;
+    info.pluginVersion = fxVersion;
+    info.numElements = elements;
+    const intptr_t answer = dispatch(bank ? vst::effBeginLoadBank : vst::effBeginLoadProgram, 0, 0, &info);
+    if (answer < 0)
+        return false;
+    if (answer > 0)
+        return true;
+    if (!bank)
+        return fxID == effect->uniqueID;
+    return fxID == effect->uniqueID && effect->version >= fxVersion && effect->numPrograms >= elements;
+}
+
+int32_t PluginInstance::readProgram(ByteReader& in)
+{
+    if (!effect || !in.isMagic("CcnK"))
+        return 0;
+    in.getInt();
+    const std::string magic = in.getMagic();
+    if (magic == "FxCk") {
+        const int32_t version = in.getInt();
+        const int32_t fxID = in.getInt();
+        const int32_t fxVersion = in.getInt();
+        const int32_t numParams = in.getInt();
+        // Name and values must be there before anything reaches the plug-in.
+        if (!in.ok() || numParams < 0 || size_t(numParams) > (in.remaining() - std::min(in.remaining(), kNameBytes)) / 4
+            || in.remaining() < kNameBytes) {
+            in.skip(in.remaining());
+            return 0;
+        }
+        if (!checkPatch(false, version, fxID, fxVersion, numParams)) {
+            in.skip(size_t(numParams) * 4 + kNameBytes);
+            return 0;
+        }
+        dispatch(vst::effBeginSetProgram);
+        char nameBuffer[kNameBytes];
+        std::memcpy(nameBuffer, in.getBytes(kNameBytes), kNameBytes);
+        nameBuffer[kNameBytes - 1] = 0;
+        setProgramName(int32_t(dispatch(vst::effGetProgram)), nameBuffer);
+        for (int32_t i = 0; i < numParams; ++i) {
+            const float value = in.getFloat();
+            if (i < effect->numParams)
+                effect->setParameter(effect, i, value);
+        }
+        dispatch(vst::effEndSetProgram);
+        return 1;
+    }
+    if (magic == "FPCh" && usesChunks())
+        return readProgramChunk(in);
+    return 0;
+}
+
+int32_t PluginInstance::readProgramChunk(ByteReader& in)
+{
+    const int32_t version = in.getInt();
+    const int32_t fxID = in.getInt();
+    const int32_t fxVersion = in.getInt();
+    const int32_t numParams = in.getInt();
+    const uint8_t* nameBytes = in.getBytes(kNameBytes);
+    const int32_t chunkSize = in.getInt();
+    // A record cut short or claiming more data than the file holds is refused whole.
+    if (!in.ok() || chunkSize < 0 || size_t(chunkSize) > in.remaining())
+        return 0;
+    const bool accepted = checkPatch(false, version, fxID, fxVersion, numParams);
+    if (accepted) {
+        dispatch(vst::effBeginSetProgram);
+        char nameBuffer[kNameBytes];
+        std::memcpy(nameBuffer, nameBytes, kNameBytes);
+        nameBuffer[kNameBytes - 1] = 0;
+        setProgramName(int32_t(dispatch(vst::effGetProgram)), nameBuffer);
+    }
+    const uint8_t* data = in.getBytes(size_t(chunkSize));
+    if (accepted && chunkSize > 0) {
+        try {
+            dispatch(vst::effSetChunk, 1, chunkSize, const_cast<uint8_t*>(data));
+        } catch (...) {
+        }
+    }
+    if (accepted)
+        dispatch(vst::effEndSetProgram);
+    return 1;
+}
+
+int32_t PluginInstance::readBank(ByteReader& in)
+{
+    if (!effect)
+        return 0;
+    int32_t byteSize = 0;
+    size_t recordStart = 0;
+    int32_t answer = 0;
+    try {
+        std::string magic;
+        if (in.isMagic("CcnK")) {
+            byteSize = in.getInt();
+            recordStart = in.position();
+            magic = in.getMagic();
+        }
+        if (magic == "FxBk") {
+            const int32_t version = in.getInt();
+            const int32_t fxID = in.getInt();
+            const int32_t fxVersion = in.getInt();
+            const int32_t numPrograms = in.getInt();
+            const size_t programsStart = in.position() + kFutureBytes;
+            // Every program record must lie whole in the file before one is applied.
+            bool whole = in.ok() && numPrograms >= 0 && in.seek(programsStart);
+            ByteReader probe = in;
+            for (int32_t n = 0; whole && n < numPrograms; ++n)
+                whole = programRecordFits(probe);
+            if (whole && checkPatch(true, version, fxID, fxVersion, numPrograms)) {
+                const int32_t current = int32_t(dispatch(vst::effGetProgram));
+                for (int32_t n = 0; n < numPrograms; ++n) {
+                    setProgram(n);
+                    if (!readProgram(in))
+                        break;
+                }
+                setProgram(current);
+                return 1;
+            }
+        } else if (magic == "FBCh" && usesChunks()) {
+            return readBankChunk(in);
+        }
+    } catch (...) {
+        answer = 0;
+    }
+    if (byteSize > 0 && size_t(byteSize) <= in.remaining() + in.position() - recordStart)
+        in.seek(recordStart + size_t(byteSize));
+    return answer;
+}
+
+int32_t PluginInstance::readBankChunk(ByteReader& in)
+{
+    const int32_t version = in.getInt();
+    const int32_t fxID = in.getInt();
+    const int32_t fxVersion = in.getInt();
+    const int32_t numPrograms = in.getInt();
+    in.skip(kFutureBytes);
+    const int32_t chunkSize = in.getInt();
+    if (!in.ok() || (chunkSize > 0 && size_t(chunkSize) > in.remaining()))
+        return 0;
+    const bool accepted = checkPatch(true, version, fxID, fxVersion, numPrograms);
+    if (chunkSize <= 0)
+        return 1;
+    const uint8_t* data = in.getBytes(size_t(chunkSize));
+    if (accepted) {
+        try {
+            dispatch(vst::effSetChunk, 0, chunkSize, const_cast<uint8_t*>(data));
+        } catch (...) {
+        }
+    }
+    return 1;
+}
+
+int32_t PluginInstance::saveProgramFile(const std::string& path)
+{
+    if (!effect || path.empty())
+        return 0;
+    CurrentFile current(path);
+    ByteWriter out;
+    writeProgram(out);
+    const std::string_view data(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+    return platform::writeFileAtomically(path, data) ? 1 : -1;
+}
+
+int32_t PluginInstance::loadProgramFile(const std::string& path)
+{
+    if (!effect || path.empty())
+        return 0;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes))
+        return -1;
+    CurrentFile current(path);
+    ByteReader in(bytes);
+    return readProgram(in);
+}
+
+int32_t PluginInstance::saveBankFile(const std::string& path)
+{
+    if (!effect || getNumPrograms() < 1 || path.empty())
+        return 0;
+    CurrentFile current(path);
+    ByteWriter out;
+    writeBank(out);
+    const std::string_view data(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+    return platform::writeFileAtomically(path, data) ? 1 : -1;
+}
+
+int32_t PluginInstance::loadBankFile(const std::string& path)
+{
+    if (!effect || path.empty())
+        return 0;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes))
+        return -1;
+    CurrentFile current(path);
+    ByteReader in(bytes);
+    return readBank(in);
+}

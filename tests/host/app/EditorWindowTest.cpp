@@ -1,0 +1,163 @@
+// The plug-in editor's window: where it opens, what it forwards, what the
+// plug-in asks of it from other threads, and closing.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "host/app/PluginEditorWindow.h"
+#include "host/app/PluginManager.h"
+#include "tests/host/app/FakeAsio.h"
+#include "platform/gui/Keys.h"
+
+using namespace hosttest;
+using namespace platform;
+
+namespace {
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setTestMode(true);
+        fake.effect.flags |= vst::effFlagsHasEditor;
+        plugin.reset(makeInstance(fake));
+    }
+    void TearDown() override
+    {
+        closePluginEditor(plugin.get());
+        plugin.reset();
+        editorQuitHook = nullptr;
+        editorCloseQuestion = nullptr;
+        resetWindowSystem();
+        setTestMode(false);
+    }
+
+    void pump()
+    {
+        Message message;
+        while (peekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
+            translateMessage(message);
+            dispatchMessage(message);
+        }
+    }
+
+    FakeEffect fake{2, true};
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+int quits = 0;
+
+} // namespace
+
+TEST_F(EditorWindowTest, OpensOnItsXWindowAtItsPlace)
+{
+    plugin->position = 1;
+    ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
+    PluginEditorWindow* window = plugin->editorWindow;
+    ASSERT_NE(window, nullptr);
+    const IRect outer = getWindowRect(window->getHandle());
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.top, 70);
+    const IRect client = getClientRect(window->getHandle());
+    EXPECT_EQ(client.right - client.left, 300);
+    EXPECT_EQ(client.bottom - client.top, 200);
+    EXPECT_EQ(fake.openedOn, plugin->editorHandle);
+    if (hasDisplay())
+        EXPECT_NE(plugin->editorHandle, 0u);
+    // A second open brings the same window to the front.
+    ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
+    EXPECT_EQ(plugin->editorWindow, window);
+}
+
+TEST_F(EditorWindowTest, WithoutARectangleTheEditorDoesNotOpen)
+{
+    fake.hasRect = false;
+    EXPECT_FALSE(openPluginEditor(nullptr, plugin.get()));
+    EXPECT_EQ(plugin->editorWindow, nullptr);
+}
+
+TEST_F(EditorWindowTest, KeysReachThePluginWithVstModifiers)
+{
+    ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
+    bringToTop(plugin->editorWindow->getHandle());
+    sendMessage(plugin->editorWindow->getHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    struct Case
+    {
+        std::vector<int32_t> held;
+        int32_t key;
+        float opt;
+        int32_t code;
+    };
+    for (const Case& c : {Case{{VK_CONTROL}, 'A', 8.0f, 'A' + 80}, Case{{VK_SHIFT, VK_MENU}, 'B', 3.0f, 'B' + 80},
+                          Case{{}, VK_F1, 0.0f, 40}}) {
+        fake.keys.clear();
+        for (int32_t k : c.held) {
+            injectKey(k, true);
+            pump();
+        }
+        injectKey(c.key, true);
+        pump();
+        injectKey(c.key, false);
+        for (int32_t k : c.held)
+            injectKey(k, false);
+        pump();
+        // Modifier keys alone reach the plug-in too; the last key with a code is ours.
+        bool found = false;
+        for (const FakeEffect::Key& k : fake.keys)
+            if (k.value == c.code) {
+                EXPECT_EQ(k.opt, c.opt) << c.key;
+                found = true;
+            }
+        EXPECT_TRUE(found) << c.key;
+    }
+}
+
+TEST_F(EditorWindowTest, ASizeAskedFromAnotherThreadIsAppliedOnIdle)
+{
+    ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
+    std::thread audio([this] { plugin->requestEditorSize(420, 150); });
+    audio.join();
+    const int idles = fake.editorIdles;
+    plugin->editorWindow->onIdle();
+    EXPECT_EQ(fake.editorIdles, idles + 1);
+    const IRect client = getClientRect(plugin->editorWindow->getHandle());
+    EXPECT_EQ(client.right - client.left, 420);
+    EXPECT_EQ(client.bottom - client.top, 150);
+}
+
+TEST_F(EditorWindowTest, ClosingAsksAndEndsTheProgram)
+{
+    ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
+    quits = 0;
+    editorQuitHook = [] { ++quits; };
+    static bool answer = false;
+    editorCloseQuestion = [](const std::string&) { return answer; };
+    answer = false;
+    sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(isVisible(plugin->editorWindow->getHandle()));
+    answer = true;
+    fake.opcodes.clear();
+    sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(quits, 1);
+    EXPECT_NE(std::find(fake.opcodes.begin(), fake.opcodes.end(), vst::effEditClose), fake.opcodes.end());
+}
+
+TEST_F(EditorWindowTest, InHybridModeClosingMinimizes)
+{
+    PluginManager manager(false);
+    manager.setHybridRewireMode(true);
+    ASSERT_TRUE(openPluginEditor(&manager, plugin.get()));
+    quits = 0;
+    editorQuitHook = [] { ++quits; };
+    editorCloseQuestion = [](const std::string&) { return true; };
+    sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(isMinimized(plugin->editorWindow->getHandle()));
+    // Closed again while minimized, it asks as usual.
+    sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(quits, 1);
+}

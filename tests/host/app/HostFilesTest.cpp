@@ -1,0 +1,183 @@
+// Program and bank files as the host writes and reads them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "host/app/ByteStream.h"
+#include "tests/host/app/FakeAsio.h"
+#include "tests/support/TempHome.h"
+
+using namespace hosttest;
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class HostFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { plugin.reset(makeInstance(fake)); }
+    std::string file(const char* name) const { return dir.path() + "/" + name; }
+
+    testsupport::TempDir dir;
+    FakeEffect fake{2, true, 3, 2};
+    std::unique_ptr<PluginInstance> plugin;
+};
+
+} // namespace
+
+TEST_F(HostFilesTest, RegularBankRoundTripEndsOnTheCurrentProgram)
+{
+    for (int p = 0; p < 3; ++p)
+        fake.params[size_t(p)] = {0.1f * float(p + 1), 0.5f};
+    fake.program = 1;
+    ASSERT_EQ(plugin->saveBankFile(file("bank.fxb")), 1);
+    EXPECT_EQ(fake.program, 1);
+    const std::vector<uint8_t> bytes = readFile(file("bank.fxb"));
+    // Header 28 + future 128 + three programs of 56 + 8 bytes each.
+    ASSERT_EQ(bytes.size(), 8u + 20u + 128u + 3u * (8u + 20u + 28u + 8u));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FxBk");
+    // byteSize counts what follows it.
+    EXPECT_EQ(ByteReader(bytes.data() + 4, 4).getInt(), int32_t(bytes.size() - 8));
+
+    for (auto& values : fake.params)
+        values = {0.0f, 0.0f};
+    fake.program = 2;
+    ASSERT_EQ(plugin->loadBankFile(file("bank.fxb")), 1);
+    EXPECT_EQ(fake.program, 2);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_FLOAT_EQ(fake.params[size_t(p)][0], 0.1f * float(p + 1));
+}
+
+TEST_F(HostFilesTest, ProgramNamesAreCutTo27Bytes)
+{
+    fake.names[0] = std::string(40, 'n');
+    ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
+    const std::vector<uint8_t> bytes = readFile(file("p.fxp"));
+    const std::string name(bytes.begin() + 28, bytes.begin() + 56);
+    EXPECT_EQ(name, std::string(27, 'n') + '\0');
+    fake.names[0] = "old";
+    ASSERT_EQ(plugin->loadProgramFile(file("p.fxp")), 1);
+    EXPECT_EQ(fake.names[0], std::string(27, 'n'));
+}
+
+TEST_F(HostFilesTest, ChunkProgramAndBankRoundTrip)
+{
+    fake.effect.flags |= vst::effFlagsProgramChunks;
+    fake.chunk = {1, 2, 3, 4, 5};
+    ASSERT_EQ(plugin->saveProgramFile(file("c.fxp")), 1);
+    ASSERT_EQ(plugin->loadProgramFile(file("c.fxp")), 1);
+    EXPECT_EQ(fake.chunkSet, fake.chunk);
+    EXPECT_EQ(fake.chunkSetIndex, 1);
+    fake.chunk = {9, 8, 7};
+    ASSERT_EQ(plugin->saveBankFile(file("c.fxb")), 1);
+    ASSERT_EQ(plugin->loadBankFile(file("c.fxb")), 1);
+    EXPECT_EQ(fake.chunkSet, fake.chunk);
+    EXPECT_EQ(fake.chunkSetIndex, 0);
+}
+
+TEST_F(HostFilesTest, DamagedFilesAreRefusedAndTheProgramsKept)
+{
+    for (int p = 0; p < 3; ++p)
+        fake.params[size_t(p)] = {0.25f, 0.75f};
+    ASSERT_EQ(plugin->saveBankFile(file("bank.fxb")), 1);
+    ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
+    const std::vector<uint8_t> bank = readFile(file("bank.fxb"));
+    const std::vector<uint8_t> program = readFile(file("p.fxp"));
+    for (auto& values : fake.params)
+        values = {0.5f, 0.5f};
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool isBank;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"bank cut in its last program", {bank.begin(), bank.end() - 3}, true});
+    cases.push_back({"program cut in its values", {program.begin(), program.end() - 1}, false});
+    std::vector<uint8_t> manyParams = program;
+    manyParams[27] = 0x7F; // numParams far beyond the file
+    manyParams[24] = 0x10;
+    cases.push_back({"program with a huge parameter count", manyParams, false});
+    std::vector<uint8_t> manyPrograms = bank;
+    manyPrograms[24] = 0x00;
+    manyPrograms[27] = 0x04; // four programs, three present
+    cases.push_back({"bank with more programs than present", manyPrograms, true});
+    cases.push_back({"empty file", {}, true});
+    for (const Case& c : cases) {
+        writeFile(file("damaged"), c.bytes);
+        const int32_t answer = c.isBank ? plugin->loadBankFile(file("damaged")) : plugin->loadProgramFile(file("damaged"));
+        EXPECT_EQ(answer, 0) << c.what;
+        for (const auto& values : fake.params)
+            EXPECT_EQ(values, (std::vector<float>{0.5f, 0.5f})) << c.what;
+    }
+
+    fake.effect.flags |= vst::effFlagsProgramChunks;
+    fake.chunk = {1, 2, 3, 4};
+    ASSERT_EQ(plugin->saveBankFile(file("c.fxb")), 1);
+    std::vector<uint8_t> chunkBank = readFile(file("c.fxb"));
+    chunkBank[8 + 20 + 128 + 0] = 0x40; // chunkSize of a gigabyte
+    writeFile(file("damaged"), chunkBank);
+    EXPECT_EQ(plugin->loadBankFile(file("damaged")), 0);
+    EXPECT_TRUE(fake.chunkSet.empty());
+}
+
+TEST_F(HostFilesTest, ForeignFilesAreRefusedAndSkipped)
+{
+    fake.names[0] = "mine";
+    ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
+    std::vector<uint8_t> twice = readFile(file("p.fxp"));
+    const size_t one = twice.size();
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    twice[19] ^= 1; // the first record's fxID
+    fake.names[0] = "kept";
+    ByteReader in(twice);
+    EXPECT_EQ(plugin->readProgram(in), 0);
+    EXPECT_EQ(in.position(), one);
+    EXPECT_EQ(fake.names[0], "kept");
+    // The plug-in may decide: a positive answer accepts the foreign record.
+    fake.loadAnswer = 1;
+    ByteReader again(twice);
+    EXPECT_EQ(plugin->readProgram(again), 1);
+
+    // A chunk bank for a plug-in without chunks is passed over whole.
+    fake.loadAnswer = 0;
+    fake.effect.flags |= vst::effFlagsProgramChunks;
+    fake.chunk = {1, 2, 3};
+    ASSERT_EQ(plugin->saveBankFile(file("c.fxb")), 1);
+    fake.effect.flags &= ~vst::effFlagsProgramChunks;
+    const std::vector<uint8_t> chunkBank = readFile(file("c.fxb"));
+    ByteReader bankIn(chunkBank);
+    EXPECT_EQ(plugin->readBank(bankIn), 0);
+    EXPECT_EQ(bankIn.position(), chunkBank.size());
+}
+
+TEST_F(HostFilesTest, SaveFailuresAreReportedAndTheOldFileKept)
+{
+    ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
+    const std::vector<uint8_t> before = readFile(file("p.fxp"));
+    EXPECT_EQ(plugin->saveProgramFile(dir.path() + "/missing/p.fxp"), -1);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::geteuid() != 0) // root writes anyway
+        EXPECT_EQ(plugin->saveProgramFile(file("p.fxp")), -1);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(readFile(file("p.fxp")), before);
+    // A plug-in without programs saves no bank.
+    fake.effect.numPrograms = 0;
+    EXPECT_EQ(plugin->saveBankFile(file("none.fxb")), 0);
+    EXPECT_FALSE(std::filesystem::exists(file("none.fxb")));
+}

@@ -1,0 +1,194 @@
+// Kestrel as a user starts it, headless: Pellow registered with its virtual
+// output on the stepped clock, Kestrel beside the plug-in, a program loaded
+// and notes played through the test hook, then SIGTERM. What lands in the
+// WAV file must be what our test host renders from the same program and
+// notes, sample for sample after the 16-bit conversion.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "PlainZoneChunk.h"
+#include "host/app/ByteStream.h"
+#include "platform/audio/AudioDevice.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/Signal.h"
+#include "tests/support/TempHome.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace plugintest;
+
+constexpr int64_t kNoteBlock = 40;
+constexpr int64_t kOffBlock = 60;
+constexpr int32_t kKey = 72; // an octave above the root: half the period
+
+int runTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The engine's conversion to 16 bits: limited, scaled to 32 bits, upper half.
+int16_t to16(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    x = std::clamp(x, -1.0f, 1.0f);
+    return int16_t(uint32_t(int32_t(double(x) * 2147483647.0)) >> 16);
+}
+
+size_t firstSound(const std::vector<int16_t>& samples, size_t stride)
+{
+    for (size_t i = 0; i < samples.size(); i += stride)
+        if (samples[i] != 0)
+            return i / stride;
+    return samples.size();
+}
+
+} // namespace
+
+TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
+{
+    testsupport::TempHome home;
+    const std::string dir = home.path();
+    const std::string clock = dir + "/clock";
+    setenv("QUILLMARK_AUDIO_CLOCK", ("stepped:" + clock).c_str(), 1);
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    ASSERT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+
+    // The program: one zone on a sine, as a program chunk in an fxp file.
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    writeBytes(wave, sineWave(20000));
+    const std::vector<uint8_t> chunk = plainZoneChunk(wave, false);
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()))
+        << reference.error();
+    ByteWriter fxp;
+    fxp.putMagic("CcnK");
+    const size_t mark = fxp.beginSize();
+    fxp.putMagic("FPCh");
+    fxp.putInt(1);
+    fxp.putInt(reference.effect()->uniqueID);
+    fxp.putInt(reference.effect()->version);
+    fxp.putInt(reference.effect()->numParams);
+    fxp.putZeros(28);
+    fxp.putInt(int32_t(chunk.size()));
+    fxp.putBytes(chunk.data(), chunk.size());
+    fxp.endSize(mark);
+    const std::string programFile = dir + "/sine.fxp";
+    writeBytes(programFile, std::string(fxp.bytes.begin(), fxp.bytes.end()));
+    const std::string hook = dir + "/hook";
+    std::ofstream(hook) << "program " << programFile << "\nsleep 1500\nnote " << kNoteBlock << " 144 " << kKey
+                        << " 100\nnote " << kOffBlock << " 128 " << kKey << " 0\n";
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+
+    // Kestrel, until SIGTERM once well past the notes.
+    const std::string log = dir + "/kestrel.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Leaks of the plug-in's own statics at exit are the plug-in's matter.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv{const_cast<char*>(KESTREL_PROGRAM), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, KESTREL_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    unsetenv("ASAN_OPTIONS");
+    unsetenv("KESTREL_TEST_HOOK");
+    int32_t blockSize = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const size_t at = text.find("blocks of ");
+        if (at != std::string::npos) {
+            blockSize = std::atoi(text.c_str() + at + 10);
+            break;
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(blockSize, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        EXPECT_NE(text.find("program " + programFile + ": 1"), std::string::npos) << text;
+    }
+    unsetenv("QUILLMARK_AUDIO_OUT");
+    runTool({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(dir + "/out.wav", format, wav));
+    ASSERT_EQ(format.channels, 2);
+    const size_t wavStart = firstSound(wav, 2);
+    ASSERT_LT(wavStart, wav.size() / 2) << "the WAV holds no sound";
+
+    // The same program and notes through our test host, block by block.
+    reference.start(float(format.rate), blockSize);
+    ASSERT_EQ(reference.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::vector<int16_t> rendered;
+    for (int64_t block = 0; block < kOffBlock + 40; ++block) {
+        if (block == kNoteBlock)
+            reference.sendMidi({{0, 0x90, uint8_t(kKey), 100}});
+        if (block == kOffBlock)
+            reference.sendMidi({{0, 0x80, uint8_t(kKey), 0}});
+        reference.render(blockSize);
+        for (int32_t f = 0; f < blockSize; ++f)
+            for (int c = 0; c < 2; ++c)
+                rendered.push_back(to16(reference.outputs()[size_t(c)][size_t(f)]));
+    }
+    const size_t refStart = firstSound(rendered, 2);
+    ASSERT_LT(refStart, rendered.size() / 2);
+    // The note begins at its block in both.
+    EXPECT_EQ(refStart / size_t(blockSize), size_t(kNoteBlock));
+    const size_t frames = rendered.size() / 2 - refStart;
+    ASSERT_GE(wav.size() / 2 - wavStart, frames) << "the WAV ends inside the note";
+    std::vector<float> left;
+    size_t differences = 0;
+    for (size_t f = 0; f < frames; ++f)
+        for (size_t c = 0; c < 2; ++c) {
+            const int16_t got = wav[(wavStart + f) * 2 + c];
+            const int16_t want = rendered[(refStart + f) * 2 + c];
+            if (got != want && differences++ < 5)
+                ADD_FAILURE() << "frame " << f << " channel " << c << ": " << got << " against " << want;
+            if (c == 0 && f < size_t((kOffBlock - kNoteBlock) * blockSize))
+                left.push_back(float(got));
+        }
+    EXPECT_EQ(differences, 0u);
+    EXPECT_NEAR(testsupport::measurePeriod(left), kSinePeriod / 2.0, 0.5);
+    // After the note, silence.
+    for (size_t f = wavStart + frames; f < wav.size() / 2 && f < wavStart + frames + 4096; ++f)
+        EXPECT_EQ(wav[f * 2], 0) << f;
+    unsetenv("QUILLMARK_AUDIO_CLOCK");
+}
