@@ -75,8 +75,14 @@ function(tessel_test)
   # From the build root: with ccache's base dir, __FILE__ (which fixtures are
   # found by) is relative to it.
   math(EXPR last "${TESSEL_TEST_SHARDS} - 1")
+  # Tests that show windows get an X server each, so none reads another's
+  # windows off a shared screen.
+  set(launcher)
+  if(ARG_LABELS MATCHES "gui|e2e")
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/own-x-server)
+  endif()
   foreach(shard RANGE ${last})
-    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    add_test(NAME ${name}.${shard} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${name}.${shard} PROPERTIES LABELS "${ARG_LABELS}"
       ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp;GTEST_TOTAL_SHARDS=${TESSEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
