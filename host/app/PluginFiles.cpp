@@ -69,6 +69,25 @@ int32_t loadFile(const std::string& path, Read read)
     return read(in);
 }
 
+// The plug-in's chunk of the program or the bank, its size first; an empty
+// chunk when the plug-in gives none or fails.
+void writeChunkData(PluginInstance& plugin, ByteWriter& out, bool program)
+{
+    void* data = nullptr;
+    intptr_t size = 0;
+    try {
+        size = plugin.dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data);
+    } catch (...) {
+        size = 0;
+    }
+    if (size > 0 && data && size <= INT32_MAX) {
+        out.putInt(int32_t(size));
+        out.putBytes(data, size_t(size));
+    } else {
+        out.putInt(0);
+    }
+}
+
 // Whether a regular program record lies whole in the reader (which moves past it).
 bool programRecordFits(ByteReader& in)
 {
@@ -134,19 +153,7 @@ void PluginInstance::writeProgramChunk(ByteWriter& out)
     out.putInt(effect->version);
     out.putInt(effect->numParams);
     writeName(out);
-    void* data = nullptr;
-    intptr_t size = 0;
-    try {
-        size = dispatch(vst::effGetChunk, 1, 0, &data);
-    } catch (...) {
-        size = 0;
-    }
-    if (size > 0 && data && size <= INT32_MAX) {
-        out.putInt(int32_t(size));
-        out.putBytes(data, size_t(size));
-    } else {
-        out.putInt(0);
-    }
+    writeChunkData(*this, out, true);
     out.endSize(mark);
 }
 
@@ -183,19 +190,7 @@ void PluginInstance::writeBankChunk(ByteWriter& out)
     out.putInt(effect->version);
     out.putInt(effect->numPrograms);
     out.putZeros(kFutureBytes);
-    void* data = nullptr;
-    intptr_t size = 0;
-    try {
-        size = dispatch(vst::effGetChunk, 0, 0, &data);
-    } catch (...) {
-        size = 0;
-    }
-    if (size > 0 && data && size <= INT32_MAX) {
-        out.putInt(int32_t(size));
-        out.putBytes(data, size_t(size));
-    } else {
-        out.putInt(0);
-    }
+    writeChunkData(*this, out, false);
     out.endSize(mark);
 }
 
