@@ -8,19 +8,16 @@
 #include <string>
 
 #include "FuzzInputFile.h"
+#include "UsfFuzzSupport.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImportGig.h"
 #include "sampler/import/UsfLib.h"
 #include "sampler/import/UsfStream.h"
 #include "sampler/import/UsfVoice.h"
 
-namespace {
+using fuzzsupport::check;
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+namespace {
 
 void readGigFrames(UsfImport& importer, UsfSamp* sample)
 {
@@ -50,20 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(int64_t(importer->getProgramCount()) * 12 <= int64_t(size));
         check(int64_t(importer->getSampleCount()) * 12 <= int64_t(size));
         UsfBank bank;
-        const int32_t programs = importer->getProgramCount() < 16 ? importer->getProgramCount() : 16;
-        for (int32_t p = 0; p < programs; ++p) {
-            importer->getProgramName(p);
-            const int32_t before = bank.getProgramCount();
-            importer->UsfLoadProgram(p, &bank);
-            if (UsfProg* program = bank.getProgram(before)) {
-                program->splitStereoVoices();
-                program->pruneEmpty();
-                if (program->hasDimensionsBelow()) {
-                    program->flatten();
-                    program->groupByDimensions();
-                }
-            }
-        }
+        fuzzsupport::loadShapedPrograms(*importer, bank, 16);
         int32_t visited = 0;
         for (UsfSamp* s = bank.nextSample(nullptr); s && visited < 32; s = bank.nextSample(s), ++visited)
             readGigFrames(*importer, s);

@@ -8,19 +8,16 @@
 #include <string>
 
 #include "FuzzInputFile.h"
+#include "UsfFuzzSupport.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImportSf2.h"
 #include "sampler/import/UsfLib.h"
 #include "sampler/import/UsfStream.h"
 #include "sampler/import/UsfVoice.h"
 
-namespace {
+using fuzzsupport::check;
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+namespace {
 
 void readFrames(UsfImport& importer, UsfSamp* sample)
 {
@@ -51,20 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(int64_t(importer->getProgramCount()) * 38 <= int64_t(size));
         check(int64_t(importer->getInstrumentCount()) * 46 <= int64_t(size));
         UsfBank bank;
-        const int32_t programs = importer->getProgramCount() < 32 ? importer->getProgramCount() : 32;
-        for (int32_t p = 0; p < programs; ++p) {
-            importer->getProgramName(p);
-            const int32_t before = bank.getProgramCount();
-            importer->UsfLoadProgram(p, &bank);
-            if (UsfProg* program = bank.getProgram(before)) {
-                program->splitStereoVoices();
-                program->pruneEmpty();
-                if (program->hasDimensionsBelow()) {
-                    program->flatten();
-                    program->groupByDimensions();
-                }
-            }
-        }
+        fuzzsupport::loadShapedPrograms(*importer, bank, 32);
         int32_t visited = 0;
         for (UsfSamp* s = bank.nextSample(nullptr); s && visited < 64; s = bank.nextSample(s), ++visited)
             readFrames(*importer, s);

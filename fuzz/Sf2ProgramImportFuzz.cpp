@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzInputFile.h"
+#include "UsfFuzzSupport.h"
 #include "SamplerFuzzSupport.h"
 #include "platform/Paths.h"
 #include "sampler/import/UsfBank.h"
@@ -20,15 +21,7 @@
 #include "sampler/import/UsfLib.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using fuzzsupport::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -47,17 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<UsfProgramItem> items;
         const int32_t programs = importer->getProgramCount() < 16 ? importer->getProgramCount() : 16;
         for (int32_t p = 0; p < programs; ++p) {
-            const int32_t before = bank.getProgramCount();
-            importer->UsfLoadProgram(p, &bank);
-            UsfProg* program = bank.getProgram(before);
+            UsfProg* program = fuzzsupport::loadShapedProgram(*importer, p, bank);
             if (!program)
                 continue;
-            program->splitStereoVoices();
-            program->pruneEmpty();
-            if (program->hasDimensionsBelow()) {
-                program->flatten();
-                program->groupByDimensions();
-            }
             UsfProgramItem item;
             item.importer = importer.get();
             item.program = program;

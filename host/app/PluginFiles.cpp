@@ -46,6 +46,48 @@ struct CurrentFile
     }
 };
 
+// Writes what `write` puts out to the file in one go; 1, or -1 when it fails.
+template <typename Write>
+int32_t saveFile(const std::string& path, Write write)
+{
+    CurrentFile current(path);
+    ByteWriter out;
+    write(out);
+    const std::string_view data(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
+    return platform::writeFileAtomically(path, data) ? 1 : -1;
+}
+
+// Hands the whole file to `read`; -1 when it cannot be read.
+template <typename Read>
+int32_t loadFile(const std::string& path, Read read)
+{
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes))
+        return -1;
+    CurrentFile current(path);
+    ByteReader in(bytes);
+    return read(in);
+}
+
+// The plug-in's chunk of the program or the bank, its size first; an empty
+// chunk when the plug-in gives none or fails.
+void writeChunkData(PluginInstance& plugin, ByteWriter& out, bool program)
+{
+    void* data = nullptr;
+    intptr_t size = 0;
+    try {
+        size = plugin.dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data);
+    } catch (...) {
+        size = 0;
+    }
+    if (size > 0 && data && size <= INT32_MAX) {
+        out.putInt(int32_t(size));
+        out.putBytes(data, size_t(size));
+    } else {
+        out.putInt(0);
+    }
+}
+
 // Whether a regular program record lies whole in the reader (which moves past it).
 bool programRecordFits(ByteReader& in)
 {
@@ -111,19 +153,7 @@ void PluginInstance::writeProgramChunk(ByteWriter& out)
     out.putInt(effect->version);
     out.putInt(effect->numParams);
     writeName(out);
-    void* data = nullptr;
-    intptr_t size = 0;
-    try {
-        size = dispatch(vst::effGetChunk, 1, 0, &data);
-    } catch (...) {
-        size = 0;
-    }
-    if (size > 0 && data && size <= INT32_MAX) {
-        out.putInt(int32_t(size));
-        out.putBytes(data, size_t(size));
-    } else {
-        out.putInt(0);
-    }
+    writeChunkData(*this, out, true);
     out.endSize(mark);
 }
 
@@ -160,19 +190,7 @@ void PluginInstance::writeBankChunk(ByteWriter& out)
     out.putInt(effect->version);
     out.putInt(effect->numPrograms);
     out.putZeros(kFutureBytes);
-    void* data = nullptr;
-    intptr_t size = 0;
-    try {
-        size = dispatch(vst::effGetChunk, 0, 0, &data);
-    } catch (...) {
-        size = 0;
-    }
-    if (size > 0 && data && size <= INT32_MAX) {
-        out.putInt(int32_t(size));
-        out.putBytes(data, size_t(size));
-    } else {
-        out.putInt(0);
-    }
+    writeChunkData(*this, out, false);
     out.endSize(mark);
 }
 
@@ -336,44 +354,26 @@ int32_t PluginInstance::saveProgramFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    CurrentFile current(path);
-    ByteWriter out;
-    writeProgram(out);
-    const std::string_view data(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
-    return platform::writeFileAtomically(path, data) ? 1 : -1;
+    return saveFile(path, [this](ByteWriter& out) { writeProgram(out); });
 }
 
 int32_t PluginInstance::loadProgramFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes))
-        return -1;
-    CurrentFile current(path);
-    ByteReader in(bytes);
-    return readProgram(in);
+    return loadFile(path, [this](ByteReader& in) { return readProgram(in); });
 }
 
 int32_t PluginInstance::saveBankFile(const std::string& path)
 {
     if (!effect || getNumPrograms() < 1 || path.empty())
         return 0;
-    CurrentFile current(path);
-    ByteWriter out;
-    writeBank(out);
-    const std::string_view data(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
-    return platform::writeFileAtomically(path, data) ? 1 : -1;
+    return saveFile(path, [this](ByteWriter& out) { writeBank(out); });
 }
 
 int32_t PluginInstance::loadBankFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes))
-        return -1;
-    CurrentFile current(path);
-    ByteReader in(bytes);
-    return readBank(in);
+    return loadFile(path, [this](ByteReader& in) { return readBank(in); });
 }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,9 +22,8 @@
 #include "platform/asio/Asio.h"
 #include "platform/audio/AudioClock.h"
 #include "platform/audio/AudioDevice.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 using namespace asio;
 
@@ -59,20 +56,6 @@ std::int16_t sine(std::int64_t frame)
 std::int16_t counter(std::int64_t frame)
 {
     return std::int16_t(1 + frame % 32767);
-}
-
-int runTool(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string readString(platform::RegistryRoot root, const std::string& key, const char* value)
@@ -173,7 +156,7 @@ class AsioHostTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
         ASSERT_EQ(platform::createInstance(kDriverClassId, nullptr, kDriverClassId, reinterpret_cast<void**>(&driver)),
                   platform::kSOk);
         ASSERT_NE(driver, nullptr);
@@ -182,7 +165,7 @@ protected:
     {
         if (driver)
             driver->release();
-        runTool({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     }
 
     testsupport::TempHome home;
@@ -237,7 +220,7 @@ std::vector<Segment> analyse(const std::vector<std::int16_t>& samples)
 TEST(PellowRegistration, RoundTripThroughTheTool)
 {
     testsupport::TempHome home;
-    ASSERT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
     // The module's own path, in its own case.
     EXPECT_EQ(readString(platform::RegistryRoot::ClassesRoot, kClassKey + "\\InprocServer32", ""), PELLOW_MODULE);
     EXPECT_EQ(readString(platform::RegistryRoot::ClassesRoot, kClassKey + "\\InprocServer32", "ThreadingModel"),
@@ -254,7 +237,7 @@ TEST(PellowRegistration, RoundTripThroughTheTool)
     ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::LocalMachine, "SOFTWARE\\ASIO\\Ombrel",
                                             platform::kKeyAllAccess, former),
               platform::kRegSuccess);
-    ASSERT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
     EXPECT_FALSE(keyExists(platform::RegistryRoot::LocalMachine, "SOFTWARE\\ASIO\\Ombrel"));
     platform::RegistryKey asio;
     ASSERT_EQ(platform::Registry::openKey(platform::RegistryRoot::LocalMachine, "SOFTWARE\\ASIO",
@@ -271,10 +254,10 @@ TEST(PellowRegistration, RoundTripThroughTheTool)
               platform::kRegSuccess);
     const std::string elsewhere = "/elsewhere/Pellow.so";
     platform::Registry::setValue(server, "", platform::kRegSz, elsewhere.data(), std::uint32_t(elsewhere.size()));
-    ASSERT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
     EXPECT_EQ(readString(platform::RegistryRoot::ClassesRoot, kClassKey + "\\InprocServer32", ""), PELLOW_MODULE);
 
-    ASSERT_EQ(runTool({REGSERVER_TOOL, "-u", PELLOW_MODULE}), 0);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE}), 0);
     EXPECT_FALSE(keyExists(platform::RegistryRoot::ClassesRoot, kClassKey));
     EXPECT_FALSE(keyExists(platform::RegistryRoot::LocalMachine, kAsioKey));
     EXPECT_FALSE(keyExists(platform::RegistryRoot::CurrentUser, kAsioKey));
@@ -291,7 +274,7 @@ TEST(PellowRegistration, FailedRegistrationAnswersFailure)
     ASSERT_TRUE(f);
     std::fclose(f);
     setenv("QUILLMARK_HOME", blocked.c_str(), 1);
-    EXPECT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 1);
+    EXPECT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 1);
     setenv("QUILLMARK_HOME", home.path().c_str(), 1);
 }
 

@@ -10,62 +10,29 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "UsfImportTestSupport.h"
+#include "ImportPlaySupport.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstPath.h"
-#include "tests/host/VstTestHost.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace usfimporttest;
+using namespace importplay;
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr double kRate = 44100.0;
-constexpr int32_t kBlock = 512;
 constexpr int32_t kNoteFrames = 2 * 44100;
 
 double keyFrequency(int32_t key)
 {
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
-// The period near `expected` frames, by the difference of the signal with
-// its shifted self, refined between lags; 0 when the best lag is at the
-// edge of the search (no period there).
-double measurePeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
-{
-    const int32_t lo = std::max(2, int32_t(expected / 1.41));
-    const int32_t hi = int32_t(expected * 1.41) + 1;
-    if (from + window + size_t(hi) + 2 > x.size())
-        return 0.0;
-    std::vector<double> d(size_t(hi) + 2, 0.0);
-    for (int32_t tau = lo - 1; tau <= hi + 1; ++tau) {
-        double sum = 0.0, energy = 0.0;
-        for (size_t i = from; i < from + window; ++i) {
-            const double a = x[i], b = x[i + size_t(tau)];
-            sum += (a - b) * (a - b);
-            energy += a * a + b * b;
-        }
-        d[size_t(tau)] = energy > 0.0 ? sum / energy : 1.0;
-    }
-    int32_t best = lo;
-    for (int32_t tau = lo; tau <= hi; ++tau)
-        if (d[size_t(tau)] < d[size_t(best)])
-            best = tau;
-    if (best == lo || best == hi)
-        return 0.0;
-    const double a = d[size_t(best) - 1], b = d[size_t(best)], c = d[size_t(best) + 1];
-    const double curve = a - 2 * b + c;
-    return best + (curve > 0.0 ? 0.5 * (a - c) / curve : 0.0);
 }
 
 double rms(const std::vector<float>& x, size_t from, size_t count)
@@ -174,17 +141,15 @@ struct PresetCase
     std::vector<int32_t> keys;
 };
 
-class SoundFontImportPlaysTest : public ImportFixture
+class SoundFontImportPlaysTest : public ImportPlayFixture
 {
 protected:
     void SetUp() override
     {
         if (!fs::exists(kSoundFont))
             GTEST_SKIP() << kSoundFont << " is not installed";
-        ImportFixture::SetUp();
+        ImportPlayFixture::SetUp();
         ASSERT_TRUE(openFile(kSoundFont));
-        ASSERT_TRUE(host.load()) << host.error();
-        host.start(float(kRate), kBlock);
     }
 
     // The importer's program of that name.
@@ -196,55 +161,8 @@ protected:
         return -1;
     }
 
-    // Imports the preset into program 0 of the sampler made here (into a
-    // folder of the samples folder) and hands the program to the module.
-    void importAndHandOver(int32_t index)
-    {
-        UsfProg* program = load(index);
-        ASSERT_NE(program, nullptr);
-        auto c = context(0, kUsfImportReplace, true);
-        ASSERT_TRUE(importUsfPrograms(*c, {item(program)}, false));
-        void* data = nullptr;
-        const int32_t size = sampler->getChunk(&data, true);
-        ASSERT_GT(size, 0);
-        std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
-    }
+    void importAndHandOver(int32_t index) { ImportPlayFixture::importAndHandOver(load(index), kUsfFileSoundFont); }
 
-    std::vector<float> play(int32_t key, int32_t frames)
-    {
-        std::vector<float> left;
-        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
-        while (int32_t(left.size()) < frames) {
-            host.render(kBlock);
-            left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-        }
-        left.resize(size_t(frames));
-        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
-        for (int32_t b = 0; b < 400; ++b) {
-            host.render(kBlock);
-            float peak = 0.0f;
-            for (float v : host.outputs()[0])
-                peak = std::max(peak, std::fabs(v));
-            if (peak < 1e-6f)
-                break;
-        }
-        return left;
-    }
-
-    // The samples stream in after the program arrived: the first notes may be silent.
-    std::vector<float> playWhenLoaded(int32_t key, int32_t frames)
-    {
-        for (int32_t tries = 0; tries < 100; ++tries) {
-            std::vector<float> out = play(key, frames);
-            if (rms(out, 0, out.size()) > 1e-4)
-                return out;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
-    }
-
-    VstTestHost host;
     FluidPlayer fluid;
 };
 
@@ -271,8 +189,8 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
             const double expected = kRate / keyFrequency(key);
             // Over most of a second: a slow vibrato of either player averages out.
             const size_t window = 32768;
-            const double p = measurePeriod(ours, 4410, window, expected);
-            const double q = measurePeriod(theirs, 4410, window, expected);
+            const double p = periodNear(ours, 4410, window, expected);
+            const double q = periodNear(theirs, 4410, window, expected);
             ASSERT_GT(p, 0.0);
             ASSERT_GT(q, 0.0);
             EXPECT_LT(std::fabs(1200.0 * std::log2(q / p)), 5.0) << "periods " << p << " and " << q;

@@ -23,6 +23,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/Signal.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 
 extern char** environ;
@@ -34,20 +35,6 @@ using namespace plugintest;
 constexpr int64_t kNoteBlock = 40;
 constexpr int64_t kOffBlock = 60;
 constexpr int32_t kKey = 72; // an octave above the root: half the period
-
-int runTool(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The engine's conversion to 16 bits: limited, scaled to 32 bits, upper half.
 int16_t to16(float x)
@@ -76,7 +63,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
     setenv("QUILLMARK_AUDIO_CLOCK", ("stepped:" + clock).c_str(), 1);
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    ASSERT_EQ(runTool({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
 
     // The program: one zone on a sine, as a program chunk in an fxp file.
     const auto wave = std::filesystem::path(dir) / "sine.wav";
@@ -144,7 +131,7 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
         EXPECT_NE(text.find("program " + programFile + ": 1"), std::string::npos) << text;
     }
     unsetenv("QUILLMARK_AUDIO_OUT");
-    runTool({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
 
     platform::audio::Format format;
     std::vector<int16_t> wav;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/audio/AudioDevice.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 
 extern char** environ;
@@ -25,20 +26,6 @@ extern char** environ;
 namespace {
 
 const char* const kAmsynth = "/usr/lib/vst/amsynth_vst.so";
-
-int runProgram(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string readText(const std::string& path)
 {
@@ -83,7 +70,7 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
     setenv("QUILLMARK_AUDIO_CLOCK", ("stepped:" + dir + "/clock").c_str(), 1);
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    ASSERT_EQ(runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
 
     const std::string program = dir + "/amsynth_vst";
     std::filesystem::copy_file(KESTREL_PROGRAM, program);
@@ -129,7 +116,7 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(log);
-    runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     unsetenv("QUILLMARK_AUDIO_CLOCK");
     setenv("HOME", previousHome.c_str(), 1);

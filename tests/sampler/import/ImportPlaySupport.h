@@ -1,0 +1,145 @@
+#pragma once
+// An imported program played by the built Tessel.so in our test host as a
+// host meets it (a program chunk, then MIDI), and the pitch of what it plays.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UsfImportTestSupport.h"
+#include "tests/host/VstTestHost.h"
+
+namespace importplay {
+
+constexpr double kPlayRate = 44100.0;
+constexpr int32_t kPlayBlock = 512;
+
+// The period near `expected` frames, by the difference of the signal with
+// its shifted self, refined between lags; 0 when the best lag is at the
+// edge of the search (no period there).
+inline double periodNear(const std::vector<float>& x, size_t from, size_t window, double expected)
+{
+    const int32_t lo = std::max(2, int32_t(expected / 1.41));
+    const int32_t hi = int32_t(expected * 1.41) + 1;
+    if (from + window + size_t(hi) + 2 > x.size())
+        return 0.0;
+    std::vector<double> d(size_t(hi) + 2, 0.0);
+    for (int32_t tau = lo - 1; tau <= hi + 1; ++tau) {
+        double sum = 0.0, energy = 0.0;
+        for (size_t i = from; i < from + window; ++i) {
+            const double a = x[i], b = x[i + size_t(tau)];
+            sum += (a - b) * (a - b);
+            energy += a * a + b * b;
+        }
+        d[size_t(tau)] = energy > 0.0 ? sum / energy : 1.0;
+    }
+    int32_t best = lo;
+    for (int32_t tau = lo; tau <= hi; ++tau)
+        if (d[size_t(tau)] < d[size_t(best)])
+            best = tau;
+    if (best == lo || best == hi)
+        return 0.0;
+    const double a = d[size_t(best) - 1], b = d[size_t(best)], c = d[size_t(best) + 1];
+    const double curve = a - 2 * b + c;
+    return best + (curve > 0.0 ? 0.5 * (a - c) / curve : 0.0);
+}
+
+// Root mean square of the whole signal; 0 when empty.
+inline double level(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += double(v) * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / double(x.size()));
+}
+
+// The import fixture with the built module loaded and started in the test host.
+class ImportPlayFixture : public usfimporttest::ImportFixture
+{
+protected:
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kPlayRate), kPlayBlock);
+    }
+
+    // Imports the program into program 0 of the sampler made here (into a
+    // folder of the samples folder) and hands it to the module as a host does.
+    void importAndHandOver(UsfProg* program, int32_t typeCode)
+    {
+        ASSERT_NE(program, nullptr);
+        auto c = std::make_unique<UsfImportContext>(sampler.get(), importer.get(), typeCode);
+        UsfImportSettings settings;
+        settings.targetFolder.setPath(samples.c_str());
+        settings.targetProgram = 0;
+        settings.importMode = kUsfImportReplace;
+        settings.createDirectories = true;
+        ASSERT_TRUE(askUsfImportOptions(*c, usfRememberedTargetFolder(), false, &settings));
+        ASSERT_TRUE(importUsfPrograms(*c, {item(program)}, false));
+        void* data = nullptr;
+        const int32_t size = sampler->getChunk(&data, true);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+    }
+
+    // The left channel of `frames` frames of the key, then the note let die away.
+    std::vector<float> play(int32_t key, int32_t frames)
+    {
+        std::vector<float> left;
+        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        while (int32_t(left.size()) < frames) {
+            host.render(kPlayBlock);
+            left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        left.resize(size_t(frames));
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int32_t b = 0; b < 400; ++b) {
+            host.render(kPlayBlock);
+            float peak = 0.0f;
+            for (float v : host.outputs()[0])
+                peak = std::max(peak, std::fabs(v));
+            if (peak < 1e-6f)
+                break;
+        }
+        return left;
+    }
+
+    // The samples stream in after the program arrived: the first notes may be silent.
+    std::vector<float> playWhenLoaded(int32_t key, int32_t frames)
+    {
+        for (int32_t tries = 0; tries < 100; ++tries) {
+            std::vector<float> out = play(key, frames);
+            if (level(out) > 1e-4)
+                return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+
+    // A tone of `hz` on `rootKey` sounds at each key's pitch, within 5 cents.
+    void expectInTune(std::initializer_list<int32_t> keys, int32_t rootKey, double hz)
+    {
+        for (int32_t key : keys) {
+            SCOPED_TRACE("key " + std::to_string(key));
+            const std::vector<float> out = playWhenLoaded(key, 44100);
+            ASSERT_FALSE(out.empty()) << "the note never sounded";
+            const double expected = kPlayRate / (hz * std::pow(2.0, (key - rootKey) / 12.0));
+            const double period = periodNear(out, 4410, 16384, expected);
+            ASSERT_GT(period, 0.0);
+            EXPECT_LT(std::fabs(1200.0 * std::log2(period / expected)), 5.0) << "period " << period << ", expected " << expected;
+        }
+    }
+
+    VstTestHost host;
+};
+
+} // namespace importplay
