@@ -63,7 +63,11 @@ public:
     void setTitle(const char* text);
     const char* getTitle() const { return title.text(); }
     void setName(const char* text) { name.assign(text ? text : ""); }
-    const char* getName() const { return name.text(); }
+    // Filled with the untranslated title on first use.
+    const char* getName();
+    // "/MainMenu/File/Open..." for an entry of a bar's menu (true); the path up to
+    // the outermost menu otherwise (false).
+    bool getPath(FString& out);
     void setMnemonic(int16_t character);
     int16_t getMnemonic() const { return mnemonic; }
     void setHidden(bool state);
@@ -93,6 +97,8 @@ protected:
     int32_t nativeID = 0;
     UMenu* parent = nullptr;
     CmObject* icon = nullptr;
+    // Set on a menu while a menu bar holds it: the path's root.
+    CmObject* barParent = nullptr;
 };
 
 class UCommandMenuItem : public UMenuItem
@@ -160,6 +166,7 @@ public:
     UMenuItem* findItemByNativeID(int32_t id);
     UMenuItem* findVisibleItemByNativeID(int32_t source, int32_t id);
     UMenuItem* findItemByTitle(const char* title) const;
+    UMenuItem* findItemByName(const char* name) const;
 
     // Leaves: entries that are not menus, numbered in order through every submenu.
     int32_t countItems() const;
