@@ -8,6 +8,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
 
 namespace {
@@ -64,6 +65,8 @@ void UMenuItem::updateNative(int32_t what)
 {
     if ((flags & kInserted) && parent && parent->getNativeMenu())
         parent->getNativeMenu()->updateItem(this, what);
+    else if ((flags & kInserted) && barParent)
+        static_cast<UMenuBar*>(barParent)->updateNative(this, what);
 }
 
 void UMenuItem::setTitle(const char* text)
@@ -109,6 +112,10 @@ void UMenuItem::setHidden(bool state)
     setFlag(kHidden, state);
     if ((flags & kInserted) && parent && parent->getNativeMenu() && parent->getNativeMenu()->updateItem(this, 5))
         return;
+    if (!parent && barParent) {
+        static_cast<UMenuBar*>(barParent)->showMenuNative(static_cast<UMenu*>(this), !state);
+        return;
+    }
     if (!parent)
         return;
     if (state && (flags & kInserted))
@@ -291,8 +298,8 @@ bool UMenu::canSelect()
         else if (!e->getSubMenu())
             e->setEnabled(false);
     }
-    // A menu bar (no parent menu here) keeps its own state; an empty submenu is disabled.
-    if (parent)
+    // A menu of a bar keeps its own state; an empty one elsewhere is disabled.
+    if (!barParent)
         setEnabled(!entries.empty());
     return isEnabled();
 }
@@ -309,11 +316,13 @@ int32_t UMenu::nativePosition(const UMenuItem* item) const
     return -1;
 }
 
-void UMenu::assignMnemonics()
+void UMenu::assignMnemonics() { assignMnemonics(entries); }
+
+void UMenu::assignMnemonics(const std::vector<UMenuItem*>& row)
 {
     bool taken[256] = {};
     const bool doubleByte = isDoubleByteLanguage(getUILanguageIndex());
-    for (UMenuItem* e : entries) {
+    for (UMenuItem* e : row) {
         // A translated title takes its letter from the untranslated text.
         const char* source = e->title.text();
         if (doubleByte)
@@ -371,7 +380,7 @@ void UMenu::createNative()
     if (native)
         return;
     assignMnemonics();
-    native = std::make_unique<UNativeMenu>();
+    native = std::make_unique<UWin32Menu>(false);
     for (UMenuItem* e : entries)
         insertNative(e);
 }

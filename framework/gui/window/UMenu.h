@@ -85,6 +85,7 @@ public:
 
 protected:
     friend class UMenu;
+    friend class UMenuBar;
     // An enabled entry with its title, flags and icon (a reference is taken).
     UMenuItem(const char* title, int32_t flags, CmObject* icon);
     // Pushes a changed aspect to the parent's native menu.
@@ -183,6 +184,8 @@ public:
     // The native position: entries before it that are in the native menu; -1 when not in the list.
     int32_t nativePosition(const UMenuItem* item) const;
     void assignMnemonics();
+    // The access characters of a row of entries: a menu's, or a bar's menus.
+    static void assignMnemonics(const std::vector<UMenuItem*>& row);
     void showNative(UMenuItem* item);
     void hideNative(UMenuItem* item);
 

@@ -240,7 +240,7 @@ TEST_F(MenuTree, ChangesReachTheNativeMenu)
     UCommandMenuItem* a = menu.addItem("Alpha");
     UCommandMenuItem* b = menu.addItem("Beta");
     menu.createNative();
-    auto* native = static_cast<UNativeMenu*>(menu.getNativeMenu());
+    auto* native = static_cast<UWin32Menu*>(menu.getNativeMenu());
     platform::MenuHandle h = native->getHandle();
     ASSERT_EQ(platform::getMenuItemCount(h), 2);
     a->setEnabled(false);
