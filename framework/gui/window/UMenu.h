@@ -11,6 +11,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UKeyCode.h"
 
 class UMenu;
@@ -77,6 +78,9 @@ public:
     int32_t getNativeID() const { return nativeID; }
     void getNativeTitle(FString& out) const;
 
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IMenuItem* getItemFace() { return &itemFace; }
+
     int32_t getFlags() const { return flags; }
     bool isEnabled() const { return flags & kEnabled; }
     bool isChecked() const { return flags & kChecked; }
@@ -100,6 +104,27 @@ protected:
     CmObject* icon = nullptr;
     // Set on a menu while a menu bar holds it: the path's root.
     CmObject* barParent = nullptr;
+
+private:
+    struct ItemFace : IMenuItem
+    {
+        explicit ItemFace(UMenuItem* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        int32_t getType() override;
+        const char* getTitle() override { return owner->getTitle(); }
+        void setTitle(const char* title) override { owner->setTitle(title); }
+        IMenu* getParentMenu() override;
+        int32_t getState() override;
+        tresult setState(int32_t state) override;
+        int32_t getTag() override { return owner->getTag(); }
+        void setTag(int32_t tag) override;
+        tresult setTarget(IMenuTarget* target) override;
+        IMenuTarget* getTarget() override;
+        UMenuItem* owner;
+    };
+    ItemFace itemFace{this};
 };
 
 class UCommandMenuItem : public UMenuItem
@@ -149,6 +174,13 @@ public:
     void createNative() override;
     void releaseNative() override;
     UPlatformMenu* getNativeMenu() const { return native.get(); }
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IMenu* getMenuFace() { return &menuFace; }
+    IPopupMenu* getPopupFace() { return &popupFace; }
+    // An entry bound to a named command: the command is its target, its state
+    // decides visibility, its first key command is the shortcut.
+    UCommandMenuItem* addCommandItem(const char* category, const char* name, const char* title = nullptr,
+                                     int32_t position = -1, int32_t tag = 0, CmObject* icon = nullptr);
 
     UCommandMenuItem* addItem(const char* title, int32_t tag = 0, CmObject* target = nullptr, CmObject* icon = nullptr,
                               int32_t flags = 0);
@@ -195,4 +227,34 @@ private:
 
     std::unique_ptr<UPlatformMenu> native;
     std::vector<UMenuItem*> entries;
+
+    struct MenuFace : IMenu
+    {
+        explicit MenuFace(UMenu* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult insertItem(IMenuItem* item, int32_t position) override;
+        IMenuItem* addCommand(const char* category, const char* name, int32_t position) override;
+        tresult removeItem(IMenuItem* item) override;
+        tresult removeAllItems() override { return owner->removeAllItems(), kResultOk; }
+        IMenuItem* findItem(int32_t tag) override;
+        int32_t countItems() override { return owner->countEntries(); }
+        IMenuItem* getItem(int32_t index) override;
+        int32_t countAllItems() override { return owner->countItems(); }
+        IMenuItem* getItemAtPosition(int32_t position) override;
+        int32_t getItemPosition(IMenuItem* item) override;
+        UMenu* owner;
+    };
+    struct PopupFace : IPopupMenu
+    {
+        explicit PopupFace(UMenu* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult popup(int32_t x, int32_t y, int32_t checkIndex, int32_t* tag, int32_t revealTag) override;
+        UMenu* owner;
+    };
+    MenuFace menuFace{this};
+    PopupFace popupFace{this};
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UKeyCode.h"
 
 class UMenu;
@@ -63,6 +64,9 @@ public:
     int32_t getFlags() const { return flags; }
     void setFlag(int32_t bit, bool state) { flags = state ? (flags | bit) : (flags & ~bit); }
 
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IMenuBar* getBarFace() { return &barFace; }
+
     // A menu's changed title or state reaches the native bar.
     void updateNative(UMenuItem* menu, int32_t what);
 
@@ -76,4 +80,20 @@ private:
     UWindow* window = nullptr;
     std::unique_ptr<UPlatformMenu> native;
     int32_t flags = 0;
+
+    struct BarFace : IMenuBar
+    {
+        explicit BarFace(UMenuBar* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        int32_t countMenus() override { return owner->countMenus(); }
+        IMenu* getMenu(int32_t index) override;
+        IMenu* findMenu(const char* path) override;
+        tresult addMenu(IMenu* menu) override;
+        tresult removeMenu(IMenu* menu) override;
+        void update() override { owner->tidy(); }
+        UMenuBar* owner;
+    };
+    BarFace barFace{this};
 };

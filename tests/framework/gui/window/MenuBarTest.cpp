@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
@@ -285,6 +287,192 @@ TEST(Win32Menu, ColumnsBreakAtTheWorkAreaHeightAndTheHeightNeverGoesNegative)
     }
     platform::resetWindowSystem();
     platform::setTestMode(false);
+}
+
+// An outside target as a plug-in would write it: answers canSelect as told.
+class OutsideTarget : public IMenuTarget
+{
+public:
+    tresult answer = kResultOk;
+    int32_t refs = 1, selected = 0;
+    tresult queryInterface(const FUID&, void** object) override { return *object = nullptr, kNoInterface; }
+    uint32_t addRef() override { return uint32_t(++refs); }
+    uint32_t release() override { return uint32_t(--refs); }
+    tresult onSelect(IMenuItem*) override { return ++selected, kResultOk; }
+    tresult canSelect(IMenuItem*) override { return answer; }
+};
+
+TEST(MenuFaces, IdsAndHostClasses)
+{
+    char text[40];
+    kIMenuItemIID.toRegistryString(text);
+    EXPECT_STREQ(text, "{A0D22837-EA2D-40E2-87DB-DD7985F89A2A}");
+    kIMenuIID.toRegistryString(text);
+    EXPECT_STREQ(text, "{12EF0904-61EE-43BC-81EF-D6283544BCB1}");
+    kIPopupMenuIID.toRegistryString(text);
+    EXPECT_STREQ(text, "{CD7AA5E1-8C7D-4341-AA35-ED3019171C07}");
+    kIMenuBarIID.toRegistryString(text);
+    EXPECT_STREQ(text, "{D176AC71-0546-47A3-85B4-951AC8F95AA8}");
+    // Without a controller there is no main bar to hand out.
+    EXPECT_EQ(createHostClassInstance(kIMenuBarIID), nullptr);
+    auto* menu = static_cast<IMenu*>(createHostClassInstance(kIMenuIID));
+    ASSERT_NE(menu, nullptr);
+    auto* item = static_cast<IMenuItem*>(createHostClassInstance(kIMenuItemIID));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(menu->insertItem(item, -1), kResultOk);
+    EXPECT_EQ(menu->insertItem(nullptr, -1), kResultOk) << "null appends a separator";
+    ASSERT_EQ(menu->countItems(), 2);
+    EXPECT_EQ(menu->getItem(1)->getType(), IMenuItem::kSeparator);
+    EXPECT_EQ(menu->getItemPosition(item), 0);
+    EXPECT_EQ(menu->getItemPosition(nullptr), -1);
+    // An interface that is no menu object is refused.
+    OutsideTarget stranger;
+    EXPECT_EQ(menu->insertItem(reinterpret_cast<IMenuItem*>(&stranger), 0), kInvalidArgument);
+    // setState 2 on an enabled, unchecked entry: disabled and checked.
+    item->setState(IMenuItem::kStateChecked);
+    EXPECT_EQ(item->getState(), IMenuItem::kStateChecked);
+    void* popup = nullptr;
+    UMenu* empty = new UMenu("empty");
+    EXPECT_EQ(empty->queryInterface(kIPopupMenuIID, &popup), kResultOk);
+    empty->release();
+    EXPECT_EQ(static_cast<IPopupMenu*>(popup)->popup(0, 0, -1, nullptr, UMenu::kNoReveal), kResultFalse)
+        << "an empty menu shows nothing";
+    static_cast<IPopupMenu*>(popup)->release();
+    menu->release();
+}
+
+TEST(MenuFaces, OutsideTargetsAnswerThroughTheAdapter)
+{
+    struct Case
+    {
+        tresult answer;
+        bool enabledBefore;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {kResultOk, false, true},
+        {kNotImplemented, false, false}, // keeps its own state
+        {kNotImplemented, true, true},
+        {kResultFalse, true, false},
+        {kInvalidArgument, true, false},
+    };
+    for (const Case& c : cases) {
+        OutsideTarget outside;
+        outside.answer = c.answer;
+        UMenu menu("m");
+        UCommandMenuItem* entry = menu.addItem("entry", 5);
+        entry->getItemFace()->setTarget(&outside);
+        EXPECT_EQ(outside.refs, 2) << "the adapter holds a reference";
+        EXPECT_EQ(entry->getItemFace()->getTarget(), &outside);
+        entry->setEnabled(c.enabledBefore);
+        menu.canSelect();
+        EXPECT_EQ(entry->isEnabled(), c.enabledAfter) << c.answer;
+        entry->select();
+        EXPECT_EQ(outside.selected, 1);
+        entry->getItemFace()->setTarget(nullptr);
+        EXPECT_EQ(outside.refs, 1) << "the owned adapter went with its interface";
+    }
+    UPluginMenuTarget empty(nullptr);
+    FMessage ask("MenuCanSelect");
+    EXPECT_EQ(empty.notify(ask), -1);
+}
+
+TEST_F(MenuBarFixture, FindMenuByPath)
+{
+    auto* recent = new UMenu("Recent");
+    recent->addItem("first.fxb");
+    file->addItemObject(recent);
+    controller->setMenuBar(bar);
+    void* face = nullptr;
+    ASSERT_EQ(bar->queryInterface(kIMenuBarIID, &face), kResultOk);
+    auto* iface = static_cast<IMenuBar*>(face);
+    struct Case
+    {
+        const char* path;
+        UMenu* expected;
+    };
+    const Case cases[] = {
+        {"File/Recent", recent}, {"/File/Recent", recent}, {" file / RECENT ", recent}, {"File", file},
+        {"File/Open...", nullptr}, // an ordinary entry
+        {"Nothing/Edit", edit},   // a piece naming no menu is passed over
+        {"File/Missing", nullptr}, {"", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(iface->findMenu(c.path), c.expected ? c.expected->getMenuFace() : nullptr) << c.path;
+    EXPECT_EQ(iface->countMenus(), 2);
+    // The host class hands out the controller's main bar.
+    auto* hosted = static_cast<IMenuBar*>(createHostClassInstance(kIMenuBarIID));
+    EXPECT_EQ(hosted, iface);
+    hosted->release();
+    iface->release();
+}
+
+// A command manager of two commands, as the application layer installs one.
+class FakeCommands : public IMenuCommands
+{
+public:
+    struct Command : CmObject
+    {
+        std::string title;
+        bool available = true, enabled = true;
+        int32_t notify(FMessage& m) override
+        {
+            events.push_back(std::string("command ") + m.getName());
+            return 1;
+        }
+    };
+    Command save, hiddenOne, gone;
+    FakeCommands()
+    {
+        save.title = "Save";
+        hiddenOne.title = "Hidden";
+        hiddenOne.enabled = false;
+        gone.title = "Gone";
+        gone.available = false;
+    }
+    CmObject* addCommand(const char*, const char* name) override
+    {
+        return std::string(name) == "Save" ? &save : std::string(name) == "Hidden" ? &hiddenOne : &gone;
+    }
+    const char* getDisplayTitle(CmObject* c) override { return static_cast<Command*>(c)->title.c_str(); }
+    bool isAvailable(CmObject* c) override { return static_cast<Command*>(c)->available; }
+    bool isEnabled(CmObject* c) override { return static_cast<Command*>(c)->enabled; }
+    bool findKeyCommand(const char*, const char* name, UKeyCode& key) override
+    {
+        if (std::string(name) != "Save")
+            return false;
+        key = UKeyCode('s', 0, kModifierCtrl);
+        return true;
+    }
+};
+
+TEST(MenuCommands, EntriesBoundToNamedCommands)
+{
+    FakeCommands commands;
+    setMenuCommands(&commands);
+    {
+        UMenu menu("File");
+        UCommandMenuItem* save = menu.addCommandItem("File", "Save");
+        UCommandMenuItem* hidden = menu.addCommandItem("File", "Hidden", "Shown title");
+        UCommandMenuItem* gone = menu.addCommandItem("File", "Gone", nullptr, 0);
+        EXPECT_EQ(menu.getItem(0), gone) << "inserted at its position";
+        EXPECT_STREQ(save->getTitle(), "Save");
+        EXPECT_STREQ(hidden->getTitle(), "Shown title");
+        EXPECT_TRUE(hidden->isHidden());
+        EXPECT_FALSE(gone->isHidden());
+        EXPECT_TRUE(gone->getFlags() & UMenuItem::kFixedVisibility);
+        UKeyCode key;
+        ASSERT_TRUE(save->getKey(key));
+        EXPECT_EQ(key.character, 'S') << "upper-cased";
+        events.clear();
+        EXPECT_TRUE(menu.matchKey(UKeyCode('s', 0, kModifierCtrl)));
+        EXPECT_EQ(events, std::vector<std::string>{"command MenuSelect"});
+        // Through the interface: no title, tag 0.
+        IMenuItem* viaFace = menu.getMenuFace()->addCommand("File", "Save", -1);
+        ASSERT_NE(viaFace, nullptr);
+        EXPECT_STREQ(viaFace->getTitle(), "Save");
+    }
+    setMenuCommands(nullptr);
 }
 
 } // namespace menubar
