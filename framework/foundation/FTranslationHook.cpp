@@ -4,6 +4,15 @@
 
 namespace {
 std::atomic<FTranslateFunction> translateFunction{nullptr};
+std::atomic<FKeyTextFunction> keyTextFunction{nullptr};
+}
+
+void setKeyTextFunction(FKeyTextFunction function) { keyTextFunction.store(function, std::memory_order_release); }
+
+const char* findKeyText(const char* translated)
+{
+    FKeyTextFunction function = keyTextFunction.load(std::memory_order_acquire);
+    return function && translated ? function(translated) : nullptr;
 }
 
 void setTranslateFunction(FTranslateFunction function)

@@ -9,3 +9,10 @@ using FTranslateFunction = const char* (*)(const char* text);
 
 void setTranslateFunction(FTranslateFunction function);
 const char* translateText(const char* text);
+
+// The other way: the untranslated key text whose translation is the text, or
+// null when the table has none (menus take access characters and names from it).
+using FKeyTextFunction = const char* (*)(const char* translated);
+
+void setKeyTextFunction(FKeyTextFunction function);
+const char* findKeyText(const char* translated);

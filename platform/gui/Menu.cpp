@@ -8,6 +8,7 @@
 
 #include "platform/gui/Keys.h"
 #include "platform/gui/SystemMetrics.h"
+#include "platform/gui/WindowSystem.h"
 
 namespace platform {
 
@@ -67,6 +68,7 @@ struct Label
 {
     std::string text, keys;
     char mnemonic = 0;
+    size_t mnemonicAt = std::string::npos; // its byte offset in text
 };
 
 Label parseLabel(const std::string& raw)
@@ -80,8 +82,10 @@ Label parseLabel(const std::string& raw)
     for (size_t i = 0; i < head.size(); ++i) {
         if (head[i] == '&' && i + 1 < head.size()) {
             ++i;
-            if (head[i] != '&' && !l.mnemonic)
+            if (head[i] != '&' && !l.mnemonic) {
                 l.mnemonic = char(std::tolower(static_cast<unsigned char>(head[i])));
+                l.mnemonicAt = out.size();
+            }
         }
         out += head[i];
     }
@@ -133,6 +137,28 @@ struct Tracking
 };
 
 Tracking* tracking = nullptr;
+bool selectFirstOnOpen = false; // a pop-up opened from the bar by key starts on its first entry
+
+// The bar a pop-up was opened from: the pop-up hands the arrows and the other titles back to it.
+struct BarSession
+{
+    std::vector<IRect> titles; // on the screen
+    int32_t current = -1;
+    int32_t jumpTo = -1;  // another title to open
+    int32_t step = 0;     // the arrows moved along the bar
+    bool escaped = false; // Escape closed the pop-up: its title stays selected
+    bool leave = false;   // the bar is done
+};
+BarSession* barSession = nullptr;
+
+int32_t titleAt(IPoint screen)
+{
+    if (barSession)
+        for (size_t i = 0; i < barSession->titles.size(); ++i)
+            if (inside(barSession->titles[i], screen))
+                return int32_t(i);
+    return -1;
+}
 
 // The owner's size of an owner-drawn entry; false when it gives none.
 bool measureOwnerDrawn(const Level& level, const MenuItemInfo& it, MeasureItem& size)
@@ -381,6 +407,13 @@ void select(Level& level, int32_t index)
     level.selected = index;
     invalidateRect(level.window, nullptr, false);
     updateWindow(level.window);
+    if (index >= 0 && level.owner && size_t(index) < level.menu->items.size()) {
+        const MenuItemInfo& it = level.menu->items[size_t(index)];
+        uint32_t flags = MF_HILITE | (it.subMenu ? MF_POPUP : 0) | ((it.state & MFS_GRAYED) ? MF_GRAYED : 0) |
+                         ((it.state & MFS_CHECKED) ? MF_CHECKED : 0) | (it.ownerDraw ? MF_OWNERDRAW : 0);
+        uint32_t item = it.subMenu ? uint32_t(index) : it.id;
+        sendMessage(level.owner, WM_MENUSELECT, WParam((item & 0xFFFF) | flags << 16), LParam(level.menu));
+    }
 }
 
 int32_t firstSelectable(const MenuObject* menu, int32_t from, int32_t step)
@@ -453,8 +486,14 @@ void onMouse(const Message& m, WindowHandle owner)
     bool inside = hit(m.point, li, entry);
     switch (m.message) {
     case WM_MOUSEMOVE:
-        if (!inside)
+        if (!inside) {
+            int32_t t = titleAt(m.point);
+            if (t >= 0 && t != barSession->current) {
+                barSession->jumpTo = t;
+                cancel();
+            }
             return;
+        }
         tracking->armed = true;
         if (entry >= 0 && !selectable(tracking->levels[li]->menu->items[size_t(entry)]))
             entry = -1;
@@ -472,9 +511,16 @@ void onMouse(const Message& m, WindowHandle owner)
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-        if (!inside)
+        if (!inside) {
+            if (barSession) {
+                int32_t t = titleAt(m.point);
+                if (t >= 0 && t != barSession->current)
+                    barSession->jumpTo = t;
+                else
+                    barSession->leave = true;
+            }
             cancel();
-        else
+        } else
             tracking->armed = true;
         return;
     case WM_LBUTTONUP:
@@ -507,11 +553,16 @@ void onKey(const Message& m, WindowHandle owner)
     case VK_ESCAPE:
         if (li > 0)
             closeLevelsAbove(li);
-        else
+        else {
+            if (barSession)
+                barSession->escaped = true;
             cancel();
+        }
         return;
     case VK_MENU:
     case VK_F1 + 9: // F10
+        if (barSession)
+            barSession->leave = true;
         cancel();
         return;
     case VK_UP:
@@ -521,11 +572,21 @@ void onKey(const Message& m, WindowHandle owner)
         select(l, firstSelectable(l.menu, l.selected < 0 ? 0 : l.selected + 1, 1));
         return;
     case VK_RIGHT:
+        if (barSession && (l.selected < 0 || !l.menu->items[size_t(l.selected)].subMenu ||
+                           !enabled(l.menu->items[size_t(l.selected)]))) {
+            barSession->step = 1;
+            cancel();
+            return;
+        }
         openSubmenuOf(li, true, owner);
         return;
     case VK_LEFT:
         if (li > 0)
             closeLevelsAbove(li);
+        else if (barSession) {
+            barSession->step = -1;
+            cancel();
+        }
         return;
     case VK_RETURN:
         if (l.selected < 0)
@@ -652,7 +713,13 @@ bool removeMenuItem(MenuHandle menu, uint32_t id)
             menu->items.erase(menu->items.begin() + std::ptrdiff_t(i));
             return true;
         }
-    return false;
+    // An entry of a submenu (a bar's pop-ups) is found by its id too.
+    MenuObject* in = nullptr;
+    size_t index = 0;
+    if (!findById(menu, id, in, index))
+        return false;
+    in->items.erase(in->items.begin() + std::ptrdiff_t(index));
+    return true;
 }
 
 int32_t getMenuItemCount(MenuHandle menu) { return isMenu(menu) ? int32_t(menu->items.size()) : -1; }
@@ -707,6 +774,10 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
     if (!openLevel(menu, screen, nullptr, owner)) {
         tracking = nullptr;
         return 0;
+    }
+    if (selectFirstOnOpen) {
+        selectFirstOnOpen = false;
+        select(*t.levels.front(), firstSelectable(menu, 0, 1));
     }
     setCapture(t.levels.front()->window);
     const bool grabbed = grabPointer(t.levels.front()->window);
@@ -800,6 +871,429 @@ uint32_t trackSystemMenu(WindowHandle window)
     if (command && isWindow(window))
         postMessage(window, WM_SYSCOMMAND, command, 0);
     return command;
+}
+
+// ---- menu bars ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kBarClass = "#menubar";
+constexpr int32_t kTitlePad = 6;
+
+struct Bar
+{
+    MenuObject* menu = nullptr;
+    WindowHandle strip = nullptr;
+    std::vector<IRect> rects; // per title, the strip's client coordinates
+    int32_t hot = -1;
+};
+
+std::map<WindowHandle, Bar>& bars()
+{
+    static std::map<WindowHandle, Bar> b;
+    return b;
+}
+
+Bar* barOf(WindowHandle frame)
+{
+    auto it = bars().find(frame);
+    return it == bars().end() || !isMenu(it->second.menu) ? nullptr : &it->second;
+}
+
+WindowHandle frameOfStrip(WindowHandle strip)
+{
+    for (auto& [frame, bar] : bars())
+        if (bar.strip == strip)
+            return frame;
+    return nullptr;
+}
+
+IRect stripRect(WindowHandle frame)
+{
+    IPoint o = clientToScreen(frame, {0, 0});
+    return {o.x, o.y - kMenuBarHeight, o.x + std::max(1, getClientRect(frame).right), o.y};
+}
+
+void layoutBar(WindowHandle frame, Bar& bar)
+{
+    bar.rects.clear();
+    int32_t x = 0;
+    for (const MenuItemInfo& it : bar.menu->items) {
+        int32_t width = it.separator ? 8 : textWidth(parseLabel(it.text).text) + 2 * kTitlePad;
+        if (it.ownerDraw && !it.separator) {
+            MeasureItem size;
+            size.id = it.id;
+            size.data = it.data;
+            if (sendMessage(frame, WM_MEASUREITEM, 0, LParam(&size)) && size.width > 0)
+                width = size.width;
+        }
+        bar.rects.push_back({x, 0, x + width, kMenuBarHeight});
+        x += width;
+    }
+}
+
+void paintBar(WindowHandle strip, DeviceContext& dc)
+{
+    WindowHandle frame = frameOfStrip(strip);
+    Bar* bar = barOf(frame);
+    Brush back;
+    back.color = getSysColor(COLOR_MENU);
+    dc.fillRect(getClientRect(strip), back);
+    if (!bar)
+        return;
+    dc.setFont(menuFont());
+    dc.setBackgroundMode(BackgroundMode::Transparent);
+    TextMetrics tm;
+    dc.getTextMetrics(tm);
+    const std::vector<MenuItemInfo>& items = bar->menu->items;
+    for (size_t i = 0; i < items.size() && i < bar->rects.size(); ++i) {
+        const MenuItemInfo& it = items[i];
+        const IRect& r = bar->rects[i];
+        const bool hot = int32_t(i) == bar->hot;
+        if (it.separator)
+            continue;
+        if (it.ownerDraw) {
+            DrawItem draw;
+            draw.id = it.id;
+            draw.data = it.data;
+            draw.dc = &dc;
+            draw.rect = r;
+            draw.state = (hot ? ODS_SELECTED : 0) | (enabled(it) ? 0 : ODS_GRAYED | ODS_DISABLED);
+            if (sendMessage(frame, WM_DRAWITEM, 0, LParam(&draw)))
+                continue;
+        }
+        if (hot) {
+            Brush h;
+            h.color = getSysColor(COLOR_HIGHLIGHT);
+            dc.fillRect(r, h);
+        }
+        ColorRef ink = !enabled(it) ? getSysColor(COLOR_GRAYTEXT) : hot ? getSysColor(COLOR_HIGHLIGHTTEXT) : getSysColor(COLOR_MENUTEXT);
+        dc.setTextColor(ink);
+        Label l = parseLabel(it.text);
+        int32_t tx = r.left + kTitlePad, ty = r.top + (r.bottom - r.top - tm.height) / 2;
+        if (!l.text.empty())
+            dc.textOut(tx, ty, l.text.data(), int32_t(l.text.size()));
+        if (l.mnemonicAt != std::string::npos) {
+            // The mnemonic is underlined: up to the end of its UTF-8 sequence.
+            size_t end = l.mnemonicAt + 1;
+            while (end < l.text.size() && (static_cast<unsigned char>(l.text[end]) & 0xC0) == 0x80)
+                ++end;
+            int32_t from = tx + textWidth(l.text.substr(0, l.mnemonicAt)), to = tx + textWidth(l.text.substr(0, end));
+            Pen pen;
+            pen.color = ink;
+            dc.setPen(pen);
+            dc.moveTo(from, ty + tm.ascent + 1);
+            dc.lineTo(to, ty + tm.ascent + 1);
+        }
+    }
+}
+
+void highlightTitle(WindowHandle frame, int32_t index)
+{
+    Bar* bar = barOf(frame);
+    if (!bar || bar->hot == index)
+        return;
+    bar->hot = index;
+    invalidateRect(bar->strip, nullptr, false);
+    updateWindow(bar->strip);
+    if (index < 0 || size_t(index) >= bar->menu->items.size())
+        return;
+    const MenuItemInfo& it = bar->menu->items[size_t(index)];
+    uint32_t flags = MF_HILITE | (it.subMenu ? MF_POPUP : 0) | (enabled(it) ? 0 : MF_GRAYED) |
+                     (it.ownerDraw ? MF_OWNERDRAW : 0);
+    uint32_t item = it.subMenu ? uint32_t(index) : it.id;
+    sendMessage(frame, WM_MENUSELECT, WParam((item & 0xFFFF) | flags << 16), LParam(bar->menu));
+}
+
+int32_t nextTitle(const MenuObject* menu, int32_t from, int32_t step)
+{
+    int32_t n = int32_t(menu->items.size());
+    for (int32_t k = 1; k <= n; ++k) {
+        int32_t i = ((from + step * k) % n + n) % n;
+        if (!menu->items[size_t(i)].separator)
+            return i;
+    }
+    return from;
+}
+
+int32_t titleByMnemonic(const MenuObject* menu, uint32_t character)
+{
+    if (!character || character > 0x7F)
+        return -1;
+    char c = char(std::tolower(int(character)));
+    for (size_t i = 0; i < menu->items.size(); ++i)
+        if (!menu->items[i].separator && parseLabel(menu->items[i].text).mnemonic == c)
+            return int32_t(i);
+    return -1;
+}
+
+// Tracks the bar from a title: opens pop-ups under the titles and moves between
+// them until a command is chosen or the bar is left. The command goes to the
+// window as WM_COMMAND with source 0.
+void runBar(WindowHandle frame, int32_t index, bool open, bool byMouse)
+{
+    Bar* bar = barOf(frame);
+    if (!bar || tracking || barSession || !isEnabled(frame) || index < 0 ||
+        size_t(index) >= bar->menu->items.size())
+        return;
+    MenuHandle menu = bar->menu;
+    BarSession session;
+    barSession = &session;
+    sendMessage(frame, WM_INITMENU, WParam(menu), 0);
+    uint32_t command = 0;
+    bool captured = false;
+    auto valid = [&] { return isWindow(frame) && barOf(frame) && barOf(frame)->menu == menu; };
+    if (valid())
+        highlightTitle(frame, index);
+    while (valid() && !session.leave && size_t(index) < menu->items.size()) {
+        bar = barOf(frame);
+        const MenuItemInfo it = menu->items[size_t(index)];
+        if (open && !enabled(it)) {
+            if (byMouse)
+                break;
+            open = false;
+        }
+        if (open && !it.subMenu) {
+            if (!it.separator)
+                command = it.id;
+            break;
+        }
+        if (open) {
+            session.titles.clear();
+            for (const IRect& r : bar->rects) {
+                IPoint tl = clientToScreen(bar->strip, {r.left, r.top});
+                session.titles.push_back({tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)});
+            }
+            session.current = index;
+            session.jumpTo = -1;
+            session.step = 0;
+            session.escaped = false;
+            sendMessage(frame, WM_INITMENUPOPUP, WParam(it.subMenu), LParam(index));
+            if (!valid() || size_t(index) >= session.titles.size())
+                break;
+            if (captured) {
+                releaseCapture();
+                captured = false;
+            }
+            const IRect& t = session.titles[size_t(index)];
+            selectFirstOnOpen = !byMouse;
+            uint32_t chosen = trackPopupMenu(it.subMenu, TPM_RETURNCMD, {t.left, t.bottom}, frame);
+            selectFirstOnOpen = false;
+            if (chosen) {
+                command = chosen;
+                break;
+            }
+            if (session.jumpTo >= 0)
+                index = session.jumpTo;
+            else if (session.step)
+                index = nextTitle(menu, index, session.step);
+            else if (session.escaped) {
+                open = false;
+                byMouse = false;
+                continue;
+            } else
+                break;
+            if (valid())
+                highlightTitle(frame, index);
+            continue;
+        }
+        // A title is selected with nothing open: the keys move along the bar.
+        if (!captured && isWindow(bar->strip)) {
+            setCapture(bar->strip);
+            captured = true;
+        }
+        Message m;
+        if (!peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+            if (isTestMode() && nothingPending())
+                break;
+            if (!getMessage(m, nullptr, 0, 0)) {
+                postQuitMessage(int32_t(m.wParam));
+                break;
+            }
+        } else if (m.message == WM_QUIT) {
+            postQuitMessage(int32_t(m.wParam));
+            break;
+        }
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+            switch (int32_t(m.wParam)) {
+            case VK_LEFT:
+            case VK_RIGHT:
+                index = nextTitle(menu, index, m.wParam == VK_LEFT ? -1 : 1);
+                highlightTitle(frame, index);
+                break;
+            case VK_DOWN:
+            case VK_UP:
+            case VK_RETURN:
+                open = true;
+                break;
+            case VK_ESCAPE:
+            case VK_MENU:
+            case VK_F1 + 9: // F10
+                session.leave = true;
+                break;
+            default:
+                if (int32_t t = titleByMnemonic(menu, m.character); t >= 0) {
+                    index = t;
+                    highlightTitle(frame, index);
+                    open = true;
+                } else if (m.character)
+                    session.leave = true; // no title answers: the bar lets go
+                break;
+            }
+        } else if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN) {
+            bool hitTitle = false;
+            for (size_t i = 0; i < bar->rects.size() && !hitTitle; ++i) {
+                IPoint c = screenToClient(bar->strip, m.point);
+                if (inside(bar->rects[i], c)) {
+                    index = int32_t(i);
+                    highlightTitle(frame, index);
+                    open = byMouse = hitTitle = true;
+                }
+            }
+            if (!hitTitle)
+                session.leave = true;
+        } else if (m.message == WM_MOUSEMOVE || (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+                   (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)) {
+            continue; // the bar has the keyboard and the mouse meanwhile
+        } else
+            dispatchMessage(m);
+    }
+    barSession = nullptr;
+    selectFirstOnOpen = false;
+    if (captured && isWindow(frame) && barOf(frame) && getCapture() == barOf(frame)->strip)
+        releaseCapture();
+    if (valid())
+        highlightTitle(frame, -1);
+    if (isWindow(frame)) {
+        sendMessage(frame, WM_MENUSELECT, WParam(0xFFFFu << 16), 0);
+        if (command && isWindow(frame))
+            postMessage(frame, WM_COMMAND, WParam(command & 0xFFFF), 0);
+    }
+}
+
+LResult barProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_LBUTTONDOWN) {
+        WindowHandle frame = frameOfStrip(w);
+        if (Bar* bar = barOf(frame)) {
+            IPoint c{loWord(lParam), hiWord(lParam)};
+            for (size_t i = 0; i < bar->rects.size(); ++i)
+                if (inside(bar->rects[i], c)) {
+                    runBar(frame, int32_t(i), true, true);
+                    break;
+                }
+        }
+        return 0;
+    }
+    return popupProc(w, message, wParam, lParam, paintBar);
+}
+
+} // namespace
+
+bool setMenu(WindowHandle window, MenuHandle menu)
+{
+    if (!isWindow(window) || window->parent || window->hosted || (menu && !isMenu(menu)))
+        return false;
+    auto& all = bars();
+    if (auto it = all.find(window); it != all.end()) {
+        WindowHandle strip = it->second.strip;
+        all.erase(it);
+        if (isWindow(strip))
+            destroyWindow(strip);
+    }
+    const bool had = window->menuBar;
+    window->menuBar = menu != nullptr;
+    if (had != window->menuBar) {
+        // The outer rectangle stays: the client gives up or takes back the strip.
+        detail::computeInset(window);
+        detail::resizeBacking(window);
+        detail::xb::setGeometry(window, window->rect);
+        detail::invalidateArea(window, Region(getClientRect(window)), true);
+        sendMessage(window, WM_SIZE, window->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                    makeLParam(getClientRect(window).right, getClientRect(window).bottom));
+    }
+    if (!menu || !isWindow(window))
+        return isWindow(window);
+    ensureClass(kBarClass, barProc);
+    WindowHandle strip = createWindow(kBarClass, "", WS_POPUP, WS_EX_TOOLWINDOW, stripRect(window), window);
+    if (!strip)
+        return false;
+    Bar& bar = all[window];
+    bar.menu = menu;
+    bar.strip = strip;
+    layoutBar(window, bar);
+    detail::menuBarFollow(window);
+    return true;
+}
+
+MenuHandle getMenu(WindowHandle window)
+{
+    Bar* bar = isWindow(window) ? barOf(window) : nullptr;
+    return bar ? bar->menu : nullptr;
+}
+
+bool drawMenuBar(WindowHandle window)
+{
+    Bar* bar = isWindow(window) ? barOf(window) : nullptr;
+    if (!bar)
+        return false;
+    layoutBar(window, *bar);
+    if (bar->hot >= int32_t(bar->rects.size()))
+        bar->hot = -1;
+    invalidateRect(bar->strip, nullptr, true);
+    updateWindow(bar->strip);
+    return true;
+}
+
+WindowHandle menuBarWindow(WindowHandle window)
+{
+    Bar* bar = isWindow(window) ? barOf(window) : nullptr;
+    return bar ? bar->strip : nullptr;
+}
+
+bool getMenuBarItemRect(WindowHandle window, int32_t position, IRect& screen)
+{
+    Bar* bar = isWindow(window) ? barOf(window) : nullptr;
+    if (!bar || position < 0 || size_t(position) >= bar->rects.size())
+        return false;
+    const IRect& r = bar->rects[size_t(position)];
+    IPoint tl = clientToScreen(bar->strip, {r.left, r.top});
+    screen = {tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
+    return true;
+}
+
+void detail::menuBarFollow(WindowHandle window)
+{
+    auto it = bars().find(window);
+    if (it == bars().end() || !isWindow(it->second.strip))
+        return;
+    WindowHandle strip = it->second.strip;
+    IRect r = stripRect(window);
+    if (getWindowRect(strip) != r) {
+        moveWindow(strip, r, true);
+        if (Bar* bar = barOf(window))
+            layoutBar(window, *bar);
+    }
+    if (isVisible(window) && !isMinimized(window))
+        showWindow(strip, SW_SHOWNA);
+    else
+        showWindow(strip, SW_HIDE);
+}
+
+bool detail::keyMenuBar(WindowHandle window, uint32_t character)
+{
+    Bar* bar = isWindow(window) ? barOf(window) : nullptr;
+    if (!bar || bar->menu->items.empty())
+        return false;
+    if (!character) {
+        runBar(window, nextTitle(bar->menu, -1, 1), false, false);
+        return true;
+    }
+    int32_t t = titleByMnemonic(bar->menu, character);
+    if (t < 0)
+        return false;
+    runBar(window, t, true, false);
+    return true;
 }
 
 // ---- tooltips -----------------------------------------------------------------------------
@@ -1047,6 +1541,12 @@ WindowHandle toolTipWindow(ToolTipHandle t) { return aliveTip(t) && isWindow(t->
 
 void detail::windowGone(WindowHandle window)
 {
+    if (auto it = bars().find(window); it != bars().end()) {
+        // The bar's menu goes with its window.
+        MenuHandle menu = it->second.menu;
+        bars().erase(it);
+        destroyMenu(menu);
+    }
     auto& menus = systemMenus();
     if (auto it = menus.find(window); it != menus.end()) {
         destroyMenu(it->second);

@@ -76,7 +76,8 @@ bool isMenu(MenuHandle menu);
 bool insertMenuItem(MenuHandle menu, int32_t position, const MenuItemInfo& item);
 bool appendMenuItem(MenuHandle menu, uint32_t id, const std::string& text, uint32_t state = 0);
 bool appendMenuSeparator(MenuHandle menu);
-// Takes the entry with the command out; a submenu it held is given back, not freed.
+// Takes the entry with the command out, searching submenus too; a submenu it held
+// is given back, not freed.
 bool removeMenuItem(MenuHandle menu, uint32_t id);
 int32_t getMenuItemCount(MenuHandle menu);
 bool getMenuItemInfo(MenuHandle menu, int32_t position, MenuItemInfo& out);
@@ -102,6 +103,32 @@ MenuHandle getSystemMenu(WindowHandle window, bool revert = false);
 // goes to the window as WM_SYSCOMMAND. Answers the command, 0 when none.
 uint32_t trackSystemMenu(WindowHandle window);
 
+// ---- menu bars ----------------------------------------------------------------------
+
+// A menu bar is a strip above a top-level window's client (adjustWindowRect counts
+// it) showing a menu's entries as titles. A title with a submenu opens it below
+// itself; a click, F10 or Alt alone and Alt with a title's mnemonic enter the bar,
+// the arrow keys move along it. The window hears WM_INITMENU, WM_INITMENUPOPUP
+// and WM_MENUSELECT while the bar is tracked (lParam 0 and flags 0xFFFF when it
+// closes), then the chosen command as WM_COMMAND with source 0. Grayed titles
+// show grey and do not open; a disabled window's bar does not react.
+inline constexpr uint32_t WM_INITMENU = 0x0116, WM_INITMENUPOPUP = 0x0117, WM_MENUSELECT = 0x011F;
+inline constexpr uint32_t MF_GRAYED = 0x1, MF_DISABLED = 0x2, MF_CHECKED = 0x8, MF_POPUP = 0x10, MF_HILITE = 0x80,
+                          MF_OWNERDRAW = 0x100, MF_MOUSESELECT = 0x8000;
+inline constexpr int32_t kMenuBarHeight = 19;
+
+// Gives the window a bar (null takes it away); the window's outer rectangle stays,
+// its client shrinks or grows. The previous menu is the caller's again; the one
+// held when the window goes is destroyed with it.
+bool setMenu(WindowHandle window, MenuHandle menu);
+MenuHandle getMenu(WindowHandle window);
+// Lays out and repaints the bar after its entries changed.
+bool drawMenuBar(WindowHandle window);
+// The strip's own window (tests read its pixels), null without a bar.
+WindowHandle menuBarWindow(WindowHandle window);
+// A title's rectangle on the screen.
+bool getMenuBarItemRect(WindowHandle window, int32_t position, IRect& screen);
+
 // ---- tooltips -----------------------------------------------------------------
 
 struct ToolTipObject;
@@ -126,6 +153,10 @@ WindowHandle toolTipWindow(ToolTipHandle tip);
 namespace detail {
 // The window system lets go of a window's system menu and tooltips when the window goes.
 void windowGone(WindowHandle window);
+// A top-level window moved, was shown, hidden or sized: its bar follows.
+void menuBarFollow(WindowHandle window);
+// Keyboard entry into the bar (SC_KEYMENU): 0 for Alt alone or F10, else the mnemonic.
+bool keyMenuBar(WindowHandle window, uint32_t character);
 } // namespace detail
 
 } // namespace platform

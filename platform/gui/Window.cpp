@@ -2,6 +2,7 @@
 #include "platform/gui/WindowSystem.h"
 
 #include "platform/gui/Menu.h"
+#include "platform/gui/Keys.h"
 
 #include <algorithm>
 #include <utility>
@@ -74,7 +75,7 @@ void computeInset(WindowObject* w)
     w->inset = {};
     if (w->parent || w->hosted)
         return;
-    IRect outer = adjustWindowRect(IRect{0, 0, 0, 0}, w->style, false);
+    IRect outer = adjustWindowRect(IRect{0, 0, 0, 0}, w->style, w->menuBar);
     w->inset = {-outer.left, -outer.top, outer.right, outer.bottom};
 }
 
@@ -320,6 +321,8 @@ bool showWindow(WindowHandle w, int32_t command)
                 setFocus(w->parent ? w->parent : nullptr);
                 break;
             }
+        if (alive(w) && w->menuBar)
+            detail::menuBarFollow(w);
         return was;
     }
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
@@ -359,6 +362,8 @@ bool showWindow(WindowHandle w, int32_t command)
     }
     bool activates = command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED ||
                      command == SW_RESTORE || command == SW_SHOWMINIMIZED;
+    if (alive(w) && w->menuBar)
+        detail::menuBarFollow(w);
     if (!w->parent && activates && !w->hosted && !(w->style & WS_DISABLED))
         activate(w, false);
     return was;
@@ -436,6 +441,8 @@ bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
                     makeLParam(clientWidth(w), clientHeight(w)));
     if (alive(w) && (old.left != rect.left || old.top != rect.top))
         sendMessage(w, WM_MOVE, 0, makeLParam(rect.left + w->inset.left, rect.top + w->inset.top));
+    if (alive(w) && w->menuBar)
+        detail::menuBarFollow(w);
     return true;
 }
 
@@ -542,15 +549,25 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
     case WM_NCACTIVATE:
         return 1;
     case WM_SYSCHAR:
-        // Alt+Space opens the system menu.
+        // Alt+Space opens the system menu; Alt with another key looks for a bar title.
         if (wParam == ' ' && !w->parent)
             sendMessage(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        else if (wParam != ' ' && topOf(w)->menuBar)
+            sendMessage(topOf(w), WM_SYSCOMMAND, SC_KEYMENU, LParam(wParam));
+        return 0;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+        // Alt released alone (a system key up) or F10 enters the bar.
+        if (((message == WM_SYSKEYUP && wParam == VK_MENU) || wParam == VK_F1 + 9) && topOf(w)->menuBar)
+            sendMessage(topOf(w), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_KEYMENU:
             if (lParam == ' ' && (w->style & WS_SYSMENU) && !w->parent)
                 trackSystemMenu(w);
+            else if (lParam != ' ' && w->menuBar)
+                detail::keyMenuBar(w, uint32_t(lParam));
             break;
         case SC_MINIMIZE:
             showWindow(w, SW_MINIMIZE);

@@ -47,6 +47,7 @@ struct WindowObject
     ColorRef colorKey = 0;
     int32_t configuresPending = 0; // our own geometry requests X has not answered yet
     IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
+    bool menuBar = false;          // a menu bar strip sits above the client
 };
 
 namespace detail {

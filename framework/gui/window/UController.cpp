@@ -1,4 +1,6 @@
 #include "framework/gui/window/UController.h"
+
+#include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Menu.h"
 #include "framework/gui/window/UMenu.h"
@@ -962,6 +964,8 @@ bool UController::onKeyDown(const UKeyCode& key)
     if (UWindow* full = desktop->getFullScreenWindow())
         if (full->onKeyDown(key))
             return true;
+    if (menuBar && menuBar->matchKey(key))
+        return true;
     return offerToApplication(mainObject, key);
 }
 
@@ -1850,6 +1854,17 @@ platform::LResult ownerDrawnMenuItem(uint32_t message, platform::LParam lParam)
 
 } // namespace
 
+void UController::setMenuBar(UMenuBar* bar)
+{
+    if (menuBar == bar)
+        return;
+    if (menuBar)
+        menuBar->detachNative();
+    menuBar = bar;
+    if (menuBar && frameWindow)
+        menuBar->attach(nullptr);
+}
+
 platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                                platform::LParam lParam)
 {
@@ -1890,6 +1905,19 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
     case platform::WM_MEASUREITEM:
     case platform::WM_DRAWITEM:
         return ownerDrawnMenuItem(message, lParam);
+    case platform::WM_COMMAND:
+        if (c && c->menuBar && c->menuBar->onCommand(intptr_t(lParam), int32_t(wParam & 0xFFFF)))
+            return 0;
+        break;
+    case platform::WM_MENUSELECT:
+        // A highlighted title brings its menu's entries up to date before it opens.
+        if (c && c->menuBar && lParam && ((wParam >> 16) & platform::MF_POPUP)) {
+            platform::MenuItemInfo info;
+            auto* menu = reinterpret_cast<platform::MenuHandle>(lParam);
+            if (platform::getMenuItemInfo(menu, int32_t(wParam & 0xFFFF), info) && info.subMenu)
+                c->menuBar->onMenuSelect(menu, info.subMenu);
+        }
+        return 0;
     case WM_DESTROY:
         if (c && c->mode != 3)
             postQuitMessage(0);

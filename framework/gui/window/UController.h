@@ -22,6 +22,7 @@ class UCursor;
 class UView;
 class UWindow;
 class UDesktop;
+class UMenuBar;
 
 // A controller timer: its target gets the message "Timer" with "Timer" = the timer.
 class UTimer : public CmObject
@@ -215,6 +216,10 @@ public:
     bool shutdown();
     bool showFrameWindow();
     platform::WindowHandle getFrameWindowHandle() const { return frameWindow; }
+    // The main menu bar (the caller keeps its reference): shown on the frame
+    // window, offered the keys no window took, told of the frame's menu commands.
+    void setMenuBar(UMenuBar* bar);
+    UMenuBar* getMenuBar() const { return menuBar; }
     static constexpr uint32_t kHandOverMessage = platform::WM_USER + 42;
     static constexpr const char* kWindowClassNames[5] = {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass",
                                                          "QuillmarkPanelWindowClass", "QuillmarkPopupWindowClass",
@@ -343,6 +348,7 @@ private:
     platform::WindowHandle savedCapture = nullptr;
     UDesktop* desktop = nullptr;
     platform::WindowHandle frameWindow = nullptr;
+    UMenuBar* menuBar = nullptr;
     std::string frameClass;
     bool startFailed = false;
     bool frameMaximized = false;

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "framework/core/FIDSet.h"
+#include "framework/foundation/FLanguage.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
 
 namespace {
@@ -62,6 +65,8 @@ void UMenuItem::updateNative(int32_t what)
 {
     if ((flags & kInserted) && parent && parent->getNativeMenu())
         parent->getNativeMenu()->updateItem(this, what);
+    else if ((flags & kInserted) && barParent)
+        static_cast<UMenuBar*>(barParent)->updateNative(this, what);
 }
 
 void UMenuItem::setTitle(const char* text)
@@ -107,6 +112,10 @@ void UMenuItem::setHidden(bool state)
     setFlag(kHidden, state);
     if ((flags & kInserted) && parent && parent->getNativeMenu() && parent->getNativeMenu()->updateItem(this, 5))
         return;
+    if (!parent && barParent) {
+        static_cast<UMenuBar*>(barParent)->showMenuNative(static_cast<UMenu*>(this), !state);
+        return;
+    }
     if (!parent)
         return;
     if (state && (flags & kInserted))
@@ -124,15 +133,46 @@ void UMenuItem::checkExclusive()
     setChecked(true);
 }
 
+const char* UMenuItem::getName()
+{
+    if (name.isEmpty()) {
+        const char* key = findKeyText(title.text());
+        name.assign(key ? key : title.text());
+    }
+    return name.text();
+}
+
+bool UMenuItem::getPath(FString& out)
+{
+    std::string path = getName();
+    const UMenuItem* top = this;
+    for (UMenu* p = parent; p; p = p->parent) {
+        path = std::string(p->getName()) + "/" + path;
+        top = p;
+    }
+    const bool inBar = top->barParent != nullptr;
+    if (inBar)
+        path = "/MainMenu/" + path;
+    out.assign(path.c_str());
+    return inBar;
+}
+
 int32_t UMenuItem::getIndexInParent() const { return parent ? parent->indexOfItem(this) : -1; }
 
 void UMenuItem::getNativeTitle(FString& out) const
 {
     std::string text = title.text();
     if (mnemonic && !(parent && (parent->getFlags() & kNoMnemonics))) {
-        size_t at = text.find(char(mnemonic));
-        if (at != std::string::npos)
-            text.insert(at, "&");
+        if (isDoubleByteLanguage(getUILanguageIndex())) {
+            // Translated titles rarely hold the Latin letter: it follows in brackets.
+            text += "(&";
+            text += char(mnemonic);
+            text += ')';
+        } else {
+            size_t at = text.find(char(mnemonic));
+            if (at != std::string::npos)
+                text.insert(at, "&");
+        }
     }
     UKeyCode k;
     if (getKey(k)) {
@@ -258,8 +298,8 @@ bool UMenu::canSelect()
         else if (!e->getSubMenu())
             e->setEnabled(false);
     }
-    // A menu bar (no parent menu here) keeps its own state; an empty submenu is disabled.
-    if (parent)
+    // A menu of a bar keeps its own state; an empty one elsewhere is disabled.
+    if (!barParent)
         setEnabled(!entries.empty());
     return isEnabled();
 }
@@ -276,14 +316,23 @@ int32_t UMenu::nativePosition(const UMenuItem* item) const
     return -1;
 }
 
-void UMenu::assignMnemonics()
+void UMenu::assignMnemonics() { assignMnemonics(entries); }
+
+void UMenu::assignMnemonics(const std::vector<UMenuItem*>& row)
 {
     bool taken[256] = {};
-    for (UMenuItem* e : entries) {
+    const bool doubleByte = isDoubleByteLanguage(getUILanguageIndex());
+    for (UMenuItem* e : row) {
+        // A translated title takes its letter from the untranslated text.
         const char* source = e->title.text();
+        if (doubleByte)
+            if (const char* key = findKeyText(source))
+                source = key;
         int16_t found = 0;
         for (const char* p = source; *p; ++p) {
             auto c = static_cast<unsigned char>(*p);
+            if (doubleByte && c < 0x80)
+                c = static_cast<unsigned char>(std::toupper(c));
             if (c < 0x80 && std::isalpha(c) && !taken[c]) {
                 found = int16_t(c);
                 break;
@@ -331,7 +380,7 @@ void UMenu::createNative()
     if (native)
         return;
     assignMnemonics();
-    native = std::make_unique<UNativeMenu>();
+    native = std::make_unique<UWin32Menu>(false);
     for (UMenuItem* e : entries)
         insertNative(e);
 }
@@ -442,6 +491,14 @@ UMenuItem* UMenu::findVisibleItemByNativeID(int32_t source, int32_t id)
             if (UMenuItem* found = sub->findVisibleItemByNativeID(source, id))
                 return found;
     }
+    return nullptr;
+}
+
+UMenuItem* UMenu::findItemByName(const char* n) const
+{
+    for (UMenuItem* e : entries)
+        if (e->getName() && FString(e->getName()).compare(n ? n : "", kCompareNoCase) == 0)
+            return e;
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UKeyCode.h"
 
 class UMenu;
@@ -63,7 +64,11 @@ public:
     void setTitle(const char* text);
     const char* getTitle() const { return title.text(); }
     void setName(const char* text) { name.assign(text ? text : ""); }
-    const char* getName() const { return name.text(); }
+    // Filled with the untranslated title on first use.
+    const char* getName();
+    // "/MainMenu/File/Open..." for an entry of a bar's menu (true); the path up to
+    // the outermost menu otherwise (false).
+    bool getPath(FString& out);
     void setMnemonic(int16_t character);
     int16_t getMnemonic() const { return mnemonic; }
     void setHidden(bool state);
@@ -73,6 +78,9 @@ public:
     int32_t getNativeID() const { return nativeID; }
     void getNativeTitle(FString& out) const;
 
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IMenuItem* getItemFace() { return &itemFace; }
+
     int32_t getFlags() const { return flags; }
     bool isEnabled() const { return flags & kEnabled; }
     bool isChecked() const { return flags & kChecked; }
@@ -81,6 +89,7 @@ public:
 
 protected:
     friend class UMenu;
+    friend class UMenuBar;
     // An enabled entry with its title, flags and icon (a reference is taken).
     UMenuItem(const char* title, int32_t flags, CmObject* icon);
     // Pushes a changed aspect to the parent's native menu.
@@ -93,6 +102,29 @@ protected:
     int32_t nativeID = 0;
     UMenu* parent = nullptr;
     CmObject* icon = nullptr;
+    // Set on a menu while a menu bar holds it: the path's root.
+    CmObject* barParent = nullptr;
+
+private:
+    struct ItemFace : IMenuItem
+    {
+        explicit ItemFace(UMenuItem* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        int32_t getType() override;
+        const char* getTitle() override { return owner->getTitle(); }
+        void setTitle(const char* title) override { owner->setTitle(title); }
+        IMenu* getParentMenu() override;
+        int32_t getState() override;
+        tresult setState(int32_t state) override;
+        int32_t getTag() override { return owner->getTag(); }
+        void setTag(int32_t tag) override;
+        tresult setTarget(IMenuTarget* target) override;
+        IMenuTarget* getTarget() override;
+        UMenuItem* owner;
+    };
+    ItemFace itemFace{this};
 };
 
 class UCommandMenuItem : public UMenuItem
@@ -142,6 +174,13 @@ public:
     void createNative() override;
     void releaseNative() override;
     UPlatformMenu* getNativeMenu() const { return native.get(); }
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IMenu* getMenuFace() { return &menuFace; }
+    IPopupMenu* getPopupFace() { return &popupFace; }
+    // An entry bound to a named command: the command is its target, its state
+    // decides visibility, its first key command is the shortcut.
+    UCommandMenuItem* addCommandItem(const char* category, const char* name, const char* title = nullptr,
+                                     int32_t position = -1, int32_t tag = 0, CmObject* icon = nullptr);
 
     UCommandMenuItem* addItem(const char* title, int32_t tag = 0, CmObject* target = nullptr, CmObject* icon = nullptr,
                               int32_t flags = 0);
@@ -160,6 +199,7 @@ public:
     UMenuItem* findItemByNativeID(int32_t id);
     UMenuItem* findVisibleItemByNativeID(int32_t source, int32_t id);
     UMenuItem* findItemByTitle(const char* title) const;
+    UMenuItem* findItemByName(const char* name) const;
 
     // Leaves: entries that are not menus, numbered in order through every submenu.
     int32_t countItems() const;
@@ -176,6 +216,8 @@ public:
     // The native position: entries before it that are in the native menu; -1 when not in the list.
     int32_t nativePosition(const UMenuItem* item) const;
     void assignMnemonics();
+    // The access characters of a row of entries: a menu's, or a bar's menus.
+    static void assignMnemonics(const std::vector<UMenuItem*>& row);
     void showNative(UMenuItem* item);
     void hideNative(UMenuItem* item);
 
@@ -185,4 +227,34 @@ private:
 
     std::unique_ptr<UPlatformMenu> native;
     std::vector<UMenuItem*> entries;
+
+    struct MenuFace : IMenu
+    {
+        explicit MenuFace(UMenu* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult insertItem(IMenuItem* item, int32_t position) override;
+        IMenuItem* addCommand(const char* category, const char* name, int32_t position) override;
+        tresult removeItem(IMenuItem* item) override;
+        tresult removeAllItems() override { return owner->removeAllItems(), kResultOk; }
+        IMenuItem* findItem(int32_t tag) override;
+        int32_t countItems() override { return owner->countEntries(); }
+        IMenuItem* getItem(int32_t index) override;
+        int32_t countAllItems() override { return owner->countItems(); }
+        IMenuItem* getItemAtPosition(int32_t position) override;
+        int32_t getItemPosition(IMenuItem* item) override;
+        UMenu* owner;
+    };
+    struct PopupFace : IPopupMenu
+    {
+        explicit PopupFace(UMenu* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult popup(int32_t x, int32_t y, int32_t checkIndex, int32_t* tag, int32_t revealTag) override;
+        UMenu* owner;
+    };
+    MenuFace menuFace{this};
+    PopupFace popupFace{this};
 };

@@ -1,7 +1,13 @@
 #include "framework/gui/window/UPlatformMenu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/draw/DeviceContext.h"
+#include "platform/gui/SystemMetrics.h"
 
 namespace {
 
@@ -18,6 +24,9 @@ platform::MenuItemInfo describe(UMenuItem* item)
     CmObject* icon = item->getIcon();
     info.ownerDraw = !info.separator && ((icon && icon->isTypeOf("UBitmap")) || (item->getFlags() & UMenuItem::kOwnerDrawn));
     info.data = uintptr_t(item);
+    // A submenu marked so is drawn by the window as well.
+    if (UMenu* sub = item->getSubMenu(); sub && (sub->getFlags() & UMenuItem::kOwnerDrawn))
+        info.ownerDraw = true;
     if (!info.separator) {
         FString title;
         item->getNativeTitle(title);
@@ -26,11 +35,44 @@ platform::MenuItemInfo describe(UMenuItem* item)
     return info;
 }
 
+platform::WindowHandle windowHandleOf(UWindow* window)
+{
+    if (window)
+        return window->getHandle();
+    UController* controller = UController::getInstance();
+    return controller ? controller->getFrameWindowHandle() : nullptr;
+}
+
 } // namespace
 
-UNativeMenu::UNativeMenu() : handle(platform::createPopupMenu()) {}
+const UWin32Menu::Metrics& UWin32Menu::metrics()
+{
+    static const Metrics m = [] {
+        Metrics out;
+        platform::Bitmap bitmap(1, 1);
+        platform::DeviceContext dc(&bitmap);
+        platform::FontSpec font;
+        font.face = "Arial";
+        font.height = -12;
+        dc.setFont(font);
+        platform::TextMetrics tm;
+        dc.getTextMetrics(tm);
+        // The internal leading: the cell above the em size (a height of -N asks for an em of N).
+        const int32_t internalLeading = std::max(0, tm.height + font.height);
+        out.entryHeight = (tm.externalLeading || internalLeading)
+                              ? tm.height + tm.externalLeading + internalLeading + 2
+                              : tm.height + 3;
+        out.separatorHeight = platform::getSystemMetrics(platform::SM_CYMENU) / 2;
+        std::vector<platform::Monitor> monitors = platform::getMonitors();
+        out.workAreaHeight = monitors.empty() ? 768 : monitors.front().workArea.bottom - monitors.front().workArea.top;
+        return out;
+    }();
+    return m;
+}
 
-UNativeMenu::~UNativeMenu()
+UWin32Menu::UWin32Menu(bool) : handle(platform::createPopupMenu()) { metrics(); }
+
+UWin32Menu::~UWin32Menu()
 {
     // The submenus' native menus belong to their own UMenu: take them out before the handle goes.
     if (platform::isMenu(handle)) {
@@ -46,21 +88,49 @@ UNativeMenu::~UNativeMenu()
     }
 }
 
-bool UNativeMenu::insertItem(UMenuItem* item, int32_t position, UMenuItem*)
+bool UWin32Menu::attach(UWindow* window)
+{
+    platform::setMenu(windowHandleOf(window), handle);
+    return true;
+}
+
+bool UWin32Menu::detach(UWindow* window)
+{
+    platform::WindowHandle w = windowHandleOf(window);
+    if (platform::getMenu(w) == handle)
+        platform::setMenu(w, nullptr);
+    return true;
+}
+
+void UWin32Menu::redraw(UWindow* window) { platform::drawMenuBar(windowHandleOf(window)); }
+
+bool UWin32Menu::insertItem(UMenuItem* item, int32_t position, UMenuItem*)
 {
     platform::MenuItemInfo info = describe(item);
     if (UMenu* sub = item->getSubMenu())
-        if (auto* subNative = dynamic_cast<UNativeMenu*>(sub->getNativeMenu()))
+        if (auto* subNative = dynamic_cast<UWin32Menu*>(sub->getNativeMenu()))
             info.subMenu = subNative->getHandle();
-    return platform::insertMenuItem(handle, position, info);
+    const Metrics& m = metrics();
+    if (columnHeight > m.workAreaHeight) {
+        info.columnBreak = true;
+        columnHeight = 0;
+    }
+    if (!platform::insertMenuItem(handle, position, info))
+        return false;
+    columnHeight += info.separator ? m.separatorHeight : m.entryHeight;
+    return true;
 }
 
-bool UNativeMenu::removeItem(UMenuItem* item, int32_t)
+bool UWin32Menu::removeItem(UMenuItem* item, int32_t)
 {
-    return platform::removeMenuItem(handle, uint32_t(item->getNativeID()));
+    if (!platform::removeMenuItem(handle, uint32_t(item->getNativeID())))
+        return false;
+    const Metrics& m = metrics();
+    columnHeight = std::max(0, columnHeight - (item->isSeparator() ? m.separatorHeight : m.entryHeight));
+    return true;
 }
 
-UMenuItem* UNativeMenu::track(UMenu* menu, const UPoint& where)
+UMenuItem* UWin32Menu::track(UMenu* menu, const UPoint& where)
 {
     uint32_t flags = platform::TPM_RETURNCMD;
     if (UController::getLastMouseButtons() == 4)
@@ -76,9 +146,9 @@ UMenuItem* UNativeMenu::track(UMenu* menu, const UPoint& where)
     return chosen;
 }
 
-void UNativeMenu::setDefaultItem(UMenuItem*, int32_t position) { platform::setMenuDefaultItem(handle, position); }
+void UWin32Menu::setDefaultItem(UMenuItem*, int32_t position) { platform::setMenuDefaultItem(handle, position); }
 
-bool UNativeMenu::updateItem(UMenuItem* item, int32_t what)
+bool UWin32Menu::updateItem(UMenuItem* item, int32_t what)
 {
     platform::MenuItemInfo info = describe(item);
     switch (what) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/FLanguage.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
@@ -78,6 +80,58 @@ TEST_F(MenuTree, AccessCharactersAndNativeTitles)
     FString keyText;
     UKeyCode('S', 0, 0x4).toString(keyText, true);
     EXPECT_EQ(std::string(title.text()), std::string("&Save\t") + keyText.text());
+}
+
+// A translation table of two words, seen through the hooks.
+const char* toJapanese(const char* text)
+{
+    return std::string(text) == "Edit" ? "\xE7\xB7\xA8\xE9\x9B\x86" : std::string(text) == "Open" ? "\xE9\x96\x8B\xE3\x81\x8F" : nullptr;
+}
+const char* fromJapanese(const char* text)
+{
+    return std::string(text) == "\xE7\xB7\xA8\xE9\x9B\x86" ? "Edit" : std::string(text) == "\xE9\x96\x8B\xE3\x81\x8F" ? "Open" : nullptr;
+}
+
+TEST_F(MenuTree, DoubleByteLanguagesTakeAccessCharactersFromTheKeyText)
+{
+    setTranslateFunction(toJapanese);
+    setKeyTextFunction(fromJapanese);
+    FLanguage language;
+    language.setUILanguageIndex(3); // Japanese
+    UMenu menu("m");
+    UCommandMenuItem* edit = menu.addItem(translateText("Edit"));
+    UCommandMenuItem* exit = menu.addItem("exit");
+    menu.assignMnemonics();
+    EXPECT_EQ(edit->getMnemonic(), 'E');
+    EXPECT_EQ(exit->getMnemonic(), 'X') << "upper-cased, and E is taken";
+    FString title;
+    edit->getNativeTitle(title);
+    EXPECT_EQ(std::string(title.text()), std::string(translateText("Edit")) + "(&E)");
+    // The names are the untranslated texts.
+    EXPECT_STREQ(edit->getName(), "Edit");
+    EXPECT_EQ(menu.findItemByName("EDIT"), edit);
+    setTranslateFunction(nullptr);
+    setKeyTextFunction(nullptr);
+}
+
+TEST_F(MenuTree, NamesAndPaths)
+{
+    UMenu* file = new UMenu("File");
+    UCommandMenuItem* open = file->addItem("Open...");
+    UMenu* recent = new UMenu("Recent");
+    file->addItemObject(recent);
+    UCommandMenuItem* first = recent->addItem("First");
+    first->setName("one");
+    FString path;
+    // Outside a bar the path runs up to the outermost menu and answers false.
+    EXPECT_FALSE(open->getPath(path));
+    EXPECT_STREQ(path.text(), "File/Open...");
+    EXPECT_FALSE(first->getPath(path));
+    EXPECT_STREQ(path.text(), "File/Recent/one");
+    EXPECT_EQ(recent->findItemByName("ONE"), first);
+    EXPECT_EQ(file->findItemByName("one"), nullptr) << "direct entries only";
+    EXPECT_EQ(file->findItemByName("open..."), open);
+    file->release();
 }
 
 TEST_F(MenuTree, TidyHidesRedundantSeparatorsAndEmptySubmenus)
@@ -186,7 +240,7 @@ TEST_F(MenuTree, ChangesReachTheNativeMenu)
     UCommandMenuItem* a = menu.addItem("Alpha");
     UCommandMenuItem* b = menu.addItem("Beta");
     menu.createNative();
-    auto* native = static_cast<UNativeMenu*>(menu.getNativeMenu());
+    auto* native = static_cast<UWin32Menu*>(menu.getNativeMenu());
     platform::MenuHandle h = native->getHandle();
     ASSERT_EQ(platform::getMenuItemCount(h), 2);
     a->setEnabled(false);

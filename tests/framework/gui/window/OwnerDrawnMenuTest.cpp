@@ -71,8 +71,8 @@ TEST_F(OwnerDrawnMenus, AnEntryWithAPictureIsDrawnByTheMenuScheme)
         if (w)
             shot = platform::readPixels(w);
         platform::IRect first{};
-        platform::getMenuItemRect(static_cast<UNativeMenu*>(menu->getNativeMenu())->getHandle(), 1, pictured);
-        platform::getMenuItemRect(static_cast<UNativeMenu*>(menu->getNativeMenu())->getHandle(), 0, first);
+        platform::getMenuItemRect(static_cast<UWin32Menu*>(menu->getNativeMenu())->getHandle(), 1, pictured);
+        platform::getMenuItemRect(static_cast<UWin32Menu*>(menu->getNativeMenu())->getHandle(), 0, first);
         const platform::IPoint origin{first.left - 2, first.top - 2}; // the menu's border
         pictured = {pictured.left - origin.x, pictured.top - origin.y, pictured.right - origin.x,
                     pictured.bottom - origin.y};
