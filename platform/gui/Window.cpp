@@ -1,5 +1,6 @@
 // The window model: classes, windows, their tree, geometry and default processing.
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/SizeGrip.h"
 
 #include "platform/gui/Menu.h"
 
@@ -139,8 +140,14 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     System& s = sys();
     noteGuiThread();
     auto c = s.classes.find(className);
-    if (c == s.classes.end())
-        return nullptr;
+    if (c == s.classes.end()) {
+        std::string builtIn;
+        if (!registerBuiltInClass(className, builtIn))
+            return nullptr;
+        c = s.classes.find(builtIn);
+        if (c == s.classes.end())
+            return nullptr;
+    }
     if ((style & WS_CHILD) && !alive(parent))
         return nullptr;
     auto owned = std::make_unique<WindowObject>();
