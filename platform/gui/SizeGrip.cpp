@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 #include "platform/draw/Cursor.h"
+#include "platform/gui/Mdi.h"
 #include "platform/gui/SystemMetrics.h"
 
 namespace platform {
@@ -16,6 +17,26 @@ struct Drag
     IRect startOuter; // the top-level window's outer rectangle then
 };
 Drag drag;
+
+// A document window inside a multiple-document client is sized itself; anything else by its top-level window.
+WindowHandle sizedWindowOf(WindowHandle grip)
+{
+    for (WindowHandle w = getParent(grip); w; w = getParent(w))
+        if (getExStyle(w) & WS_EX_MDICHILD)
+            return w;
+    return getTopLevel(grip);
+}
+
+// The outer rectangle in the coordinates moveWindow takes.
+IRect outerOf(WindowHandle w)
+{
+    IRect r = getWindowRect(w);
+    if (WindowHandle p = getParent(w)) {
+        IPoint o = clientToScreen(p, {0, 0});
+        r = {r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
+    }
+    return r;
+}
 
 bool isGrip(WindowHandle w) { return (getStyle(w) & (SBS_SIZEGRIP | SBS_SIZEBOX)) != 0; }
 
@@ -44,12 +65,12 @@ void endDrag(bool notify)
     WindowHandle grip = drag.grip;
     drag.grip = nullptr;
     if (notify && isWindow(grip))
-        sendMessage(getTopLevel(grip), WM_EXITSIZEMOVE, 0, 0);
+        sendMessage(sizedWindowOf(grip), WM_EXITSIZEMOVE, 0, 0);
 }
 
 void follow(WindowHandle w, IPoint screen)
 {
-    WindowHandle top = getTopLevel(w);
+    WindowHandle top = sizedWindowOf(w);
     if (!isWindow(top))
         return;
     IRect next = drag.startOuter;
@@ -58,7 +79,7 @@ void follow(WindowHandle w, IPoint screen)
     // The owner may still change the rectangle, as while sizing at the frame.
     const WParam bottomRightEdge = 8;
     sendMessage(top, WM_SIZING, bottomRightEdge, LParam(&next));
-    IRect now = getWindowRect(top);
+    IRect now = outerOf(top);
     if (now.left != next.left || now.top != next.top || now.right != next.right || now.bottom != next.bottom)
         moveWindow(top, next, true);
 }
@@ -83,13 +104,13 @@ LResult gripProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
         }
         break;
     case WM_LBUTTONDOWN: {
-        WindowHandle top = getTopLevel(w);
+        WindowHandle top = sizedWindowOf(w);
         // A maximized window keeps its size; a window without a sizing frame has none to change.
         if (!isGrip(w) || !isWindow(top) || isMaximized(top) || isMinimized(top))
             return 0;
         drag.grip = w;
         drag.start = clientToScreen(w, {loWord(lParam), hiWord(lParam)});
-        drag.startOuter = getWindowRect(top);
+        drag.startOuter = outerOf(top);
         setCapture(w);
         sendMessage(top, WM_ENTERSIZEMOVE, 0, 0);
         return 0;
@@ -103,7 +124,7 @@ LResult gripProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
             follow(w, clientToScreen(w, {loWord(lParam), hiWord(lParam)}));
             endDrag(false);
             releaseCapture();
-            sendMessage(getTopLevel(w), WM_EXITSIZEMOVE, 0, 0);
+            sendMessage(sizedWindowOf(w), WM_EXITSIZEMOVE, 0, 0);
         }
         return 0;
     case WM_CAPTURECHANGED:

@@ -1,8 +1,9 @@
 #pragma once
 // The scroll-bar class ("Scrollbar") as far as windows use it here: the size
 // grip, a small square in the lower right corner of a sizable window. Dragging
-// it with the left button sizes the grip's top-level window, whose lower right
-// corner follows the mouse.
+// it with the left button sizes the grip's top-level window (or the document
+// window of a multiple-document client it lies in), whose lower right corner
+// follows the mouse.
 //
 // Built-in classes are registered on first use, so a window made with the
 // class name works without a prior registerClass.

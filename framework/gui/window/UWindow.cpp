@@ -938,6 +938,13 @@ void UWindow::getMousePosition(UPoint& out)
 platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                       platform::LParam lParam)
 {
+    const platform::LResult result = viewWindowProc(hwnd, message, wParam, lParam);
+    return result == -1 ? platform::defWindowProc(hwnd, message, wParam, lParam) : result;
+}
+
+platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                          platform::LParam lParam)
+{
     using namespace platform;
     if (message == WM_NCCREATE) {
         setUserData(hwnd, reinterpret_cast<void*>(lParam));
@@ -953,7 +960,7 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
     }
     UWindow* w = fromHandle(hwnd);
     if (!w)
-        return defWindowProc(hwnd, message, wParam, lParam);
+        return -1;
     UDesktop* desktop = UDesktop::getInstance();
     w->addRef(); // a handler may close the window
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL && w->toolTipControl) {
@@ -1151,7 +1158,7 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         break;
     }
     w->release();
-    return result == -1 ? defWindowProc(hwnd, message, wParam, lParam) : result;
+    return result;
 }
 
 // ---- geometry ---------------------------------------------------------------------------
