@@ -537,6 +537,27 @@ void detail::mdiChildDestroying(WindowHandle child)
         c->children.erase(std::remove(c->children.begin(), c->children.end(), child), c->children.end());
 }
 
+bool detail::mdiChildShow(WindowHandle child, int32_t command)
+{
+    WindowHandle client = clientOfChild(child);
+    if (!client)
+        return false;
+    switch (command) {
+    case SW_SHOWMAXIMIZED:
+        sendMessage(client, WM_MDIMAXIMIZE, WParam(child), 0);
+        return true;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        minimize(client, child);
+        return true;
+    case SW_RESTORE:
+        restore(child);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- default procedures ----------------------------------------------------------------------
 
 LResult defMdiChildProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)

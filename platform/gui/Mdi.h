@@ -70,6 +70,8 @@ bool registerMdiClass(const std::string& name, std::string& registered);
 // The window system's calls when a window of the extended style WS_EX_MDICHILD is made and destroyed.
 void mdiChildCreated(WindowHandle child);
 void mdiChildDestroying(WindowHandle child);
+// Maximize, minimize and restore of a document window by showWindow; false for other commands.
+bool mdiChildShow(WindowHandle child, int32_t command);
 } // namespace detail
 
 } // namespace platform

@@ -352,6 +352,12 @@ bool showWindow(WindowHandle w, int32_t command)
             }
         return was;
     }
+    // A document window is maximized, minimized and restored within its client area.
+    if ((w->exStyle & WS_EX_MDICHILD) && mdiChildShow(w, command)) {
+        if (!alive(w) || was)
+            return was;
+        command = SW_SHOWNA;
+    }
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
         if (!w->minimized) {
             w->minimized = true;

@@ -246,6 +246,19 @@ TEST_F(Mdi, MaximizedWindowFillsTheClientAndPassesItOn)
     EXPECT_FALSE(isMaximized(a));
     EXPECT_EQ(getRestoredRect(a), ra);
 
+    // showWindow maximizes, minimizes and restores within the client too.
+    showWindow(b, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(isMaximized(b));
+    EXPECT_EQ(getClientRect(b).right, area.right);
+    showWindow(b, SW_RESTORE);
+    EXPECT_EQ(getWindowRect(b).right - getWindowRect(b).left, rb.right - rb.left);
+    showWindow(b, SW_MINIMIZE);
+    EXPECT_TRUE(isMinimized(b));
+    EXPECT_EQ(getWindowRect(b).bottom, clientToScreen(mdiClient, {0, area.bottom}).y);
+    showWindow(b, SW_RESTORE);
+    EXPECT_FALSE(isMinimized(b));
+    EXPECT_EQ(getRestoredRect(b), rb);
+
     // The maximized window follows the client's size.
     sendMessage(mdiClient, WM_MDIMAXIMIZE, WParam(a), 0);
     moveWindow(frame, {20, 20, 560, 420});
