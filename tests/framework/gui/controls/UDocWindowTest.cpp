@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/gui/controls/UDocWindow.h"
+#include "framework/gui/draw/UColor.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -142,6 +143,31 @@ TEST_F(DocWindow, FrameModeMakesChildFramesOfTheClientArea)
     EXPECT_TRUE(platform::getMdiChildren(client).empty());
     ASSERT_TRUE(platform::getFocus());
     EXPECT_EQ(platform::getTopLevel(platform::getFocus()), c->getFrameWindowHandle());
+}
+
+TEST_F(DocWindow, ClientAreaTakesItsOwnBackgroundInFrameModeOnly)
+{
+    start(UController::kFrameMode);
+    UController* c = UController::getInstance();
+    platform::WindowHandle client = c->getClientWindowHandle();
+    ASSERT_TRUE(client);
+    platform::showWindow(c->getFrameWindowHandle(), platform::SW_SHOW);
+    auto shown = [&] {
+        platform::updateWindow(c->getFrameWindowHandle());
+        return platform::readPixels(client).at(5, 5) & 0xFFFFFF;
+    };
+    UColor red;
+    red.setColorRef(0x0000FF);
+    EXPECT_TRUE(c->setClientBackground(red));
+    EXPECT_EQ(shown(), platform::pixelFromRgb(0x0000FF) & 0xFFFFFF);
+    c->clearClientBackground();
+    EXPECT_EQ(shown(), platform::pixelFromRgb(platform::getSysColor(platform::COLOR_APPWORKSPACE)) & 0xFFFFFF);
+    delete app;
+    app = nullptr;
+    platform::resetWindowSystem();
+    start(UController::kWindowMode);
+    EXPECT_FALSE(UController::getInstance()->setClientBackground(red));
+    EXPECT_EQ(UController::getInstance()->getClientWindowHandle(), nullptr);
 }
 
 TEST_F(DocWindow, NativeStylesFollowTheWindowStyle)
