@@ -35,11 +35,6 @@ UDocWindow::UDocWindow(const URect& r, int32_t s, const FString& title)
 {
     createNativeWindow();
     readNativeSize();
-    if (isMdiChild()) {
-        // Inside the client area the size counts from the client's origin.
-        platform::IPoint origin = platform::clientToScreen(mdiClient(), {0, 0});
-        size.offset(-origin.x, -origin.y);
-    }
     UScheme::setCurrent(UScheme::getDefault());
     if (UController* c = UController::getInstance())
         c->addDocWindow(this);

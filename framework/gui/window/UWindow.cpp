@@ -138,6 +138,11 @@ void UWindow::readNativeSize()
     if (!handle)
         return;
     platform::IRect outer = platform::getWindowRect(handle);
+    if (platform::WindowHandle parent = platform::getParent(handle)) {
+        // A child frame (a document window in the frame's client area) counts from its parent's client.
+        const platform::IPoint o = platform::clientToScreen(parent, {0, 0});
+        outer = {outer.left - o.x, outer.top - o.y, outer.right - o.x, outer.bottom - o.y};
+    }
     size = FTypes::fromNative(outer);
     updateClientRect();
 }

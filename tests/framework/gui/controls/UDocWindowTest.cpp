@@ -99,6 +99,8 @@ TEST_F(DocWindow, FrameModeMakesChildFramesOfTheClientArea)
     EXPECT_EQ(at.x - origin.x, 50);
     EXPECT_EQ(at.y - origin.y, 50);
     EXPECT_EQ(c->getDesktop()->getFrontDocWindow(), a);
+    // Its size rectangle counts from the client area's origin.
+    EXPECT_EQ(a->getSize().left, 50 - platform::getSystemMetrics(platform::SM_CXFRAME));
 
     auto* b = new RecordingDoc(URect(300, 40, 600, 300), UWindow::kWindowStyle, "B");
     b->show();
