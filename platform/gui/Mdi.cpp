@@ -369,9 +369,91 @@ int32_t detail::hitChildFrame(WindowObject* w, IPoint screen)
     return onLeft ? HTLEFT : onRight ? HTRIGHT : onTop ? HTTOP : HTBOTTOM;
 }
 
+namespace {
+
+// The new outer rectangle (parent coordinates) for a drag of the frame part by (dx, dy).
+IRect dragged(const WindowObject* w, IRect r, int32_t hit, int32_t dx, int32_t dy)
+{
+    if (hit == HTCAPTION)
+        return offsetRect(r, dx, dy);
+    const int32_t minW = getSystemMetrics(SM_CXMIN), minH = w->inset.top + w->inset.bottom;
+    if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT)
+        r.left = std::min(r.left + dx, r.right - minW);
+    if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT)
+        r.right = std::max(r.right + dx, r.left + minW);
+    if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT)
+        r.top = std::min(r.top + dy, r.bottom - minH);
+    if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT)
+        r.bottom = std::max(r.bottom + dy, r.top + minH);
+    return r;
+}
+
+// Moving by the caption and sizing by the border: the frame follows the mouse
+// until the button comes up. Other messages are handled meanwhile.
+void trackFrame(WindowObject* w, int32_t hit)
+{
+    const IPoint start = getCursorPos();
+    const IRect from = w->rect;
+    setCapture(w);
+    sendMessage(w, WM_ENTERSIZEMOVE, 0, 0);
+    for (;;) {
+        Message m;
+        if (!alive(w) || getCapture() != w)
+            break;
+        if (!peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+            if (isTestMode())
+                break; // the injected input is used up
+            waitMessage(50);
+            continue;
+        }
+        if (m.message == WM_QUIT) {
+            postQuitMessage(int32_t(m.wParam));
+            break;
+        }
+        if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+            IRect next = dragged(w, from, hit, m.point.x - start.x, m.point.y - start.y);
+            if (hit != HTCAPTION) {
+                sendMessage(w, WM_SIZING, WParam(hit - HTLEFT + 1), LParam(&next));
+                if (!alive(w))
+                    break;
+            }
+            moveWindow(w, next, true);
+            if (m.message == WM_LBUTTONUP)
+                break;
+            continue;
+        }
+        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
+            continue;
+        translateMessage(m);
+        dispatchMessage(m);
+    }
+    if (alive(w)) {
+        if (getCapture() == w)
+            releaseCapture();
+        sendMessage(w, WM_EXITSIZEMOVE, 0, 0);
+    }
+}
+
+} // namespace
+
 void detail::childFrameClick(WindowObject* w, int32_t hit)
 {
     switch (hit) {
+    case HTCAPTION:
+        if (!w->maximized)
+            trackFrame(w, hit);
+        break;
+    case HTLEFT:
+    case HTRIGHT:
+    case HTTOP:
+    case HTTOPLEFT:
+    case HTTOPRIGHT:
+    case HTBOTTOM:
+    case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
+        if ((w->style & WS_THICKFRAME) && !w->maximized && !w->minimized)
+            trackFrame(w, hit);
+        break;
     case HTCLOSE:
         sendMessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;

@@ -267,6 +267,44 @@ TEST_F(Mdi, MaximizedWindowFillsTheClientAndPassesItOn)
     EXPECT_EQ(getClientRect(a).bottom, getClientRect(mdiClient).bottom);
 }
 
+TEST_F(Mdi, CaptionMovesAndBorderSizesTheChildFrame)
+{
+    struct Case
+    {
+        IPoint grab; // from the outer top left (negative: from the right or bottom)
+        int32_t dx, dy;
+        IRect expected; // outer, in the client area
+    };
+    const int32_t minW = getSystemMetrics(SM_CXMIN);
+    const Case cases[] = {
+        {{60, 10}, 30, 20, {40, 30, 240, 180}},         // caption
+        {{-2, -2}, 25, 15, {10, 10, 235, 175}},         // lower right corner
+        {{1, 80}, -5, 40, {5, 10, 210, 160}},           // left border: across only
+        {{1, 80}, 400, 0, {210 - minW, 10, 210, 160}},  // never narrower than the smallest window
+        {{-8, 10}, 50, 50, {10, 10, 210, 160}},         // the close button is no handle: it closes
+    };
+    for (const Case& c : cases) {
+        WindowHandle w = doc("drag", {10, 10, 210, 160});
+        IPoint at = onFrame(w, c.grab.x, c.grab.y);
+        injectMouseMove(at);
+        injectButton(1, true, at);
+        injectMouseMove({at.x + c.dx / 2, at.y + c.dy / 2});
+        injectMouseMove({at.x + c.dx, at.y + c.dy});
+        injectButton(1, false, {at.x + c.dx, at.y + c.dy});
+        mdiPump();
+        if (c.grab.x == -8) {
+            EXPECT_FALSE(isWindow(w));
+            continue;
+        }
+        IPoint o = clientToScreen(mdiClient, {0, 0});
+        IRect r = getWindowRect(w);
+        EXPECT_EQ((IRect{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y}), c.expected)
+            << c.grab.x << "," << c.grab.y;
+        EXPECT_EQ(getCapture(), nullptr);
+        destroyWindow(w);
+    }
+}
+
 TEST_F(Mdi, TileAndCascadeFromTheClientSize)
 {
     std::vector<WindowHandle> docs;
