@@ -297,9 +297,11 @@ void detail::drawChildFrame(WindowObject* w)
         return;
     const IRect outer{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     const IRect client{w->inset.left, w->inset.top, outer.right - w->inset.right, outer.bottom - w->inset.bottom};
-    Region ring(outer);
-    ring.subtract(Region(client));
-    dc->fillRegion(ring, Brush{BrushStyle::Solid, getSysColor(w->frameActive ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)});
+    const Brush ring{BrushStyle::Solid, getSysColor(w->frameActive ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER)};
+    dc->fillRect({0, 0, outer.right, client.top}, ring);
+    dc->fillRect({0, client.bottom, outer.right, outer.bottom}, ring);
+    dc->fillRect({0, client.top, client.left, client.bottom}, ring);
+    dc->fillRect({client.right, client.top, outer.right, client.bottom}, ring);
     if (w->inset.left >= 2) {
         drawEdge(*dc, outer, getSysColor(COLOR_3DLIGHT), getSysColor(COLOR_3DDKSHADOW));
         drawEdge(*dc, {1, 1, outer.right - 1, outer.bottom - 1}, getSysColor(COLOR_BTNHIGHLIGHT),

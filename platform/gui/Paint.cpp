@@ -51,8 +51,23 @@ Region visibleOuterRegion(const WindowObject* w)
 
 void invalidateInParent(WindowObject* w, IRect rectInParent)
 {
-    if (w->parent)
-        invalidateArea(w->parent, Region(rectInParent), true);
+    if (!w->parent)
+        return;
+    invalidateArea(w->parent, Region(rectInParent), true);
+    if (!(w->parent->style & WS_CLIPCHILDREN))
+        return; // the parent's invalidation reached the siblings already
+    // Siblings it uncovers are drawn again (a framed one with its frame).
+    for (WindowObject* s : w->parent->children) {
+        if (s == w || !(s->style & WS_VISIBLE) || intersect(s->rect, rectInParent).empty())
+            continue;
+        if (s->inset != IRect{}) {
+            invalidateArea(s, Region(IRect{0, 0, clientWidth(s), clientHeight(s)}), true);
+            continue;
+        }
+        Region part(intersect(s->rect, rectInParent));
+        part.offset(-s->rect.left, -s->rect.top);
+        invalidateArea(s, part, true);
+    }
 }
 
 void invalidateArea(WindowObject* w, const Region& areaIn, bool erase)

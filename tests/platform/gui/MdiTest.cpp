@@ -305,6 +305,30 @@ TEST_F(Mdi, CaptionMovesAndBorderSizesTheChildFrame)
     }
 }
 
+TEST_F(Mdi, WhatAFrameUncoversIsDrawnAgain)
+{
+    WindowHandle a = doc("Back", {10, 10, 250, 200});
+    WindowHandle b = doc("Front", {100, 100, 400, 300});
+    updateWindow(frame);
+    auto at = [&](IPoint inClient) {
+        IPoint s = clientToScreen(mdiClient, inClient);
+        IPoint f = screenToClient(frame, s);
+        return readPixels(frame).at(f.x, f.y) & 0xFFFFFF;
+    };
+    const uint32_t caption = pixelFromRgb(getSysColor(COLOR_ACTIVECAPTION)) & 0xFFFFFF;
+    ASSERT_EQ(at({200, 112}), caption); // the front window's caption lies over the back one's client
+    moveWindow(b, {300, 250, 600, 450});
+    updateWindow(frame);
+    EXPECT_EQ(at({200, 112}), 0xFFFFFFu);
+    // The back window's frame, uncovered by a move of the front one, shows again.
+    moveWindow(b, {200, 150, 500, 350});
+    updateWindow(frame);
+    moveWindow(b, {300, 250, 600, 450});
+    updateWindow(frame);
+    EXPECT_EQ(at({247, 180}), pixelFromRgb(getSysColor(COLOR_INACTIVEBORDER)) & 0xFFFFFF);
+    (void)a;
+}
+
 TEST_F(Mdi, TileAndCascadeFromTheClientSize)
 {
     std::vector<WindowHandle> docs;
