@@ -120,7 +120,8 @@ void activateChild(WindowHandle client, WindowHandle child)
         if (alive(old))
             sendMessage(old, WM_MDIACTIVATE, WParam(old), LParam(child));
     }
-    if (!child || !alive(child) || clientOf(client)->active != child)
+    Client* still = alive(client) ? clientOf(client) : nullptr;
+    if (!child || !alive(child) || !still || still->active != child)
         return;
     bringToTop(child);
     if (carryMaximized && alive(old)) {
@@ -616,7 +617,7 @@ void detail::mdiChildDestroying(WindowHandle child)
             c->active = nullptr;
         }
     }
-    c = clientOf(client);
+    c = alive(client) ? clientOf(client) : nullptr;
     if (c)
         c->children.erase(std::remove(c->children.begin(), c->children.end(), child), c->children.end());
 }
