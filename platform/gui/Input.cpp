@@ -165,6 +165,15 @@ bool cook(const RawInput& in, Message& m, bool apply)
         // Inside a host, keys come to us only once we take the focus on a click.
         xb::takeFocus(top);
     }
+    if (alive(target) && s.active == top)
+        activateMdiChildAt(target);
+    // A press on a child's own frame is a non-client press: the frame's buttons and caption.
+    if (alive(target) && target->parent && target->inset != IRect{} && b == 1 &&
+        !inside(IRect{0, 0, clientWidth(target), clientHeight(target)}, {loWord(m.lParam), hiWord(m.lParam)})) {
+        m.message = WM_NCLBUTTONDOWN;
+        m.lParam = makeLParam(in.screen.x, in.screen.y);
+        m.wParam = WParam(sendMessage(target, WM_NCHITTEST, 0, m.lParam));
+    }
     return alive(target);
 }
 

@@ -8,12 +8,9 @@ using namespace detail;
 
 namespace detail {
 
-Region visibleRegion(const WindowObject* w)
+namespace {
+Region clippedByParents(const WindowObject* w, Region r, IPoint o)
 {
-    if (!shown(w))
-        return {};
-    IPoint o = originInTop(w);
-    Region r(IRect{o.x, o.y, o.x + clientWidth(w), o.y + clientHeight(w)});
     if (w->style & WS_CLIPCHILDREN)
         for (WindowObject* c : w->children)
             if (c->style & WS_VISIBLE)
@@ -32,16 +29,53 @@ Region visibleRegion(const WindowObject* w)
     }
     return r;
 }
+} // namespace
+
+Region visibleRegion(const WindowObject* w)
+{
+    if (!shown(w))
+        return {};
+    IPoint o = originInTop(w);
+    return clippedByParents(w, Region(IRect{o.x, o.y, o.x + clientWidth(w), o.y + clientHeight(w)}), o);
+}
+
+Region visibleOuterRegion(const WindowObject* w)
+{
+    if (!shown(w))
+        return {};
+    IPoint o = originInTop(w);
+    IRect outer{o.x - w->inset.left, o.y - w->inset.top, o.x + clientWidth(w) + w->inset.right,
+                o.y + clientHeight(w) + w->inset.bottom};
+    return clippedByParents(w, Region(outer), o);
+}
 
 void invalidateInParent(WindowObject* w, IRect rectInParent)
 {
-    if (w->parent)
-        invalidateArea(w->parent, Region(rectInParent), true);
+    if (!w->parent)
+        return;
+    invalidateArea(w->parent, Region(rectInParent), true);
+    if (!(w->parent->style & WS_CLIPCHILDREN))
+        return; // the parent's invalidation reached the siblings already
+    // Siblings it uncovers are drawn again (a framed one with its frame).
+    for (WindowObject* s : w->parent->children) {
+        if (s == w || !(s->style & WS_VISIBLE) || intersect(s->rect, rectInParent).empty())
+            continue;
+        if (s->inset != IRect{}) {
+            invalidateArea(s, Region(IRect{0, 0, clientWidth(s), clientHeight(s)}), true);
+            continue;
+        }
+        Region part(intersect(s->rect, rectInParent));
+        part.offset(-s->rect.left, -s->rect.top);
+        invalidateArea(s, part, true);
+    }
 }
 
 void invalidateArea(WindowObject* w, const Region& areaIn, bool erase)
 {
     Region area = Region::combine(areaIn, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), Region::Op::And);
+    // A framed child's frame is drawn again with every erasing invalidation of it.
+    if (erase && w->parent && w->inset != IRect{})
+        w->framePending = true;
     if (area.empty())
         return;
     w->update.unite(area);
@@ -51,6 +85,8 @@ void invalidateArea(WindowObject* w, const Region& areaIn, bool erase)
         for (WindowObject* c : w->children) {
             if (!(c->style & WS_VISIBLE) || !area.intersects(c->rect))
                 continue;
+            if (c->inset != IRect{} && erase)
+                c->framePending = true;
             Region part = Region::combine(area, Region(c->rect), Region::Op::And);
             part.offset(-c->rect.left - c->inset.left, -c->rect.top - c->inset.top);
             invalidateArea(c, part, erase);
@@ -131,6 +167,13 @@ DeviceContext* beginPaint(WindowHandle w, PaintStruct& ps)
     ps = PaintStruct{};
     if (!alive(w))
         return nullptr;
+    if (w->framePending) {
+        w->framePending = false;
+        if (w->parent && w->inset != IRect{})
+            sendMessage(w, WM_NCPAINT, 1, 0);
+        if (!alive(w))
+            return nullptr;
+    }
     WindowObject* top = topOf(w);
     IPoint o = originInTop(w);
     Region update = w->update;
@@ -179,6 +222,19 @@ DeviceContext* getDC(WindowHandle w)
     auto* dc = new DeviceContext(&top->backing);
     dc->setOrigin(originInTop(w));
     Region clip = visibleRegion(w);
+    dc->setSystemClip(&clip);
+    return dc;
+}
+
+DeviceContext* getWindowDC(WindowHandle w)
+{
+    if (!alive(w))
+        return nullptr;
+    WindowObject* top = topOf(w);
+    auto* dc = new DeviceContext(&top->backing);
+    IPoint o = originInTop(w);
+    dc->setOrigin({o.x - w->inset.left, o.y - w->inset.top});
+    Region clip = w->parent ? visibleOuterRegion(w) : visibleRegion(w);
     dc->setSystemClip(&clip);
     return dc;
 }

@@ -1,5 +1,7 @@
 // The window model: classes, windows, their tree, geometry and default processing.
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/Mdi.h"
+#include "platform/gui/SizeGrip.h"
 
 #include "platform/gui/Menu.h"
 #include "platform/gui/Keys.h"
@@ -79,6 +81,19 @@ void computeInset(WindowObject* w)
     w->inset = {-outer.left, -outer.top, outer.right, outer.bottom};
 }
 
+void computeChildInset(WindowObject* w)
+{
+    if (!w->parent || !(w->style & (WS_BORDER | WS_THICKFRAME)))
+        return;
+    IRect client = w->rect;
+    sendMessage(w, WM_NCCALCSIZE, 0, LParam(&client));
+    if (!alive(w))
+        return;
+    w->inset = {std::max(0, client.left - w->rect.left), std::max(0, client.top - w->rect.top),
+                std::max(0, w->rect.right - client.right), std::max(0, w->rect.bottom - client.bottom)};
+    w->framePending = true;
+}
+
 void resizeBacking(WindowObject* w)
 {
     if (w->parent)
@@ -140,8 +155,14 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     System& s = sys();
     noteGuiThread();
     auto c = s.classes.find(className);
-    if (c == s.classes.end())
-        return nullptr;
+    if (c == s.classes.end()) {
+        std::string builtIn;
+        if (!registerBuiltInClass(className, builtIn) && !registerMdiClass(className, builtIn))
+            return nullptr;
+        c = s.classes.find(builtIn);
+        if (c == s.classes.end())
+            return nullptr;
+    }
     if ((style & WS_CHILD) && !alive(parent))
         return nullptr;
     auto owned = std::make_unique<WindowObject>();
@@ -167,8 +188,10 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
         resizeBacking(w);
         xb::createNative(w, foreign);
     }
-    if (!sendMessage(w, WM_NCCREATE, 0, LParam(createParam)) || !alive(w) ||
-        sendMessage(w, WM_CREATE, 0, LParam(createParam)) == -1) {
+    bool made = sendMessage(w, WM_NCCREATE, 0, LParam(createParam)) && alive(w);
+    if (made)
+        computeChildInset(w);
+    if (!made || !alive(w) || sendMessage(w, WM_CREATE, 0, LParam(createParam)) == -1) {
         destroyWindow(w);
         return nullptr;
     }
@@ -178,6 +201,8 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     sendMessage(w, WM_MOVE, 0, makeLParam(w->rect.left + w->inset.left, w->rect.top + w->inset.top));
     if (alive(w) && (style & WS_VISIBLE))
         showWindow(w, SW_SHOW);
+    if (alive(w) && (exStyle & WS_EX_MDICHILD))
+        mdiChildCreated(w);
     return alive(w) ? w : nullptr;
 }
 
@@ -190,6 +215,11 @@ WindowHandle createWindow(const std::string& className, const std::string& title
 bool destroyWindow(WindowHandle w)
 {
     System& s = sys();
+    if (!alive(w))
+        return false;
+    // A document window hands its activation on before it goes.
+    if (w->exStyle & WS_EX_MDICHILD)
+        mdiChildDestroying(w);
     if (!alive(w))
         return false;
     // Owned windows go first, then the window itself from the top down.
@@ -324,6 +354,12 @@ bool showWindow(WindowHandle w, int32_t command)
         if (alive(w) && w->menuBar)
             detail::menuBarFollow(w);
         return was;
+    }
+    // A document window is maximized, minimized and restored within its client area.
+    if ((w->exStyle & WS_EX_MDICHILD) && mdiChildShow(w, command)) {
+        if (!alive(w) || was)
+            return was;
+        command = SW_SHOWNA;
     }
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
         if (!w->minimized) {
@@ -547,7 +583,27 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
     case WM_MOUSEWHEEL:
         return w->parent ? sendMessage(w->parent, message, wParam, lParam) : 0;
     case WM_NCACTIVATE:
+        w->frameActive = wParam != 0;
+        if (w->parent && w->inset != IRect{} && shown(w))
+            sendMessage(w, WM_NCPAINT, 1, 0);
         return 1;
+    case WM_NCCALCSIZE:
+        if (w->parent && lParam) {
+            // A child's frame is as thick as a top-level window's of the same styles.
+            IRect frame = adjustWindowRect(IRect{}, w->style & ~WS_CHILD, false);
+            auto* r = reinterpret_cast<IRect*>(lParam);
+            *r = {r->left - frame.left, r->top - frame.top, r->right - frame.right, r->bottom - frame.bottom};
+        }
+        return 0;
+    case WM_NCPAINT:
+        if (w->parent && w->inset != IRect{})
+            drawChildFrame(w);
+        return 0;
+    case WM_NCHITTEST:
+        return w->parent && w->inset != IRect{} ? hitChildFrame(w, {loWord(lParam), hiWord(lParam)}) : HTCLIENT;
+    case WM_NCLBUTTONDOWN:
+        childFrameClick(w, int32_t(wParam));
+        return 0;
     case WM_SYSCHAR:
         // Alt+Space opens the system menu; Alt with another key looks for a bar title.
         if (wParam == ' ' && !w->parent)

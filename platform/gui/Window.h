@@ -41,6 +41,16 @@ inline constexpr uint32_t WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0
                           WM_MOUSEWHEEL = 0x020A, WM_MOUSEFIRST = 0x0200, WM_MOUSELAST = 0x020A,
                           WM_CAPTURECHANGED = 0x0215, WM_SIZING = 0x0214, WM_ENTERSIZEMOVE = 0x0231,
                           WM_EXITSIZEMOVE = 0x0232, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
+// Non-client area: a child window with a border or sizing frame has one too.
+// WM_NCCALCSIZE: lParam points to the outer rectangle (parent client coordinates),
+// which the procedure turns into the client rectangle.
+inline constexpr uint32_t WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084, WM_NCPAINT = 0x0085,
+                          WM_NCLBUTTONDOWN = 0x00A1, WM_CHILDACTIVATE = 0x0022;
+// Hit-test codes (WM_NCHITTEST; WM_NCLBUTTONDOWN's wParam).
+inline constexpr int32_t HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, HTMINBUTTON = 8,
+                         HTMAXBUTTON = 9, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14,
+                         HTBOTTOM = 15, HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20;
+inline constexpr uint32_t WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
 // System commands (WM_SYSCOMMAND); the default processing carries them out.
 inline constexpr uint32_t SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120;
 
@@ -214,6 +224,9 @@ bool endPaint(WindowHandle window, const PaintStruct& paint);
 // screen is a picture of its own that readScreenPixels answers.
 DeviceContext* getDC(WindowHandle window);
 void releaseDC(WindowHandle window, DeviceContext* dc);
+// Drawing over the whole window, frame included (origin: the outer top left);
+// released with releaseDC.
+DeviceContext* getWindowDC(WindowHandle window);
 Bitmap readScreenPixels();
 // Moves client pixels and invalidates the uncovered part.
 bool scrollWindow(WindowHandle window, int32_t dx, int32_t dy, const IRect* scrollRect, const IRect* clipRect,

@@ -38,6 +38,9 @@ struct WindowObject
     bool minimized = false, maximized = false;
     IRect restoreRect;
     WindowObject* lastActivePopup = nullptr;
+    // Child windows with a frame of their own (document windows): its drawing is due, and how.
+    bool framePending = false;
+    bool frameActive = false;
     // Top-level windows only.
     Bitmap backing;
     uintptr_t xwin = 0; // the X window
@@ -131,11 +134,15 @@ IPoint originInTop(const WindowObject* w);
 IPoint clientOriginOnScreen(const WindowObject* w);
 bool shown(const WindowObject* w);
 void computeInset(WindowObject* w);
+// A child window with a border or sizing frame asks its procedure for its client area (WM_NCCALCSIZE).
+void computeChildInset(WindowObject* w);
 void resizeBacking(WindowObject* w);
 WindowObject* makeWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                          const IRect& rect, WindowObject* parent, uintptr_t foreign, void* createParam);
 
 // Painting (Paint.cpp).
+// The pixels of the window's whole outer rectangle that drawing may touch, in top-level client coordinates.
+Region visibleOuterRegion(const WindowObject* w);
 // The pixels of the window's client area that drawing may touch, in top-level client coordinates.
 Region visibleRegion(const WindowObject* w);
 void invalidateArea(WindowObject* w, const Region& area, bool erase);
@@ -171,6 +178,13 @@ RawInput rawInput(InputKind kind);
 void pushInput(RawInput in);
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
 void pushKey(KeyInfo key, bool down, uint32_t character);
+
+// Child frames (Mdi.cpp): caption, title and buttons drawn by us.
+void drawChildFrame(WindowObject* w);
+int32_t hitChildFrame(WindowObject* w, IPoint screen);
+void childFrameClick(WindowObject* w, int32_t hit);
+// A press in a document window of a multiple-document client activates it there.
+void activateMdiChildAt(WindowObject* target);
 
 // Timers (Timers.cpp).
 bool nextTimer(uint32_t& due);

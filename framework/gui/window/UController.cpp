@@ -1,6 +1,8 @@
 #include "framework/gui/window/UController.h"
 
 #include "framework/gui/window/UMenuBar.h"
+#include "framework/gui/draw/UColor.h"
+#include "platform/gui/Mdi.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Menu.h"
 #include "framework/gui/window/UMenu.h"
@@ -1336,8 +1338,14 @@ void UController::bringWindowToFront(UWindow* window)
     int32_t plane = desktop->findPlaneOf(window);
     if (plane >= 0)
         desktop->getPlane(plane)->bringViewToFront(window);
-    if (window->getHandle())
-        platform::setActiveWindow(window->getHandle());
+    if (window->getHandle()) {
+        // A document window in the frame is activated by its client area.
+        if (mode == kFrameMode && clientWindow && window->isTypeOf("UDocWindow") &&
+            platform::getParent(window->getHandle()) == clientWindow)
+            platform::sendMessage(clientWindow, platform::WM_MDIACTIVATE, platform::WParam(window->getHandle()), 0);
+        else
+            platform::setActiveWindow(window->getHandle());
+    }
     if (!(window->getStyle() & UWindow::kNoFocusOnFront))
         activateWindow(window);
 }
@@ -1717,7 +1725,8 @@ bool UController::startup(const char* commandLine)
     if (registered) {
         for (const char* name : kWindowClassNames)
             if (!platform::isClassRegistered(name) &&
-                !platform::registerClass({name, &UWindow::windowProc, 0, 0xFFFFFFFF})) {
+                !platform::registerClass({name, name == kWindowClassNames[0] ? getDocWindowProc() : &UWindow::windowProc,
+                                          0, 0xFFFFFFFF})) {
                 startFailed = true;
                 return false;
             }
@@ -1877,6 +1886,15 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
             return 0;
     }
     switch (message) {
+    case WM_CREATE:
+        if (c && c->mode == kFrameMode && !c->clientWindow) {
+            ClientCreateStruct create; // no window menu, first child identifier 0
+            c->clientWindow = createWindow("MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                                           getClientRect(hwnd), hwnd, &create);
+            if (c->clientWindow)
+                c->clientFormerProc = setWindowProc(c->clientWindow, &UController::clientWindowProc);
+        }
+        break;
     case WM_TIMER:
         if (c && wParam == 1)
             c->onIdle(true);
@@ -1937,6 +1955,57 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
     default:
         break;
     }
-    return defWindowProc(hwnd, message, wParam, lParam);
+    return defFrameProc(hwnd, c && isWindow(c->clientWindow) ? c->clientWindow : nullptr, message, wParam, lParam);
 }
+
+platform::LResult UController::clientWindowProc(platform::WindowHandle hwnd, uint32_t message,
+                                                platform::WParam wParam, platform::LParam lParam)
+{
+    using namespace platform;
+    UController* c = instance;
+    if (c && (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)) {
+        Message m = currentMessage();
+        m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+        if (c->handleKeyMessage(m))
+            return 0;
+    }
+    WindowProc former = c && c->clientWindow == hwnd && c->clientFormerProc ? c->clientFormerProc : nullptr;
+    if (c && message == WM_ERASEBKGND && c->hasClientBackground && wParam) {
+        // The chosen colour stands in for the workspace colour.
+        auto* dc = reinterpret_cast<DeviceContext*>(wParam);
+        dc->fillRect(getClientRect(hwnd), Brush{BrushStyle::Solid, c->clientBackground});
+        return 1;
+    }
+    if (message == WM_NCDESTROY && c && c->clientWindow == hwnd) {
+        c->clientWindow = nullptr;
+        c->clientFormerProc = nullptr;
+    }
+    return former ? callWindowProc(former, hwnd, message, wParam, lParam) : defWindowProc(hwnd, message, wParam, lParam);
+}
+
+bool UController::setClientBackground(const UColor& color)
+{
+    if (mode != kFrameMode)
+        return false;
+    clientBackground = color.getColorRef() & 0xFFFFFF;
+    hasClientBackground = true;
+    if (clientWindow)
+        platform::invalidateRect(clientWindow, nullptr, true);
+    return true;
+}
+
+void UController::clearClientBackground()
+{
+    hasClientBackground = false;
+    if (clientWindow)
+        platform::invalidateRect(clientWindow, nullptr, true);
+}
+
+namespace {
+platform::WindowProc docWindowProc = nullptr;
+}
+
+void UController::setDocWindowProc(platform::WindowProc proc) { docWindowProc = proc; }
+
+platform::WindowProc UController::getDocWindowProc() { return docWindowProc ? docWindowProc : &UWindow::windowProc; }
 

@@ -18,6 +18,7 @@
 
 class FMessage;
 class FNPath;
+class UColor;
 class UCursor;
 class UView;
 class UWindow;
@@ -226,6 +227,17 @@ public:
                                                          "QuillmarkModalWindowClass"};
     static platform::LResult frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                              platform::LParam lParam);
+    // Frame mode: the multiple-document client area that holds the document windows.
+    platform::WindowHandle getClientWindowHandle() const { return clientWindow; }
+    static platform::LResult clientWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                              platform::LParam lParam);
+    // Frame mode only (false otherwise): the client area's background colour instead of the system's.
+    bool setClientBackground(const UColor& color);
+    void clearClientBackground();
+    // The procedure of the document-window class, installed at start-up by the
+    // controls that define document windows; the plain window procedure until then.
+    static void setDocWindowProc(platform::WindowProc proc);
+    static platform::WindowProc getDocWindowProc();
     // The program's command line as its entry received it (null in the plug-in).
     static void setCommandLine(const char* text);
     static const char* getCommandLine();
@@ -350,6 +362,10 @@ private:
     platform::WindowHandle frameWindow = nullptr;
     UMenuBar* menuBar = nullptr;
     std::string frameClass;
+    platform::WindowHandle clientWindow = nullptr;
+    platform::WindowProc clientFormerProc = nullptr;
+    bool hasClientBackground = false;
+    uint32_t clientBackground = 0;
     bool startFailed = false;
     bool frameMaximized = false;
     int32_t screenSaverFound = -1; // -1: never changed; else 0 off, 1 on

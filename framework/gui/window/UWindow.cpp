@@ -138,6 +138,11 @@ void UWindow::readNativeSize()
     if (!handle)
         return;
     platform::IRect outer = platform::getWindowRect(handle);
+    if (platform::WindowHandle parent = platform::getParent(handle)) {
+        // A child frame (a document window in the frame's client area) counts from its parent's client.
+        const platform::IPoint o = platform::clientToScreen(parent, {0, 0});
+        outer = {outer.left - o.x, outer.top - o.y, outer.right - o.x, outer.bottom - o.y};
+    }
     size = FTypes::fromNative(outer);
     updateClientRect();
 }
@@ -938,6 +943,13 @@ void UWindow::getMousePosition(UPoint& out)
 platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                       platform::LParam lParam)
 {
+    const platform::LResult result = viewWindowProc(hwnd, message, wParam, lParam);
+    return result == -1 ? platform::defWindowProc(hwnd, message, wParam, lParam) : result;
+}
+
+platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                          platform::LParam lParam)
+{
     using namespace platform;
     if (message == WM_NCCREATE) {
         setUserData(hwnd, reinterpret_cast<void*>(lParam));
@@ -953,7 +965,7 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
     }
     UWindow* w = fromHandle(hwnd);
     if (!w)
-        return defWindowProc(hwnd, message, wParam, lParam);
+        return -1;
     UDesktop* desktop = UDesktop::getInstance();
     w->addRef(); // a handler may close the window
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL && w->toolTipControl) {
@@ -1151,7 +1163,7 @@ platform::LResult UWindow::windowProc(platform::WindowHandle hwnd, uint32_t mess
         break;
     }
     w->release();
-    return result == -1 ? defWindowProc(hwnd, message, wParam, lParam) : result;
+    return result;
 }
 
 // ---- geometry ---------------------------------------------------------------------------

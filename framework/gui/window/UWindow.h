@@ -254,6 +254,9 @@ public:
 
     static platform::LResult windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                         platform::LParam lParam);
+    // The window procedure without the default processing: -1 for a message it leaves to it.
+    static platform::LResult viewWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                            platform::LParam lParam);
 
 protected:
     void readNativeSize();
