@@ -13,7 +13,10 @@
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UControl.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/gui/Menu.h"
 #include "tests/support/TempHome.h"
 
 namespace {
@@ -226,6 +229,46 @@ TEST_F(Controls, TooltipAsksTheValuesTargetAndFallsBackToTheStaticText)
     EXPECT_EQ(std::string(out.text()), "from target");
     EXPECT_EQ(target.trace.back(), "GetToolTip");
     control.setTarget(nullptr, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, NativeTipsTakeTheSchemesTooltipColours)
+{
+    auto* scheme = new UScheme();
+    scheme->setNamedColor("tooltipback", UColor(0x123456));
+    scheme->setNamedColor("tooltipfore", UColor(0xFEDCBA));
+    UScheme::setDefault(scheme);
+    scheme->release();
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle, FString("w"));
+    auto* knob = new UControl(URect(50, 50, 90, 90), FString("knob"), 10, 0, 100);
+    knob->setTooltip(FString("Cutoff"));
+    w->addView(knob);
+    w->show();
+    pump();
+    UToolTipCollection::instance().updateTip(w, UPoint(60, 60));
+    EXPECT_EQ(UToolTipCollection::instance().getCurrentView(), knob);
+    platform::injectMouseMove(platform::clientToScreen(w->getHandle(), {60, 60}));
+    pump();
+    platform::advanceClock(platform::kToolTipInitialDelay);
+    pump();
+    platform::WindowHandle shown = platform::toolTipWindow(w->getToolTipControl());
+    ASSERT_NE(shown, nullptr);
+    platform::Bitmap pixels = platform::readPixels(shown);
+    ASSERT_GT(pixels.width(), 4);
+    // Inside the border: the scheme's background; in the text: its light ink.
+    EXPECT_EQ(pixels.at(2, 2) & 0xFFFFFF, 0x123456u);
+    bool ink = false;
+    for (int32_t y = 0; y < pixels.height() && !ink; ++y)
+        for (int32_t x = 0; x < pixels.width() && !ink; ++x)
+            ink = (pixels.at(x, y) >> 16 & 0xFF) >= 0xF0; // text is smoothed: its brightest pixels
+    EXPECT_TRUE(ink);
+    UToolTipCollection::instance().hideTip();
+    w->close();
+    pump();
+    UScheme::setDefault(nullptr);
 }
 
 } // namespace
