@@ -122,3 +122,65 @@ TEST_F(ProgressYield, AWrappedClockRefreshesAtOnce)
 }
 
 } // namespace
+
+#include "framework/gui/value/UStringValue.h"
+#include "framework/gui/window/UProgressValueLink.h"
+
+namespace {
+
+TEST(ProgressHook, WritesIntoTheValuesTheWindowLayerLinks)
+{
+    UProgressHook hook;
+    EXPECT_EQ(hook.getDivisor(), 1);
+    hook.setDivisor(10);
+    EXPECT_EQ(hook.getDivisor(), 10);
+
+    auto* progress = new UIntValue(0, 1);
+    auto* text = new UStringValue();
+    auto* busy = new UIntValue(0, 1);
+    {
+        UProgressValueLink progressLink(progress), textLink(text), busyLink(busy);
+        hook.setProgressValue(&progressLink);
+        hook.setTextValue(&textLink);
+        hook.setBusyValue(&busyLink);
+        hook.setMinimum(0);
+        hook.setMaximum(500);
+        hook.setProgress(10);
+        hook.advance(5);
+        EXPECT_EQ(progress->getValue(), 15);
+        EXPECT_EQ(progress->getMax(), 500);
+        EXPECT_EQ(hook.getProgress(), 15);
+        hook.setText("Reading");
+        EXPECT_STREQ(text->getString().text(), "Reading");
+        hook.setBusy(true);
+        EXPECT_EQ(busy->getValue(), 1);
+        EXPECT_TRUE(hook.isBusy());
+        hook.setBusy(false);
+        EXPECT_FALSE(hook.isBusy());
+        hook.setProgressValue(nullptr);
+        hook.setTextValue(nullptr);
+        hook.setBusyValue(nullptr);
+    }
+    progress->release();
+    text->release();
+    busy->release();
+
+    EXPECT_FALSE(hook.isCanceled());
+    hook.cancel(); // no flag: nothing to write
+    EXPECT_FALSE(hook.isCanceled());
+    bool stop = false;
+    hook.setCancelFlag(&stop);
+    hook.cancel();
+    EXPECT_TRUE(stop);
+    EXPECT_TRUE(hook.isCanceled());
+
+    hook.begin();
+    hook.begin();
+    hook.end();
+    EXPECT_TRUE(hook.isActive());
+    hook.end();
+    hook.end(); // unbalanced: below zero, inactive
+    EXPECT_FALSE(hook.isActive());
+}
+
+} // namespace
