@@ -184,3 +184,24 @@ TEST(ProgressHook, WritesIntoTheValuesTheWindowLayerLinks)
 }
 
 } // namespace
+
+#include "framework/gui/window/UProgressIntValue.h"
+
+namespace {
+
+TEST_F(ProgressYield, AProgressValueYieldsOnEveryChange)
+{
+    UProgressIntValue progress;
+    EXPECT_EQ(progress.getMax(), 1);
+    progress.setMax(100);
+    progress.addDependent(&flushes);
+    platform::advanceClock(40);
+    const int flushed = flushes.count;
+    progress.setValue(10); // its own change is deferred, and delivered by the refresh
+    EXPECT_EQ(progress.getValue(), 10);
+    EXPECT_GT(flushes.count, flushed);
+    progress.removeDependent(&flushes);
+    EXPECT_TRUE(progress.isTypeOf("UIntValue"));
+}
+
+} // namespace
