@@ -219,3 +219,78 @@ void UControl::offerClickToTarget()
         handler->release();
     }
 }
+
+// ---- UDialogControl ----------------------------------------------------------------------------
+
+bool UDialogControl::invalidateRect(const URect&)
+{
+    if (nativeWindow)
+        platform::invalidateRect(nativeWindow, nullptr, true);
+    return true;
+}
+
+void UDialogControl::focusIn()
+{
+    if (nativeWindow && value->isEnabled())
+        platform::setFocus(nativeWindow);
+}
+
+void UDialogControl::focusOut()
+{
+    if (!nativeWindow)
+        return;
+    UWindow* w = getWindow();
+    platform::setFocus(w && w->getHandle() ? w->getHandle() : nullptr);
+}
+
+void UDialogControl::setName(const FString& text)
+{
+    UControl::setName(text);
+    if (nativeWindow)
+        platform::setWindowText(nativeWindow, text.text());
+}
+
+void UDialogControl::followClip()
+{
+    if (!nativeWindow)
+        return;
+    URect visible;
+    getVisibleRect(visible);
+    const bool show = !visible.isEmpty();
+    if (show != platform::isVisible(nativeWindow))
+        platform::showWindow(nativeWindow, show ? platform::SW_SHOWNA : platform::SW_HIDE);
+}
+
+bool UDialogControl::positionChanged()
+{
+    if (!nativeWindow)
+        return true;
+    UPoint origin(0, 0);
+    localToWindow(origin);
+    const bool shown = platform::isVisible(nativeWindow);
+    platform::moveWindow(nativeWindow, {origin.x, origin.y, origin.x + getWidth(), origin.y + getHeight()}, shown);
+    UWindow* w = getWindow();
+    if (shown && w && (w->getWindowFlags() & UWindow::kPainted)) {
+        platform::invalidateRect(nativeWindow, nullptr, true);
+        if (!isOffscreenDrawn())
+            platform::updateWindow(nativeWindow);
+    }
+    followClip();
+    return true;
+}
+
+bool UDialogControl::resizeSubViews(const URect& oldClient)
+{
+    if (oldClient == getClientRect())
+        followClip();
+    else
+        positionChanged();
+    return true;
+}
+
+void UDialogControl::enable(bool state)
+{
+    UControl::enable(state);
+    if (nativeWindow)
+        platform::enableWindow(nativeWindow, state);
+}

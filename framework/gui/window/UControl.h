@@ -4,6 +4,7 @@
 // wheel into value steps and offers the reset-to-default click.
 
 #include "framework/gui/window/UView.h"
+#include "platform/gui/Window.h"
 
 class FMessage;
 class IValue2;
@@ -77,4 +78,40 @@ protected:
 private:
     void bindFreshValue();
     void follow(UValue* v);
+};
+
+// A control that wraps a native control window: the window is moved, shown,
+// hidden, enabled and focused with the view. Subclasses create it when
+// attached and destroy it when removed.
+class UDialogControl : public UControl
+{
+    CM_DECLARE_CLASS(UDialogControl, UControl)
+
+public:
+    UDialogControl() = default;
+    UDialogControl(const URect& size, const FString& name, UValue* value) : UControl(size, name, value) {}
+    UDialogControl(const URect& size, const FString& name, int32_t initial, int32_t minimum, int32_t maximum)
+        : UControl(size, name, initial, minimum, maximum)
+    {
+    }
+    UDialogControl(const UDialogControl& other) : UControl(other) {}
+
+    bool drawFrame(const URect&) override { return true; }
+    bool invalidateRect(const URect& r) override;
+    bool drawRect(const URect&) override { return true; }
+    void focusIn() override;
+    void focusOut() override;
+    void setName(const FString& text) override;
+    bool positionChanged() override;
+    bool resizeSubViews(const URect& oldClient) override;
+    void enable(bool state) override;
+
+    platform::WindowHandle getNativeWindow() const { return nativeWindow; }
+
+protected:
+    void setNativeWindow(platform::WindowHandle handle) { nativeWindow = handle; }
+    // Shows or hides the native window as the clip lets the view be seen.
+    void followClip();
+
+    platform::WindowHandle nativeWindow = nullptr;
 };

@@ -272,3 +272,69 @@ TEST_F(Controls, NativeTipsTakeTheSchemesTooltipColours)
 }
 
 } // namespace
+
+namespace {
+
+// A native control: a platform child window made when attached.
+class NativeBox : public UDialogControl
+{
+public:
+    NativeBox(const URect& r) : UDialogControl(r, FString("box"), nullptr) {}
+    bool attached(UView* parent) override
+    {
+        const bool result = UDialogControl::attached(parent);
+        UWindow* w = getWindow();
+        if (w && w->getHandle() && !nativeWindow) {
+            platform::WindowClass c;
+            c.name = "NativeBoxTest";
+            c.proc = platform::defWindowProc;
+            platform::registerClass(c);
+            setNativeWindow(platform::createWindow(c.name, "box", platform::WS_CHILD | platform::WS_VISIBLE, 0,
+                                                   {0, 0, 10, 10}, w->getHandle()));
+            positionChanged();
+        }
+        return result;
+    }
+    bool removed(UView* parent) override
+    {
+        if (nativeWindow)
+            platform::destroyWindow(nativeWindow);
+        nativeWindow = nullptr;
+        return UDialogControl::removed(parent);
+    }
+};
+
+TEST_F(Controls, ANativeControlFollowsItsViewAndHidesOutsideTheClip)
+{
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle, FString("w"));
+    auto* pane = new UView(URect(10, 10, 210, 110), FString("pane"));
+    w->addView(pane);
+    w->show();
+    pump();
+    auto* box = new NativeBox(URect(20, 30, 80, 50));
+    pane->addView(box);
+    pump();
+    platform::WindowHandle native = box->getNativeWindow();
+    ASSERT_NE(native, nullptr);
+    platform::IRect r = platform::getWindowRect(native);
+    const platform::IPoint origin = platform::clientToScreen(w->getHandle(), {30, 40});
+    EXPECT_EQ(r.left, origin.x);
+    EXPECT_EQ(r.top, origin.y);
+    EXPECT_EQ(r.right - r.left, 60);
+    EXPECT_TRUE(platform::isVisible(native));
+
+    box->setSize(URect(300, 30, 360, 50), true); // scrolled out of the pane
+    EXPECT_FALSE(platform::isVisible(native));
+    box->setSize(URect(20, 30, 80, 50), true);
+    EXPECT_TRUE(platform::isVisible(native));
+
+    box->setName(FString("Volume"));
+    EXPECT_EQ(platform::getWindowText(native), "Volume");
+    box->enable(false);
+    EXPECT_FALSE(platform::isEnabled(native));
+    w->close();
+    pump();
+    platform::unregisterClass("NativeBoxTest");
+}
+
+} // namespace
