@@ -161,6 +161,11 @@ int32_t FInitializer::compare(const CmObject* other) const
     return compareBytes(that->name, name);
 }
 
+bool FInitializer::isListed(const char* name)
+{
+    return initializers && doneHas(*initializers, name);
+}
+
 bool FInitializer::runAll()
 {
     initializersRan = true;

@@ -66,6 +66,9 @@ public:
     // list; the last answer (true when all ran or there is no hook).
     static bool runAll();
     static void deleteList();
+    // Whether a hook of that name still waits in the list (a process runs
+    // the static hooks once: an earlier application may have taken them).
+    static bool isListed(const char* name);
 
 private:
     const char* name;

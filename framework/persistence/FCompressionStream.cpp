@@ -26,7 +26,7 @@ bool reportProgress(UProgressHook* progress, int64_t total)
 {
     if (!progress)
         return false;
-    const int32_t scale = std::max<int32_t>(progress->getScale(), 1);
+    const int32_t scale = std::max<int32_t>(progress->getDivisor(), 1);
     progress->setProgress(int32_t(std::min<int64_t>(total / scale, INT32_MAX)));
     return progress->isCanceled();
 }

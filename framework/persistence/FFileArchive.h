@@ -234,7 +234,13 @@ public:
     int32_t getProgress() const override { return inner ? inner->getProgress() : 0; }
     void setCanceled(bool value) override;
     bool getCanceled() const override { return inner && inner->getCanceled(); }
-    int32_t getScale() const override { return inner ? inner->getScale() : 1; }
+    int32_t getDivisor() const override { return inner ? inner->getDivisor() : 1; }
+    void setBusy(bool state) override
+    {
+        if (inner)
+            inner->setBusy(state);
+    }
+    bool isBusy() const override { return inner && inner->isBusy(); }
 
 protected:
     UProgressHook* inner;

@@ -67,7 +67,7 @@ FPath* FFileSystem::copyFile(FFileSystem* sourceSystem, FPath* source, FFileSyst
     bool localCancel = false;
     int64_t scale = 1;
     if (progress != nullptr) {
-        scale = progress->getScale();
+        scale = progress->getDivisor();
         if (scale <= 0)
             scale = 1;
         // Keeps the maximum inside the 32-bit range of the hook.

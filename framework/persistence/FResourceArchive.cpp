@@ -575,7 +575,7 @@ bool FResourceArchive::writeEntryData(FResourceEntry* entry, FStream& source, UP
         return false;
     int64_t sum = 0;
     bool result = true;
-    const int32_t scale = progress && progress->getScale() > 0 ? progress->getScale() : 1;
+    const int32_t scale = progress && progress->getDivisor() > 0 ? progress->getDivisor() : 1;
     for (;;) {
         const int64_t got = source.read(buffer.get(), kCopyBlock);
         if (got < 0) {

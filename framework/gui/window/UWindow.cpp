@@ -1477,6 +1477,17 @@ bool UWindow::addToolTip(UView* view, const FString& text)
             view->localToWindow(tl);
         platform::addTool(toolTipControl, uintptr_t(view),
                           {tl.x, tl.y, tl.x + visible.getWidth(), tl.y + visible.getHeight()}, text.text());
+        // Tips take the scheme's colours, so a skinned editor's tips match it.
+        if (UScheme* scheme = getScheme()) {
+            UColor back, fore;
+            if (scheme->findNamedColor("tooltipback", back) && scheme->findNamedColor("tooltipfore", fore)) {
+                const auto native = [](const UColor& c) {
+                    const int32_t rgb = c.getRGB();
+                    return platform::makeColorRef(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+                };
+                platform::setToolTipColors(toolTipControl, native(back), native(fore));
+            }
+        }
     }
     return true;
 }

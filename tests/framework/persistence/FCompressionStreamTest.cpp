@@ -128,14 +128,14 @@ TEST_F(FCompressionStreamTest, ProgressIsTheByteCountOverTheScale)
     releaseObjectPointer source(streamOf(textBytes(150000)));
     FMemoryStream target;
     UProgressHook hook;
-    hook.setScale(1000);
+    hook.setDivisor(1000);
     EXPECT_TRUE(compressStream(*static_cast<FStream*>(source.get()), target, &engine, 0.5f, &hook));
     EXPECT_EQ(hook.getProgress(), 150);
 
     // A scale of 0 must not divide by zero.
     source.reset(streamOf("abc"));
     FMemoryStream other;
-    hook.setScale(0);
+    hook.setDivisor(0);
     EXPECT_TRUE(compressStream(*static_cast<FStream*>(source.get()), other, &engine, 0.5f, &hook));
     EXPECT_EQ(hook.getProgress(), 3);
 }

@@ -123,6 +123,8 @@ TEST_F(Application, StartsRunsUntilEveryoneAgreesToQuitAndTearsDown)
     // Windows paint through the shared offscreen without the program making it.
     UOffscreen::releaseSharedOffscreenBitmap();
     static platform::IRect offscreenAtStart;
+    // Only the first application of this test process finds the program's own start-up hooks.
+    const bool programHooks = FInitializer::isListed("UOffscreen");
     FInitializer offscreenHook(
         [] {
             if (const platform::Bitmap* b = UOffscreen::getSharedBitmap())
@@ -168,8 +170,10 @@ TEST_F(Application, StartsRunsUntilEveryoneAgreesToQuitAndTearsDown)
     EXPECT_EQ(controller->getDesktop()->countWindows(), 0);
 
     const platform::Monitor screen = platform::getMonitors().front();
-    EXPECT_EQ(offscreenAtStart.right, screen.rect.right - screen.rect.left);
-    EXPECT_EQ(offscreenAtStart.bottom, screen.rect.bottom - screen.rect.top);
+    if (programHooks) {
+        EXPECT_EQ(offscreenAtStart.right, screen.rect.right - screen.rect.left);
+        EXPECT_EQ(offscreenAtStart.bottom, screen.rect.bottom - screen.rect.top);
+    }
 
     delete app;
     EXPECT_EQ(UApplication::getInstance(), nullptr);

@@ -1,0 +1,48 @@
+#include "framework/gui/window/UProgress.h"
+
+#include "framework/core/FDependencies.h"
+#include "framework/gui/window/UController.h"
+#include "platform/gui/Window.h"
+
+namespace {
+
+// Shared by every caller, so nested and successive operations keep one rhythm.
+uint32_t lastDispatch = 0;
+uint32_t lastRefresh = 0;
+
+bool mouseButtonWaiting()
+{
+    platform::Message m;
+    return platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_MBUTTONDBLCLK,
+                                 platform::PM_NOREMOVE);
+}
+
+bool anyMessageWaiting()
+{
+    platform::Message m;
+    return platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE);
+}
+
+} // namespace
+
+void UProgress::yield()
+{
+    const uint32_t now = platform::tickCount();
+    UController* controller = UController::getInstance();
+    const bool wasBusy = controller ? controller->setInProgress(true) : false;
+    // Unsigned: the first call after start and a wrapped tick count dispatch at once.
+    if (now - lastDispatch > kDispatchInterval || mouseButtonWaiting()) {
+        // Only a message that is already there: the work must not wait for input.
+        if (controller && anyMessageWaiting())
+            controller->processMessage();
+        lastDispatch = platform::tickCount();
+    } else if (int32_t(now - lastRefresh) > kRefreshInterval || int32_t(now - lastRefresh) < 0) {
+        if (FDependencies* dependencies = FDependencies::getInstance())
+            dependencies->flushDeferred();
+        if (controller)
+            controller->yield();
+        lastRefresh = platform::tickCount();
+    }
+    if (controller)
+        controller->setInProgress(wasBusy);
+}
