@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWave.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -52,23 +53,12 @@ std::string sampleFile()
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return path;
-    const uint32_t frames = 4410, dataBytes = frames * 2;
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    std::fwrite("RIFF", 1, 4, out);
-    put32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(44100);
-    put32(88200);
-    put16(2);
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(dataBytes);
-    for (uint32_t i = 0; i < frames; ++i)
-        put16(uint16_t(int16_t((i % 100) * 300 - 15000)));
+    const uint32_t frames = 4410;
+    benchwave::writePcm16Header(out, 1, 44100, frames);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int16_t v = int16_t((i % 100) * 300 - 15000);
+        std::fwrite(&v, 2, 1, out);
+    }
     std::fclose(out);
     return path;
 }

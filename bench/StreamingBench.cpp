@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchWave.h"
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/SampleAudioStream.h"
@@ -56,21 +57,7 @@ bool writeFile(const std::string& path, int32_t seed)
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    const uint32_t dataBytes = static_cast<uint32_t>(kFileFrames * 4);
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    std::fwrite("RIFF", 1, 4, out);
-    put32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(44100);
-    put32(44100 * 4);
-    put16(4);
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(dataBytes);
+    benchwave::writePcm16Header(out, 2, 44100, static_cast<uint32_t>(kFileFrames));
     std::vector<int16_t> block(65536 * 2);
     uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
     for (int64_t f = 0; f < kFileFrames; f += 65536) {

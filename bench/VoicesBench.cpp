@@ -7,6 +7,7 @@
 // Counters: ns per voice-sample, and the share of one core that the voices
 // take in real time at 44.1 kHz.
 
+#include "bench/BenchWave.h"
 #include "platform/vst/Vst2.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/CacheReadEpoch.h"
@@ -151,20 +152,7 @@ std::string writeBenchWave()
     if (!out)
         return {};
     const uint32_t frames = uint32_t(kRate) * 3;
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    std::fwrite("RIFF", 1, 4, out);
-    put32(36 + frames * 4);
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(uint32_t(kRate));
-    put32(uint32_t(kRate) * 4);
-    put16(4);
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(frames * 4);
+    benchwave::writePcm16Header(out, 2, uint32_t(kRate), frames);
     const std::vector<float>& s = stereoSample();
     for (uint32_t i = 0; i < frames * 2; ++i) {
         const int16_t v = int16_t(std::lround(s[i] * 32767.0f));

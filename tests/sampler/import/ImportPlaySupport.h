@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "UsfImportTestSupport.h"
@@ -20,6 +18,8 @@ namespace importplay {
 
 constexpr double kPlayRate = 44100.0;
 constexpr int32_t kPlayBlock = 512;
+// The rates a host runs the module at; the samples keep theirs.
+constexpr float kHostRates[] = {44100.0f, 48000.0f, 96000.0f};
 
 // The period near `expected` frames, by the difference of the signal with
 // its shifted self, refined between lags; 0 when the best lag is at the
@@ -71,6 +71,17 @@ protected:
         host.start(float(kPlayRate), kPlayBlock);
     }
 
+    // A host that restores the last handed-over chunk into a fresh module
+    // running at `rate`, as a project reopened at another rate does.
+    void handOverAt(float rate)
+    {
+        host.unload();
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(rate, kPlayBlock);
+        playRate = rate;
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+    }
+
     // Imports the program into program 0 of the sampler made here (into a
     // folder of the samples folder) and hands it to the module as a host does.
     void importAndHandOver(UsfProg* program, int32_t typeCode)
@@ -87,7 +98,7 @@ protected:
         void* data = nullptr;
         const int32_t size = sampler->getChunk(&data, true);
         ASSERT_GT(size, 0);
-        std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
     }
 
@@ -113,33 +124,40 @@ protected:
         return left;
     }
 
-    // The samples stream in after the program arrived: the first notes may be silent.
-    std::vector<float> playWhenLoaded(int32_t key, int32_t frames)
+    // The key played in the first block the module renders after the chunk
+    // (the host does not wait for samples to load); empty when that block is silent.
+    std::vector<float> playAtOnce(int32_t key, int32_t frames)
     {
-        for (int32_t tries = 0; tries < 100; ++tries) {
-            std::vector<float> out = play(key, frames);
-            if (level(out) > 1e-4)
-                return out;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        std::vector<float> out = play(key, frames);
+        // Any frame off zero: a sample may open with a few milliseconds of
+        // near silence, a voice waiting for its data gives exact zeros.
+        const auto first = out.begin() + std::min<ptrdiff_t>(ptrdiff_t(out.size()), kPlayBlock);
+        return std::any_of(out.begin(), first, [](float v) { return v != 0.0f; }) ? out : std::vector<float>{};
     }
 
-    // A tone of `hz` on `rootKey` sounds at each key's pitch, within 5 cents.
+    // A tone of `hz` on `rootKey` sounds at each key's pitch, within 5 cents,
+    // at every host rate, from the first block after the chunk.
     void expectInTune(std::initializer_list<int32_t> keys, int32_t rootKey, double hz)
     {
-        for (int32_t key : keys) {
-            SCOPED_TRACE("key " + std::to_string(key));
-            const std::vector<float> out = playWhenLoaded(key, 44100);
-            ASSERT_FALSE(out.empty()) << "the note never sounded";
-            const double expected = kPlayRate / (hz * std::pow(2.0, (key - rootKey) / 12.0));
-            const double period = periodNear(out, 4410, 16384, expected);
-            ASSERT_GT(period, 0.0);
-            EXPECT_LT(std::fabs(1200.0 * std::log2(period / expected)), 5.0) << "period " << period << ", expected " << expected;
+        for (float rate : kHostRates) {
+            SCOPED_TRACE(testing::Message() << "host at " << rate << " Hz");
+            handOverAt(rate);
+            for (int32_t key : keys) {
+                SCOPED_TRACE("key " + std::to_string(key));
+                const std::vector<float> out = playAtOnce(key, int32_t(rate));
+                ASSERT_FALSE(out.empty()) << "the first block after the chunk is silent";
+                const double expected = rate / (hz * std::pow(2.0, (key - rootKey) / 12.0));
+                const double period = periodNear(out, 4410, 16384, expected);
+                ASSERT_GT(period, 0.0);
+                EXPECT_LT(std::fabs(1200.0 * std::log2(period / expected)), 5.0)
+                    << "period " << period << ", expected " << expected;
+            }
         }
     }
 
     VstTestHost host;
+    float playRate = float(kPlayRate);
+    std::vector<uint8_t> chunk; // the last program handed to the module
 };
 
 } // namespace importplay

@@ -29,6 +29,8 @@ using namespace importplay;
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr double kRate = 44100.0;
 constexpr int32_t kNoteFrames = 2 * 44100;
+// Over most of a second: a slow vibrato of either player averages out.
+constexpr size_t kPeriodWindow = 32768;
 
 double keyFrequency(int32_t key)
 {
@@ -181,19 +183,25 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
         ASSERT_GE(index, 0) << name;
         ASSERT_TRUE(fluid.select(c.bank, c.number));
         importAndHandOver(index);
+        // FluidSynth's periods at its rate; ours at every host rate, from the
+        // first block after the chunk.
+        std::vector<double> theirs;
         for (int32_t key : c.keys) {
-            SCOPED_TRACE("key " + std::to_string(key));
-            const std::vector<float> ours = playWhenLoaded(key, kNoteFrames);
-            ASSERT_FALSE(ours.empty()) << "the note never sounded";
-            const std::vector<float> theirs = fluid.play(key, kNoteFrames);
-            const double expected = kRate / keyFrequency(key);
-            // Over most of a second: a slow vibrato of either player averages out.
-            const size_t window = 32768;
-            const double p = periodNear(ours, 4410, window, expected);
-            const double q = periodNear(theirs, 4410, window, expected);
-            ASSERT_GT(p, 0.0);
-            ASSERT_GT(q, 0.0);
-            EXPECT_LT(std::fabs(1200.0 * std::log2(q / p)), 5.0) << "periods " << p << " and " << q;
+            const double q = periodNear(fluid.play(key, kNoteFrames), 4410, kPeriodWindow, kRate / keyFrequency(key));
+            ASSERT_GT(q, 0.0) << "key " << key;
+            theirs.push_back(q);
+        }
+        for (float rate : kHostRates) {
+            SCOPED_TRACE(testing::Message() << "host at " << rate << " Hz");
+            handOverAt(rate);
+            for (size_t k = 0; k < c.keys.size(); ++k) {
+                SCOPED_TRACE("key " + std::to_string(c.keys[k]));
+                const std::vector<float> ours = playAtOnce(c.keys[k], int32_t(rate * kNoteFrames / kRate));
+                ASSERT_FALSE(ours.empty()) << "the first block after the chunk is silent";
+                const double p = periodNear(ours, 4410, kPeriodWindow, rate / keyFrequency(c.keys[k])) * kRate / rate;
+                ASSERT_GT(p, 0.0);
+                EXPECT_LT(std::fabs(1200.0 * std::log2(theirs[k] / p)), 5.0) << "periods " << p << " and " << theirs[k];
+            }
         }
     }
 }
@@ -229,7 +237,7 @@ TEST_F(SoundFontImportPlaysTest, PadLoopsJoinWithoutAJumpAndKeepSounding)
     }
     EXPECT_GT(looped, 0);
     // Held for three seconds, long past the sample ends, it still sounds.
-    const std::vector<float> held = playWhenLoaded(60, 3 * 44100);
+    const std::vector<float> held = playAtOnce(60, 3 * 44100);
     ASSERT_FALSE(held.empty());
     EXPECT_GT(rms(held, size_t(2.5 * kRate), 22050), 0.2 * rms(held, 22050, 22050));
 }
@@ -243,7 +251,7 @@ TEST_F(SoundFontImportPlaysTest, DrumsPlayOnTheirKeys)
     const std::vector<int32_t> keys = {36, 38, 42, 49, 56};
     std::vector<std::vector<double>> ours, theirs;
     for (int32_t key : keys) {
-        const std::vector<float> a = playWhenLoaded(key, 8192);
+        const std::vector<float> a = playAtOnce(key, 8192);
         ASSERT_FALSE(a.empty()) << "key " << key << " is silent";
         ours.push_back(colour(a, 8192));
         theirs.push_back(colour(fluid.play(key, 8192), 8192));
