@@ -216,6 +216,17 @@ int32_t UsfImportAdv::splitPath(const char* path)
     return pathPartCount;
 }
 
+const char* UsfImportAdv::openFileOfPath(const char* path)
+{
+    if (!path || splitPath(path) <= 2)
+        return nullptr;
+    const char* last = std::strrchr(path, kUsfSeparator);
+    if (!last)
+        return nullptr;
+    const std::string file(path, size_t(last - path));
+    return UsfOpenFile(file.c_str()) == kUsfOk ? last + 1 : nullptr;
+}
+
 const char* UsfImportAdv::getPathPart(int32_t i) const
 {
     return i >= 0 && i < pathPartCount ? pathParts[i] : nullptr;

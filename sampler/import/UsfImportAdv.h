@@ -63,6 +63,9 @@ public:
 
     // Paths and names.
     int32_t splitPath(const char* path);
+    // For a sample's path "<file><separator><name>" of a file importer: opens
+    // the file and answers the name, or nullptr.
+    const char* openFileOfPath(const char* path);
     const char* getPathPart(int32_t i) const;
     static const char* getFileNameOfPath(const char* path);
     void cleanName(char* text) const;

@@ -257,15 +257,10 @@ UsfVoice* UsfImportSf2::getSample(int32_t position)
 
 UsfSamp* UsfImportSf2::locatePath(const char* path)
 {
-    if (!path || splitPath(path) <= 2)
+    const char* name = openFileOfPath(path);
+    if (!name)
         return nullptr;
-    const char* last = std::strrchr(path, kUsfSeparator);
-    if (!last)
-        return nullptr;
-    const std::string file(path, size_t(last - path));
-    if (UsfOpenFile(file.c_str()) != kUsfOk)
-        return nullptr;
-    const int32_t index = headers.find(last + 1, -1);
+    const int32_t index = headers.find(name, -1);
     return index >= 0 ? newSample(index) : nullptr;
 }
 

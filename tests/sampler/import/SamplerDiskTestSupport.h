@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sampler/import/UsfImport.h"
+#include "sampler/import/UsfLib.h"
 #include "sampler/import/UsfSamp.h"
 #include "sampler/import/UsfStream.h"
 
@@ -87,6 +89,32 @@ inline std::vector<int16_t> readAll(UsfImport& importer, UsfSamp* sample)
     const int32_t got = stream->readFrames16(frames.data(), int32_t(frames.size()));
     frames.resize(size_t(got > 0 ? got : 0));
     return frames;
+}
+
+// The importer a disk image asks for (the kind is read from the image).
+inline std::unique_ptr<UsfImport> openImage(const std::string& path)
+{
+    UsfLib lib;
+    return std::unique_ptr<UsfImport>(lib.newImageImport(path.c_str()));
+}
+
+// The frames the fixture generators (tests/fixtures/*/make_*_image.py) write:
+// a ramp of `step` a frame, wrapped at `wrap` and centred on 0.
+inline std::vector<int16_t> rampFrames(int32_t count, int32_t step, int32_t wrap)
+{
+    std::vector<int16_t> frames;
+    for (int32_t i = 0; i < count; ++i)
+        frames.push_back(int16_t((i * step) % wrap - wrap / 2));
+    return frames;
+}
+
+// The `count` names an importer lists, "<null>" for a missing one.
+inline std::vector<std::string> namesOf(int32_t count, const std::function<const char*(int32_t)>& name)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < count; ++i)
+        out.push_back(name(i) ? name(i) : "<null>");
+    return out;
 }
 
 inline bool writeFile(const std::string& path, const Bytes& bytes)

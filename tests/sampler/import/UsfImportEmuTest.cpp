@@ -18,32 +18,15 @@ using namespace disktest;
 
 namespace emutest {
 
-// The frames the fixture's generator writes (tests/fixtures/emu/make_emu_image.py).
+// The frames the fixture's generator writes for its sample n.
 std::vector<int16_t> emuFrames(int32_t n, int32_t count)
 {
-    std::vector<int16_t> frames;
-    for (int32_t i = 0; i < count; ++i)
-        frames.push_back(int16_t((i * (7 + 4 * n)) % 50000 - 25000));
-    return frames;
+    return rampFrames(count, 7 + 4 * n, 50000);
 }
 
 std::string fixture()
 {
     return testsupport::sourcePath("tests/fixtures/emu/emu-disk.img");
-}
-
-std::unique_ptr<UsfImport> openEmu(const std::string& path)
-{
-    UsfLib lib;
-    return std::unique_ptr<UsfImport>(lib.newImageImport(path.c_str()));
-}
-
-std::vector<std::string> names(int32_t count, const std::function<const char*(int32_t)>& name)
-{
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < count; ++i)
-        out.push_back(name(i) ? name(i) : "<null>");
-    return out;
 }
 
 } // namespace emutest
@@ -52,27 +35,27 @@ using namespace emutest;
 
 TEST(UsfImportEmu, ListsFoldersBanksPresetsAndSamples)
 {
-    auto importer = openEmu(fixture());
+    auto importer = openImage(fixture());
     ASSERT_TRUE(importer);
     EXPECT_TRUE(importer->isDiskImport());
     EXPECT_STREQ(importer->getFormatName(0), "Emu");
     ASSERT_EQ(importer->UsfOpenFolder("Emu"), kUsfOk);
-    EXPECT_EQ(names(importer->getFolderCount(), [&](int32_t i) { return importer->getFolderName(i); }),
+    EXPECT_EQ(namesOf(importer->getFolderCount(), [&](int32_t i) { return importer->getFolderName(i); }),
               (std::vector<std::string>{"SOUNDS", "EMPTY"}));
     ASSERT_EQ(importer->UsfOpenFolder("Emu/SOUNDS"), kUsfOk);
     // The entry flagged 0x42 ends the folder: HIDDEN behind it is not listed.
-    EXPECT_EQ(names(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
+    EXPECT_EQ(namesOf(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
               (std::vector<std::string>{"E4BANK", "E3BANK"}));
     EXPECT_EQ(importer->UsfOpenFolder("Emu/NOWHERE"), kUsfErrNotFound);
     EXPECT_EQ(importer->UsfOpenFile("Emu/SOUNDS"), kUsfErrBadPath);
     EXPECT_EQ(importer->UsfOpenFile("Emu/SOUNDS/HIDDEN"), kUsfErrNotFound);
 
     ASSERT_EQ(importer->UsfOpenFile("Emu/SOUNDS/E4BANK"), kUsfOk);
-    EXPECT_EQ(names(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
+    EXPECT_EQ(namesOf(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
               (std::vector<std::string>{"Lead", "Tone"}));
-    EXPECT_EQ(names(importer->getSampleCount(), [&](int32_t i) { return importer->getSampleName(i); }),
+    EXPECT_EQ(namesOf(importer->getSampleCount(), [&](int32_t i) { return importer->getSampleName(i); }),
               (std::vector<std::string>{"SINE", "PAD", "SINE(2)", "TONE"}));
-    EXPECT_EQ(names(importer->getInstrumentCount(), [&](int32_t i) { return importer->getInstrumentName(i); }),
+    EXPECT_EQ(namesOf(importer->getInstrumentCount(), [&](int32_t i) { return importer->getInstrumentName(i); }),
               (std::vector<std::string>{"SINE", "PAD-L", "PAD-R", "SINE(2)", "TONE"}));
 
     std::unique_ptr<UsfVoice> pad(importer->getSample(1));
@@ -92,7 +75,7 @@ TEST(UsfImportEmu, ListsFoldersBanksPresetsAndSamples)
 
 TEST(UsfImportEmu, E4PresetsBecomeVoicesAndZones)
 {
-    auto importer = openEmu(fixture());
+    auto importer = openImage(fixture());
     ASSERT_EQ(importer->UsfOpenFile("Emu/SOUNDS/E4BANK"), kUsfOk);
     UsfBank bank;
     ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
@@ -122,9 +105,9 @@ TEST(UsfImportEmu, E4PresetsBecomeVoicesAndZones)
 
 TEST(UsfImportEmu, E3PresetsSplitVelocitiesBetweenTheirVoices)
 {
-    auto importer = openEmu(fixture());
+    auto importer = openImage(fixture());
     ASSERT_EQ(importer->UsfOpenFile("Emu/SOUNDS/E3BANK"), kUsfOk);
-    EXPECT_EQ(names(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
+    EXPECT_EQ(namesOf(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
               (std::vector<std::string>{"Strings"}));
     ASSERT_EQ(importer->getSampleCount(), 2);
     std::unique_ptr<UsfSamp> cello(importer->newSample(0));
@@ -207,7 +190,7 @@ TEST(UsfImportEmu, DamagedDisksAreBoundedAndQuick)
         const std::string path = dir.path() + "/damaged.img";
         ASSERT_TRUE(writeFile(path, b));
         const auto begin = std::chrono::steady_clock::now();
-        auto importer = openEmu(path);
+        auto importer = openImage(path);
         ASSERT_TRUE(importer) << c.name;
         EXPECT_LE(static_cast<UsfImportEmu&>(*importer).getFolderTotal(), UsfImportEmu::kMaxFolders) << c.name;
         for (const char* bank : {"Emu/SOUNDS/E4BANK", "Emu/SOUNDS/E3BANK"}) {
@@ -252,10 +235,10 @@ TEST(UsfImportEmu, FolderEntriesAndClusterSizes)
         c.change(b);
         const std::string path = dir.path() + "/changed.img";
         ASSERT_TRUE(writeFile(path, b));
-        auto importer = openEmu(path);
+        auto importer = openImage(path);
         EXPECT_EQ(static_cast<UsfImportEmu&>(*importer).getClusterSize(), c.clusterSize) << c.name;
         ASSERT_EQ(importer->UsfOpenFolder("Emu/SOUNDS"), kUsfOk) << c.name;
-        EXPECT_EQ(names(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
+        EXPECT_EQ(namesOf(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
                   c.banks)
             << c.name;
     }

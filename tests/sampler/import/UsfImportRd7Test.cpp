@@ -18,32 +18,15 @@ using namespace disktest;
 
 namespace rolandtest {
 
-// The frames the fixture's generator writes (tests/fixtures/roland/make_roland_image.py).
+// The frames the fixture's generator writes for its sample n.
 std::vector<int16_t> rolandFrames(int32_t n, int32_t count)
 {
-    std::vector<int16_t> frames;
-    for (int32_t i = 0; i < count; ++i)
-        frames.push_back(int16_t((i * (5 + 3 * n)) % 40000 - 20000));
-    return frames;
+    return rampFrames(count, 5 + 3 * n, 40000);
 }
 
 std::string rolandFixture()
 {
     return testsupport::sourcePath("tests/fixtures/roland/roland-disk.img");
-}
-
-std::unique_ptr<UsfImport> openRoland(const std::string& path)
-{
-    UsfLib lib;
-    return std::unique_ptr<UsfImport>(lib.newImageImport(path.c_str()));
-}
-
-std::vector<std::string> listOf(int32_t count, const std::function<const char*(int32_t)>& name)
-{
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < count; ++i)
-        out.push_back(name(i) ? name(i) : "<null>");
-    return out;
 }
 
 } // namespace rolandtest
@@ -52,26 +35,26 @@ using namespace rolandtest;
 
 TEST(UsfImportRd7, ListsVolumesPerformancesPatchesAndSamples)
 {
-    auto importer = openRoland(rolandFixture());
+    auto importer = openImage(rolandFixture());
     ASSERT_TRUE(importer);
     auto& roland = static_cast<UsfImportRd7&>(*importer);
     EXPECT_TRUE(roland.isVolumeMode());
-    EXPECT_EQ(listOf(roland.getTotalSampleCount(), [&](int32_t i) { return roland.getTotalSampleName(i); }),
+    EXPECT_EQ(namesOf(roland.getTotalSampleCount(), [&](int32_t i) { return roland.getTotalSampleName(i); }),
               (std::vector<std::string>{"PIANO L", "PIANO R", "PIANO C3", "piano1c3", "piano2c3", "TONE"}));
     ASSERT_EQ(importer->UsfOpenFolder("Roland"), kUsfOk);
-    EXPECT_EQ(listOf(importer->getFolderCount(), [&](int32_t i) { return importer->getFolderName(i); }),
+    EXPECT_EQ(namesOf(importer->getFolderCount(), [&](int32_t i) { return importer->getFolderName(i); }),
               (std::vector<std::string>{"Vol One"}));
     ASSERT_EQ(importer->UsfOpenFolder("Roland/Vol"), kUsfOk); // a volume is found by the start of its name
-    EXPECT_EQ(listOf(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
+    EXPECT_EQ(namesOf(importer->getFolderProgramCount(), [&](int32_t i) { return importer->getFolderProgramName(i); }),
               (std::vector<std::string>{"Perf A", "Perf B", "Perf C"}));
     EXPECT_EQ(importer->UsfOpenFolder("Roland/Nothing"), kUsfErrNotFound);
 
     ASSERT_EQ(importer->UsfOpenFile("Roland/Vol One/Perf A"), kUsfOk);
-    EXPECT_EQ(listOf(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
+    EXPECT_EQ(namesOf(importer->getProgramCount(), [&](int32_t i) { return importer->getProgramName(i); }),
               (std::vector<std::string>{"Piano"}));
-    EXPECT_EQ(listOf(importer->getSampleCount(), [&](int32_t i) { return importer->getSampleName(i); }),
+    EXPECT_EQ(namesOf(importer->getSampleCount(), [&](int32_t i) { return importer->getSampleName(i); }),
               (std::vector<std::string>{"PIANO", "PIANO C3"}));
-    EXPECT_EQ(listOf(importer->getInstrumentCount(), [&](int32_t i) { return importer->getInstrumentName(i); }),
+    EXPECT_EQ(namesOf(importer->getInstrumentCount(), [&](int32_t i) { return importer->getInstrumentName(i); }),
               (std::vector<std::string>{"PIANO L", "PIANO R", "PIANO C3"}));
 
     // PIANO L's frames run on in block 6 behind block 0.
@@ -91,7 +74,7 @@ TEST(UsfImportRd7, ListsVolumesPerformancesPatchesAndSamples)
 
 TEST(UsfImportRd7, PatchesBecomeZonesOfTheirKeyMap)
 {
-    auto importer = openRoland(rolandFixture());
+    auto importer = openImage(rolandFixture());
     ASSERT_EQ(importer->UsfOpenFile("Roland/Vol One/Perf A"), kUsfOk);
     UsfBank bank;
     ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
@@ -126,7 +109,7 @@ TEST(UsfImportRd7, ADiskWithoutVolumesShowsItsPerformancesFlat)
     b[size_t(UsfImportRd7::kVolumes)] = 0;
     const std::string path = dir.path() + "/flat.img";
     ASSERT_TRUE(writeFile(path, b));
-    auto importer = openRoland(path);
+    auto importer = openImage(path);
     EXPECT_FALSE(static_cast<UsfImportRd7&>(*importer).isVolumeMode());
     ASSERT_EQ(importer->UsfOpenFolder("Roland"), kUsfOk);
     EXPECT_EQ(importer->getFolderProgramCount(), 3);
@@ -169,7 +152,7 @@ TEST(UsfImportRd7, DamagedDisksAreBoundedAndQuick)
         const std::string path = dir.path() + "/damaged.img";
         ASSERT_TRUE(writeFile(path, b));
         const auto begin = std::chrono::steady_clock::now();
-        auto importer = openRoland(path);
+        auto importer = openImage(path);
         ASSERT_TRUE(importer) << c.name;
         auto& roland = static_cast<UsfImportRd7&>(*importer);
         EXPECT_LE(roland.getTotalSampleCount(), UsfImportRd7::kMaxSamples) << c.name;

@@ -129,12 +129,6 @@ Listing akaiextractListing(const std::string& image, const std::string& scratch)
     return listing;
 }
 
-std::unique_ptr<UsfImport> openImage(const std::string& path)
-{
-    UsfLib lib;
-    return std::unique_ptr<UsfImport>(lib.newImageImport(path.c_str()));
-}
-
 } // namespace akaitest
 
 using namespace akaitest;
