@@ -4,20 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/SourcePath.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
+#include "tests/platform/gui/MenuTestSupport.h"
 
 using namespace platform;
+using namespace menutest;
 
 namespace menubar_test {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::vector<Message> trace;
 // Owner-drawn titles: the width the frame gives them and the colour it paints.
@@ -50,48 +46,12 @@ LResult frameProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
     return defWindowProc(w, msg, wp, lp);
 }
 
-std::vector<std::function<void()>> steps;
-size_t nextStep = 0;
-
-void runStep(WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (nextStep >= steps.size()) {
-        killTimer(nullptr, id);
-        return;
-    }
-    steps[nextStep++]();
-}
-
-void pumpAll()
-{
-    Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        translateMessage(m);
-        dispatchMessage(m);
-    }
-}
-
 IRect shifted(IRect r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-
-IPoint middle(const IRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-void clickAt(IPoint p)
-{
-    injectMouseMove(p);
-    injectButton(1, true, p);
-    injectButton(1, false, p);
-}
-
-void press(int32_t vk)
-{
-    injectKey(vk, true);
-    injectKey(vk, false);
-}
 
 void altWith(int32_t vk)
 {
     injectKey(VK_MENU, true);
-    press(vk);
+    key(vk);
     injectKey(VK_MENU, false);
 }
 
@@ -131,7 +91,7 @@ protected:
         fit = addTitle("Fi&t");
         appendMenuItem(fit, kFit, "Fit &all");
         appendMenuItem(bar, kAbout, "&About");
-        pumpAll();
+        pump();
     }
     void TearDown() override
     {
@@ -166,7 +126,7 @@ protected:
         if (!steps.empty())
             setTimer(nullptr, 0, 10, runStep);
         first();
-        pumpAll();
+        pump();
     }
     WindowHandle frame = nullptr;
     MenuHandle bar = nullptr, file = nullptr, find = nullptr, fit = nullptr;
@@ -220,10 +180,10 @@ TEST_F(MenuBar, ClickOnATitleOpensItsPopupUnderItAndTheChoiceComesAsWmCommand)
     setMenu(frame, bar);
     trace.clear();
     IRect popupRect;
-    run([&] { clickAt(middle(title(0))); },
+    run([&] { click(centre(title(0))); },
         {[&] {
              popupRect = getWindowRect(trackedMenuWindow());
-             clickAt(middle(entry(file, 1)));
+             click(centre(entry(file, 1)));
          }});
     EXPECT_EQ(popupRect.left, title(0).left);
     EXPECT_EQ(popupRect.top, title(0).bottom);
@@ -252,15 +212,15 @@ TEST_F(MenuBar, MouseMovesBetweenTitlesAndLeaves)
 {
     setMenu(frame, bar);
     // Moving over the next title opens its pop-up in place of the first.
-    run([&] { clickAt(middle(title(0))); },
-        {[&] { injectMouseMove(middle(title(2))); }, [&] { clickAt(middle(entry(fit, 0))); }});
+    run([&] { click(centre(title(0))); },
+        {[&] { injectMouseMove(centre(title(2))); }, [&] { click(centre(entry(fit, 0))); }});
     EXPECT_EQ(commands(), std::vector<WParam>{kFit});
     // A second click on the open title closes the bar; a title without pop-up is a command itself.
     trace.clear();
-    run([&] { clickAt(middle(title(1))); }, {[&] { clickAt(middle(title(1))); }});
+    run([&] { click(centre(title(1))); }, {[&] { click(centre(title(1))); }});
     EXPECT_TRUE(commands().empty());
     EXPECT_FALSE(isTrackingMenu());
-    run([&] { clickAt(middle(title(3))); }, {});
+    run([&] { click(centre(title(3))); }, {});
     EXPECT_EQ(commands(), std::vector<WParam>{kAbout});
 }
 
@@ -274,22 +234,22 @@ TEST_F(MenuBar, KeysEnterTheBarAndMoveAlongIt)
         std::vector<WParam> expected;
     };
     const Case cases[] = {
-        {"F10, down opens File on its first entry", {[] { press(VK_F1 + 9); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }}, {kOpen}},
-        {"Alt alone, right, return", {[] { press(VK_MENU); }, [] { press(VK_RIGHT); }, [] { press(VK_RETURN); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }}, {kFindNext}},
-        {"left wraps to the last title", {[] { press(VK_MENU); }, [] { press(VK_LEFT); }, [] { press(VK_RETURN); }}, {kAbout}},
-        {"right in a pop-up goes to the next title's", {[] { altWith('F'); }, [] { press(VK_RIGHT); }, [] { press(VK_RETURN); }}, {kFind}},
-        {"left in a pop-up goes to the previous one", {[] { altWith('I'); }, [] { press(VK_LEFT); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }}, {kSave}},
-        {"escape closes the pop-up, keeps the bar", {[] { altWith('F'); }, [] { press(VK_ESCAPE); }, [] { press(VK_RIGHT); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }}, {kFind}},
-        {"escape leaves the bar", {[] { press(VK_MENU); }, [] { press(VK_ESCAPE); }, [] { press(VK_DOWN); }, [] { press(VK_RETURN); }}, {}},
-        {"alt leaves an open pop-up", {[] { altWith('T'); }, [] { press(VK_MENU); }}, {}},
-        {"mnemonic in the bar opens its title", {[] { press(VK_MENU); }, [] { press('T'); }, [] { press(VK_RETURN); }}, {kFit}},
+        {"F10, down opens File on its first entry", {[] { key(VK_F1 + 9); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kOpen}},
+        {"Alt alone, right, return", {[] { key(VK_MENU); }, [] { key(VK_RIGHT); }, [] { key(VK_RETURN); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kFindNext}},
+        {"left wraps to the last title", {[] { key(VK_MENU); }, [] { key(VK_LEFT); }, [] { key(VK_RETURN); }}, {kAbout}},
+        {"right in a pop-up goes to the next title's", {[] { altWith('F'); }, [] { key(VK_RIGHT); }, [] { key(VK_RETURN); }}, {kFind}},
+        {"left in a pop-up goes to the previous one", {[] { altWith('I'); }, [] { key(VK_LEFT); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kSave}},
+        {"escape closes the pop-up, keeps the bar", {[] { altWith('F'); }, [] { key(VK_ESCAPE); }, [] { key(VK_RIGHT); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {kFind}},
+        {"escape leaves the bar", {[] { key(VK_MENU); }, [] { key(VK_ESCAPE); }, [] { key(VK_DOWN); }, [] { key(VK_RETURN); }}, {}},
+        {"alt leaves an open pop-up", {[] { altWith('T'); }, [] { key(VK_MENU); }}, {}},
+        {"mnemonic in the bar opens its title", {[] { key(VK_MENU); }, [] { key('T'); }, [] { key(VK_RETURN); }}, {kFit}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trace.clear();
         for (const auto& k : c.keys)
             k();
-        pumpAll();
+        pump();
         EXPECT_EQ(commands(), c.expected);
         EXPECT_FALSE(isTrackingMenu());
         EXPECT_EQ(getCapture(), nullptr);
@@ -311,8 +271,8 @@ TEST_F(MenuBar, MnemonicsPickTheirTitle)
         trace.clear();
         altWith(c.key);
         if (c.key != 'A')
-            press(VK_RETURN);
-        pumpAll();
+            key(VK_RETURN);
+        pump();
         std::vector<WParam> want;
         if (c.expected)
             want.push_back(c.expected);
@@ -325,16 +285,16 @@ TEST_F(MenuBar, GrayedTitlesAndDisabledWindowsDoNotOpen)
     setMenu(frame, bar);
     ASSERT_TRUE(setMenuItemState(bar, kAbout, MFS_GRAYED));
     drawMenuBar(frame);
-    run([&] { clickAt(middle(title(3))); }, {});
+    run([&] { click(centre(title(3))); }, {});
     altWith('A');
-    pumpAll();
+    pump();
     EXPECT_TRUE(commands().empty());
     // The grayed title is passed over by nothing but shows grey; the keys skip nothing either.
     enableWindow(frame, false);
     trace.clear();
     altWith('F');
-    press(VK_RETURN);
-    run([&] { clickAt(middle(title(0))); }, {});
+    key(VK_RETURN);
+    run([&] { click(centre(title(0))); }, {});
     EXPECT_TRUE(commands().empty());
     for (const Message& m : trace)
         EXPECT_NE(m.message, uint32_t(WM_INITMENU));
@@ -363,7 +323,7 @@ TEST_F(MenuBar, EntriesChangedOrRemovedByIdShowAfterDrawMenuBar)
 TEST_F(MenuBar, ScreenShowsTitlesAndTheOpenOneHighlighted)
 {
     setMenu(frame, bar);
-    pumpAll();
+    pump();
     WindowHandle strip = menuBarWindow(frame);
     const IPoint stripOrigin{getWindowRect(strip).left, getWindowRect(strip).top};
     auto local = [&](const IRect& r) { return shifted(r, -stripOrigin.x, -stripOrigin.y); };
@@ -388,10 +348,10 @@ TEST_F(MenuBar, ScreenShowsTitlesAndTheOpenOneHighlighted)
     EXPECT_GT(inked, 10) << "the title's text";
     EXPECT_GE(underline, 4) << "the mnemonic's underline";
     Bitmap open;
-    run([&] { clickAt(middle(title(1))); }, {[&] {
+    run([&] { click(centre(title(1))); }, {[&] {
             open = readPixels(strip);
-            press(VK_ESCAPE);
-            press(VK_ESCAPE);
+            key(VK_ESCAPE);
+            key(VK_ESCAPE);
         }});
     IRect findTitle = local(title(1));
     ASSERT_EQ(open.height(), kMenuBarHeight);
@@ -409,13 +369,13 @@ TEST_F(MenuBar, OwnerDrawnTitlesAreMeasuredAndDrawnByTheWindow)
     drawn.ownerDraw = true;
     insertMenuItem(bar, -1, drawn);
     setMenu(frame, bar);
-    pumpAll();
+    pump();
     IRect r = title(4);
     EXPECT_EQ(r.right - r.left, 50);
     Bitmap shot = readPixels(menuBarWindow(frame));
     IPoint o{getWindowRect(menuBarWindow(frame)).left, getWindowRect(menuBarWindow(frame)).top};
     EXPECT_EQ(shot.at(r.left - o.x + 25, 5), pixelFromRgb(ownerColour));
-    run([&] { clickAt(middle(r)); }, {});
+    run([&] { click(centre(r)); }, {});
     EXPECT_EQ(commands(), std::vector<WParam>{500});
 }
 

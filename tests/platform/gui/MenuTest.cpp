@@ -4,20 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/SourcePath.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
+#include "tests/platform/gui/MenuTestSupport.h"
 
 using namespace platform;
+using namespace menutest;
 
 namespace {
-
-// Before anything asks fontconfig: only the fonts our config lists.
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::vector<Message> ownerMessages;
 
@@ -28,44 +23,6 @@ LResult ownerProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
     m.wParam = wp;
     ownerMessages.push_back(m);
     return defWindowProc(w, msg, wp, lp);
-}
-
-// Steps run one per timer tick while a menu is tracked: each sees the menu as
-// the previous step's input left it.
-std::vector<std::function<void()>> steps;
-size_t nextStep = 0;
-
-void runStep(WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (nextStep >= steps.size()) {
-        killTimer(nullptr, id);
-        return;
-    }
-    steps[nextStep++]();
-}
-
-void pump()
-{
-    Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        translateMessage(m);
-        dispatchMessage(m);
-    }
-}
-
-IPoint centre(const IRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-void click(IPoint p, int32_t button = 1)
-{
-    injectMouseMove(p);
-    injectButton(button, true, p);
-    injectButton(button, false, p);
-}
-
-void key(int32_t vk)
-{
-    injectKey(vk, true);
-    injectKey(vk, false);
 }
 
 enum : uint32_t { kOpen = 1, kSave = 2, kChecked = 3, kInner = 10 };
