@@ -7,13 +7,13 @@
 // FluidSynth's 4-point.
 
 #include <benchmark/benchmark.h>
-#include <fluidsynth.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "../tests/sampler/kernels/KernelTestVoice.h"
+#include "bench/FluidPeer.h"
 #include "sampler/kernels/RoutineTable.h"
 
 namespace {
@@ -21,7 +21,6 @@ namespace {
 constexpr int32_t kBlock = 64;
 constexpr int32_t kVoices = 64;
 constexpr double kRate = 44100.0;
-const char* const kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 std::vector<float> benchSample(int32_t channels)
 {
@@ -92,52 +91,15 @@ void Kernel(benchmark::State& state)
     state.SetLabel(std::string(layouts[int32_t(layout)]) + " " + filters[int32_t(filter)]);
 }
 
-struct Fluid
-{
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    ~Fluid()
-    {
-        if (synth)
-            delete_fluid_synth(synth);
-        if (settings)
-            delete_fluid_settings(settings);
-    }
-};
-
 // Arguments: interpolation (0 linear, 1 4-point).
 void FluidSynth(benchmark::State& state)
 {
     const int32_t interp = state.range(0) == 0 ? FLUID_INTERP_LINEAR : FLUID_INTERP_4THORDER;
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    Fluid f;
-    f.settings = new_fluid_settings();
-    fluid_settings_setnum(f.settings, "synth.sample-rate", kRate);
-    fluid_settings_setint(f.settings, "synth.polyphony", kVoices + 16);
-    fluid_settings_setint(f.settings, "synth.reverb.active", 0);
-    fluid_settings_setint(f.settings, "synth.chorus.active", 0);
-    fluid_settings_setint(f.settings, "synth.cpu-cores", 1);
-    f.synth = new_fluid_synth(f.settings);
-    if (!f.synth || fluid_synth_sfload(f.synth, kSoundFont, 1) == FLUID_FAILED) {
-        state.SkipWithError("FluidSynth or its SoundFont is missing");
+    fluidpeer::Fluid f;
+    const int32_t running = fluidpeer::startStrings(f, state, kRate, kVoices, interp);
+    if (running < 0)
         return;
-    }
-    fluid_synth_set_interp_method(f.synth, -1, interp);
-    // A sustained sound (strings), notes spread over channels and keys until
-    // the wanted number of voices runs.
-    for (int32_t ch = 0; ch < 16; ++ch)
-        if (ch != 9)
-            fluid_synth_program_change(f.synth, ch, 48);
     std::vector<float> left(kBlock), right(kBlock);
-    int32_t note = 0;
-    while (fluid_synth_get_active_voice_count(f.synth) < kVoices && note < 16 * 60 * 8) {
-        const int32_t ch = note % 16 == 9 ? 10 : note % 16;
-        fluid_synth_noteon(f.synth, ch, 36 + (note / 16) % 60, 100);
-        ++note;
-        fluid_synth_write_float(f.synth, 1, left.data(), 0, 1, right.data(), 0, 1);
-    }
-    const int32_t running = fluid_synth_get_active_voice_count(f.synth);
     for (auto _ : state) {
         fluid_synth_write_float(f.synth, kBlock, left.data(), 0, 1, right.data(), 0, 1);
         benchmark::DoNotOptimize(left.data());

@@ -8,6 +8,7 @@
 // take in real time at 44.1 kHz.
 
 #include "bench/BenchWave.h"
+#include "bench/FluidPeer.h"
 #include "platform/vst/Vst2.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/CacheReadEpoch.h"
@@ -20,7 +21,6 @@
 #include "tests/sampler/engine/EngineTestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <fluidsynth.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +38,6 @@ namespace {
 
 constexpr int32_t kBlock = 64;
 constexpr double kRate = 44100.0;
-const char* const kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
 // A stereo sample held in memory, ten seconds long.
 const std::vector<float>& stereoSample()
@@ -258,53 +257,16 @@ void RealVoices(benchmark::State& state)
     rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
-struct Fluid
-{
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    ~Fluid()
-    {
-        if (synth)
-            delete_fluid_synth(synth);
-        if (settings)
-            delete_fluid_settings(settings);
-    }
-};
 
 void FluidSynth(benchmark::State& state)
 {
     const int32_t voices = int32_t(state.range(0));
     const int32_t interp = state.range(1) == 0 ? FLUID_INTERP_LINEAR : FLUID_INTERP_4THORDER;
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    Fluid f;
-    f.settings = new_fluid_settings();
-    fluid_settings_setnum(f.settings, "synth.sample-rate", kRate);
-    fluid_settings_setint(f.settings, "synth.polyphony", voices + 16);
-    fluid_settings_setint(f.settings, "synth.reverb.active", 0);
-    fluid_settings_setint(f.settings, "synth.chorus.active", 0);
-    fluid_settings_setint(f.settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(f.settings, "synth.midi-channels", 16);
-    f.synth = new_fluid_synth(f.settings);
-    if (!f.synth || fluid_synth_sfload(f.synth, kSoundFont, 1) == FLUID_FAILED) {
-        state.SkipWithError("FluidSynth or its SoundFont is missing");
+    fluidpeer::Fluid f;
+    const int32_t running = fluidpeer::startStrings(f, state, kRate, voices, interp);
+    if (running < 0)
         return;
-    }
-    fluid_synth_set_interp_method(f.synth, -1, interp);
-    // A sustained stereo sound (strings) so voices keep sounding; notes
-    // spread over channels and keys until the wanted number of voices runs.
-    for (int32_t ch = 0; ch < 16; ++ch)
-        if (ch != 9)
-            fluid_synth_program_change(f.synth, ch, 48);
     std::vector<float> left(kBlock), right(kBlock);
-    int32_t note = 0;
-    while (fluid_synth_get_active_voice_count(f.synth) < voices && note < 16 * 60 * 8) {
-        const int32_t ch = note % 16 == 9 ? 10 : note % 16;
-        fluid_synth_noteon(f.synth, ch, 36 + (note / 16) % 60, 100);
-        ++note;
-        fluid_synth_write_float(f.synth, 1, left.data(), 0, 1, right.data(), 0, 1);
-    }
-    const int32_t running = fluid_synth_get_active_voice_count(f.synth);
     for (auto _ : state) {
         fluid_synth_write_float(f.synth, kBlock, left.data(), 0, 1, right.data(), 0, 1);
         benchmark::DoNotOptimize(left.data());

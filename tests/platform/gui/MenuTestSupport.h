@@ -1,0 +1,59 @@
+#pragma once
+// Driving tracked menus in test mode: input injected from steps that run one
+// per timer tick while the menu loop runs, each seeing what the last one left.
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/gui/Keys.h"
+#include "platform/gui/Window.h"
+#include "tests/support/SourcePath.h"
+
+namespace menutest {
+
+using namespace platform;
+
+// Before anything asks fontconfig: only the fonts our config lists.
+inline const bool kPinnedFonts = [] {
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    return true;
+}();
+
+inline std::vector<std::function<void()>> steps;
+inline size_t nextStep = 0;
+
+inline void runStep(WindowHandle, uint32_t, uintptr_t id, uint32_t)
+{
+    if (nextStep >= steps.size()) {
+        killTimer(nullptr, id);
+        return;
+    }
+    steps[nextStep++]();
+}
+
+inline void pump()
+{
+    Message m;
+    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+        translateMessage(m);
+        dispatchMessage(m);
+    }
+}
+
+inline IPoint centre(const IRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+inline void click(IPoint p, int32_t button = 1)
+{
+    injectMouseMove(p);
+    injectButton(button, true, p);
+    injectButton(button, false, p);
+}
+
+inline void key(int32_t vk)
+{
+    injectKey(vk, true);
+    injectKey(vk, false);
+}
+
+} // namespace menutest
