@@ -93,6 +93,12 @@ class URadioValueGroup : public CmObject, public IController
 public:
     static constexpr int32_t kIndexTag = 100;
 
+    // Reference counting and messages are the object's; through the
+    // controller face they keep the interface's answers.
+    using CmObject::addRef;
+    using CmObject::release;
+    using CmObject::notify;
+
     URadioValueGroup();
     // The copy holds the same members and an index value of its own.
     URadioValueGroup(const URadioValueGroup& other);
