@@ -84,12 +84,11 @@ bool UExpandView::setExpanded(bool open)
         if (!content)
             return false;
         removeView(content);
-        if (!(style & kStaticExpand)) {
-            if (controller) {
-                FMessage message("Reset State");
-                message.setObjectAttribute("Parent", this, false);
-                controller->notify(message);
-            }
+        // Without a controller nothing could build it again: it is kept.
+        if (!(style & kStaticExpand) && controller) {
+            FMessage message("Reset State");
+            message.setObjectAttribute("Parent", this, false);
+            controller->notify(message);
             content->release();
             content = nullptr;
         }

@@ -274,6 +274,17 @@ TEST_F(ExpandViews, StartExpandOpensAsSoonAsThereIsSomethingToShow)
     EXPECT_EQ(CountedView::alive, 2);
     given->release();
     fromTemplate->release();
+
+    // Without a controller nothing could rebuild the content: closing keeps it.
+    auto* uncontrolled = new UExpandView(URect(0, 0, 200, 20));
+    auto* kept = new CountedView(URect(0, 0, 50, 60));
+    uncontrolled->setContentView(kept);
+    EXPECT_TRUE(uncontrolled->setExpanded(true));
+    EXPECT_TRUE(uncontrolled->setExpanded(false));
+    EXPECT_EQ(uncontrolled->getContentView(), kept);
+    EXPECT_TRUE(uncontrolled->setExpanded(true));
+    EXPECT_EQ(kept->getParent(), uncontrolled);
+    uncontrolled->release();
 }
 
 } // namespace expandview
