@@ -17,15 +17,15 @@ class UExtensibleView : public UView
 public:
     enum Style : int32_t
     {
-        kSeparator = 0x1,    // "separator"
-        kInverse = 0x2,      // "inv"
-        kResize = 0x4,       // "resize": grow instead of sharing the area
-        kTop = 0x8,          // "top"
-        kBottom = 0x10,      // "bottom"
-        kLeft = 0x20,        // "left"
-        kRight = 0x40,       // "right"
-        kFullSeparator = 0x80, // "full-sep"
-        kResetSeparator = 0x100, // "reset-sep"
+        kSeparator = 0x1,           // "separator"
+        kInverse = 0x2,             // "inv"
+        kResize = 0x4,              // "resize": grow instead of sharing the area
+        kTop = 0x8,                 // "top"
+        kBottom = 0x10,             // "bottom"
+        kLeft = 0x20,               // "left"
+        kRight = 0x40,              // "right"
+        kFullSeparator = 0x80,      // "full-sep"
+        kResetSeparator = 0x100,    // "reset-sep"
         kRememberExtension = 0x200, // "remember-ext"
     };
 

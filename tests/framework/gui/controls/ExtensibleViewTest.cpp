@@ -17,6 +17,16 @@ namespace extensibleview {
 using templatetest::CountedView;
 using E = UExtensibleView;
 
+// A view whose window state is a number.
+class Remembering : public UView
+{
+public:
+    Remembering() : UView(URect(5, 5, 25, 25), FString("remembering")) { setFlag(kKeepState, true); }
+    bool storeAttributes(FAttributes& a) override { return a.setInt("Mark", mark); }
+    bool restoreAttributes(FAttributes& a) override { return a.getInt32("Mark", mark); }
+    int32_t mark = 0;
+};
+
 class ExtensibleViews : public controllertest::ControllerFixture
 {
 protected:
@@ -219,6 +229,47 @@ TEST_F(ExtensibleViews, TheWindowKeepsTheRectanglesAndTheRememberedExtent)
     EXPECT_TRUE(restored->getMemory().contains("lastExtendedSize"));
     restored->extend();
     EXPECT_FALSE(restored->getMemory().contains("lastExtendedSize"));
+    close();
+}
+
+TEST_F(ExtensibleViews, TheExtensionsStateComesBackWithIt)
+{
+    builder.makers["extension"] = [] {
+        auto* extension = new CountedView(URect(0, 0, 80, 50));
+        extension->addView(new Remembering);
+        return extension;
+    };
+    auto mark = [](UView* extension) -> int32_t& {
+        return static_cast<Remembering*>(extension->getSubViews().front())->mark;
+    };
+    E* view = open(E::kBottom | E::kRememberExtension);
+    view->extend();
+    mark(view->findExtension()) = 7;
+    view->collapse();
+    EXPECT_TRUE(view->getMemory().contains("extendedAttributes"));
+    FAttributes windowState;
+    view->storeAttributes(windowState);
+    EXPECT_TRUE(windowState.getAttributes("extendedAttributes"));
+
+    view->extend();
+    EXPECT_EQ(mark(view->findExtension()), 7);
+    EXPECT_FALSE(view->getMemory().contains("extendedAttributes"));
+    close();
+
+    // From the window's stored state into a view made afresh.
+    E* again = open(E::kBottom | E::kRememberExtension);
+    again->restoreAttributes(windowState);
+    again->extend();
+    EXPECT_EQ(mark(again->findExtension()), 7);
+    close();
+
+    // Without "remember-ext" a new extension starts afresh.
+    E* plain = open(E::kBottom);
+    plain->extend();
+    mark(plain->findExtension()) = 7;
+    plain->collapse();
+    plain->extend();
+    EXPECT_EQ(mark(plain->findExtension()), 0);
     close();
 }
 

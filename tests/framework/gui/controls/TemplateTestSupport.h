@@ -34,6 +34,9 @@ public:
     {
         ++built[name];
         lastController = controller;
+        auto made = makers.find(name);
+        if (made != makers.end())
+            return made->second();
         auto it = sizes.find(name);
         if (it == sizes.end())
             return nullptr;
@@ -41,6 +44,7 @@ public:
     }
 
     std::map<std::string, UPoint> sizes;
+    std::map<std::string, std::function<UView*()>> makers; // before sizes
     std::map<std::string, int32_t> built;
     IController* lastController = nullptr;
 };
