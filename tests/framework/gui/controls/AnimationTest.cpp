@@ -199,6 +199,11 @@ TEST_F(Animations, AnEndedOrStoppedStripStartsAgainFromItsFirstFrame)
     animation->start();
     EXPECT_FALSE(animation->isStopRequested());
     EXPECT_EQ(run(1), "0");
+    // The 20-pixel frame centred in the 40-pixel stage.
+    EXPECT_EQ(shownAt(9, 20), kStage);
+    EXPECT_EQ(shownAt(10, 10), kFrameColors[0]);
+    EXPECT_EQ(shownAt(29, 29), kFrameColors[0]);
+    EXPECT_EQ(shownAt(30, 20), kStage);
 
     // A copy: same settings and state, no timer, its own reference on the strip.
     const int32_t refs = s->getRefCount();

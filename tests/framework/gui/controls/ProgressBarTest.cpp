@@ -180,6 +180,25 @@ TEST_F(ProgressBars, LabelsModesAndCopies)
     EXPECT_EQ(bar->getValue()->getRefCount(), refs);
 }
 
+TEST_F(ProgressBars, AnOperationThatOnlySetsItsProgressKeepsTheBarShowingIt)
+{
+    UProgressBar* bar = add(new UProgressBar(URect(10, 10, 210, 30), UProgressBar::kNoDigits));
+    bar->setMax(100);
+    UValue* progress = bar->getValue();
+    platform::advanceClock(100000);
+    progress->setValue(1); // long since the last dispatch: input first
+    // Steps 40 ms apart: every change yields, the yield refreshes, and the bar draws at once.
+    for (int32_t step = 1; step <= 5; ++step) {
+        scheme->bars.clear();
+        platform::advanceClock(40);
+        progress->setValue(step * 20);
+        ASSERT_EQ(scheme->bars.size(), 1u) << step;
+        EXPECT_FLOAT_EQ(scheme->bars[0].fraction, float(step * 20) / 100);
+    }
+    // No pumping: X shows it already.
+    EXPECT_EQ(xscreenshot::pixel(window->getHandle(), 10 + 199, 20), fill());
+}
+
 TEST_F(ProgressBars, TheBusyBlockSweepsOutPastBothEdgesBeforeItTurns)
 {
     UProgressBar* bar = add(new UProgressBar(URect(10, 10, 210, 30), UProgressBar::kAnimated));
