@@ -66,7 +66,6 @@ public:
 
     int32_t getPeriod() const { return period; }
     CmObject* getTarget() const { return target; }
-    void setTarget(CmObject* newTarget) { target = newTarget; }
     int16_t getFlags() const { return flags; }
     // The mode bits; the stop flag is kept.
     void setMode(int32_t mode) { flags = int16_t((flags & ~kModeMask) | (mode & kModeMask)); }
