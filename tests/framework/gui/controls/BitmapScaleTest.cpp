@@ -1,8 +1,9 @@
-// Bitmap displays and bitmap scales, drawn into a window and read back.
+// Bitmap displays and bitmap scales, drawn into a window and read back from X.
 
 #include <gtest/gtest.h>
 
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UBitmapDisplay.h"
@@ -39,9 +40,11 @@ protected:
         pump();
         return w;
     }
+    // What X shows.
+    platform::Bitmap screen(UWindow* w) { return xscreenshot::shown(w->getHandle(), [this] { pump(); }); }
     uint32_t shown(UWindow* w, int32_t x, int32_t y)
     {
-        return platform::readPixels(w->getHandle()).at(x, y) & 0xFFFFFF;
+        return xscreenshot::pixel(w->getHandle(), x, y, [this] { pump(); });
     }
 };
 
@@ -117,9 +120,10 @@ TEST_F(BitmapControls, AScaleLightsWholeSegmentsAndTheHeldMaximum)
         auto* scale = new UBitmapScale(URect(20, 20, 120, 40), value, held, 0, lit, unlit, UPoint(5, 5));
         scale->setSegmentSize(c.segment);
         UWindow* w = open(scale);
+        const platform::Bitmap pixels = screen(w);
         for (int32_t x = 0; x < 100; ++x) {
             const bool inMarker = c.markerFrom >= 0 && x >= c.markerFrom && x < c.markerFrom + 10;
-            EXPECT_EQ(shown(w, 20 + x, 30), (x < c.litUpTo || inMarker) ? kLit : kUnlit) << x;
+            EXPECT_EQ(pixels.at(20 + x, 30) & 0xFFFFFF, (x < c.litUpTo || inMarker) ? kLit : kUnlit) << x;
         }
         w->close();
         pump();

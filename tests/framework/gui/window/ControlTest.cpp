@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ControllerTestSupport.h"
+#include "XScreenshot.h"
 
 #include "framework/core/CmString.h"
 #include "framework/foundation/FDefaults.h"
@@ -256,9 +257,9 @@ TEST_F(Controls, NativeTipsTakeTheSchemesTooltipColours)
     pump();
     platform::WindowHandle shown = platform::toolTipWindow(w->getToolTipControl());
     ASSERT_NE(shown, nullptr);
-    platform::Bitmap pixels = platform::readPixels(shown);
+    // What X shows of the tip: inside the border the scheme's background; in the text its light ink.
+    platform::Bitmap pixels = xscreenshot::shown(shown, [this] { pump(); });
     ASSERT_GT(pixels.width(), 4);
-    // Inside the border: the scheme's background; in the text: its light ink.
     EXPECT_EQ(pixels.at(2, 2) & 0xFFFFFF, 0x123456u);
     bool ink = false;
     for (int32_t y = 0; y < pixels.height() && !ink; ++y)

@@ -1,0 +1,88 @@
+#pragma once
+// What X shows of one of our top-level windows, read with XGetImage. X takes
+// our images asynchronously, so the reading waits (pumping the queue) until X
+// shows what the window system holds for the window, and fails the test when
+// it never does. Works in test mode too: the virtual clock and injected input
+// do not keep windows off the display.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+
+#include "platform/gui/Window.h"
+
+namespace xscreenshot {
+
+// One connection for the process; null without a display.
+inline Display* display()
+{
+    static Display* connection = XOpenDisplay(nullptr);
+    return connection;
+}
+
+// The pixels of the area (client coordinates) as X shows them, 0xRRGGBB.
+inline platform::Bitmap shown(platform::WindowHandle window, platform::IRect area,
+                              const std::function<void()>& pump = {})
+{
+    platform::Bitmap out(area.right - area.left, area.bottom - area.top);
+    Display* d = display();
+    const Window xwin = Window(platform::nativeWindow(window));
+    if (!d || !xwin) {
+        ADD_FAILURE() << "no X window to read (run under xvfb-run)";
+        return out;
+    }
+    std::string difference;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        if (pump)
+            pump();
+        XSync(d, False);
+        const platform::Bitmap stored = platform::readPixels(window);
+        XImage* image = XGetImage(d, xwin, area.left, area.top, unsigned(out.width()), unsigned(out.height()),
+                                  AllPlanes, ZPixmap);
+        if (!image) {
+            difference = "no image";
+            usleep(5000);
+            continue;
+        }
+        difference.clear();
+        for (int32_t y = 0; y < out.height(); ++y)
+            for (int32_t x = 0; x < out.width(); ++x) {
+                const uint32_t onScreen = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+                out.at(x, y) = onScreen;
+                const uint32_t kept = stored.at(area.left + x, area.top + y) & 0xFFFFFF;
+                if (onScreen != kept && difference.empty()) {
+                    std::ostringstream s;
+                    s << "at " << area.left + x << "," << area.top + y << std::hex << " X shows " << onScreen
+                      << ", the window holds " << kept;
+                    difference = s.str();
+                }
+            }
+        XDestroyImage(image);
+        if (difference.empty())
+            return out;
+        usleep(5000);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "X never showed the window: " << difference;
+    return out;
+}
+
+// The whole client area.
+inline platform::Bitmap shown(platform::WindowHandle window, const std::function<void()>& pump = {})
+{
+    return shown(window, platform::getClientRect(window), pump);
+}
+
+// One pixel.
+inline uint32_t pixel(platform::WindowHandle window, int32_t x, int32_t y, const std::function<void()>& pump = {})
+{
+    return shown(window, {x, y, x + 1, y + 1}, pump).at(0, 0);
+}
+
+} // namespace xscreenshot
