@@ -298,6 +298,17 @@ TEST_F(FrameHoverFixture, ATextEditHoldingTheCaptureKeepsThePadCurrent)
     edit->changed(kChanged);
     EXPECT_EQ(UHoverPad::getCurrentPad(), nullptr) << "the edit's change ends it";
     EXPECT_EQ(v->getValue(), 0);
+
+    // A pad that goes while the edit holds it leaves the edit no dangling dependent.
+    moveTo(20, 20);
+    controller->setCaptureView(edit);
+    pad->onMouseExit();
+    controller->releaseCaptureView();
+    UHoverPad::setCurrentPad(nullptr);
+    window->removeView(pad);
+    pad->release();
+    edit->changed(kChanged);
+    EXPECT_EQ(UHoverPad::getCurrentPad(), nullptr);
 }
 
 TEST_F(FrameHoverFixture, PadsAreMadeByClassName)

@@ -127,6 +127,24 @@ TEST_F(PanelFixture, SideStripsReplaceTheFrame)
     panel->close();
 }
 
+TEST_F(PanelFixture, InAFrameThePositionCountsFromTheDocumentArea)
+{
+    delete app;
+    platform::resetWindowSystem();
+    app = new UApplication(UController::kFrameMode, (name + "f").c_str(), false);
+    controller = UController::getInstance();
+    platform::WindowHandle area = controller->getClientWindowHandle();
+    ASSERT_TRUE(area);
+    const platform::IPoint origin = platform::clientToScreen(area, {0, 0});
+    ASSERT_NE(origin.x, 0);
+    auto* panel = new UPanel(URect(40, 50, 240, 150), UWindow::kTitle, FString("Placed"));
+    UPoint corner;
+    panel->getWindowPosition(corner);
+    EXPECT_EQ(corner, UPoint(origin.x + 40, origin.y + 50));
+    EXPECT_EQ(platform::getParent(panel->getHandle()), nullptr) << "a top-level window, not a child frame";
+    panel->close();
+}
+
 TEST_F(PanelFixture, ClosingAFocusedPanelGivesTheKeysToTheFrame)
 {
     auto* panel = new UPanel(URect(40, 50, 240, 150), UWindow::kTitle, FString("Keys"));
