@@ -11,6 +11,7 @@
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UScheme.h"
 #include "platform/gui/NonClient.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
