@@ -73,8 +73,8 @@ void invalidateInParent(WindowObject* w, IRect rectInParent)
 void invalidateArea(WindowObject* w, const Region& areaIn, bool erase)
 {
     Region area = Region::combine(areaIn, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), Region::Op::And);
-    // A framed child's frame is drawn again with every erasing invalidation of it.
-    if (erase && w->parent && w->inset != IRect{})
+    // A framed child's frame (or a window's own frame) is drawn again with every erasing invalidation of it.
+    if (erase && (w->parent || w->ownFrame) && w->inset != IRect{})
         w->framePending = true;
     if (area.empty())
         return;
@@ -169,7 +169,7 @@ DeviceContext* beginPaint(WindowHandle w, PaintStruct& ps)
         return nullptr;
     if (w->framePending) {
         w->framePending = false;
-        if (w->parent && w->inset != IRect{})
+        if ((w->parent || w->ownFrame) && w->inset != IRect{})
             sendMessage(w, WM_NCPAINT, 1, 0);
         if (!alive(w))
             return nullptr;
@@ -230,6 +230,15 @@ DeviceContext* getWindowDC(WindowHandle w)
 {
     if (!alive(w))
         return nullptr;
+    if (w->ownFrame) {
+        // The frame's own pixels: the client area is the backing store's.
+        auto* dc = new DeviceContext(&w->frameBacking);
+        Region frame(w->frameBacking.bounds());
+        frame.subtract(Region(IRect{w->inset.left, w->inset.top, w->inset.left + clientWidth(w),
+                                    w->inset.top + clientHeight(w)}));
+        dc->setSystemClip(&frame);
+        return dc;
+    }
     WindowObject* top = topOf(w);
     auto* dc = new DeviceContext(&top->backing);
     IPoint o = originInTop(w);
@@ -249,7 +258,9 @@ void releaseDC(WindowHandle w, DeviceContext* dc)
         delete dc;
         return;
     }
-    if (alive(w))
+    if (alive(w) && dc->getTarget() == &w->frameBacking)
+        xb::flushFrame(w, dc->touchedBounds());
+    else if (alive(w))
         xb::flush(topOf(w), dc->touchedBounds());
     delete dc;
 }

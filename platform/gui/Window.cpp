@@ -98,6 +98,11 @@ void resizeBacking(WindowObject* w)
 {
     if (w->parent)
         return;
+    if (w->ownFrame) {
+        const int32_t ow = std::max(1, w->rect.right - w->rect.left), oh = std::max(1, w->rect.bottom - w->rect.top);
+        if (w->frameBacking.width() != ow || w->frameBacking.height() != oh)
+            w->frameBacking = Bitmap(ow, oh);
+    }
     int32_t cw = std::max(1, clientWidth(w)), ch = std::max(1, clientHeight(w));
     if (w->backing.width() == cw && w->backing.height() == ch)
         return;
@@ -584,13 +589,13 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
         return w->parent ? sendMessage(w->parent, message, wParam, lParam) : 0;
     case WM_NCACTIVATE:
         w->frameActive = wParam != 0;
-        if (w->parent && w->inset != IRect{} && shown(w))
+        if ((w->parent || w->ownFrame) && w->inset != IRect{} && shown(w))
             sendMessage(w, WM_NCPAINT, 1, 0);
         return 1;
     case WM_NCCALCSIZE:
-        if (w->parent && lParam) {
+        if (lParam && !w->hosted) {
             // A child's frame is as thick as a top-level window's of the same styles.
-            IRect frame = adjustWindowRect(IRect{}, w->style & ~WS_CHILD, false);
+            IRect frame = adjustWindowRect(IRect{}, w->style & ~WS_CHILD, w->parent ? false : w->menuBar);
             auto* r = reinterpret_cast<IRect*>(lParam);
             *r = {r->left - frame.left, r->top - frame.top, r->right - frame.right, r->bottom - frame.bottom};
         }

@@ -51,6 +51,10 @@ struct WindowObject
     int32_t configuresPending = 0; // our own geometry requests X has not answered yet
     IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
     bool menuBar = false;          // a menu bar strip sits above the client
+    // Top-level windows whose procedure computes a frame of its own: the X
+    // window covers the whole outer rectangle and the frame is drawn here.
+    bool ownFrame = false;
+    Bitmap frameBacking; // the outer rectangle; only the frame's pixels count
 };
 
 namespace detail {
@@ -132,6 +136,11 @@ int32_t clientHeight(const WindowObject* w);
 // Client origin of a window in its top-level window's client coordinates.
 IPoint originInTop(const WindowObject* w);
 IPoint clientOriginOnScreen(const WindowObject* w);
+// Where a top-level window's client area starts in its X window.
+inline IPoint clientInNative(const WindowObject* top)
+{
+    return top->ownFrame ? IPoint{top->inset.left, top->inset.top} : IPoint{};
+}
 bool shown(const WindowObject* w);
 void computeInset(WindowObject* w);
 // A child window with a border or sizing frame asks its procedure for its client area (WM_NCCALCSIZE).
@@ -202,6 +211,10 @@ void createNative(WindowObject* w, uintptr_t foreignParent);
 void destroyNative(WindowObject* w);
 // Shows the area of a top-level window's backing store (client coordinates).
 void flush(WindowObject* top, IRect area);
+// Shows the area of a top-level window's own frame (outer coordinates).
+void flushFrame(WindowObject* top, IRect area);
+// The window manager keeps its hands off a window that draws its own frame.
+void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
 void map(WindowObject* w);
 void unmap(WindowObject* w);

@@ -83,6 +83,37 @@ WindowObject* fromNative(Window x)
 
 } // namespace
 
+namespace {
+
+// The area of the bitmap into the X window, moved by the offset.
+void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
+{
+    int screen = DefaultScreen(dpy);
+    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                                 reinterpret_cast<char*>(from.data()), from.width(), from.height(), 32,
+                                 from.strideBytes());
+    if (!image)
+        return;
+    XPutImage(dpy, top->xwin, DefaultGC(dpy, screen), image, area.left, area.top, area.left + to.x, area.top + to.y,
+              area.right - area.left, area.bottom - area.top);
+    image->data = nullptr;
+    XDestroyImage(image);
+}
+
+// The X window of a top-level window: its client area, or its whole outer
+// rectangle when it draws its own frame.
+IRect nativeGeometry(const WindowObject* w, IRect rect)
+{
+    if (w->hosted)
+        return {rect.left, rect.top, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
+    if (w->ownFrame)
+        return {rect.left, rect.top, std::max(1, rect.right - rect.left), std::max(1, rect.bottom - rect.top)};
+    return {rect.left + w->inset.left, rect.top + w->inset.top, std::max(1, clientWidth(w)),
+            std::max(1, clientHeight(w))};
+}
+
+} // namespace
+
 void xb::flush(WindowObject* top, IRect area)
 {
     if (!top || !top->xwin || !dpy || top->backing.empty())
@@ -90,18 +121,36 @@ void xb::flush(WindowObject* top, IRect area)
     area = intersect(area, top->backing.bounds());
     if (area.empty())
         return;
-    int screen = DefaultScreen(dpy);
-    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                                 reinterpret_cast<char*>(top->backing.data()), top->backing.width(),
-                                 top->backing.height(), 32, top->backing.strideBytes());
-    if (!image)
-        return;
-    XPutImage(dpy, top->xwin, DefaultGC(dpy, screen), image, area.left, area.top, area.left, area.top,
-              area.right - area.left, area.bottom - area.top);
-    image->data = nullptr;
-    XDestroyImage(image);
+    putImage(top, top->backing, area, clientInNative(top));
     if (top->keyed)
         applyShape(top);
+    XFlush(dpy);
+}
+
+void xb::flushFrame(WindowObject* top, IRect area)
+{
+    if (!top || !top->xwin || !dpy || !top->ownFrame || top->frameBacking.empty())
+        return;
+    area = intersect(area, top->frameBacking.bounds());
+    if (area.empty())
+        return;
+    // The client area shows the backing store, not this.
+    const IRect client{top->inset.left, top->inset.top, top->inset.left + clientWidth(top),
+                       top->inset.top + clientHeight(top)};
+    Region frame(area);
+    frame.subtract(Region(client));
+    for (const IRect& r : frame.rects())
+        putImage(top, top->frameBacking, r, {});
+    XFlush(dpy);
+}
+
+void xb::setOwnFrame(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(dpy, w->xwin, CWOverrideRedirect, &attributes);
     XFlush(dpy);
 }
 
@@ -117,14 +166,12 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     attributes.background_pixmap = None;
     attributes.override_redirect = (w->style & WS_POPUP) && !(w->style & WS_CAPTION) ? True : False;
     Window parent = foreignParent ? foreignParent : RootWindow(d, screen);
-    IPoint at = foreignParent ? IPoint{w->rect.left, w->rect.top}
-                              : IPoint{w->rect.left + w->inset.left, w->rect.top + w->inset.top};
-    w->xwin = XCreateWindow(d, parent, at.x, at.y, std::max(1, clientWidth(w)), std::max(1, clientHeight(w)), 0,
-                            CopyFromParent, InputOutput, CopyFromParent,
-                            CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
+    const IRect g = nativeGeometry(w, w->rect);
+    w->xwin = XCreateWindow(d, parent, g.left, g.top, unsigned(g.right), unsigned(g.bottom), 0, CopyFromParent,
+                            InputOutput, CopyFromParent, CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
     if (!w->xwin)
         return;
-    w->xGeometry = {at.x, at.y, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
+    w->xGeometry = g;
     XSetWMProtocols(d, w->xwin, &atomDelete, 1);
     XStoreName(d, w->xwin, w->title.c_str());
     applyCursor(w);
@@ -142,8 +189,13 @@ void xb::pump()
         WindowObject* w = fromNative(e.xany.window);
         switch (e.type) {
         case Expose:
-            if (w)
-                flush(w, {e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+            if (w) {
+                const IRect exposed{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width,
+                                    e.xexpose.y + e.xexpose.height};
+                const IPoint c = clientInNative(w);
+                flush(w, offsetRect(exposed, -c.x, -c.y));
+                flushFrame(w, exposed);
+            }
             break;
         case ConfigureNotify:
             // The answers to our own requests come late: only a size that nobody here asked for counts, or a
@@ -154,10 +206,15 @@ void xb::pump()
             }
             if (w && !e.xconfigure.send_event)
                 w->xGeometry = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
-            if (w && !w->hosted && (e.xconfigure.width != clientWidth(w) || e.xconfigure.height != clientHeight(w))) {
+            // A window with its own frame is the whole outer rectangle in X.
+            if (w && !w->hosted &&
+                (e.xconfigure.width != nativeGeometry(w, w->rect).right ||
+                 e.xconfigure.height != nativeGeometry(w, w->rect).bottom)) {
+                const int32_t frameWidth = w->ownFrame ? 0 : w->inset.left + w->inset.right;
+                const int32_t frameHeight = w->ownFrame ? 0 : w->inset.top + w->inset.bottom;
                 IRect r = w->rect;
-                r.right = r.left + e.xconfigure.width + w->inset.left + w->inset.right;
-                r.bottom = r.top + e.xconfigure.height + w->inset.top + w->inset.bottom;
+                r.right = r.left + e.xconfigure.width + frameWidth;
+                r.bottom = r.top + e.xconfigure.height + frameHeight;
                 // The user sized it: the window may take another size, which X is then told.
                 sendMessage(w, WM_SIZING, 8, LParam(&r));
                 if (alive(w))
@@ -176,7 +233,8 @@ void xb::pump()
             if (!w)
                 break;
             IPoint origin = clientOriginOnScreen(w);
-            IPoint p{origin.x + e.xbutton.x, origin.y + e.xbutton.y};
+            const IPoint c = clientInNative(w);
+            IPoint p{origin.x - c.x + e.xbutton.x, origin.y - c.y + e.xbutton.y};
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
@@ -399,9 +457,7 @@ void xb::setGeometry(WindowObject* w, IRect rect)
 {
     if (!w->xwin || !dpy)
         return;
-    const IRect g = w->hosted ? IRect{rect.left, rect.top, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))}
-                              : IRect{rect.left + w->inset.left, rect.top + w->inset.top, std::max(1, clientWidth(w)),
-                                      std::max(1, clientHeight(w))};
+    const IRect g = nativeGeometry(w, rect);
     // X answers a request only when it changes something.
     if (g == w->xGeometry)
         return;
