@@ -243,7 +243,10 @@ TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
 {
     TestApplication app(UController::kWindowMode, name.c_str());
     EXPECT_EQ(app.getMenuItem(1), nullptr) << "no menus before the bar is built";
-    app.createMenuBar();
+    CmObject* bar = app.createMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isTypeOf("UMenuBar"));
+    EXPECT_EQ(app.createMenuBar(), nullptr) << "built once";
     auto* file = static_cast<UMenu*>(app.getFileMenu());
     auto* edit = static_cast<UMenu*>(app.getEditMenu());
     ASSERT_TRUE(file && edit);
@@ -280,6 +283,7 @@ TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
     EXPECT_FALSE(static_cast<UMenuItem*>(app.getMenuItem(8))->isEnabled());
     EXPECT_EQ(app.getMenuItem(0), nullptr);
     EXPECT_EQ(app.getMenuItem(16), nullptr);
+    bar->release();
 }
 
 } // namespace
