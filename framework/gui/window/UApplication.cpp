@@ -176,7 +176,7 @@ bool UApplication::waitForSkin()
             c->requestQuit();
     }
     closeSplash();
-    if (c && c->getMenuBar())
+    if (c && c->getMenuBar() && !(c->getMenuBar()->getFlags() & UMenuBar::kAttached))
         c->getMenuBar()->attach(nullptr);
     if (showFrame && c && c->getMode() == UController::kFrameMode)
         c->showFrameWindow();

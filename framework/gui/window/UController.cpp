@@ -407,7 +407,8 @@ bool UController::run(CmObject* main)
     UApplication* application = main && main->isTypeOf("UApplication") ? static_cast<UApplication*>(main) : nullptr;
     if (application)
         application->waitForSkin();
-    if (menuBar)
+    // A bar the start-up already showed (on the frame, or moved onto a window) stays where it is.
+    if (menuBar && !(menuBar->getFlags() & UMenuBar::kAttached))
         menuBar->attach(nullptr);
     if (application && frameWindow)
         platform::setWindowText(frameWindow, application->getApplicationName().text());

@@ -1211,7 +1211,9 @@ void UWindow::setWindowSize(const UPoint& clientSize)
     if (w == getWidth() && h == getHeight())
         return;
     platform::IRect outer = platform::getWindowRect(handle);
-    platform::IRect frame = platform::adjustWindowRect({0, 0, w, h}, platform::getStyle(handle), false);
+    // A menu bar takes its strip off the client.
+    platform::IRect frame = platform::adjustWindowRect({0, 0, w, h}, platform::getStyle(handle),
+                                                       platform::getMenu(handle) != nullptr);
     platform::moveWindow(handle, {outer.left, outer.top, outer.left + frame.right - frame.left,
                                   outer.top + frame.bottom - frame.top});
     readNativeSize();
@@ -1413,6 +1415,8 @@ void UWindow::setMenu(UMenuBar* bar)
         menuBar->addRef();
         menuBar->attach(this);
     }
+    if (handle)
+        readNativeSize(); // the bar's strip came off the client or went back to it
 }
 
 namespace {
