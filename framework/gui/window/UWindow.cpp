@@ -163,7 +163,8 @@ void UWindow::updateClientRect()
     if (platform::isMinimized(handle)) {
         // From the restored placement and the frame the window's styles add.
         platform::IRect restored = platform::getRestoredRect(handle);
-        platform::IRect probe = platform::adjustWindowRect({100, 100, 200, 200}, platform::getStyle(handle), false);
+        platform::IRect probe =
+            platform::adjustWindowRect({100, 100, 200, 200}, platform::getStyle(handle), menuBar != nullptr);
         const int32_t left = 100 - probe.left, top = 100 - probe.top;
         client = URect(left, top, restored.right - restored.left - (probe.right - 200),
                        restored.bottom - restored.top - (probe.bottom - 200));

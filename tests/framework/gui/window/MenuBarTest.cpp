@@ -511,7 +511,7 @@ TEST_F(MenuBarFixture, TheLoopShowsTheMainBarWhileItRuns)
 
 TEST_F(MenuBarFixture, AWindowsOwnBarShowsOnItAndPerformsItsCommandsAndShortcuts)
 {
-    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle, FString("own"));
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle | UWindow::kMinimize, FString("own"));
     w->show();
     const int32_t clientBefore = platform::getClientRect(w->getHandle()).bottom;
     w->setMenu(bar);
@@ -520,6 +520,13 @@ TEST_F(MenuBarFixture, AWindowsOwnBarShowsOnItAndPerformsItsCommandsAndShortcuts
     ASSERT_NE(bar->getNativeBar(), nullptr);
     EXPECT_EQ(platform::getMenu(w->getHandle()), static_cast<UWin32Menu*>(bar->getNativeBar())->getHandle());
     EXPECT_EQ(platform::getClientRect(w->getHandle()).bottom, clientBefore - platform::kMenuBarHeight);
+    // The client area below the bar, also as a minimized window works it out from its frame.
+    const URect client = w->getClientRect();
+    w->setMinimized(true);
+    ASSERT_TRUE(platform::isMinimized(w->getHandle()));
+    w->updateClientRect();
+    EXPECT_EQ(w->getClientRect(), client);
+    w->setMinimized(false);
 
     // The bar's command through the window's procedure.
     platform::sendMessage(w->getHandle(), platform::WM_COMMAND, platform::WParam(file->findItem(2)->getNativeID()), 0);
