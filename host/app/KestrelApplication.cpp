@@ -68,6 +68,7 @@ KestrelApplication::~KestrelApplication()
         delete manager;
         manager = nullptr;
     }
+    VstPlugEditorWind::unregisterChildClass();
 }
 
 UMenuBar* KestrelApplication::mainBar() const

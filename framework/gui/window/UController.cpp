@@ -1887,7 +1887,7 @@ void UController::setMenuBar(UMenuBar* bar)
     if (menuBar)
         menuBar->detachNative();
     menuBar = bar;
-    if (menuBar && replacing)
+    if (menuBar && replacing && frameWindow)
         menuBar->attach(nullptr);
 }
 
