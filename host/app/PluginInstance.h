@@ -12,7 +12,7 @@
 #include "platform/vst/Vst2.h"
 
 class PluginModule;
-class PluginEditorWindow;
+class VstPlugEditorWind;
 class ByteReader;
 class ByteWriter;
 
@@ -87,7 +87,7 @@ public:
     vst::AEffect* effect = nullptr;
     int32_t moduleIndex = 0;
     int32_t position = 0;
-    PluginEditorWindow* editorWindow = nullptr;
+    VstPlugEditorWind* editorWindow = nullptr;
     uintptr_t editorHandle = 0;
     std::string name;
     bool receivesMidi = false;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <strings.h>
 
-#include "host/app/PluginEditorWindow.h"
+#include "host/app/VstPlugEditorWind.h"
 #include "host/app/PluginInstance.h"
 #include "platform/Module.h"
 

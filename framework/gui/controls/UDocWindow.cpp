@@ -4,6 +4,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Mdi.h"
 #include "platform/gui/SizeGrip.h"
@@ -38,10 +39,32 @@ UDocWindow::UDocWindow(const URect& r, int32_t s, const FString& title)
     UScheme::setCurrent(UScheme::getDefault());
     if (UController* c = UController::getInstance())
         c->addDocWindow(this);
+    if (UMenuBar* bar = listingBar())
+        bar->addWindow(this);
+}
+
+UMenuBar* UDocWindow::listingBar()
+{
+    UController* c = UController::getInstance();
+    return c && c->getMode() != UController::kWindowMode ? c->getMenuBar() : nullptr;
+}
+
+bool UDocWindow::destroy()
+{
+    if (UMenuBar* bar = listingBar())
+        bar->removeWindow(this);
+    return UWindow::destroy();
 }
 
 UDocWindow::~UDocWindow()
 {
+    if (UMenuBar* bar = listingBar())
+        bar->removeWindow(this);
+    if (menuBar) {
+        menuBar->detachNative();
+        menuBar->release();
+        menuBar = nullptr;
+    }
     for (UView* v : std::vector<UView*>(getSubViews()))
         v->removed(this);
     if (platform::WindowHandle h = handle) {

@@ -16,6 +16,7 @@ public:
     UDocWindow(const UDocWindow& other) = default;
     ~UDocWindow() override;
 
+    bool destroy() override;
     bool activate() override;
     bool deactivate() override;
     bool onMinimized(bool state) override;
@@ -30,5 +31,7 @@ public:
 
 private:
     bool isMdiChild() const;
+    // Outside separate-window mode the main bar's window menu lists every document window.
+    static UMenuBar* listingBar();
     platform::WindowHandle sizeGrip = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuBar.h"
 
 #include "framework/core/CmString.h"
 #include "framework/core/FInitializer.h"
@@ -141,7 +142,12 @@ bool UApplication::startup()
         stopped = true;
         return false;
     }
-    createMenuBar();
+    if (CmObject* bar = createMenuBar()) {
+        if (bar->isTypeOf("UMenuBar"))
+            c->setMenuBar(static_cast<UMenuBar*>(bar));
+        else
+            bar->release();
+    }
     // A splash box stays until a click, a modifier key or its time limit.
     while (splash) {
         if (c->getMouseButtonsNow() || c->updateModifiers() ||
@@ -170,6 +176,8 @@ bool UApplication::waitForSkin()
             c->requestQuit();
     }
     closeSplash();
+    if (c && c->getMenuBar() && !(c->getMenuBar()->getFlags() & UMenuBar::kAttached))
+        c->getMenuBar()->attach(nullptr);
     if (showFrame && c && c->getMode() == UController::kFrameMode)
         c->showFrameWindow();
     // The document named on the command line: the first path, quoted or not.
@@ -235,7 +243,13 @@ CmObject* UApplication::createMenuBar()
     fill(edit, editEntries, std::size(editEntries));
     fileMenu = file;
     editMenu = edit;
-    return nullptr;
+    // The bar holds the menus; the application keeps a reference of its own to reach them.
+    auto* bar = new UMenuBar;
+    file->addRef();
+    bar->addMenu(file);
+    edit->addRef();
+    bar->addMenu(edit);
+    return bar;
 }
 
 CmObject* UApplication::getMenuItem(int32_t command)
@@ -245,6 +259,12 @@ CmObject* UApplication::getMenuItem(int32_t command)
         return static_cast<UMenu*>(fileMenu)->findItem(command);
     if (command >= 8 && command <= 15 && editMenu)
         return static_cast<UMenu*>(editMenu)->findItem(command);
+    if (command == kCommandAbout) {
+        UController* c = UController::getInstance();
+        UMenuBar* bar = c ? c->getMenuBar() : nullptr;
+        UMenu* help = bar ? bar->getHelpMenu() : nullptr;
+        return help ? help->findItem(command) : nullptr;
+    }
     return nullptr;
 }
 
@@ -328,10 +348,11 @@ bool UApplication::openDocumentByText(const char* text)
     return openDocument(path);
 }
 
-bool UApplication::handleKey(const UKeyCode&)
+bool UApplication::handleKey(const UKeyCode& key)
 {
-    // The main menu bar's shortcuts: the menu layer answers them once it exists.
-    return false;
+    UController* c = UController::getInstance();
+    UMenuBar* bar = c ? c->getMenuBar() : nullptr;
+    return key.character && bar && bar->matchKey(key);
 }
 
 int32_t UApplication::notify(FMessage& message)

@@ -42,8 +42,7 @@ public:
     virtual bool runPreInitializers();
     virtual void setFlag(bool state) { flag = state; }
     virtual bool getFlag() const { return flag; }
-    // The menus come with the menu layer; without it there is no bar to build.
-    // Builds the File and Edit menus; the bar that holds them comes with the menu bar layer.
+    // A new menu bar (the caller's reference) with the File and Edit menus; null once they exist.
     virtual CmObject* createMenuBar();
     virtual CmObject* getMenuItem(int32_t command);
     virtual CmObject* getFileMenu() { return fileMenu; }

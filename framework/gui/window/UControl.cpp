@@ -222,6 +222,22 @@ void UControl::offerClickToTarget()
 
 // ---- UDialogControl ----------------------------------------------------------------------------
 
+namespace {
+UDialogControl::BaseViewActivator baseViewActivator = nullptr;
+} // namespace
+
+void UDialogControl::setBaseViewActivator(BaseViewActivator activator) { baseViewActivator = activator; }
+
+bool UDialogControl::activateBaseView()
+{
+    if (!baseViewActivator)
+        return false;
+    for (UView* v = getParent(); v; v = v->getParent())
+        if (v->isTypeOf("UBaseView") && baseViewActivator(v))
+            return true;
+    return false;
+}
+
 bool UDialogControl::invalidateRect(const URect&)
 {
     if (nativeWindow)

@@ -108,6 +108,14 @@ public:
 
     platform::WindowHandle getNativeWindow() const { return nativeWindow; }
 
+    // Native scroll bars call this before they report a scroll to their window:
+    // the first base view above that answers makes its data object the receiver
+    // of the window's messages. False when none does.
+    bool activateBaseView();
+    // The base views live in the layers above; they install what a base view answers.
+    using BaseViewActivator = bool (*)(UView* baseView);
+    static void setBaseViewActivator(BaseViewActivator activator);
+
 protected:
     void setNativeWindow(platform::WindowHandle handle) { nativeWindow = handle; }
     // Shows or hides the native window as the clip lets the view be seen.

@@ -365,6 +365,14 @@ UController::~UController()
     // without one (a test, a tool) leaves them for the application's end.
     if (ofApplication)
         FTerminator::runAll();
+    for (UMenuBar* bar : tidyQueue)
+        bar->release();
+    tidyQueue.clear();
+    if (menuBar) {
+        menuBar->detachNative();
+        menuBar->release();
+        menuBar = nullptr;
+    }
     shutdown();
     for (UTimer* t : std::vector<UTimer*>(timers))
         stopTimer(t);
@@ -397,11 +405,13 @@ bool UController::run(CmObject* main)
 {
     mainObject = main;
     UApplication* application = main && main->isTypeOf("UApplication") ? static_cast<UApplication*>(main) : nullptr;
-    if (application) {
+    if (application)
         application->waitForSkin();
-        if (frameWindow)
-            platform::setWindowText(frameWindow, application->getApplicationName().text());
-    }
+    // A bar the start-up already showed (on the frame, or moved onto a window) stays where it is.
+    if (menuBar && !(menuBar->getFlags() & UMenuBar::kAttached))
+        menuBar->attach(nullptr);
+    if (application && frameWindow)
+        platform::setWindowText(frameWindow, application->getApplicationName().text());
     for (;;) {
         while (processMessage())
             ;
@@ -426,6 +436,8 @@ bool UController::run(CmObject* main)
     }
     if (frameWindow)
         platform::killTimer(frameWindow, 1);
+    if (menuBar)
+        menuBar->detachNative();
     return true;
 }
 
@@ -502,6 +514,7 @@ bool UController::processMessage()
         // The flag only spans this message's own dispatch: keys a host pumps later are offered again.
         keyOffered = false;
         deliverPosted();
+        tidyQueuedMenus();
     } catch (const std::exception& e) {
         abandonMessage(e.what());
     } catch (...) {
@@ -962,6 +975,8 @@ bool UController::onKeyDown(const UKeyCode& key)
     if (modalLoop)
         return offerToApplication(mainObject, key);
     if (front && front->onKeyDown(key))
+        return true;
+    if (front && front->getMenu() && front->getMenu()->matchKey(key))
         return true;
     if (UWindow* full = desktop->getFullScreenWindow())
         if (full->onKeyDown(key))
@@ -1867,11 +1882,34 @@ void UController::setMenuBar(UMenuBar* bar)
 {
     if (menuBar == bar)
         return;
+    // A new bar takes the old one's place at once; the first waits for the loop's start.
+    const bool replacing = menuBar != nullptr;
     if (menuBar)
         menuBar->detachNative();
     menuBar = bar;
-    if (menuBar && frameWindow)
+    if (menuBar && replacing && frameWindow)
         menuBar->attach(nullptr);
+}
+
+void UController::queueMenuTidy(UMenuBar* bar)
+{
+    if (!bar)
+        bar = menuBar;
+    if (!bar || (bar->getFlags() & UMenuBar::kTidyPending))
+        return;
+    bar->setFlag(UMenuBar::kTidyPending, true);
+    bar->addRef();
+    tidyQueue.push_back(bar);
+}
+
+void UController::tidyQueuedMenus()
+{
+    while (!tidyQueue.empty()) {
+        UMenuBar* bar = tidyQueue.front();
+        tidyQueue.erase(tidyQueue.begin());
+        bar->tidy();
+        bar->release();
+    }
 }
 
 platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,

@@ -217,10 +217,14 @@ public:
     bool shutdown();
     bool showFrameWindow();
     platform::WindowHandle getFrameWindowHandle() const { return frameWindow; }
-    // The main menu bar (the caller keeps its reference): shown on the frame
-    // window, offered the keys no window took, told of the frame's menu commands.
+    // The main menu bar, taking over the caller's reference: shown on the frame
+    // window while the loop runs, offered the keys no window took, told of the
+    // frame's menu commands. A bar replaced is detached and handed back to the
+    // caller; the one left at the end is released with the controller.
     void setMenuBar(UMenuBar* bar);
     UMenuBar* getMenuBar() const { return menuBar; }
+    // The bar (null: the main bar) is tidied once after the current message.
+    void queueMenuTidy(UMenuBar* bar = nullptr);
     static constexpr uint32_t kHandOverMessage = platform::WM_USER + 42;
     static constexpr const char* kWindowClassNames[5] = {"QuillmarkDocWindowClass", "QuillmarkFullScreenWindowClass",
                                                          "QuillmarkPanelWindowClass", "QuillmarkPopupWindowClass",
@@ -307,6 +311,7 @@ public:
 private:
     static void timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t);
     void deliverPosted();
+    void tidyQueuedMenus();
     void abandonMessage(const char* what);
     void activateAfterRemoval();
     void dropMouseOverView(bool restoreCursor);
@@ -361,6 +366,7 @@ private:
     UDesktop* desktop = nullptr;
     platform::WindowHandle frameWindow = nullptr;
     UMenuBar* menuBar = nullptr;
+    std::vector<UMenuBar*> tidyQueue; // one reference each
     std::string frameClass;
     platform::WindowHandle clientWindow = nullptr;
     platform::WindowProc clientFormerProc = nullptr;

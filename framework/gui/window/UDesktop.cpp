@@ -189,6 +189,30 @@ bool UDesktop::close()
     return true;
 }
 
+namespace {
+
+std::vector<UWindow*> docPlaneWindows(const UDesktop* desktop)
+{
+    std::vector<UWindow*> out;
+    for (UView* v : desktop->getPlane(UDesktop::kDocPlane)->getSubViews())
+        out.push_back(static_cast<UWindow*>(v));
+    return out;
+}
+
+} // namespace
+
+bool UDesktop::tileWindows(bool across, const std::vector<UWindow*>* list, const std::vector<UWindow*>* leaveOut)
+{
+    const std::vector<UWindow*> documents = list ? std::vector<UWindow*>() : docPlaneWindows(this);
+    return UWindow::tileWindows(across, list ? list : &documents, leaveOut);
+}
+
+int32_t UDesktop::cascadeWindows(const std::vector<UWindow*>* list, const std::vector<UWindow*>* leaveOut)
+{
+    const std::vector<UWindow*> documents = list ? std::vector<UWindow*>() : docPlaneWindows(this);
+    return UWindow::cascadeWindows(list ? list : &documents, leaveOut);
+}
+
 bool UDesktop::closeAll()
 {
     if (!close())

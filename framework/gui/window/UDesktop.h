@@ -53,6 +53,11 @@ public:
     UWindow* findWindowAtPoint(const UPoint& screen) const;
     // Which plane holds the window; -1 when none.
     int32_t findPlaneOf(const UWindow* window) const;
+    // Without a list: the windows of the document plane.
+    bool tileWindows(bool across, const std::vector<UWindow*>* list = nullptr,
+                     const std::vector<UWindow*>* leaveOut = nullptr) override;
+    int32_t cascadeWindows(const std::vector<UWindow*>* list = nullptr,
+                           const std::vector<UWindow*>* leaveOut = nullptr) override;
     bool close() override;
     // The attached windows are asked first; a refusal keeps everything open. Then every window goes.
     bool closeAll();

@@ -9,13 +9,52 @@
 #include <vector>
 
 #include "framework/core/CmObject.h"
+#include "framework/core/FString.h"
 #include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UKeyCode.h"
+#include "framework/gui/window/UMenu.h"
 
-class UMenu;
-class UMenuItem;
 class UPlatformMenu;
 class UWindow;
+
+// The menu that lists the open windows after its fixed commands, which
+// arrange and close them. Windows beyond the tenth wait in the overflow list
+// until a listed one goes.
+class UWindowMenu : public UMenu
+{
+    CM_DECLARE_CLASS(UWindowMenu, UMenu)
+
+public:
+    enum Tag : int32_t
+    {
+        kMinimizeAll = -1000,
+        kRestoreAll = -999,
+        kCloseAll = -998,
+        kClose = -997,
+        kWindowsBrowser = -996,
+        kWindowEntry = -995,
+        kTileHorizontally = -994,
+        kTileVertically = -993,
+        kCascade = -992,
+    };
+    static constexpr int32_t kMaxListed = 10;
+
+    explicit UWindowMenu(const char* title = nullptr, int32_t flags = 0) : UMenu(title, flags) {}
+    // A copy lists no windows.
+    UWindowMenu(const UWindowMenu& other) : UMenu(other) {}
+
+    // The number of entries before the window list.
+    int32_t getFirstWindowEntry() const { return firstWindowEntry; }
+    const std::vector<UWindow*>& getOverflow() const { return overflow; }
+    int32_t countWindowEntries() const;
+    // The entry that lists the window; null when it is not listed.
+    UCommandMenuItem* findWindowEntry(const UWindow* window) const;
+
+private:
+    friend class UMenuBar;
+    std::vector<UWindow*> overflow; // not counted
+    int32_t firstWindowEntry = 0;
+};
 
 class UMenuBar : public CmObject
 {
@@ -43,6 +82,7 @@ public:
     bool removeMenu(UMenu* menu);
     UMenu* findMenu(const char* name) const;
     UMenu* getHelpMenu() const { return helpMenu; }
+    UWindowMenu* getWindowMenu() const { return windowMenu; }
     UWindow* getWindow() const { return window; }
     int32_t countMenus() const { return int32_t(menus.size()); }
     UMenu* getMenu(int32_t index) const;
@@ -61,6 +101,14 @@ public:
 
     bool tidy();
     bool setDisabled(bool state);
+
+    // The window menu: false when the bar has one already.
+    bool createWindowMenu();
+    void addWindow(UWindow* window);
+    void removeWindow(UWindow* window);
+    void updateWindowTitle(UWindow* window);
+    // "MenuSelect" of the window menu's fixed commands.
+    int32_t notify(FMessage& message) override;
     int32_t getFlags() const { return flags; }
     void setFlag(int32_t bit, bool state) { flags = state ? (flags | bit) : (flags & ~bit); }
 
@@ -74,9 +122,15 @@ private:
     int32_t nativePosition(const UMenu* menu) const;
     void insertNative(UMenu* menu);
     std::vector<UMenuItem*> row() const;
+    // Windows below others are listed under them, indented, unless the bar
+    // belongs to a window of separate-window mode that lists only its children.
+    bool indentsWindows() const;
+    FString windowEntryTitle(UWindow* window) const;
+    void listWindow(UWindow* window);
 
     std::vector<UMenu*> menus;
     UMenu* helpMenu = nullptr;
+    UWindowMenu* windowMenu = nullptr;
     UWindow* window = nullptr;
     std::unique_ptr<UPlatformMenu> native;
     int32_t flags = 0;

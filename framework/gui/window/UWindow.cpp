@@ -1,4 +1,5 @@
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UMenuBar.h"
 
 #include "framework/core/FAttributes.h"
 #include "framework/core/FDependencies.h"
@@ -87,10 +88,18 @@ UWindow::~UWindow()
     controller = nullptr;
     if (exclusiveDrawWindow == this)
         exclusiveDrawWindow = nullptr;
+    if (menuBar) {
+        menuBar->detachNative();
+        menuBar->release();
+        menuBar = nullptr;
+    }
     for (UWindow* child : childWindows)
         if (child->parentWindow == this)
             child->parentWindow = nullptr;
     if (parentWindow) {
+        // No window menu may keep an entry that names a window gone.
+        for (UMenuBar* bar : parentWindow->listingMenuBars())
+            bar->removeWindow(this);
         auto& list = parentWindow->childWindows;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
@@ -154,7 +163,8 @@ void UWindow::updateClientRect()
     if (platform::isMinimized(handle)) {
         // From the restored placement and the frame the window's styles add.
         platform::IRect restored = platform::getRestoredRect(handle);
-        platform::IRect probe = platform::adjustWindowRect({100, 100, 200, 200}, platform::getStyle(handle), false);
+        platform::IRect probe =
+            platform::adjustWindowRect({100, 100, 200, 200}, platform::getStyle(handle), menuBar != nullptr);
         const int32_t left = 100 - probe.left, top = 100 - probe.top;
         client = URect(left, top, restored.right - restored.left - (probe.right - 200),
                        restored.bottom - restored.top - (probe.bottom - 200));
@@ -226,7 +236,8 @@ int32_t UWindow::notify(FMessage& message)
     if (message.isNamed("MenuSelect")) {
         // Only an entry of a window menu that names this window (menus bring it to the front).
         CmObject* item = message.getObjectAttribute("MenuItem");
-        if (!item || message.getIntAttribute("Tag") != -995)
+        if (!item || !item->isTypeOf("UMenuItem") || static_cast<UMenuItem*>(item)->getTag() != UWindowMenu::kWindowEntry ||
+            static_cast<UMenuItem*>(item)->getTarget() != this)
             return -1;
         toFront();
         return 1;
@@ -309,6 +320,8 @@ bool UWindow::show()
     UController* c = controllerInstance();
     if (c && c->getActiveWindow() != this)
         activate();
+    if (c && c->getMode() == UController::kFrameMode && menuBar)
+        c->queueMenuTidy(menuBar);
     return true;
 }
 
@@ -623,6 +636,12 @@ void UWindow::setName(const FString& text)
     UView::setName(text);
     if (handle)
         platform::setWindowText(handle, text.text());
+    if (UController* c = controllerInstance()) {
+        UMenuBar* bar = c->getMode() == UController::kWindowMode ? (parentWindow ? parentWindow->menuBar : nullptr)
+                                                                 : c->getMenuBar();
+        if (bar)
+            bar->updateWindowTitle(this);
+    }
     FMessage m("MsgWindowTitle");
     m.setObjectAttribute("Window", this, false);
     tellController(m);
@@ -1093,6 +1112,22 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
         }
         break;
     }
+    case WM_COMMAND:
+        // A menu's command (no control sends it): the window's own bar performs the entry.
+        if (lParam == 0 && w->menuBar) {
+            w->activate();
+            if (w->menuBar && w->menuBar->onCommand(0, int32_t(wParam & 0xFFFF)))
+                result = 0;
+        }
+        break;
+    case WM_MENUSELECT:
+        if (w->menuBar && lParam && ((wParam >> 16) & MF_POPUP)) {
+            MenuItemInfo info;
+            auto* menu = reinterpret_cast<MenuHandle>(lParam);
+            if (getMenuItemInfo(menu, int32_t(wParam & 0xFFFF), info) && info.subMenu)
+                w->menuBar->onMenuSelect(menu, info.subMenu);
+        }
+        break;
     case WM_SYSCOMMAND: {
         const uint32_t command = uint32_t(wParam & 0xFFF0);
         if (wParam >= 100 && wParam <= 109) {
@@ -1177,7 +1212,9 @@ void UWindow::setWindowSize(const UPoint& clientSize)
     if (w == getWidth() && h == getHeight())
         return;
     platform::IRect outer = platform::getWindowRect(handle);
-    platform::IRect frame = platform::adjustWindowRect({0, 0, w, h}, platform::getStyle(handle), false);
+    // A menu bar takes its strip off the client.
+    platform::IRect frame = platform::adjustWindowRect({0, 0, w, h}, platform::getStyle(handle),
+                                                       platform::getMenu(handle) != nullptr);
     platform::moveWindow(handle, {outer.left, outer.top, outer.left + frame.right - frame.left,
                                   outer.top + frame.bottom - frame.top});
     readNativeSize();
@@ -1324,6 +1361,8 @@ bool UWindow::addChildWindow(UWindow* window)
     if (std::find(childWindows.begin(), childWindows.end(), window) == childWindows.end())
         childWindows.push_back(window);
     window->parentWindow = this;
+    for (UMenuBar* bar : listingMenuBars())
+        bar->addWindow(window);
     if (UDesktop* desktop = UDesktop::getInstance())
         desktop->changed(kChanged);
     return true;
@@ -1336,9 +1375,49 @@ bool UWindow::removeChildWindow(UWindow* window)
         return false;
     childWindows.erase(it);
     window->parentWindow = nullptr;
+    for (UMenuBar* bar : listingMenuBars())
+        bar->removeWindow(window);
     if (UDesktop* desktop = UDesktop::getInstance())
         desktop->changed(kChanged);
     return true;
+}
+
+std::vector<UMenuBar*> UWindow::listingMenuBars()
+{
+    std::vector<UMenuBar*> bars;
+    UController* c = controllerInstance();
+    if (!c)
+        return bars;
+    if (c->getMode() != UController::kWindowMode) {
+        if (c->getMenuBar())
+            bars.push_back(c->getMenuBar());
+        return bars;
+    }
+    // Separate windows: this window's own bar, and the bars of the windows above that list all below them.
+    if (menuBar)
+        bars.push_back(menuBar);
+    for (UWindow* w = parentWindow; w; w = w->parentWindow)
+        if (w->menuBar && (w->windowFlags & kListsDescendants) &&
+            std::find(bars.begin(), bars.end(), w->menuBar) == bars.end())
+            bars.push_back(w->menuBar);
+    return bars;
+}
+
+void UWindow::setMenu(UMenuBar* bar)
+{
+    if (bar == menuBar)
+        return;
+    if (menuBar) {
+        menuBar->detachNative();
+        menuBar->release();
+    }
+    menuBar = bar;
+    if (menuBar) {
+        menuBar->addRef();
+        menuBar->attach(this);
+    }
+    if (handle)
+        readNativeSize(); // the bar's strip came off the client or went back to it
 }
 
 namespace {
@@ -1354,29 +1433,57 @@ std::vector<UWindow*> arranged(const std::vector<UWindow*>& from, const std::vec
 
 } // namespace
 
+URect UWindow::arrangeArea()
+{
+    if (this != UDesktop::getInstance())
+        return size;
+    // In frame mode the document windows live in the client area.
+    UController* c = controllerInstance();
+    if (platform::WindowHandle client = c && c->getMode() == UController::kFrameMode ? c->getClientWindowHandle() : nullptr) {
+        const platform::IRect r = platform::getClientRect(client);
+        return URect(r.left, r.top, r.right, r.bottom);
+    }
+    return UDesktop::getInstance()->getScreenRect();
+}
+
 bool UWindow::tileWindows(bool across, const std::vector<UWindow*>* list, const std::vector<UWindow*>* leaveOut)
 {
     const std::vector<UWindow*>& from = list ? *list : childWindows;
     if (from.size() > kMaxArranged)
         return false;
-    std::vector<UWindow*> windows = arranged(from, leaveOut);
+    // Minimized windows keep their place, as the system's tiling leaves them.
+    std::vector<UWindow*> windows;
+    for (UWindow* w : arranged(from, leaveOut))
+        if (!w->isMinimized())
+            windows.push_back(w);
     if (windows.empty())
         return false;
-    URect area = this == UDesktop::getInstance() ? UDesktop::getInstance()->getScreenRect() : size;
-    // Rows and columns as square as the count allows; across puts the windows side by side first.
+    const URect area = arrangeArea();
+    // As the system tiles: as many lines as the square root of the count, the
+    // last lines taking one more window each. Horizontally the lines are
+    // columns of windows one above the other; vertically rows side by side.
     const int32_t n = int32_t(windows.size());
     int32_t lines = 1;
-    while (lines * lines < n)
+    while ((lines + 1) * (lines + 1) <= n)
         ++lines;
-    const int32_t perLine = (n + lines - 1) / lines;
-    const int32_t cols = across ? perLine : lines, rows = across ? lines : perLine;
-    const int32_t cw = area.getWidth() / std::max(1, cols), rh = area.getHeight() / std::max(1, rows);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t col = across ? i % cols : i / rows, row = across ? i / cols : i % rows;
-        platform::IRect r{area.left + col * cw, area.top + row * rh, area.left + (col + 1) * cw,
-                          area.top + (row + 1) * rh};
-        platform::moveWindow(windows[size_t(i)]->handle, r);
-        windows[size_t(i)]->readNativeSize();
+    const int32_t width = area.getWidth(), height = area.getHeight();
+    int32_t placed = 0;
+    for (int32_t line = 0; line < lines; ++line) {
+        const int32_t inLine = n / lines + (line >= lines - n % lines ? 1 : 0);
+        for (int32_t k = 0; k < inLine; ++k, ++placed) {
+            platform::IRect r;
+            if (across)
+                r = {area.left + width * line / lines, area.top + height * k / inLine,
+                     area.left + width * (line + 1) / lines, area.top + height * (k + 1) / inLine};
+            else
+                r = {area.left + width * k / inLine, area.top + height * line / lines,
+                     area.left + width * (k + 1) / inLine, area.top + height * (line + 1) / lines};
+            UWindow* w = windows[size_t(placed)];
+            if (w->isMaximized())
+                w->setMaximized(false);
+            platform::moveWindow(w->handle, r);
+            w->readNativeSize();
+        }
     }
     return true;
 }
@@ -1390,7 +1497,7 @@ int32_t UWindow::cascadeWindows(const std::vector<UWindow*>* list, const std::ve
     for (UWindow* w : arranged(from, leaveOut))
         if (!(w->getFlags() & kDisabled) && platform::isEnabled(w->handle))
             windows.push_back(w);
-    URect area = this == UDesktop::getInstance() ? UDesktop::getInstance()->getScreenRect() : size;
+    URect area = arrangeArea();
     const int32_t step = getTitleBarHeight() + 4;
     const int32_t w = area.getWidth() * 3 / 4, h = area.getHeight() * 3 / 4;
     int32_t i = 0;

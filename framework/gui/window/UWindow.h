@@ -13,6 +13,7 @@
 
 class FMessage;
 class IController;
+class UMenuBar;
 class UWindow;
 class UScreen;
 
@@ -148,8 +149,13 @@ public:
     // The size grip of a sizable window, where the scheme's grip is larger than the system's.
     bool drawFrame(const URect& update) override;
     void setBackgroundColor(const UBrush& brush);
+    // Also the window's entry in a window menu.
     void setName(const FString& text) override;
     void setTitle(const FString& text) { setName(text); }
+    // The window's own menu bar (a reference is held): the old one leaves the
+    // native window, the new one is built on it.
+    void setMenu(UMenuBar* bar);
+    UMenuBar* getMenu() const { return menuBar; }
     void setIdentifier(const FString& text) { identifier = text; }
     const FString& getIdentifier() const { return identifier; }
 
@@ -204,15 +210,17 @@ public:
     void updateClientRect() override;
     virtual int32_t getTitleBarHeight() { return 20; }
 
-    // The window tree (not owning): child windows follow their parent.
+    // The window tree (not owning): child windows follow their parent, and
+    // the window menus that list this window's children list them.
     virtual bool addChildWindow(UWindow* window);
     virtual bool removeChildWindow(UWindow* window);
     UWindow* getParentWindow() const { return parentWindow; }
     const std::vector<UWindow*>& getChildWindows() const { return childWindows; }
     // Up to 128 windows side by side (across) or stacked within the window's area.
-    bool tileWindows(bool across, const std::vector<UWindow*>* list = nullptr,
-                     const std::vector<UWindow*>* leaveOut = nullptr);
-    int32_t cascadeWindows(const std::vector<UWindow*>* list = nullptr, const std::vector<UWindow*>* leaveOut = nullptr);
+    virtual bool tileWindows(bool across, const std::vector<UWindow*>* list = nullptr,
+                             const std::vector<UWindow*>* leaveOut = nullptr);
+    virtual int32_t cascadeWindows(const std::vector<UWindow*>* list = nullptr,
+                                   const std::vector<UWindow*>* leaveOut = nullptr);
 
     // Opacity 0 to 1 (1 opaque).
     void setTransparency(float opacity);
@@ -265,10 +273,15 @@ protected:
     // Sends a message built on the spot to the controller; 0 without one.
     int32_t tellController(FMessage& message);
     UView* onlyBaseView();
+    // The menu bars whose window menus list this window's child windows.
+    std::vector<UMenuBar*> listingMenuBars();
+    // The area the windows are arranged in, in their parent's coordinates.
+    URect arrangeArea();
 
     platform::WindowHandle handle = nullptr;
     IController* controller = nullptr;
     IController* controllerObject = nullptr;
+    UMenuBar* menuBar = nullptr;
     int32_t style = 0;
     int32_t windowFlags = kOffscreenDrawn;
     float opacity = 1.0f;

@@ -1,10 +1,9 @@
 // Kestrel: loads the plug-in beside it, shows its editor, plays it through
 // the stored ASIO driver, and takes everything down again when asked to quit
-// (the editor window closed, or SIGTERM).
+// (its Quit command, the editor window closed, or SIGTERM).
 
 #include <signal.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -16,52 +15,17 @@
 #include <vector>
 
 #include "host/app/AudioClient.h"
-#include "host/app/HostSettings.h"
-#include "host/app/PluginEditorWindow.h"
+#include "host/app/KestrelApplication.h"
 #include "host/app/PluginInstance.h"
-#include "host/app/PluginManager.h"
 #include "platform/Crash.h"
 #include "platform/Module.h"
 #include "platform/gui/Window.h"
 
 namespace {
 
-std::atomic<bool> quitRequested{false};
-volatile sig_atomic_t terminateSignal = 0;
-
 void onTerminate(int)
 {
-    terminateSignal = 1;
-}
-
-void requestQuit()
-{
-    quitRequested.store(true);
-}
-
-bool interactive()
-{
-    const char* flag = std::getenv("QUILLMARK_NONINTERACTIVE");
-    return platform::hasDisplay() && !(flag && *flag && std::string(flag) != "0");
-}
-
-// Until the dialogs are built the messages go to the error output.
-void showAlert(const std::string& text)
-{
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-bool askQuit(const std::string& title)
-{
-    // The question's default button is "Quit".
-    if (!interactive())
-        std::fprintf(stderr, "Do you want to quit %s? Quit\n", title.c_str());
-    return true;
-}
-
-void pumpOwnEvents()
-{
-    platform::pumpPending();
+    requestKestrelQuit();
 }
 
 // The test hook: a file naming a program or bank to load (before the audio
@@ -123,77 +87,30 @@ void startTestHook(TestHook& hook, PluginInstance* plugin, AudioClient* client)
         std::fprintf(stderr, "Kestrel: editor window %lu\n", (unsigned long)plugin->editorHandle);
 }
 
+// The program's own start-up steps around the application's: the test hook.
+class KestrelProgram : public KestrelApplication
+{
+public:
+    explicit KestrelProgram(const char* name) : KestrelApplication(name) {}
+
+protected:
+    void beforeAudioStart() override { hook = readTestHook(getPlugin()); }
+    void afterStartup() override { startTestHook(hook, getPlugin(), getAudioClient()); }
+
+private:
+    TestHook hook;
+};
+
 int runApplication()
 {
-    const std::string applicationName
-        = std::filesystem::path(platform::programPath()).stem().string() + " Standalone";
-    editorQuitHook = &requestQuit;
-    editorCloseQuestion = &askQuit;
-
-    const bool hybrid = HostSettings::getInt("Kestrel", "HybridRewireMode", 0) != 0;
-    auto* manager = new PluginManager(true);
-    manager->setHybridRewireMode(hybrid);
-    manager->idleHook = &pumpOwnEvents;
-    PluginInstance* plugin = manager->loadPlugin(0);
-    if (!plugin) {
-        showAlert("Plugin \"" + manager->getDefaultModuleName() + "\" not found!");
-        delete manager;
-        return 1;
-    }
-    if (!openPluginEditor(manager, plugin)) {
-        showAlert("Failed to open Plugin Editor!");
-        delete manager;
-        return 1;
-    }
-    TestHook testHook = readTestHook(plugin);
-    // The audio engine stops a block before the plug-in is stopped and freed.
-    if (!startAudio(plugin)) {
-        showAlert("Audio Engine could not be started !");
-        stopAudio();
-        delete manager;
-        return 1;
-    }
-    if (!HostSettings::getInt("Kestrel", "First Start")) {
-        // The settings dialog opens here once it is built.
-        HostSettings::setInt("Kestrel", "First Start", 1);
-        if (plugin->editorWindow)
-            platform::bringToTop(plugin->editorWindow->getHandle());
-    }
-    if (AudioClient* client = getAudioClient())
-        manager->setTimeInfoDefaults(client->getSampleRate(), HostSettings::getInt("Kestrel", "Tempo", 120),
-                                     HostSettings::getInt("Kestrel", "SigNumerator", 4),
-                                     HostSettings::getInt("Kestrel", "SigDenominator", 4));
-    startTestHook(testHook, plugin, getAudioClient());
-    (void)applicationName;
-
-    uint32_t lastIdle = platform::tickCount();
-    while (!quitRequested.load() && !terminateSignal) {
-        platform::Message message;
-        if (platform::waitMessage(20)) {
-            while (platform::peekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) {
-                if (message.message == platform::WM_QUIT) {
-                    quitRequested.store(true);
-                    break;
-                }
-                platform::translateMessage(message);
-                platform::dispatchMessage(message);
-            }
-        }
-        const uint32_t now = platform::tickCount();
-        if (now - lastIdle >= 20) {
-            lastIdle = now;
-            plugin->onIdle();
-            if (AudioClient* client = getAudioClient())
-                client->onIdle();
-        }
-    }
-
-    // Shut-down: audio first, then the plug-in and its window.
-    stopAudio();
-    manager->unloadAll();
-    delete manager;
+    const std::string name = std::filesystem::path(platform::programPath()).stem().string() + " Standalone";
+    auto* application = new KestrelProgram(name.c_str());
+    if (!application->isStopped())
+        application->startup();
+    const bool ran = application->isRunning();
+    application->release(); // the shut-down
     platform::resetWindowSystem();
-    return 0;
+    return ran ? 0 : 1;
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "host/app/PluginEditorWindow.h"
+#include "framework/gui/window/UController.h"
+#include "host/app/VstPlugEditorWind.h"
 #include "host/app/PluginManager.h"
 #include "tests/host/app/FakeAsio.h"
 #include "platform/gui/Keys.h"
@@ -22,6 +23,7 @@ protected:
     void SetUp() override
     {
         setTestMode(true);
+        controller = new UController(UController::kWindowMode);
         fake.effect.flags |= vst::effFlagsHasEditor;
         plugin.reset(makeInstance(fake));
     }
@@ -29,8 +31,8 @@ protected:
     {
         closePluginEditor(plugin.get());
         plugin.reset();
-        editorQuitHook = nullptr;
         editorCloseQuestion = nullptr;
+        delete controller;
         resetWindowSystem();
         setTestMode(false);
     }
@@ -38,17 +40,15 @@ protected:
     void pump()
     {
         Message message;
-        while (peekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
-            translateMessage(message);
-            dispatchMessage(message);
-        }
+        while (peekMessage(message, nullptr, 0, 0, PM_NOREMOVE))
+            controller->processMessage();
     }
+
+    UController* controller = nullptr;
 
     FakeEffect fake{2, true};
     std::unique_ptr<PluginInstance> plugin;
 };
-
-int quits = 0;
 
 } // namespace
 
@@ -56,17 +56,27 @@ TEST_F(EditorWindowTest, OpensOnItsXWindowAtItsPlace)
 {
     plugin->position = 1;
     ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
-    PluginEditorWindow* window = plugin->editorWindow;
+    VstPlugEditorWind* window = plugin->editorWindow;
     ASSERT_NE(window, nullptr);
-    const IRect outer = getWindowRect(window->getHandle());
-    EXPECT_EQ(outer.left, 40);
-    EXPECT_EQ(outer.top, 70);
+    EXPECT_TRUE(window->isTypeOf("UDocWindow"));
+    EXPECT_EQ(window->getPlugin(), plugin.get());
+    const IPoint origin = clientToScreen(window->getHandle(), {0, 0});
+    EXPECT_EQ(origin.x, 40);
+    EXPECT_EQ(origin.y, 70);
     const IRect client = getClientRect(window->getHandle());
     EXPECT_EQ(client.right - client.left, 300);
     EXPECT_EQ(client.bottom - client.top, 200);
     EXPECT_EQ(fake.openedOn, plugin->editorHandle);
-    if (hasDisplay())
-        EXPECT_NE(plugin->editorHandle, 0u);
+    if (hasDisplay()) {
+        // The editor opens on a window of its own inside ours, as large as the editor.
+        ASSERT_NE(window->getEditorChild(), nullptr);
+        EXPECT_EQ(getClassName(window->getEditorChild()), VstPlugEditorWind::kChildClassName);
+        EXPECT_EQ(plugin->editorHandle, nativeWindow(window->getEditorChild()));
+        EXPECT_NE(plugin->editorHandle, nativeWindow(window->getHandle()));
+        const IRect editor = getClientRect(window->getEditorChild());
+        EXPECT_EQ(editor.right - editor.left, 300);
+        EXPECT_EQ(editor.bottom - editor.top, 200);
+    }
     // A second open brings the same window to the front.
     ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
     EXPECT_EQ(plugin->editorWindow, window);
@@ -82,8 +92,7 @@ TEST_F(EditorWindowTest, WithoutARectangleTheEditorDoesNotOpen)
 TEST_F(EditorWindowTest, KeysReachThePluginWithVstModifiers)
 {
     ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
-    bringToTop(plugin->editorWindow->getHandle());
-    sendMessage(plugin->editorWindow->getHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    setFocus(plugin->editorWindow->getHandle());
     struct Case
     {
         std::vector<int32_t> held;
@@ -121,7 +130,7 @@ TEST_F(EditorWindowTest, ASizeAskedFromAnotherThreadIsAppliedOnIdle)
     std::thread audio([this] { plugin->requestEditorSize(420, 150); });
     audio.join();
     const int idles = fake.editorIdles;
-    plugin->editorWindow->onIdle();
+    plugin->editorWindow->onIdle(0);
     EXPECT_EQ(fake.editorIdles, idles + 1);
     const IRect client = getClientRect(plugin->editorWindow->getHandle());
     EXPECT_EQ(client.right - client.left, 420);
@@ -131,18 +140,24 @@ TEST_F(EditorWindowTest, ASizeAskedFromAnotherThreadIsAppliedOnIdle)
 TEST_F(EditorWindowTest, ClosingAsksAndEndsTheProgram)
 {
     ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
-    quits = 0;
-    editorQuitHook = [] { ++quits; };
     static bool answer = false;
-    editorCloseQuestion = [](const std::string&) { return answer; };
+    static std::string asked;
+    editorCloseQuestion = [](const std::string& question) {
+        asked = question;
+        return answer;
+    };
     answer = false;
     sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(asked, "Do you want to quit Fake Product?");
+    EXPECT_FALSE(controller->isQuitting());
+    ASSERT_NE(plugin->editorWindow, nullptr);
     EXPECT_TRUE(isVisible(plugin->editorWindow->getHandle()));
     answer = true;
     fake.opcodes.clear();
     sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(controller->isQuitting());
+    EXPECT_EQ(plugin->editorWindow, nullptr);
+    EXPECT_EQ(plugin->editorHandle, 0u);
     EXPECT_NE(std::find(fake.opcodes.begin(), fake.opcodes.end(), vst::effEditClose), fake.opcodes.end());
 }
 
@@ -151,13 +166,12 @@ TEST_F(EditorWindowTest, InHybridModeClosingMinimizes)
     PluginManager manager(false);
     manager.setHybridRewireMode(true);
     ASSERT_TRUE(openPluginEditor(&manager, plugin.get()));
-    quits = 0;
-    editorQuitHook = [] { ++quits; };
     editorCloseQuestion = [](const std::string&) { return true; };
     sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(quits, 0);
-    EXPECT_TRUE(isMinimized(plugin->editorWindow->getHandle()));
+    EXPECT_FALSE(controller->isQuitting());
+    ASSERT_NE(plugin->editorWindow, nullptr);
+    EXPECT_TRUE(plugin->editorWindow->isMinimized());
     // Closed again while minimized, it asks as usual.
     sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(controller->isQuitting());
 }

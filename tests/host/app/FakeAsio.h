@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,9 @@ struct FakeEffect
     };
     std::vector<Key> keys;
     int editorIdles = 0;
+    // Vendor calls (index qmCA): the values asked, and those answered 1.
+    std::vector<int32_t> vendorCalls;
+    std::set<int32_t> vendorYes;
 };
 
 inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
@@ -234,6 +238,14 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
     case vst::effEditIdle:
         ++self->editorIdles;
         return 0;
+    case vst::effGetProductString:
+        std::strcpy(static_cast<char*>(ptr), "Fake Product");
+        return 1;
+    case vst::effVendorSpecific:
+        if (index != PluginInstance::kVendorIndex)
+            return 0;
+        self->vendorCalls.push_back(int32_t(value));
+        return self->vendorYes.count(int32_t(value)) ? 1 : 0;
     case vst::effMainsChanged:
         self->mainsOn += value ? 1 : -1;
         return 0;

@@ -17,6 +17,8 @@
 #include "framework/gui/value/IController.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuBar.h"
+#include "framework/gui/window/UPlatformMenu.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -68,10 +70,14 @@ class Quitter : public CmObject
 {
 public:
     UApplication* application = nullptr;
+    bool barShown = false; // the main bar on the frame while the loop ran
     int32_t notify(FMessage& m) override
     {
         if (!m.isNamed("Timer"))
             return 0;
+        if (UController* c = UController::getInstance(); c && c->getMenuBar() && c->getMenuBar()->getNativeBar())
+            barShown = platform::getMenu(c->getFrameWindowHandle()) ==
+                       static_cast<UWin32Menu*>(c->getMenuBar()->getNativeBar())->getHandle();
         FMessage quit("MenuSelect");
         quit.setIntAttribute("Tag", UApplication::kCommandQuit);
         application->notify(quit);
@@ -163,6 +169,12 @@ TEST_F(Application, StartsRunsUntilEveryoneAgreesToQuitAndTearsDown)
 
     EXPECT_TRUE(app->startup());
     controller->stopTimer(timer);
+    // Start-up handed the File and Edit menus' bar to the controller, shown while the loop ran.
+    ASSERT_NE(controller->getMenuBar(), nullptr);
+    EXPECT_EQ(controller->getMenuBar()->getMenu(0), app->getFileMenu());
+    EXPECT_TRUE(quitter.barShown);
+    EXPECT_FALSE(controller->getMenuBar()->getFlags() & UMenuBar::kAttached);
+    EXPECT_EQ(app->getMenuItem(UApplication::kCommandAbout), nullptr) << "no help menu";
     EXPECT_EQ(steps, (std::vector<std::string>{"pre-initializers", "initializers", "post-initializers",
                                                 "open '/songs/first song.fxb'", "may quit? no", "may quit? yes",
                                                 "may quit? yes", "window refuses", "may quit? yes", "may quit? yes",
@@ -243,7 +255,10 @@ TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
 {
     TestApplication app(UController::kWindowMode, name.c_str());
     EXPECT_EQ(app.getMenuItem(1), nullptr) << "no menus before the bar is built";
-    app.createMenuBar();
+    CmObject* bar = app.createMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isTypeOf("UMenuBar"));
+    EXPECT_EQ(app.createMenuBar(), nullptr) << "built once";
     auto* file = static_cast<UMenu*>(app.getFileMenu());
     auto* edit = static_cast<UMenu*>(app.getEditMenu());
     ASSERT_TRUE(file && edit);
@@ -280,6 +295,7 @@ TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
     EXPECT_FALSE(static_cast<UMenuItem*>(app.getMenuItem(8))->isEnabled());
     EXPECT_EQ(app.getMenuItem(0), nullptr);
     EXPECT_EQ(app.getMenuItem(16), nullptr);
+    bar->release();
 }
 
 } // namespace

@@ -338,4 +338,39 @@ TEST_F(Controls, ANativeControlFollowsItsViewAndHidesOutsideTheClip)
     platform::unregisterClass("NativeBoxTest");
 }
 
+
+// Stands for the base views of the layers above: one that holds an object and asks for it answers.
+class UBaseView : public UView
+{
+    CM_DECLARE_CLASS(UBaseView, UView)
+public:
+    UBaseView(const URect& r, const char* n, bool answers) : UView(r, FString(n)), answers(answers) {}
+    bool answers;
+};
+
+std::vector<std::string> askedBaseViews;
+
+TEST_F(Controls, ANativeControlLetsTheFirstAnsweringBaseViewAboveTakeTheWindowsMessages)
+{
+    auto* outer = new UBaseView(URect(0, 0, 200, 200), "outer", true);
+    auto* inner = new UBaseView(URect(0, 0, 150, 150), "inner", false);
+    auto* plain = new UView(URect(0, 0, 100, 100), FString("plain"));
+    auto* box = new NativeBox(URect(0, 0, 20, 20));
+    outer->addView(inner);
+    inner->addView(plain);
+    plain->addView(box);
+    EXPECT_FALSE(box->activateBaseView()) << "nothing installed: no base view answers";
+    UDialogControl::setBaseViewActivator([](UView* v) {
+        askedBaseViews.push_back(v->getName().text());
+        return static_cast<UBaseView*>(v)->answers;
+    });
+    EXPECT_TRUE(box->activateBaseView());
+    EXPECT_EQ(askedBaseViews, (std::vector<std::string>{"inner", "outer"})) << "base views only, nearest first";
+    outer->answers = false;
+    EXPECT_FALSE(box->activateBaseView());
+    UDialogControl::setBaseViewActivator(nullptr);
+    askedBaseViews.clear();
+    outer->release();
+}
+
 } // namespace

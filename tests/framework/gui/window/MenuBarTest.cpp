@@ -15,6 +15,7 @@
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
 #include "framework/gui/window/UView.h"
+#include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "tests/support/SourcePath.h"
@@ -122,6 +123,7 @@ void runPending(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
 TEST_F(MenuBarFixture, AttachedToTheFrameItShowsItsMenusAsTitles)
 {
     controller->setMenuBar(bar);
+    bar->attach(nullptr); // as the loop does when it starts
     EXPECT_TRUE(bar->getFlags() & UMenuBar::kAttached);
     ASSERT_NE(bar->getNativeBar(), nullptr);
     auto* native = static_cast<UWin32Menu*>(bar->getNativeBar());
@@ -141,6 +143,7 @@ TEST_F(MenuBarFixture, AttachedToTheFrameItShowsItsMenusAsTitles)
 TEST_F(MenuBarFixture, ClickTraceAsksBeforeOpeningAndSelectsTheChosenEntry)
 {
     controller->setMenuBar(bar);
+    bar->attach(nullptr); // as the loop does when it starts
     pump();
     // The title's highlight asks the Edit menu's entries, nested ones too, before it opens.
     pendingStep = [&] { clickAt(middle(entry(edit, 0))); };
@@ -186,6 +189,7 @@ TEST_F(MenuBarFixture, WithoutANativeBarTheShortcutsStillWork)
 {
     bar->setFlag(UMenuBar::kNoNative, true);
     controller->setMenuBar(bar);
+    bar->attach(nullptr); // as the loop does when it starts
     EXPECT_EQ(bar->getNativeBar(), nullptr);
     EXPECT_EQ(platform::getMenu(frame), nullptr);
     EXPECT_TRUE(bar->matchKey(UKeyCode('s', 0, kModifierCtrl)));
@@ -383,6 +387,7 @@ TEST_F(MenuBarFixture, FindMenuByPath)
     recent->addItem("first.fxb");
     file->addItemObject(recent);
     controller->setMenuBar(bar);
+    bar->attach(nullptr); // as the loop does when it starts
     void* face = nullptr;
     ASSERT_EQ(bar->queryInterface(kIMenuBarIID, &face), kResultOk);
     auto* iface = static_cast<IMenuBar*>(face);
@@ -473,6 +478,102 @@ TEST(MenuCommands, EntriesBoundToNamedCommands)
         EXPECT_STREQ(viaFace->getTitle(), "Save");
     }
     setMenuCommands(nullptr);
+}
+
+TEST_F(MenuBarFixture, TheLoopShowsTheMainBarWhileItRuns)
+{
+    controller->setMenuBar(bar);
+    EXPECT_FALSE(bar->getFlags() & UMenuBar::kAttached) << "the first bar waits for the loop";
+    EXPECT_EQ(platform::getMenu(frame), nullptr);
+    bool shown = false;
+    pendingStep = [&] {
+        auto* native = static_cast<UWin32Menu*>(bar->getNativeBar());
+        shown = native && platform::getMenu(frame) == native->getHandle();
+        controller->requestQuit();
+    };
+    platform::setTimer(nullptr, 0, 10, runPending);
+    controller->run(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(bar->getFlags() & UMenuBar::kAttached) << "gone with the loop's end";
+    EXPECT_EQ(platform::getMenu(frame), nullptr);
+    // A bar that replaces another is shown at once; the one replaced is the caller's again.
+    bar->attach(nullptr);
+    auto* other = new UMenuBar;
+    other->addMenu(new UMenu("Other"));
+    controller->setMenuBar(other);
+    EXPECT_FALSE(bar->getFlags() & UMenuBar::kAttached) << "the old bar left the frame";
+    ASSERT_NE(other->getNativeBar(), nullptr);
+    EXPECT_EQ(platform::getMenu(frame), static_cast<UWin32Menu*>(other->getNativeBar())->getHandle());
+    controller->setMenuBar(bar);
+    EXPECT_FALSE(other->getFlags() & UMenuBar::kAttached);
+    other->release();
+}
+
+TEST_F(MenuBarFixture, AWindowsOwnBarShowsOnItAndPerformsItsCommandsAndShortcuts)
+{
+    auto* w = new UWindow(URect(20, 40, 320, 240), UWindow::kTitle | UWindow::kMinimize, FString("own"));
+    w->show();
+    const int32_t clientBefore = platform::getClientRect(w->getHandle()).bottom;
+    w->setMenu(bar);
+    EXPECT_EQ(w->getMenu(), bar);
+    EXPECT_EQ(bar->getWindow(), w);
+    ASSERT_NE(bar->getNativeBar(), nullptr);
+    EXPECT_EQ(platform::getMenu(w->getHandle()), static_cast<UWin32Menu*>(bar->getNativeBar())->getHandle());
+    EXPECT_EQ(platform::getClientRect(w->getHandle()).bottom, clientBefore - platform::kMenuBarHeight);
+    // The client area below the bar, also as a minimized window works it out from its frame.
+    const URect client = w->getClientRect();
+    w->setMinimized(true);
+    ASSERT_TRUE(platform::isMinimized(w->getHandle()));
+    w->updateClientRect();
+    EXPECT_EQ(w->getClientRect(), client);
+    w->setMinimized(false);
+
+    // The bar's command through the window's procedure.
+    platform::sendMessage(w->getHandle(), platform::WM_COMMAND, platform::WParam(file->findItem(2)->getNativeID()), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"MenuSelect 2"}));
+
+    // In front among the document windows, its bar performs the shortcut no view took
+    // (as the keyboard gives it: the letter's character and key code with Ctrl).
+    events.clear();
+    file->addItem("Print", 6, &target)->setKey(UKeyCode('P', 'P' + 80, kModifierCtrl));
+    controller->addDocWindow(w);
+    platform::setFocus(w->getHandle());
+    platform::injectKey(platform::VK_CONTROL, true);
+    platform::injectKey('P', true);
+    pump(); // with Ctrl still held
+    platform::injectKey('P', false);
+    platform::injectKey(platform::VK_CONTROL, false);
+    pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"MenuSelect 6"}));
+
+    // Separate windows: the window's bar lists its child windows and follows their titles.
+    ASSERT_TRUE(bar->createWindowMenu());
+    auto* child = new UWindow(URect(0, 0, 50, 50), 0, FString("child"));
+    w->addChildWindow(child);
+    UWindowMenu* list = bar->getWindowMenu();
+    ASSERT_NE(list->findWindowEntry(child), nullptr);
+    EXPECT_STREQ(list->findWindowEntry(child)->getTitle(), "child") << "not indented in separate-window mode";
+    child->setTitle(FString("renamed"));
+    EXPECT_STREQ(list->findWindowEntry(child)->getTitle(), "renamed");
+    // Its entry, chosen, brings it to the front; an entry of another window does not.
+    FMessage select("MenuSelect");
+    select.setObjectAttribute("MenuItem", list->findWindowEntry(child), false);
+    select.setIntAttribute("Tag", UWindowMenu::kWindowEntry);
+    EXPECT_EQ(child->notify(select), 1);
+    EXPECT_EQ(w->notify(select), -1);
+    w->removeChildWindow(child);
+    EXPECT_EQ(list->findWindowEntry(child), nullptr);
+    EXPECT_EQ(list->countEntries(), list->getFirstWindowEntry());
+    child->release();
+
+    // A new bar takes the old one's place; the old one leaves the window.
+    auto* other = new UMenuBar;
+    other->addMenu(new UMenu("Other"));
+    w->setMenu(other);
+    other->release(); // the window holds it
+    EXPECT_FALSE(bar->getFlags() & UMenuBar::kAttached);
+    EXPECT_EQ(platform::getMenu(w->getHandle()), static_cast<UWin32Menu*>(other->getNativeBar())->getHandle());
+    w->close();
 }
 
 } // namespace menubar

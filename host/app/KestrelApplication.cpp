@@ -1,0 +1,255 @@
+#include "host/app/KestrelApplication.h"
+
+#include <atomic>
+#include <string>
+
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuBar.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "host/app/AudioClient.h"
+#include "host/app/HostSettings.h"
+#include "host/app/PluginInstance.h"
+#include "host/app/PluginManager.h"
+#include "host/app/VstPlugEditorWind.h"
+
+namespace {
+
+std::atomic<bool> quitRequestedFromOutside{false};
+
+constexpr const char* kSection = "Kestrel";
+
+// The maker's pages, kept as settings so that they can follow the maker.
+struct WebPage
+{
+    int32_t tag;
+    const char* title;
+    const char* key;
+    const char* address;
+};
+constexpr WebPage kWebPages[] = {
+    {KestrelApplication::kTagHomePage, "Quillmark Home Page", "HomePageURL", "https://www.quillmark.com/"},
+    {KestrelApplication::kTagUsersForum, "Users Forum", "UsersForumURL", "https://www.quillmark.com/forum/"},
+    {KestrelApplication::kTagProductUpdates, "Product Updates", "ProductUpdatesURL",
+     "https://www.quillmark.com/downloads/"},
+};
+
+void alert(const std::string& text) { showQuestionAlert(text.c_str(), "OK", nullptr); }
+
+bool openInBrowser(const std::string& address)
+{
+    std::string program = "xdg-open", argument = address;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    return launchDetached(argv);
+}
+
+} // namespace
+
+void requestKestrelQuit() { quitRequestedFromOutside.store(true); }
+
+KestrelApplication::KestrelApplication(const char* name) : UApplication(UController::kWindowMode, name, false)
+{
+    idle.owner = this;
+}
+
+KestrelApplication::~KestrelApplication()
+{
+    if (UController* c = UController::getInstance())
+        c->removeIdleHandler(&idle);
+    // The engine stops a block before the plug-in is stopped and freed.
+    stopAudio();
+    if (manager) {
+        if (plugin)
+            manager->unloadPlugin(plugin);
+        plugin = nullptr;
+        manager->unloadAll();
+        delete manager;
+        manager = nullptr;
+    }
+    VstPlugEditorWind::unregisterChildClass();
+}
+
+UMenuBar* KestrelApplication::mainBar() const
+{
+    UController* c = UController::getInstance();
+    return c ? c->getMenuBar() : nullptr;
+}
+
+CmObject* KestrelApplication::createMenuBar()
+{
+    // The preferences (the settings dialog), the program and bank files (their
+    // file choosers) and Reset MIDI (the MIDI input) join the File menu with
+    // what they need.
+    auto* bar = new UMenuBar;
+    auto* file = new UMenu(translateText("File"), UMenuItem::kFixedState);
+    UCommandMenuItem* quit = file->addItem(translateText("Quit"), kCommandQuit, this);
+    quit->setName("quit item");
+    quit->setKey(UKeyCode('Q', 'Q' + 80, kModifierCtrl));
+    bar->addMenu(file);
+    kestrelFileMenu = file;
+    auto* help = new UMenu(translateText("Help"));
+    help->setName("Help");
+    bar->setHelpMenu(help);
+    return bar;
+}
+
+void KestrelApplication::buildHelpMenu()
+{
+    UMenuBar* bar = mainBar();
+    UMenu* help = bar ? bar->getHelpMenu() : nullptr;
+    if (!help || !plugin)
+        return;
+    if (plugin->vendorCall(fourCC("?Hel"), 0.0f) == 1) {
+        help->addItem(translateText("Help..."), kTagHelp, this);
+        help->addItem(UMenuItem::kSeparatorTitle);
+    }
+    for (const WebPage& page : kWebPages)
+        help->addItem(translateText(page.title), page.tag, this);
+    if (plugin->vendorCall(fourCC("?Abo"), 0.0f) == 1) {
+        help->addItem(UMenuItem::kSeparatorTitle);
+        const std::string title = std::string(translateText("About")) + " " + plugin->name;
+        help->addItem(title.c_str(), kCommandAbout, this)->setName("about item");
+    }
+}
+
+void KestrelApplication::addDefaultBankItem()
+{
+    if (!kestrelFileMenu || !plugin || plugin->vendorCall(fourCC("?ADB"), 0.0f) != 1)
+        return;
+    // After "Save Bank..." once that is there; until then first, apart from Quit.
+    UMenuItem* saveBank = kestrelFileMenu->findItem(kTagSaveBank);
+    const int32_t at = saveBank ? kestrelFileMenu->indexOfItem(saveBank) + 1 : 0;
+    kestrelFileMenu->insertItemAt(at, translateText("Save as Default Bank"), kTagSaveDefaultBank, this);
+    if (!saveBank)
+        kestrelFileMenu->insertItemAt(at + 1, UMenuItem::kSeparatorTitle);
+}
+
+int32_t KestrelApplication::notify(FMessage& message)
+{
+    const int32_t tag = int32_t(message.getIntAttribute("Tag"));
+    if (message.isNamed("MenuCanSelect")) {
+        // The host's commands are there while what they act on is.
+        switch (tag) {
+        case kTagSaveDefaultBank:
+        case kTagHelp:
+            return plugin ? 1 : 0;
+        case kTagHomePage:
+        case kTagUsersForum:
+        case kTagProductUpdates:
+            return 1;
+        default:
+            break;
+        }
+    } else if (message.isNamed("MenuSelect")) {
+        switch (tag) {
+        case kCommandAbout:
+            if (plugin && plugin->vendorCall(fourCC("SAbo"), 1.0f) == 1)
+                return 1;
+            break; // the framework's about box
+        case kTagSaveDefaultBank:
+            return plugin && plugin->vendorCall(fourCC("SADB"), 1.0f) == 1 ? 1 : 0;
+        case kTagHelp:
+            return plugin && plugin->vendorCall(fourCC("SHel"), 1.0f) == 1 ? 1 : 0;
+        case kTagHomePage:
+        case kTagUsersForum:
+        case kTagProductUpdates:
+            for (const WebPage& page : kWebPages)
+                if (page.tag == tag)
+                    openInBrowser(HostSettings::getString(kSection, page.key).value_or(page.address));
+            return 1;
+        default:
+            break;
+        }
+    }
+    return UApplication::notify(message);
+}
+
+bool KestrelApplication::canQuit()
+{
+    if (quitConfirmed || !plugin || !plugin->editorWindow)
+        return true;
+    const std::string question = "Do you want to quit " + std::string(getApplicationName().text()) + "?";
+    if (showQuestionAlert(question.c_str(), "Quit", "Cancel") != 1)
+        return false;
+    quitConfirmed = true;
+    return true;
+}
+
+bool KestrelApplication::waitForSkin()
+{
+    UApplication::waitForSkin();
+    UController* c = UController::getInstance();
+    if (!c || c->isQuitting())
+        return false;
+    running = startHost();
+    if (!running) {
+        c->requestQuit();
+        return false;
+    }
+    c->addIdleHandler(&idle);
+    afterStartup();
+    return true;
+}
+
+bool KestrelApplication::startHost()
+{
+    UController* c = UController::getInstance();
+    const bool hybrid = HostSettings::getInt(kSection, "HybridRewireMode", 0) != 0;
+    plugin = nullptr;
+    manager = new PluginManager(true);
+    manager->setHybridRewireMode(hybrid);
+    // The plug-in's modal loops ask the host for idle time: our windows keep drawing meanwhile.
+    manager->idleHook = &platform::pumpPending;
+    c->setWaitCursor(true);
+    plugin = manager->loadPlugin(0);
+    c->setWaitCursor(false);
+    if (!plugin) {
+        alert("Plugin \"" + manager->getDefaultModuleName() + "\" not found!");
+        closeSplash();
+        return false;
+    }
+    closeSplash();
+    if (!openPluginEditor(manager, plugin)) {
+        alert("Failed to open Plugin Editor!");
+        return false;
+    }
+    c->setWaitCursor(true);
+    buildHelpMenu();
+    addDefaultBankItem();
+    beforeAudioStart();
+    if (!startAudio(plugin)) {
+        alert("Audio Engine could not be started !");
+        c->setWaitCursor(false);
+        return false;
+    }
+    if (!HostSettings::getInt(kSection, "First Start")) {
+        // The settings dialog opens here once it is built.
+        HostSettings::setInt(kSection, "First Start", 1);
+        if (plugin->editorWindow)
+            plugin->editorWindow->toFront();
+    }
+    if (AudioClient* client = getAudioClient())
+        manager->setTimeInfoDefaults(client->getSampleRate(), HostSettings::getInt(kSection, "Tempo", 120),
+                                     HostSettings::getInt(kSection, "SigNumerator", 4),
+                                     HostSettings::getInt(kSection, "SigDenominator", 4));
+    c->setWaitCursor(false);
+    return true;
+}
+
+void KestrelApplication::Idle::onIdle()
+{
+    UController* c = UController::getInstance();
+    if (quitRequestedFromOutside.exchange(false) && c)
+        c->requestQuit();
+    // The plug-in's and the driver's idle work, every 20 ms.
+    const uint32_t now = platform::tickCount();
+    if (now - last < 20)
+        return;
+    last = now;
+    if (owner->plugin)
+        owner->plugin->onIdle();
+    if (AudioClient* client = getAudioClient())
+        client->onIdle();
+}

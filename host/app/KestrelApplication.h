@@ -1,0 +1,88 @@
+#pragma once
+// Kestrel's application: it brings up the plug-in beside the program, its
+// editor and the audio output in a fixed order, carries the File and Help
+// menus, asks before it quits, and takes everything down again at its end.
+
+#include <cstdint>
+
+#include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UController.h"
+
+class PluginInstance;
+class PluginManager;
+class UMenu;
+class UMenuBar;
+
+class KestrelApplication : public UApplication
+{
+    CM_DECLARE_CLASS(KestrelApplication, UApplication)
+public:
+    // Menu tags of the host's own commands (7 Quit and 16 About are the framework's).
+    enum Tag : int32_t
+    {
+        kTagPreferences = 1001,
+        kTagSaveProgram = 1002,
+        kTagLoadProgram = 1003,
+        kTagSaveBank = 1004,
+        kTagSaveDefaultBank = 1005,
+        kTagLoadBank = 1006,
+        kTagResetMidi = 1008,
+        kTagHomePage = 1010,
+        kTagUsersForum = 1011,
+        kTagProductUpdates = 1012,
+        kTagHelp = 1013,
+    };
+
+    // Separate windows: the editor's window carries the menu bar.
+    explicit KestrelApplication(const char* name = nullptr);
+    KestrelApplication(const KestrelApplication&) = delete;
+    KestrelApplication& operator=(const KestrelApplication&) = delete;
+    // The shut-down: audio, plug-in and manager go in this order.
+    ~KestrelApplication() override;
+
+    // The framework's skin wait, then the host's start-up: the plug-in, its
+    // editor, its menus and the audio. A failure is told and ends the program.
+    bool waitForSkin() override;
+    // The File and Help menus.
+    CmObject* createMenuBar() override;
+    // The Help menu's entries that depend on the plug-in.
+    void buildHelpMenu();
+    // "Save as Default Bank" for a plug-in that offers it.
+    void addDefaultBankItem();
+    int32_t notify(FMessage& message) override;
+    bool canQuit() override;
+
+    PluginManager* getPluginManager() const { return manager; }
+    PluginInstance* getPlugin() const { return plugin; }
+    UMenu* getKestrelFileMenu() const { return kestrelFileMenu; }
+    // True once start-up brought everything up.
+    bool isRunning() const { return running; }
+
+protected:
+    // The program's own steps: before the audio starts (a state to restore)
+    // and once everything runs.
+    virtual void beforeAudioStart() {}
+    virtual void afterStartup() {}
+
+    PluginManager* manager = nullptr;
+    PluginInstance* plugin = nullptr;
+
+private:
+    bool startHost();
+    UMenuBar* mainBar() const;
+
+    bool quitConfirmed = false;
+    bool running = false;
+    UMenu* kestrelFileMenu = nullptr; // owned by the menu bar
+    struct Idle : IIdleHandler
+    {
+        void onIdle() override;
+        KestrelApplication* owner = nullptr;
+        uint32_t last = 0;
+    };
+    Idle idle;
+};
+
+// Set from a signal handler: the next idle step asks the application to quit
+// as its Quit command does.
+void requestKestrelQuit();

@@ -1,0 +1,240 @@
+// Kestrel's menus: the File and Help menus on the editor's window, shown by X,
+// their entries following what the plug-in offers, and their commands reaching
+// the host.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuBar.h"
+#include "framework/gui/window/UPlatformMenu.h"
+#include "host/app/KestrelApplication.h"
+#include "host/app/VstPlugEditorWind.h"
+#include "platform/gui/Menu.h"
+#include "tests/host/app/FakeAsio.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
+
+using namespace hosttest;
+
+// Fontconfig and Pango keep their caches for the life of the process (the menus' titles).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
+}
+
+namespace kestrelmenus {
+
+const bool kPinnedFonts = [] {
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    return true;
+}();
+
+// The application with a plug-in of the test's own in place of the one beside the program.
+class MenuKestrel : public KestrelApplication
+{
+public:
+    explicit MenuKestrel(const char* name) : KestrelApplication(name) {}
+    void usePlugin(PluginInstance* instance) { plugin = instance; }
+};
+
+std::function<void()> pendingStep;
+void runPendingStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
+{
+    platform::killTimer(nullptr, id);
+    if (auto s = std::move(pendingStep))
+        s();
+}
+
+platform::IPoint centreOf(const platform::IRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+void clickOn(platform::IPoint p)
+{
+    platform::injectMouseMove(p);
+    platform::injectButton(1, true, p);
+    platform::injectButton(1, false, p);
+}
+
+std::vector<std::string> titles(UMenu* menu)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < menu->countEntries(); ++i)
+        out.push_back(menu->getItem(i)->getTitle());
+    return out;
+}
+
+class KestrelMenus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setTestMode(true);
+        fake.effect.flags |= vst::effFlagsHasEditor;
+        instance.reset(makeInstance(fake, "Fake"));
+        const std::string name = "KestrelMenus" + std::to_string(getpid()) + "x" + std::to_string(++runs);
+        app = new MenuKestrel(name.c_str());
+        controller = UController::getInstance();
+        ASSERT_NE(controller, nullptr);
+    }
+    void TearDown() override
+    {
+        closePluginEditor(instance.get());
+        app->usePlugin(nullptr);
+        app->release();
+        instance.reset();
+        platform::resetWindowSystem();
+        platform::setTestMode(false);
+    }
+    // The start-up's part that builds the menus and opens the editor's window.
+    void open()
+    {
+        CmObject* bar = app->createMenuBar();
+        ASSERT_TRUE(bar && bar->isTypeOf("UMenuBar"));
+        controller->setMenuBar(static_cast<UMenuBar*>(bar));
+        app->usePlugin(instance.get());
+        ASSERT_TRUE(openPluginEditor(nullptr, instance.get()));
+        app->buildHelpMenu();
+        app->addDefaultBankItem();
+        window = instance->editorWindow;
+        ASSERT_NE(window, nullptr);
+    }
+    void pump()
+    {
+        platform::Message m;
+        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+            controller->processMessage();
+    }
+    void command(int32_t tag)
+    {
+        UMenuItem* item = controller->getMenuBar()->getMenu(0)->findItem(tag);
+        if (!item)
+            item = controller->getMenuBar()->getHelpMenu()->findItem(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        platform::sendMessage(window->getHandle(), platform::WM_COMMAND, platform::WParam(item->getNativeID()), 0);
+        pump();
+    }
+
+    testsupport::TempHome home;
+    static inline int runs = 0;
+    FakeEffect fake{2, true};
+    std::unique_ptr<PluginInstance> instance;
+    MenuKestrel* app = nullptr;
+    UController* controller = nullptr;
+    VstPlugEditorWind* window = nullptr;
+};
+
+TEST_F(KestrelMenus, APlugInThatOffersNothingGetsTheWebPagesAndQuitOnly)
+{
+    open();
+    UMenuBar* bar = controller->getMenuBar();
+    EXPECT_EQ(titles(bar->getMenu(0)), (std::vector<std::string>{"Quit"}));
+    EXPECT_EQ(titles(bar->getHelpMenu()),
+              (std::vector<std::string>{"Quillmark Home Page", "Users Forum", "Product Updates"}));
+    UKeyCode key;
+    ASSERT_TRUE(bar->getMenu(0)->findItem(UApplication::kCommandQuit)->getKey(key));
+    EXPECT_EQ(key.toInt(), UKeyCode('Q', 161, kModifierCtrl).toInt());
+    EXPECT_STREQ(bar->getMenu(0)->findItem(UApplication::kCommandQuit)->getName(), "quit item");
+}
+
+TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
+{
+    fake.vendorYes = {fourCC("?Hel"), fourCC("?Abo"), fourCC("?ADB"), fourCC("SAbo"), fourCC("SADB")};
+    open();
+    UMenuBar* bar = controller->getMenuBar();
+    EXPECT_EQ(titles(bar->getMenu(0)), (std::vector<std::string>{"Save as Default Bank", "~-~", "Quit"}));
+    EXPECT_EQ(titles(bar->getHelpMenu()), (std::vector<std::string>{"Help...", "~-~", "Quillmark Home Page",
+                                                                     "Users Forum", "Product Updates", "~-~",
+                                                                     "About Fake"}));
+    EXPECT_STREQ(bar->getHelpMenu()->findItem(UApplication::kCommandAbout)->getName(), "about item");
+
+    // The bar moved onto the editor's window, which grew by it: the editor keeps its size.
+    EXPECT_EQ(window->getMenu(), bar);
+    ASSERT_NE(bar->getNativeBar(), nullptr);
+    const auto* native = static_cast<UWin32Menu*>(bar->getNativeBar());
+    EXPECT_EQ(platform::getMenu(window->getHandle()), native->getHandle());
+    EXPECT_EQ(platform::getMenu(controller->getFrameWindowHandle()), nullptr);
+    const platform::IRect client = platform::getClientRect(window->getHandle());
+    EXPECT_EQ(client.right - client.left, 300);
+    EXPECT_EQ(client.bottom - client.top, 200);
+    ASSERT_EQ(platform::getMenuItemCount(native->getHandle()), 2);
+    platform::MenuItemInfo info;
+    platform::getMenuItemInfo(native->getHandle(), 1, info);
+    EXPECT_EQ(info.text, "&Help");
+
+    if (Display* display = XOpenDisplay(nullptr)) {
+        // What X shows of the bar is what the window system drew, and it holds the titles' text.
+        platform::WindowHandle strip = platform::menuBarWindow(window->getHandle());
+        ASSERT_TRUE(strip);
+        std::string difference = "no image";
+        size_t colours = 0;
+        for (int attempt = 0; attempt < 200 && !difference.empty(); ++attempt) {
+            platform::pumpPending();
+            XSync(display, False);
+            const platform::Bitmap kept = platform::readPixels(strip);
+            XImage* image = XGetImage(display, Window(platform::nativeWindow(strip)), 0, 0, unsigned(kept.width()),
+                                      unsigned(kept.height()), AllPlanes, ZPixmap);
+            if (!image) {
+                usleep(10000);
+                continue;
+            }
+            difference.clear();
+            std::vector<uint32_t> seen;
+            for (int32_t y = 0; y < kept.height(); ++y)
+                for (int32_t x = 0; x < kept.width(); ++x) {
+                    const uint32_t shown = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+                    if (difference.empty() && shown != (kept.at(x, y) & 0xFFFFFF))
+                        difference = "differs at " + std::to_string(x) + "," + std::to_string(y);
+                    if (std::find(seen.begin(), seen.end(), shown) == seen.end())
+                        seen.push_back(shown);
+                }
+            colours = seen.size();
+            XDestroyImage(image);
+            if (!difference.empty())
+                usleep(10000);
+        }
+        EXPECT_EQ(difference, "");
+        EXPECT_GE(colours, 2u) << "the bar shows no titles";
+        XCloseDisplay(display);
+    }
+
+    // Commands through the window's procedure, as the native bar sends them.
+    fake.vendorCalls.clear();
+    command(KestrelApplication::kTagSaveDefaultBank);
+    command(UApplication::kCommandAbout);
+    command(KestrelApplication::kTagHelp);
+    EXPECT_EQ(fake.vendorCalls, (std::vector<int32_t>{fourCC("SADB"), fourCC("SAbo"), fourCC("SHel")}));
+
+    // Chosen with the mouse: the Help title, then the About entry.
+    fake.vendorCalls.clear();
+    platform::IRect helpTitle{};
+    ASSERT_TRUE(platform::getMenuBarItemRect(window->getHandle(), 1, helpTitle));
+    pendingStep = [&] {
+        UMenu* help = bar->getHelpMenu();
+        platform::IRect entry{};
+        ASSERT_TRUE(platform::getMenuItemRect(static_cast<UWin32Menu*>(help->getNativeMenu())->getHandle(),
+                                              help->indexOfItem(help->findItem(UApplication::kCommandAbout)), entry));
+        clickOn(centreOf(entry));
+    };
+    platform::setTimer(nullptr, 0, 10, runPendingStep);
+    clickOn(centreOf(helpTitle));
+    pump();
+    EXPECT_EQ(fake.vendorCalls, (std::vector<int32_t>{fourCC("SAbo")}));
+
+    // Quit asks once (headless: the default answer, Quit) and ends the loop.
+    EXPECT_FALSE(controller->isQuitting());
+    command(UApplication::kCommandQuit);
+    EXPECT_TRUE(controller->isQuitting());
+}
+
+} // namespace kestrelmenus
