@@ -271,6 +271,19 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
     source->addRef();
     running = &run;
     CursorHandle cursorBefore = getCursor();
+    // The drag has the mouse wherever it goes, over other programs' windows too.
+    WindowObject* holder = nullptr;
+    bool grabbed = false;
+    if (!getCapture()) {
+        if (WindowObject* under = windowFromPoint(getCursorPos()))
+            holder = topOf(under);
+        else if (WindowObject* active = getActiveWindow())
+            holder = active;
+        if (holder) {
+            setCapture(holder);
+            grabbed = grabPointer(holder);
+        }
+    }
     // Escape pressed before the drag began does not cancel it.
     (void)getAsyncKeyState(VK_ESCAPE);
     IPoint last = getCursorPos();
@@ -347,6 +360,10 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
         run.foreign = false;
     }
     xdnd::sourceEnd();
+    if (grabbed)
+        releasePointerGrab();
+    if (holder && getCapture() == holder)
+        releaseCapture();
     setCursor(cursorBefore);
     running = nullptr;
     source->release();

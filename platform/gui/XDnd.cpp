@@ -641,10 +641,12 @@ uint32_t xdnd::sourceMove(IDataObject* data, IPoint p, uint32_t keyState, uint32
     const Atoms& a = atoms();
     long version = 0;
     Window target = awareWindowAt(p, version);
+    if (!target) {
+        sourceLeave();
+        return DROPEFFECT_NONE;
+    }
     if (target != out.target) {
         sourceLeave();
-        if (!target)
-            return DROPEFFECT_NONE;
         ensureSource(data);
         out.target = target;
         out.version = std::min(version, kVersion);
