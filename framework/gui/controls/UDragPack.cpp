@@ -42,6 +42,15 @@ int32_t modifiersOf(uint32_t keyState)
 IDropTarget* makeDropTarget(UWindow* window) { return createDropTarget(window); }
 const bool factoryInstalled = (UWindow::setDropTargetFactory(&makeDropTarget), true);
 
+// The desktop reads the paths of files dragged onto the application.
+const bool readerInstalled = [] {
+    UDesktop::DragPackReader reader;
+    reader.count = [](UDragPack* pack) { return pack->count(); };
+    reader.get = [](UDragPack* pack, int32_t index, const char* className) { return pack->get(index, className); };
+    UDesktop::setDragPackReader(reader);
+    return true;
+}();
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------

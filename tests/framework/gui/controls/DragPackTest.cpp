@@ -11,6 +11,9 @@
 #include "framework/core/CmString.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UConverter.h"
+#include "framework/gui/controls/UDocWindow.h"
+#include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/controls/UDragDataObject.h"
 #include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/controls/UScroller.h"
@@ -889,4 +892,86 @@ TEST_F(DragPack, TheStandardFeedbackShowsItsLabelOnlyOnMoveAndErasesIt)
     empty.move(&pack, a, p);
     EXPECT_TRUE(empty.getDrawnArea().isEmpty());
     empty.hide(&pack, a);
+}
+
+// ---- windows of the application framework ---------------------------------------------------
+
+namespace {
+
+std::vector<std::string> openedPaths;
+
+class OpeningApp : public UApplication
+{
+public:
+    OpeningApp(const char* name) : UApplication(UController::kFrameMode, name, false) {}
+    bool canOpenDocument(const FPath& path) override
+    {
+        FString text;
+        path.getPathString(text);
+        return std::string(text.text()).find(".song") != std::string::npos;
+    }
+    bool openDocument(const FPath& path, CmObject*) override
+    {
+        FString text;
+        path.getPathString(text);
+        openedPaths.push_back(text.text());
+        return canOpenDocument(path);
+    }
+};
+
+} // namespace
+
+TEST(DragDropWindows, DocumentWindowsHaveTheirOwnTargetAndTheFrameOpensDroppedFiles)
+{
+    setTestMode(true);
+    testsupport::TempHome home;
+    openedPaths.clear();
+    UConverter converter;
+    const std::string name = "DragDocs" + std::to_string(getpid());
+    auto* app = new OpeningApp(name.c_str());
+    UController* c = UController::getInstance();
+    ASSERT_NE(c, nullptr);
+    WindowHandle frame = c->getFrameWindowHandle();
+    ASSERT_NE(getDropTarget(frame), nullptr);
+    EXPECT_EQ(static_cast<UDropTarget*>(getDropTarget(frame))->getWindow(), c->getDesktop());
+
+    auto* doc = new UDocWindow(URect(), UWindow::kWindowStyle, FString("doc"));
+    doc->show();
+    IDropTarget* docTarget = getDropTarget(doc->getHandle());
+    ASSERT_NE(docTarget, nullptr);
+    EXPECT_NE(docTarget, getDropTarget(frame));
+    EXPECT_EQ(static_cast<UDropTarget*>(docTarget)->getWindow(), doc);
+
+    // Files dropped on the frame's empty client area go to the application.
+    WindowHandle client = c->getClientWindowHandle();
+    IPoint p = clientToScreen(client, {5, 5});
+    ASSERT_EQ(getDropTarget(windowFromPoint(p)), getDropTarget(frame));
+    struct Case
+    {
+        std::vector<std::string> files;
+        uint32_t effect;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {{"/tmp/a.song", "/tmp/b.txt"}, DROPEFFECT_COPY, {"/tmp/a.song", "/tmp/b.txt"}},
+        {{"/tmp/b.txt"}, DROPEFFECT_NONE, {}},
+    };
+    for (const Case& k : cases) {
+        openedPaths.clear();
+        ForeignData data;
+        data.hasFiles = true;
+        data.files = makeDropFiles(k.files);
+        uint32_t effect = DROPEFFECT_COPY;
+        IDropTarget* t = getDropTarget(windowFromPoint(p));
+        ASSERT_EQ(t->dragEnter(&data, MK_LBUTTON, p, &effect), kSOk);
+        EXPECT_EQ(effect, k.effect);
+        ASSERT_EQ(t->drop(&data, 0, p, &effect), kSOk);
+        EXPECT_EQ(effect, k.effect);
+        EXPECT_EQ(openedPaths, k.opened);
+        EXPECT_EQ(UDragPack::getCurrent(), nullptr);
+    }
+    doc->close();
+    delete app;
+    resetWindowSystem();
+    setTestMode(false);
 }
