@@ -975,3 +975,68 @@ TEST(DragDropWindows, DocumentWindowsHaveTheirOwnTargetAndTheFrameOpensDroppedFi
     resetWindowSystem();
     setTestMode(false);
 }
+
+// ---- data packages ------------------------------------------------------------------------------
+
+TEST(DataPackage, ObjectsOfAnotherClassComeThroughTheFilters)
+{
+    UConverter converter;
+    converter.registerObjectFilter(new UPathUrlFilter);
+    UDataPackage package;
+    auto* path = new FNPath("/Samples/a.wav", kPathFile);
+    auto* text = new CmString("words");
+    EXPECT_TRUE(package.add(path));
+    EXPECT_TRUE(package.add(text));
+    EXPECT_FALSE(package.add(nullptr));
+    EXPECT_EQ(path->getRefCount(), 2);
+    EXPECT_EQ(package.count(), 2);
+    EXPECT_EQ(package.get(0, nullptr), path);
+    EXPECT_EQ(package.get(0, "FPath"), path);
+    EXPECT_EQ(package.get(1, "FPath"), nullptr);
+    EXPECT_EQ(package.get(2, nullptr), nullptr);
+    EXPECT_EQ(package.get(-1, nullptr), nullptr);
+
+    // The object itself, referenced; or a new one a filter makes; or nothing.
+    CmObject* same = package.getObject(0, "FNPath");
+    EXPECT_EQ(same, path);
+    EXPECT_EQ(path->getRefCount(), 3);
+    same->release();
+    EXPECT_TRUE(package.canGetObject(0, "FUrl"));
+    CmObject* url = package.getObject(0, "FUrl");
+    ASSERT_NE(url, nullptr);
+    EXPECT_TRUE(url->isA("FUrl"));
+    url->release();
+    EXPECT_FALSE(package.canGetObject(1, "FUrl"));
+    EXPECT_EQ(package.getObject(1, "FUrl"), nullptr);
+    EXPECT_EQ(package.getObject(5, "FUrl"), nullptr);
+
+    // A copy holds the same objects; removing them gives the references back.
+    UDataPackage copy(package);
+    EXPECT_EQ(path->getRefCount(), 3);
+    copy.removeAll();
+    EXPECT_EQ(copy.count(), 0);
+    EXPECT_EQ(path->getRefCount(), 2);
+    path->release();
+    text->release();
+}
+
+TEST(DataPackage, ForeignPathsAreConvertedWhenTheSwitchIsOn)
+{
+    setTestMode(true);
+    UConverter converter;
+    converter.registerObjectFilter(new UPathUrlFilter);
+    // What a filter makes of a native path as "CmObject": here a URL.
+    ForeignData data;
+    data.hasFiles = true;
+    data.files = makeDropFiles({"/tmp/x"});
+    for (bool on : {false, true}) {
+        UDragPack::setConvertDroppedPaths(on);
+        auto* pack = new UDragPack(&data);
+        ASSERT_EQ(pack->count(), 1);
+        EXPECT_EQ(pack->get(0, "FUrl") != nullptr, on);
+        EXPECT_EQ(pack->get(0, "FNPath") != nullptr, !on);
+        pack->release();
+    }
+    UDragPack::setConvertDroppedPaths(false);
+    setTestMode(false);
+}
