@@ -91,6 +91,8 @@ UDragPack::UDragPack(const UDragPack& other)
       dataObject(other.dataObject), scroller(other.scroller), flags(other.flags), result(other.result),
       droppedFiles(other.droppedFiles), mediumRelease(other.mediumRelease), current(false), ownsShared(false)
 {
+    // The copy watches the target view too, so it never keeps a view that went.
+    setTargetView(other.targetView);
 }
 
 UDragPack::~UDragPack()
@@ -472,8 +474,6 @@ void UDragPack::leaveDrag()
 {
     if (targetView) {
         UPoint origin(0, 0);
-        if (targetWindow)
-            targetWindow->getScreenPosition(origin);
         targetView->screenToLocal(origin);
         targetView->onDragLeave(origin, this);
         if (targetView) {

@@ -1040,3 +1040,38 @@ TEST(DataPackage, ForeignPathsAreConvertedWhenTheSwitchIsOn)
     UDragPack::setConvertDroppedPaths(false);
     setTestMode(false);
 }
+
+TEST_F(DragPack, TheDefaultFrameInvertsTheScreenAndRestoresIt)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs X";
+    press(20, 20);
+    UDragPack pack(nullptr, a, 0);
+    pack.setDragRect(URect(0, 0, 40, 30)); // grabbed at 10, 10 of the source view
+    EXPECT_EQ(pack.getGrabOffset(), UPoint(10, 10));
+    const Bitmap before = readScreenPixels();
+    UPoint at;
+    pack.getPosition(at);
+    pack.showFeedbackOrFrame();
+    EXPECT_TRUE(pack.isFeedbackShown());
+    const Bitmap shown = readScreenPixels();
+    // The outline's top-left corner lies at the position less the grab offset.
+    const int32_t x = at.x - 10, y = at.y - 10;
+    EXPECT_NE(shown.at(x, y), before.at(x, y));
+    EXPECT_EQ(shown.at(x + 20, y + 15), before.at(x + 20, y + 15)); // the inside is left alone
+    pack.hideFeedbackOrFrame();
+    EXPECT_FALSE(pack.isFeedbackShown());
+    EXPECT_TRUE(readScreenPixels() == before);
+
+    // Handing over a feedback object while the frame shows replaces the frame.
+    pack.showFeedbackOrFrame();
+    dragTrace.clear();
+    pack.setFeedback(new RecordingFeedback);
+    EXPECT_TRUE(readScreenPixels() == before);
+    EXPECT_EQ(dragTrace, (std::vector<std::string>{"feedback show"}));
+    pack.clearFeedback();
+    EXPECT_EQ(dragTrace, (std::vector<std::string>{"feedback show", "feedback hide", "feedback deleted"}));
+    EXPECT_TRUE(pack.isFeedbackShown()); // the frame again
+    pack.hideFeedbackOrFrame();
+    EXPECT_TRUE(readScreenPixels() == before);
+}
