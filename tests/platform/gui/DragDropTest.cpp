@@ -622,8 +622,14 @@ TEST_F(DragDrop, OurDragDropsFilesIntoAnotherProgram)
             XGetWindowProperty(peer.d, peer.window, peer.property, 0, 65536, True, AnyPropertyType, &type, &format,
                                &items, &after, &data);
             if (data) {
-                received.assign(reinterpret_cast<char*>(data), items);
+                received += std::string(reinterpret_cast<char*>(data), items) + "|";
                 XFree(data);
+            }
+            if (e.xselection.target == peer.uriList) {
+                // The text next, then the drop is done.
+                XConvertSelection(peer.d, peer.selection, peer.utf8, peer.property, peer.window, CurrentTime);
+                XFlush(peer.d);
+                return;
             }
             peer.send(source, peer.finished, long(peer.window), 1, long(peer.copy), 0, 0);
             dropped = true;
@@ -645,7 +651,7 @@ TEST_F(DragDrop, OurDragDropsFilesIntoAnotherProgram)
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     EXPECT_TRUE(dropped);
     peer.stop();
-    EXPECT_EQ(received, "file:///tmp/one\r\nfile:///tmp/two%20x\r\n");
+    EXPECT_EQ(received, "file:///tmp/one\r\nfile:///tmp/two%20x\r\n|words|");
     EXPECT_EQ(got, (std::vector<std::string>{"enter 5", "text/uri-list", "position 420,320", "position 430,330",
                                              "drop"}));
 }
