@@ -149,8 +149,7 @@ bool bytesFor(IDataObject* data, Atom target, std::string& out)
     const Atoms& a = atoms();
     FormatEtc f;
     f.format = target == a.uriList ? CF_HDROP : CF_TEXT;
-    if (target != a.uriList && target != a.utf8 && target != a.textUtf8 && target != a.textPlain &&
-        target != a.string)
+    if (target != a.uriList && target != a.utf8 && target != a.textUtf8 && target != a.textPlain)
         return false;
     StgMedium m;
     if (!data || data->getData(&f, &m) != kSOk)

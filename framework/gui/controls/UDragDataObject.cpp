@@ -282,8 +282,10 @@ CmObject* UDragPack::getDroppedItem(int32_t index)
     CmObject* text = nullptr;
     const size_t size = globalSize(medium.global);
     if (void* bytes = globalLock(medium.global)) {
-        // Within the size delivered, whatever the bytes hold.
-        FMemoryStream stream(bytes, int32_t(std::min<size_t>(size, INT32_MAX)));
+        // Within the size delivered, and no further than the text's end:
+        // what follows a terminator is no part of the text.
+        const size_t length = strnlen(static_cast<const char*>(bytes), size);
+        FMemoryStream stream(bytes, int32_t(std::min<size_t>(length, INT32_MAX)));
         stream.setFileType(UTextFilter::getTextFileType());
         if (UConverter* converter = UConverter::instance())
             text = converter->readObjectFromStream(&stream, "CmString");

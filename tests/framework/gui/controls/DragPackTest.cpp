@@ -751,6 +751,7 @@ TEST_F(DragPack, TextOfAnotherProgramIsReadWithinItsSizeAndRepaired)
         {{'c', 'a', 'f', 0xE9, 0}, "caf\xC3\xA9"}, // not UTF-8: Windows-1252
         {{'\xE2' & 0xFF, 0x82, 0xAC, 0}, "\xE2\x82\xAC"},
         {{0x80, 0}, "\xE2\x82\xAC"},
+        {{'a', 'b', 0, 'x', 'y'}, "ab"},
     };
     for (const Case& c : cases) {
         ForeignData data;
@@ -761,6 +762,19 @@ TEST_F(DragPack, TextOfAnotherProgramIsReadWithinItsSizeAndRepaired)
         auto* s = cmCast<CmString>(pack->get(0, "CmString"));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(std::string(s->text()), c.expected);
+        pack->release();
+    }
+    // A long text ends at its terminator, whatever the rest of the memory holds.
+    {
+        ForeignData data;
+        data.hasText = true;
+        data.text.assign(300, 'a');
+        data.text.push_back(0);
+        data.text.insert(data.text.end(), 400, 'g');
+        auto* pack = new UDragPack(&data);
+        auto* s = cmCast<CmString>(pack->get(0, "CmString"));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::string(s->text()), std::string(300, 'a'));
         pack->release();
     }
     // Neither files nor text: an empty package.
