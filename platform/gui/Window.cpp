@@ -268,6 +268,7 @@ bool destroyWindow(WindowHandle w)
             continue;
         sendMessage(x, WM_NCDESTROY, 0, 0);
         detail::windowGone(x);
+        dropTargetGone(x);
         s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [x](const Timer& t) { return t.window == x; }),
                        s.timers.end());
         removeMessagesFor(x);

@@ -195,6 +195,9 @@ void childFrameClick(WindowObject* w, int32_t hit);
 // A press in a document window of a multiple-document client activates it there.
 void activateMdiChildAt(WindowObject* target);
 
+// Drag and drop (DragDrop.cpp): a window going takes its drop target with it.
+void dropTargetGone(WindowObject* w);
+
 // Timers (Timers.cpp).
 bool nextTimer(uint32_t& due);
 
@@ -228,6 +231,10 @@ bool readRoot(Bitmap& into);
 // The area of the bitmap onto the root window, over every window.
 void writeRoot(const Bitmap& from, IRect area);
 void releaseCursor(CursorHandle cursor);
+// The open Display (null without one), for the X parts kept in files of their own.
+void* nativeDisplay();
+// Announces (or withdraws) the top-level window as an XDND drop target.
+void setDropAware(WindowObject* w, bool aware);
 } // namespace xb
 
 } // namespace detail

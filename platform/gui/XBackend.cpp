@@ -1,5 +1,6 @@
 // The X backend: the connection, native windows, showing backing stores, X events, and what else the X server holds (monitors, atoms, selections, cursors, the screen saver).
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/XDnd.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -221,7 +222,12 @@ void xb::pump()
                     moveWindow(w, r, true);
             }
             break;
+        case SelectionRequest:
+            xdnd::handleEvent(&e);
+            break;
         case ClientMessage:
+            if (xdnd::handleEvent(&e))
+                break;
             if (w && Atom(e.xclient.message_type) == atomProtocols && Atom(e.xclient.data.l[0]) == atomDelete)
                 postMessage(w, WM_CLOSE, 0, 0);
             else if (w && Atom(e.xclient.message_type) == atomMessage)
@@ -410,6 +416,7 @@ void xb::writeRoot(const Bitmap& from, IRect area)
 }
 
 bool xb::connect() { return display() != nullptr; }
+void* xb::nativeDisplay() { return dpy; }
 bool xb::connected() { return dpy != nullptr; }
 int xb::connectionFd() { return dpy ? ConnectionNumber(dpy) : -1; }
 bool xb::pending() { return dpy && XPending(dpy); }

@@ -148,7 +148,7 @@ bool UDocWindow::createNativeWindow()
         return false;
     if (getWindowProc(handle) != &UDocWindow::docWindowProc)
         setWindowProc(handle, &UDocWindow::docWindowProc); // the class was made before this procedure was known
-    // Dropping onto the window comes with the drag-and-drop support.
+    registerDropTarget();
     toolTipControl = createToolTip(handle);
     activateToolTip(toolTipControl, toolTipsActive);
     if ((style & (kSizable | kSizeGrip)) == (kSizable | kSizeGrip)) {

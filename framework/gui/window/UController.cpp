@@ -20,6 +20,7 @@
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/Keys.h"
 #include "framework/core/FDependencies.h"
 #include "framework/core/FHostClassEntry.h"
@@ -1786,6 +1787,9 @@ bool UController::startup(const char* commandLine)
         platform::showWindow(frameWindow, frameMaximized ? platform::SW_SHOWMAXIMIZED : platform::SW_SHOWNORMAL);
         platform::updateWindow(frameWindow);
     }
+    // Files dropped on the frame go to the desktop.
+    if (mode == kFrameMode && desktop)
+        desktop->registerDropTarget(frameWindow);
     return true;
 }
 
@@ -1975,6 +1979,7 @@ platform::LResult UController::frameWindowProc(platform::WindowHandle hwnd, uint
         }
         return 0;
     case WM_DESTROY:
+        platform::revokeDragDrop(hwnd);
         if (c && c->mode != 3)
             postQuitMessage(0);
         break;

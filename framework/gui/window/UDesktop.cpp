@@ -4,6 +4,9 @@
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/foundation/FPath.h"
+#include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UController.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,6 +119,45 @@ UDesktop::~UDesktop()
 }
 
 UDesktop* UDesktop::getInstance() { return desktop; }
+
+namespace {
+UDesktop::DragPackReader dragPackReader;
+} // namespace
+
+void UDesktop::setDragPackReader(const DragPackReader& reader) { dragPackReader = reader; }
+
+bool UDesktop::onDragEnter(const UPoint&, UDragPack*) { return true; }
+
+bool UDesktop::onDragLeave(const UPoint&, UDragPack*) { return true; }
+
+bool UDesktop::onDragOver(const UPoint&, UDragPack* pack)
+{
+    UApplication* application = UApplication::getInstance();
+    if (!application || !pack || !dragPackReader.count || !dragPackReader.get)
+        return false;
+    const int32_t n = dragPackReader.count(pack);
+    for (int32_t i = 0; i < n; ++i)
+        if (auto* path = static_cast<FPath*>(dragPackReader.get(pack, i, "FPath")))
+            if (application->canOpenDocument(*path))
+                return true;
+    return false;
+}
+
+int32_t UDesktop::onDrop(const UPoint&, UDragPack* pack)
+{
+    UApplication* application = UApplication::getInstance();
+    if (!application || !pack || !dragPackReader.count || !dragPackReader.get)
+        return 0;
+    if (UController* controller = UController::getInstance())
+        if (platform::WindowHandle frame = controller->getFrameWindowHandle())
+            platform::bringToTop(frame);
+    bool opened = false;
+    const int32_t n = dragPackReader.count(pack);
+    for (int32_t i = 0; i < n; ++i)
+        if (auto* path = static_cast<FPath*>(dragPackReader.get(pack, i, "FPath")))
+            opened = application->openDocument(*path) || opened;
+    return opened ? 2 : 0;
+}
 
 UWindowPlane* UDesktop::getPlane(int32_t index) const
 {

@@ -39,6 +39,19 @@ public:
     void releaseDeviceContext(platform::DeviceContext* dc) override;
     bool isDesktop() const override { return true; }
 
+    // Files dragged onto the application: the paths go to the application
+    // object. The drag-and-drop layer installs how a package is read.
+    struct DragPackReader
+    {
+        int32_t (*count)(UDragPack* pack) = nullptr;
+        CmObject* (*get)(UDragPack* pack, int32_t index, const char* className) = nullptr;
+    };
+    static void setDragPackReader(const DragPackReader& reader);
+    bool onDragEnter(const UPoint& p, UDragPack* pack) override;
+    bool onDragLeave(const UPoint& p, UDragPack* pack) override;
+    bool onDragOver(const UPoint& p, UDragPack* pack) override;
+    int32_t onDrop(const UPoint& p, UDragPack* pack) override;
+
     UWindowPlane* getPlane(int32_t index) const;
     UWindow* getModalWindow() const { return getPlane(kModalPlane)->getFront(); }
     UWindow* getFrontPanel() const { return getPlane(kPanelPlane)->getFront(); }

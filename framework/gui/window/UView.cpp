@@ -12,6 +12,7 @@
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UWindow.h"
 #include "framework/gui/value/UValue.h"
 
 UView::ControllerHooks UView::hooks;
@@ -559,6 +560,33 @@ UPoint& UView::windowToLocal(UPoint& p)
     p.x -= o.x;
     p.y -= o.y;
     return p;
+}
+
+UPoint& UView::getScreenPosition(UPoint& p)
+{
+    localToWindow(p);
+    UWindow* window = getWindow();
+    if (window && window->getHandle()) {
+        const platform::IPoint s = platform::clientToScreen(window->getHandle(), {p.x, p.y});
+        p = UPoint(s.x, s.y);
+    }
+    return p;
+}
+
+UPoint& UView::screenToLocal(UPoint& p)
+{
+    UPoint origin;
+    getScreenPosition(origin);
+    p.x -= origin.x;
+    p.y -= origin.y;
+    return p;
+}
+
+UPoint& UView::getMousePosition(UPoint& p)
+{
+    const platform::IPoint cursor = platform::getCursorPos();
+    p = UPoint(cursor.x, cursor.y);
+    return screenToLocal(p);
 }
 
 UPoint& UView::windowToFrame(UPoint& p)

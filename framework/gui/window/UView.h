@@ -15,6 +15,7 @@
 class CmContainer;
 class CmDLinkedList;
 class FAttributes;
+class UDragPack;
 class UDrawDevice;
 class UScheme;
 class UValue;
@@ -111,6 +112,13 @@ public:
     virtual void focusOut() {}
     virtual void showFocus(bool focused);
     virtual void onIdle(uint32_t) {}
+    // Drag and drop; points in local coordinates. Entering: true accepts the
+    // drag and makes the view its target. Over: true while a drop is
+    // possible. Drop: 0 not taken, 1 moved, 2 copied.
+    virtual bool onDragEnter(const UPoint&, UDragPack*) { return false; }
+    virtual bool onDragLeave(const UPoint&, UDragPack*) { return false; }
+    virtual bool onDragOver(const UPoint&, UDragPack*) { return true; }
+    virtual int32_t onDrop(const UPoint&, UDragPack*) { return 0; }
     virtual bool addView(UView* view) { return insertView(int32_t(subViews.size()), view); }
     virtual bool insertView(int32_t index, UView* view);
     virtual bool removeView(UView* view);
@@ -230,6 +238,10 @@ public:
     UPoint& localToWindow(UPoint& p);
     UPoint& windowToLocal(UPoint& p);
     UPoint& windowToFrame(UPoint& p);
+    // Local to screen coordinates and back; the cursor made local.
+    UPoint& getScreenPosition(UPoint& p);
+    UPoint& screenToLocal(UPoint& p);
+    UPoint& getMousePosition(UPoint& p);
     bool getVisibleRect(URect& out);
     bool getVisibleFrame(URect& out);
     bool drawNow();

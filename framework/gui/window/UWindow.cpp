@@ -14,6 +14,7 @@
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/SystemMetrics.h"
@@ -29,6 +30,7 @@ constexpr size_t kMaxArranged = 128;
 
 UWindow* exclusiveDrawWindow = nullptr;
 UWindow::ContextMenuHook contextMenuHook = nullptr;
+UWindow::DropTargetFactory dropTargetFactory = nullptr;
 // The key code of the context-menu key.
 constexpr uint8_t kContextMenuKey = 58;
 // Set for the span of a size message when Shift was held: children follow their parent's minimizing.
@@ -131,6 +133,7 @@ bool UWindow::createNativeWindow()
     handle = platform::createWindow(kNativeClass, name.text(), ns, 0, outer, nullptr, this);
     if (!handle)
         return false;
+    registerDropTarget();
     toolTipControl = platform::createToolTip(handle);
     platform::activateToolTip(toolTipControl, toolTipsActive);
     addOpacityMenu();
@@ -926,6 +929,23 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
 
 void UWindow::setContextMenuHook(ContextMenuHook hook) { contextMenuHook = hook; }
 
+void UWindow::setDropTargetFactory(DropTargetFactory factory) { dropTargetFactory = factory; }
+
+bool UWindow::registerDropTarget(platform::WindowHandle native)
+{
+    if (!native)
+        native = handle;
+    if (!native || !dropTargetFactory)
+        return false;
+    platform::IDropTarget* target = dropTargetFactory(this);
+    if (!target)
+        return false;
+    target->addRef();
+    const bool ok = platform::registerDragDrop(native, target) == platform::kSOk;
+    target->release(); // the registration holds it now, or nobody does
+    return ok;
+}
+
 bool UWindow::popupContextMenu(UView* view, bool atMouse)
 {
     return contextMenuHook && view ? contextMenuHook(this, view, atMouse) : false;
@@ -995,6 +1015,7 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     LResult result = -1;
     switch (message) {
     case WM_DESTROY:
+        platform::revokeDragDrop(hwnd);
         w->handle = nullptr;
         result = 0;
         break;
@@ -1761,6 +1782,7 @@ bool UChildWindow::createNativeWindow()
                                           this);
     if (!handle)
         return false;
+    registerDropTarget();
     platform::IRect c = platform::getClientRect(handle);
     client = URect(0, 0, c.right, c.bottom);
     return true;

@@ -11,6 +11,10 @@
 #include "platform/gui/Window.h"
 #include "platform/gui/Menu.h"
 
+namespace platform {
+class IDropTarget;
+}
+
 class FMessage;
 class IController;
 class UMenuBar;
@@ -238,6 +242,15 @@ public:
     // which install it at start-up. Answers whether the menu was used.
     using ContextMenuHook = bool (*)(UWindow* window, UView* view, bool atMouse);
     static void setContextMenuHook(ContextMenuHook hook);
+
+    // Drag and drop: the drop target of a window (a new object of count 0)
+    // comes from the drag-and-drop layer, which installs its maker at start-up.
+    using DropTargetFactory = platform::IDropTarget* (*)(UWindow* window);
+    static void setDropTargetFactory(DropTargetFactory factory);
+    // Registers a new drop target of this window for the native window (its
+    // own when none is given); the registration holds it. False without a
+    // native window or a maker.
+    bool registerDropTarget(platform::WindowHandle native = nullptr);
     bool popupContextMenu(UView* view, bool atMouse);
 
     // Tooltips: views of this window with their texts.

@@ -1,0 +1,101 @@
+#include "framework/gui/controls/UStandardDragFeedback.h"
+
+#include <vector>
+
+#include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UView.h"
+#include "framework/gui/window/UWindow.h"
+
+UStandardDragFeedback::UStandardDragFeedback()
+{
+    if (UScheme* scheme = UScheme::getDefault()) {
+        font = scheme->getFont(2);
+        brush = scheme->getBrush(30);
+        pen = scheme->getPen(31);
+    }
+}
+
+void UStandardDragFeedback::show(UDragPack* pack, UView* view)
+{
+    if (!view)
+        return;
+    UPoint p;
+    view->getMousePosition(p);
+    updateFeedback(pack, view, p);
+}
+
+void UStandardDragFeedback::hide(UDragPack*, UView* view)
+{
+    if (view)
+        view->invalidateRect(drawnArea);
+    drawnArea = URect();
+}
+
+void UStandardDragFeedback::move(UDragPack* pack, UView* view, const UPoint&)
+{
+    if (!view)
+        return;
+    // The old label goes before the new one is drawn, through the offscreen
+    // so that nothing flickers.
+    if (UWindow* window = view->getWindow()) {
+        const bool was = window->isOffscreenDrawn();
+        window->setOffscreenDrawn(true);
+        view->invalidateRect(drawnArea);
+        window->setOffscreenDrawn(was);
+        if (window->getHandle())
+            platform::updateWindow(window->getHandle());
+    }
+    UPoint p;
+    view->getMousePosition(p);
+    drawnArea = URect();
+    updateFeedback(pack, view, p);
+    drawText(p, view);
+}
+
+void UStandardDragFeedback::updateFeedback(UDragPack*, UView*, const UPoint&) {}
+
+void UStandardDragFeedback::drawText(const UPoint& point, UView* view)
+{
+    if (text.isEmpty() || !view)
+        return;
+    UDrawPort port(view);
+    port.setFont(font);
+    port.setBrush(brush);
+    port.setPen(pen);
+    std::vector<FString> lines;
+    const char* t = text.text();
+    for (const char* start = t;;) {
+        const char* end = start;
+        while (*end && *end != '\n')
+            ++end;
+        FString line(start, int32_t(end - start));
+        line.trim();
+        lines.push_back(line);
+        if (!*end)
+            break;
+        start = end + 1;
+    }
+    UFontMetrics metrics;
+    port.getFontMetrics(metrics);
+    UPoint corner(point.x + labelOffset.x, point.y + labelOffset.y - int32_t(lines.size()) * metrics.height);
+    if (corner.x < 0)
+        corner.x = 0;
+    if (corner.y < 0)
+        corner.y = 0;
+    for (const FString& line : lines) {
+        URect box;
+        port.getStringBounds(line.text(), box);
+        box.offset(corner.x - box.left, corner.y - box.top);
+        // The text keeps inside its box: what spilled out would stay behind when the label moves.
+        port.setClipRect(box);
+        port.fillRect(box);
+        port.frameRect(box);
+        port.drawStringAligned(line.text(), box, 1, 1);
+        if (drawnArea.isEmpty())
+            drawnArea = box;
+        else
+            drawnArea.join(box);
+        corner.y += box.getHeight();
+    }
+}
