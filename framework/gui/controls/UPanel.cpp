@@ -113,7 +113,7 @@ bool UPanel::createNativeWindow()
     if (getWindowProc(handle) != &UPanel::panelWindowProc)
         setWindowProc(handle, &UPanel::panelWindowProc); // the class was made with the plain window procedure
     setUserData(handle, this);
-    // Dropping onto the panel comes with the drag-and-drop support.
+    registerDropTarget();
     toolTipControl = createToolTip(handle);
     activateToolTip(toolTipControl, toolTipsActive);
     if (hasSideStrips())

@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/controls/UPanel.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/NonClient.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
@@ -64,6 +66,9 @@ TEST_F(PanelFixture, APanelIsAToolWindowOfTheFrameInThePanelsPlane)
     EXPECT_STREQ(panel->getName().text(), "Panel") << "an empty name gives the standard title";
     EXPECT_EQ(platform::getWindowText(h), "Panel");
     EXPECT_EQ(platform::getClassName(h), "QuillmarkPanelWindowClass");
+    auto* target = static_cast<UDropTarget*>(platform::getDropTarget(h));
+    ASSERT_NE(target, nullptr) << "things dragged onto a panel reach its views";
+    EXPECT_EQ(target->getWindow(), panel);
     EXPECT_EQ(platform::getOwner(h), controller->getFrameWindowHandle());
     EXPECT_TRUE(platform::getExStyle(h) & platform::WS_EX_TOOLWINDOW);
     EXPECT_TRUE(platform::getStyle(h) & platform::WS_POPUP);
