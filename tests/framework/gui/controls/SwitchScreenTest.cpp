@@ -148,13 +148,21 @@ protected:
                 }
         return ::testing::AssertionSuccess();
     }
-    // The bounding box of the pixels of a colour inside a rectangle (empty when none).
-    static URect boxOf(const std::vector<uint32_t>& px, const URect& r, uint32_t colour)
+    static bool near(uint32_t a, uint32_t b, int32_t tolerance)
+    {
+        for (int32_t shift = 0; shift < 24; shift += 8)
+            if (std::abs(int32_t(a >> shift & 0xFF) - int32_t(b >> shift & 0xFF)) > tolerance)
+                return false;
+        return true;
+    }
+    // The bounding box of the pixels of a colour inside a rectangle (empty
+    // when none); antialiased text gets a tolerance per channel.
+    static URect boxOf(const std::vector<uint32_t>& px, const URect& r, uint32_t colour, int32_t tolerance = 0)
     {
         URect box(10000, 10000, -1, -1);
         for (int32_t y = r.top; y < r.bottom; ++y)
             for (int32_t x = r.left; x < r.right; ++x)
-                if (at(px, x, y) == colour) {
+                if (near(at(px, x, y), colour, tolerance)) {
                     box.left = std::min(box.left, x);
                     box.top = std::min(box.top, y);
                     box.right = std::max(box.right, x + 1);
@@ -388,6 +396,58 @@ TEST_F(SwitchScreens, CheckBoxesDrawTheirBoxAndTitle)
     off->release();
     disabled->release();
     frames->release();
+}
+
+
+TEST_F(SwitchScreens, StateTextSwitchesWriteTheTextOfTheirState)
+{
+    constexpr uint32_t kActive = 0x600060;
+    UDIBitmap* frames = strip(60, 24, 4);
+    auto* value = new UIntValue(0, 1);
+    value->setImmediateNotify(true);
+    auto* shows = new UStateTextSwitch(URect(0, 0, 0, 0), frames, "Off", "On", value, USwitchBase::kOnOff);
+    auto* silent = new UStateTextSwitch(URect(80, 0, 0, 0), frames, "Off", "On", value,
+                                        USwitchBase::kOnOff | USwitchBase::kRollover);
+    for (UStateTextSwitch* s : {shows, silent})
+        s->getActiveFont().setColor(rgb(kActive));
+    window->addView(shows);
+    window->addView(silent);
+    ASSERT_TRUE(window->show());
+    std::vector<uint32_t> px = shown();
+    EXPECT_FALSE(boxOf(px, URect(0, 0, 60, 24), 0x000000, 8).isEmpty()) << "off: the inactive text";
+    EXPECT_TRUE(boxOf(px, URect(0, 0, 60, 24), kActive, 8).isEmpty());
+    EXPECT_EQ(boxOfOthers(px, URect(80, 0, 140, 16), kFrames[0]), URect()) << "an option bit: no text";
+
+    value->setValue(1);
+    px = shown();
+    EXPECT_FALSE(boxOf(px, URect(0, 0, 60, 24), kActive, 8).isEmpty()) << "on: the active text";
+    EXPECT_TRUE(boxOf(px, URect(0, 0, 60, 24), 0x000000, 8).isEmpty());
+    value->release();
+    frames->release();
+}
+
+TEST_F(SwitchScreens, AnOwnTitleFontKeepsItsColourUntilTheValueIsDisabled)
+{
+    constexpr uint32_t kRed = 0xFF0000;
+    auto* value = new UIntValue(0, 1);
+    value->setImmediateNotify(true);
+    auto* box = new UCustomCheckBox(URect(0, 0, 100, 20), value, "Solo");
+    UFont font(UScheme::getDefault()->getFont(1));
+    font.setColor(rgb(kRed));
+    box->setFont(font);
+    EXPECT_TRUE(box->hasOwnFont());
+    window->addView(box);
+    ASSERT_TRUE(window->show());
+    std::vector<uint32_t> px = shown();
+    const URect titleArea(18, 0, 100, 20);
+    EXPECT_FALSE(boxOf(px, titleArea, kRed).isEmpty());
+    value->setEnabled(false);
+    value->changed();
+    px = shown();
+    const uint32_t inactive = uint32_t(UScheme::getDefault()->getColor(21).getRGB()) & 0xFFFFFF;
+    EXPECT_TRUE(boxOf(px, titleArea, kRed).isEmpty());
+    EXPECT_FALSE(boxOf(px, titleArea, inactive).isEmpty()) << "labelcolorinactive";
+    value->release();
 }
 
 } // namespace switchscreen

@@ -579,6 +579,98 @@ TEST_F(Switches, TheActionOptionFiresTheCommandOnEveryChange)
     v->release();
 }
 
+
+TEST_F(Switches, NotifyOnEditFramesTheClickInOneEdit)
+{
+    auto* target = new valuetest::RecordingTarget;
+    auto* v = new UIntValue(0, 1);
+    v->setTarget(target, 1, false);
+    v->setFlag(UValue::kEditMessages, true);
+    v->setNotifyOnEdit(true);
+    for (int32_t style : {int32_t(USwitchBase::kPush), int32_t(USwitchBase::kOnOff)}) {
+        auto* sw = new USwitch(URect(0, 0, 20, 20), v, nullptr, style);
+        target->events.clear();
+        // Released outside: with notify-on-edit the switch does not track, so it acts.
+        click(sw, UPoint(5, 5), UPoint(50, 50));
+        ASSERT_FALSE(target->events.empty()) << style;
+        EXPECT_EQ(target->events.front(), "BeginEdit") << style;
+        EXPECT_NE(std::find(target->events.begin(), target->events.end(), "EndEdit"), target->events.end()) << style;
+        EXPECT_NE(std::find(target->reported.begin(), target->reported.end(), 1), target->reported.end()) << style;
+        EXPECT_EQ(v->getValue(), style == USwitchBase::kPush ? 0 : 1) << style;
+        target->reported.clear();
+        sw->release();
+    }
+    v->release();
+    target->release();
+}
+
+TEST_F(Switches, RolloverSwitchesTakeTheHoverLookFromEnterAndExit)
+{
+    auto* plain = new USwitch(URect(0, 0, 20, 20), nullptr, nullptr, USwitchBase::kOnOff);
+    auto* rollover = new USwitch(URect(0, 0, 20, 20), nullptr, nullptr, USwitchBase::kOnOff | USwitchBase::kRollover);
+    EXPECT_FALSE(plain->onMouseEnter(UPoint(1, 1)));
+    EXPECT_FALSE(plain->isHovered());
+    EXPECT_TRUE(rollover->onMouseEnter(UPoint(1, 1)));
+    EXPECT_TRUE(rollover->isHovered());
+    EXPECT_TRUE(rollover->onMouseMove(UPoint(2, 2)));
+    EXPECT_TRUE(rollover->onMouseExit());
+    EXPECT_FALSE(rollover->isHovered());
+    plain->release();
+    rollover->release();
+}
+
+TEST_F(Switches, TextSwitchesWidenToTheirTitleAndNeverNarrow)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t attachment;
+        URect before;
+        bool grows;
+    };
+    const int32_t needed = UOffscreen::measureStringWidth(UScheme::getCurrent()->getFont(1), "Play") + 25;
+    const Case cases[] = {
+        {"both sides: centred", UView::kAttachLeft | UView::kAttachRight, URect(100, 0, 110, 20), true},
+        {"neither: centred", 0, URect(100, 0, 110, 20), true},
+        {"left only", UView::kAttachLeft, URect(100, 0, 110, 20), true},
+        {"right only", UView::kAttachRight, URect(100, 0, 110, 20), true},
+        {"wide enough already", UView::kAttachLeft, URect(100, 0, 300, 20), false},
+    };
+    for (const Case& c : cases) {
+        auto* sw = new UTextSwitch(c.before, nullptr, "Play", USwitchBase::kPush);
+        EXPECT_STREQ(sw->getName().text(), "Play");
+        FString text;
+        sw->getTextValue()->toString(text);
+        EXPECT_STREQ(text.text(), "Play");
+        sw->setAttachment(c.attachment);
+        sw->autoSize(0, 0);
+        URect want = c.before;
+        if (c.grows) {
+            if (c.attachment == UView::kAttachLeft) {
+                want.right = want.left + needed;
+            } else if (c.attachment == UView::kAttachRight) {
+                want.left = want.right - needed;
+            } else {
+                want.left = (c.before.left + c.before.right - needed) / 2;
+                want.right = want.left + needed;
+            }
+        }
+        EXPECT_EQ(sw->getSize(), want) << c.what;
+        sw->release();
+    }
+    // A title from a string value; the kinds with low bits take the label colour.
+    auto* title = new UStringValue("Rec");
+    auto* fromValue = new UTextSwitch(URect(0, 0, 50, 20), nullptr, USwitchBase::kPush, nullptr, title);
+    EXPECT_STREQ(fromValue->getName().text(), "Rec");
+    EXPECT_EQ(fromValue->getTextValue(), title);
+    EXPECT_EQ(title->getRefCount(), 2);
+    fromValue->release();
+    title->release();
+    auto* onOff = new UTextSwitch(URect(0, 0, 50, 20), nullptr, "x", USwitchBase::kOnOff);
+    EXPECT_TRUE(onOff->getFont().getColor() == UScheme::getCurrent()->getColor(20));
+    onOff->release();
+}
+
 // ---- handler sets ----
 
 std::vector<std::string> handlerLog;
