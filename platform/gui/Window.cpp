@@ -2,6 +2,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/Mdi.h"
 #include "platform/gui/SizeGrip.h"
+#include "platform/gui/Button.h"
 
 #include "platform/gui/Menu.h"
 #include "platform/gui/Keys.h"
@@ -162,7 +163,8 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     auto c = s.classes.find(className);
     if (c == s.classes.end()) {
         std::string builtIn;
-        if (!registerBuiltInClass(className, builtIn) && !registerMdiClass(className, builtIn))
+        if (!registerBuiltInClass(className, builtIn) && !registerMdiClass(className, builtIn) &&
+            !registerButtonClass(className, builtIn))
             return nullptr;
         c = s.classes.find(builtIn);
         if (c == s.classes.end())

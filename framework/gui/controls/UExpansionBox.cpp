@@ -6,14 +6,14 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 
-UExpansionBox::UExpansionBox(const URect& size, UValue* value, int32_t boxStyle)
-    : UControl(size, FString(), value), boxStyle(boxStyle), backgroundColor(UColor::standard(1)),
+UExpansionBox::UExpansionBox(const URect& size, UValue* value, int32_t boxStyle, int32_t switchStyle)
+    : USwitchBase(size, value, nullptr, switchStyle), boxStyle(boxStyle), backgroundColor(UColor::standard(1)),
       penColor(UColor::standard(0))
 {
 }
 
 UExpansionBox::UExpansionBox(const UExpansionBox& other)
-    : UControl(other), boxStyle(other.boxStyle), backgroundColor(other.backgroundColor), penColor(other.penColor)
+    : USwitchBase(other), boxStyle(other.boxStyle), backgroundColor(other.backgroundColor), penColor(other.penColor)
 {
 }
 
@@ -64,7 +64,7 @@ bool UExpansionBox::draw(const URect&)
 bool UExpansionBox::drawRect(const URect& r)
 {
     if ((!(boxStyle & kTransparent) && getWidth() < 10) || !isVisible())
-        return UControl::drawRect(r);
+        return UView::drawRect(r);
     invalidateRect(r);
     if (!isOffscreenDrawn())
         if (UWindow* window = getWindow())

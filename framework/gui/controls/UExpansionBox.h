@@ -1,13 +1,14 @@
 #pragma once
-// The small square that shows a plus sign for a closed section and a minus
-// sign for an open one, bound to the same value as the section.
+// The small square switch that shows a plus sign for a closed section and a
+// minus sign for an open one, bound to the same value as the section; its
+// clicks are the switch's (an on/off switch flips the section).
 
 #include "framework/gui/draw/UColor.h"
-#include "framework/gui/window/UControl.h"
+#include "framework/gui/controls/USwitchBase.h"
 
-class UExpansionBox : public UControl
+class UExpansionBox : public USwitchBase
 {
-    CM_DECLARE_CLASS(UExpansionBox, UControl)
+    CM_DECLARE_CLASS(UExpansionBox, USwitchBase)
 
 public:
     enum BoxStyle : int32_t
@@ -19,7 +20,9 @@ public:
     };
     static constexpr int32_t kBoxSize = 9;
 
-    explicit UExpansionBox(const URect& size = URect(), UValue* value = nullptr, int32_t boxStyle = kOpaque);
+    // Without a value the box makes a plain on/off value of its own.
+    explicit UExpansionBox(const URect& size = URect(), UValue* value = nullptr, int32_t boxStyle = kOpaque,
+                           int32_t switchStyle = USwitchBase::kImmediate | USwitchBase::kOnOff);
     UExpansionBox(const UExpansionBox& other);
 
     bool draw(const URect& update) override;

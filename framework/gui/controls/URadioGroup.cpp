@@ -1,5 +1,8 @@
 #include "framework/gui/controls/URadioGroup.h"
 
+#include "framework/gui/controls/UCheckBox.h"
+#include "framework/gui/controls/USwitch.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -138,9 +141,21 @@ void URadioGroup::update(CmObject* sender, int32_t code)
 URadioGroupControl::URadioGroupControl(const URect& size, int16_t flags, UValue* v, UBitmapCollection* collection)
     : UControl(size, FString(), v ? v : new UStringListValue), groupFlags(flags), bitmaps(collection)
 {
-    // The list made here is the group's alone.
-    if (!v)
+    // The list made here is the group's alone, and has no entries to make buttons for.
+    if (!v) {
         value->release();
+        return;
+    }
+    std::vector<ButtonCell> cells;
+    getButtonCells(cells);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        UControl* button = nullptr;
+        if (UBitmap* picture = bitmaps ? bitmaps->at(int32_t(i)) : nullptr)
+            button = new USwitch(cells[i].rect, nullptr, picture, USwitchBase::kOnOff);
+        else
+            button = new URadioButton(cells[i].rect, nullptr, cells[i].title.text());
+        addButton(button);
+    }
 }
 
 URadioGroupControl::URadioGroupControl(UValue* v) : UControl(URect(), FString(), v ? v : new UIntValue(0, 1))

@@ -36,7 +36,7 @@ std::string states(URadioGroupControl* group)
 {
     std::string text;
     for (int32_t i = 0; UControl* b = group->getButton(i); ++i)
-        text += char('0' + b->getIntValue());
+        text += b->getIntValue() > b->getMin() ? '1' : '0';
     return text;
 }
 
@@ -252,12 +252,17 @@ TEST_F(RadioGroups, ButtonsAndTheIndexStayInStep)
     auto* list = new UStringListValue(three);
     list->setTarget(target, 5, false);
     list->setFlag(UValue::kEditMessages, true);
+    // One radio button per entry, titled with it, in cells of 20 pixels.
     auto* group = new URadioGroupControl(URect(0, 0, 60, 60), URadioGroupControl::kColumn, list, nullptr);
+    ASSERT_EQ(group->getSubViews().size(), 3u);
     for (int32_t i = 0; i < 3; ++i) {
-        UControl* b = member(0);
+        UControl* b = group->getButton(i);
+        EXPECT_TRUE(b->isA("URadioButton"));
+        EXPECT_STREQ(b->getName().text(), three[i]);
+        EXPECT_EQ(b->getSize().top, 20 * i);
         b->getValue()->setTag(10 + i);
-        group->addButton(b);
     }
+    EXPECT_EQ(list->getValue(), 0) << "the index is the same afterwards";
     EXPECT_EQ(group->findButtonByTag(11), group->getButton(1));
     EXPECT_EQ(group->findButtonByTag(99), nullptr);
     EXPECT_EQ(group->getButton(3), nullptr);
@@ -267,7 +272,7 @@ TEST_F(RadioGroups, ButtonsAndTheIndexStayInStep)
     EXPECT_EQ(states(group), "001");
 
     target->events.clear();
-    group->getButton(0)->getValue()->getIValue2()->setValue(1);
+    group->getButton(0)->getValue()->getIValue2()->setValue(group->getButton(0)->getMax());
     flushChanges();
     EXPECT_EQ(states(group), "100");
     EXPECT_EQ(list->getValue(), 0);
