@@ -897,9 +897,9 @@ bool emptyClipboard()
         std::lock_guard<std::mutex> hold(storeLock);
         store.clear();
     }
-    if (XService* x = XService::instance())
-        x->own();
-    return true;
+    // Owning it with nothing is what empties it for everyone.
+    XService* x = XService::instance();
+    return !x || x->own();
 }
 
 bool setClipboardData(uint32_t format, const void* data, std::size_t size)
