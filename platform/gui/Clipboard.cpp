@@ -463,7 +463,8 @@ std::string XService::nameOf(Atom a)
 Time XService::timestamp()
 {
     // A zero-length append changes nothing but tells us the server's time.
-    XChangeProperty(d, win, stamp, integer, 8, PropModeAppend, nullptr, 0);
+    static const unsigned char nothing = 0;
+    XChangeProperty(d, win, stamp, integer, 8, PropModeAppend, &nothing, 0);
     XSync(d, False);
     XEvent e;
     struct Match
