@@ -3,6 +3,8 @@
 // and an owner that never answers.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -218,6 +220,36 @@ TEST_F(ClipboardX, OneOpenerAtATime)
     }).join();
     EXPECT_TRUE(otherOpened);
 }
+
+#ifdef TESSEL_TEST_CLIPBOARD_MODULE
+// A module with its own copy of the clipboard (as Tessel.so brings into a
+// host) serves from its own thread while this thread waits for its answer.
+TEST_F(ClipboardX, AnotherCopyInTheProcessAnswersWhileThisThreadWaits)
+{
+    // Ours first: its error handler then comes before the module's, which goes back out with it.
+    isClipboardFormatAvailable(CF_TEXT);
+    void* module = dlopen(TESSEL_TEST_CLIPBOARD_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(module) << dlerror();
+    auto put = reinterpret_cast<int (*)(const char*)>(dlsym(module, "putClipboardText"));
+    auto read = reinterpret_cast<int (*)(char*, int)>(dlsym(module, "readClipboardText"));
+    ASSERT_TRUE(put && read);
+
+    ASSERT_TRUE(put("from the module"));
+    EXPECT_EQ(takeText(CF_TEXT), "from the module");
+    const std::string large = largeText();
+    ASSERT_TRUE(putText(CF_TEXT, large));
+    std::vector<char> buffer(large.size() + 1);
+    EXPECT_EQ(read(buffer.data(), int(buffer.size())), int(large.size()));
+    EXPECT_EQ(std::string(buffer.data()), large);
+
+    ASSERT_TRUE(put("last words"));
+    dlclose(module);
+    // Its owner is gone with it: the clipboard is empty, and ours still works.
+    EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(putText(CF_TEXT, "ours"));
+    EXPECT_EQ(peer.read("UTF8_STRING"), "ours");
+}
+#endif
 
 // ---- reassembly of what an owner sends ----
 
