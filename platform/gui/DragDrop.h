@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Com.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/Window.h"
 
 namespace platform {
@@ -37,7 +38,6 @@ GlobalHandle globalFree(GlobalHandle block);
 
 // ---- formats, media, results ------------------------------------------------------
 
-inline constexpr uint16_t CF_TEXT = 1, CF_HDROP = 15;
 inline constexpr uint32_t DVASPECT_CONTENT = 1;
 inline constexpr uint32_t TYMED_NULL = 0, TYMED_HGLOBAL = 1;
 inline constexpr uint32_t DATADIR_GET = 1;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,14 +15,12 @@
 #include "framework/foundation/FLanguage.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Module.h"
+#include "platform/gui/Clipboard.h"
 #include "sampler/files/IVstFileSystem.h"
 #include "sampler/files/VstPath.h"
 
 namespace {
 
-std::mutex clipboardLock;
-std::string clipboardText;
-bool clipboardHolds = false;
 
 bool launch(std::vector<std::string> arguments)
 {
@@ -44,15 +44,15 @@ bool isFile(const std::string& path)
 
 bool hasClipboardText()
 {
-    std::lock_guard<std::mutex> hold(clipboardLock);
-    return clipboardHolds;
+    return platform::isClipboardFormatAvailable(platform::CF_TEXT);
 }
 
 void clearClipboard()
 {
-    std::lock_guard<std::mutex> hold(clipboardLock);
-    clipboardText.clear();
-    clipboardHolds = false;
+    if (!platform::openClipboard(nullptr))
+        return;
+    platform::emptyClipboard();
+    platform::closeClipboard();
 }
 
 int32_t getClipboardText(char** text)
@@ -60,25 +60,36 @@ int32_t getClipboardText(char** text)
     if (!text)
         return 0;
     *text = nullptr;
-    std::lock_guard<std::mutex> hold(clipboardLock);
-    if (!clipboardHolds)
+    std::vector<uint8_t> data;
+    if (!platform::openClipboard(nullptr))
         return 0;
-    char* copy = static_cast<char*>(std::malloc(clipboardText.size() + 1));
+    const bool got = platform::getClipboardData(platform::CF_TEXT, data);
+    platform::closeClipboard();
+    if (!got)
+        return 0;
+    // The text ends at its first zero, and never past what was delivered.
+    const size_t length = std::min<size_t>(std::find(data.begin(), data.end(), uint8_t(0)) - data.begin(), INT32_MAX);
+    if (length == 0)
+        return 0;
+    char* copy = static_cast<char*>(std::malloc(length + 1));
     if (!copy)
         return 0;
-    std::memcpy(copy, clipboardText.c_str(), clipboardText.size() + 1);
+    std::memcpy(copy, data.data(), length);
+    copy[length] = 0;
     *text = copy;
-    return int32_t(clipboardText.size());
+    return int32_t(length);
 }
 
 bool setClipboardText(const char* text)
 {
     if (!text || !text[0])
         return false;
-    std::lock_guard<std::mutex> hold(clipboardLock);
-    clipboardText = text;
-    clipboardHolds = true;
-    return true;
+    if (!platform::openClipboard(nullptr))
+        return false;
+    bool set = platform::emptyClipboard();
+    set = set && platform::setClipboardData(platform::CF_TEXT, text, std::strlen(text) + 1);
+    platform::closeClipboard();
+    return set;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,7 @@ class UProgressHook;
 class VstPath;
 
 // ---- Clipboard text ----
-// Kept in the process until the window system offers a clipboard of its own.
+// The system clipboard's text (the X CLIPBOARD with a display, else the process's own).
 bool hasClipboardText();
 void clearClipboard();
 // A new copy of the text (release it with std::free) in `text`; its length, 0 when there is none.

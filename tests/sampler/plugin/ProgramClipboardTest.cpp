@@ -5,6 +5,7 @@
 
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstProgramClipboard.h"
+#include "tests/support/XSelectionPeer.h"
 #include "EditTestSupport.h"
 
 namespace {
@@ -87,6 +88,36 @@ TEST_F(ProgramClipboardTest, ForeignPasteGoesToTheKeyTheEditorReports)
     ASSERT_TRUE(clip(*other).paste(other->getProgramPatch(1), nullptr, false, false));
     EXPECT_EQ(other->getProgramPatch(1)->getSample(0)->keyLow, 60);
     other->setEditorController(nullptr);
+}
+
+TEST_F(ProgramClipboardTest, DocumentsGoToAndComeFromOtherProgramsOnTheXClipboard)
+{
+    testsupport::XSelectionPeer peer;
+    if (!peer.connected())
+        GTEST_SKIP() << "no X display";
+    const std::string file = (folder / "mine.wav").string();
+    plugintest::writeWave(file, 200);
+    addZone(program(0), "mine", 40, 41, 0, 127, file);
+    clip(*sampler).copy(program(0));
+    const std::string document = clip(*sampler).getLastDocument();
+    EXPECT_EQ(peer.read("UTF8_STRING"), document);
+
+    // The same document from another program's instance: its originator differs, so it is imported.
+    std::string theirs = document;
+    const std::size_t at = theirs.find("<originator>");
+    const std::size_t end = theirs.find("</originator>");
+    ASSERT_NE(end, std::string::npos);
+    theirs.replace(at, end - at, "<originator>Tessel 0x1");
+    theirs.replace(theirs.find("mine\""), 4, "ours");
+    ASSERT_TRUE(peer.own({{"UTF8_STRING", theirs}}));
+    ASSERT_TRUE(clip(*sampler).canPaste());
+    ASSERT_TRUE(clip(*sampler).paste(program(2), nullptr, false, false));
+    ASSERT_EQ(program(2)->getSampleCount(), 1);
+    EXPECT_STREQ(program(2)->getSample(0)->name, "ours");
+
+    // A cut takes the clipboard back and leaves it empty for the other program too.
+    clip(*sampler).cut(program(0), false);
+    EXPECT_FALSE(peer.read("UTF8_STRING"));
 }
 
 TEST_F(ProgramClipboardTest, CutEmptiesTheSystemClipboardButStillPastes)
