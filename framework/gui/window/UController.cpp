@@ -1660,8 +1660,15 @@ void UController::stopTimer(UTimer* timer)
     if (!timer || it == timers.end())
         return;
     timers.erase(it);
-    platform::killTimer(nullptr, timer->nativeId);
+    if (timer->nativeId)
+        platform::killTimer(nullptr, timer->nativeId);
     timer->release();
+}
+
+void UTimer::stop(UTimer* timer)
+{
+    if (UController* controller = UController::getInstance())
+        controller->stopTimer(timer);
 }
 
 void UController::onTimer(UTimer* timer)

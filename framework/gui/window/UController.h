@@ -35,6 +35,10 @@ public:
     CmObject* getTarget() const { return target; }
     int32_t getTag() const { return tag; }
     int32_t getInterval() const { return interval; }
+    // Runs while a native timer was granted.
+    bool isRunning() const { return nativeId != 0; }
+    // Hands the timer back to the controller; the caller's pointer is dead after it.
+    static void stop(UTimer* timer);
     uintptr_t nativeId = 0;
 
 private:
