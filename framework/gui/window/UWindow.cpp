@@ -28,6 +28,8 @@ constexpr size_t kMaxArranged = 128;
 
 UWindow* exclusiveDrawWindow = nullptr;
 UWindow::ContextMenuHook contextMenuHook = nullptr;
+UWindow::HelpKeyFunction helpKeyFunction = nullptr;
+constexpr uint8_t kHelpKey = 40; // F1
 // The key code of the context-menu key.
 constexpr uint8_t kContextMenuKey = 58;
 // Set for the span of a size message when Shift was held: children follow their parent's minimizing.
@@ -907,6 +909,8 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
 
 void UWindow::setContextMenuHook(ContextMenuHook hook) { contextMenuHook = hook; }
 
+void UWindow::setHelpKeyFunction(HelpKeyFunction function) { helpKeyFunction = function; }
+
 bool UWindow::popupContextMenu(UView* view, bool atMouse)
 {
     return contextMenuHook && view ? contextMenuHook(this, view, atMouse) : false;
@@ -918,6 +922,11 @@ bool UWindow::onKeyDown(const UKeyCode& key)
         UView* f = getFocusView();
         return popupContextMenu(f ? f : this, false);
     }
+    // Shift, Alt and Ctrl together ask for the topic's name instead of the help.
+    const int32_t all = kModifierShift | kModifierAlt | kModifierCtrl;
+    if (key.code == kHelpKey && (key.modifiers == 0 || (key.modifiers & all) == all) && helpKeyFunction &&
+        !identifier.isEmpty() && helpKeyFunction(identifier))
+        return true;
     if (UView* only = onlyBaseView())
         return only->onKeyDown(key);
     return UView::onKeyDown(key);

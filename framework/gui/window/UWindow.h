@@ -230,6 +230,10 @@ public:
     // which install it at start-up. Answers whether the menu was used.
     using ContextMenuHook = bool (*)(UWindow* window, UView* view, bool atMouse);
     static void setContextMenuHook(ContextMenuHook hook);
+    // The online help (a layer above) shows a window's topic on the help key;
+    // answers whether it took the key.
+    using HelpKeyFunction = bool (*)(const FString& topic);
+    static void setHelpKeyFunction(HelpKeyFunction function);
     bool popupContextMenu(UView* view, bool atMouse);
 
     // Tooltips: views of this window with their texts.
