@@ -1233,6 +1233,8 @@ void UController::windowDestroyed(UWindow* window)
     if (desktop && window != desktop && desktop->findPlaneOf(window) >= 0)
         removeWindow(window);
     auto inside = [window](UView* v) { return v && (v == window || v->isDescendantOf(window)); };
+    if (wheelWindow == window)
+        wheelWindow = nullptr;
     if (activeWindow == window)
         activeWindow = nullptr;
     if (inside(focusView))

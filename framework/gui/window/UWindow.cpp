@@ -877,6 +877,8 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
     UWindow* target = desktop ? desktop->findWindowAtPoint(screen) : this;
     if (UWindow* popup = desktop ? desktop->getPlane(UDesktop::kPopupPlane)->getFront() : nullptr)
         target = popup;
+    if (c && c->getWheelWindow() && target != c->getWheelWindow())
+        return false;
     if (!target)
         return false;
     // The views under the point, the deepest first, then the window.
