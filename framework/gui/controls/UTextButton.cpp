@@ -3,6 +3,8 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UOnlineHelp.h"
+#include "framework/gui/draw/UFont.h"
+#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
@@ -14,6 +16,12 @@ constexpr const char* kButtonClass = "Button";
 constexpr uint32_t kDefaultPushStyle = 0x1;
 constexpr uint32_t kSetStyleMessage = 0x00F4;
 constexpr int32_t kReturnKey = 4;
+constexpr uint32_t kSetFontMessage = 0x0030;
+
+UScheme* scheme()
+{
+    return UScheme::getCurrent() ? UScheme::getCurrent() : UScheme::getDefault();
+}
 
 // The procedure of the button class before buttons were subclassed; shared by all.
 platform::WindowProc previousButtonProc = nullptr;
@@ -28,11 +36,11 @@ URect buttonRect(const URect& r)
 {
     if (r.getWidth() != 0 && r.getHeight() != 0)
         return r;
-    UScheme* scheme = UScheme::getCurrent() ? UScheme::getCurrent() : UScheme::getDefault();
-    if (!scheme)
+    UScheme* s = scheme();
+    if (!s)
         return r;
-    return URect(0, 0, scheme->getMetric(UScheme::findMetricIndex("buttonwidth")),
-                 scheme->getMetric(UScheme::findMetricIndex("buttonheight")));
+    return URect(0, 0, s->getMetric(UScheme::findMetricIndex("buttonwidth")),
+                 s->getMetric(UScheme::findMetricIndex("buttonheight")));
 }
 
 UControl* makeStandardControl(int32_t type, const URect& r, int32_t style, UValue* value, const char* title)
@@ -147,6 +155,31 @@ bool UTextButton::resizeSubViews(const URect& oldClient)
     return true;
 }
 
+void UTextButton::autoSize(int32_t, int32_t)
+{
+    UScheme* s = scheme();
+    if (getName().isEmpty() || !s)
+        return;
+    const int32_t width = UOffscreen::measureStringWidth(s->getFont(UScheme::findFontIndex("label")), getName().text()) + 25;
+    const URect& now = getSize();
+    if (now.getWidth() >= width)
+        return;
+    URect r = now;
+    const uint32_t sides = getAttachment() & (kAttachLeft | kAttachRight);
+    if (sides == kAttachLeft) {
+        r.right = r.left + width;
+    } else if (sides == kAttachRight) {
+        r.left = r.right - width;
+    } else {
+        r.left = (now.left + now.right - width) / 2;
+        r.right = r.left + width;
+    }
+    if (getParent())
+        getParent()->resizeChild(this, r, isVisible());
+    else
+        setSize(r, false);
+}
+
 bool UTextButton::removed(UView* parent)
 {
     destroyNativeControl();
@@ -177,6 +210,10 @@ void UTextButton::createNativeControl()
     platform::WindowProc previous = platform::setWindowProc(nativeWindow, &buttonProc);
     if (previous != &buttonProc)
         previousButtonProc = previous;
+    if (UScheme* s = scheme()) {
+        const platform::FontSpec font = s->getFont(UScheme::findFontIndex("label")).createNativeFont();
+        platform::sendMessage(nativeWindow, kSetFontMessage, platform::WParam(&font), 0);
+    }
     if (value && !value->getIValue2()->isEnabled()) {
         platform::enableWindow(nativeWindow, false);
         setFocusable(false);

@@ -28,6 +28,8 @@ public:
     bool onKeyDown(const UKeyCode& key) override;
     void focusIn() override;
     bool resizeSubViews(const URect& oldClient) override;
+    // Wide enough for the title; never narrower. Grows away from its attached edge.
+    void autoSize(int32_t h, int32_t v) override;
     bool removed(UView* parent) override;
     bool attached(UView* parent) override;
     void setDefaultButton(bool on) override;

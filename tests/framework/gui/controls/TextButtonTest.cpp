@@ -10,6 +10,7 @@
 #include "framework/gui/controls/UOnlineHelp.h"
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/value/UIntValue.h"
+#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
@@ -71,6 +72,34 @@ TEST_F(TextButtons, SchemeMakesButtonsOfTypesZeroAndOne)
     EXPECT_EQ(nullptr, scheme->createControl(6, URect(), 0, nullptr, nullptr));
     push->release();
     help->release();
+    UScheme::setCurrent(nullptr);
+    scheme->release();
+}
+
+TEST_F(TextButtons, AutoSizeNeverNarrowsAndGrowsAwayFromItsEdge)
+{
+    auto* scheme = new UScheme();
+    UScheme::setCurrent(scheme);
+    const std::string title = "A rather long button title";
+    const int32_t needed =
+        UOffscreen::measureStringWidth(scheme->getFont(UScheme::findFontIndex("label")), title.c_str()) + 25;
+    struct Case
+    {
+        uint32_t attachment;
+        URect start, expected;
+    };
+    const Case cases[] = {
+        {UView::kAttachLeft, URect(100, 0, 110, 20), URect(100, 0, 100 + needed, 20)},
+        {UView::kAttachRight, URect(100, 0, 110, 20), URect(110 - needed, 0, 110, 20)},
+        {0, URect(100, 0, 110, 20), URect((210 - needed) / 2, 0, (210 - needed) / 2 + needed, 20)},
+        {0, URect(0, 0, needed + 40, 20), URect(0, 0, needed + 40, 20)},
+    };
+    for (const Case& c : cases) {
+        UTextButton button(c.start, 0, nullptr, title.c_str());
+        button.setAttachment(c.attachment);
+        button.autoSize(0, 0);
+        EXPECT_EQ(c.expected, button.getSize()) << c.attachment;
+    }
     UScheme::setCurrent(nullptr);
     scheme->release();
 }
