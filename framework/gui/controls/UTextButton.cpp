@@ -6,6 +6,7 @@
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 
@@ -29,6 +30,14 @@ platform::WindowProc previousButtonProc = nullptr;
 platform::LResult buttonProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                              platform::LParam lParam)
 {
+    // Key commands and focus moves come before the button's own keys.
+    UController* controller = UController::getInstance();
+    if (controller && message >= platform::WM_KEYDOWN && message <= platform::WM_SYSKEYUP) {
+        platform::Message m = platform::currentMessage();
+        m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+        if (controller->handleKeyMessage(m))
+            return 0;
+    }
     return platform::callWindowProc(previousButtonProc, hwnd, message, wParam, lParam);
 }
 

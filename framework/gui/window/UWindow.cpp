@@ -15,6 +15,8 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "framework/core/CmArray.h"
+#include "framework/gui/window/UControl.h"
 #include "platform/gui/SystemMetrics.h"
 
 #include <algorithm>
@@ -986,6 +988,21 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     }
     LResult result = -1;
     switch (message) {
+    case WM_COMMAND:
+        // A native control of one of our views reports a click.
+        if (lParam && (wParam >> 16) == 0) {
+            CmArray controls;
+            w->collectViewsOfClass("UDialogControl", &controls, true);
+            for (int32_t i = 0; i < controls.count(); ++i) {
+                auto* control = static_cast<UDialogControl*>(controls.at(i));
+                if (control && control->getNativeWindow() == reinterpret_cast<WindowHandle>(lParam)) {
+                    control->onMouseDown(UPoint());
+                    result = 0;
+                    break;
+                }
+            }
+        }
+        break;
     case WM_DESTROY:
         w->handle = nullptr;
         result = 0;

@@ -14,6 +14,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
+#include "platform/gui/Menu.h"
 #include "tests/framework/gui/value/ValueTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
@@ -102,6 +103,41 @@ TEST_F(TextButtons, AutoSizeNeverNarrowsAndGrowsAwayFromItsEdge)
     }
     UScheme::setCurrent(nullptr);
     scheme->release();
+}
+
+platform::LResult plainControlProc(platform::WindowHandle w, uint32_t m, platform::WParam wp, platform::LParam lp)
+{
+    return platform::defWindowProc(w, m, wp, lp);
+}
+
+TEST_F(TextButtons, ANativeControlsClickReachesItsButton)
+{
+    // A stand-in for the system's button class, so a native control exists.
+    const bool ownClass = !platform::isClassRegistered("Button");
+    if (ownClass)
+        ASSERT_TRUE(platform::registerClass({"Button", &plainControlProc, 0, 0xFFFFFFFF}));
+    valuetest::RecordingTarget target;
+    auto* value = new UIntValue(0, 1);
+    value->setTarget(&target, 0, false);
+    value->setEnabled(false);
+    auto* window = new UWindow(URect(0, 0, 200, 100), 0, FString("w"));
+    auto* button = new UTextButton(URect(10, 10, 70, 30), 0, value, "OK");
+    window->addView(button);
+    window->show();
+    platform::WindowHandle native = button->getNativeWindow();
+    ASSERT_TRUE(native != nullptr);
+    EXPECT_FALSE(platform::isEnabled(native));
+    EXPECT_FALSE(button->isFocusable());
+
+    button->setControlEnabled(true);
+    EXPECT_TRUE(platform::isEnabled(native));
+    platform::sendMessage(window->getHandle(), platform::WM_COMMAND, 0, platform::LParam(native));
+    EXPECT_EQ(1, value->getValue());
+    EXPECT_EQ("update", target.joined());
+    window->close();
+    value->release();
+    if (ownClass)
+        platform::unregisterClass("Button");
 }
 
 std::vector<std::string> buttonAlerts;
