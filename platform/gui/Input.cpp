@@ -352,4 +352,12 @@ void setCursorPos(IPoint screen)
         xb::warpPointer(screen);
 }
 
+void setFullScreen(WindowHandle w)
+{
+    if (alive(w) && !w->parent)
+        xb::setFullScreen(w);
+}
+
+bool isFullScreenHinted(WindowHandle w) { return alive(w) && xb::isFullScreenHinted(w); }
+
 } // namespace platform

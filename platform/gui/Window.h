@@ -251,6 +251,11 @@ WindowHandle setFocus(WindowHandle window);
 WindowHandle getFocus();
 WindowHandle setActiveWindow(WindowHandle window);
 WindowHandle getActiveWindow();
+// A top-level window covering the primary screen: marked full screen for the
+// window manager when one runs, else placed outside its management.
+void setFullScreen(WindowHandle w);
+// What X was told of it (tests).
+bool isFullScreenHinted(WindowHandle w);
 // High bit set while down, low bit toggled (as of the last message retrieved).
 int16_t getKeyState(int32_t virtualKey);
 // As of now: the high bit while down, the low bit when pressed since the last question.

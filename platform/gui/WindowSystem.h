@@ -224,6 +224,10 @@ void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);
 void raise(WindowObject* w);
 void takeFocus(WindowObject* w);
+// Full screen through the window manager when one runs, else unmanaged.
+void setFullScreen(WindowObject* w);
+// The window is marked full screen or bypasses the window manager.
+bool isFullScreenHinted(WindowObject* w);
 void warpPointer(IPoint screen);
 void applyCursor(WindowObject* w);
 // The root window's pixels into the bitmap (made at the screen's size); false without a display.

@@ -82,6 +82,56 @@ WindowObject* fromNative(Window x)
     return nullptr;
 }
 
+void setAtomList(Window x, const char* property, const std::vector<const char*>& names)
+{
+    std::vector<Atom> atoms;
+    for (const char* n : names)
+        atoms.push_back(XInternAtom(dpy, n, False));
+    XChangeProperty(dpy, x, XInternAtom(dpy, property, False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+}
+
+// A window manager that follows the desktop hints announces itself on the root window.
+bool windowManagerRuns()
+{
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &count, &after, &data) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The X focus went to a window that is none of ours (another program).
+bool focusLeftUs()
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    // No focus, or focus on the root, follows our own windows going away.
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(dpy))
+        return false;
+    for (Window x = focus; x && x != DefaultRootWindow(dpy);) {
+        if (fromNative(x))
+            return false;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, x, &root, &parent, &children, &count))
+            return false;
+        if (children)
+            XFree(children);
+        x = parent;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -174,6 +224,14 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
         return;
     w->xGeometry = g;
     XSetWMProtocols(d, w->xwin, &atomDelete, 1);
+    if (w->exStyle & WS_EX_TOOLWINDOW) {
+        // A tool window: no task-bar or pager entry, above the others when topmost.
+        setAtomList(w->xwin, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+        std::vector<const char*> state{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+        if (w->exStyle & WS_EX_TOPMOST)
+            state.push_back("_NET_WM_STATE_ABOVE");
+        setAtomList(w->xwin, "_NET_WM_STATE", state);
+    }
     XStoreName(d, w->xwin, w->title.c_str());
     applyCursor(w);
     XFlush(d);
@@ -269,6 +327,12 @@ void xb::pump()
             pushInput(in);
             break;
         }
+        case FocusOut:
+            // Activation that goes to another program reaches our active window too.
+            if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && alive(s.active) &&
+                !s.active->hosted && focusLeftUs())
+                activate(nullptr, false);
+            break;
         case KeyPress:
         case KeyRelease: {
             char text[8] = {};
@@ -480,6 +544,45 @@ void xb::raise(WindowObject* w)
         return;
     XRaiseWindow(dpy, w->xwin);
     XFlush(dpy);
+}
+
+void xb::setFullScreen(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return;
+    // A window manager places a full-screen window itself; without one the
+    // window bypasses management and covers the screen by its own geometry.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = windowManagerRuns() ? False : True;
+    XChangeWindowAttributes(dpy, w->xwin, CWOverrideRedirect, &attributes);
+    if (!attributes.override_redirect)
+        setAtomList(w->xwin, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
+    XFlush(dpy);
+}
+
+bool xb::isFullScreenHinted(WindowObject* w)
+{
+    if (!w->xwin || !dpy)
+        return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy, w->xwin, &attributes))
+        return false;
+    if (attributes.override_redirect)
+        return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool hinted = false;
+    if (XGetWindowProperty(dpy, w->xwin, XInternAtom(dpy, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success && data) {
+        const Atom full = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+        for (unsigned long i = 0; i < count; ++i)
+            hinted = hinted || reinterpret_cast<Atom*>(data)[i] == full;
+    }
+    if (data)
+        XFree(data);
+    return hinted;
 }
 
 void xb::takeFocus(WindowObject* w)

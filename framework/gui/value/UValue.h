@@ -226,15 +226,15 @@ public:
 
     // The face's setValue: set, then the target hears of it; the target's
     // answer, else 0.
-    int32_t updateValue(int32_t value);
+    virtual int32_t updateValue(int32_t value);
     void setValueNotify(int32_t value, bool notify);
-    void setNormalizedNotify(float x, bool notify);
+    virtual void setNormalizedNotify(float x, bool notify);
     // Without notify the target does not hear of the change.
     void setTextNotify(const char* text, bool notify);
     // Binds an outside listener through a UPlugTarget that the value owns.
     void setListener(FUnknown* listener, int32_t tag);
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return (flags & kEnabled) != 0; }
+    virtual void setEnabled(bool enabled);
+    virtual bool isEnabled() const { return (flags & kEnabled) != 0; }
     bool getOption(int32_t option) const;
     void setOption(int32_t option, bool state);
     // Text forms of the face: at most size - 1 characters.

@@ -1249,6 +1249,8 @@ void UController::windowDestroyed(UWindow* window)
     if (desktop && window != desktop && desktop->findPlaneOf(window) >= 0)
         removeWindow(window);
     auto inside = [window](UView* v) { return v && (v == window || v->isDescendantOf(window)); };
+    if (wheelWindow == window)
+        wheelWindow = nullptr;
     if (activeWindow == window)
         activeWindow = nullptr;
     if (inside(focusView))
@@ -1676,8 +1678,15 @@ void UController::stopTimer(UTimer* timer)
     if (!timer || it == timers.end())
         return;
     timers.erase(it);
-    platform::killTimer(nullptr, timer->nativeId);
+    if (timer->nativeId)
+        platform::killTimer(nullptr, timer->nativeId);
     timer->release();
+}
+
+void UTimer::stop(UTimer* timer)
+{
+    if (UController* controller = UController::getInstance())
+        controller->stopTimer(timer);
 }
 
 void UController::onTimer(UTimer* timer)

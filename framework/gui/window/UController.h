@@ -35,6 +35,10 @@ public:
     CmObject* getTarget() const { return target; }
     int32_t getTag() const { return tag; }
     int32_t getInterval() const { return interval; }
+    // Runs while a native timer was granted.
+    bool isRunning() const { return nativeId != 0; }
+    // Hands the timer back to the controller; the caller's pointer is dead after it.
+    static void stop(UTimer* timer);
     uintptr_t nativeId = 0;
 
 private:
@@ -182,6 +186,9 @@ public:
     bool updateMouseOver(const UPoint& screen);
     // Answers the former state; switching it off evaluates the view under the cursor again.
     bool suspendMouseOver(bool state);
+    // While set, the mouse wheel reaches only this window (a popup's own loop).
+    void setWheelWindow(UWindow* window) { wheelWindow = window; }
+    UWindow* getWheelWindow() const { return wheelWindow; }
     bool isTracking() const { return tracking; }
     // Set by a pop-up menu for as long as it runs.
     void setMenuTracking(bool state) { menuTracking = state; }
@@ -347,6 +354,7 @@ private:
     CmObject* mainObject = nullptr;
     IKeyHook* keyHook = nullptr;
     std::vector<UTimer*> timers;
+    UWindow* wheelWindow = nullptr;
     std::vector<UView*> idleViews;
     FRecursiveLock idleLock{"FRecursiveLock"};
     std::vector<CmObject*> idleReceivers;

@@ -17,6 +17,8 @@
 #include "platform/gui/DragDrop.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "framework/core/CmArray.h"
+#include "framework/gui/window/UControl.h"
 #include "platform/gui/SystemMetrics.h"
 
 #include <algorithm>
@@ -31,6 +33,8 @@ constexpr size_t kMaxArranged = 128;
 UWindow* exclusiveDrawWindow = nullptr;
 UWindow::ContextMenuHook contextMenuHook = nullptr;
 UWindow::DropTargetFactory dropTargetFactory = nullptr;
+UWindow::HelpKeyFunction helpKeyFunction = nullptr;
+constexpr uint8_t kHelpKey = 40; // F1
 // The key code of the context-menu key.
 constexpr uint8_t kContextMenuKey = 58;
 // Set for the span of a size message when Shift was held: children follow their parent's minimizing.
@@ -897,6 +901,8 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
     UWindow* target = desktop ? desktop->findWindowAtPoint(screen) : this;
     if (UWindow* popup = desktop ? desktop->getPlane(UDesktop::kPopupPlane)->getFront() : nullptr)
         target = popup;
+    if (c && c->getWheelWindow() && target != c->getWheelWindow())
+        return false;
     if (!target)
         return false;
     // The views under the point, the deepest first, then the window.
@@ -946,6 +952,8 @@ bool UWindow::registerDropTarget(platform::WindowHandle native)
     return ok;
 }
 
+void UWindow::setHelpKeyFunction(HelpKeyFunction function) { helpKeyFunction = function; }
+
 bool UWindow::popupContextMenu(UView* view, bool atMouse)
 {
     return contextMenuHook && view ? contextMenuHook(this, view, atMouse) : false;
@@ -957,6 +965,11 @@ bool UWindow::onKeyDown(const UKeyCode& key)
         UView* f = getFocusView();
         return popupContextMenu(f ? f : this, false);
     }
+    // Shift, Alt and Ctrl together ask for the topic's name instead of the help.
+    const int32_t all = kModifierShift | kModifierAlt | kModifierCtrl;
+    if (key.code == kHelpKey && (key.modifiers == 0 || (key.modifiers & all) == all) && helpKeyFunction &&
+        !identifier.isEmpty() && helpKeyFunction(identifier))
+        return true;
     if (UView* only = onlyBaseView())
         return only->onKeyDown(key);
     return UView::onKeyDown(key);
@@ -1014,6 +1027,27 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     }
     LResult result = -1;
     switch (message) {
+    case WM_COMMAND:
+        // A native control of one of our views reports a click.
+        if (lParam && (wParam >> 16) == 0) {
+            CmArray controls;
+            w->collectViewsOfClass("UDialogControl", &controls, true);
+            for (int32_t i = 0; i < controls.count(); ++i) {
+                auto* control = static_cast<UDialogControl*>(controls.at(i));
+                if (control && control->getNativeWindow() == reinterpret_cast<WindowHandle>(lParam)) {
+                    control->onMouseDown(UPoint());
+                    result = 0;
+                    break;
+                }
+            }
+        }
+        // A menu's command (no control sends it): the window's own bar performs the entry.
+        if (lParam == 0 && w->menuBar) {
+            w->activate();
+            if (w->menuBar && w->menuBar->onCommand(0, int32_t(wParam & 0xFFFF)))
+                result = 0;
+        }
+        break;
     case WM_DESTROY:
         platform::revokeDragDrop(hwnd);
         w->handle = nullptr;
@@ -1133,14 +1167,6 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
         }
         break;
     }
-    case WM_COMMAND:
-        // A menu's command (no control sends it): the window's own bar performs the entry.
-        if (lParam == 0 && w->menuBar) {
-            w->activate();
-            if (w->menuBar && w->menuBar->onCommand(0, int32_t(wParam & 0xFFFF)))
-                result = 0;
-        }
-        break;
     case WM_MENUSELECT:
         if (w->menuBar && lParam && ((wParam >> 16) & MF_POPUP)) {
             MenuItemInfo info;

@@ -251,6 +251,10 @@ public:
     // own when none is given); the registration holds it. False without a
     // native window or a maker.
     bool registerDropTarget(platform::WindowHandle native = nullptr);
+    // The online help (a layer above) shows a window's topic on the help key;
+    // answers whether it took the key.
+    using HelpKeyFunction = bool (*)(const FString& topic);
+    static void setHelpKeyFunction(HelpKeyFunction function);
     bool popupContextMenu(UView* view, bool atMouse);
 
     // Tooltips: views of this window with their texts.

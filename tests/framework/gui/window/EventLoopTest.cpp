@@ -140,6 +140,52 @@ TEST_F(EventLoop, NestedModalLoopsEndInOrderAndStoppedTimersStayQuiet)
     EXPECT_FALSE(controller->isModal());
 }
 
+// Counts its timer messages; the first one stops the timer and starts the next.
+class Relay : public CmObject
+{
+public:
+    UController* controller = nullptr;
+    UTimer* timer = nullptr;
+    CmObject* successorTarget = nullptr;
+    int32_t count = 0;
+    int32_t notify(FMessage& message) override
+    {
+        if (!message.isNamed("Timer") || message.getObjectAttribute("Timer") != timer)
+            return 0;
+        ++count;
+        if (successorTarget) {
+            UTimer::stop(timer);
+            // Often made at the address just freed: a stale message must not find it.
+            timer = controller->startTimer(std::exchange(successorTarget, nullptr), 0, 1000);
+        }
+        return 1;
+    }
+};
+
+TEST_F(EventLoop, ATimerStartedInPlaceOfAStoppedOneWaitsForItsOwnPeriod)
+{
+    Relay first, second;
+    first.controller = controller;
+    second.controller = controller;
+    first.timer = controller->startTimer(&first, 0, 10);
+    first.successorTarget = &second;
+    EXPECT_TRUE(first.timer->isRunning());
+    for (int i = 0; i < 50; ++i) {
+        platform::advanceClock(10);
+        pump();
+    }
+    second.timer = first.timer; // the replacement, started by the relay
+    EXPECT_EQ(1, first.count);
+    EXPECT_EQ(0, second.count);
+    platform::advanceClock(600);
+    pump();
+    EXPECT_EQ(1, second.count);
+    UTimer::stop(second.timer);
+    platform::advanceClock(2000);
+    pump();
+    EXPECT_EQ(1, second.count);
+}
+
 TEST_F(EventLoop, BufferedWindowPaintEqualsUnbufferedPaint)
 {
     ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 768));
