@@ -91,6 +91,74 @@ PDeviceNode::~PDeviceNode()
     classIDs.removeAll();
 }
 
+tresult PDeviceNode::queryInterface(const FUID& iid, void** object)
+{
+    if (object && (iid == IDeviceNode::kIID || iid == IDeviceNode::kOtherIID))
+    {
+        addReference();
+        *object = static_cast<IDeviceNode*>(&face);
+        return kResultOk;
+    }
+    return FNode::queryInterface(iid, object);
+}
+
+// ---- Node face ----
+
+const char* PDeviceNode::Face::getDisplayName()
+{
+    displayText = node->getDisplayName();
+    return displayText.text();
+}
+
+const char* PDeviceNode::Face::getParameterName(int32_t tag)
+{
+    if (!node->PDeviceNode::getParameterName(tag, nameText))
+        nameText = "";
+    return nameText.text();
+}
+
+namespace {
+
+IValue2* handOut(UValue* value)
+{
+    if (!value)
+        return nullptr;
+    value->addReference();
+    return value->getIValue2();
+}
+
+} // namespace
+
+IValue2* PDeviceNode::Face::findParameter(const char* name)
+{
+    return handOut(node->getParameter(name));
+}
+
+IValue2* PDeviceNode::Face::getParameterByTag(int32_t tag)
+{
+    return handOut(node->PDeviceNode::getParameterByTag(tag));
+}
+
+IDeviceNode* PDeviceNode::Face::getChild(int32_t index)
+{
+    auto* child = cmCast<PDeviceNode>(node->getChild(index));
+    return child ? &child->face : nullptr;
+}
+
+const char* PDeviceNode::Face::getPath()
+{
+    if (!node->FNode::getPath(pathText, nullptr))
+        pathText = "";
+    return pathText.text();
+}
+
+const char* PDeviceNode::Face::getParameterLabel(int32_t tag, bool)
+{
+    if (!node->PDeviceNode::getParameterLabel(tag, labelText))
+        labelText = "";
+    return labelText.text();
+}
+
 // ---- Tree ----
 
 FNode* PDeviceNode::findChild(const char* name) const

@@ -15,6 +15,34 @@
 #include "host/framework/FNode.h"
 
 class PDeviceNode;
+class IValue2;
+
+// How clients walk the device tree and read parameters without knowing the
+// node classes.
+class IDeviceNode : public FUnknown
+{
+public:
+    static constexpr FUID kIID{0x967572B2, 0x3AA243EB, 0xA4ECACCC, 0xA81F8205};
+    static constexpr FUID kOtherIID{0x727BCA64, 0xD0EE4253, 0x89BB3B0C, 0x300EAC53};
+
+    // Texts are never null; each operation's text lives until its next call.
+    virtual const char* getClassName() = 0;
+    virtual const char* getDisplayName() = 0;
+    virtual int32_t countParameters() = 0;
+    virtual int32_t getParameterTag(int32_t index) = 0;
+    virtual const char* getParameterName(int32_t tag) = 0;
+    // With a reference for the caller; null when none.
+    virtual IValue2* findParameter(const char* name) = 0;
+    virtual IValue2* getParameterByTag(int32_t tag) = 0;
+    virtual int32_t countChildren() = 0;
+    // No reference added.
+    virtual IDeviceNode* getChild(int32_t index) = 0;
+    virtual const char* getPath() = 0;
+    virtual const char* getParameterLabel(int32_t tag, bool flag) = 0;
+
+protected:
+    ~IDeviceNode() = default;
+};
 
 // The automation client a node may hold.
 class IDeviceNodeListener : public FUnknown
@@ -101,6 +129,7 @@ public:
     bool removeChild(FNode* node) override;
 
     // ---- CmObject ----
+    tresult queryInterface(const FUID& iid, void** object) override;
     void update(CmObject* sender, int32_t code) override;
     int32_t notify(FMessage& message) override;
     bool load(FArchive& archive) override;
@@ -177,10 +206,36 @@ public:
     void removeClassIDs() { classIDs.removeAll(); }
     void setModified(bool state) { modified = state ? 1 : 0; }
 
+    IDeviceNode* getDeviceNodeFace() { return &face; }
+
     static bool isModified(PDeviceNode* node);
     static void clearModified(PDeviceNode* node);
 
 private:
+    class Face : public IDeviceNode
+    {
+    public:
+        explicit Face(PDeviceNode* node) : node(node) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return node->queryInterface(iid, object); }
+        uint32_t addRef() override { return node->CmObject::addRef(); }
+        uint32_t release() override { return node->CmObject::release(); }
+        const char* getClassName() override { return node->className.text(); }
+        const char* getDisplayName() override;
+        int32_t countParameters() override { return int32_t(node->getParameterInfo(kCountParameters, 0, nullptr)); }
+        int32_t getParameterTag(int32_t index) override { return int32_t(node->getParameterInfo(kTagAt, index, nullptr)); }
+        const char* getParameterName(int32_t tag) override;
+        IValue2* findParameter(const char* name) override;
+        IValue2* getParameterByTag(int32_t tag) override;
+        int32_t countChildren() override { return node->countChildren(); }
+        IDeviceNode* getChild(int32_t index) override;
+        const char* getPath() override;
+        const char* getParameterLabel(int32_t tag, bool flag) override;
+
+    private:
+        PDeviceNode* node;
+        FString displayText, nameText, pathText, labelText;
+    };
+
     IDeviceNodeListener* nearestListener();
     PDeviceNode* automationScope();
 
@@ -194,4 +249,5 @@ private:
     CmLinkedList classIDs;
     uint8_t modified = 0;
     uint8_t extra[3] = {};
+    Face face{this};
 };

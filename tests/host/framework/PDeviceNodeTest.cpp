@@ -209,6 +209,31 @@ TEST(PDeviceNode, ParametersAndClassIdPaths)
     EXPECT_EQ(PDeviceNode::resolvePath(&top, "", &rest), &top);
     EXPECT_FALSE(top.checkCondition("HasPresetValue"));
 
+    // The node face walks the tree and hands out parameters.
+    IDeviceNode* face = nullptr;
+    ASSERT_EQ(top.queryInterface(IDeviceNode::kOtherIID, reinterpret_cast<void**>(&face)), kResultOk);
+    EXPECT_EQ(face->countChildren(), 3);
+    EXPECT_STREQ(face->getClassName(), "Top");
+    IDeviceNode* third = face->getChild(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->countParameters(), 2);
+    EXPECT_EQ(third->getParameterTag(1), 20);
+    EXPECT_STREQ(third->getParameterName(20), "Mode");
+    EXPECT_STREQ(third->getParameterName(99), "");
+    EXPECT_STREQ(third->getParameterLabel(10, false), "");
+    EXPECT_STREQ(third->getPath(), "B"); // the top node names no step
+    IValue2* mode = third->getParameterByTag(20);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->getMax(), 4);
+    EXPECT_EQ(b->mode.getRefCount(), 2);
+    mode->release();
+    EXPECT_EQ(third->findParameter("nothing"), nullptr);
+    face->release();
+    PDeviceNode holder("Holder", nullptr, nullptr);
+    holder.addChild(new FNode("Plain", nullptr));
+    IDeviceNode* holderFace = holder.getDeviceNodeFace();
+    EXPECT_EQ(holderFace->getChild(0), nullptr); // a plain tree node has no node face
+
     // "Get Value Name" writes the parameter's name into the string.
     FMessage message("Get Value Name");
     auto* text = new UStringValue();
