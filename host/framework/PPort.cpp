@@ -10,6 +10,7 @@
 #include "framework/core/FStream.h"
 #include "framework/foundation/FMessage.h"
 #include "host/framework/PEvent.h"
+#include "host/framework/PPortRegistry.h"
 
 CM_REGISTER_ABSTRACT_CLASS(PPort);
 CM_REGISTER_CLASS(PInput);
@@ -196,7 +197,7 @@ void PPort::setUserName(const char* text)
     if (userName.compare(text ? text : "", kCompareDefault) == 0)
         return;
     userName = text ? text : "";
-    // The port registry hears of it (code 101) once it exists.
+    PPortRegistry::instance().portChanged(this, PPortRegistry::kUserNameChanged);
 }
 
 void PPort::getDisplayName(FString& out)
@@ -452,5 +453,5 @@ void PPort::setVisible(bool visible)
         flags &= ~kHidden;
     else
         flags |= kHidden;
-    // The port registry hears of it (code 102) once it exists.
+    PPortRegistry::instance().portChanged(this, PPortRegistry::kVisibilityChanged);
 }
