@@ -9,6 +9,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"
 #include "framework/foundation/FMessage.h"
+#include "host/framework/PDevice.h"
 #include "host/framework/PEvent.h"
 #include "host/framework/PPortRegistry.h"
 
@@ -347,9 +348,17 @@ CmObject* PPort::flushConnections(PPort* source)
 
 CmObject* PPort::flushPending(PPort* source)
 {
-    // Passing the request through the owner to the ports of its other side
-    // needs the owner to be a device, which ports do not have yet.
-    return nullptr;
+    auto* device = cmCast<PDevice>(owner);
+    if ((flags & kNoPassThrough) || !device)
+        return nullptr;
+    // On through the device to the ports of its other side.
+    CmObject* result = nullptr;
+    const bool input = !isOutput();
+    const int32_t count = input ? device->countOutputs() : device->countInputs();
+    for (int32_t i = 0; i < count; ++i)
+        if (PPort* port = input ? device->getOutput(i) : device->getInput(i))
+            result = port->flushConnections(source);
+    return result;
 }
 
 int32_t PPort::sendMessage(FMessage& message)
