@@ -5,7 +5,10 @@
 #include "framework/core/CmArray.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FStream.h"
+#include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/persistence/FXmlArchive.h"
 
 namespace {
 
@@ -212,6 +215,74 @@ void PPortRegistry::removeAllSettings()
     for (FAttributes* entry : settings)
         entry->removeReference();
     settings.clear();
+}
+
+bool PPortRegistry::load()
+{
+    FAttributes file;
+    if (!loadAttributesFromFile(kFileName, kDocumentName, file))
+    {
+        // Missing: nothing to read. Present but unreadable: keep it.
+        damagedFile = objectFileExists(kFileName);
+        return false;
+    }
+    damagedFile = false;
+    removeAllSettings();
+    const int32_t count = file.countListItems("Settings");
+    for (int32_t i = 0; i < count; ++i)
+    {
+        FAttributes* item = file.nextFromSubList("Settings");
+        if (!item)
+            break;
+        settings.push_back(item); // keeps the reference handed over
+    }
+    // Port id mappings ("Mappings") are read by the id mapping support.
+    return true;
+}
+
+namespace {
+
+// Copies the file's bytes to another settings file.
+bool copyObjectFile(const char* from, const char* to)
+{
+    FStream* in = openObjectFileForLoad(from);
+    if (!in)
+        return false;
+    releaseObjectPointer holdIn(in);
+    FNPath* backup = nullptr;
+    FStream* out = openObjectFileForSave(to, false, backup);
+    bool ok = out != nullptr;
+    char buffer[4096];
+    for (int64_t n; ok && (n = in->read(buffer, sizeof buffer)) > 0;)
+        ok = out->write(buffer, n) == n;
+    ok = closeObjectFileForSave(out, to) && ok;
+    return finishObjectFileSave(ok, to, backup);
+}
+
+} // namespace
+
+bool PPortRegistry::save()
+{
+    for (PPort* port : ports)
+        if (isSystemPort(port))
+            storePortSettings(port);
+    FAttributes file;
+    for (FAttributes* entry : settings)
+        if (entry->countValues() > 0)
+        {
+            entry->addReference();
+            file.addToSubList("Settings", entry);
+        }
+    if (damagedFile)
+    {
+        // The file we could not read is the user's: it goes aside first.
+        if (!copyObjectFile(kFileName, kDamagedFileName))
+            return false;
+        damagedFile = false;
+    }
+    if (file.countValues() == 0)
+        return !objectFileExists(kFileName) || removeObjectFile(kFileName);
+    return saveAttributesToFile(kFileName, kDocumentName, file, false);
 }
 
 void PPortRegistry::addListener(PPortListener* listener)

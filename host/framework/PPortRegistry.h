@@ -99,6 +99,15 @@ public:
     void addSettings(FAttributes* entry);
     void removeAllSettings();
 
+    // The file "Port Setup" in the settings folder. A file that exists but
+    // cannot be read is refused and kept: the next save first copies it
+    // aside to "Port Setup damaged", so the user's file is never lost.
+    static constexpr const char* kFileName = "Port Setup";
+    static constexpr const char* kDamagedFileName = "Port Setup damaged";
+    static constexpr const char* kDocumentName = "PortSetup";
+    bool load();
+    bool save();
+
     void addListener(PPortListener* listener);
     void removeListener(PPortListener* listener);
 
@@ -113,4 +122,5 @@ private:
     std::vector<PPort*> ports;          // no references: ports belong to their devices
     std::vector<FAttributes*> settings; // owned
     std::vector<PPortListener*> listeners;
+    bool damagedFile = false;
 };

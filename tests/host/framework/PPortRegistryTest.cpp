@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FNPath.h"
 #include "host/framework/FNode.h"
 #include "host/framework/PPortRegistry.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
@@ -183,4 +187,99 @@ TEST_F(PortRegistryTest, SystemPortsGetTheirSettingsBackWhenBuiltAgain)
     EXPECT_NE(orphan.getIndex(), -1);
     registry.unregisterPort(&orphan);
     EXPECT_EQ(registry.countSettings(), 2);
+}
+
+namespace {
+
+class PortSetupFileTest : public PortRegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        PortRegistryTest::SetUp();
+        ASSERT_TRUE(registerStandardFolders("PortSetupTest"));
+    }
+    void TearDown() override
+    {
+        unregisterStandardFolders();
+        PortRegistryTest::TearDown();
+    }
+    std::string path(const char* name = "Port Setup") { return home.path() + "/PortSetupTest/" + name + ".xml"; }
+    std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void write(const std::string& file, const std::string& text)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    testsupport::TempHome home;
+};
+
+} // namespace
+
+TEST_F(PortSetupFileTest, WrittenAndReadBack)
+{
+    FNode device("Windows MIDI", nullptr);
+    MidiOut keys(&device, "Keys", "system");
+    MidiIn synth(&device, "Synth", "system");
+    registry.registerPort(&keys);
+    registry.registerPort(&synth);
+    keys.setUserName("Piano");
+    keys.setVisible(false);
+    ASSERT_TRUE(registry.save());
+    const std::string golden =
+        "<PortSetup>\r\n"
+        "   <list name=\"Settings\" type=\"list\">\r\n"
+        "      <item>\r\n"
+        "         <string name=\"ID\" value=\"I|Windows MIDI|Keys\"/>\r\n"
+        "         <string name=\"UserName\" value=\"Piano\"/>\r\n"
+        "         <int name=\"Hidden\" value=\"1\"/>\r\n"
+        "      </item>\r\n"
+        "      <item>\r\n"
+        "         <string name=\"ID\" value=\"O|Windows MIDI|Synth\"/>\r\n"
+        "      </item>\r\n"
+        "   </list>\r\n"
+        "</PortSetup>\r\n";
+    EXPECT_EQ(read(path()), golden);
+    registry.unregisterPort(&keys);
+    registry.unregisterPort(&synth);
+
+    registry.removeAllSettings();
+    ASSERT_TRUE(registry.load());
+    EXPECT_EQ(registry.countSettings(), 2);
+    MidiOut again(&device, "Keys", "system");
+    registry.registerPort(&again);
+    EXPECT_EQ(std::string(again.getUserName().text()), "Piano");
+    EXPECT_FALSE(again.isVisible());
+    registry.unregisterPort(&again);
+
+    // Nothing left to keep: the file goes.
+    registry.removeAllSettings();
+    ASSERT_TRUE(registry.save());
+    EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+TEST_F(PortSetupFileTest, DamagedFileIsRefusedAndKept)
+{
+    const std::string damaged = "<PortSetup><list name=\"Settings\" type=\"list\"><item>";
+    write(path(), damaged);
+    EXPECT_FALSE(registry.load());
+    EXPECT_EQ(registry.countSettings(), 0);
+    EXPECT_EQ(read(path()), damaged); // loading touched nothing
+
+    // Even with nothing to store, the unreadable file is not thrown away.
+    ASSERT_TRUE(registry.save());
+    EXPECT_EQ(read(path("Port Setup damaged")), damaged);
+
+    FNode device("Windows MIDI", nullptr);
+    MidiOut keys(&device, "Keys", "system");
+    registry.registerPort(&keys);
+    keys.setUserName("Piano");
+    registry.unregisterPort(&keys);
+    ASSERT_TRUE(registry.save());
+    EXPECT_NE(read(path()).find("Piano"), std::string::npos);
+    EXPECT_EQ(read(path("Port Setup damaged")), damaged);
 }
