@@ -5,8 +5,11 @@
 #include "framework/core/CmArray.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FHostClassEntry.h"
+#include "framework/core/FInitializer.h"
 #include "framework/core/FStream.h"
 #include "framework/core/FMemoryStream.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/persistence/FXmlArchive.h"
 
@@ -36,6 +39,36 @@ bool isSystemPort(PPort* port)
 {
     return port->isSubtype("system");
 }
+
+} // namespace
+
+// ---- Start-up ----
+
+namespace {
+
+FUnknown* createPortRegistryFace()
+{
+    PPortRegistry& registry = PPortRegistry::instance();
+    registry.addReference();
+    return static_cast<IPortRegistry*>(&registry);
+}
+
+void savePortSetup()
+{
+    PPortRegistry::instance().save();
+}
+
+// Before the devices are built and register their ports: the stored port
+// settings are read, and the file is written whenever the settings are.
+bool startPortRegistry()
+{
+    registerHostClass(IPortRegistry::kIID, &createPortRegistryFace);
+    FDefaultPool::addSaveCallback(&savePortSetup);
+    PPortRegistry::instance().load(); // a missing or damaged file leaves the defaults
+    return true;
+}
+
+FPreInitializer portRegistryHook(&startPortRegistry, "PPortRegistry");
 
 } // namespace
 
