@@ -1,0 +1,285 @@
+// The port registry: numbering, queries, change reports and the per-port
+// settings that survive a device being removed and built again.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/core/CmArray.h"
+#include "framework/core/CmString.h"
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FNPath.h"
+#include "host/framework/FNode.h"
+#include "host/framework/PPortRegistry.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+// A MIDI port of a given subtype.
+template <class Base>
+class MidiPort : public Base
+{
+public:
+    MidiPort(FNode* owner, const char* name, const char* subtype) : Base(owner, name), subtype(subtype) {}
+    const char* getType() override { return "midi"; }
+    const char* getSubtype() override { return subtype; }
+    const char* subtype;
+};
+using MidiIn = MidiPort<PMultiInput>;
+using MidiOut = MidiPort<PMultiOutput>;
+
+class Recorder : public PPortListener
+{
+public:
+    void portChanged(PPort* port, int32_t code) override { calls.emplace_back(port, code); }
+    std::vector<std::pair<PPort*, int32_t>> calls;
+};
+
+// Each test starts with an empty registry and leaves it so.
+class PortRegistryTest : public ::testing::Test
+{
+protected:
+    PPortRegistry& registry = PPortRegistry::instance();
+    void SetUp() override
+    {
+        ASSERT_EQ(registry.countPorts(), 0);
+        registry.removeAllSettings();
+        registry.addListener(&recorder);
+    }
+    void TearDown() override
+    {
+        registry.removeListener(&recorder);
+        EXPECT_EQ(registry.countPorts(), 0); // ports leave before they go
+        registry.removeAllSettings();
+    }
+    Recorder recorder;
+};
+
+std::vector<std::string> names(CmArray& ports)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < ports.count(); ++i)
+        out.push_back(static_cast<PPort*>(ports.at(i))->getName().text());
+    return out;
+}
+
+} // namespace
+
+TEST_F(PortRegistryTest, NumbersAndFindsPorts)
+{
+    FNode device("Windows MIDI", nullptr);
+    MidiOut keys(&device, "Keys", "system");
+    MidiIn synth(&device, "Synth", "system");
+    MidiOut merged(&device, "All MIDI Inputs", "merged");
+    MidiIn proxy(&device, "Proxy", "proxy");
+    for (PPort* port : {static_cast<PPort*>(&keys), static_cast<PPort*>(&synth), static_cast<PPort*>(&merged),
+                        static_cast<PPort*>(&proxy)})
+        ASSERT_TRUE(registry.registerPort(port));
+    EXPECT_TRUE(keys.getFlags() & PPort::kRegistered);
+    EXPECT_GT(synth.getIndex(), keys.getIndex());
+    EXPECT_EQ(registry.getPortByIndex(synth.getIndex()), &synth);
+    EXPECT_EQ(registry.getPortByIndex(0), nullptr);
+    EXPECT_EQ(registry.findPortByID("I|Windows MIDI|Keys"), &keys);
+    EXPECT_EQ(registry.findPortByID("O|Windows MIDI|Keys"), nullptr);
+    EXPECT_EQ(recorder.calls.size(), 4u);
+    EXPECT_EQ(recorder.calls[0], std::make_pair(static_cast<PPort*>(&keys), PPortRegistry::kPortsChanged));
+
+    PortQuery all(PortQuery::kAnyDirection, "");
+    all.visibility = PortQuery::kAnyVisibility;
+    CmArray found;
+    EXPECT_TRUE(registry.findPorts(all, found));
+    EXPECT_EQ(names(found), (std::vector<std::string>{"Keys", "Synth", "All MIDI Inputs", "Proxy"}));
+
+    PortQuery sources(PortQuery::kOutputs, "MIDI"); // kinds compare without case
+    sources.addAlternative("system");
+    sources.addAlternative(" merged ");
+    EXPECT_EQ(std::string(sources.subtypes.text()), "system| merged ");
+    CmArray outputs;
+    registry.findPorts(sources, outputs);
+    EXPECT_EQ(names(outputs), (std::vector<std::string>{"Keys", "All MIDI Inputs"}));
+
+    PortQuery noProxies(PortQuery::kAnyDirection, "midi");
+    noProxies.addExclusion("virtual");
+    noProxies.addExclusion("proxy");
+    noProxies.excludedPorts.push_back(&keys);
+    CmArray kept;
+    registry.findPorts(noProxies, kept);
+    EXPECT_EQ(names(kept), (std::vector<std::string>{"Synth", "All MIDI Inputs"}));
+
+    keys.setVisible(false);
+    EXPECT_EQ(recorder.calls.back(), std::make_pair(static_cast<PPort*>(&keys), PPortRegistry::kVisibilityChanged));
+    PortQuery hidden(PortQuery::kAnyDirection, "midi");
+    hidden.visibility = PortQuery::kHiddenOnly;
+    CmArray hiddenPorts;
+    registry.findPorts(hidden, hiddenPorts);
+    EXPECT_EQ(names(hiddenPorts), std::vector<std::string>{"Keys"});
+    const size_t before = recorder.calls.size();
+    keys.setUserName("");  // unchanged: nothing reported
+    EXPECT_EQ(recorder.calls.size(), before);
+
+    IPortRegistry* face = nullptr;
+    ASSERT_EQ(registry.queryInterface(IPortRegistry::kIID, reinterpret_cast<void**>(&face)), kResultOk);
+    EXPECT_EQ(face->countPorts(), 4);
+    EXPECT_EQ(face->getPortFace(1), static_cast<IPort*>(&synth));
+    EXPECT_EQ(face->getPortFace(4), nullptr);
+    EXPECT_EQ(face->unregisterPortFace(nullptr), kInvalidArgument);
+    EXPECT_EQ(face->unregisterPortFace(&device), kInvalidArgument);
+    EXPECT_EQ(face->unregisterPortFace(static_cast<IPort*>(&proxy)), kResultOk);
+    EXPECT_EQ(face->unregisterPortFace(static_cast<IPort*>(&proxy)), kResultFalse);
+    auto* text = new FStringObject();
+    EXPECT_EQ(face->makePortID(text, "Dev", "P", false), kResultOk);
+    EXPECT_EQ(std::string(text->getString().text()), "O|Dev|P");
+    EXPECT_EQ(face->makePortID(nullptr, "Dev", "P", false), kInvalidArgument);
+    text->release();
+    face->release();
+
+    FMessage check("CheckAliasPort");
+    EXPECT_EQ(registry.notify(check), 1);
+    FMessage other("Other");
+    EXPECT_EQ(registry.notify(other), 0);
+    for (PPort* port : {static_cast<PPort*>(&keys), static_cast<PPort*>(&synth), static_cast<PPort*>(&merged)})
+        EXPECT_TRUE(registry.unregisterPort(port));
+}
+
+TEST_F(PortRegistryTest, SystemPortsGetTheirSettingsBackWhenBuiltAgain)
+{
+    FNode device("Windows MIDI", nullptr);
+    {
+        MidiOut keys(&device, "Keys", "system");
+        MidiOut plain(&device, "Plain", "system");
+        MidiOut virt(&device, "Soft", "virtual");
+        registry.registerPort(&keys);
+        registry.registerPort(&plain);
+        registry.registerPort(&virt);
+        keys.setUserName("Piano");
+        EXPECT_EQ(recorder.calls.back(), std::make_pair(static_cast<PPort*>(&keys), PPortRegistry::kUserNameChanged));
+        keys.setVisible(false);
+        virt.setUserName("Ignored");
+        registry.unregisterPort(&keys);
+        registry.unregisterPort(&plain);
+        registry.unregisterPort(&virt);
+        EXPECT_FALSE(registry.unregisterPort(&keys));
+    }
+    ASSERT_EQ(registry.countSettings(), 2); // only system ports keep settings
+    FAttributes* plainEntry = registry.findSettings("I|Windows MIDI|Plain");
+    ASSERT_NE(plainEntry, nullptr);
+    EXPECT_FALSE(plainEntry->contains("UserName"));
+    EXPECT_FALSE(plainEntry->contains("Hidden"));
+
+    MidiOut again(&device, "Keys", "system");
+    registry.registerPort(&again);
+    EXPECT_EQ(std::string(again.getUserName().text()), "Piano");
+    EXPECT_FALSE(again.isVisible());
+    MidiOut softAgain(&device, "Soft", "virtual");
+    registry.registerPort(&softAgain);
+    EXPECT_EQ(std::string(softAgain.getUserName().text()), "");
+    registry.unregisterPort(&again);
+    registry.unregisterPort(&softAgain);
+
+    // A port without an id text is numbered but keeps nothing.
+    MidiOut orphan(nullptr, "Keys", "system");
+    registry.registerPort(&orphan);
+    EXPECT_NE(orphan.getIndex(), -1);
+    registry.unregisterPort(&orphan);
+    EXPECT_EQ(registry.countSettings(), 2);
+}
+
+namespace {
+
+class PortSetupFileTest : public PortRegistryTest
+{
+protected:
+    void SetUp() override
+    {
+        PortRegistryTest::SetUp();
+        ASSERT_TRUE(registerStandardFolders("PortSetupTest"));
+    }
+    void TearDown() override
+    {
+        unregisterStandardFolders();
+        PortRegistryTest::TearDown();
+    }
+    std::string path(const char* name = "Port Setup") { return home.path() + "/PortSetupTest/" + name + ".xml"; }
+    std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void write(const std::string& file, const std::string& text)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    testsupport::TempHome home;
+};
+
+} // namespace
+
+TEST_F(PortSetupFileTest, WrittenAndReadBack)
+{
+    FNode device("Windows MIDI", nullptr);
+    MidiOut keys(&device, "Keys", "system");
+    MidiIn synth(&device, "Synth", "system");
+    registry.registerPort(&keys);
+    registry.registerPort(&synth);
+    keys.setUserName("Piano");
+    keys.setVisible(false);
+    ASSERT_TRUE(registry.save());
+    const std::string golden =
+        "<PortSetup>\r\n"
+        "   <list name=\"Settings\" type=\"list\">\r\n"
+        "      <item>\r\n"
+        "         <string name=\"ID\" value=\"I|Windows MIDI|Keys\"/>\r\n"
+        "         <string name=\"UserName\" value=\"Piano\"/>\r\n"
+        "         <int name=\"Hidden\" value=\"1\"/>\r\n"
+        "      </item>\r\n"
+        "      <item>\r\n"
+        "         <string name=\"ID\" value=\"O|Windows MIDI|Synth\"/>\r\n"
+        "      </item>\r\n"
+        "   </list>\r\n"
+        "</PortSetup>\r\n";
+    EXPECT_EQ(read(path()), golden);
+    registry.unregisterPort(&keys);
+    registry.unregisterPort(&synth);
+
+    registry.removeAllSettings();
+    ASSERT_TRUE(registry.load());
+    EXPECT_EQ(registry.countSettings(), 2);
+    MidiOut again(&device, "Keys", "system");
+    registry.registerPort(&again);
+    EXPECT_EQ(std::string(again.getUserName().text()), "Piano");
+    EXPECT_FALSE(again.isVisible());
+    registry.unregisterPort(&again);
+
+    // Nothing left to keep: the file goes.
+    registry.removeAllSettings();
+    ASSERT_TRUE(registry.save());
+    EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+TEST_F(PortSetupFileTest, DamagedFileIsRefusedAndKept)
+{
+    const std::string damaged = "<PortSetup><list name=\"Settings\" type=\"list\"><item>";
+    write(path(), damaged);
+    EXPECT_FALSE(registry.load());
+    EXPECT_EQ(registry.countSettings(), 0);
+    EXPECT_EQ(read(path()), damaged); // loading touched nothing
+
+    // Even with nothing to store, the unreadable file is not thrown away.
+    ASSERT_TRUE(registry.save());
+    EXPECT_EQ(read(path("Port Setup damaged")), damaged);
+
+    FNode device("Windows MIDI", nullptr);
+    MidiOut keys(&device, "Keys", "system");
+    registry.registerPort(&keys);
+    keys.setUserName("Piano");
+    registry.unregisterPort(&keys);
+    ASSERT_TRUE(registry.save());
+    EXPECT_NE(read(path()).find("Piano"), std::string::npos);
+    EXPECT_EQ(read(path("Port Setup damaged")), damaged);
+}
