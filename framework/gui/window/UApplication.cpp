@@ -228,7 +228,8 @@ CmObject* UApplication::createMenuBar()
             UCommandMenuItem* item =
                 menu->addItem(separator ? e.title : translateText(e.title), e.command, this, nullptr, e.flags);
             if (e.key)
-                item->setKey(UKeyCode(uint8_t(e.key), 0, kModifierCtrl));
+                // The letter's key code too: a key press carries both.
+                item->setKey(UKeyCode(uint8_t(e.key), uint8_t(e.key + UKeyCode::kCharacterCodeOffset), kModifierCtrl));
             else if (e.keyCode)
                 item->setKey(UKeyCode(0, e.keyCode, 0));
             if (e.flags & UMenuItem::kFixedState)

@@ -273,10 +273,11 @@ TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
         UKeyCode key;
         bool enabled;
     };
+    auto ctrl = [](char letter) { return UKeyCode(uint8_t(letter), uint8_t(letter + 80), kModifierCtrl); };
     const Row rows[] = {
-        {1, "New", UKeyCode('N', 0, kModifierCtrl), true},   {5, "Save As...", UKeyCode(), true},
-        {7, "Quit", UKeyCode('Q', 0, kModifierCtrl), true},  {8, "Undo", UKeyCode('Z', 0, kModifierCtrl), false},
-        {9, "Redo", UKeyCode('Y', 0, kModifierCtrl), false}, {13, "Delete", UKeyCode(0, 22, 0), true},
+        {1, "New", ctrl('N'), true},   {5, "Save As...", UKeyCode(), true},
+        {7, "Quit", ctrl('Q'), true},  {8, "Undo", ctrl('Z'), false},
+        {9, "Redo", ctrl('Y'), false}, {13, "Delete", UKeyCode(0, 22, 0), true},
         {15, "Select None", UKeyCode(), true},
     };
     for (const Row& r : rows) {
@@ -290,6 +291,13 @@ TEST_F(Application, BuildsTheFileAndEditMenusWithTheirKeys)
         EXPECT_EQ(item->getTarget(), &app);
     }
     EXPECT_STREQ(static_cast<UMenuItem*>(app.getMenuItem(7))->getName(), "quit item");
+    // The bar performs the shortcuts from the keys as the controller makes them of key presses.
+    for (int32_t vk : {'S', 'A'}) {
+        UKeyCode pressed;
+        ASSERT_TRUE(UController::translateKey(0, vk, pressed.character, pressed.code));
+        pressed.modifiers = kModifierCtrl;
+        EXPECT_TRUE(static_cast<UMenuBar*>(bar)->matchKey(pressed)) << "Ctrl+" << char(vk);
+    }
     // Undo and Redo keep their own state: asking the application does not enable them.
     edit->canSelect();
     EXPECT_FALSE(static_cast<UMenuItem*>(app.getMenuItem(8))->isEnabled());
