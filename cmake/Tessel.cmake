@@ -66,7 +66,7 @@ function(tessel_test)
   add_executable(${name} ${sources})
   tessel_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  target_precompile_headers(${name} REUSE_FROM tessel_test_pch)
   # Test files are compiled a batch at a time: each alone repeats the parsing
   # and the code of the same headers and templates. Their file-scope names
   # must therefore differ within the folder; NO_UNITY names a file that must
