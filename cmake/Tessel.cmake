@@ -67,6 +67,8 @@ function(tessel_test)
   tessel_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM tessel_test_pch)
+  # The same threading flag in every test as in the shared header.
+  target_compile_options(${name} PRIVATE -pthread)
   # Test files are compiled a batch at a time: each alone repeats the parsing
   # and the code of the same headers and templates. Their file-scope names
   # must therefore differ within the folder; NO_UNITY names a file that must
