@@ -1,7 +1,12 @@
 # One static PIC library per source folder, made of every .cpp in it.
 # Targets are named after the folder path: framework/core -> framework_core.
+# The files are compiled a batch at a time (TESSEL_UNITY_BATCH), as the test
+# files are: file-scope names must differ within the folder, and NO_UNITY
+# names a file that must stay a unit of its own.
+set(TESSEL_UNITY_BATCH 8 CACHE STRING "Library files compiled as one unit (0: each file alone)")
+
 function(tessel_library)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM;NO_UNITY" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -16,6 +21,23 @@ function(tessel_library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  tessel_unity(${name} ${TESSEL_UNITY_BATCH} "${ARG_NO_UNITY}")
+endfunction()
+
+# Batches a target's files into units of BATCH; files in NO_UNITY (names
+# relative to the current folder) stay alone.
+function(tessel_unity target batch no_unity)
+  if(NOT batch GREATER 0)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # g++ takes the batched files for headers and warns of every class kept in
+  # an anonymous namespace that a member of a named class uses.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(no_unity)
+    list(TRANSFORM no_unity PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    set_source_files_properties(${no_unity} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endfunction()
 
 # One GoogleTest executable per tested folder: tests/<folder>/*.cpp -> test_<folder>.
@@ -49,21 +71,14 @@ function(tessel_test)
   add_executable(${name} ${sources})
   tessel_link_whole(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE tessel_test_support GTest::gtest GTest::gmock Threads::Threads)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPch.h)
+  target_precompile_headers(${name} REUSE_FROM tessel_test_pch)
+  # The same threading flag in every test as in the shared header.
+  target_compile_options(${name} PRIVATE -pthread)
   # Test files are compiled a batch at a time: each alone repeats the parsing
   # and the code of the same headers and templates. Their file-scope names
   # must therefore differ within the folder; NO_UNITY names a file that must
   # stay a unit of its own.
-  if(TESSEL_TEST_UNITY_BATCH GREATER 0)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSEL_TEST_UNITY_BATCH})
-    # g++ takes the batched files for headers and warns of every fixture kept
-    # in an anonymous namespace.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    if(ARG_NO_UNITY)
-      list(TRANSFORM ARG_NO_UNITY PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-      set_source_files_properties(${ARG_NO_UNITY} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
-  endif()
+  tessel_unity(${name} ${TESSEL_TEST_UNITY_BATCH} "${ARG_NO_UNITY}")
   # Test bodies are mostly expanded assertion macros: optimising them under the
   # sanitizers took most of the build's time (about 2.7 times as long as -O0),
   # while the code they test keeps its own optimisation.

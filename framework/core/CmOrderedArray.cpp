@@ -10,7 +10,7 @@ CM_REGISTER_CLASS(CmOrderedArray);
 
 namespace {
 
-CmObject** newTable(int32_t capacity)
+CmObject** newOrderedTable(int32_t capacity)
 {
     return capacity > 0 ? new (std::nothrow) CmObject*[size_t(capacity)]() : nullptr;
 }
@@ -24,13 +24,13 @@ int32_t middle(int32_t low, int32_t high)
 
 CmOrderedArray::CmOrderedArray(int32_t capacity, int32_t growthStep) : growthStep(growthStep)
 {
-    table = newTable(capacity);
+    table = newOrderedTable(capacity);
     size = table ? capacity : 0;
 }
 
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& other) : CmContainer(other), growthStep(other.growthStep)
 {
-    table = newTable(other.size);
+    table = newOrderedTable(other.size);
     size = table ? other.size : 0;
     copyFrom(other);
 }
@@ -38,7 +38,7 @@ CmOrderedArray::CmOrderedArray(const CmOrderedArray& other) : CmContainer(other)
 CmOrderedArray::CmOrderedArray(const CmContainer& other) : CmContainer(other), growthStep(0)
 {
     int32_t wanted = other.count();
-    table = newTable(wanted);
+    table = newOrderedTable(wanted);
     size = table ? wanted : 0;
     copyFrom(other);
 }
@@ -55,7 +55,7 @@ void CmOrderedArray::assign(const CmOrderedArray& other)
         return;
     removeAll();
     delete[] table;
-    table = newTable(other.size);
+    table = newOrderedTable(other.size);
     size = table ? other.size : 0;
     growthStep = other.growthStep;
     copyFrom(other);
@@ -72,7 +72,7 @@ bool CmOrderedArray::setCapacity(int32_t capacity)
         size = 0;
         return true;
     }
-    CmObject** resized = newTable(capacity);
+    CmObject** resized = newOrderedTable(capacity);
     if (!resized)
         return false;
     if (capacity < used) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int32_t kNullTag = 0;
-constexpr int32_t kClassTag = -1;
+constexpr int32_t kBinaryNullTag = 0;
+constexpr int32_t kBinaryClassTag = -1;
 constexpr uint32_t kClassNumberFlag = 0x80000000u;
 
 // What number n stands for: a class record with its stored version, or an object.
@@ -30,7 +30,7 @@ struct FArchiveNumberEntry
 
 // The read table holds a reference on each object it lists, so a later
 // reference in the data can never reach an object its reader already dropped.
-void releaseEntry(FArchiveNumberEntry& entry)
+void releaseBinaryEntry(FArchiveNumberEntry& entry)
 {
     if (entry.isObject && entry.pointer) {
         static_cast<CmObject*>(const_cast<void*>(entry.pointer))->removeReference();
@@ -93,7 +93,7 @@ FBinaryArchive::~FBinaryArchive()
     delete writtenTable;
     if (readTable) {
         for (int32_t i = readTable->count() - 1; i >= 0; --i)
-            releaseEntry(readTable->entry(i));
+            releaseBinaryEntry(readTable->entry(i));
         delete readTable;
     }
 }
@@ -131,7 +131,7 @@ bool FBinaryArchive::writeClassReference(const CmClassRecord* record)
     }
     if (int32_t number = numberOf(record))
         return put(int32_t(kClassNumberFlag | uint32_t(number)));
-    if (!put(kClassTag) || !stream->writeLengthString(record->name) || !stream->writeInt16(record->version)) {
+    if (!put(kBinaryClassTag) || !stream->writeLengthString(record->name) || !stream->writeInt16(record->version)) {
         status = kReadError;
         return false;
     }
@@ -143,7 +143,7 @@ bool FBinaryArchive::writeObjectEx(CmObject* object, bool allowReference)
     if (!writeMode || !stream || !writtenTable)
         return false;
     if (!object)
-        return put(kNullTag);
+        return put(kBinaryNullTag);
     if (allowReference) {
         if (int32_t number = numberOf(object))
             return put(number);
@@ -174,7 +174,7 @@ bool FBinaryArchive::readClassReference(int32_t& tag, const CmClassRecord*& reco
         status = kReadError;
         return false;
     }
-    if (tag == kClassTag) {
+    if (tag == kBinaryClassTag) {
         char* name = stream->readLengthString();
         if (!name)
             return true; // unresolved: the caller reports it
@@ -237,7 +237,7 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
         if (!loaded || mismatch) {
             // Neither it nor what was read inside its body may be handed out again.
             for (int32_t i = entryIndex; i < readTable->count(); ++i)
-                releaseEntry(readTable->entry(i));
+                releaseBinaryEntry(readTable->entry(i));
             giveBackRefused(instance);
             status = loaded ? kClassMismatch : kLoadFailed;
             return nullptr;
@@ -246,7 +246,7 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
         return instance;
     }
 
-    if (status != kOk || tag == kNullTag)
+    if (status != kOk || tag == kBinaryNullTag)
         return nullptr;
     if (tag > 0 && tag < readTable->count() && readTable->entry(tag).isObject) {
         auto* object = static_cast<CmObject*>(const_cast<void*>(readTable->entry(tag).pointer));

@@ -6,14 +6,14 @@
 namespace {
 
 // Free blocks are linked through their first 8 bytes.
-void* nextOf(void* block)
+void* recyclingNextOf(void* block)
 {
     void* next = nullptr;
     std::memcpy(&next, block, sizeof(void*));
     return next;
 }
 
-void setNext(void* block, void* next)
+void recyclingSetNext(void* block, void* next)
 {
     std::memcpy(block, &next, sizeof(void*));
 }
@@ -28,7 +28,7 @@ FRecyclingBlockPool::FRecyclingBlockPool(int32_t maximumFree, int32_t blockSize)
 FRecyclingBlockPool::~FRecyclingBlockPool()
 {
     while (freeList) {
-        void* next = nextOf(freeList);
+        void* next = recyclingNextOf(freeList);
         std::free(freeList);
         freeList = next;
     }
@@ -39,7 +39,7 @@ void* FRecyclingBlockPool::allocate()
     {
         FScopedLock hold(lock);
         if (void* block = freeList) {
-            freeList = nextOf(block);
+            freeList = recyclingNextOf(block);
             --freeCount;
             return block;
         }
@@ -54,7 +54,7 @@ void FRecyclingBlockPool::free(void* block)
     {
         FScopedLock hold(lock);
         if (freeCount < maximumFree) {
-            setNext(block, freeList);
+            recyclingSetNext(block, freeList);
             freeList = block;
             ++freeCount;
             return;

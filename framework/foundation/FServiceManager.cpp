@@ -26,7 +26,7 @@ ServiceManagerHolder& holder()
 }
 
 template <class Function>
-void forEach(const CmLinkedList& list, Function function)
+void forEachService(const CmLinkedList& list, Function function)
 {
     CmIterator* it = list.newIterator();
     for (CmObject* element = it ? it->next() : nullptr; element; element = it->next())
@@ -98,7 +98,7 @@ FUnknown* FServiceManager::getDefaultContext()
 void FServiceManager::addCategory(const char* name, FUnknown* context)
 {
     FServiceCategory* known = nullptr;
-    forEach(categories, [&](CmObject* element) {
+    forEachService(categories, [&](CmObject* element) {
         auto* category = static_cast<FServiceCategory*>(element);
         if (category->getName().compare(name) == 0) {
             known = category;
@@ -142,7 +142,7 @@ int32_t FServiceManager::startServices()
 {
     FComponentRegistry* registry = getComponentRegistry();
     int32_t started = 0;
-    forEach(categories, [&](CmObject* element) {
+    forEachService(categories, [&](CmObject* element) {
         auto* category = static_cast<FServiceCategory*>(element);
         const char* name = category->getName().text();
         int32_t count = registry->countComponentsInCategory(name);
@@ -163,7 +163,7 @@ int32_t FServiceManager::startServices()
 void FServiceManager::collectServiceComponents(CmContainer& container)
 {
     FComponentRegistry* registry = getComponentRegistry();
-    forEach(categories, [&](CmObject* element) {
+    forEachService(categories, [&](CmObject* element) {
         const char* name = static_cast<FServiceCategory*>(element)->getName().text();
         int32_t count = registry->countComponentsInCategory(name);
         for (int32_t index = 0; index < count; ++index)
@@ -176,7 +176,7 @@ void FServiceManager::collectServiceComponents(CmContainer& container)
 FServiceEntry* FServiceManager::findRunning(const FUID& classId) const
 {
     FServiceEntry* found = nullptr;
-    forEach(running, [&](CmObject* element) {
+    forEachService(running, [&](CmObject* element) {
         auto* entry = static_cast<FServiceEntry*>(element);
         if (entry->getClassId() == classId) {
             found = entry;
@@ -195,7 +195,7 @@ bool FServiceManager::startServiceById(const FUID& classId)
     if (!description)
         return false;
     bool started = false;
-    forEach(categories, [&](CmObject* element) {
+    forEachService(categories, [&](CmObject* element) {
         auto* category = static_cast<FServiceCategory*>(element);
         if (category->getName().compare(description->getCategory()) == 0 &&
             startService(description, category->getContext())) {
@@ -225,7 +225,7 @@ IServiceComponent* FServiceManager::getServiceById(const FUID& classId) const
 void FServiceManager::saveAvailability()
 {
     FComponentRegistry* registry = getComponentRegistry();
-    forEach(categories, [&](CmObject* element) {
+    forEachService(categories, [&](CmObject* element) {
         registry->saveAvailability(static_cast<FServiceCategory*>(element)->getName().text());
         return true;
     });

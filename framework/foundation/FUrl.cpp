@@ -33,7 +33,7 @@ void trimmed(FString& target, const char* text)
     target.trim();
 }
 
-bool sameText(const FString& a, const FString& b)
+bool sameUrlText(const FString& a, const FString& b)
 {
     return a.compareString(b, kCompareDefault) == 0;
 }
@@ -210,8 +210,8 @@ tresult FUrl::queryInterface(const FUID& iid, void** object)
 
 bool FUrl::samePartsAs(const FUrl& other) const
 {
-    return sameText(protocol, other.protocol) && sameText(host, other.host) && port == other.port &&
-           sameText(path, other.path) && sameText(user, other.user) && sameText(password, other.password);
+    return sameUrlText(protocol, other.protocol) && sameUrlText(host, other.host) && port == other.port &&
+           sameUrlText(path, other.path) && sameUrlText(user, other.user) && sameUrlText(password, other.password);
 }
 
 bool FUrl::isEqual(const CmObject* other) const
@@ -543,7 +543,7 @@ bool FUrl::findHandler()
         return true;
     for (int32_t i = 0, n = countUrlHandlers(); i < n; ++i) {
         const UrlMetaHandler* record = getUrlHandlerRecord(i);
-        if (!record || !record->getCreateFunction() || !sameText(record->getProtocol(), protocol))
+        if (!record || !record->getCreateFunction() || !sameUrlText(record->getProtocol(), protocol))
             continue;
         if (FUrlHandler* made = record->getCreateFunction()(this)) {
             handler = made;

@@ -19,7 +19,7 @@ CM_REGISTER_CLASS(FFileArchiveIterator);
 
 namespace {
 
-bool isSeparator(char c)
+bool isArchiveSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
@@ -31,7 +31,7 @@ std::vector<std::string> splitPieces(const char* text)
     std::string_view rest(text ? text : "");
     while (!rest.empty()) {
         size_t end = 0;
-        while (end < rest.size() && !isSeparator(rest[end]))
+        while (end < rest.size() && !isArchiveSeparator(rest[end]))
             ++end;
         std::string_view piece = rest.substr(0, end);
         while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
@@ -52,7 +52,7 @@ bool isSafeEntryName(const FString& name)
     if (name.isEmpty() || name.equals(".") || name.equals(".."))
         return false;
     for (const char* p = name.text(); *p; ++p)
-        if (isSeparator(*p))
+        if (isArchiveSeparator(*p))
             return false;
     return true;
 }

@@ -50,7 +50,7 @@ constexpr float kQuality = 0.5f;
 // Folders nest no deeper than this in a directory we read.
 constexpr int32_t kMaxFolderDepth = 256;
 
-FNFileSystem* globalFileSystem()
+FNFileSystem* resourceFileSystem()
 {
     return nativeFileSystem();
 }
@@ -526,7 +526,7 @@ bool FResourceArchive::create(int32_t buildFlags, const FUID* engineId)
         setCompressionEngine(engineId);
     if (!path)
         return false;
-    stream = globalFileSystem()->createStream(path, kOpenReadWriteShared, nullptr);
+    stream = resourceFileSystem()->createStream(path, kOpenReadWriteShared, nullptr);
     if (!stream)
         return false;
     stream->setByteOrder(0);
@@ -605,7 +605,7 @@ bool FResourceArchive::writeEntryData(FResourceEntry* entry, FStream& source, UP
 
 bool FResourceArchive::addFile(FResourceEntry* folder, FPath* file, UProgressHook* progress)
 {
-    FStream* source = globalFileSystem()->openStream(file, kOpenReadShared, nullptr);
+    FStream* source = resourceFileSystem()->openStream(file, kOpenReadShared, nullptr);
     if (!source)
         return false;
     auto* entry = new (std::nothrow) FResourceEntry(false, file->getName().text());
@@ -620,14 +620,14 @@ bool FResourceArchive::addFile(FResourceEntry* folder, FPath* file, UProgressHoo
         else
             entry->removeReference();
     }
-    globalFileSystem()->closeStream(source);
+    resourceFileSystem()->closeStream(source);
     return done;
 }
 
 bool FResourceArchive::addFolderContents(FResourceEntry* folder, FPath* source, int16_t buildFlags,
                                          UProgressHook* progress, bool& canceled)
 {
-    std::unique_ptr<FFileIterator> it(globalFileSystem()->createIterator(source, 1));
+    std::unique_ptr<FFileIterator> it(resourceFileSystem()->createIterator(source, 1));
     if (!it)
         return true;
     bool result = true;
@@ -686,7 +686,7 @@ bool FResourceArchive::createFromFolder(FPath* folder, int16_t buildFlags, UProg
     bool localCancel = false;
     if (progress) {
         uint64_t total = 0;
-        globalFileSystem()->countFiles(folder, false, (buildFlags & kResourceRecurse) != 0, &total);
+        resourceFileSystem()->countFiles(folder, false, (buildFlags & kResourceRecurse) != 0, &total);
         if (!progress->getCancelFlag())
             progress->setCancelFlag(&localCancel);
         progress->beginRun(total);
@@ -903,7 +903,7 @@ bool FResourceArchive::rebuild(int32_t buildFlags, FPath* target, UProgressHook*
     releaseObjectPointer holdFresh(fresh);
     if (!fresh->create(engine ? kResourceCompress : 0, haveId ? &engineId : nullptr)) {
         if (!given)
-            globalFileSystem()->removeFile(&destination);
+            resourceFileSystem()->removeFile(&destination);
         close();
         return finish(false);
     }
@@ -925,7 +925,7 @@ bool FResourceArchive::rebuild(int32_t buildFlags, FPath* target, UProgressHook*
     }
     if (!saved) {
         // The original stays as it was; the half-made copy goes.
-        globalFileSystem()->removeFile(&destination);
+        resourceFileSystem()->removeFile(&destination);
         return finish(false);
     }
     // The finished copy replaces the original in one step: there is no
@@ -934,6 +934,6 @@ bool FResourceArchive::rebuild(int32_t buildFlags, FPath* target, UProgressHook*
     const FString to = path->getFullPathText();
     bool replaced = syncFile(from) && ::rename(from.text(), to.text()) == 0;
     if (!replaced)
-        globalFileSystem()->removeFile(&destination);
+        resourceFileSystem()->removeFile(&destination);
     return finish(replaced);
 }

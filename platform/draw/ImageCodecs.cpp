@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-bool fail(std::string* error, const char* text)
+bool codecFail(std::string* error, const char* text)
 {
     if (error)
         *error = text;
@@ -43,7 +43,7 @@ bool decodeImage(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     switch (detectImageFormat(d, n)) {
     case ImageFormat::Png: return decodePng(d, n, out, error);
     case ImageFormat::Jpeg: return decodeJpeg(d, n, out, error);
-    default: return fail(error, "unknown image format");
+    default: return codecFail(error, "unknown image format");
     }
 }
 
@@ -54,22 +54,22 @@ bool decodePng(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!d || !png_image_begin_read_from_memory(&image, d, n))
-        return fail(error, image.message[0] ? image.message : "not a PNG image");
+        return codecFail(error, image.message[0] ? image.message : "not a PNG image");
     // Deflate packs at most about 1032 bytes into one, and a pixel takes at
     // least one bit: a header promising more pixels than that lies.
     int64_t pixels = int64_t(image.width) * image.height;
     if (pixels > kMaxImagePixels || pixels > int64_t(n) * 8300 + 65536) {
         png_image_free(&image);
-        return fail(error, "image too large");
+        return codecFail(error, "image too large");
     }
     image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB in memory order on little-endian machines
     if (!out.create(int32_t(image.width), int32_t(image.height))) {
         png_image_free(&image);
-        return fail(error, "out of memory");
+        return codecFail(error, "out of memory");
     }
     if (!png_image_finish_read(&image, nullptr, out.data(), out.strideBytes(), nullptr)) {
         out.clear();
-        return fail(error, image.message);
+        return codecFail(error, image.message);
     }
     return true;
 }
@@ -130,7 +130,7 @@ bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
 {
     out.clear();
     if (!d || n == 0)
-        return fail(error, "empty JPEG data");
+        return codecFail(error, "empty JPEG data");
     jpeg_decompress_struct info;
     JpegError err;
     err.message[0] = 0;
@@ -141,7 +141,7 @@ bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
         out.clear();
-        return fail(error, err.message[0] ? err.message : "bad JPEG data");
+        return codecFail(error, err.message[0] ? err.message : "bad JPEG data");
     }
     jpeg_mem_src(&info, d, static_cast<unsigned long>(n));
     jpeg_read_header(&info, TRUE);
@@ -149,13 +149,13 @@ bool decodeJpeg(const uint8_t* d, size_t n, Bitmap& out, std::string* error)
     int64_t pixels = int64_t(info.image_width) * info.image_height;
     if (pixels > kMaxImagePixels || pixels > int64_t(n) * 2048 + 65536) {
         jpeg_destroy_decompress(&info);
-        return fail(error, "image too large");
+        return codecFail(error, "image too large");
     }
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     if (!out.create(int32_t(info.output_width), int32_t(info.output_height))) {
         jpeg_destroy_decompress(&info);
-        return fail(error, "out of memory");
+        return codecFail(error, "out of memory");
     }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(out.row(int32_t(info.output_scanline)));
@@ -208,12 +208,12 @@ bool readImageFile(const std::string& path, Bitmap& out, std::string* error)
     // A FIFO or device would never end, and a huge file is no picture of ours.
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return fail(error, "cannot open file");
+        return codecFail(error, "cannot open file");
     if (info.st_size > kMaxImageFileBytes)
-        return fail(error, "image file too large");
+        return codecFail(error, "image file too large");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return fail(error, "cannot open file");
+        return codecFail(error, "cannot open file");
     std::vector<uint8_t> data;
     data.resize(size_t(info.st_size));
     in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
@@ -286,11 +286,11 @@ bool decodeWithCodecs(const uint8_t* data, size_t size, Bitmap& out, std::string
 {
     out.clear();
     if (!codecsStarted)
-        return fail(error, "image codecs not started");
+        return codecFail(error, "image codecs not started");
     switch (detectImageFormat(data, size)) {
     case ImageFormat::Png: return decodePng(data, size, out, error);
     case ImageFormat::Jpeg: return decodeJpeg(data, size, out, error);
-    default: return fail(error, "unknown image format");
+    default: return codecFail(error, "unknown image format");
     }
 }
 

@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-int64_t ceilDiv(int64_t n, int64_t d) // d > 0
+int64_t regionCeilDiv(int64_t n, int64_t d) // d > 0
 {
     return n >= 0 ? (n + d - 1) / d : -((-n) / d);
 }
@@ -160,7 +160,7 @@ void polygonSpans(const IPoint* points, const int32_t* counts, int32_t polygonCo
             int64_t d = 2 * (e.yb - e.ya);
             int64_t n = e.xa * d + (2 * y + 1 - 2 * e.ya) * (e.xb - e.xa);
             // First pixel whose centre is at or right of the crossing.
-            crossings.push_back({ceilDiv(2 * n - d, 2 * d), e.dir});
+            crossings.push_back({regionCeilDiv(2 * n - d, 2 * d), e.dir});
         }
         std::sort(crossings.begin(), crossings.end());
         std::vector<int32_t>& out = rows[size_t(y - minY)];

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::atomic<FVstFileSystem*> theInstance{nullptr};
+std::atomic<FVstFileSystem*> fileSystemInstance{nullptr};
 std::string lastReport;
 
 std::string fullText(const FPath* path)
@@ -197,7 +197,7 @@ FVstFileSystem::~FVstFileSystem()
     FMessage killed(kKilledMessage);
     sendToListeners(killed);
     FVstFileSystem* self = this;
-    theInstance.compare_exchange_strong(self, nullptr);
+    fileSystemInstance.compare_exchange_strong(self, nullptr);
     std::vector<ArchiveEntry*> ended;
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -213,12 +213,12 @@ FVstFileSystem::~FVstFileSystem()
 
 FVstFileSystem* FVstFileSystem::instance()
 {
-    return theInstance.load();
+    return fileSystemInstance.load();
 }
 
 void FVstFileSystem::setInstance(FVstFileSystem* fileSystem)
 {
-    theInstance.store(fileSystem);
+    fileSystemInstance.store(fileSystem);
 }
 
 void FVstFileSystem::addListener(CmObject* listener)

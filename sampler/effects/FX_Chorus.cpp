@@ -6,20 +6,20 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kChorusSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},
     {2, "Rate", kFxKindRate, 0.5f},
     {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Pre Del", kFxKindNone, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
-constexpr float kTwoPi = 6.2831855f;
+constexpr int32_t kChorusSpecCount = int32_t(sizeof kChorusSpecs / sizeof kChorusSpecs[0]);
+constexpr float kChorusTwoPi = 6.2831855f;
 
 } // namespace
 
 FX_Chorus::FX_Chorus()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kChorusSpecs, kChorusSpecCount);
 }
 
 void FX_Chorus::setSampleRate(float r)
@@ -69,7 +69,7 @@ void FX_Chorus::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Chorus");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kChorusSpecs, kChorusSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 
@@ -93,12 +93,12 @@ void FX_Chorus::process(float** buffers, int32_t frames, double)
     for (int32_t i = 0; i < frames; ++i) {
         if (counter == 1) {
             thetaL += step;
-            if (thetaL > kTwoPi)
-                thetaL -= kTwoPi;
+            if (thetaL > kChorusTwoPi)
+                thetaL -= kChorusTwoPi;
             tapL.steer(predelay + (sinf(thetaL) + 1.0f) * amp, write, n, 256.0f);
             thetaR += 1.41f * step;
-            if (thetaR > kTwoPi)
-                thetaR -= kTwoPi;
+            if (thetaR > kChorusTwoPi)
+                thetaR -= kChorusTwoPi;
             tapR.steer(predelay + (cosf(thetaR) + 1.0f) * amp, write, n, 256.0f);
             counter = 256;
         } else {

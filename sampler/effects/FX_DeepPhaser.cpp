@@ -5,18 +5,18 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kDeepPhaserSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},          {2, "Rate", kFxKindRate, 0.5f},   {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Feedback", kFxKindFeedback, 0.0f}, {5, "Centre", kFxKindNone, 0.5f}, {6, "Env Mod", kFxKindNone, 0.5f},
     {7, "Env Rate", kFxKindNone, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kDeepPhaserSpecCount = int32_t(sizeof kDeepPhaserSpecs / sizeof kDeepPhaserSpecs[0]);
 
 } // namespace
 
 FX_DeepPhaser::FX_DeepPhaser()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kDeepPhaserSpecs, kDeepPhaserSpecCount);
 }
 
 void FX_DeepPhaser::setSampleRate(float rate)
@@ -72,7 +72,7 @@ void FX_DeepPhaser::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Deep Phaser");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kDeepPhaserSpecs, kDeepPhaserSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

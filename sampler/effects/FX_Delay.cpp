@@ -6,11 +6,11 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kDelaySpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},         {1, "Sync", kFxKindSync, 0.0f},  {2, "Delay", kFxKindRate, 0.5f},
     {3, "Feedback", kFxKindFeedback, 0.5f}, {4, "Balance", kFxKindNone, 0.5f}, {5, "HF Damp", kFxKindHFDamp, 1.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kDelaySpecCount = int32_t(sizeof kDelaySpecs / sizeof kDelaySpecs[0]);
 
 } // namespace
 
@@ -45,7 +45,7 @@ void fxBalanceDelays(float a, float balance, int32_t* left, int32_t* right)
 
 FX_Delay::FX_Delay()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kDelaySpecs, kDelaySpecCount);
 }
 
 void FX_Delay::setSampleRate(float rate)
@@ -108,7 +108,7 @@ void FX_Delay::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Delay");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kDelaySpecs, kDelaySpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -5,19 +5,19 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kEarlyRefSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},
     {2, "Time", kFxKindRate, 0.5f},
     {3, "Low EQ", kFxKindDepth, 0.5f},
     {4, "High EQ", kFxKindHFDamp, 0.75f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kEarlyRefSpecCount = int32_t(sizeof kEarlyRefSpecs / sizeof kEarlyRefSpecs[0]);
 
 } // namespace
 
 FX_EarlyRef::FX_EarlyRef()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kEarlyRefSpecs, kEarlyRefSpecCount);
 }
 
 void FX_EarlyRef::setSampleRate(float rate)
@@ -61,7 +61,7 @@ void FX_EarlyRef::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Early Reflection");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kEarlyRefSpecs, kEarlyRefSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -6,18 +6,18 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kEnsembleSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},      {2, "Rate", kFxKindRate, 0.5f},  {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Shimmer", kFxKindNone, 0.0f}, {5, "Width", kFxKindNone, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
-constexpr float kTwoPi = 6.2831855f;
+constexpr int32_t kEnsembleSpecCount = int32_t(sizeof kEnsembleSpecs / sizeof kEnsembleSpecs[0]);
+constexpr float kEnsembleTwoPi = 6.2831855f;
 
 } // namespace
 
 FX_Ensemble::FX_Ensemble()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kEnsembleSpecs, kEnsembleSpecCount);
 }
 
 void FX_Ensemble::setSampleRate(float r)
@@ -72,7 +72,7 @@ void FX_Ensemble::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Ensemble");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kEnsembleSpecs, kEnsembleSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 
@@ -96,8 +96,8 @@ void FX_Ensemble::process(float** buffers, int32_t frames, double)
     for (int32_t i = 0; i < frames; ++i) {
         if (counter == 1) {
             theta += step;
-            if (theta > kTwoPi)
-                theta -= kTwoPi;
+            if (theta > kEnsembleTwoPi)
+                theta -= kEnsembleTwoPi;
             const float t1 = ((sinf(9.0f * theta) + 1.0f) * s + sinf(theta) + 1.5f) * a;
             const float t2 = ((sinf(8.0f * (theta + 2.0f)) + 1.0f) * s + sinf(theta + 2.0f) + 1.5f) * a;
             const float t3 = ((sinf(7.0f * (theta + 4.0f)) + 1.0f) * s + sinf(theta + 4.0f) + 1.0f) * a;

@@ -5,17 +5,17 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kFlangerSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},           {2, "Rate", kFxKindRate, 0.5f},    {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Feedback", kFxKindFeedback, 0.75f}, {5, "Pre Del", kFxKindNone, 0.5f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kFlangerSpecCount = int32_t(sizeof kFlangerSpecs / sizeof kFlangerSpecs[0]);
 
 } // namespace
 
 FX_Flanger::FX_Flanger()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kFlangerSpecs, kFlangerSpecCount);
 }
 
 void FX_Flanger::setSampleRate(float rate)
@@ -64,7 +64,7 @@ void FX_Flanger::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Flanger");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kFlangerSpecs, kFlangerSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

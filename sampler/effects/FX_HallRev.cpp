@@ -5,18 +5,18 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kHallRevSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},       {2, "Time", kFxKindRate, 0.5f},  {3, "Pre Del", kFxKindDepth, 0.5f},
     {4, "HF Damp", kFxKindHFDamp, 0.75f}, {5, "Low EQ", kFxKindNone, 0.0f}, {6, "Hi EQ", kFxKindHFDamp, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kHallRevSpecCount = int32_t(sizeof kHallRevSpecs / sizeof kHallRevSpecs[0]);
 
 
 } // namespace
 
 FX_HallRev::FX_HallRev()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kHallRevSpecs, kHallRevSpecCount);
 }
 
 int32_t FX_HallRev::combDelay(int32_t k) const
@@ -101,7 +101,7 @@ void FX_HallRev::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Hall Reverb");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kHallRevSpecs, kHallRevSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

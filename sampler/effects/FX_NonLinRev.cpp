@@ -5,13 +5,13 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kNonLinRevSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},
     {2, "Time", kFxKindRate, 0.5f},
     {3, "Low EQ", kFxKindDepth, 0.5f},
     {4, "High EQ", kFxKindHFDamp, 0.75f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kNonLinRevSpecCount = int32_t(sizeof kNonLinRevSpecs / sizeof kNonLinRevSpecs[0]);
 
 inline float flush(float x)
 {
@@ -22,7 +22,7 @@ inline float flush(float x)
 
 FX_NonLinRev::FX_NonLinRev()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kNonLinRevSpecs, kNonLinRevSpecCount);
 }
 
 void FX_NonLinRev::setSampleRate(float rate)
@@ -80,7 +80,7 @@ void FX_NonLinRev::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Non-Linear Reverb");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kNonLinRevSpecs, kNonLinRevSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -8,7 +8,7 @@
 namespace {
 
 // Gain updates are this many samples apart; the gains ramp linearly between.
-constexpr int32_t kControlSamples = 256;
+constexpr int32_t kPanTremControlSamples = 256;
 
 float triangle(float x)
 {
@@ -119,13 +119,13 @@ void FX_PanTrem::process(float** buffers, int32_t frames, double)
             if (ph >= 2.0f) // a step beyond a whole period (very low rates)
                 ph = fmodf(ph, 2.0f);
             const float x = fxClamp(triangle(ph) * e + b, 0.0f, g);
-            inc0 = ((x - 1.0f) * m + 1.0f - g0) / float(kControlSamples);
+            inc0 = ((x - 1.0f) * m + 1.0f - g0) / float(kPanTremControlSamples);
             float psi = ph + offset;
             if (psi > 2.0f)
                 psi -= 2.0f;
             const float y = fxClamp(triangle(psi) * e + b, 0.0f, g);
-            inc1 = ((y - 1.0f) * m + 1.0f - g1) / float(kControlSamples);
-            n = kControlSamples;
+            inc1 = ((y - 1.0f) * m + 1.0f - g1) / float(kPanTremControlSamples);
+            n = kPanTremControlSamples;
         } else {
             --n;
         }

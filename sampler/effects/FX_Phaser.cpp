@@ -5,17 +5,17 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kPhaserSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},          {2, "Rate", kFxKindRate, 0.5f},  {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Feedback", kFxKindFeedback, 0.0f}, {5, "Stereo", kFxKindPhase, 0.5f}, {6, "Centre", kFxKindNone, 0.5f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kPhaserSpecCount = int32_t(sizeof kPhaserSpecs / sizeof kPhaserSpecs[0]);
 
 } // namespace
 
 FX_Phaser::FX_Phaser()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kPhaserSpecs, kPhaserSpecCount);
 }
 
 void FX_Phaser::setSampleRate(float rate)
@@ -67,7 +67,7 @@ void FX_Phaser::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Phaser");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kPhaserSpecs, kPhaserSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -5,17 +5,17 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kQuadChorusSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},      {2, "Rate", kFxKindRate, 0.5f}, {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Pre Del", kFxKindNone, 0.0f}, {5, "Tone", kFxKindNone, 0.0f}, {6, "Feedback", kFxKindNone, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kQuadChorusSpecCount = int32_t(sizeof kQuadChorusSpecs / sizeof kQuadChorusSpecs[0]);
 
 } // namespace
 
 FX_QuadChorus::FX_QuadChorus()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kQuadChorusSpecs, kQuadChorusSpecCount);
 }
 
 void FX_QuadChorus::setSampleRate(float r)
@@ -72,7 +72,7 @@ void FX_QuadChorus::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Quad Chorus");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kQuadChorusSpecs, kQuadChorusSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -5,19 +5,19 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kReverbSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},
     {2, "Time", kFxKindRate, 0.5f},
     {3, "Low EQ", kFxKindDepth, 0.5f},
     {4, "High EQ", kFxKindHFDamp, 0.75f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kReverbSpecCount = int32_t(sizeof kReverbSpecs / sizeof kReverbSpecs[0]);
 
 } // namespace
 
 FX_Reverb::FX_Reverb()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kReverbSpecs, kReverbSpecCount);
 }
 
 void FX_Reverb::setSampleRate(float rate)
@@ -70,7 +70,7 @@ void FX_Reverb::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Reverb");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kReverbSpecs, kReverbSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int32_t kControlSamples = 32;
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+constexpr int32_t kRotaryControlSamples = 32;
+constexpr float kRotaryPi = 3.14159265f;
+constexpr float kRotaryTwoPi = 6.28318531f;
 
 } // namespace
 
@@ -99,7 +99,7 @@ void FX_Rotary::setParameter(int32_t index, float v)
         dirt = v;
         break;
     case 4:
-        kX = (2400.0f * v * v + 200.0f) * kTwoPi / sampleRate;
+        kX = (2400.0f * v * v + 200.0f) * kRotaryTwoPi / sampleRate;
         break;
     case 5:
         u = v;
@@ -119,7 +119,7 @@ void FX_Rotary::setParameter(int32_t index, float v)
         alphaD = expf(4.6f * (v - 0.5f)) * 7000.0f / (sampleRate * sampleRate);
         break;
     case 10:
-        kT = (2400.0f * v * v + 200.0f) * kTwoPi / sampleRate;
+        kT = (2400.0f * v * v + 200.0f) * kRotaryTwoPi / sampleRate;
         break;
     default:
         break;
@@ -215,11 +215,11 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
             float psi = phiH + u;
             if (psi > 1.0f)
                 psi -= 2.0f;
-            coInc[0] = (s * (phiH * phiH) + c - co[0]) / float(kControlSamples);
-            coInc[1] = (s * (psi * psi) + c - co[1]) / float(kControlSamples);
+            coInc[0] = (s * (phiH * phiH) + c - co[0]) / float(kRotaryControlSamples);
+            coInc[1] = (s * (psi * psi) + c - co[1]) / float(kRotaryControlSamples);
 
             // Doppler.
-            const float x = (cosf((0.5f * u + phiH) * kPi) + 2.0f) * q;
+            const float x = (cosf((0.5f * u + phiH) * kRotaryPi) + 2.0f) * q;
             const int32_t ix = int32_t(x);
             rd = wr + ix;
             if (rd > size - 1)
@@ -241,7 +241,7 @@ void FX_Rotary::process(float** buffers, int32_t frames, double)
             if (psiD > 2.0f)
                 psiD -= 4.0f;
             drumR = fminf(std::fabs(psiD) + 0.7f, 2.0f);
-            n = kControlSamples;
+            n = kRotaryControlSamples;
         } else {
             --n;
         }

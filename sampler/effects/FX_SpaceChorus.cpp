@@ -5,17 +5,17 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kSpaceChorusSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},      {2, "Rate", kFxKindRate, 0.5f},      {3, "Depth", kFxKindDepth, 0.5f},
     {4, "Pre Del", kFxKindNone, 0.0f}, {5, "Crossover", kFxKindNone, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kSpaceChorusSpecCount = int32_t(sizeof kSpaceChorusSpecs / sizeof kSpaceChorusSpecs[0]);
 
 } // namespace
 
 FX_SpaceChorus::FX_SpaceChorus()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kSpaceChorusSpecs, kSpaceChorusSpecCount);
 }
 
 void FX_SpaceChorus::setSampleRate(float r)
@@ -70,7 +70,7 @@ void FX_SpaceChorus::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Space Chorus");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kSpaceChorusSpecs, kSpaceChorusSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -8,17 +8,17 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kStereoDelSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},          {1, "Sync", kFxKindSync, 0.0f},  {2, "Delay", kFxKindRate, 0.5f},
     {3, "Feedback", kFxKindFeedback, 0.75f}, {4, "Balance", kFxKindNone, 0.5f}, {5, "HF Damp", kFxKindHFDamp, 1.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kStereoDelSpecCount = int32_t(sizeof kStereoDelSpecs / sizeof kStereoDelSpecs[0]);
 
 } // namespace
 
 FX_StereoDel::FX_StereoDel()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kStereoDelSpecs, kStereoDelSpecCount);
 }
 
 void FX_StereoDel::setSampleRate(float rate)
@@ -80,7 +80,7 @@ void FX_StereoDel::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Stereo Delay");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kStereoDelSpecs, kStereoDelSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

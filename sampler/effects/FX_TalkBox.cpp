@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int32_t kControlSamples = 32;
-constexpr float kTwoPi = 6.28318531f;
+constexpr int32_t kTalkBoxControlSamples = 32;
+constexpr float kTalkBoxTwoPi = 6.28318531f;
 
 const float kFormants[19][2] = {
     {300, 900}, {350, 800}, {410, 800}, {540, 850}, {700, 940}, {780, 1090}, {880, 1400},
@@ -48,7 +48,7 @@ void FX_TalkBox::setSampleRate(float rate)
     // unstable: such rates are taken as 8 kHz.
     sampleRate = fxSafeRate(rate, 8000.0f, sampleRate);
     // The filters and envelopes all work with 2 pi / rate.
-    invSampleRate = kTwoPi / sampleRate;
+    invSampleRate = kTalkBoxTwoPi / sampleRate;
     controlCounter = 1;
     phi = 0.0f;
     envelope = 0.0f;
@@ -192,7 +192,7 @@ void FX_TalkBox::process(float** buffers, int32_t frames, double songPosition)
             const float f = x - float(ix);
             k1 = (formants[j][0] + (formants[j + 1][0] - formants[j][0]) * f) * invSampleRate;
             k2 = (formants[j][1] + (formants[j + 1][1] - formants[j][1]) * f) * invSampleRate;
-            n = kControlSamples;
+            n = kTalkBoxControlSamples;
         } else {
             --n;
         }

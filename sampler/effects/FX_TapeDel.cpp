@@ -5,19 +5,19 @@
 
 namespace {
 
-const FxParamSpec kSpecs[] = {
+const FxParamSpec kTapeDelSpecs[] = {
     {0, "Mix", kFxKindMix, 0.5f},          {1, "Sync", kFxKindSync, 0.0f},    {2, "Delay", kFxKindDelay, 0.5f},
     {3, "Feedback", kFxKindFeedback, 0.5f}, {4, "Vintage", kFxKindNone, 0.0f}, {5, "Head 1", kFxKindNone, 0.0f},
     {6, "Head 2", kFxKindNone, 0.0f},       {7, "Head 3", kFxKindNone, 0.0f},  {8, "Head 4", kFxKindNone, 0.0f},
     {9, "Pan 3+4", kFxKindNone, 0.0f},      {10, "Vol 3+4", kFxKindNone, 0.0f},
 };
-constexpr int32_t kSpecCount = int32_t(sizeof kSpecs / sizeof kSpecs[0]);
+constexpr int32_t kTapeDelSpecCount = int32_t(sizeof kTapeDelSpecs / sizeof kTapeDelSpecs[0]);
 
 } // namespace
 
 FX_TapeDel::FX_TapeDel()
 {
-    defineParameters(kSpecs, kSpecCount);
+    defineParameters(kTapeDelSpecs, kTapeDelSpecCount);
 }
 
 void FX_TapeDel::setSampleRate(float rate)
@@ -113,7 +113,7 @@ void FX_TapeDel::getParameterName(int32_t index, char* text)
 {
     if (index == -1)
         std::strcpy(text, "Tape Delay");
-    else if (!specName(kSpecs, kSpecCount, index, text))
+    else if (!specName(kTapeDelSpecs, kTapeDelSpecCount, index, text))
         FX::getParameterName(index, text);
 }
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int32_t kControlSamples = 32;
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+constexpr int32_t kWahControlSamples = 32;
+constexpr float kWahPi = 3.14159265f;
+constexpr float kWahTwoPi = 6.28318531f;
 constexpr float kPhaseRange = 201.06194f; // 64 pi
 
 } // namespace
@@ -55,7 +55,7 @@ void FX_Wah::updateRate()
 {
     const float v = value(2);
     synced = value(1) > 0.5f;
-    syncFactor = fxTempoFactor(v) * kTwoPi;
+    syncFactor = fxTempoFactor(v) * kWahTwoPi;
     const float r = expf(5.991464f * v - 2.995732f);
     freeStep = kPhaseRange * r / sampleRate;
 }
@@ -88,7 +88,7 @@ void FX_Wah::setParameter(int32_t index, float v)
     case 7:
         tracking = 3.0f * v - 1.5f;
         releaseCoefficient = 1.0f - expf(-(4000.0f * v * v + 50.0f) / sampleRate);
-        syncOffset = (v - 0.5f) * kTwoPi + 4.5f;
+        syncOffset = (v - 0.5f) * kWahTwoPi + 4.5f;
         break;
     default:
         break;
@@ -143,7 +143,7 @@ void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
     float c;
     if (synced) {
         const double position = std::isfinite(songPosition) ? songPosition : 0.0;
-        theta = fmodf(float(position * double(syncFactor)), kTwoPi) - kPi + syncOffset;
+        theta = fmodf(float(position * double(syncFactor)), kWahTwoPi) - kWahPi + syncOffset;
         c = syncFactor * b32;
     } else {
         c = freeStep;
@@ -181,7 +181,7 @@ void FX_Wah::process(float** buffers, int32_t frames, double songPosition)
             }
             x = fxClamp(x, 0.0f, 1.0f);
             coef += (x * fR + fB - coef) * kS;
-            n = kControlSamples;
+            n = kWahControlSamples;
         } else {
             --n;
         }

@@ -57,7 +57,7 @@ double readDoubleValue(VstFileStream& s)
     return v;
 }
 
-int64_t bytesLeft(VstFileStream& s)
+int64_t streamBytesLeft(VstFileStream& s)
 {
     const int64_t left = s.getSize() - s.tell();
     return left > 0 ? left : 0;
@@ -74,7 +74,7 @@ int32_t clampInt(int32_t value, int32_t lo, int32_t hi)
     return value < lo ? lo : value > hi ? hi : value;
 }
 
-float clamp01(float v)
+float streamClamp01(float v)
 {
     if (!(v >= 0.0f))
         return 0.0f;
@@ -132,7 +132,7 @@ bool readEnvelope(MultiPointEnvelope& envelope, VstFileStream& s)
 // A count of entries of `entrySize` bytes that the rest of the record holds.
 bool countFits(int32_t count, int64_t entrySize, VstFileStream& s)
 {
-    return count >= 0 && int64_t(count) * entrySize <= bytesLeft(s);
+    return count >= 0 && int64_t(count) * entrySize <= streamBytesLeft(s);
 }
 
 // A zone that only takes a record's fields to see whether they all read;
@@ -325,7 +325,7 @@ bool VstSample::readCurves(VstFileStream& stream, int32_t count)
         return false;
     XFadeEnvelope scratchCurve(4);
     for (int32_t i = 0; i < count; ++i) {
-        if (bytesLeft(stream) < 4)
+        if (streamBytesLeft(stream) < 4)
             return false;
         const uint16_t index = uint16_t(readShort(stream));
         const int16_t hasTable = readShort(stream);
@@ -553,7 +553,7 @@ VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsO
     if (!outer.readUInt32(&length))
         return RecordForm::refused;
     const int64_t recordEnd = outer.tell() + int64_t(length);
-    const int64_t available = bytesLeft(outer);
+    const int64_t available = streamBytesLeft(outer);
     int32_t version = 0;
     outer.readInt32(&version);
     if (version < kOldestVersion)
@@ -658,7 +658,7 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
         float high = readFloatValue(stream);
         if (i >= 12)
             continue;
-        modValue[i] = clamp01(value);
+        modValue[i] = streamClamp01(value);
         if (low == high) {
             low = 0.0f;
             high = 1.0f;
@@ -774,7 +774,7 @@ bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settings
                 setStateBit(kStateReleased, readByteValue(stream) > 0);
             if (v > 4116)
                 triggerLogic = uint8_t(inTable(readInt(stream), kLogicCount));
-            if (bytesLeft(stream) >= 4) {
+            if (streamBytesLeft(stream) >= 4) {
                 const int32_t set = readInt(stream);
                 if (keep && (set == 0 || set == 1) && set != loopSet)
                     setLoopSet(set);
@@ -931,7 +931,7 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
     lfo1Waveform = inTable(readInt(stream), kWaveformCount);
     lfo2Waveform = inTable(readInt(stream), kWaveformCount);
     for (int32_t i = 0; i < 4; ++i)
-        modValue[i] = clamp01(readFloatValue(stream));
+        modValue[i] = streamClamp01(readFloatValue(stream));
     lfo1Delay = readFloatValue(stream);
     lfo2Delay = readFloatValue(stream);
     lfo1Sync = readFloatValue(stream);
@@ -959,7 +959,7 @@ bool VstSample::readOldFields(VstFileStream& stream, bool settingsOnly)
         modValueHigh[i] = high;
     }
     for (int32_t i = 4; i < 12; ++i)
-        modValue[i] = clamp01(readFloatValue(stream));
+        modValue[i] = streamClamp01(readFloatValue(stream));
     readRows(6, 6);
     if (keep) {
         startRangeConversion();

@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr uint32_t fourCC(const char (&id)[5])
+constexpr uint32_t waveFourCC(const char (&id)[5])
 {
     return uint32_t(uint8_t(id[0])) | uint32_t(uint8_t(id[1])) << 8 | uint32_t(uint8_t(id[2])) << 16 |
            uint32_t(uint8_t(id[3])) << 24;
 }
 
-constexpr uint32_t kRiff = fourCC("RIFF");
-constexpr uint32_t kWave = fourCC("WAVE");
-constexpr uint32_t kFmt = fourCC("fmt ");
-constexpr uint32_t kData = fourCC("data");
-constexpr uint32_t kSmpl = fourCC("smpl");
-constexpr uint32_t kInst = fourCC("inst");
+constexpr uint32_t kRiff = waveFourCC("RIFF");
+constexpr uint32_t kWave = waveFourCC("WAVE");
+constexpr uint32_t kFmt = waveFourCC("fmt ");
+constexpr uint32_t kData = waveFourCC("data");
+constexpr uint32_t kSmpl = waveFourCC("smpl");
+constexpr uint32_t kWaveInst = waveFourCC("inst");
 
 constexpr uint16_t kTagUnknown = 0;
 constexpr uint16_t kTagPcm = 1;
@@ -242,7 +242,7 @@ bool WaveFileHandler::readHeader()
             if (!sampler)
                 sampler = readSampler(size, instrument);
             break;
-        case kInst:
+        case kWaveInst:
             if (!instrument && size >= 7) {
                 readInstrument();
                 instrument = true;

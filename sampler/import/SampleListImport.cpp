@@ -69,7 +69,7 @@ bool isAbsoluteFolder(const std::string& folder)
            (folder[2] == '\\' || folder[2] == '/');
 }
 
-void nameProgram(VstSamplerPatch* program, VstSampler* sampler, const std::string& name)
+void nameListProgram(VstSamplerPatch* program, VstSampler* sampler, const std::string& name)
 {
     if (sampler)
         sampler->setPatchName(program, name.c_str());
@@ -243,9 +243,9 @@ int32_t importSampleList(std::string* programName, const VstPath* path, VstSampl
 
     if (!append) {
         program->clearAll();
-        nameProgram(program, sampler, name);
+        nameListProgram(program, sampler, name);
     } else if (program->getTotalSampleCount() == 0) {
-        nameProgram(program, sampler, name);
+        nameListProgram(program, sampler, name);
     }
 
     int32_t made = 0;

@@ -8,14 +8,14 @@
 
 namespace {
 
-uint32_t le16(const uint8_t* p)
+uint32_t dosLe16(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-uint32_t le32(const uint8_t* p)
+uint32_t dosLe32(const uint8_t* p)
 {
-    return le16(p) | le16(p + 2) << 16;
+    return dosLe16(p) | dosLe16(p + 2) << 16;
 }
 
 bool isPowerOfTwo(uint32_t v)
@@ -46,13 +46,13 @@ bool UsfImportDos::readBootSector()
     uint8_t b[64] = {};
     if (!data->readRawAt(volumeOffset, b, 1, 64))
         return false;
-    const uint32_t sectorBytes = le16(b + 11);
+    const uint32_t sectorBytes = dosLe16(b + 11);
     const uint32_t sectorsPerCluster = b[13];
-    const uint32_t reserved = le16(b + 14);
+    const uint32_t reserved = dosLe16(b + 14);
     const uint32_t fats = b[16];
-    const uint32_t rootEntries = le16(b + 17);
-    const uint32_t fatSectors = le16(b + 22) ? le16(b + 22) : le32(b + 36);
-    int64_t totalSectors = le16(b + 19) ? le16(b + 19) : le32(b + 32);
+    const uint32_t rootEntries = dosLe16(b + 17);
+    const uint32_t fatSectors = dosLe16(b + 22) ? dosLe16(b + 22) : dosLe32(b + 36);
+    int64_t totalSectors = dosLe16(b + 19) ? dosLe16(b + 19) : dosLe32(b + 32);
     // Values no FAT volume has: reading on would walk nonsense or not at all.
     if (!isPowerOfTwo(sectorBytes) || sectorBytes < 128 || sectorBytes > 4096 || !isPowerOfTwo(sectorsPerCluster) ||
         reserved == 0 || fats == 0 || fatSectors == 0) {
@@ -86,7 +86,7 @@ bool UsfImportDos::readBootSector()
     clusterTotal = tableEntries;
     rootCluster = 0;
     if (fatBits == 32) {
-        rootCluster = le32(b + 44) & 0x0FFFFFFFu;
+        rootCluster = dosLe32(b + 44) & 0x0FFFFFFFu;
         if (!isDataCluster(rootCluster)) {
             trace("FAT: root cluster outside the table");
             fatBits = 0;
@@ -198,9 +198,9 @@ void UsfImportDos::readDirectory(int32_t folderIndex)
             char name[16] = {};
             std::memcpy(name, d, 8);
             cleanName(name);
-            uint32_t start = le16(d + 26);
+            uint32_t start = dosLe16(d + 26);
             if (fatBits == 32)
-                start |= le16(d + 20) << 16;
+                start |= dosLe16(d + 20) << 16;
             int32_t index;
             if (attribute == 16) {
                 if (name[0] == '.')
@@ -217,7 +217,7 @@ void UsfImportDos::readDirectory(int32_t folderIndex)
                 if (type == 0)
                     continue;
                 index = entries.getCount();
-                addEntry(full.c_str(), t_folder{-1, index + 1, clusterPosition(start), type, start, le32(d + 28)});
+                addEntry(full.c_str(), t_folder{-1, index + 1, clusterPosition(start), type, start, dosLe32(d + 28)});
             }
             if (firstAppended < 0) {
                 firstAppended = index;

@@ -14,24 +14,24 @@
 
 namespace {
 
-uint32_t le16(const uint8_t* p)
+uint32_t emuLe16(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-uint32_t le32(const uint8_t* p)
+uint32_t emuLe32(const uint8_t* p)
 {
-    return le16(p) | le16(p + 2) << 16;
+    return emuLe16(p) | emuLe16(p + 2) << 16;
 }
 
-uint32_t be16(const uint8_t* p)
+uint32_t emuBe16(const uint8_t* p)
 {
     return uint32_t(p[0]) << 8 | p[1];
 }
 
-uint32_t be32(const uint8_t* p)
+uint32_t emuBe32(const uint8_t* p)
 {
-    return be16(p) << 16 | be16(p + 2);
+    return emuBe16(p) << 16 | emuBe16(p + 2);
 }
 
 // A preset record read whole; bytes outside it read as zero.
@@ -77,8 +77,8 @@ bool UsfImportEmu::scanDisk()
     uint8_t header[40] = {};
     if (!readItemsAt(8, header, 1, 40))
         return false;
-    const int64_t rootBlock = le32(header), rootBlocks = le32(header + 4);
-    dataBlock = le32(header + 24);
+    const int64_t rootBlock = emuLe32(header), rootBlocks = emuLe32(header + 4);
+    dataBlock = emuLe32(header + 24);
     const int32_t code = header[32];
     clusterSize = code >= 1 && code <= 9 ? int64_t(65536) << (code - 1) : 524288;
 
@@ -87,14 +87,14 @@ bool UsfImportEmu::scanDisk()
         uint8_t entry[32];
         if (!readItemsAt(rootBlock * 512 + e * 32, entry, 1, 32))
             break;
-        const uint32_t type = le16(entry + 16);
+        const uint32_t type = emuLe16(entry + 16);
         if (type != 0x8000 && type != 0x4000)
             continue;
         Folder& f = folders[folderCount++];
         std::memcpy(f.name, entry, 16);
         f.name[16] = 0;
         cleanName(f.name);
-        f.offset = int64_t(le16(entry + 18)) * 512;
+        f.offset = int64_t(emuLe16(entry + 18)) * 512;
         f.firstBank = f.lastBank = -1;
     }
     for (int32_t i = 0; i < folderCount; ++i) {
@@ -106,7 +106,7 @@ bool UsfImportEmu::scanDisk()
                 break;
             const uint8_t flags = entry[26];
             if ((flags & 0x80) && (entry[17] < 107 || taken > 2)) {
-                const int64_t cluster = le16(entry + 18);
+                const int64_t cluster = emuLe16(entry + 18);
                 char name[17];
                 std::memcpy(name, entry, 16);
                 name[16] = 0;
@@ -239,9 +239,9 @@ void UsfImportEmu::addVoice(const char* name, const uint8_t* p, int64_t nameOffs
 {
     if (voices.getCount() >= kMaxSamples)
         return;
-    uint32_t first[2] = {le32(p + 4), le32(p + 8)}, last[2] = {le32(p + 12), le32(p + 16)};
-    uint32_t loopStart[2] = {le32(p + 20), le32(p + 24)}, loopEnd[2] = {le32(p + 28), le32(p + 32)};
-    const uint32_t flags = le16(p + 42);
+    uint32_t first[2] = {emuLe32(p + 4), emuLe32(p + 8)}, last[2] = {emuLe32(p + 12), emuLe32(p + 16)};
+    uint32_t loopStart[2] = {emuLe32(p + 20), emuLe32(p + 24)}, loopEnd[2] = {emuLe32(p + 28), emuLe32(p + 32)};
+    const uint32_t flags = emuLe16(p + 42);
     const uint32_t layout = (flags >> 5) & 3;
     if (layout == 2) {
         std::swap(first[0], first[1]);
@@ -259,7 +259,7 @@ void UsfImportEmu::addVoice(const char* name, const uint8_t* p, int64_t nameOffs
     v.firstChannel = channelTotal;
     v.channels = channels;
     v.rootKey = 60;
-    v.rate = int32_t(le16(p + 36));
+    v.rate = int32_t(emuLe16(p + 36));
     v.looped = (flags & 1) && loopEnd[0] >= last[0] / 2;
     // Positions are frames from the channel's first byte; a last byte
     // before the first leaves no frames.
@@ -282,7 +282,7 @@ void UsfImportEmu::parseE4(int64_t start)
         uint8_t head[8];
         if (!readItemsAt(at, head, 1, 8))
             break;
-        const int64_t length = be32(head + 4);
+        const int64_t length = emuBe32(head + 4);
         const bool preset = std::memcmp(head, "E4P1", 4) == 0, sample = std::memcmp(head, "E3S1", 4) == 0;
         if (!preset && !sample && std::memcmp(head, "E4Ma", 4) != 0 && std::memcmp(head, "TOC1", 4) != 0)
             break;
@@ -303,7 +303,7 @@ void UsfImportEmu::parseE4(int64_t start)
             std::memcpy(name, body + 2, 16);
             name[16] = 0;
             cleanName(name);
-            addVoice(name, body + 18, at + 10, length, int32_t(be16(body)));
+            addVoice(name, body + 18, at + 10, length, int32_t(emuBe16(body)));
         }
         at += 8 + length;
     }
@@ -322,7 +322,7 @@ void UsfImportEmu::parseE3(int64_t start)
     readItemsAt(start + (eIII ? 516 : 7122), table.data() + presetCount * 4, 1, sampleCount * 4);
     std::vector<int64_t> presetOffsets(static_cast<size_t>(presetCount), 0);
     for (int32_t i = 0; i < presetCount; ++i)
-        presetOffsets[size_t(i)] = le32(table.data() + 4 * i);
+        presetOffsets[size_t(i)] = emuLe32(table.data() + 4 * i);
     if (eIII)
         for (int32_t i = presetCount - 1; i >= 0; --i)
             presetOffsets[size_t(i)] -= presetOffsets[0];
@@ -338,7 +338,7 @@ void UsfImportEmu::parseE3(int64_t start)
     }
     const int64_t headers = base + presetOffsets[size_t(presetCount - 1)];
     for (int32_t i = 0; i < sampleCount; ++i) {
-        const uint32_t stored = le32(table.data() + 4 * (presetCount + i));
+        const uint32_t stored = emuLe32(table.data() + 4 * (presetCount + i));
         if (stored == 0)
             continue;
         const int64_t e = headers + (int64_t(stored) - 0x400000) + 1;
@@ -525,7 +525,7 @@ int32_t UsfImportEmu::loadE4Preset(int64_t offset, UsfProg* program, UsfFolder* 
     uint8_t head[8] = {};
     readItemsAt(offset, head, 1, 8);
     // The record is the chunk; a preset is far below a megabyte.
-    const int64_t length = std::min<int64_t>(be32(head + 4), 1 << 20);
+    const int64_t length = std::min<int64_t>(emuBe32(head + 4), 1 << 20);
     Record r;
     r.bytes.assign(size_t(8 + length), 0);
     readItemsAt(offset, r.bytes.data(), 1, int32_t(r.bytes.size()));
@@ -578,7 +578,7 @@ int32_t UsfImportEmu::loadE4Preset(int64_t offset, UsfProg* program, UsfFolder* 
         }
         at += 284;
         for (int32_t z = 0; z < zones && at + 22 <= r.bytes.size(); ++z, at += 22) {
-            const int32_t voice = voiceOfNumber(int32_t(be16(r.bytes.data() + at + 8)));
+            const int32_t voice = voiceOfNumber(int32_t(emuBe16(r.bytes.data() + at + 8)));
             if (voice < 0)
                 continue;
             UsfProg* zone = node->newChild(nullptr);

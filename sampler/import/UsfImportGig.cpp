@@ -32,7 +32,7 @@ int32_t get32(const uint8_t* b, int32_t at)
     return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
 }
 
-int32_t clampKey(int32_t key)
+int32_t clampGigKey(int32_t key)
 {
     return std::clamp(key, 0, 127);
 }
@@ -437,8 +437,8 @@ void UsfImportGig::applyKeySwitches(UsfProg* program, int32_t lo, int32_t hi)
                 if (!dim || dim->source != kUsfSourceKeySwitch || dim->high <= 0)
                     continue;
                 const int32_t d = dim->low, n = dim->high;
-                dim->low = clampKey(lo + d * width / n);
-                dim->high = clampKey(lo + (d + 1) * width / n - 1);
+                dim->low = clampGigKey(lo + d * width / n);
+                dim->high = clampGigKey(lo + (d + 1) * width / n - 1);
             }
         }
     }
@@ -457,7 +457,7 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
         if (isChunk("rgnh", nullptr)) {
             uint8_t h[12] = {};
             readItems(h, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof h)));
-            const int32_t low = clampKey(get16(h, 0)), high = clampKey(get16(h, 2));
+            const int32_t low = clampGigKey(get16(h, 0)), high = clampGigKey(get16(h, 2));
             region.node->setKeyRange(low, high);
             char lowName[16], highName[16];
             region.node->setName((std::string(getNoteName(low, lowName)) + ":" + getNoteName(high, highName)).c_str());
@@ -555,7 +555,7 @@ void UsfImportGig::readDimensionRegion(Region& region, int32_t r, UsfProg* paren
         if (isChunk("wsmp", nullptr)) {
             uint8_t s[36] = {};
             readItems(s, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof s)));
-            voice->setRootKey(clampKey(get16(s, 4)));
+            voice->setRootKey(clampGigKey(get16(s, 4)));
             voice->setTune(get16(s, 6));
             const int32_t centibels = get16(s, 10);
             zone->setVolume(float(std::pow(10.0, -(centibels / 10.0) / 20.0)));

@@ -15,14 +15,14 @@ constexpr int32_t kProgramObject = 36;
 constexpr int32_t kKeymapObject = 37;
 constexpr int32_t kSampleObject = 38;
 
-uint32_t be16(const uint8_t* p)
+uint32_t krzBe16(const uint8_t* p)
 {
     return uint32_t(p[0]) << 8 | p[1];
 }
 
-uint32_t be32(const uint8_t* p)
+uint32_t krzBe32(const uint8_t* p)
 {
-    return be16(p) << 16 | be16(p + 2);
+    return krzBe16(p) << 16 | krzBe16(p + 2);
 }
 
 // Body length of each program segment by its tag; other tags have none.
@@ -151,7 +151,7 @@ int32_t UsfImportKrz::openFile(const char* path)
     uint8_t header[32];
     if (fileLength < 32 || !readItems(header, 1, 32) || std::memcmp(header, "PRAM", 4) != 0)
         return kUsfErrInvalid;
-    sampleDataOffset = int32_t(be32(header + 4));
+    sampleDataOffset = int32_t(krzBe32(header + 4));
 
     int64_t position = 32;
     while (position + 10 <= fileLength) {
@@ -162,7 +162,7 @@ int32_t UsfImportKrz::openFile(const char* path)
         uint8_t head[10];
         if (!readItemsAt(position, head, 1, 10))
             break;
-        const int32_t size = int32_t(be32(head));
+        const int32_t size = int32_t(krzBe32(head));
         if (size == 0)
             break;
         // The length is the size's magnitude; a block too short for its own
@@ -183,7 +183,7 @@ int32_t UsfImportKrz::openFile(const char* path)
         object.position = position + 6;
         object.end = position + length;
         ++objectCount;
-        const int32_t nameField = int32_t(be16(head + 8));
+        const int32_t nameField = int32_t(krzBe16(head + 8));
         if (nameField > 20 || position + 8 + std::max(nameField, 2) > object.end)
             break;
         char name[32] = {};
@@ -215,7 +215,7 @@ bool UsfImportKrz::readSampleObject(int64_t blockEnd, int64_t bodyStart, int32_t
     if (bodyStart + 12 > blockEnd || !readItemsAt(bodyStart, body, 1, 12))
         return false;
     object.firstSound = int16_t(sounds.getCount());
-    const int32_t lastHeader = int32_t(be16(body + 2));
+    const int32_t lastHeader = int32_t(krzBe16(body + 2));
     const bool stereo = body[6] & 1;
     const int32_t step = stereo ? 2 : 1;
     for (int32_t h = 0; h + step - 1 <= lastHeader; h += step) {
@@ -280,13 +280,13 @@ void UsfImportKrz::readHeaders(krz_sound& sound)
     uint8_t head[4];
     if (!readItemsAt(sound.objectPosition, head, 1, 4))
         return;
-    const int32_t nameField = std::max<int32_t>(int32_t(be16(head + 2)), 2);
+    const int32_t nameField = std::max<int32_t>(int32_t(krzBe16(head + 2)), 2);
     const int64_t headers = sound.objectPosition + 2 + nameField + 12 + 32 * int64_t(sound.headerIndex);
     const int32_t channels = sound.kind == kStereo ? 2 : 1;
     for (int32_t c = 0; c < channels; ++c) {
         uint8_t h[32] = {};
         readItemsAt(headers + 32 * c, h, 1, 32);
-        const uint32_t period = be32(h + 28);
+        const uint32_t period = krzBe32(h + 28);
         int32_t rate = period ? int32_t((1000000000ull + period / 2) / period) : 0;
         if (period == 22675 || period == 0xFFFFFFFFu || rate == 0)
             rate = 44100;
@@ -294,8 +294,8 @@ void UsfImportKrz::readHeaders(krz_sound& sound)
         // The sample files carry their own rate, so a sample plays at its
         // pitch without a rate correction; the header's fine tuning is
         // subtracted from it.
-        sound.tuneCents = -int32_t(be16(h + 4));
-        const uint32_t start = be32(h + 8), loopStart = be32(h + 16), end = be32(h + 20);
+        sound.tuneCents = -int32_t(krzBe16(h + 4));
+        const uint32_t start = krzBe32(h + 8), loopStart = krzBe32(h + 16), end = krzBe32(h + 20);
         const uint32_t base = std::min(start, loopStart);
         const bool looped = !(h[1] & 0x80) && loopStart < end;
         if (c == 0) {
@@ -469,7 +469,7 @@ bool UsfImportKrz::readObjectName(const Object& object, char* name, int64_t& bod
     uint8_t head[4];
     if (!readItemsAt(object.position, head, 1, 4))
         return false;
-    const int32_t nameField = std::max<int32_t>(int32_t(be16(head + 2)), 2);
+    const int32_t nameField = std::max<int32_t>(int32_t(krzBe16(head + 2)), 2);
     if (nameField > 20)
         return false;
     name[0] = 0;
@@ -549,8 +549,8 @@ int32_t UsfImportKrz::loadProgram(int32_t position, UsfBank* bank)
             break;
         case 64:
             layer->transpose = int8_t(b[1]);
-            layer->keymap[1] = int16_t(be16(b + 7));
-            layer->keymap[0] = int16_t(be16(b + 11));
+            layer->keymap[1] = int16_t(krzBe16(b + 7));
+            layer->keymap[0] = int16_t(krzBe16(b + 11));
             layer->tuning = int16_t(100 * int8_t(b[17]) + int8_t(b[18]));
             layer->keyFollow = keyFollowFactor(int8_t(b[3])) + keyFollowFactor(int8_t(b[19]));
             break;
@@ -611,14 +611,14 @@ void UsfImportKrz::readKeymap(int32_t layerIndex, UsfProg* program, UsfFolder* f
         return;
     }
     node->setName(name);
-    const int32_t defaultSample = int32_t(be16(body));
-    int32_t method = int32_t(be16(body + 2));
+    const int32_t defaultSample = int32_t(krzBe16(body));
+    int32_t method = int32_t(krzBe16(body + 2));
     if (method == 25)
         method = 17;
-    const int32_t entryCount = int32_t(be16(body + 8));
+    const int32_t entryCount = int32_t(krzBe16(body + 8));
     int32_t levels[8];
     for (int32_t i = 0; i < 8; ++i)
-        levels[i] = int16_t(be16(body + 12 + 2 * i));
+        levels[i] = int16_t(krzBe16(body + 12 + 2 * i));
     const int32_t entryBytes = ((method & 16) ? 2 : 0) + ((method & 8) ? 1 : 0) + ((method & 4) ? 1 : 0) +
                                ((method & 2) ? 2 : 0) + ((method & 1) ? 1 : 0);
     at += 30;
@@ -640,7 +640,7 @@ void UsfImportKrz::readKeymap(int32_t layerIndex, UsfProg* program, UsfFolder* f
         }
         int32_t k = 0;
         if (method & 16) {
-            e.tuning = int16_t(be16(b + k));
+            e.tuning = int16_t(krzBe16(b + k));
             k += 2;
         }
         if (method & 8)
@@ -648,7 +648,7 @@ void UsfImportKrz::readKeymap(int32_t layerIndex, UsfProg* program, UsfFolder* f
         if (method & 4)
             ++k;
         if (method & 2) {
-            e.sample = int32_t(be16(b + k));
+            e.sample = int32_t(krzBe16(b + k));
             k += 2;
         }
         if (method & 1)

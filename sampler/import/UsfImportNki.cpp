@@ -20,7 +20,7 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-int32_t clampKey(int32_t key)
+int32_t clampNkiKey(int32_t key)
 {
     return std::clamp(key, 0, 127);
 }
@@ -613,19 +613,19 @@ void UsfImportNki::readZone(int32_t depth)
             }
 
             UsfProg* zone = group->newChild(nullptr);
-            zone->setKeyRange(clampKey(lowKey), clampKey(highKey));
-            zone->setVelocityRange(clampKey(lowVelocity), clampKey(highVelocity));
+            zone->setKeyRange(clampNkiKey(lowKey), clampNkiKey(highKey));
+            zone->setVelocityRange(clampNkiKey(lowVelocity), clampNkiKey(highVelocity));
             if (fadeLowKey != 0 || fadeHighKey != 0)
-                zone->setKeyFade(clampKey(fadeLowKey), clampKey(fadeHighKey));
+                zone->setKeyFade(clampNkiKey(fadeLowKey), clampNkiKey(fadeHighKey));
             if (fadeLowVelocity != 0 || fadeHighVelocity != 0)
-                zone->setVelocityFade(clampKey(fadeLowVelocity), clampKey(fadeHighVelocity));
+                zone->setVelocityFade(clampNkiKey(fadeLowVelocity), clampNkiKey(fadeHighVelocity));
             zone->setVolume(float(volume));
             zone->setPan(panOf(pan));
             zone->setTune(cents(tune));
             UsfVoice* voice = zone->getOrCreateVoice();
             voice->addSample(sample);
             if (rootKey >= 0)
-                voice->setRootKey(clampKey(rootKey));
+                voice->setRootKey(clampNkiKey(rootKey));
             auto frame = [](double x) { return int32_t(std::clamp(x, 0.0, double(INT32_MAX))); };
             if (loopMode != -1) {
                 voice->setLoopMode(loopMode);

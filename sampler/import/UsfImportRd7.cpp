@@ -13,19 +13,19 @@
 
 namespace {
 
-uint32_t le16(const uint8_t* p)
+uint32_t rd7Le16(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-uint32_t le24(const uint8_t* p)
+uint32_t rd7Le24(const uint8_t* p)
 {
-    return le16(p) | uint32_t(p[2]) << 16;
+    return rd7Le16(p) | uint32_t(p[2]) << 16;
 }
 
-uint32_t le32(const uint8_t* p)
+uint32_t rd7Le32(const uint8_t* p)
 {
-    return le16(p) | le16(p + 2) << 16;
+    return rd7Le16(p) | rd7Le16(p + 2) << 16;
 }
 
 char lower(char c)
@@ -35,7 +35,7 @@ char lower(char c)
 
 int32_t slotOf(const uint8_t* p)
 {
-    return int16_t(le16(p));
+    return int16_t(rd7Le16(p));
 }
 
 } // namespace
@@ -81,7 +81,7 @@ void UsfImportRd7::scanDisk()
     readItemsAt(0, first.data(), 1, 4000);
     uint32_t x = 0;
     for (size_t i = 0; i < 4000; i += 4)
-        x ^= le32(first.data() + i);
+        x ^= rd7Le32(first.data() + i);
     particularDisk = x == 0x258E98C9u;
 
     volumes.clear();
@@ -98,7 +98,7 @@ void UsfImportRd7::scanDisk()
     readItemsAt(276, countBytes, 1, 10);
     int32_t counts[5];
     for (int32_t i = 0; i < 5; ++i)
-        counts[i] = int16_t(le16(countBytes + 2 * i));
+        counts[i] = int16_t(rd7Le16(countBytes + 2 * i));
     blockMap.assign(65536, 0);
     readItemsAt(kBlockMap, blockMap.data(), 2, 65536);
 
@@ -137,7 +137,7 @@ void UsfImportRd7::scanDisk()
                     Volume v;
                     static_cast<Entry&>(v) = entry;
                     for (int32_t i = 0; i < 64; ++i)
-                        v.performances[i] = int16_t(le16(e.data() + 32 + 2 * i));
+                        v.performances[i] = int16_t(rd7Le16(e.data() + 32 + 2 * i));
                     volumes.push_back(v);
                     break;
                 }
@@ -145,7 +145,7 @@ void UsfImportRd7::scanDisk()
                     Performance p;
                     static_cast<Entry&>(p) = entry;
                     for (int32_t i = 0; i < 32; ++i)
-                        p.patches[i] = int16_t(le16(e.data() + 256 + 2 * i));
+                        p.patches[i] = int16_t(rd7Le16(e.data() + 256 + 2 * i));
                     p.included = true;
                     performances.push_back(p);
                     break;
@@ -157,14 +157,14 @@ void UsfImportRd7::scanDisk()
                     static_cast<Entry&>(s) = entry;
                     s.partner = -1;
                     s.firstBlock = 0;
-                    s.playStart = le24(e.data() + 17);
-                    s.loopStart = le24(e.data() + 21);
+                    s.playStart = rd7Le24(e.data() + 17);
+                    s.loopStart = rd7Le24(e.data() + 21);
                     if (s.loopStart == 0xFFFFFF && e[24] == 0)
                         s.loopStart = 0;
-                    s.loopEnd = le24(e.data() + 25);
+                    s.loopEnd = rd7Le24(e.data() + 25);
                     static const int32_t kModes[7] = {1, 4, -3, 4, 3, -2, 2};
                     s.loopMode = e[36] <= 6 ? kModes[e[36]] : -1;
-                    s.lastFrame = le16(e.data() + 42) * uint32_t(kBlockFrames) - 1;
+                    s.lastFrame = rd7Le16(e.data() + 42) * uint32_t(kBlockFrames) - 1;
                     static const int32_t kRates[8] = {48000, 44100, 24000, 22050, 30000, 15000, 32000, 16000};
                     s.rate = (e[44] & 15) < 8 ? kRates[e[44] & 15] : 44100;
                     s.rootKey = e[45];
@@ -215,7 +215,7 @@ void UsfImportRd7::scanDisk()
         if (!readItemsAt(kSampleBlocks + slot * 32, e, 1, 32))
             break;
         if (e[0] >= 1 && e[0] <= 127)
-            samples[n++].firstBlock = int32_t(le16(e + 28));
+            samples[n++].firstBlock = int32_t(rd7Le16(e + 28));
     }
     if (volumes.empty())
         volumeMode = false;

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool runPrograms(std::vector<UsfProgramSource>& sources, bool keepSourceFolders, ImportOptions& options)
+bool runInstallPrograms(std::vector<UsfProgramSource>& sources, bool keepSourceFolders, ImportOptions& options)
 {
     if (sources.empty())
         return false;
@@ -66,7 +66,7 @@ struct Install
     Install()
     {
         UsfImportRuns runs;
-        runs.importPrograms = &runPrograms;
+        runs.importPrograms = &runInstallPrograms;
         runs.importSamples = &runSamples;
         runs.previewVoice = &runPreview;
         setUsfImportRuns(runs);

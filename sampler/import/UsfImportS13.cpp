@@ -18,14 +18,14 @@ const uint8_t kPartitionTag[12] = {0x00, 0x00, 0x05, 0x0D, 0x0A, 0x1A, 0x0F, 0x2
 constexpr uint16_t kLastBlock = 0xC000;
 constexpr uint16_t kNoData = 0x4000;
 
-uint32_t le16(const uint8_t* p)
+uint32_t s13Le16(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-uint32_t le32(const uint8_t* p)
+uint32_t s13Le32(const uint8_t* p)
 {
-    return le16(p) | le16(p + 2) << 16;
+    return s13Le16(p) | s13Le16(p + 2) << 16;
 }
 
 } // namespace
@@ -86,11 +86,11 @@ void UsfImportS13::scanPartitions()
         uint8_t head[14];
         if (!readItemsAt(p, head, 1, 14))
             break;
-        const int16_t size = int16_t(le16(head));
+        const int16_t size = int16_t(s13Le16(head));
         if (size == 0 || std::memcmp(head + 2, kPartitionTag, 12) != 0)
             break;
         uint8_t marker[2];
-        if (readItemsAt(p + 198, marker, 1, 2) && le16(marker) == 0xD1D5)
+        if (readItemsAt(p + 198, marker, 1, 2) && s13Le16(marker) == 0xD1D5)
             break;
         Partition& part = partitions[partitionCount];
         part.start = p;
@@ -104,7 +104,7 @@ void UsfImportS13::scanPartitions()
             char name[16];
             if (!decodeName(e, name))
                 continue;
-            const int32_t type = int32_t(le16(e + 12)), block = int32_t(le16(e + 14));
+            const int32_t type = int32_t(s13Le16(e + 12)), block = int32_t(s13Le16(e + 14));
             if (type == 0 || block == 0)
                 continue;
             const int32_t index = volumes.add(name, t_volm{p + int64_t(block) * kBlockBytes, type, partitionCount});
@@ -145,7 +145,7 @@ bool UsfImportS13::selectPartition(int32_t index)
         setSwapBytes(false);
         readItemsAt(partitions[index].start + 1802, blockMap, 2, kBlockMapEntries);
         for (uint16_t& e : blockMap)
-            e = uint16_t(le16(reinterpret_cast<const uint8_t*>(&e)));
+            e = uint16_t(s13Le16(reinterpret_cast<const uint8_t*>(&e)));
         mapPartition = index;
     }
     return true;
@@ -247,7 +247,7 @@ int32_t UsfImportS13::openFile(const char* path)
         const uint8_t* e = directory + 24 * i;
         char name[16];
         const bool valid = decodeName(e, name);
-        const int32_t type = e[16], block = int32_t(le16(e + 20));
+        const int32_t type = e[16], block = int32_t(s13Le16(e + 20));
         if (!valid || type == 0 || block == 0)
             continue;
         const int64_t offset = part.start + int64_t(block) * kBlockBytes;
@@ -367,10 +367,10 @@ bool UsfImportS13::readSampleHeader(t_smpl& s)
     setSwapBytes(false);
     if (!readItemsAt(s.offset, h, 1, int32_t(sizeof h)))
         return false;
-    uint32_t end = le32(h + 34);
-    uint32_t start = le32(h + 30);
-    uint32_t loopEnd = le32(h + 38) & (layout == 192 ? ~0xFu : ~0x3Fu);
-    uint32_t loopStart = loopEnd - (le32(h + 44) & 0xFFFFFF) + 1;
+    uint32_t end = s13Le32(h + 34);
+    uint32_t start = s13Le32(h + 30);
+    uint32_t loopEnd = s13Le32(h + 38) & (layout == 192 ? ~0xFu : ~0x3Fu);
+    uint32_t loopStart = loopEnd - (s13Le32(h + 44) & 0xFFFFFF) + 1;
     int32_t loopCount = h[16];
     int32_t mode = 0;
     if (loopCount > 0 && h[19] == 0)
@@ -381,11 +381,11 @@ bool UsfImportS13::readSampleHeader(t_smpl& s)
         mode = h[19] == 2 ? -1 : -3;
         loopCount = 0;
     }
-    if (le16(h + 48) == 0)
+    if (s13Le16(h + 48) == 0)
         mode = -1;
     s.rootKey = h[2];
-    s.tune = tuningCents(int16_t(le16(h + 20)));
-    s.rate = int32_t(le16(h + 138));
+    s.tune = tuningCents(int16_t(s13Le16(h + 20)));
+    s.rate = int32_t(s13Le16(h + 138));
     // The sample files carry their rate, so no rate correction enters the
     // tuning: a sample of any rate plays at its recorded pitch.
     s.rateOffset = 0;
@@ -394,7 +394,7 @@ bool UsfImportS13::readSampleHeader(t_smpl& s)
         --end;
     // Positions beyond the frames the file's blocks hold are clamped to them.
     const int64_t frames = chainFrames(s.firstBlock);
-    s.length = uint32_t(std::min<uint64_t>(uint64_t(le32(h + 34)) + 1, uint64_t(frames)));
+    s.length = uint32_t(std::min<uint64_t>(uint64_t(s13Le32(h + 34)) + 1, uint64_t(frames)));
     const uint32_t last = s.length > 0 ? s.length - 1 : 0;
     end = std::min(end, last);
     s.start = std::min(start, last);
@@ -551,7 +551,7 @@ int32_t UsfImportS13::loadProgram(int32_t position, UsfBank* bank)
 
     program->setBendRange(p[39], 0);
     program->setKeyRange(p[19], p[20]);
-    program->setTune(tuningCents(int16_t(le16(p + 65))));
+    program->setTune(tuningCents(int16_t(s13Le16(p + 65))));
     const double g1 = clampValue(std::pow(10.0, 0.03 * p[25]) * 0.00112, 0.0, 1.0);
     const double g2 = clampValue(std::pow(10.0, 0.03 * (p[25] + p[26])) * 0.00112, 0.0, 1.0);
     program->setVolumeRange(float(g1), float(g2));
@@ -578,7 +578,7 @@ int32_t UsfImportS13::loadProgram(int32_t position, UsfBank* bank)
         const std::string keys = std::string(getNoteName(g[3], low)) + ":" + getNoteName(g[4], high);
         auto* group = new UsfProg(keys.c_str());
         group->setKeyRange(g[3], g[4]);
-        group->setTune(tuningCents(int16_t(le16(g + 5))));
+        group->setTune(tuningCents(int16_t(s13Le16(g + 5))));
 
         int32_t files[4] = {-1, -1, -1, -1};
         for (int32_t z = 0; z < 4; ++z) {
@@ -645,7 +645,7 @@ int32_t UsfImportS13::loadProgram(int32_t position, UsfBank* bank)
             const int32_t constantPitch = g[132 + z] == 1 ? 1 : 0;
             UsfProg* layer = group->newChild(nullptr);
             layer->setVelocityRange(zone[12], zone[13]);
-            layer->setTune(tuningCents(int16_t(le16(zone + 14))));
+            layer->setTune(tuningCents(int16_t(s13Le16(zone + 14))));
             layer->setPan(int8_t(zone[18]) / 50.0f);
             layer->setKeyFollow(float(1 - constantPitch));
             layer->setVolume(1.0f + int8_t(zone[16]) / 100.0f);

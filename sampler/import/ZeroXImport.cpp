@@ -17,7 +17,7 @@ int32_t clampUnit127(int32_t value)
     return value < 0 ? 0 : value > 127 ? 127 : value;
 }
 
-void nameProgram(VstSamplerPatch* program, VstSampler* sampler, const char* name)
+void nameZeroXProgram(VstSamplerPatch* program, VstSampler* sampler, const char* name)
 {
     if (sampler)
         sampler->setPatchName(program, name);
@@ -50,9 +50,9 @@ int32_t importGroove(const VstPath& path, VstSamplerPatch* program, VstSampler* 
         *dot = 0;
     if (!merge) {
         program->clear(false);
-        nameProgram(program, sampler, name);
+        nameZeroXProgram(program, sampler, name);
     } else if (program->getTotalSampleCount() == 0) {
-        nameProgram(program, sampler, name);
+        nameZeroXProgram(program, sampler, name);
     }
 
     const int32_t markerCount = groove->getMarkerCount();

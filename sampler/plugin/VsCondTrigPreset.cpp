@@ -35,7 +35,7 @@ private:
     std::vector<std::string> values;
 };
 
-const char* skipBlanks(const char* t)
+const char* skipTriggerBlanks(const char* t)
 {
     while (*t == ' ' || *t == '\t' || *t == '\r' || *t == '\n')
         ++t;
@@ -48,7 +48,7 @@ void read(IPresetRestoreCallback& element, const char* name, int32_t& field)
     const char* text = element.findValue(name);
     if (!text)
         return;
-    text = skipBlanks(text);
+    text = skipTriggerBlanks(text);
     if (*text == '+')
         ++text;
     int32_t value = 0;
@@ -61,7 +61,7 @@ void read(IPresetRestoreCallback& element, const char* name, float& field)
     const char* text = element.findValue(name);
     if (!text)
         return;
-    text = skipBlanks(text);
+    text = skipTriggerBlanks(text);
     if (*text == '+')
         ++text;
     float value = 0.0f;
@@ -76,7 +76,7 @@ int32_t clampedIndex(IPresetRestoreCallback& element, int32_t last)
     return index < 0 ? 0 : index > last ? last : index;
 }
 
-bool is(const char* a, const char* b)
+bool isTriggerWord(const char* a, const char* b)
 {
     return a && std::strcmp(a, b) == 0;
 }
@@ -120,7 +120,7 @@ bool VsCondTrigPreset::store(IPresetStoreCallback& writer)
 bool VsCondTrigPreset::restore(IPresetRestoreCallback& element)
 {
     const char* name = element.getName();
-    if (is(name, "Condition")) {
+    if (isTriggerWord(name, "Condition")) {
         // Conditions are known by their position: they are the first three elements.
         const int32_t index = element.getIndex();
         if (index < 0 || index > 2)
@@ -128,13 +128,13 @@ bool VsCondTrigPreset::restore(IPresetRestoreCallback& element)
         read(element, "cond", conditions[index].cond);
         read(element, "min", conditions[index].min);
         read(element, "max", conditions[index].max);
-    } else if (is(name, "PlayIf")) {
+    } else if (isTriggerWord(name, "PlayIf")) {
         for (int32_t i = 0; i < 4; ++i)
             read(element, kPlayIfNames[i], playIf[i]);
-    } else if (is(name, "Bool")) {
+    } else if (isTriggerWord(name, "Bool")) {
         for (int32_t i = 0; i < 3; ++i)
             read(element, kBoolNames[i], booleans[i]);
-    } else if (is(name, "Logic")) {
+    } else if (isTriggerWord(name, "Logic")) {
         read(element, "value", logic);
     } else {
         return false;
@@ -200,7 +200,7 @@ bool VsModulationPreset::restore(IPresetRestoreCallback& element)
         read(element, "offset", t.offset);
         read(element, "func", t.func);
     };
-    if (is(name, "Entry")) {
+    if (isTriggerWord(name, "Entry")) {
         // Entries are known by their position: they are the first twelve elements.
         const int32_t index = element.getIndex();
         if (index < 0 || index >= kEntries)
@@ -213,14 +213,14 @@ bool VsModulationPreset::restore(IPresetRestoreCallback& element)
         read(element, "dst", e.dst);
         read(element, "rangeLo", e.rangeLo);
         read(element, "rangeHi", e.rangeHi);
-    } else if (is(name, "Controller")) {
+    } else if (isTriggerWord(name, "Controller")) {
         for (int32_t i = 0; i < 4; ++i)
             read(element, kControllerNames[i], controllers[i]);
-    } else if (is(name, "ControllerROF")) {
+    } else if (isTriggerWord(name, "ControllerROF")) {
         readTriple(controllerTriples[clampedIndex(element, 3)]);
-    } else if (is(name, "ROF")) {
+    } else if (isTriggerWord(name, "ROF")) {
         readTriple(triples[clampedIndex(element, 7)]);
-    } else if (is(name, "XFade")) {
+    } else if (isTriggerWord(name, "XFade")) {
         const int32_t index = clampedIndex(element, kEnvelopes - 1);
         if (!envelopes[index])
             envelopes[index] = new (std::nothrow) XFadeEnvelope(4);

@@ -11,7 +11,7 @@
 namespace {
 
 // Separates the folder names of a patch path.
-constexpr char kPathSeparator = '/';
+constexpr char kUserPathSeparator = '/';
 
 struct DefaultEntry
 {
@@ -181,7 +181,7 @@ void VsUserParamSet::patchRenamed(VstSamplerPatch* patch)
         std::string path;
         for (auto name = names.rbegin(); name != names.rend(); ++name) {
             if (!path.empty())
-                path += kPathSeparator;
+                path += kUserPathSeparator;
             path += *name;
         }
         entry.patchPath = cut(path.c_str(), kPathLength);

@@ -27,7 +27,7 @@ constexpr int32_t kQmCA = vst::fourCC("qmCA");
 constexpr int32_t kQmCa = vst::fourCC("qmCa");
 
 // Texts go into the host's buffers at the sizes the interface gives them.
-void putText(char* buffer, int capacity, std::string_view text)
+void putSamplerText(char* buffer, int capacity, std::string_view text)
 {
     if (buffer)
         platform::copyUtf8Field(buffer, size_t(capacity), text);
@@ -652,13 +652,13 @@ void VstSampler::setProgram(int32_t program)
 
 void VstSampler::setProgramName(char* name)
 {
-    putText(programName, sizeof programName, std::string_view(name, strnlen(name, sizeof programName)));
+    putSamplerText(programName, sizeof programName, std::string_view(name, strnlen(name, sizeof programName)));
     changed = true;
 }
 
 void VstSampler::getProgramName(char* name)
 {
-    putText(name, vst::kMaxProgNameLen, programName);
+    putSamplerText(name, vst::kMaxProgNameLen, programName);
 }
 
 bool VstSampler::takeChangedFlag()
@@ -723,24 +723,24 @@ void VstSampler::getParameterDisplay(int32_t index, char* text)
         shown = "?";
         break;
     }
-    putText(text, vst::kMaxParamStrLen, shown);
+    putSamplerText(text, vst::kMaxParamStrLen, shown);
 }
 
 bool VstSampler::getEffectName(char* name)
 {
-    putText(name, vst::kMaxEffectNameLen, "Tessel");
+    putSamplerText(name, vst::kMaxEffectNameLen, "Tessel");
     return true;
 }
 
 bool VstSampler::getProductString(char* text)
 {
-    putText(text, vst::kMaxProductStrLen, "Tessel (64bit)");
+    putSamplerText(text, vst::kMaxProductStrLen, "Tessel (64bit)");
     return true;
 }
 
 bool VstSampler::getVendorString(char* text)
 {
-    putText(text, vst::kMaxVendorStrLen, "Quillmark Audio");
+    putSamplerText(text, vst::kMaxVendorStrLen, "Quillmark Audio");
     return true;
 }
 
@@ -771,11 +771,11 @@ int32_t VstSampler::getMidiProgramName(int32_t channel, vst::MidiProgramName* na
         return 0;
     const int32_t index = name->thisProgramIndex;
     if (const VstSamplerPatch* patch = getProgramPatch(index)) {
-        putText(name->name, vst::kMaxMidiNameLen, patch->getName());
+        putSamplerText(name->name, vst::kMaxMidiNameLen, patch->getName());
     } else {
         char text[16];
         std::snprintf(text, sizeof text, "Prog%d", channel);
-        putText(name->name, vst::kMaxMidiNameLen, text);
+        putSamplerText(name->name, vst::kMaxMidiNameLen, text);
     }
     name->midiProgram = int8_t(index);
     name->midiBankMsb = name->midiBankLsb = -1;
@@ -793,7 +793,7 @@ int32_t VstSampler::getCurrentMidiProgram(int32_t channel, vst::MidiProgramName*
     if (name) {
         name->thisProgramIndex = program;
         const VstSamplerPatch* patch = getProgramPatch(program);
-        putText(name->name, vst::kMaxMidiNameLen, patch ? patch->getName() : std::string());
+        putSamplerText(name->name, vst::kMaxMidiNameLen, patch ? patch->getName() : std::string());
         name->midiProgram = int8_t(program);
         name->midiBankMsb = name->midiBankLsb = -1;
         name->reserved = 0;

@@ -33,7 +33,7 @@ constexpr int32_t kLastEffectTarget = 411;
 constexpr int32_t kFirstControllerTarget = 413;
 constexpr int32_t kLastControllerTarget = 416;
 
-void putText(char* buffer, int capacity, std::string_view text)
+void putParamText(char* buffer, int capacity, std::string_view text)
 {
     if (buffer)
         platform::copyUtf8Field(buffer, size_t(capacity), text);
@@ -57,11 +57,11 @@ bool splitHostIndex(int32_t index, HostIndex& split)
 
 // Folders first (children in order, each before its own zones), then the patch's own zones.
 template <typename Visit>
-void forEachZone(VstSamplerPatch* patch, Visit&& visit)
+void forEachParamZone(VstSamplerPatch* patch, Visit&& visit)
 {
     for (int32_t c = 0; c < patch->getChildCount(); ++c)
         if (VstSamplerPatch* child = patch->getChild(c))
-            forEachZone(child, visit);
+            forEachParamZone(child, visit);
     for (int32_t z = 0; z < patch->getSampleCount(); ++z)
         if (VstSample* zone = patch->getSample(z))
             visit(zone);
@@ -218,7 +218,7 @@ void VstSampler::applyZoneHostParameter(int32_t index, float value)
     VstSamplerPatch* program = getProgramPatch(channelPrograms[at.channel]);
     if (!program)
         return;
-    forEachZone(program, [&](VstSample* zone) {
+    forEachParamZone(program, [&](VstSample* zone) {
         if (!(zone->mute & kExcludeFromAutomation)) {
             zone->setParameter(at.parameter, value);
             zoneParameterWritten(zone, at.parameter);
@@ -233,12 +233,12 @@ void VstSampler::getZoneHostDisplay(int32_t index, char* text)
     HostIndex at;
     VstSample* zone = splitHostIndex(index, at) && !onAudioThread() ? editZone : nullptr;
     if (!zone) {
-        putText(text, vst::kMaxParamStrLen, "?");
+        putParamText(text, vst::kMaxParamStrLen, "?");
         return;
     }
     char shown[kZoneTextSize] = {};
     zone->getParameterDisplay(at.parameter, shown);
-    putText(text, vst::kMaxParamStrLen, shown);
+    putParamText(text, vst::kMaxParamStrLen, shown);
 }
 
 // ---- Channels, patches and quick controls ---------------------------------
@@ -298,7 +298,7 @@ bool VstSampler::getMidiKeyName(int32_t channel, vst::MidiKeyName* name)
     for (int32_t z = 0; z < program->getSampleCount(); ++z) {
         VstSample* zone = program->getSample(z);
         if (zone && key >= zone->keyLow && key <= zone->keyHigh) {
-            putText(name->keyName, vst::kMaxMidiNameLen, std::string_view(zone->name, strnlen(zone->name, sizeof zone->name)));
+            putParamText(name->keyName, vst::kMaxMidiNameLen, std::string_view(zone->name, strnlen(zone->name, sizeof zone->name)));
             return true;
         }
     }

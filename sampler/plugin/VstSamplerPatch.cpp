@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kMaxDepth = 64;
+constexpr int32_t kMaxPatchDepth = 64;
 
 // A zone whose stored values are no numbers would play silence or noise
 // through every voice: such a record counts as damaged.
@@ -160,7 +160,7 @@ void VstSamplerPatch::deleteSelectedChildren()
 
 void VstSamplerPatch::deleteSelectedBelow(int32_t depth)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxPatchDepth)
         return;
     for (const auto& child : children)
         child->deleteSelectedBelow(depth + 1);
@@ -766,7 +766,7 @@ bool VstSamplerPatch::readFromStream(VstFileStream& stream, int32_t oldVoiceGrou
 {
     const int64_t start = stream.tell();
     resetSettings("Default");
-    if (depth > kMaxDepth)
+    if (depth > kMaxPatchDepth)
         return false;
     uint32_t tag = 0;
     if (!stream.readUInt32(&tag))

@@ -32,7 +32,7 @@ bool extensionIs(const char* fileName, const char* extension)
     return dot && strcasecmp(dot, extension) == 0;
 }
 
-int32_t clampKey(int32_t key)
+int32_t clampImportKey(int32_t key)
 {
     return key < 0 ? 0 : key > 127 ? 127 : key;
 }
@@ -176,8 +176,8 @@ VstSample* VstSamplerPatch::importFiles(const VstPath* const* paths, int32_t pat
         VstSample* zone = importFile(copy, placement, adoptName, count, merge, sampler);
         if (count > 0) {
             keysUsed = true;
-            placement.keyLow = clampKey(std::max(placement.keyLow, 0) + count);
-            placement.keyHigh = clampKey(std::max(placement.keyHigh, 0) + count);
+            placement.keyLow = clampImportKey(std::max(placement.keyLow, 0) + count);
+            placement.keyHigh = clampImportKey(std::max(placement.keyHigh, 0) + count);
         }
         if (zone) {
             if (i == 0) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int16_t kModePlain = 4;
+constexpr int16_t kScaleModePlain = 4;
 
 UBitmap* hold(UBitmap* b)
 {
@@ -102,12 +102,12 @@ bool UBitmapScale::draw(const URect& update)
         lit.right = n;
     }
     if (!lit.isEmpty())
-        port.drawBitmap(scale, lit, lit, kModePlain);
+        port.drawBitmap(scale, lit, lit, kScaleModePlain);
     const URect unlit = isVertical() ? URect(0, 0, w, h - n) : URect(n, 0, getWidth(), h);
     if (!unlit.isEmpty() && background) {
         URect source = unlit;
         source.offset(offset.x, offset.y);
-        port.drawBitmap(background, source, unlit, kModePlain);
+        port.drawBitmap(background, source, unlit, kScaleModePlain);
     }
     const float held = getNormalizedMaximum();
     if (second && held > 0) {
@@ -115,7 +115,7 @@ bool UBitmapScale::draw(const URect& update)
         m -= m % s;
         URect marker = isVertical() ? URect(0, h - m, w, std::min(h - m + s, h)) : URect(m, 0, std::min(m + s, w), h);
         if (!marker.isEmpty())
-            port.drawBitmap(scale, marker, marker, kModePlain);
+            port.drawBitmap(scale, marker, marker, kScaleModePlain);
     }
     return true;
 }

@@ -16,19 +16,19 @@
 
 namespace {
 
-void put16(uint8_t* p, uint32_t v)
+void dibPut16(uint8_t* p, uint32_t v)
 {
     p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
 }
 
-void put32(uint8_t* p, uint32_t v)
+void dibPut32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+uint32_t dibGet16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t dibGet32(const uint8_t* p) { return dibGet16(p) | dibGet16(p + 2) << 16; }
 
 bool isLayoutDepth(int32_t depth)
 {
@@ -156,7 +156,7 @@ int32_t UDIBitmap::getRowBytes()
 
 int32_t UDIBitmap::getDepth()
 {
-    return info.size() >= kHeaderSize ? int32_t(get16(info.data() + 14)) : 0;
+    return info.size() >= kHeaderSize ? int32_t(dibGet16(info.data() + 14)) : 0;
 }
 
 int32_t UDIBitmap::colorTableEntries() const
@@ -177,7 +177,7 @@ int32_t UDIBitmap::getPaletteSize()
     int32_t depth = getDepth();
     if (depth == 0 || depth > 8)
         return 0;
-    int32_t used = int32_t(get32(info.data() + 32));
+    int32_t used = int32_t(dibGet32(info.data() + 32));
     return used ? used : 1 << depth;
 }
 
@@ -213,16 +213,16 @@ bool UDIBitmap::allocate(int32_t depth, UDibPalette* palette)
         return false;
     }
     uint8_t* h = header.data();
-    put32(h, kHeaderSize);
-    put32(h + 4, uint32_t(size.x));
-    put32(h + 8, uint32_t(size.y));
-    put16(h + 12, 1);
-    put16(h + 14, uint32_t(depth));
+    dibPut32(h, kHeaderSize);
+    dibPut32(h + 4, uint32_t(size.x));
+    dibPut32(h + 8, uint32_t(size.y));
+    dibPut16(h + 12, 1);
+    dibPut16(h + 14, uint32_t(depth));
     if (depth < 16)
-        put32(h + 32, uint32_t(entries));
+        dibPut32(h + 32, uint32_t(entries));
     for (int32_t i = 0; i < entries; ++i) {
         uint32_t e = uint32_t(palette->getEntry(uint32_t(i)));
-        put32(h + kHeaderSize + 4 * i, (e & 0xFF) | (e & 0xFF00) | (e & 0xFF0000));
+        dibPut32(h + kHeaderSize + 4 * i, (e & 0xFF) | (e & 0xFF00) | (e & 0xFF0000));
     }
     info.swap(header);
     bits.swap(memory);
@@ -282,7 +282,7 @@ void UDIBitmap::memoryToNative()
             break;
         case 16:
             for (int32_t x = 0; x < w; ++x) {
-                uint32_t v = get16(s + 2 * x);
+                uint32_t v = dibGet16(s + 2 * x);
                 auto c = [](uint32_t five) { return five << 3 | five >> 2; };
                 d[x] = 0xFF000000u | c(v >> 10 & 31) << 16 | c(v >> 5 & 31) << 8 | c(v & 31);
             }
@@ -337,7 +337,7 @@ void UDIBitmap::nativeToMemory()
             break;
         case 16:
             for (int32_t x = 0; x < w; ++x)
-                put16(d + 2 * x, (s[x] >> 19 & 31) << 10 | (s[x] >> 11 & 31) << 5 | (s[x] >> 3 & 31));
+                dibPut16(d + 2 * x, (s[x] >> 19 & 31) << 10 | (s[x] >> 11 & 31) << 5 | (s[x] >> 3 & 31));
             break;
         default:
             std::memset(d, 0, rowBytes);
@@ -450,7 +450,7 @@ void UDIBitmap::premultiplyAlpha()
     if (getDepth() != 32 || !syncMemory(true))
         return;
     for (size_t i = 0; i + 4 <= bits.size(); i += 4)
-        put32(&bits[i], premultiplied(get32(&bits[i])));
+        dibPut32(&bits[i], premultiplied(dibGet32(&bits[i])));
     changed(kChanged);
 }
 
@@ -459,7 +459,7 @@ void UDIBitmap::unpremultiplyAlpha()
     if (getDepth() != 32 || !syncMemory(true))
         return;
     for (size_t i = 0; i + 4 <= bits.size(); i += 4)
-        put32(&bits[i], unpremultiplied(get32(&bits[i])));
+        dibPut32(&bits[i], unpremultiplied(dibGet32(&bits[i])));
     changed(kChanged);
 }
 
@@ -478,8 +478,8 @@ void UDIBitmap::setTransparentColor(const UColor& color)
         return;
     uint32_t key = uint32_t(color.getRed() >> 8) << 16 | uint32_t(color.getGreen() >> 8) << 8 | (color.getBlue() >> 8);
     for (size_t i = 0; i + 4 <= bits.size(); i += 4) {
-        uint32_t p = get32(&bits[i]);
-        put32(&bits[i], (p & 0xFFFFFF) | ((p & 0xFFFFFF) == key ? 0u : 0xFF000000u));
+        uint32_t p = dibGet32(&bits[i]);
+        dibPut32(&bits[i], (p & 0xFFFFFF) | ((p & 0xFFFFFF) == key ? 0u : 0xFF000000u));
     }
     premultiplyAlpha();
 }
@@ -551,7 +551,7 @@ bool UDIBitmap::getPixel(const UPoint& p, int32_t& value)
 {
     if (getDepth() != 32 || p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y || !syncMemory(false))
         return false;
-    value = int32_t(get32(bits.data() + (size_t(size.y - 1 - p.y) * size_t(size.x) + size_t(p.x)) * 4));
+    value = int32_t(dibGet32(bits.data() + (size_t(size.y - 1 - p.y) * size_t(size.x) + size_t(p.x)) * 4));
     return true;
 }
 
@@ -559,7 +559,7 @@ bool UDIBitmap::setPixel(const UPoint& p, int32_t value)
 {
     if (getDepth() != 32 || p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y || !syncMemory(true))
         return false;
-    put32(bits.data() + (size_t(size.y - 1 - p.y) * size_t(size.x) + size_t(p.x)) * 4, uint32_t(value));
+    dibPut32(bits.data() + (size_t(size.y - 1 - p.y) * size_t(size.x) + size_t(p.x)) * 4, uint32_t(value));
     return true;
 }
 

@@ -11,7 +11,7 @@ CM_REGISTER_CLASS(URect);
 namespace {
 
 // Reads one field; a short read leaves 0 there.
-void readField(FStream* stream, int32_t& field)
+void readRectField(FStream* stream, int32_t& field)
 {
     int32_t value = 0;
     if (!stream || !stream->readInt32(&value))
@@ -20,7 +20,7 @@ void readField(FStream* stream, int32_t& field)
 }
 
 // The same in an archive, whose status then tells the failure.
-void readField(FArchive& archive, int32_t& field)
+void readRectField(FArchive& archive, int32_t& field)
 {
     int32_t value = 0;
     if (!archive.stream || !archive.stream->readInt32(&value)) {
@@ -51,8 +51,8 @@ void restoreField(FAttributes& attributes, const char* key, int32_t& field)
 
 bool UPoint::load(FArchive& archive)
 {
-    readField(archive, x);
-    readField(archive, y);
+    readRectField(archive, x);
+    readRectField(archive, y);
     return archive.getStatus() == FArchive::kOk && archive.stream;
 }
 
@@ -78,8 +78,8 @@ bool UPoint::restoreAttributes(FAttributes& attributes)
 
 bool UPoint::read(FStream& stream)
 {
-    readField(&stream, x);
-    readField(&stream, y);
+    readRectField(&stream, x);
+    readRectField(&stream, y);
     return true;
 }
 
@@ -91,10 +91,10 @@ bool UPoint::write(FStream& stream) const
 
 bool URect::load(FArchive& archive)
 {
-    readField(archive, top);
-    readField(archive, left);
-    readField(archive, bottom);
-    readField(archive, right);
+    readRectField(archive, top);
+    readRectField(archive, left);
+    readRectField(archive, bottom);
+    readRectField(archive, right);
     return archive.getStatus() == FArchive::kOk && archive.stream;
 }
 
@@ -124,10 +124,10 @@ bool URect::restoreAttributes(FAttributes& attributes)
 
 bool URect::read(FStream& stream)
 {
-    readField(&stream, top);
-    readField(&stream, left);
-    readField(&stream, bottom);
-    readField(&stream, right);
+    readRectField(&stream, top);
+    readRectField(&stream, left);
+    readRectField(&stream, bottom);
+    readRectField(&stream, right);
     return true;
 }
 

@@ -13,7 +13,7 @@ uint32_t le32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void put32(uint8_t* p, uint32_t v)
+void screenPut32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
@@ -192,7 +192,7 @@ uint8_t* UColorSpace::mapDIBToPalette(const uint8_t* dib, size_t size, size_t* r
         map[i] = uint8_t(index);
     }
     std::memcpy(out, dib, headerSize);
-    put32(out + 32, outCount);
+    screenPut32(out + 32, outCount);
     uint8_t* indexTable = out + headerSize;
     for (uint32_t i = 0; i < outCount; ++i) {
         indexTable[2 * i] = uint8_t(i);

@@ -25,17 +25,19 @@ namespace {
 const char* const kScanner = "/usr/lib/ardour7/ardour-vst-scanner";
 const char* const kScannerLibraries = "/usr/lib/ardour7";
 
-// The module to scan: the plain build beside a sanitized test build, else dist/Tessel.so.
-std::string moduleToScan()
+// Beside a sanitized module, the sanitizer runtimes to preload into the
+// scanner (leak checking off: the host's own leaks are not ours to report),
+// and the exit helper built beside this test.
+std::vector<std::string> sanitizerEnvironment()
 {
+#ifdef TESSEL_SANITIZER_RUNTIMES
     std::error_code failed;
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path();
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-        const auto candidate = dir / "e2e-module" / "dist" / "Tessel.so";
-        if (std::filesystem::exists(candidate, failed))
-            return candidate.string();
-    }
-    return VstTestHost::defaultModulePath();
+    const auto helper = std::filesystem::read_symlink("/proc/self/exe", failed).parent_path() / "QuickExit.so";
+    return {std::string("LD_PRELOAD=") + TESSEL_SANITIZER_RUNTIMES + ":" + helper.string(),
+            "ASAN_OPTIONS=detect_leaks=0"};
+#else
+    return {};
+#endif
 }
 
 struct Result
@@ -60,6 +62,8 @@ Result runScanner(const std::string& module, const std::string& home)
                                     "XDG_CONFIG_HOME=" + home + "/config", "QUILLMARK_HOME=" + home + "/quillmark",
                                     "QUILLMARK_NONINTERACTIVE=1", std::string("LD_LIBRARY_PATH=") + kScannerLibraries,
                                     "PATH=/usr/bin:/bin"};
+    for (auto& e : sanitizerEnvironment())
+        env.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -111,7 +115,7 @@ std::string attribute(const std::string& text, const std::string& name)
 TEST(RealHostScan, ArdourScannerLoadsTesselAndReadsItsAnswers)
 {
     ASSERT_EQ(access(kScanner, X_OK), 0) << kScanner << " is missing: scripts/install-deps installs the ardour package";
-    const std::string module = moduleToScan();
+    const std::string module = VstTestHost::defaultModulePath();
     ASSERT_TRUE(std::filesystem::exists(module)) << module;
 
     const auto home = std::filesystem::temp_directory_path() / ("tessel-scan-" + std::to_string(getpid()));
