@@ -29,14 +29,14 @@ struct Atoms
         actionLink, uriList, utf8, textUtf8, textPlain, string, targets, property;
 };
 
-Display* dpy() { return static_cast<Display*>(xb::nativeDisplay()); }
+Display* xdndDisplay() { return static_cast<Display*>(xb::nativeDisplay()); }
 
 const Atoms& atoms()
 {
     static Display* madeFor = nullptr;
     static Atoms a{};
-    if (madeFor != dpy()) {
-        madeFor = dpy();
+    if (madeFor != xdndDisplay()) {
+        madeFor = xdndDisplay();
         Display* d = madeFor;
         auto intern = [d](const char* name) { return XInternAtom(d, name, False); };
         a.aware = intern("XdndAware");
@@ -88,7 +88,7 @@ void sendClient(Window to, Atom type, long l0, long l1, long l2, long l3, long l
 {
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.display = dpy();
+    e.xclient.display = xdndDisplay();
     e.xclient.window = to;
     e.xclient.message_type = type;
     e.xclient.format = 32;
@@ -97,8 +97,8 @@ void sendClient(Window to, Atom type, long l0, long l1, long l2, long l3, long l
     e.xclient.data.l[2] = l2;
     e.xclient.data.l[3] = l3;
     e.xclient.data.l[4] = l4;
-    XSendEvent(dpy(), to, False, NoEventMask, &e);
-    XFlush(dpy());
+    XSendEvent(xdndDisplay(), to, False, NoEventMask, &e);
+    XFlush(xdndDisplay());
 }
 
 using Clock = std::chrono::steady_clock;
@@ -108,7 +108,7 @@ using Clock = std::chrono::steady_clock;
 // else stays for the pump.
 bool waitFor(Bool (*predicate)(Display*, XEvent*, XPointer), XPointer arg, XEvent& out)
 {
-    Display* d = dpy();
+    Display* d = xdndDisplay();
     const auto deadline = Clock::now() + std::chrono::milliseconds(transferTimeoutMs.load());
     for (;;) {
         if (XCheckIfEvent(d, &out, predicate, arg))
@@ -183,20 +183,20 @@ void serveRequest(const XSelectionRequestEvent& r)
         if (r.target == a.targets) {
             std::vector<Atom> types = offeredTypes(served);
             types.push_back(a.targets);
-            XChangeProperty(dpy(), r.requestor, property, XA_ATOM, 32, PropModeReplace,
+            XChangeProperty(xdndDisplay(), r.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(types.data()), int(types.size()));
             reply.xselection.property = property;
         } else {
             std::string bytes;
             if (bytesFor(served, r.target, bytes)) {
-                XChangeProperty(dpy(), r.requestor, property, r.target, 8, PropModeReplace,
+                XChangeProperty(xdndDisplay(), r.requestor, property, r.target, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
                 reply.xselection.property = property;
             }
         }
     }
-    XSendEvent(dpy(), r.requestor, False, NoEventMask, &reply);
-    XFlush(dpy());
+    XSendEvent(xdndDisplay(), r.requestor, False, NoEventMask, &reply);
+    XFlush(xdndDisplay());
 }
 
 // ---- our drag over another program's window ---------------------------------------------
@@ -238,7 +238,7 @@ long awareVersion(Window w)
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     long version = 0;
-    if (XGetWindowProperty(dpy(), w, atoms().aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+    if (XGetWindowProperty(xdndDisplay(), w, atoms().aware, 0, 1, False, XA_ATOM, &type, &format, &items, &after, &data) ==
             Success &&
         data && items >= 1 && format == 32)
         version = long(reinterpret_cast<unsigned long*>(data)[0]);
@@ -258,7 +258,7 @@ bool isOurs(Window w)
 // The XDND-aware window under the root point, descending through frames.
 Window awareWindowAt(IPoint p, long& version)
 {
-    Display* d = dpy();
+    Display* d = xdndDisplay();
     Window root = DefaultRootWindow(d);
     Window from = root, child = 0;
     int x = 0, y = 0;
@@ -278,7 +278,7 @@ Window awareWindowAt(IPoint p, long& version)
 
 void ensureSource(IDataObject* data)
 {
-    Display* d = dpy();
+    Display* d = xdndDisplay();
     const Atoms& a = atoms();
     if (!sourceWindow) {
         XSetWindowAttributes attributes{};
@@ -414,7 +414,7 @@ private:
         if (done != fetched.end())
             return done->second;
         bool ok = false;
-        Display* d = dpy();
+        Display* d = xdndDisplay();
         if (d && offers(type)) {
             XDeleteProperty(d, requestor, atoms().property);
             XConvertSelection(d, atoms().selection, type, atoms().property, requestor, in.time);
@@ -434,7 +434,7 @@ private:
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         // Up to 64 MiB; a source that sends more in one piece is cut there.
-        const bool ok = XGetWindowProperty(dpy(), requestor, property, 0, 16 * 1024 * 1024, True, AnyPropertyType,
+        const bool ok = XGetWindowProperty(xdndDisplay(), requestor, property, 0, 16 * 1024 * 1024, True, AnyPropertyType,
                                            &type, &format, &items, &after, &data) == Success &&
                         data && format == 8;
         if (ok)
@@ -465,7 +465,7 @@ uint32_t keyStateNow()
     Window root = 0, child = 0;
     int rx = 0, ry = 0, wx = 0, wy = 0;
     unsigned mask = 0;
-    XQueryPointer(dpy(), DefaultRootWindow(dpy()), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    XQueryPointer(xdndDisplay(), DefaultRootWindow(xdndDisplay()), &root, &child, &rx, &ry, &wx, &wy, &mask);
     uint32_t keys = MK_LBUTTON; // the source's button carries the drag
     if (mask & ShiftMask)
         keys |= MK_SHIFT;
@@ -489,7 +489,7 @@ void onEnter(WindowObject* w, const XClientMessageEvent& e)
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy(), in.source, a.typeList, 0, 256, False, XA_ATOM, &type, &format, &items, &after,
+        if (XGetWindowProperty(xdndDisplay(), in.source, a.typeList, 0, 256, False, XA_ATOM, &type, &format, &items, &after,
                                &data) == Success &&
             data && format == 32)
             for (unsigned long i = 0; i < items; ++i)
@@ -585,7 +585,7 @@ void setDragTransferTimeout(uint32_t ms) { transferTimeoutMs = ms; }
 
 void xb::setDropAware(WindowObject* w, bool aware)
 {
-    Display* d = dpy();
+    Display* d = xdndDisplay();
     if (!d || !w || !w->xwin)
         return;
     if (aware) {
@@ -600,7 +600,7 @@ void xb::setDropAware(WindowObject* w, bool aware)
 
 bool xdnd::handleEvent(void* event)
 {
-    if (!dpy())
+    if (!xdndDisplay())
         return false;
     XEvent& e = *static_cast<XEvent*>(event);
     const Atoms& a = atoms();
@@ -634,7 +634,7 @@ bool xdnd::handleEvent(void* event)
 
 uint32_t xdnd::sourceMove(IDataObject* data, IPoint p, uint32_t keyState, uint32_t allowed)
 {
-    Display* d = dpy();
+    Display* d = xdndDisplay();
     if (!d)
         return DROPEFFECT_NONE;
     const Atoms& a = atoms();
@@ -669,14 +669,14 @@ uint32_t xdnd::sourceMove(IDataObject* data, IPoint p, uint32_t keyState, uint32
 
 void xdnd::sourceLeave()
 {
-    if (out.target && dpy())
+    if (out.target && xdndDisplay())
         sendClient(out.target, atoms().leave, long(sourceWindow), 0, 0, 0, 0);
     out = Outgoing{};
 }
 
 uint32_t xdnd::sourceDrop(IDataObject* data)
 {
-    if (!out.target || !dpy())
+    if (!out.target || !xdndDisplay())
         return DROPEFFECT_NONE;
     ensureSource(data);
     sendClient(out.target, atoms().drop, long(sourceWindow), 0, CurrentTime, 0, 0);
@@ -697,7 +697,7 @@ void xdnd::sourceEnd()
         served->release();
         served = nullptr;
     }
-    Display* d = dpy();
+    Display* d = xdndDisplay();
     if (d && sourceWindow && XGetSelectionOwner(d, atoms().selection) == sourceWindow) {
         XSetSelectionOwner(d, atoms().selection, None, CurrentTime);
         XFlush(d);

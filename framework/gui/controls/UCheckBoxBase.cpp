@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint8_t kSpaceKey = 7;
-constexpr int32_t kFontLabel = 1, kColorLabel = 20, kColorLabelInactive = 21;
+using namespace schemeslot;
 constexpr int32_t kEntryDataBack = 12, kEntryDataFore = 13, kEntryFrameTop = 7, kEntryFrameBottom = 8;
 constexpr int16_t kModeKeyIfAny = 4;
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kBrushWindowBack = 17, kFontLabel = 1;
+using namespace schemeslot;
 
 UBrush schemeBrush(UView* view, int32_t index)
 {

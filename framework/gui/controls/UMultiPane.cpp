@@ -7,15 +7,15 @@
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 
 namespace {
 
 constexpr int32_t kMetricTabHeight = 12, kMetricTabOverlap = 14;
-constexpr int32_t kFontTab = 10, kColorLabel = 20, kBrushWindowBack = 17;
+using namespace schemeslot;
 constexpr uint8_t kKeyTab = 2;
-constexpr int32_t kModifierShift = 1, kModifierCtrl = 4;
 
 int32_t schemeMetric(UView* view, int32_t index, int32_t fallback)
 {

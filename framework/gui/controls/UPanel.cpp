@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kCaptionAndMenu = 0x10;
 constexpr uint32_t kDialogFrame = 0x00400000; // with the border it makes the caption
-constexpr int32_t kBrushPanelStrip = 38;
+using namespace schemeslot;
 
 platform::WindowHandle mdiClient()
 {

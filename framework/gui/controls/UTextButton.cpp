@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kReturnKey = 4;
+constexpr int32_t kButtonReturnKey = 4;
 
 UScheme* scheme()
 {
@@ -140,7 +140,7 @@ bool UTextButton::onMouseDown(const UPoint&)
 
 bool UTextButton::onKeyDown(const UKeyCode& key)
 {
-    if (value && key.code == kReturnKey)
+    if (value && key.code == kButtonReturnKey)
         return press();
     return false;
 }

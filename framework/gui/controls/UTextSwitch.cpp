@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr int32_t kFontLabel = 1, kFontLargeData = 6;
-constexpr int32_t kColorButtonFace = 0, kColorLabel = 20, kColorLabelInactive = 21;
+using namespace schemeslot;
 constexpr int16_t kModeKeyIfAny = 4, kModeDisabled = 5;
 
 bool isBlack(const UColor& c) { return c == UColor::standard(0); }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kFontSmallLabel = 2, kColorLabel = 20, kColorLabelInactive = 21, kBrushButtonFace = 0;
+using namespace schemeslot;
 constexpr int32_t kStandardGray10 = 3;
 constexpr int16_t kModeKeyAlways = 3, kModeBlendDisabled = 8;
 

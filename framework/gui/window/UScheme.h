@@ -18,6 +18,13 @@ class UDrawPort;
 class UMenuItem;
 class UValue;
 
+// Slots of the scheme's standard colours, brushes and fonts that the controls draw with.
+namespace schemeslot {
+inline constexpr int32_t kColorButtonFace = 0, kColorLabel = 20, kColorLabelInactive = 21;
+inline constexpr int32_t kBrushButtonFace = 0, kBrushWindowBack = 17, kBrushPanelStrip = 38;
+inline constexpr int32_t kFontLabel = 1, kFontSmallLabel = 2, kFontLargeData = 6, kFontTab = 10;
+} // namespace schemeslot
+
 class UScheme : public CmObject
 {
     CM_DECLARE_CLASS(UScheme, CmObject)
