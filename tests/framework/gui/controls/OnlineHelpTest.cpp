@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "framework/foundation/FLanguage.h"
+#include "framework/gui/controls/UHelpSwitch.h"
 #include "framework/gui/controls/UOnlineHelp.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
@@ -220,6 +222,50 @@ TEST_F(OnlineHelpFixture, HelpKeyShowsTheWindowsTopic)
     EXPECT_EQ(std::vector<std::string>{"Mixer"}, alerts);
     controller->setModifiers(0);
     EXPECT_FALSE(window->onKeyDown(UKeyCode(0, 40, uint8_t(kModifierShift))));
+    window->close();
+}
+
+// A help switch sets its window's topic even when its own is empty, and a
+// press shows its topic, through the help that was loaded.
+TEST_F(OnlineHelpFixture, HelpSwitchShowsItsTopicAndGivesItToItsWindow)
+{
+    writeFile(help + "/help map.txt", "<main>\nMixer: mixer.htm\n");
+    auto* window = new UWindow(URect(0, 0, 200, 100), 0, FString("w"));
+    window->setIdentifier(FString("Before"));
+    window->show();
+    auto* empty = new UHelpSwitch(URect(0, 0, 60, 20), nullptr, nullptr, nullptr);
+    window->addView(empty);
+    EXPECT_STREQ("", window->getIdentifier().text());
+    EXPECT_STREQ("Help", empty->getName().text());
+    EXPECT_STREQ("UHelpSwitch", empty->getClassName());
+    EXPECT_TRUE(empty->isTypeOf("UTextSwitch"));
+    EXPECT_EQ(4, empty->getKind()); // the push-button kind
+
+    auto* sw = new UHelpSwitch(URect(70, 0, 130, 20), "?", "Mixer", nullptr);
+    window->addView(sw);
+    EXPECT_STREQ("Mixer", window->getIdentifier().text());
+    UValue* value = sw->getValue();
+
+    value->getIValue2()->setValue(1); // no help loaded: nothing happens
+    value->getIValue2()->setValue(0);
+    ASSERT_TRUE(UOnlineHelp::loadFrom((help + "/help map.txt").c_str()));
+    value->getIValue2()->setValue(0); // released: nothing shown
+    value->getIValue2()->setValue(1);
+    EXPECT_EQ(std::vector<std::string>{help + "/main.chm"}, opened(1));
+    EXPECT_TRUE(alerts.empty());
+
+    // F1 in the window shows the same topic; another topic follows.
+    EXPECT_TRUE(window->onKeyDown(UKeyCode(0, 40, 0)));
+    EXPECT_EQ(std::vector<std::string>{help + "/main.chm"}, opened(1));
+    sw->setHelpTopic("Other");
+    EXPECT_STREQ("Other", sw->getHelpTopic().text());
+    EXPECT_STREQ("Other", window->getIdentifier().text());
+
+    // An empty topic is shown too (with Shift, Alt and Ctrl held it is named).
+    controller->setModifiers(kModifierShift | kModifierAlt | kModifierCtrl);
+    empty->getValue()->getIValue2()->setValue(1);
+    controller->setModifiers(0);
+    EXPECT_EQ(std::vector<std::string>{""}, alerts);
     window->close();
 }
 
