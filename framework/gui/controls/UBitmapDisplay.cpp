@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int16_t kModePlain = 4;
-constexpr int16_t kModeBlended = 5;
 
 } // namespace
 
@@ -46,7 +44,7 @@ bool UBitmapDisplay::draw(const URect& update)
     const URect source(0, int32_t(offset), getWidth(), int32_t(offset) + getHeight());
     UDrawPort port(this);
     port.drawBitmap(bitmap, source, URect(0, 0, source.getWidth(), source.getHeight()),
-                    (style & kInactiveDimmed) && !enabled ? kModeBlended : kModePlain);
+                    (style & kInactiveDimmed) && !enabled ? UBitmap::kModeDisabled : UBitmap::kModePlainCopy);
     return true;
 }
 

@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t kSpaceKey = 7;
 using namespace schemeslot;
 constexpr int32_t kEntryDataBack = 12, kEntryDataFore = 13, kEntryFrameTop = 7, kEntryFrameBottom = 8;
-constexpr int16_t kModeKeyIfAny = 4;
 
 UController* controllerOf() { return UController::getInstance(); }
 
@@ -330,7 +329,7 @@ void UBitmapCheckBox::drawBox(UDrawPort& port)
     else if (isPressedLook())
         index += 1;
     port.drawBitmap(bitmap, URect(0, index * h, bitmap->getWidth(), index * h + h),
-                    URect(0, top, bitmap->getWidth(), top + h), kModeKeyIfAny);
+                    URect(0, top, bitmap->getWidth(), top + h), UBitmap::kModePlainCopy);
 }
 
 bool UBitmapCheckBox::drawRect(const URect& r)

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int32_t kMetricButtonHeight = 1, kMetricButtonWidth = 2;
-constexpr int16_t kModeKeyIfAny = 4, kModeDisabled = 5, kModeKeyAlways = 3, kModeBlendDisabled = 8;
 
 } // namespace
 
@@ -41,7 +40,7 @@ bool USwitch::draw(const URect&)
     const bool enabled = value->isEnabled();
     {
         UDrawPort port(this);
-        drawBitmapFrame(port, enabled ? kModeKeyIfAny : kModeDisabled);
+        drawBitmapFrame(port, enabled ? UBitmap::kModePlainCopy : UBitmap::kModeDisabled);
     }
     if (enabled && isFocusView())
         showFocus(true);
@@ -132,14 +131,14 @@ void UIconSwitch::setIcon(UBitmap* i)
 bool UIconSwitch::draw(const URect&)
 {
     UDrawPort port(this);
-    drawBitmapFrame(port, kModeKeyIfAny);
+    drawBitmapFrame(port, UBitmap::kModePlainCopy);
     if (icon) {
         URect bounds;
         getBounds(bounds);
         URect r(0, 0, icon->getWidth(), icon->getHeight());
         r.centerIn(bounds);
         r.offset(iconOffset.x, iconOffset.y);
-        port.drawBitmapAt(icon, UPoint(r.left, r.top), value->isEnabled() ? kModeKeyAlways : kModeBlendDisabled);
+        port.drawBitmapAt(icon, UPoint(r.left, r.top), value->isEnabled() ? UBitmap::kModeTransparent : UBitmap::kModeDisabledDefaultKey);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "framework/gui/controls/UTextSwitch.h"
 
+#include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
@@ -9,7 +10,6 @@
 namespace {
 
 using namespace schemeslot;
-constexpr int16_t kModeKeyIfAny = 4, kModeDisabled = 5;
 
 bool isBlack(const UColor& c) { return c == UColor::standard(0); }
 
@@ -116,7 +116,7 @@ bool UTextSwitch::draw(const URect&)
     if (bitmap) {
         {
             UDrawPort port(this);
-            drawBitmapFrame(port, enabled ? kModeKeyIfAny : kModeDisabled);
+            drawBitmapFrame(port, enabled ? UBitmap::kModePlainCopy : UBitmap::kModeDisabled);
         }
         if (enabled && isFocusView())
             showFocus(true);

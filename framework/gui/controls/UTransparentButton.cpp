@@ -10,7 +10,6 @@ namespace {
 
 using namespace schemeslot;
 constexpr int32_t kStandardGray10 = 3;
-constexpr int16_t kModeKeyAlways = 3, kModeBlendDisabled = 8;
 
 } // namespace
 
@@ -75,7 +74,7 @@ bool UTransparentButton::draw(const URect&)
             }
             if (on && (!rollover || noDraw))
                 r.offset(1, 1);
-            port.drawBitmapAt(bitmap, UPoint(r.left, r.top), enabled ? kModeKeyAlways : kModeBlendDisabled);
+            port.drawBitmapAt(bitmap, UPoint(r.left, r.top), enabled ? UBitmap::kModeTransparent : UBitmap::kModeDisabledDefaultKey);
             titleLeft = r.right + 3;
         }
         if (hasTitle) {
