@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -279,6 +280,7 @@ private:
     void expire();
     int nextTimeoutMs() const;
     Time timestamp();
+    void noteOwnerChanges();
     bool ownerLooksDead(Window o) const;
 
     Display* d = nullptr;
@@ -300,8 +302,12 @@ private:
     std::size_t chunkSize = 65536;
     std::shared_ptr<Incoming> incoming;
     std::vector<Outgoing> outgoing;
+    // An owner that let an answer time out, and the ownership it had then: taking
+    // the selection anew (the same window included) ends the pause.
     Window deadOwner = None;
     Clock::time_point deadSince;
+    int fixesEventBase = -1;
+    unsigned long ownerChanges = 0, deadAtChange = 0;
 };
 
 XService* XService::instance()
@@ -344,6 +350,12 @@ bool XService::start()
     stamp = atom("TESSEL_CLIPBOARD_TIME");
     // Data longer than one plain request goes in chunks of that size.
     chunkSize = std::max<std::size_t>(4096, std::size_t(XMaxRequestSize(d)) * 4 - 256);
+    // Told of every new owner, so a pause for a silent one ends when it or another takes over.
+    int fixesErrorBase = 0;
+    if (XFixesQueryExtension(d, &fixesEventBase, &fixesErrorBase))
+        XFixesSelectSelectionInput(d, win, clipboard, XFixesSetSelectionOwnerNotifyMask);
+    else
+        fixesEventBase = -1;
     XFlush(d);
     thread = std::thread([this] { run(); });
     return true;
@@ -506,9 +518,19 @@ bool XService::own()
     return result;
 }
 
+void XService::noteOwnerChanges()
+{
+    if (fixesEventBase < 0)
+        return;
+    // Ownership taken before our last request is already queued; count it before judging the owner.
+    XEvent e;
+    while (XCheckTypedEvent(d, fixesEventBase + XFixesSelectionNotify, &e))
+        handle(e);
+}
+
 bool XService::ownerLooksDead(Window o) const
 {
-    return o != None && o == deadOwner && Clock::now() - deadSince < kDeadOwnerPause;
+    return o != None && o == deadOwner && ownerChanges == deadAtChange && Clock::now() - deadSince < kDeadOwnerPause;
 }
 
 bool XService::fetch(const std::string& target, std::vector<uint8_t>& data)
@@ -517,6 +539,7 @@ bool XService::fetch(const std::string& target, std::vector<uint8_t>& data)
     call([&] {
         const Window o = XGetSelectionOwner(d, clipboard);
         owning = o == win;
+        noteOwnerChanges();
         if (o == None || o == win || ownerLooksDead(o))
             return;
         if (incoming)
@@ -654,6 +677,11 @@ void XService::received(bool incrementalChunk)
 
 void XService::handle(XEvent& e)
 {
+    if (fixesEventBase >= 0 && e.type == fixesEventBase + XFixesSelectionNotify) {
+        if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == clipboard)
+            ++ownerChanges;
+        return;
+    }
     switch (e.type) {
     case SelectionRequest:
         serve(e.xselectionrequest);
@@ -777,6 +805,7 @@ void XService::expire()
     if (incoming && now >= incoming->deadline) {
         deadOwner = incoming->owner;
         deadSince = now;
+        deadAtChange = ownerChanges;
         finish(false);
     }
     for (std::size_t i = 0; i < outgoing.size();) {

@@ -197,6 +197,11 @@ TEST_F(ClipboardX, AnOwnerThatNeverAnswersCostsOneTimeOut)
     EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
     EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
 
+    // Once it takes the clipboard anew (the same window, busy no longer) it is asked again at once;
+    // so is a new client that happens to get the same window id.
+    ASSERT_TRUE(peer.own({{"UTF8_STRING", "awake again"}}));
+    EXPECT_EQ(takeText(CF_TEXT), "awake again");
+
     // Taking the clipboard over works as ever.
     ASSERT_TRUE(putText(CF_TEXT, "ours again"));
     EXPECT_EQ(takeText(CF_TEXT), "ours again");
