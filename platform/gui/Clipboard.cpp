@@ -432,6 +432,10 @@ void XService::run()
         }
         expire();
         XFlush(d);
+        // Round trips since the loop above may have queued events that no longer
+        // wait on the socket: poll would sleep past them.
+        if (XEventsQueued(d, QueuedAlready) > 0)
+            continue;
         {
             std::lock_guard<std::mutex> hold(lock);
             if (!jobs.empty() || stopping)

@@ -586,6 +586,8 @@ TEST_F(DragDrop, OurDragDropsFilesIntoAnotherProgram)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs X";
+    // The protocol, not the time-out (tested below): a loaded machine may be slow to answer.
+    setDragTransferTimeout(20000);
     Peer peer(400, 300, 100, 100);
     ASSERT_TRUE(peer.d);
     std::mutex lock;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -541,10 +542,11 @@ TEST_F(WindowSystem, SecondInstanceHandsOverThroughTheSelection)
     EXPECT_TRUE(claimInstance(cls, first, other));
     EXPECT_FALSE(claimInstance(cls, second, other));
     EXPECT_EQ(other, nativeWindow(first));
-    EXPECT_TRUE(sendToInstance(other, WM_USER + 42, "--open file.fxb"));
     received.clear();
+    EXPECT_TRUE(sendToInstance(other, WM_USER + 42, "--open file.fxb"));
     // The message makes a round trip through the X server: give a loaded machine time.
-    for (int i = 0; i < 500 && received[first].empty(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received[first].empty() && std::chrono::steady_clock::now() < until) {
         waitMessage(10);
         pumpPending();
     }
