@@ -21,6 +21,7 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/Thread.h"
 
 CM_REGISTER_CLASS(GCommandManager);
 
@@ -68,6 +69,7 @@ GCommandManager::GCommandManager()
     categories.setOwnership(CmContainer::kOwned);
     keyCommands.setOwnership(CmContainer::kOwned);
     pendingKeyCommands.setOwnership(CmContainer::kOwned);
+    madeOnThread = platform::currentThreadId();
     if (!globalMade.exchange(true)) {
         globalManager.store(this);
         addHandler(this);
@@ -75,15 +77,27 @@ GCommandManager::GCommandManager()
 }
 
 GCommandManager::GCommandManager(const GCommandManager& other)
-    : CmObject(other), handlers(other.handlers), categories(other.categories), macroMenus(other.macroMenus),
-      keyCommands(other.keyCommands), pendingKeyCommands(other.pendingKeyCommands), flags(other.flags)
+    : CmObject(other), categories(other.categories), macroMenus(other.macroMenus), keyCommands(other.keyCommands),
+      pendingKeyCommands(other.pendingKeyCommands), flags(other.flags), madeOnThread(other.madeOnThread)
 {
+    // Wrappers of outside handlers belong to one list each: the copy gets its own.
+    for (CmObject* handler : snapshot(other.handlers))
+        if (handler->isTypeOf(GPlugCommandHandler::kClassName)) {
+            if (CmObject* copy = handler->clone())
+                handlers.append(copy);
+        } else {
+            handlers.append(handler);
+        }
 }
 
 GCommandManager::~GCommandManager()
 {
     GCommandManager* self = this;
     globalManager.compare_exchange_strong(self, nullptr);
+    // The wrappers of outside handlers are the list's own.
+    for (CmObject* handler : snapshot(handlers))
+        if (handler->isTypeOf(GPlugCommandHandler::kClassName) && handlers.removeElement(handler))
+            handler->release();
     handlers.removeAll();
     keyCommands.removeAll();
     pendingKeyCommands.removeAll();
@@ -435,7 +449,7 @@ int32_t GCommandManager::notify(FMessage& message)
             sendInterpret(action);
         return 1;
     }
-    return 0;
+    return notifyOutside(message);
 }
 
 namespace {
