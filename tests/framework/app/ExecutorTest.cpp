@@ -42,7 +42,8 @@ TEST_F(Executors, AFailingPartRollsBackTheEarlierPartsAndLeavesNothingToKeep)
             macro->addPart(p);
         }
         macro->run("macro", &processor);
-        // Everything the macro held went with its action, which nobody kept.
+        macro->removeReference();
+        // The failure dropped the parts; the action went, as nobody kept it.
         EXPECT_EQ(trace.substr(0, std::string(c.trace).size()), c.trace);
         EXPECT_EQ(processor.getTopUndo(), nullptr);
         std::string gone = trace.substr(std::string(c.trace).size());
@@ -76,6 +77,7 @@ TEST_F(Executors, PartsWithoutEffectDropOutAndTheRestUndoBackwardsAndRedoForward
     macro->addPart(idle);
     macro->addPart(part("c"));
     macro->run("macro", &processor);
+    macro->removeReference();
     ASSERT_NE(processor.getTopUndo(), nullptr);
     EXPECT_EQ(processor.getTopUndo()->getDescription().equals("macro"), true);
     EXPECT_EQ(macro->countParts(), 2);
@@ -97,9 +99,11 @@ TEST_F(Executors, PartsWithoutEffectDropOutAndTheRestUndoBackwardsAndRedoForward
     lone->noEffect = true;
     empty->addPart(lone);
     empty->run("nothing", &processor);
+    empty->removeReference();
     EXPECT_EQ(processor.getTopUndo(), nullptr);
     auto* none = new GMacroExecutor();
     none->run("none", &processor);
+    none->removeReference();
     EXPECT_EQ(processor.getTopUndo(), nullptr);
 }
 
