@@ -69,6 +69,8 @@ public:
     virtual bool canOpenDocument(const FPath&) { return false; }
     virtual bool openDocumentByText(const char* text);
     virtual bool handleKey(const UKeyCode& key);
+    // Counts uses of an item in a group of the usage profile; nothing here.
+    virtual void countUsage(const char* group, const char* item, int32_t increment) {}
     int32_t notify(FMessage& message) override;
 
     const FString& getDisplayName() const;

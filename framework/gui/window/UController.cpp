@@ -252,6 +252,7 @@ void UController::sleepUntil(uint32_t tick)
 namespace {
 
 UController* instance = nullptr;
+IKeyHook* defaultKeyHook = nullptr;
 bool startFailedFlag = false;
 int32_t lastMouseButtons = 0;
 UPoint lastClickPosition;
@@ -325,6 +326,7 @@ UPoint windowPointToView(UView* view, UPoint p)
 UController::UController(int32_t m) : mode(m)
 {
     instance = this;
+    keyHook = defaultKeyHook;
     startFailedFlag = false;
     guiThread = platform::currentThreadId();
     desktop = new UDesktop();
@@ -389,6 +391,7 @@ UController::~UController()
 }
 
 UController* UController::getInstance() { return instance; }
+void UController::setDefaultKeyHook(IKeyHook* hook) { defaultKeyHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
 bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread; }
 

@@ -140,6 +140,9 @@ public:
     void setModifiers(int32_t m) { modifiers = m; }
     void setModifier(int32_t bits, bool state) { modifiers = state ? (modifiers | bits) : (modifiers & ~bits); }
     void setKeyHook(IKeyHook* hook) { keyHook = hook; }
+    IKeyHook* getKeyHook() const { return keyHook; }
+    // The hook every controller made afterwards starts with (the command layer's key commands).
+    static void setDefaultKeyHook(IKeyHook* hook);
     // Waits while the event's key is held, swallowing its auto-repeats; false when no held key gives it.
     bool waitKeyRelease(const UKeyCode& key);
 
@@ -259,6 +262,8 @@ public:
     void onTimer(UTimer* timer);
     void addIdleView(UView* view);
     void removeIdleView(UView* view);
+    // Set while the idle receivers and handlers are being called.
+    bool isInIdleDispatch() const { return inIdleDispatch; }
     // Any thread.
     void addIdleReceiver(CmObject* object);
     void removeIdleReceiver(CmObject* object);

@@ -1,0 +1,176 @@
+#pragma once
+// The command manager owns every command of the program in categories,
+// the key commands that bind keys to them, the list of command handlers and
+// the menus that list macros. Its dispatch hands an "Interpret" or
+// "CanInterpret" message along a fixed chain: the modal window alone when
+// one is open; else the front panel, the front document window, the
+// handlers in order (the global manager itself first) and the application.
+// The first non-zero answer ends the chain.
+//
+// One global manager exists for the whole program, made before any other
+// start-up code; it is not reference counted. Other managers are plain
+// containers (copies, the class factory's).
+//
+// GUI thread only; outside components reach it through ICommandManager.
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/app/GCommand.h"
+#include "framework/app/GKeyCommand.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/CmOrderedArray.h"
+#include "framework/core/CmObject.h"
+#include "framework/gui/window/UKeyCode.h"
+
+class CmContainer;
+class FAttributes;
+class GAction;
+class UMenu;
+class UWindow;
+
+class GCommandManager : public CmObject
+{
+    CM_DECLARE_REGISTERED_CLASS(GCommandManager, CmObject)
+
+public:
+    static constexpr int32_t kPersistent = 0x1;
+    static constexpr int32_t kClosed = 0x2;
+    static constexpr int32_t kMacros = 0x4;
+    // The command id of the macro menus.
+    static constexpr int32_t kMacroMenuTag = 1024;
+
+    // A row of a static command table.
+    struct TableEntry
+    {
+        const char* category;
+        const char* name;
+        UKeyCode key;
+    };
+
+    // The first manager made becomes the global one and its own first handler.
+    GCommandManager();
+    // All lists, the key commands and the flags; never global.
+    GCommandManager(const GCommandManager& other);
+    GCommandManager& operator=(const GCommandManager&) = delete;
+    ~GCommandManager() override;
+
+    // The program's manager; made on first use if static start-up has not made it yet.
+    static GCommandManager* getGlobal();
+    bool isGlobal() const;
+
+    // Not counted.
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+
+    // ---- flags ----
+    int32_t getFlags() const { return flags; }
+    bool isPersistent() const { return (flags & kPersistent) != 0; }
+    void setPersistent(bool state);
+    // While closed nothing can be added; finding, firing, removing and dispatching go on.
+    bool isClosed() const { return (flags & kClosed) != 0; }
+    void setClosed(bool state);
+    bool areMacrosEnabled() const { return (flags & kMacros) != 0; }
+    void setMacrosEnabled(bool state);
+
+    // ---- handlers (not counted) ----
+    // True when the object is (now) in the list.
+    bool addHandler(CmObject* handler);
+    bool removeHandler(CmObject* handler);
+    // Also in handlers that are command managers themselves, depth first.
+    bool removeHandlerDeep(CmObject* handler);
+    bool hasHandlerDeep(CmObject* handler) const;
+    int32_t getHandlerCount() const { return handlers.count(); }
+    CmObject* getHandlerAt(int32_t index) const { return handlers.at(index); }
+
+    // ---- categories ----
+    GCommandCategory* findCategory(const char* name) const;
+    // False when closed; a category of the same name is not looked for.
+    bool addCategory(const char* name);
+    // Removes and releases the first category of that name; false in every case.
+    bool removeCategory(const char* name);
+    int32_t getCategoryCount() const { return categories.count(); }
+    GCommandCategory* getCategoryAt(int32_t index) const;
+    // -1 when none.
+    int32_t indexOfCategory(const char* name) const;
+
+    // ---- commands ----
+    // In the first category of that name only.
+    GCommand* findCommand(const char* category, const char* name) const;
+    // Takes over the caller's reference, unless it answers null (closed).
+    GCommand* insertCommand(GCommand* command);
+    // The existing command, or a new one; null when it is missing and the manager is closed.
+    GCommand* addCommand(const char* category, const char* name, const char* title = nullptr);
+    // Always a new command (null when closed).
+    GCommand* createCommand(const char* category, const char* name, const UKeyCode* defaultKey,
+                            const char* title = nullptr);
+    GCommand* registerCommandWithKey(const char* category, const char* name, const UKeyCode& key);
+    // Registers a static table; a table never takes a key from an earlier binding.
+    void addCommands(const TableEntry* table, int32_t count);
+    // Finds or registers the command in the global manager and appends it (not counted) to the list.
+    GCommand* addCommandToList(CmContainer& list, const char* category, const char* name, const char* title = nullptr);
+    void removeCommand(const char* category, const char* name);
+    void renameCommand(const char* category, const char* oldName, const char* newName);
+    void removeAllCommands();
+
+    // ---- dispatch ----
+    // The action argument is not used: the message carries it.
+    int32_t dispatch(GAction* action, FMessage& message);
+    // -1 while the messenger is blocked.
+    int32_t sendInterpret(GAction* action);
+    bool sendCanInterpret(GAction* action);
+    int32_t notify(FMessage& message) override;
+
+    // Switches to the next alternate key-command set; true when one was
+    // loaded. The key-command editors install it; without it the switch fails.
+    using AlternateKeyCommandsToggle = bool (*)();
+    static void setAlternateKeyCommandsToggle(AlternateKeyCommandsToggle toggle);
+    static AlternateKeyCommandsToggle getAlternateKeyCommandsToggle();
+
+    // ---- key commands ----
+    bool addKeyCommand(const char* category, const char* name, const UKeyCode& key);
+    // Appends (not counted) the command's key commands in array order; true when one was found.
+    bool findKeyCommands(const char* category, const char* name, CmContainer& out) const;
+    GKeyCommand* findKeyCommandByKey(const UKeyCode& key) const;
+    bool removeKeyCommandByKey(const UKeyCode& key);
+    bool removeKeyCommands(const char* category, const char* name);
+    bool removeAllKeyCommands();
+    bool resetKeyCommands();
+    // True when the key was taken (performed, refused, or bound to a missing command).
+    bool executeKeyCommand(const UKeyCode& key);
+    bool findPendingKeyCommands(const char* category, const char* name, CmContainer& out) const;
+    // "(Ctrl+S, F2)"; false with the text untouched when the command has no key.
+    bool getKeyListText(const char* category, const char* name, FString& out) const;
+    int32_t getKeyCommandCount() const { return keyCommands.count(); }
+    GKeyCommand* getKeyCommandAt(int32_t index) const;
+    int32_t getPendingKeyCommandCount() const { return pendingKeyCommands.count(); }
+    GKeyCommand* getPendingKeyCommandAt(int32_t index) const;
+
+    // ---- menus ----
+    // Null without the macros flag.
+    UMenu* createMacroMenu();
+    void fillMacroMenu(UMenu* menu);
+    void refreshMacroMenus();
+    bool removeMacroMenu(UMenu* menu);
+    // Every command item of the menus shows its command's first key.
+    void updateMenuKeys();
+    void updateMenuKey(GCommand* command, const UKeyCode& key);
+    void invalidateMenu(UWindow* window);
+
+private:
+    // Takes the command out of its category and releases it, with its key commands when asked.
+    void dropCommand(GCommandCategory* category, GCommand* command, bool withKeyCommands);
+    bool hasKeyCode(int32_t code) const;
+    // The first key command of the array with that packed code, or -1.
+    int32_t indexOfKeyCode(int32_t code) const;
+    // Calls the visitor for every command item of every menu bar (submenus included).
+    template <class Visitor>
+    void forEachMenuItem(Visitor visit);
+
+    CmLinkedList handlers;
+    CmLinkedList categories;
+    CmLinkedList macroMenus;
+    CmOrderedArray keyCommands{0, 10};
+    CmLinkedList pendingKeyCommands;
+    int32_t flags = kPersistent;
+};
