@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/app/GAction.h"
+#include "framework/app/GMacroCommand.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -184,8 +185,12 @@ bool GCommandManager::addCategory(const char* name)
 
 bool GCommandManager::removeCategory(const char* name)
 {
-    if (GCommandCategory* category = findCategory(name))
+    if (GCommandCategory* category = findCategory(name)) {
+        // Macros hold commands without references.
+        for (GCommand* command : category->getCommands())
+            GMacroCommand::removeFromAllMacros(command);
         categories.removeElement(category);
+    }
     return false;
 }
 
@@ -301,6 +306,8 @@ void GCommandManager::dropCommand(GCommandCategory* category, GCommand* command,
 {
     if (withKeyCommands)
         removeKeyCommands(command->getCategory().text(), command->getName().text());
+    // Macros hold commands without references.
+    GMacroCommand::removeFromAllMacros(command);
     if (category->detachCommand(command))
         command->release();
 }
