@@ -1,11 +1,18 @@
 #include "framework/app/GCommandManager.h"
 
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/app/GAction.h"
 #include "framework/app/GMacroCommand.h"
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FArchive.h"
+#include "framework/core/FAttributes.h"
+#include "framework/core/FStream.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FXmlArchive.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FTranslationHook.h"
@@ -733,4 +740,220 @@ void GCommandManager::invalidateMenu(UWindow* window)
         controller->queueMenuTidy(controller->getMenuBar());
     else if (window && window->getMenu())
         controller->queueMenuTidy(window->getMenu());
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kRecordMinimumSize = 4 + 4 + 3;
+
+bool isNameAcceptable(const char* text)
+{
+    return text && std::strlen(text) <= size_t(GKeyCommand::kMaxNameLength);
+}
+
+// A key text as the key-command files write it: modifier names joined by
+// "+", then a key name or one character. Anything else is not a key.
+bool parseKeyText(const char* text, UKeyCode& key)
+{
+    if (!text || !*text || std::strlen(text) > 64)
+        return false;
+    const std::string whole(text);
+    std::string keyText = whole;
+    const size_t lastPlus = whole.rfind('+');
+    if (UController::parseModifiers(text) != 0 && lastPlus != std::string::npos) {
+        size_t start = lastPlus + 1;
+        if (lastPlus + 1 == whole.size()) {
+            const size_t before = lastPlus > 0 ? whole.rfind('+', lastPlus - 1) : std::string::npos;
+            start = before == std::string::npos ? lastPlus : before + 1;
+        }
+        keyText = whole.substr(start);
+    }
+    bool named = false;
+    for (int32_t code = 1; code <= UKeyCode::kNamedKeyCount && !named; ++code)
+        named = keyText == UKeyCode::getKeyName(code);
+    if (!named && keyText.size() != 1)
+        return false;
+    key.fromString(text, false);
+    return key.character != 0 || key.code != 0;
+}
+
+void alertUnreadable()
+{
+    const char* text = translateText("Could not read keycommands");
+    showQuestionAlert(text ? text : "Could not read keycommands", "OK", nullptr);
+}
+
+} // namespace
+
+bool GCommandManager::storeAttributes(FAttributes& attributes)
+{
+    storeKeyCommands(attributes);
+    return true;
+}
+
+bool GCommandManager::restoreAttributes(FAttributes& attributes)
+{
+    restoreKeyCommands(attributes);
+    if (areMacrosEnabled())
+        refreshMacroMenus();
+    updateMenuKeys();
+    deferChanged(kChanged);
+    return true;
+}
+
+bool GCommandManager::storeKeyCommands(FAttributes& attributes)
+{
+    const int32_t categoryCount = categories.count();
+    for (int32_t c = 0; c < categoryCount; ++c) {
+        GCommandCategory* category = getCategoryAt(c);
+        auto* categorySet = new FAttributes;
+        categorySet->setString("Name", category->getName().text());
+        for (GCommand* command : category->getCommands()) {
+            auto* commandSet = new FAttributes;
+            commandSet->setString("Name", command->getName().text());
+            CmLinkedList keys;
+            findKeyCommands(category->getName().text(), command->getName().text(), keys);
+            for (int32_t k = 0; k < keys.count(); ++k) {
+                FString text;
+                static_cast<GKeyCommand*>(keys.at(k))->getKey().toString(text, false, false);
+                if (keys.count() == 1)
+                    commandSet->setString("Key", text.text());
+                else
+                    commandSet->appendString("Key", text.text());
+            }
+            categorySet->addToSubList("Commands", commandSet);
+        }
+        attributes.addToSubList("Categories", categorySet);
+    }
+    return true;
+}
+
+bool GCommandManager::restoreKeyCommands(FAttributes& attributes)
+{
+    // Keys of commands that do not exist yet are kept only from the first file read.
+    const bool keepPending = pendingKeyCommands.count() == 0;
+    while (FAttributes* categorySet = attributes.nextFromSubList("Categories")) {
+        releaseObjectPointer holdCategory(categorySet);
+        const char* categoryName = categorySet->getCString("Name");
+        if (!categoryName)
+            return false;
+        if (!isNameAcceptable(categoryName))
+            continue;
+        if (FString(categoryName).compare("Macro", kCompareExact) == 0 && !areMacrosEnabled())
+            continue;
+        while (FAttributes* commandSet = categorySet->nextFromSubList("Commands")) {
+            releaseObjectPointer holdCommand(commandSet);
+            const char* commandName = commandSet->getCString("Name");
+            if (!commandName)
+                return false;
+            if (!isNameAcceptable(commandName))
+                continue;
+            GCommand* command = findCommand(categoryName, commandName);
+            if (command)
+                removeKeyCommands(categoryName, commandName);
+            std::vector<std::string> texts;
+            if (const char* single = commandSet->getCString("Key")) {
+                texts.emplace_back(single);
+            } else {
+                FString text;
+                while (commandSet->nextString("Key", text))
+                    texts.emplace_back(text.text());
+            }
+            for (const std::string& text : texts) {
+                UKeyCode key;
+                if (!parseKeyText(text.c_str(), key))
+                    continue;
+                removeKeyCommandByKey(key);
+                auto* binding = new GKeyCommand(categoryName, commandName, key);
+                if ((command && keyCommands.add(binding)) || (!command && keepPending && pendingKeyCommands.append(binding)))
+                    continue;
+                binding->release();
+            }
+        }
+    }
+    return true;
+}
+
+bool GCommandManager::save(FArchive& archive)
+{
+    FStream* stream = archive.getStream();
+    if (!stream)
+        return false;
+    std::vector<GKeyCommand*> records;
+    std::vector<GKeyCommand*> made;
+    for (int32_t i = 0; i < keyCommands.count(); ++i) {
+        GKeyCommand* k = getKeyCommandAt(i);
+        if (findCommand(k->getCategory().text(), k->getName().text()))
+            records.push_back(k);
+    }
+    for (int32_t c = 0; c < categories.count(); ++c)
+        for (GCommand* command : getCategoryAt(c)->getCommands()) {
+            GKeyCommand probe(command->getCategory().text(), command->getName().text(), UKeyCode());
+            if (keyCommands.findIndex(&probe) < 0)
+                made.push_back(new GKeyCommand(probe));
+        }
+    records.insert(records.end(), made.begin(), made.end());
+    bool ok = stream->writeInt32(int32_t(records.size()));
+    for (GKeyCommand* record : records)
+        ok = ok && record->save(archive);
+    for (GKeyCommand* k : made)
+        k->release();
+    if (!ok)
+        archive.setStatus(FArchive::kReadError);
+    return archive.getStatus() == FArchive::kOk;
+}
+
+bool GCommandManager::load(FArchive& archive)
+{
+    FStream* stream = archive.getStream();
+    int32_t count = 0;
+    if (!stream || !stream->readInt32(&count)) {
+        archive.setStatus(FArchive::kReadError);
+        alertUnreadable();
+        return false;
+    }
+    if (count <= 0)
+        return true;
+    // Checked against what the stream holds before a single record is read.
+    const int64_t here = stream->tell();
+    const int64_t end = stream->seek(0, FStreamer::kSeekEnd);
+    if (here < 0 || end < here || stream->seek(here, FStreamer::kSeekSet) != here ||
+        int64_t(count) > (end - here) / kRecordMinimumSize) {
+        archive.setStatus(FArchive::kReadError);
+        alertUnreadable();
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        GKeyCommand record;
+        if (!record.load(archive)) {
+            archive.setStatus(FArchive::kReadError);
+            alertUnreadable();
+            return false;
+        }
+        const char* category = record.getCategory().text();
+        const char* name = record.getName().text();
+        const UKeyCode& key = record.getKey();
+        const bool noKey = !key.character && !key.code;
+        if (findCommand(category, name)) {
+            if (noKey && !key.modifiers) {
+                removeKeyCommands(category, name);
+            } else if (!noKey) {
+                removeKeyCommandByKey(key);
+                auto* binding = new GKeyCommand(record);
+                if (!keyCommands.add(binding))
+                    binding->release();
+            }
+        } else if (!noKey && *category && *name) {
+            pendingKeyCommands.append(new GKeyCommand(record));
+        }
+    }
+    for (int32_t i = 0; i < keyCommands.count(); ++i) {
+        GKeyCommand* k = getKeyCommandAt(i);
+        if (i > 0 && getKeyCommandAt(i - 1)->isEqual(k))
+            continue;
+        updateMenuKey(findCommand(k->getCategory().text(), k->getName().text()), k->getKey());
+    }
+    return archive.getStatus() == FArchive::kOk;
 }

@@ -29,6 +29,12 @@ class GAction;
 class UMenu;
 class UWindow;
 
+// The user's key commands and macros: an XML object archive in the per-user
+// folder; the older binary file is read from the program's folder.
+inline constexpr const char* kKeyCommandsFileName = "Key Commands";
+inline constexpr const char* kKeyCommandsRootName = "KeyCommands";
+inline constexpr const char* kKeyCommandsBinaryFileName = "Key Commands.bin";
+
 class GCommandManager : public CmObject
 {
     CM_DECLARE_REGISTERED_CLASS(GCommandManager, CmObject)
@@ -145,6 +151,22 @@ public:
     GKeyCommand* getKeyCommandAt(int32_t index) const;
     int32_t getPendingKeyCommandCount() const { return pendingKeyCommands.count(); }
     GKeyCommand* getPendingKeyCommandAt(int32_t index) const;
+
+    // ---- files ----
+    // "Categories" with each command's keys, and "Macros" with the macros flag.
+    bool storeAttributes(FAttributes& attributes) override;
+    // Macros, then key commands, then the menus; true.
+    bool restoreAttributes(FAttributes& attributes) override;
+    bool storeKeyCommands(FAttributes& attributes);
+    // False at a category or command without "Name"; what was read before stays.
+    bool restoreKeyCommands(FAttributes& attributes);
+    // The binary form: a count and one record per key command (commands
+    // without keys as records with an all-zero key). Loading refuses a count
+    // the stream cannot hold and stops at the first damaged record.
+    bool load(FArchive& archive) override;
+    bool save(FArchive& archive) override;
+    // Writes "Key Commands" now; false when it could not be written.
+    bool saveKeyCommandsNow();
 
     // ---- menus ----
     // Null without the macros flag.

@@ -1,0 +1,59 @@
+// The key-command file reader over arbitrary bytes: an XML document restored
+// into a command manager that holds a few commands and takes macros. What it
+// restored is written again and must read back.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "framework/app/GCommandManager.h"
+#include "framework/core/FAttributes.h"
+#include "framework/core/FMemoryStream.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FXmlArchive.h"
+
+namespace {
+
+int32_t silent(const char*, const char*, const char*, const char*, bool*)
+{
+    return 1;
+}
+
+void fill(GCommandManager& manager)
+{
+    manager.setMacrosEnabled(true);
+    manager.addCommand("File", "Open", nullptr);
+    manager.addCommand("Edit", "Copy", nullptr);
+    manager.addCommand("Edit", "Undo", nullptr);
+    manager.addKeyCommand("Edit", "Copy", UKeyCode('c', 0, 4));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1 << 20))
+        return 0;
+    setQuestionAlertFunction(&silent);
+    std::vector<uint8_t> bytes(data, data + size);
+    FMemoryStream input(bytes.data(), int32_t(bytes.size()));
+    GCommandManager manager;
+    fill(manager);
+    if (loadObjectFromStream(input, kKeyCommandsRootName, manager)) {
+        FMemoryStream written;
+        {
+            FObjectArchiveContext context(&written, true);
+            FAttributes* set = new FAttributes;
+            manager.storeAttributes(*set);
+            if (writeXmlArchive(context, kKeyCommandsRootName, *set)) {
+                written.rewind();
+                GCommandManager again;
+                fill(again);
+                if (!loadObjectFromStream(written, kKeyCommandsRootName, again))
+                    __builtin_trap();
+            }
+            set->removeReference();
+        }
+    }
+    setQuestionAlertFunction(nullptr);
+    return 0;
+}
