@@ -2,6 +2,7 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/GActionProcessor.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -181,4 +182,25 @@ void GMacroCommand::removeFromAllMacros(const GCommand* command)
         while (macro->commands.removeElement(const_cast<GCommand*>(command))) {
         }
     }
+}
+
+GCommand* GCommandManager::addMacroWithKey(const char* name, const UKeyCode& key)
+{
+    if (isClosed() || !areMacrosEnabled())
+        return nullptr;
+    if (GCommand* existing = findCommand("Macro", name)) {
+        existing->addDefaultKey(key);
+        addKeyCommand("Macro", name, key);
+        return existing;
+    }
+    auto* macro = new (std::nothrow) GMacroCommand(name, key);
+    if (!macro)
+        return nullptr;
+    if (!insertCommand(macro)) {
+        macro->release();
+        return nullptr;
+    }
+    addKeyCommand("Macro", name, key);
+    refreshMacroMenus();
+    return macro;
 }

@@ -6,6 +6,7 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GKeyCommand.h"
 #include "framework/app/GMacroCommand.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/gui/window/UController.h"
@@ -273,6 +274,33 @@ TEST_F(Macros, ACopyHoldsTheSameCommandsAndTheFactoryMakesAnEmptyMacro)
     EXPECT_TRUE(made->isA("GMacroCommand"));
     EXPECT_EQ(static_cast<GMacroCommand*>(made)->getCommandCount(), 0);
     made->release();
+}
+
+TEST_F(Macros, AddingAMacroUnderATakenNameBindsTheNewKeyToTheExistingOne)
+{
+    const UKeyCode ctrlM('m', 0, 4), ctrlN('n', 0, 4), none;
+    EXPECT_EQ(manager.addMacroWithKey("Mine", ctrlM), nullptr);
+    manager.setMacrosEnabled(true);
+    GCommand* mine = manager.addMacroWithKey("Mine", ctrlM);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->isA("GMacroCommand"));
+    EXPECT_EQ(manager.findCommand("Macro", "Mine"), mine);
+    EXPECT_EQ(mine->getDefaultKeyCount(), 1);
+    ASSERT_NE(manager.findKeyCommandByKey(ctrlM), nullptr);
+    EXPECT_STREQ(manager.findKeyCommandByKey(ctrlM)->getName().text(), "Mine");
+
+    EXPECT_EQ(manager.addMacroWithKey("Mine", ctrlN), mine);
+    EXPECT_EQ(mine->getDefaultKeyCount(), 2);
+    ASSERT_NE(manager.findKeyCommandByKey(ctrlN), nullptr);
+    EXPECT_STREQ(manager.findKeyCommandByKey(ctrlN)->getName().text(), "Mine");
+    // An empty key is neither kept nor bound.
+    GCommand* keyless = manager.addMacroWithKey("Keyless", none);
+    ASSERT_NE(keyless, nullptr);
+    EXPECT_EQ(keyless->getDefaultKeyCount(), 0);
+
+    manager.setClosed(true);
+    EXPECT_EQ(manager.addMacroWithKey("Other", ctrlM), nullptr);
+    manager.setClosed(false);
 }
 
 } // namespace
