@@ -177,6 +177,22 @@ TEST_F(ProcessorViews, ACombinedProcessorUndoesAcrossItsMembersInRecordingOrder)
     EXPECT_EQ(combined.getTopRedo(), nullptr);
     EXPECT_EQ(description(combined.getTopUndo()), "B2");
 
+    // A copy holds the same members with references of its own and its own
+    // orders, but does not watch the members.
+    CmObject* copy = combined.clone();
+    ASSERT_NE(copy, nullptr);
+    auto* twin = static_cast<GCombinedActionProcessor*>(copy);
+    EXPECT_EQ(twin->getMembers().count(), 2);
+    EXPECT_EQ(a->getRefCount(), 3);
+    EXPECT_EQ(twin->getCurrentProcessor(), b);
+    EXPECT_EQ(description(twin->getTopUndo()), "B2");
+    combined.undo();
+    EXPECT_EQ(description(combined.getTopRedo()), "B2");
+    EXPECT_EQ(twin->getTopRedo(), nullptr);
+    copy->removeReference();
+    EXPECT_EQ(a->getRefCount(), 2);
+    combined.redo();
+
     // Suspended when any member is; the others' histories stay.
     a->suspend(true);
     EXPECT_TRUE(combined.isSuspended());
