@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/GAction.h"
+#include "framework/app/GMacroCommand.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
@@ -205,8 +206,12 @@ bool GCommandManager::addCategory(const char* name)
 
 bool GCommandManager::removeCategory(const char* name)
 {
-    if (GCommandCategory* category = findCategory(name))
+    if (GCommandCategory* category = findCategory(name)) {
+        // Macros hold commands without references.
+        for (GCommand* command : category->getCommands())
+            GMacroCommand::removeFromAllMacros(command);
         categories.removeElement(category);
+    }
     return false;
 }
 
@@ -322,6 +327,8 @@ void GCommandManager::dropCommand(GCommandCategory* category, GCommand* command,
 {
     if (withKeyCommands)
         removeKeyCommands(command->getCategory().text(), command->getName().text());
+    // Macros hold commands without references.
+    GMacroCommand::removeFromAllMacros(command);
     if (category->detachCommand(command))
         command->release();
 }

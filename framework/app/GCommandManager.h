@@ -122,6 +122,10 @@ public:
     void removeCommand(const char* category, const char* name);
     void renameCommand(const char* category, const char* oldName, const char* newName);
     void removeAllCommands();
+    // The command "Macro" of that name, with the key (when not empty) added to
+    // its default keys and bound, or a new macro with that default key; null
+    // when closed or without the macros flag.
+    GCommand* addMacroWithKey(const char* name, const UKeyCode& key);
 
     // ---- dispatch ----
     // The action argument is not used: the message carries it.
