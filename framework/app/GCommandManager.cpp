@@ -393,6 +393,21 @@ void GCommandManager::removeAllCommands()
         refreshMacroMenus();
 }
 
+GMacroCommand* GCommandManager::addMacro(const char* name, const char* title)
+{
+    if (isClosed() || !areMacrosEnabled())
+        return nullptr;
+    if (GCommand* existing = findCommand("Macro", name))
+        return cmCast<GMacroCommand>(existing);
+    auto* macro = new GMacroCommand(name, title);
+    if (!insertCommand(macro)) {
+        macro->release();
+        return nullptr;
+    }
+    refreshMacroMenus();
+    return macro;
+}
+
 // ---- dispatch ------------------------------------------------------------------------------
 
 int32_t GCommandManager::dispatch(GAction*, FMessage& message)
@@ -804,11 +819,13 @@ void alertUnreadable()
 bool GCommandManager::storeAttributes(FAttributes& attributes)
 {
     storeKeyCommands(attributes);
+    storeMacros(attributes);
     return true;
 }
 
 bool GCommandManager::restoreAttributes(FAttributes& attributes)
 {
+    restoreMacros(attributes);
     restoreKeyCommands(attributes);
     if (areMacrosEnabled())
         refreshMacroMenus();
@@ -886,6 +903,74 @@ bool GCommandManager::restoreKeyCommands(FAttributes& attributes)
                 binding->release();
             }
         }
+    }
+    return true;
+}
+
+bool GCommandManager::storeMacros(FAttributes& attributes)
+{
+    GCommandCategory* macros = areMacrosEnabled() ? findCategory("Macro") : nullptr;
+    if (!macros)
+        return true;
+    for (GCommand* command : macros->getCommands()) {
+        if (command->getName().isEmpty())
+            continue;
+        auto* macroSet = new FAttributes;
+        macroSet->setString("Name", command->getName().text());
+        if (auto* macro = cmCast<GMacroCommand>(command))
+            for (int32_t i = 0; i < macro->getCommandCount(); ++i) {
+                GCommand* step = macro->getCommandAt(i);
+                auto* stepSet = new FAttributes;
+                stepSet->setString("Category", step->getCategory().text());
+                stepSet->setString("Name", step->getName().text());
+                macroSet->addToSubList("Commands", stepSet);
+            }
+        attributes.addToSubList("Macros", macroSet);
+    }
+    return true;
+}
+
+bool GCommandManager::restoreMacros(FAttributes& attributes)
+{
+    if (!areMacrosEnabled() || isClosed())
+        return true;
+    std::vector<std::pair<GMacroCommand*, FAttributes*>> read;
+    while (FAttributes* macroSet = attributes.nextFromSubList("Macros")) {
+        const char* name = macroSet->getCString("Name");
+        if (!isNameAcceptable(name)) {
+            macroSet->release();
+            continue;
+        }
+        read.emplace_back(new GMacroCommand(name, nullptr), macroSet);
+    }
+    if (read.empty())
+        return true;
+    GCommandCategory* category = findCategory("Macro");
+    if (!category && addCategory("Macro"))
+        category = getCategoryAt(categories.count() - 1);
+    if (category) {
+        for (const auto& [macro, set] : read)
+            while (GCommand* replaced = category->findCommand(macro->getName().text()))
+                dropCommand(category, replaced, false);
+        // All of them first, so that a macro finds the ones read after it.
+        for (const auto& [macro, set] : read) {
+            macro->addReference();
+            category->addCommand(macro);
+        }
+        for (const auto& [macro, set] : read)
+            while (FAttributes* stepSet = set->nextFromSubList("Commands")) {
+                releaseObjectPointer holdStep(stepSet);
+                const char* stepCategory = stepSet->getCString("Category");
+                const char* stepName = stepSet->getCString("Name");
+                if (!stepCategory || !stepName || !GCommand::isAllowedInMacro(stepCategory, stepName))
+                    continue;
+                if (GCommand* step = findCommand(stepCategory, stepName))
+                    macro->addCommand(step);
+            }
+    }
+    for (const auto& [macro, set] : read) {
+        macro->release();
+        set->release();
     }
     return true;
 }

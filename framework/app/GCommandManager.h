@@ -27,6 +27,7 @@
 class CmContainer;
 class FAttributes;
 class GAction;
+class GMacroCommand;
 class UMenu;
 class UWindow;
 
@@ -126,6 +127,10 @@ public:
     // its default keys and bound, or a new macro with that default key; null
     // when closed or without the macros flag.
     GCommand* addMacroWithKey(const char* name, const UKeyCode& key);
+    // The macro of that name, or a new one (the macro menus are refilled);
+    // null when closed, without the macros flag, or when a "Macro" command of
+    // that name is no macro.
+    GMacroCommand* addMacro(const char* name, const char* title = nullptr);
 
     // ---- dispatch ----
     // The action argument is not used: the message carries it.
@@ -171,6 +176,12 @@ public:
     bool storeKeyCommands(FAttributes& attributes);
     // False at a category or command without "Name"; what was read before stays.
     bool restoreKeyCommands(FAttributes& attributes);
+    // "Macros": each macro's name and the category and name of its commands.
+    // Nothing without the macros flag. Restoring replaces the macros of the
+    // same names; steps naming commands that do not exist, "Edit" "Undo" and
+    // "Edit" "Redo", or a macro that would fire itself are left out.
+    bool storeMacros(FAttributes& attributes);
+    bool restoreMacros(FAttributes& attributes);
     // The binary form: a count and one record per key command (commands
     // without keys as records with an all-zero key). Loading refuses a count
     // the stream cannot hold and stops at the first damaged record.
