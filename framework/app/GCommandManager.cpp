@@ -327,8 +327,13 @@ void GCommandManager::dropCommand(GCommandCategory* category, GCommand* command,
 {
     if (withKeyCommands)
         removeKeyCommands(command->getCategory().text(), command->getName().text());
-    // Macros hold commands without references.
+    // Macros and menu entries hold commands without references.
     GMacroCommand::removeFromAllMacros(command);
+    forEachMenuItem([command](UMenuItem* item) {
+        if (item->getTarget() == command)
+            if (auto* entry = cmCast<UCommandMenuItem>(item))
+                entry->setTarget(nullptr, false);
+    });
     if (category->detachCommand(command))
         command->release();
 }
@@ -674,6 +679,9 @@ void GCommandManager::fillMacroMenu(UMenu* menu)
         UCommandMenuItem* item = menu->addItem(command->getTitle().text(), 0, command);
         if (!item)
             continue;
+        // The entry keeps its macro alive, also when the macro menu is not refilled in time.
+        command->addReference();
+        item->setTarget(command, true);
         GKeyCommand probe("Macro", command->getName().text(), UKeyCode());
         const int32_t index = keyCommands.findIndex(&probe);
         if (index >= 0)

@@ -105,6 +105,31 @@ TEST_F(Wiring, MenuEntriesBoundToCommandsFireThemAndShowTheirKeys)
     EXPECT_EQ('K', shown.character);
 }
 
+TEST_F(Wiring, EntriesLetGoOfARemovedCommand)
+{
+    auto* menu = new UMenu("Edit");
+    UCommandMenuItem* item = menu->addCommandItem("Edit", "Copy");
+    auto* bar = new UMenuBar;
+    bar->addMenu(menu);
+    controller->setMenuBar(bar);
+    manager.setMacrosEnabled(true);
+    manager.addMacro("Mine", nullptr);
+    UMenu* macros = manager.createMacroMenu();
+    UMenuItem* macroItem = macros->getItem(0);
+    macroItem->addRef();
+    manager.setMacrosEnabled(false); // the macro menu is not refilled now
+
+    manager.removeCommand("Edit", "Copy");
+    EXPECT_EQ(nullptr, item->getTarget());
+    EXPECT_FALSE(item->select());
+    manager.removeCommand("Macro", "Mine");
+    ASSERT_NE(nullptr, cmCast<GCommand>(macroItem->getTarget())); // held by the entry, not freed
+    EXPECT_STREQ("Mine", cmCast<GCommand>(macroItem->getTarget())->getName().text());
+    macroItem->release();
+    manager.removeMacroMenu(macros);
+    macros->release();
+}
+
 TEST_F(Wiring, SwitchesSendTheirCommandsAsActions)
 {
     RecordingHandler handler("handler", 1);
