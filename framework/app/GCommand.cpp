@@ -118,7 +118,9 @@ int32_t GCommand::fire(int32_t keyCode)
     FMessenger* messenger = FMessenger::getInstance();
     UController* controller = UController::getInstance();
     int32_t result;
-    if (controller && controller->isInIdleDispatch() && messenger) {
+    if (!manager) {
+        result = 0; // the program is ending
+    } else if (controller && controller->isInIdleDispatch() && messenger) {
         // Not in the middle of the idle receivers: the action runs when the message arrives.
         auto* perform = new FMessage("PerformAction");
         action->addReference();
@@ -150,7 +152,8 @@ bool GCommand::canExecute(FMessage* message)
             action.setObject("CommandMenuItem", item, false);
     FMessage ask("CanInterpret");
     ask.setObjectAttribute("Action", &action, false);
-    return GCommandManager::getGlobal()->dispatch(&action, ask) > 0;
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager && manager->dispatch(&action, ask) > 0;
 }
 
 bool GCommand::getAvailability()

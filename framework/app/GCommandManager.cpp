@@ -22,6 +22,7 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/Thread.h"
 
 CM_REGISTER_CLASS(GCommandManager);
 
@@ -69,6 +70,7 @@ GCommandManager::GCommandManager()
     categories.setOwnership(CmContainer::kOwned);
     keyCommands.setOwnership(CmContainer::kOwned);
     pendingKeyCommands.setOwnership(CmContainer::kOwned);
+    madeOnThread = platform::currentThreadId();
     if (!globalMade.exchange(true)) {
         globalManager.store(this);
         addHandler(this);
@@ -76,15 +78,27 @@ GCommandManager::GCommandManager()
 }
 
 GCommandManager::GCommandManager(const GCommandManager& other)
-    : CmObject(other), handlers(other.handlers), categories(other.categories), macroMenus(other.macroMenus),
-      keyCommands(other.keyCommands), pendingKeyCommands(other.pendingKeyCommands), flags(other.flags)
+    : CmObject(other), categories(other.categories), macroMenus(other.macroMenus), keyCommands(other.keyCommands),
+      pendingKeyCommands(other.pendingKeyCommands), flags(other.flags), madeOnThread(other.madeOnThread)
 {
+    // Wrappers of outside handlers belong to one list each: the copy gets its own.
+    for (CmObject* handler : snapshot(other.handlers))
+        if (handler->isTypeOf(GPlugCommandHandler::kClassName)) {
+            if (CmObject* copy = handler->clone())
+                handlers.append(copy);
+        } else {
+            handlers.append(handler);
+        }
 }
 
 GCommandManager::~GCommandManager()
 {
     GCommandManager* self = this;
     globalManager.compare_exchange_strong(self, nullptr);
+    // The wrappers of outside handlers are the list's own.
+    for (CmObject* handler : snapshot(handlers))
+        if (handler->isTypeOf(GPlugCommandHandler::kClassName) && handlers.removeElement(handler))
+            handler->release();
     handlers.removeAll();
     keyCommands.removeAll();
     pendingKeyCommands.removeAll();
@@ -313,8 +327,13 @@ void GCommandManager::dropCommand(GCommandCategory* category, GCommand* command,
 {
     if (withKeyCommands)
         removeKeyCommands(command->getCategory().text(), command->getName().text());
-    // Macros hold commands without references.
+    // Macros and menu entries hold commands without references.
     GMacroCommand::removeFromAllMacros(command);
+    forEachMenuItem([command](UMenuItem* item) {
+        if (item->getTarget() == command)
+            if (auto* entry = cmCast<UCommandMenuItem>(item))
+                entry->setTarget(nullptr, false);
+    });
     if (category->detachCommand(command))
         command->release();
 }
@@ -377,6 +396,21 @@ void GCommandManager::removeAllCommands()
     }
     if (hadMacros && areMacrosEnabled())
         refreshMacroMenus();
+}
+
+GMacroCommand* GCommandManager::addMacro(const char* name, const char* title)
+{
+    if (isClosed() || !areMacrosEnabled())
+        return nullptr;
+    if (GCommand* existing = findCommand("Macro", name))
+        return cmCast<GMacroCommand>(existing);
+    auto* macro = new GMacroCommand(name, title);
+    if (!insertCommand(macro)) {
+        macro->release();
+        return nullptr;
+    }
+    refreshMacroMenus();
+    return macro;
 }
 
 // ---- dispatch ------------------------------------------------------------------------------
@@ -442,7 +476,7 @@ int32_t GCommandManager::notify(FMessage& message)
             sendInterpret(action);
         return 1;
     }
-    return 0;
+    return notifyOutside(message);
 }
 
 namespace {
@@ -645,6 +679,9 @@ void GCommandManager::fillMacroMenu(UMenu* menu)
         UCommandMenuItem* item = menu->addItem(command->getTitle().text(), 0, command);
         if (!item)
             continue;
+        // The entry keeps its macro alive, also when the macro menu is not refilled in time.
+        command->addReference();
+        item->setTarget(command, true);
         GKeyCommand probe("Macro", command->getName().text(), UKeyCode());
         const int32_t index = keyCommands.findIndex(&probe);
         if (index >= 0)
@@ -790,11 +827,13 @@ void alertUnreadable()
 bool GCommandManager::storeAttributes(FAttributes& attributes)
 {
     storeKeyCommands(attributes);
+    storeMacros(attributes);
     return true;
 }
 
 bool GCommandManager::restoreAttributes(FAttributes& attributes)
 {
+    restoreMacros(attributes);
     restoreKeyCommands(attributes);
     if (areMacrosEnabled())
         refreshMacroMenus();
@@ -872,6 +911,74 @@ bool GCommandManager::restoreKeyCommands(FAttributes& attributes)
                 binding->release();
             }
         }
+    }
+    return true;
+}
+
+bool GCommandManager::storeMacros(FAttributes& attributes)
+{
+    GCommandCategory* macros = areMacrosEnabled() ? findCategory("Macro") : nullptr;
+    if (!macros)
+        return true;
+    for (GCommand* command : macros->getCommands()) {
+        if (command->getName().isEmpty())
+            continue;
+        auto* macroSet = new FAttributes;
+        macroSet->setString("Name", command->getName().text());
+        if (auto* macro = cmCast<GMacroCommand>(command))
+            for (int32_t i = 0; i < macro->getCommandCount(); ++i) {
+                GCommand* step = macro->getCommandAt(i);
+                auto* stepSet = new FAttributes;
+                stepSet->setString("Category", step->getCategory().text());
+                stepSet->setString("Name", step->getName().text());
+                macroSet->addToSubList("Commands", stepSet);
+            }
+        attributes.addToSubList("Macros", macroSet);
+    }
+    return true;
+}
+
+bool GCommandManager::restoreMacros(FAttributes& attributes)
+{
+    if (!areMacrosEnabled() || isClosed())
+        return true;
+    std::vector<std::pair<GMacroCommand*, FAttributes*>> read;
+    while (FAttributes* macroSet = attributes.nextFromSubList("Macros")) {
+        const char* name = macroSet->getCString("Name");
+        if (!isNameAcceptable(name)) {
+            macroSet->release();
+            continue;
+        }
+        read.emplace_back(new GMacroCommand(name, nullptr), macroSet);
+    }
+    if (read.empty())
+        return true;
+    GCommandCategory* category = findCategory("Macro");
+    if (!category && addCategory("Macro"))
+        category = getCategoryAt(categories.count() - 1);
+    if (category) {
+        for (const auto& [macro, set] : read)
+            while (GCommand* replaced = category->findCommand(macro->getName().text()))
+                dropCommand(category, replaced, false);
+        // All of them first, so that a macro finds the ones read after it.
+        for (const auto& [macro, set] : read) {
+            macro->addReference();
+            category->addCommand(macro);
+        }
+        for (const auto& [macro, set] : read)
+            while (FAttributes* stepSet = set->nextFromSubList("Commands")) {
+                releaseObjectPointer holdStep(stepSet);
+                const char* stepCategory = stepSet->getCString("Category");
+                const char* stepName = stepSet->getCString("Name");
+                if (!stepCategory || !stepName || !GCommand::isAllowedInMacro(stepCategory, stepName))
+                    continue;
+                if (GCommand* step = findCommand(stepCategory, stepName))
+                    macro->addCommand(step);
+            }
+    }
+    for (const auto& [macro, set] : read) {
+        macro->release();
+        set->release();
     }
     return true;
 }

@@ -18,6 +18,7 @@
 
 #include "framework/app/GCommand.h"
 #include "framework/app/GKeyCommand.h"
+#include "framework/app/ICommandManager.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmOrderedArray.h"
 #include "framework/core/CmObject.h"
@@ -26,6 +27,7 @@
 class CmContainer;
 class FAttributes;
 class GAction;
+class GMacroCommand;
 class UMenu;
 class UWindow;
 
@@ -68,6 +70,9 @@ public:
     // Not counted.
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
+    // ICommandManager's id answers the outside face.
+    tresult queryInterface(const FUID& iid, void** object) override;
+    ICommandManager* getFace() { return &face; }
 
     // ---- flags ----
     int32_t getFlags() const { return flags; }
@@ -122,6 +127,10 @@ public:
     // its default keys and bound, or a new macro with that default key; null
     // when closed or without the macros flag.
     GCommand* addMacroWithKey(const char* name, const UKeyCode& key);
+    // The macro of that name, or a new one (the macro menus are refilled);
+    // null when closed, without the macros flag, or when a "Macro" command of
+    // that name is no macro.
+    GMacroCommand* addMacro(const char* name, const char* title = nullptr);
 
     // ---- dispatch ----
     // The action argument is not used: the message carries it.
@@ -130,6 +139,9 @@ public:
     int32_t sendInterpret(GAction* action);
     bool sendCanInterpret(GAction* action);
     int32_t notify(FMessage& message) override;
+    // Offers the message's action to the handlers as "EditorCanInterpret";
+    // the first that claims it gets the message itself.
+    bool askEditorHandlers(FMessage& message);
 
     // Switches to the next alternate key-command set; true when one was
     // loaded. The key-command editors install it; without it the switch fails.
@@ -164,6 +176,12 @@ public:
     bool storeKeyCommands(FAttributes& attributes);
     // False at a category or command without "Name"; what was read before stays.
     bool restoreKeyCommands(FAttributes& attributes);
+    // "Macros": each macro's name and the category and name of its commands.
+    // Nothing without the macros flag. Restoring replaces the macros of the
+    // same names; steps naming commands that do not exist, "Edit" "Undo" and
+    // "Edit" "Redo", or a macro that would fire itself are left out.
+    bool storeMacros(FAttributes& attributes);
+    bool restoreMacros(FAttributes& attributes);
     // The binary form: a count and one record per key command (commands
     // without keys as records with an all-zero key). Loading refuses a count
     // the stream cannot hold and stops at the first damaged record.
@@ -184,6 +202,41 @@ public:
     void invalidateMenu(UWindow* window);
 
 private:
+    class Face : public ICommandManager
+    {
+    public:
+        explicit Face(GCommandManager& owner) : owner(owner) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner.queryInterface(iid, object); }
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        tresult registerCommand(const char* category, const char* name) override;
+        tresult removeCommand(const char* category, const char* name) override;
+        tresult addCommandHandler(ICommandHandler* handler) override;
+        tresult removeCommandHandler(ICommandHandler* handler) override;
+        tresult executeCommand(const char* category, const char* name) override;
+        tresult canExecuteCommand(const char* category, const char* name) override;
+        int32_t getCategoryCount() override;
+        tresult getCategoryName(int32_t index, const char** name) override;
+        int32_t findCategory(const char* name) override;
+        tresult getCategoryTitle(int32_t index, const char** title) override;
+        int32_t getCommandCount(int32_t categoryIndex) override;
+        tresult getCommandName(int32_t categoryIndex, int32_t commandIndex, const char** name) override;
+        tresult getCommandTitle(int32_t categoryIndex, int32_t commandIndex, const char** title) override;
+        int32_t findCommand(int32_t categoryIndex, const char* name) override;
+        tresult getLastCommand(const char** category, const char** name) override;
+
+    private:
+        GCommandManager& owner;
+    };
+
+    // Whether the caller runs on the GUI thread (without a GUI: the thread
+    // that made the manager).
+    bool onGuiThread() const;
+    // Fires the command of that category and name, or a temporary one when it does not exist.
+    int32_t fireByName(const char* category, const char* name);
+    // The calls other threads hand to the GUI thread; 0 for other messages.
+    int32_t notifyOutside(FMessage& message);
+
     // Takes the command out of its category and releases it, with its key commands when asked.
     void dropCommand(GCommandCategory* category, GCommand* command, bool withKeyCommands);
     bool hasKeyCode(int32_t code) const;
@@ -199,4 +252,6 @@ private:
     CmOrderedArray keyCommands{0, 10};
     CmLinkedList pendingKeyCommands;
     int32_t flags = kPersistent;
+    Face face{*this};
+    uint32_t madeOnThread = 0;
 };

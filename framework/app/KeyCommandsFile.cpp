@@ -57,9 +57,12 @@ bool registerKeyCommandsFile()
     return true;
 }
 
-[[maybe_unused]] FInitializer keyCommandsFileStartup(&registerKeyCommandsFile, "GCommandManager");
-
 } // namespace
+
+// Named by framework/app's link interface, like the hooks of GCommandManagerStartup.cpp.
+extern "C" {
+FInitializer tesselKeyCommandsFileStartup(&registerKeyCommandsFile, "GCommandManager");
+}
 
 void loadKeyCommandsFile()
 {

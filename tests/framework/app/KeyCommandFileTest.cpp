@@ -7,12 +7,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "framework/app/GMacroCommand.h"
 #include "framework/app/KeyCommandsFile.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/window/UMenu.h"
 #include "framework/persistence/FAlertHook.h"
 #include "tests/framework/app/CommandTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -104,6 +106,11 @@ protected:
 TEST_F(KeyCommandFiles, XmlFileGoldenBytes)
 {
     fill();
+    manager.setMacrosEnabled(true);
+    GMacroCommand* macro = manager.addMacro("Twice", nullptr);
+    macro->addCommand(manager.findCommand("Edit", "Copy"));
+    macro->addCommand(manager.findCommand("Edit", "Paste"));
+    manager.addKeyCommand("Macro", "Twice", UKeyCode('t', 0, 4));
     saveKeyCommandsFile();
     const std::string expected =
         "<KeyCommands>\r\n"
@@ -132,14 +139,46 @@ TEST_F(KeyCommandFiles, XmlFileGoldenBytes)
         "            </item>\r\n"
         "         </list>\r\n"
         "      </item>\r\n"
+        "      <item>\r\n"
+        "         <string name=\"Name\" value=\"Macro\"/>\r\n"
+        "         <list name=\"Commands\" type=\"list\">\r\n"
+        "            <item>\r\n"
+        "               <string name=\"Name\" value=\"Twice\"/>\r\n"
+        "               <string name=\"Key\" value=\"Ctrl+T\"/>\r\n"
+        "            </item>\r\n"
+        "         </list>\r\n"
+        "      </item>\r\n"
+        "   </list>\r\n"
+        "   <list name=\"Macros\" type=\"list\">\r\n"
+        "      <item>\r\n"
+        "         <string name=\"Name\" value=\"Twice\"/>\r\n"
+        "         <list name=\"Commands\" type=\"list\">\r\n"
+        "            <item>\r\n"
+        "               <string name=\"Category\" value=\"Edit\"/>\r\n"
+        "               <string name=\"Name\" value=\"Copy\"/>\r\n"
+        "            </item>\r\n"
+        "            <item>\r\n"
+        "               <string name=\"Category\" value=\"Edit\"/>\r\n"
+        "               <string name=\"Name\" value=\"Paste\"/>\r\n"
+        "            </item>\r\n"
+        "         </list>\r\n"
+        "      </item>\r\n"
         "   </list>\r\n"
         "</KeyCommands>\r\n";
     EXPECT_EQ(expected, readFile(xmlPath()));
 
-    // Read back into an empty manager holding the same commands.
+    // Read back into a manager holding the same commands, with another macro of that name.
     manager.removeAllKeyCommands();
+    manager.removeCommand("Macro", "Twice");
+    manager.addMacro("Twice", nullptr)->addCommand(manager.findCommand("File", "Open"));
     manager.addKeyCommand("File", "Open", UKeyCode('o', 0, 4)); // stored without keys: taken away
     loadKeyCommandsFile();
+    auto* restored = cmCast<GMacroCommand>(manager.findCommand("Macro", "Twice"));
+    ASSERT_NE(nullptr, restored);
+    ASSERT_EQ(2, restored->getCommandCount());
+    EXPECT_EQ(manager.findCommand("Edit", "Paste"), restored->getCommandAt(1));
+    EXPECT_EQ(1, manager.findCategory("Macro")->getCommandCount());
+    EXPECT_EQ("(Ctrl+T)", keysOf("Macro", "Twice"));
     EXPECT_EQ("-", keysOf("File", "Open"));
     EXPECT_EQ("(Ctrl+C)", keysOf("Edit", "Copy"));
     EXPECT_EQ("(Ctrl+V, Shift+Insert)", keysOf("Edit", "Paste"));
@@ -394,6 +433,80 @@ TEST_F(KeyCommandFiles, MacroCategoryIsIgnoredWithoutTheFlag)
     manager.restoreAttributes(*file);
     file->release();
     EXPECT_EQ("(Ctrl+M)", keysOf("Macro", "Mine"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KeyCommandFiles, MacrosAreReadAndWrittenOnlyWithTheFlag)
+{
+    manager.addCommand("Edit", "Copy", nullptr);
+    manager.addCommand("Edit", "Undo", nullptr);
+    manager.setMacrosEnabled(true);
+    // Forward references and a step that may not be in a macro.
+    const char* xml =
+        "<KeyCommands>\r\n"
+        "   <list name=\"Macros\" type=\"list\">\r\n"
+        "      <item>\r\n"
+        "         <string name=\"Name\" value=\"Outer\"/>\r\n"
+        "         <list name=\"Commands\" type=\"list\">\r\n"
+        "            <item><string name=\"Category\" value=\"Macro\"/><string name=\"Name\" value=\"Inner\"/></item>\r\n"
+        "            <item><string name=\"Category\" value=\"Edit\"/><string name=\"Name\" value=\"Undo\"/></item>\r\n"
+        "            <item><string name=\"Category\" value=\"Edit\"/><string name=\"Name\" value=\"Gone\"/></item>\r\n"
+        "            <item><string name=\"Category\" value=\"Edit\"/><string name=\"Name\" value=\"Copy\"/></item>\r\n"
+        "         </list>\r\n"
+        "      </item>\r\n"
+        "      <item>\r\n"
+        "         <string name=\"Name\" value=\"Inner\"/>\r\n"
+        "         <list name=\"Commands\" type=\"list\">\r\n"
+        "            <item><string name=\"Category\" value=\"Edit\"/><string name=\"Name\" value=\"Copy\"/></item>\r\n"
+        "            <item><string name=\"Category\" value=\"Macro\"/><string name=\"Name\" value=\"Outer\"/></item>\r\n"
+        "         </list>\r\n"
+        "      </item>\r\n"
+        "      <item><string name=\"Title\" value=\"No name\"/></item>\r\n"
+        "   </list>\r\n"
+        "</KeyCommands>\r\n";
+    ::mkdir(userFolder.c_str(), 0700);
+    writeFile(xmlPath(), xml);
+    loadKeyCommandsFile();
+    auto* outer = cmCast<GMacroCommand>(manager.findCommand("Macro", "Outer"));
+    auto* inner = cmCast<GMacroCommand>(manager.findCommand("Macro", "Inner"));
+    ASSERT_NE(nullptr, outer);
+    ASSERT_NE(nullptr, inner);
+    ASSERT_EQ(2, outer->getCommandCount()); // Inner and Copy: Undo and the missing one left out
+    EXPECT_EQ(inner, outer->getCommandAt(0));
+    ASSERT_EQ(1, inner->getCommandCount()); // Outer would make a cycle
+    EXPECT_EQ(2, manager.findCategory("Macro")->getCommandCount());
+
+    // Without the flag no "Macros" section is written, nor read.
+    manager.setMacrosEnabled(false);
+    FAttributes* stored = new FAttributes;
+    manager.storeAttributes(*stored);
+    EXPECT_FALSE(stored->contains("Macros"));
+    stored->release();
+    manager.removeCommand("Macro", "Outer");
+    manager.removeCommand("Macro", "Inner");
+    loadKeyCommandsFile();
+    EXPECT_EQ(nullptr, manager.findCommand("Macro", "Outer"));
+    EXPECT_EQ(nullptr, manager.addMacro("Any", nullptr));
+}
+
+TEST_F(KeyCommandFiles, AddMacroFindsOrMakes)
+{
+    manager.setMacrosEnabled(true);
+    auto* menu = manager.createMacroMenu();
+    GMacroCommand* macro = manager.addMacro("Mine", "My Macro");
+    ASSERT_NE(nullptr, macro);
+    EXPECT_EQ(macro, manager.addMacro("Mine", nullptr));
+    EXPECT_EQ(1, menu->countEntries());
+    manager.addCommand("Macro", "Plain", nullptr);
+    EXPECT_EQ(nullptr, manager.addMacro("Plain", nullptr));
+    manager.setClosed(true);
+    EXPECT_EQ(nullptr, manager.addMacro("Other", nullptr));
+    manager.setClosed(false);
+    manager.removeMacroMenu(menu);
+    menu->release();
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+// The command layer sits above the GUI layers, which declare hooks for it:
+// the lookup of commands by name (command values), the entries of menus bound
+// to named commands, the actions of switches and the key hook of every GUI
+// controller. They are installed while the program starts, before any of
+// them can be asked; the global command manager exists by then.
+//
+// Nothing calls into this file; framework/app's link interface names the
+// symbol below, so every binary linking the library keeps it.
+
+#include <cctype>
+
+#include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/gui/controls/USwitchBase.h"
+#include "framework/gui/value/GCommandValue.h"
+#include "framework/gui/window/IMenu.h"
+#include "framework/gui/window/UController.h"
+
+namespace {
+
+CmObject* findCommandByName(const char* category, const char* name)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager ? manager->findCommand(category, name) : nullptr;
+}
+
+// Menu entries bound to commands: made on demand, titled, enabled and keyed by the command.
+class MenuCommands final : public IMenuCommands
+{
+public:
+    CmObject* addCommand(const char* category, const char* name) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        return manager ? manager->addCommand(category, name, nullptr) : nullptr;
+    }
+    const char* getDisplayTitle(CmObject* command) override
+    {
+        auto* c = cmCast<GCommand>(command);
+        return c ? c->getTitle().text() : nullptr;
+    }
+    bool isAvailable(CmObject* command) override
+    {
+        auto* c = cmCast<GCommand>(command);
+        return c && c->getAvailability();
+    }
+    bool isEnabled(CmObject* command) override
+    {
+        auto* c = cmCast<GCommand>(command);
+        return c && c->isEnabled();
+    }
+    bool findKeyCommand(const char* category, const char* name, UKeyCode& key) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        CmLinkedList found;
+        if (!manager || !manager->findKeyCommands(category, name, found))
+            return false;
+        key = static_cast<GKeyCommand*>(found.at(0))->getKey();
+        return true;
+    }
+};
+
+// Every key press is offered to the key commands first.
+class KeyCommandHook final : public IKeyHook
+{
+public:
+    bool onKeyDown(UKeyCode key) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        return manager && manager->executeKeyCommand(key);
+    }
+    bool onKeyUp(UKeyCode) override { return false; }
+};
+
+CmObject* newSwitchAction(const char* category, const char* name)
+{
+    return new GAction(category, name);
+}
+
+void renameSwitchAction(CmObject* object, const char* category, const char* name)
+{
+    if (auto* action = cmCast<GAction>(object)) {
+        action->setCategory(category);
+        action->setName(name);
+    }
+}
+
+int32_t sendSwitchAction(CmObject* object)
+{
+    auto* action = cmCast<GAction>(object);
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return action && manager ? manager->sendInterpret(action) : 0;
+}
+
+MenuCommands menuCommands;
+KeyCommandHook keyHook;
+
+bool installCommandHooks()
+{
+    setCommandFinder(&findCommandByName);
+    setMenuCommands(&menuCommands);
+    UController::setDefaultKeyHook(&keyHook);
+    if (UController* controller = UController::getInstance(); controller && !controller->getKeyHook())
+        controller->setKeyHook(&keyHook);
+    USwitchBase::hooks.newAction = &newSwitchAction;
+    USwitchBase::hooks.renameAction = &renameSwitchAction;
+    USwitchBase::hooks.sendInterpret = &sendSwitchAction;
+    return true;
+}
+
+} // namespace
+
+extern "C" const bool tesselCommandHooksInstalled = (GCommandManager::getGlobal(), installCommandHooks());
