@@ -60,8 +60,11 @@ void GExecutor::attach(GAction* action, const char* description)
 {
     if (!action)
         return;
-    addReference();
-    action->setObject("Executor", this, true);
+    // Attached already: the entry holds its reference.
+    if (action->getObject("Executor") != this) {
+        addReference();
+        action->setObject("Executor", this, true);
+    }
     action->setExecutor(this);
     action->setDescription(description);
 }

@@ -237,6 +237,10 @@ TEST_F(Executors, RecordDoneKeepsWorkDoneOutsideWithoutExecutingIt)
     EXPECT_EQ(top->getObject("Executor"), e);
     EXPECT_EQ(e->getState(), GExecutor::kExecuted);
     EXPECT_EQ(trace, "");
+    // Attaching again keeps one reference for the action.
+    e->attach(top, "again");
+    EXPECT_EQ(e->getRefCount(), 2);
+    EXPECT_STREQ(top->getDescription().text(), "again");
     e->removeReference();
     processor.undo();
     EXPECT_EQ(trace, "e:u ");
