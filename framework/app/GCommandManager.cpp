@@ -73,6 +73,8 @@ GCommandManager::GCommandManager()
     madeOnThread = platform::currentThreadId();
     if (!globalMade.exchange(true)) {
         globalManager.store(this);
+        // A stray release never reaches the static instance's destructor.
+        addReference();
         addHandler(this);
     }
 }
@@ -116,6 +118,16 @@ GCommandManager* GCommandManager::getGlobal()
 bool GCommandManager::isGlobal() const
 {
     return globalManager.load() == this;
+}
+
+uint32_t GCommandManager::addRef()
+{
+    return isGlobal() ? 1 : CmObject::addRef();
+}
+
+uint32_t GCommandManager::release()
+{
+    return isGlobal() ? 1 : CmObject::release();
 }
 
 // ---- flags ---------------------------------------------------------------------------------

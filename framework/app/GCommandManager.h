@@ -8,8 +8,8 @@
 // The first non-zero answer ends the chain.
 //
 // One global manager exists for the whole program, made before any other
-// start-up code; it is not reference counted. Other managers are plain
-// containers (copies, the class factory's).
+// start-up code; it is not reference counted. Other managers are plain,
+// counted containers (copies, the class factory's).
 //
 // GUI thread only; outside components reach it through ICommandManager.
 
@@ -67,9 +67,10 @@ public:
     static GCommandManager* getGlobal();
     bool isGlobal() const;
 
-    // Not counted.
-    uint32_t addRef() override { return 1; }
-    uint32_t release() override { return 1; }
+    // The global manager is not counted (both answer 1); copies and the class
+    // factory's managers are, so that whoever made one can let it go.
+    uint32_t addRef() override;
+    uint32_t release() override;
     // ICommandManager's id answers the outside face.
     tresult queryInterface(const FUID& iid, void** object) override;
     ICommandManager* getFace() { return &face; }

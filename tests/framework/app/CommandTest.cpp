@@ -2,6 +2,7 @@
 
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
@@ -294,6 +295,20 @@ TEST_F(Commands, HandlersAreListedOnceAndSearchedDeep)
     EXPECT_FALSE(manager.removeHandler(&deep));
     EXPECT_TRUE(manager.removeHandler(&inner));
     EXPECT_TRUE(manager.removeHandler(&a));
+
+    // Only the global manager ignores counting: a made one goes with its last reference.
+    EXPECT_EQ(1u, manager.release());
+    CmObject* made = GCommandManager::classRecord.createInstance();
+    ASSERT_NE(nullptr, cmCast<GCommandManager>(made));
+    EXPECT_EQ(2u, made->addRef());
+    EXPECT_EQ(1u, made->release());
+    made->release(); // the leak check would report it otherwise
+    manager.addCommand("Edit", "Copy", nullptr);
+    auto* copy = static_cast<GCommandManager*>(manager.clone());
+    EXPECT_FALSE(copy->isGlobal());
+    EXPECT_NE(nullptr, copy->findCommand("Edit", "Copy"));
+    EXPECT_NE(manager.findCommand("Edit", "Copy"), copy->findCommand("Edit", "Copy"));
+    copy->release();
 }
 
 } // namespace
