@@ -98,9 +98,7 @@ bool installCommandHooks()
 {
     setCommandFinder(&findCommandByName);
     setMenuCommands(&menuCommands);
-    UController::setDefaultKeyHook(&keyHook);
-    if (UController* controller = UController::getInstance(); controller && !controller->getKeyHook())
-        controller->setKeyHook(&keyHook);
+    UController::setKeyCommandHook(&keyHook);
     USwitchBase::hooks.newAction = &newSwitchAction;
     USwitchBase::hooks.renameAction = &renameSwitchAction;
     USwitchBase::hooks.sendInterpret = &sendSwitchAction;

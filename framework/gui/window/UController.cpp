@@ -252,7 +252,7 @@ void UController::sleepUntil(uint32_t tick)
 namespace {
 
 UController* instance = nullptr;
-IKeyHook* defaultKeyHook = nullptr;
+IKeyHook* keyCommandHook = nullptr;
 bool startFailedFlag = false;
 int32_t lastMouseButtons = 0;
 UPoint lastClickPosition;
@@ -326,7 +326,6 @@ UPoint windowPointToView(UView* view, UPoint p)
 UController::UController(int32_t m) : mode(m)
 {
     instance = this;
-    keyHook = defaultKeyHook;
     startFailedFlag = false;
     guiThread = platform::currentThreadId();
     desktop = new UDesktop();
@@ -391,7 +390,7 @@ UController::~UController()
 }
 
 UController* UController::getInstance() { return instance; }
-void UController::setDefaultKeyHook(IKeyHook* hook) { defaultKeyHook = hook; }
+void UController::setKeyCommandHook(IKeyHook* hook) { keyCommandHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
 bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread; }
 
@@ -949,7 +948,11 @@ namespace {
 
 bool offerToApplication(CmObject* main, const UKeyCode& key)
 {
-    return main && main->isTypeOf("UApplication") && static_cast<UApplication*>(main)->handleKey(key);
+    if (!main)
+        return false;
+    if (main->isTypeOf("UApplication") && static_cast<UApplication*>(main)->handleKey(key))
+        return true;
+    return keyCommandHook && keyCommandHook->onKeyDown(key);
 }
 
 } // namespace

@@ -141,8 +141,10 @@ public:
     void setModifier(int32_t bits, bool state) { modifiers = state ? (modifiers | bits) : (modifiers & ~bits); }
     void setKeyHook(IKeyHook* hook) { keyHook = hook; }
     IKeyHook* getKeyHook() const { return keyHook; }
-    // The hook every controller made afterwards starts with (the command layer's key commands).
-    static void setDefaultKeyHook(IKeyHook* hook);
+    // The application framework's key commands: asked with a key press in the
+    // main object's turn, after the main object's own shortcuts, so focus
+    // views and menus see their keys first.
+    static void setKeyCommandHook(IKeyHook* hook);
     // Waits while the event's key is held, swallowing its auto-repeats; false when no held key gives it.
     bool waitKeyRelease(const UKeyCode& key);
 

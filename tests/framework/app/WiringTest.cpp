@@ -7,6 +7,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
+#include "framework/gui/window/UWindow.h"
 #include "tests/framework/app/CommandTestSupport.h"
 
 namespace {
@@ -41,16 +42,50 @@ TEST_F(Wiring, CommandValuesFindCommandsByName)
     EXPECT_EQ(copy, value.getCommand());
 }
 
-TEST_F(Wiring, ControllersOfferKeysToTheKeyCommandsFirst)
+class TypingView : public UView
+{
+public:
+    TypingView() : UView(URect(0, 0, 50, 20), FString("field")) { setFocusable(true); }
+    bool onKeyDown(const UKeyCode& key) override
+    {
+        typed += char(key.character);
+        return key.character != 0;
+    }
+    std::string typed;
+};
+
+TEST_F(Wiring, KeyCommandsRunInTheMainObjectsTurnAfterTheFocusView)
 {
     RecordingHandler handler("handler", 1);
     manager.addHandler(&handler);
     manager.registerCommandWithKey("Edit", "Copy", UKeyCode('c', 0, 4));
-    ASSERT_NE(nullptr, controller->getKeyHook());
+    manager.registerCommandWithKey("Transport", "Play", UKeyCode('p', 0, 0));
+
+    // Without a main object nothing answers keys.
+    EXPECT_FALSE(controller->onKeyDown(UKeyCode('C', 0, 4)));
+    EXPECT_TRUE(trace().empty());
+
+    CmObject main;
+    controller->setMainObject(&main);
     EXPECT_TRUE(controller->onKeyDown(UKeyCode('C', 0, 4)));
     EXPECT_EQ(Lines{"handler:Interpret:Edit/Copy"}, trace());
-    EXPECT_FALSE(controller->getKeyHook()->onKeyUp(UKeyCode('C', 0, 4)));
-    EXPECT_FALSE(controller->getKeyHook()->onKeyDown(UKeyCode('q', 0, 4)));
+    EXPECT_FALSE(controller->onKeyDown(UKeyCode('q', 0, 4)));
+
+    // A text field with the focus keeps the characters it types, even one bound to a command.
+    auto* window = new UWindow(URect(10, 10, 210, 110), UWindow::kTitle, FString("w"));
+    auto* field = new TypingView;
+    window->addView(field);
+    window->show();
+    controller->setFocusView(field);
+    trace().clear();
+    EXPECT_TRUE(controller->onKeyDown(UKeyCode('p', 0, 0)));
+    EXPECT_EQ("p", field->typed);
+    EXPECT_TRUE(trace().empty());
+    controller->setFocusView(reinterpret_cast<UView*>(intptr_t(-1)));
+    EXPECT_TRUE(controller->onKeyDown(UKeyCode('p', 0, 0)));
+    EXPECT_EQ(Lines{"handler:Interpret:Transport/Play"}, trace());
+    window->close();
+    controller->setMainObject(nullptr);
 }
 
 TEST_F(Wiring, MenuEntriesBoundToCommandsFireThemAndShowTheirKeys)
