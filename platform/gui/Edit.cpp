@@ -1596,6 +1596,10 @@ LResult editProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
     }
     case EM_GETEVENTMASK:
         return s.eventMask;
+    case EM_GETTEXTLENGTHEX: {
+        const auto* how = reinterpret_cast<const GetTextLengthEx*>(wParam);
+        return how && (how->flags & GTL_NUMBYTES) ? LResult(s.text.size()) : LResult(textChars(s));
+    }
     default:
         break;
     }

@@ -75,7 +75,8 @@ inline constexpr uint32_t EM_EXGETSEL = WM_USER + 52, EM_EXLIMITTEXT = WM_USER +
                           EM_SETBKGNDCOLOR = WM_USER + 67, EM_SETCHARFORMAT = WM_USER + 68,
                           EM_SETEVENTMASK = WM_USER + 69, EM_GETEVENTMASK = WM_USER + 59,
                           EM_GETTEXTRANGE = WM_USER + 75, EM_FINDTEXTEX = WM_USER + 79, EM_SETUNDOLIMIT = WM_USER + 82,
-                          EM_REDO = WM_USER + 84, EM_CANREDO = WM_USER + 85, EM_SETTEXTMODE = WM_USER + 89;
+                          EM_REDO = WM_USER + 84, EM_CANREDO = WM_USER + 85, EM_SETTEXTMODE = WM_USER + 89,
+                          EM_GETTEXTLENGTHEX = WM_USER + 95;
 
 // Notifications (high word of WM_COMMAND's wParam).
 inline constexpr uint32_t EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_UPDATE = 0x0400,
@@ -122,6 +123,12 @@ struct TextRange
     CharRange range;
     char* buffer = nullptr;
     int32_t capacity = 0;
+};
+// EM_GETTEXTLENGTHEX: wParam a const GetTextLengthEx*; null counts characters.
+inline constexpr uint32_t GTL_DEFAULT = 0x0, GTL_NUMCHARS = 0x8, GTL_NUMBYTES = 0x10;
+struct GetTextLengthEx
+{
+    uint32_t flags = GTL_DEFAULT; // GTL_NUMBYTES: bytes, else characters
 };
 // EM_SETCHARFORMAT: only the colour of the whole text is taken.
 struct CharFormat

@@ -518,4 +518,139 @@ TEST_F(Edit, MouseSetsTheCaretAndSelects)
     EXPECT_EQ(count(EN_KILLFOCUS), 1u);
 }
 
+// ---- the single-line field ------------------------------------------------------
+
+int32_t xOf(WindowHandle e, int32_t ch) { return loWord(sendMessage(e, EM_POSFROMCHAR, WParam(ch), 0)); }
+
+TEST_F(Edit, PasswordFieldShowsStarsAndKeepsItsText)
+{
+    WindowHandle e = make(kEditClass, ES_AUTOHSCROLL | ES_PASSWORD, {10, 10, 210, 30});
+    EXPECT_EQ(sendMessage(e, EM_GETPASSWORDCHAR, 0, 0), '*');
+    setFocus(e);
+    tap('S');
+    tap('E');
+    sendMessage(e, WM_CHAR, 0x00DF, 0); // ß
+    EXPECT_EQ(getWindowText(e), "se\xC3\x9F");
+    // Every character is drawn as the same star: equal steps.
+    EXPECT_EQ(xOf(e, 1) - xOf(e, 0), xOf(e, 3) - xOf(e, 2));
+    // A password is neither copied nor cut.
+    ASSERT_TRUE(openClipboard(nullptr));
+    emptyClipboard();
+    closeClipboard();
+    select(e, 0, -1);
+    chord(VK_CONTROL, 'C');
+    sendMessage(e, WM_CUT, 0, 0);
+    EXPECT_FALSE(isClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(getWindowText(e), "se\xC3\x9F");
+    // Without the password character the text shows as it is.
+    sendMessage(e, EM_SETPASSWORDCHAR, 0, 0);
+    EXPECT_FALSE(getStyle(e) & ES_PASSWORD);
+    EXPECT_NE(xOf(e, 1) - xOf(e, 0), xOf(e, 3) - xOf(e, 2));
+}
+
+TEST_F(Edit, AlignmentAndMarginsPlaceTheText)
+{
+    struct Case
+    {
+        uint32_t style;
+        int32_t left, right; // margins
+    };
+    const Case cases[] = {{ES_LEFT, 1, 1}, {ES_CENTER, 1, 1}, {ES_RIGHT, 1, 1}, {ES_LEFT, 10, 0}, {ES_RIGHT, 0, 20}};
+    for (const Case& c : cases) {
+        WindowHandle e = make(kEditClass, ES_AUTOHSCROLL | c.style, {10, 10, 210, 30}, "abc");
+        sendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, makeLParam(c.left, c.right));
+        EXPECT_EQ(sendMessage(e, EM_GETMARGINS, 0, 0), makeLParam(c.left, c.right));
+        const int32_t width = xOf(e, 3) - xOf(e, 0);
+        ASSERT_GT(width, 0);
+        const int32_t expected = c.style == ES_RIGHT    ? 200 - c.right - width
+                                 : c.style == ES_CENTER ? c.left + (200 - c.left - c.right - width) / 2
+                                                        : c.left;
+        EXPECT_EQ(xOf(e, 0), expected) << c.style << " " << c.left << " " << c.right;
+        // A click where the text is drawn finds its characters.
+        click(e, {xOf(e, 2) + 1, 5});
+        EXPECT_EQ(selection(e).min, 2) << c.style;
+        destroyWindow(e);
+    }
+    // As X shows it: the right-aligned text's ink lies at the right end.
+    WindowHandle right = make(kEditClass, ES_AUTOHSCROLL | ES_RIGHT, {10, 10, 210, 30}, "MMM");
+    updateWindow(top);
+    const Bitmap shot = xscreenshot::shown(top, editPump);
+    EXPECT_EQ(darkPixels(shot, 10, 30, 10, 150), 0);
+    EXPECT_GT(darkPixels(shot, 10, 30, 150, 210), 10);
+    (void)right;
+}
+
+TEST_F(Edit, TypingPastTheRightEdgeScrollsTheText)
+{
+    WindowHandle e = make(kEditClass, ES_AUTOHSCROLL, {10, 10, 70, 30});
+    setFocus(e);
+    for (int i = 0; i < 20; ++i)
+        tap('W');
+    EXPECT_EQ(getWindowText(e), std::string(20, 'w'));
+    // The caret stays in view; the start went out at the left.
+    EXPECT_LT(xOf(e, 0), 0);
+    EXPECT_LE(xOf(e, 20), 60);
+    EXPECT_GE(xOf(e, 20), 0);
+    // Without auto-scroll the text stays where it starts, running past the right edge.
+    WindowHandle fixed = make(kEditClass, 0, {10, 40, 70, 60});
+    setFocus(fixed);
+    for (int i = 0; i < 20; ++i)
+        tap('W');
+    EXPECT_GE(xOf(fixed, 0), 1);
+    EXPECT_GT(xOf(fixed, 20), 60);
+    // Home brings the start back.
+    setFocus(e);
+    tap(VK_HOME);
+    EXPECT_EQ(xOf(e, 0), xOf(fixed, 0));
+}
+
+TEST_F(Edit, LimitNumbersReadOnlyAndNotifications)
+{
+    WindowHandle e = make(kEditClass, ES_AUTOHSCROLL, {10, 10, 210, 30});
+    sendMessage(e, EM_SETLIMITTEXT, 3, 0);
+    EXPECT_EQ(sendMessage(e, EM_GETLIMITTEXT, 0, 0), 3);
+    setFocus(e);
+    EXPECT_EQ(count(EN_SETFOCUS), 1u);
+    editNotifications.clear();
+    for (int32_t key : {'A', 'B', 'C', 'D'})
+        tap(key);
+    EXPECT_EQ(getWindowText(e), "abc");
+    EXPECT_EQ(count(EN_CHANGE), 3u);
+    EXPECT_EQ(count(EN_MAXTEXT), 1u);
+    // Replacing the selection stays within the limit.
+    select(e, 1, 2);
+    tap('X');
+    EXPECT_EQ(getWindowText(e), "axc");
+    // Return and Tab type nothing in one line; the modified flag follows the user.
+    tap(VK_RETURN);
+    tap(VK_TAB);
+    EXPECT_EQ(getWindowText(e), "axc");
+    EXPECT_TRUE(sendMessage(e, EM_GETMODIFY, 0, 0));
+    setWindowText(e, "new");
+    EXPECT_FALSE(sendMessage(e, EM_GETMODIFY, 0, 0));
+
+    WindowHandle digits = make(kEditClass, ES_AUTOHSCROLL | ES_NUMBER, {10, 40, 210, 60});
+    setFocus(digits);
+    EXPECT_EQ(count(EN_KILLFOCUS), 1u);
+    for (int32_t key : {'1', 'A', '2'})
+        tap(key);
+    EXPECT_EQ(getWindowText(digits), "12");
+
+    WindowHandle readOnly = make(kEditClass, ES_AUTOHSCROLL | ES_READONLY, {10, 70, 210, 90}, "fixed");
+    setFocus(readOnly);
+    tap('Z');
+    tap(VK_BACK);
+    sendMessage(readOnly, WM_PASTE, 0, 0);
+    EXPECT_EQ(getWindowText(readOnly), "fixed");
+    // It still selects and copies.
+    select(readOnly, 0, 2);
+    sendMessage(readOnly, WM_COPY, 0, 0);
+    sendMessage(digits, EM_SETSEL, 0, -1);
+    sendMessage(e, EM_SETSEL, 0, -1);
+    sendMessage(e, WM_PASTE, 0, 0);
+    EXPECT_EQ(getWindowText(e), "fi");
+    EXPECT_EQ(sendMessage(e, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+    EXPECT_EQ(getControlId(e), 42u);
+}
+
 } // namespace
