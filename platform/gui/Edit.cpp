@@ -33,12 +33,14 @@ struct Line
     int32_t startChar = 0, startByte = 0;
     int32_t chars = 0, bytes = 0; // without the line break
     std::vector<int32_t> edges;   // leading edge of each character, then the end
+    bool paragraphStart = true;   // false for the lines wrapping made
 };
 
 struct EditState
 {
     bool rich = false;
     std::string text; // in the class's own line-break form
+    int32_t totalChars = 0;
     int32_t anchor = 0, caret = 0;
     int32_t limit = kEditDefaultLimit;
     std::vector<Step> undo, redo;
@@ -83,6 +85,8 @@ EditState* stateFor(WindowHandle w)
 
 constexpr uintptr_t kDragScrollTimer = 0x5E01;
 
+int32_t lineOf(const EditState& s, int32_t ch);
+
 // ---- characters and bytes ------------------------------------------------------
 
 int32_t charCount(std::string_view s)
@@ -105,18 +109,42 @@ int32_t byteOf(std::string_view s, int32_t ch)
     return int32_t(s.size());
 }
 
-int32_t textChars(const EditState& s) { return charCount(s.text); }
+int32_t textChars(const EditState& s) { return s.totalChars; }
+
+void setText(EditState& s, std::string text)
+{
+    s.text = std::move(text);
+    s.totalChars = charCount(s.text);
+    s.layoutValid = false;
+}
+
+// The byte of a character, through the line that holds it while the layout
+// matches the text (long texts are not walked from their start).
+int32_t byteAt(const EditState& s, int32_t ch)
+{
+    if (!s.layoutValid || s.lines.empty())
+        return byteOf(s.text, ch);
+    if (ch <= 0)
+        return 0;
+    if (ch >= s.totalChars)
+        return int32_t(s.text.size());
+    const Line& l = s.lines[size_t(lineOf(s, ch))];
+    const int32_t in = ch - l.startChar;
+    if (in > l.chars)
+        return l.startByte + l.bytes + (in - l.chars); // within a line break: ASCII
+    return l.startByte + byteOf(std::string_view(s.text).substr(size_t(l.startByte), size_t(l.bytes)), in);
+}
 
 // Characters `from` to `to` of the text.
 std::string slice(const EditState& s, int32_t from, int32_t to)
 {
-    const int32_t a = byteOf(s.text, from), b = byteOf(s.text, to);
+    const int32_t a = byteAt(s, from), b = byteAt(s, to);
     return b > a ? s.text.substr(size_t(a), size_t(b - a)) : std::string();
 }
 
 char32_t charAt(const EditState& s, int32_t ch)
 {
-    size_t at = size_t(byteOf(s.text, ch));
+    size_t at = size_t(byteAt(s, ch));
     if (at >= s.text.size())
         return 0;
     return decodeUtf8(s.text, at);
@@ -238,10 +266,8 @@ std::string shownText(WindowHandle w, const EditState& s, std::string_view part)
     return out;
 }
 
-void layout(WindowHandle w, EditState& s)
+void prepareMetrics(EditState& s)
 {
-    if (s.layoutValid)
-        return;
     const FontSpec font = fontOf(s);
     if (!(font == s.cacheFont)) {
         s.edgeCache.clear();
@@ -254,31 +280,27 @@ void layout(WindowHandle w, EditState& s)
     // The cache keeps what one layout needs; a long-edited text would grow it without end.
     if (s.edgeCache.size() > 4 * (s.lines.size() + 16))
         s.edgeCache.clear();
+}
 
+// The lines of the paragraphs from byte `fromByte` (a paragraph's start, at
+// character `fromChar`) to byte `toByte` (a paragraph's end).
+void layoutParagraphs(WindowHandle w, EditState& s, size_t fromByte, size_t toByte, int32_t fromChar,
+                      std::vector<Line>& out)
+{
     const Areas a = areasOf(w, s);
     const int32_t width = a.format.right - a.format.left;
-    s.lines.clear();
     const std::string_view text = s.text;
-    if (!multiLine(w)) {
-        Line l;
-        l.chars = charCount(text);
-        l.bytes = int32_t(text.size());
-        l.edges = edgesOf(s, shownText(w, s, text));
-        s.lines.push_back(std::move(l));
-        s.layoutValid = true;
-        return;
-    }
     const std::string_view br = lineBreak(s);
     const bool wrap = wraps(w) && width > 0;
-    size_t pos = 0;
-    int32_t charPos = 0;
+    size_t pos = fromByte;
+    int32_t charPos = fromChar;
     for (;;) {
         size_t end = text.find(br, pos);
-        const bool last = end == std::string_view::npos;
+        const bool last = end == std::string_view::npos || end >= toByte;
         if (last)
-            end = text.size();
+            end = toByte;
         const std::string paragraph = shownText(w, s, text.substr(pos, end - pos));
-        const std::vector<int32_t> edges = edgesOf(s, paragraph);
+        const std::vector<int32_t>& edges = edgesOf(s, paragraph);
         const int32_t n = int32_t(edges.size()) - 1;
         if (!wrap || edges.back() <= width) {
             Line l;
@@ -287,20 +309,21 @@ void layout(WindowHandle w, EditState& s)
             l.chars = n;
             l.bytes = int32_t(end - pos);
             l.edges = edges;
-            s.lines.push_back(std::move(l));
+            out.push_back(std::move(l));
         } else {
             // Characters of the paragraph and where each starts in it.
-            std::vector<int32_t> byteAt;
+            std::vector<int32_t> byteAtChar;
             std::vector<char32_t> chars;
             for (size_t i = 0; i < paragraph.size();) {
-                byteAt.push_back(int32_t(i));
+                byteAtChar.push_back(int32_t(i));
                 chars.push_back(decodeUtf8(paragraph, i));
             }
-            byteAt.push_back(int32_t(paragraph.size()));
+            byteAtChar.push_back(int32_t(paragraph.size()));
+            const std::vector<int32_t> whole = edges; // the cache may move as pieces are measured
             int32_t start = 0;
-            while (start < n || start == 0) {
+            while (start < n) {
                 int32_t k = start;
-                while (k < n && edges[size_t(k) + 1] - edges[size_t(start)] <= width)
+                while (k < n && whole[size_t(k) + 1] - whole[size_t(start)] <= width)
                     ++k;
                 int32_t cut = n;
                 if (k < n) {
@@ -318,14 +341,13 @@ void layout(WindowHandle w, EditState& s)
                 }
                 Line l;
                 l.startChar = charPos + start;
-                l.startByte = int32_t(pos) + byteAt[size_t(start)];
+                l.startByte = int32_t(pos) + byteAtChar[size_t(start)];
                 l.chars = cut - start;
-                l.bytes = byteAt[size_t(cut)] - byteAt[size_t(start)];
-                l.edges = edgesOf(s, paragraph.substr(size_t(byteAt[size_t(start)]), size_t(l.bytes)));
-                s.lines.push_back(std::move(l));
+                l.bytes = byteAtChar[size_t(cut)] - byteAtChar[size_t(start)];
+                l.edges = edgesOf(s, paragraph.substr(size_t(byteAtChar[size_t(start)]), size_t(l.bytes)));
+                l.paragraphStart = start == 0;
+                out.push_back(std::move(l));
                 start = cut;
-                if (start >= n)
-                    break;
             }
         }
         charPos += n;
@@ -333,6 +355,23 @@ void layout(WindowHandle w, EditState& s)
             break;
         charPos += charCount(br);
         pos = end + br.size();
+    }
+}
+
+void layout(WindowHandle w, EditState& s)
+{
+    if (s.layoutValid)
+        return;
+    prepareMetrics(s);
+    s.lines.clear();
+    if (!multiLine(w)) {
+        Line l;
+        l.chars = s.totalChars;
+        l.bytes = int32_t(s.text.size());
+        l.edges = edgesOf(s, shownText(w, s, s.text));
+        s.lines.push_back(std::move(l));
+    } else {
+        layoutParagraphs(w, s, 0, s.text.size(), 0, s.lines);
     }
     s.layoutValid = true;
 }
@@ -505,10 +544,9 @@ void scrollCaretIntoView(WindowHandle w, EditState& s)
     }
 }
 
-// After the text changed: the layout is made anew and the scroll state kept in range.
+// After the text or the layout changed: the scroll state kept in range, the bars and the window text told.
 void textChanged(WindowHandle w, EditState& s)
 {
-    s.layoutValid = false;
     layout(w, s);
     s.firstLine = std::clamp(s.firstLine, 0, maxFirstLine(w, s));
     const Areas a = areasOf(w, s);
@@ -565,9 +603,40 @@ void pushUndo(EditState& s, Step step)
 // Replaces characters `from` to `to` (no checks of limit or read-only).
 void replaceRaw(WindowHandle w, EditState& s, int32_t from, int32_t to, const std::string& with)
 {
-    const int32_t a = byteOf(s.text, from), b = byteOf(s.text, to);
+    // Only the paragraphs the change touches are laid out again.
+    const bool incremental = s.layoutValid && multiLine(w) && !s.lines.empty();
+    size_t first = 0, last = 0;
+    if (incremental) {
+        first = size_t(lineOf(s, from));
+        while (first > 0 && !s.lines[first].paragraphStart)
+            --first;
+        last = size_t(lineOf(s, to));
+        while (last + 1 < s.lines.size() && !s.lines[last + 1].paragraphStart)
+            ++last;
+    }
+    const int32_t a = byteAt(s, from), b = byteAt(s, to);
+    const int32_t addedChars = charCount(with);
+    const int32_t deltaBytes = int32_t(with.size()) - (b - a), deltaChars = addedChars - (to - from);
     s.text.replace(size_t(a), size_t(b - a), with);
-    s.anchor = s.caret = from + charCount(with);
+    s.totalChars += deltaChars;
+    if (incremental) {
+        const Line& head = s.lines[first];
+        const Line& tail = s.lines[last];
+        std::vector<Line> fresh;
+        prepareMetrics(s);
+        layoutParagraphs(w, s, size_t(head.startByte), size_t(tail.startByte + tail.bytes + deltaBytes),
+                         head.startChar, fresh);
+        for (size_t i = last + 1; i < s.lines.size(); ++i) {
+            s.lines[i].startByte += deltaBytes;
+            s.lines[i].startChar += deltaChars;
+        }
+        s.lines.erase(s.lines.begin() + std::ptrdiff_t(first), s.lines.begin() + std::ptrdiff_t(last) + 1);
+        s.lines.insert(s.lines.begin() + std::ptrdiff_t(first), std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+    } else {
+        s.layoutValid = false;
+    }
+    s.anchor = s.caret = from + addedChars;
     s.modified = true;
     textChanged(w, s);
 }
@@ -1218,7 +1287,7 @@ LResult editProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
     case WM_CREATE: {
         // The window text given at creation is the first text.
         const std::string initial = getWindowText(w);
-        s.text = canonical(w, s, initial);
+        setText(s, canonical(w, s, initial));
         makeBars(w, s);
         textChanged(w, s);
         return 0;
@@ -1248,9 +1317,10 @@ LResult editProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiLine(w) ? DLGC_WANTALLKEYS : 0);
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
-        s.text = canonical(w, s, text ? text : "");
-        if (s.rich && textChars(s) > s.limit)
-            s.text.resize(size_t(byteOf(s.text, s.limit)));
+        std::string given = canonical(w, s, text ? text : "");
+        if (s.rich && charCount(given) > s.limit)
+            given.resize(size_t(byteOf(given, s.limit)));
+        setText(s, std::move(given));
         s.anchor = s.caret = 0;
         s.undo.clear();
         s.redo.clear();

@@ -390,6 +390,48 @@ TEST_F(Edit, LongLinesWrapAtTheRightEdgeUnlessTheFieldScrollsSideways)
     EXPECT_GT(sendMessage(wrapped, EM_GETLINECOUNT, 0, 0), wrappedLines);
 }
 
+// Edits lay out only the paragraphs they touch; the lines must come out as
+// those of the same text laid out whole.
+TEST_F(Edit, EditedTextLaysOutAsTheSameTextSetAnew)
+{
+    struct Edit
+    {
+        int32_t from, to;
+        const char* with;
+    };
+    const Edit edits[] = {
+        {0, 0, "alpha beta gamma delta epsilon zeta eta theta iota kappa\n"},
+        {5, 5, " inserted words that make the first paragraph wrap again"},
+        {10, 10, "\n"},                  // splits a paragraph
+        {0, -1, "one\ntwo\nthree\nfour lambda mu nu xi omicron pi rho sigma tau"},
+        {3, 4, ""},                      // joins "one" and "two"
+        {7, 15, "\n\n"},
+        {-1, -1, "\nlast words at the end of the text that wrap as well"},
+    };
+    for (const char* className : {kRichEditClass, kEditClass}) {
+        WindowHandle edited = make(className, ES_MULTILINE | WS_VSCROLL, {10, 10, 130, 200});
+        WindowHandle whole = make(className, ES_MULTILINE | WS_VSCROLL, {140, 10, 260, 200});
+        for (const Edit& e : edits) {
+            const int32_t n = int32_t(sendMessage(edited, EM_GETTEXTLENGTHEX, 0, 0));
+            select(edited, e.from < 0 ? n : e.from, e.to < 0 ? n : e.to);
+            replace(edited, e.with);
+            setWindowText(whole, getWindowText(edited));
+            const LResult lines = sendMessage(whole, EM_GETLINECOUNT, 0, 0);
+            ASSERT_EQ(sendMessage(edited, EM_GETLINECOUNT, 0, 0), lines) << className << " " << e.with;
+            for (LResult l = 0; l < lines; ++l) {
+                const LResult start = sendMessage(whole, EM_LINEINDEX, WParam(l), 0);
+                EXPECT_EQ(sendMessage(edited, EM_LINEINDEX, WParam(l), 0), start) << className << " line " << l;
+                EXPECT_EQ(sendMessage(edited, EM_LINELENGTH, WParam(start), 0),
+                          sendMessage(whole, EM_LINELENGTH, WParam(start), 0))
+                    << className << " line " << l;
+            }
+            // Positions map to the same bytes: the last character read back.
+            const int32_t end = int32_t(sendMessage(edited, EM_GETTEXTLENGTHEX, 0, 0));
+            EXPECT_EQ(range(edited, end - 3, end), range(whole, end - 3, end)) << className;
+        }
+    }
+}
+
 TEST_F(Edit, SelectionStaysShownWithoutFocusOnlyWhenAsked)
 {
     WindowHandle kept = make(kRichEditClass, ES_MULTILINE | ES_AUTOHSCROLL | ES_NOHIDESEL, {10, 10, 130, 60}, "select me");
