@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ LResult editParentProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
         return LResult(editParentBrush);
     return defWindowProc(w, msg, wp, lp);
 }
+
+int32_t xOf(WindowHandle e, int32_t ch);
 
 void editPump()
 {
@@ -530,6 +533,116 @@ TEST_F(Edit, ScrollBarsMoveTheTextAndFollowIt)
     click(bar, {barRect.right / 2, thumbY}, true, false);
     click(bar, {barRect.right / 2, barRect.bottom + 50}, false, true);
     EXPECT_EQ(sendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 41 - int32_t(info.page));
+}
+
+TEST_F(Edit, LineQueriesCountCharactersOfTheClassesLineBreaks)
+{
+    struct Case
+    {
+        const char* className;
+        int32_t breakChars;
+    };
+    for (const Case& c : {Case{kEditClass, 2}, Case{kRichEditClass, 1}}) {
+        WindowHandle e = make(c.className, ES_MULTILINE | ES_AUTOHSCROLL, {10, 10, 210, 110},
+                              "first\n\xC3\xBC\xC3\xA4\n\nlast");
+        const int32_t b = c.breakChars;
+        EXPECT_EQ(sendMessage(e, EM_GETLINECOUNT, 0, 0), 4);
+        const int32_t starts[] = {0, 5 + b, 7 + 2 * b, 7 + 3 * b};
+        const int32_t lengths[] = {5, 2, 0, 4};
+        for (int32_t l = 0; l < 4; ++l) {
+            EXPECT_EQ(sendMessage(e, EM_LINEINDEX, WParam(l), 0), starts[l]) << c.className << " " << l;
+            EXPECT_EQ(sendMessage(e, EM_LINELENGTH, WParam(starts[l]), 0), lengths[l]) << c.className << " " << l;
+            EXPECT_EQ(sendMessage(e, EM_LINEFROMCHAR, WParam(starts[l]), 0), l) << c.className;
+            // A point where a character is drawn gives the character back.
+            const LParam at = sendMessage(e, EM_POSFROMCHAR, WParam(starts[l]), 0);
+            EXPECT_EQ(sendMessage(e, EM_CHARFROMPOS, 0, makeLParam(loWord(at) + 1, hiWord(at) + 2)),
+                      LResult(starts[l] | l << 16))
+                << c.className;
+        }
+        EXPECT_EQ(sendMessage(e, EM_LINEINDEX, 9, 0), -1);
+        // EM_GETLINE: the buffer's first two bytes give its size; no terminator.
+        char buffer[8] = {};
+        const uint16_t size = 3;
+        std::memcpy(buffer, &size, sizeof size);
+        EXPECT_EQ(sendMessage(e, EM_GETLINE, 1, LParam(buffer)), 2); // "ü" and half of "ä" do not fit
+        EXPECT_EQ(std::string(buffer, 2), "\xC3\xBC");
+        // The caret's line and the first visible line.
+        select(e, starts[3] + 2, starts[3] + 2);
+        EXPECT_EQ(sendMessage(e, EM_LINEFROMCHAR, WParam(-1), 0), 3);
+        EXPECT_EQ(sendMessage(e, EM_LINEINDEX, WParam(-1), 0), starts[3]);
+        EXPECT_EQ(sendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        destroyWindow(e);
+    }
+}
+
+TEST_F(Edit, HorizontalScrollBarMovesLongLines)
+{
+    WindowHandle e = make(kRichEditClass, ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL, {10, 10, 130, 110},
+                          "a line much longer than the field is wide, on and on and on");
+    sendMessage(e, EM_SETEVENTMASK, 0, ENM_SCROLL);
+    WindowHandle bar = nullptr;
+    for (WindowHandle c : getChildren(e))
+        if (getClassName(c) == kScrollBarClass && !(getStyle(c) & SBS_VERT))
+            bar = c;
+    ASSERT_TRUE(bar);
+    const IRect r = getClientRect(bar);
+    const int32_t before = xOf(e, 0);
+    // A page to the right: a press on the track right of the thumb.
+    click(bar, {r.right - getSystemMetrics(SM_CXHSCROLL) - 2, r.bottom / 2});
+    EXPECT_LT(xOf(e, 0), before - 50);
+    EXPECT_EQ(count(EN_HSCROLL), 1u);
+    // Home scrolls back with the caret.
+    setFocus(e);
+    tap(VK_END);
+    tap(VK_HOME);
+    EXPECT_EQ(xOf(e, 0), before);
+}
+
+TEST_F(Edit, ScrollBarTellsItsOwnerAndKeepsItsRange)
+{
+    std::vector<std::pair<int32_t, int32_t>> heard; // request, position
+    static std::vector<std::pair<int32_t, int32_t>>* sink;
+    sink = &heard;
+    registerClass({"BarOwner", [](WindowHandle w, uint32_t m, WParam wp, LParam lp) -> LResult {
+                       if (m == WM_VSCROLL)
+                           sink->emplace_back(loWord(LParam(wp)), int32_t(uint32_t(wp) >> 16));
+                       return defWindowProc(w, m, wp, lp);
+                   },
+                   0, makeColorRef(255, 255, 255)});
+    WindowHandle owner = createWindow("BarOwner", "", WS_CHILD | WS_VISIBLE, 0, {0, 0, 300, 300}, top);
+    WindowHandle bar = createWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, {10, 10, 27, 210}, owner);
+    ASSERT_TRUE(bar);
+    ScrollInfo set;
+    set.mask = SIF_ALL;
+    set.min = 0;
+    set.max = 99;
+    set.page = 10;
+    set.pos = 200; // kept within min .. max - page + 1
+    EXPECT_EQ(sendMessage(bar, SBM_SETSCROLLINFO, 1, LParam(&set)), 90);
+    sendMessage(bar, SBM_SETPOS, 0, 1);
+    editPump();
+    const int32_t arrow = 17;
+    const IRect r = getClientRect(bar);
+    // Arrows and the track below the thumb, each request ending with SB_ENDSCROLL.
+    click(bar, {8, 2});
+    click(bar, {8, r.bottom - 2});
+    click(bar, {8, r.bottom - arrow - 5});
+    const std::vector<std::pair<int32_t, int32_t>> presses{
+        {SB_LINEUP, 0}, {SB_ENDSCROLL, 0}, {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}};
+    EXPECT_EQ(heard, presses);
+    // The thumb dragged to the middle tracks, then tells its final position.
+    heard.clear();
+    click(bar, {8, arrow + 3}, true, false);
+    click(bar, {8, r.bottom / 2 + 3}, false, false);
+    click(bar, {8, r.bottom / 2 + 3}, false, true);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[0].first, SB_THUMBTRACK);
+    EXPECT_EQ(heard[heard.size() - 2].first, SB_THUMBPOSITION);
+    // Thumb start 83 of the 150 pixels it can move, of positions 0 to 90.
+    EXPECT_EQ(heard[heard.size() - 2].second, 50);
+    EXPECT_EQ(heard.back().first, SB_ENDSCROLL);
+    // The bar moves the thumb only when its owner sets the position.
+    EXPECT_EQ(sendMessage(bar, SBM_GETPOS, 0, 0), 0);
 }
 
 TEST_F(Edit, MouseSetsTheCaretAndSelects)
