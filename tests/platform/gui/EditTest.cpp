@@ -735,6 +735,26 @@ TEST_F(Edit, AlignmentAndMarginsPlaceTheText)
     (void)right;
 }
 
+TEST_F(Edit, CaretShowsAtItsCharacterOnlyWithTheFocus)
+{
+    // Spaces around the caret's places, so no letter's ink is in their columns.
+    WindowHandle e = make(kEditClass, ES_AUTOHSCROLL, {10, 10, 210, 30}, "\xC3\xA9t\xC3\xA9      fin");
+    select(e, 5, 5);
+    const auto caretPixels = [&](int32_t ch) {
+        updateWindow(top);
+        const int32_t x = 10 + xOf(e, ch);
+        return darkPixels(xscreenshot::shown(top, editPump), 10, 30, x, x + 1);
+    };
+    EXPECT_EQ(caretPixels(5), 0);
+    setFocus(e);
+    EXPECT_GT(caretPixels(5), 10);
+    tap(VK_RIGHT);
+    EXPECT_EQ(caretPixels(5), 0);
+    EXPECT_GT(caretPixels(6), 10);
+    setFocus(top);
+    EXPECT_EQ(caretPixels(6), 0);
+}
+
 TEST_F(Edit, TypingPastTheRightEdgeScrollsTheText)
 {
     WindowHandle e = make(kEditClass, ES_AUTOHSCROLL, {10, 10, 70, 30});
