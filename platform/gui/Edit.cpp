@@ -674,6 +674,7 @@ bool replaceSelection(WindowHandle w, EditState& s, std::string with, bool canUn
     }
     s.desiredX = -1;
     scrollCaretIntoView(w, s);
+    // Nothing of the field is touched after this: its parent may destroy it.
     command(w, EN_UPDATE);
     command(w, EN_CHANGE);
     if (cut)
@@ -681,15 +682,12 @@ bool replaceSelection(WindowHandle w, EditState& s, std::string with, bool canUn
     return true;
 }
 
-// Reverses a step; the step that undoes the reversal is returned.
-Step apply(WindowHandle w, EditState& s, const Step& step, bool reverse)
+// Makes a step again, or reverses it. The parent is told by the caller, last:
+// it may destroy the field when it hears of the change.
+void apply(WindowHandle w, EditState& s, const Step& step, bool reverse)
 {
     const std::string& out = reverse ? step.inserted : step.removed;
     const std::string& in = reverse ? step.removed : step.inserted;
-    Step back;
-    back.pos = step.pos;
-    back.removed = in;
-    back.inserted = out;
     replaceRaw(w, s, step.pos, step.pos + charCount(out), in);
     // The text put back is selected.
     s.anchor = step.pos;
@@ -697,9 +695,12 @@ Step apply(WindowHandle w, EditState& s, const Step& step, bool reverse)
     s.typingOpen = false;
     s.desiredX = -1;
     scrollCaretIntoView(w, s);
+}
+
+void tellChanged(WindowHandle w)
+{
     command(w, EN_UPDATE);
     command(w, EN_CHANGE);
-    return back;
 }
 
 bool undo(WindowHandle w, EditState& s)
@@ -716,6 +717,7 @@ bool undo(WindowHandle w, EditState& s)
         apply(w, s, step, true);
         s.undo.push_back(Step{step.pos, step.inserted, step.removed, false});
     }
+    tellChanged(w);
     return true;
 }
 
@@ -727,6 +729,7 @@ bool redo(WindowHandle w, EditState& s)
     s.redo.pop_back();
     apply(w, s, step, false);
     s.undo.push_back(std::move(step));
+    tellChanged(w);
     return true;
 }
 
@@ -998,7 +1001,6 @@ void typeChar(WindowHandle w, EditState& s, uint32_t c)
         }
         s.typingOpen = false;
         replaceSelection(w, s, {}, true, false);
-        s.typingOpen = false;
         return;
     }
     std::string text;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,15 @@ const bool kEditPinnedFonts = [] {
 
 std::vector<uint32_t> editNotifications; // high words of WM_COMMAND from edits
 const Brush* editParentBrush = nullptr;  // WM_CTLCOLOREDIT's answer
+bool editDestroyOnChange = false;        // the parent destroys a field that tells it of a change
 
 LResult editParentProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
 {
-    if (msg == WM_COMMAND && lp)
+    if (msg == WM_COMMAND && lp) {
         editNotifications.push_back(uint32_t(wp >> 16));
+        if (editDestroyOnChange && uint32_t(wp >> 16) == EN_CHANGE)
+            destroyWindow(reinterpret_cast<WindowHandle>(lp));
+    }
     if (msg == WM_CTLCOLOREDIT)
         return LResult(editParentBrush);
     return defWindowProc(w, msg, wp, lp);
@@ -76,6 +81,7 @@ protected:
         setTestMode(true);
         editNotifications.clear();
         editParentBrush = nullptr;
+        editDestroyOnChange = false;
         registerClass({"EditParent", editParentProc, 0, makeColorRef(255, 255, 255)});
         top = createWindow("EditParent", "edits", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 400}, nullptr);
         editPump();
@@ -643,6 +649,47 @@ TEST_F(Edit, ScrollBarTellsItsOwnerAndKeepsItsRange)
     EXPECT_EQ(heard.back().first, SB_ENDSCROLL);
     // The bar moves the thumb only when its owner sets the position.
     EXPECT_EQ(sendMessage(bar, SBM_GETPOS, 0, 0), 0);
+}
+
+// A parent may destroy the field when it hears of a change: nothing of the
+// field is used after the notification.
+TEST_F(Edit, ParentMayDestroyTheFieldWhenToldOfAChange)
+{
+    const std::vector<std::function<void(WindowHandle)>> changes{
+        [](WindowHandle) { tap('A'); },
+        [](WindowHandle) { tap(VK_BACK); },
+        [](WindowHandle) { tap(VK_DELETE); },
+        [](WindowHandle) { chord(VK_CONTROL, 'Z'); },
+        [](WindowHandle) { chord(VK_CONTROL, 'Y'); },
+        [](WindowHandle) { chord(VK_CONTROL, 'V'); },
+        [](WindowHandle) { chord(VK_CONTROL, 'X'); },
+        [](WindowHandle e) { sendMessage(e, EM_REDO, 0, 0); },
+        [](WindowHandle e) { setWindowText(e, "gone"); },
+    };
+    ASSERT_TRUE(openClipboard(nullptr));
+    emptyClipboard();
+    setClipboardData(CF_TEXT, "clip", 5);
+    closeClipboard();
+    for (const char* className : {kEditClass, kRichEditClass})
+        for (size_t i = 0; i < changes.size(); ++i) {
+            editDestroyOnChange = false;
+            WindowHandle e = make(className, ES_MULTILINE | ES_AUTOHSCROLL, {10, 10, 210, 110}, "some text");
+            sendMessage(e, EM_SETEVENTMASK, 0, ENM_CHANGE);
+            select(e, 2, 4);
+            replace(e, "xy");
+            replace(e, "zw");
+            sendMessage(e, EM_UNDO, 0, 0); // something to undo and to redo
+            select(e, 2, 4);
+            setFocus(e);
+            editDestroyOnChange = true;
+            changes[i](e);
+            const bool rich = std::string(className) == kRichEditClass;
+            // The standard field has no redo; the rich edit tells no change of a set text.
+            const bool noChange = rich ? i == 8 : (i == 4 || i == 7);
+            EXPECT_EQ(isWindow(e), noChange) << className << " change " << i;
+            if (isWindow(e))
+                destroyWindow(e);
+        }
 }
 
 TEST_F(Edit, MouseSetsTheCaretAndSelects)
