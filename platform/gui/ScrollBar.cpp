@@ -203,7 +203,11 @@ int32_t posForThumbStart(WindowHandle w, int32_t start)
 
 void endHold(WindowHandle w, bool tell)
 {
-    BarState& s = bars()[w];
+    // The owner may have destroyed the bar when it heard of the last move.
+    auto it = bars().find(w);
+    if (it == bars().end())
+        return;
+    BarState& s = it->second;
     if (s.held == Part::None)
         return;
     const Part held = s.held;
@@ -226,6 +230,8 @@ void endHold(WindowHandle w, bool tell)
 LResult detail::scrollBarProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
     using namespace scrollbar_detail;
+    if (message != WM_NCCREATE && !bars().count(w))
+        return defWindowProc(w, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
         bars()[w] = BarState{};

@@ -692,6 +692,36 @@ TEST_F(Edit, ParentMayDestroyTheFieldWhenToldOfAChange)
         }
 }
 
+// An owner may destroy the bar when it hears of a move, in the middle of a press or a drag.
+TEST_F(Edit, ScrollBarOwnerMayDestroyTheBar)
+{
+    static int32_t destroyOn;
+    registerClass({"DestroyingBarOwner", [](WindowHandle w, uint32_t m, WParam wp, LParam lp) -> LResult {
+                       if (m == WM_VSCROLL && loWord(LParam(wp)) == destroyOn)
+                           destroyWindow(reinterpret_cast<WindowHandle>(lp));
+                       return defWindowProc(w, m, wp, lp);
+                   },
+                   0, makeColorRef(255, 255, 255)});
+    WindowHandle owner = createWindow("DestroyingBarOwner", "", WS_CHILD | WS_VISIBLE, 0, {0, 0, 300, 300}, top);
+    for (int32_t request : {SB_LINEDOWN, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}) {
+        destroyOn = request;
+        WindowHandle bar = createWindow(kScrollBarClass, "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, {10, 10, 27, 210}, owner);
+        ScrollInfo set;
+        set.mask = SIF_ALL;
+        set.max = 99;
+        set.page = 10;
+        sendMessage(bar, SBM_SETSCROLLINFO, 1, LParam(&set));
+        const bool onArrow = request == SB_LINEDOWN || request == SB_ENDSCROLL;
+        click(bar, {8, onArrow ? 195 : 20}, true, false);
+        click(bar, {8, 120}, false, false);
+        click(bar, {8, 120}, false, true);
+        advanceClock(kScrollRepeatFirstMs);
+        editPump();
+        EXPECT_FALSE(isWindow(bar)) << request;
+        EXPECT_EQ(getCapture(), nullptr) << request;
+    }
+}
+
 TEST_F(Edit, MouseSetsTheCaretAndSelects)
 {
     WindowHandle e = make(kEditClass, ES_MULTILINE | ES_AUTOHSCROLL, {10, 10, 210, 110}, "first word\nsecond line");
