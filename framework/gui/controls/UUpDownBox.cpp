@@ -191,10 +191,13 @@ void UUpDownBox::drawPressedHalf(Half half)
 
 bool UUpDownBox::onMouseDown(const UPoint&)
 {
+    // The value's target may take the box out of its window while it is held.
+    addRef();
     if (twoArrows())
         pressTwoArrows();
     else
         pressOneArrow();
+    release();
     return true;
 }
 

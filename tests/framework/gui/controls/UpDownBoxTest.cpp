@@ -50,10 +50,13 @@ class Reports : public CmObject
 {
 public:
     std::vector<std::pair<uint32_t, int32_t>> seen;
+    std::function<void()> onSecond; // run at the second report
     void update(CmObject* sender, int32_t) override
     {
         if (auto* v = cmCast<UValue>(sender))
             seen.emplace_back(platform::tickCount(), v->getValue());
+        if (seen.size() == 2 && onSecond)
+            onSecond();
     }
 };
 
@@ -260,6 +263,25 @@ TEST_F(UpDownBoxes, OneArrowHoldsTheMaximumWhilePressed)
     }
     EXPECT_EQ(got.back().second, 0);
     v->release();
+}
+
+// The target takes the box out of its window while it is held: the press
+// ends with the button, and the box goes only then.
+TEST_F(UpDownBoxes, TargetMayRemoveTheBoxWhileItIsHeld)
+{
+    for (int32_t style : {int32_t(UUpDownBox::kStacked), int32_t(UUpDownBox::kArrowUp | UUpDownBox::kPulse)}) {
+        reports->seen.clear();
+        UIntValue* v = makeValue(0, 100, 0);
+        UUpDownBox* box = add(style, v);
+        reports->onSecond = [this, box] {
+            window->removeView(box);
+            box->release(); // the window's reference: the press holds its own
+        };
+        press(box, UPoint(5, 5), {{400, release()}});
+        reports->onSecond = nullptr;
+        EXPECT_GE(reports->seen.size(), 2u) << style;
+        v->release();
+    }
 }
 
 // Dark arrow ink inside the rectangle (window client coordinates), as X shows it.
