@@ -1247,10 +1247,13 @@ void dragTo(WindowHandle w, EditState& s, IPoint p)
     layout(w, s);
     const Areas a = areasOf(w, s);
     if (multiLine(w)) {
+        // One line per step, the selection reaching the line that came into view.
+        const int32_t bottom = a.format.top + visibleLines(w, s) * s.lineHeight;
         if (p.y < a.format.top)
             setFirstLine(w, s, s.firstLine - 1);
-        else if (p.y >= a.format.top + visibleLines(w, s) * s.lineHeight)
+        else if (p.y >= bottom)
             setFirstLine(w, s, s.firstLine + 1);
+        p.y = std::clamp(p.y, a.format.top, bottom - 1);
     }
     int32_t to = charAtPoint(w, s, p);
     int32_t anchor = s.anchor;

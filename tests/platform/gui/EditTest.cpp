@@ -722,6 +722,36 @@ TEST_F(Edit, ScrollBarOwnerMayDestroyTheBar)
     }
 }
 
+TEST_F(Edit, DraggingPastTheBottomScrollsAndSelectsOn)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WindowHandle e = make(kRichEditClass, ES_MULTILINE | ES_AUTOHSCROLL | WS_VSCROLL, {10, 10, 210, 110}, text.c_str());
+    click(e, {2, 2}, true, false);
+    // Below the field, the button held: each tick of the drag timer scrolls a line.
+    const IPoint below = clientToScreen(e, {20, 150});
+    injectMouseMove(below);
+    editPump();
+    const LResult first = sendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GE(first, 1);
+    for (int i = 0; i < 5; ++i) {
+        advanceClock(100);
+        editPump();
+    }
+    const LResult later = sendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_EQ(later, first + 5);
+    injectButton(1, false, below);
+    editPump();
+    // The selection runs from the press to where the mouse is, below the first line shown.
+    EXPECT_EQ(selection(e).min, 0);
+    EXPECT_GT(sendMessage(e, EM_LINEFROMCHAR, WParam(selection(e).max), 0), later);
+    // Released, the timer scrolls no more.
+    advanceClock(500);
+    editPump();
+    EXPECT_EQ(sendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), later);
+}
+
 TEST_F(Edit, MouseSetsTheCaretAndSelects)
 {
     WindowHandle e = make(kEditClass, ES_MULTILINE | ES_AUTOHSCROLL, {10, 10, 210, 110}, "first word\nsecond line");
