@@ -1316,6 +1316,9 @@ LResult editProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_SETCURSOR:
+        // The text beam over the text; the scroll bars keep their own cursor.
+        if (WindowHandle(wParam) != w)
+            break;
         setCursor(loadSystemCursor(IDC_IBEAM));
         return 1;
     case WM_GETDLGCODE:
