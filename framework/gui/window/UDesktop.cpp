@@ -339,3 +339,14 @@ bool UDesktop::fitToMonitorAt(const UPoint& p, URect& r, int32_t margin)
     }
     return false;
 }
+
+UWindow* UDesktop::findInPlanes(const IController* controller) const
+{
+    if (!controller)
+        return nullptr;
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : getPlane(i)->getSubViews())
+            if (static_cast<UWindow*>(v)->getController() == controller)
+                return static_cast<UWindow*>(v);
+    return nullptr;
+}

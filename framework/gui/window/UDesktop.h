@@ -74,6 +74,8 @@ public:
     bool close() override;
     // The attached windows are asked first; a refusal keeps everything open. Then every window goes.
     bool closeAll();
+    // The window whose controller is the given one, or null.
+    UWindow* findInPlanes(const IController* controller) const;
 
     int32_t countMonitors();
     const URect& getScreenRect();
