@@ -24,7 +24,7 @@ constexpr int32_t kOpenTag = 0;
 constexpr int32_t kSaveTag = 1;
 
 // The process-wide type the dialogs offer, beside the framework's own text type.
-FFileType& textFileType()
+FFileType& plainTextFileType()
 {
     static FFileType* type = [] {
         auto* t = new FFileType("Text File", "TXT", "txt", "txt");
@@ -41,7 +41,7 @@ UTextEditController::UTextEditController(FStream* newStream) : stream(newStream)
     values.addValue(this, kSaveTag, "saveFile");
     if (stream)
         stream->addReference();
-    FFileType& type = textFileType();
+    FFileType& type = plainTextFileType();
     type.addReference();
     fileTypes.setOwnership(CmContainer::kOwned);
     fileTypes.add(&type);

@@ -3,8 +3,9 @@
 // place of characters. Characters are UTF-8 sequences, never cut apart.
 
 #include <cstdint>
+#include <vector>
 
-class FString;
+#include "framework/core/FString.h"
 class UDrawDevice;
 class URect;
 
@@ -13,3 +14,15 @@ class URect;
 // candidate narrower than it. Mode 0 keeps the last 2 characters, mode 1 cuts
 // the middle.
 bool abbreviateText(UDrawDevice& port, FString& text, const URect& r, int32_t mode);
+
+class UFont;
+
+// Draws a text as a block of lines: broken at line breaks and, where a line is
+// wider than the rectangle, at spaces (a word wider than the rectangle stands
+// alone). The low two flag bits align each line (1 left, 2 right, else
+// centred); 0x20 stacks the lines upwards from the bottom edge, else they run
+// down from the top; flags below 4 centre a block shorter than the rectangle
+// vertically. Answers the number of lines times the line height.
+int32_t drawTextBlock(UDrawDevice& port, const char* text, const URect& r, const UFont& font, int32_t flags);
+// The lines the same breaking gives for the port's current font and the width.
+void breakTextLines(UDrawDevice& port, const char* text, int32_t width, std::vector<FString>& lines);

@@ -23,7 +23,7 @@
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/support/TempHome.h"
 
-namespace {
+namespace texteditcontrollertest {
 
 std::vector<std::string> alerts;
 
@@ -173,4 +173,4 @@ TEST_F(TextEditControllers, AFailedSaveIsReportedAndChangesNothing)
     EXPECT_EQ((std::vector<std::string>{"plain", "taken"}), left) << "a temporary file was left behind";
 }
 
-} // namespace
+} // namespace texteditcontrollertest

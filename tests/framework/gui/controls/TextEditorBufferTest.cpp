@@ -13,7 +13,7 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
 
-namespace {
+namespace editorbuffertest {
 
 std::vector<uint8_t> saved(UTextEditorBuffer& buffer)
 {
@@ -191,4 +191,4 @@ TEST(TextEditorBuffer, ReadThroughTheObjectArchiveByClassName)
     read->release();
 }
 
-} // namespace
+} // namespace editorbuffertest

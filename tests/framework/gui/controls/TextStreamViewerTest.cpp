@@ -20,7 +20,7 @@
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 
-namespace {
+namespace streamviewertest {
 
 const bool kFontsPinned = [] {
     setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
@@ -234,4 +234,4 @@ TEST_F(TextStreamScreen, KeywordsAreDrawnInTheirColourWordByWord)
     pump();
 }
 
-} // namespace
+} // namespace streamviewertest
