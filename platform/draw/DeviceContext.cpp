@@ -1147,6 +1147,16 @@ bool DeviceContext::measureText(const char* s, int32_t length, int32_t& width, i
     return text->measure(s, length, width, height);
 }
 
+bool DeviceContext::measureCharacterEdges(const char* s, int32_t length, std::vector<int32_t>& edges)
+{
+    edges.clear();
+    if (!s || length < 0)
+        return false;
+    if (!text)
+        text = std::make_unique<TextLayout>(*this);
+    return text->characterEdges(s, length, edges);
+}
+
 bool DeviceContext::getTextMetrics(TextMetrics& metrics)
 {
     if (!text)

@@ -193,6 +193,10 @@ public:
     bool textOut(int32_t x, int32_t y, const char* text, int32_t length);
     // Width and height (ascent + descent) of the text; false when no font can be made.
     bool measureText(const char* text, int32_t length, int32_t& width, int32_t& height);
+    // The x of each character's leading edge as textOut at x 0 draws the text
+    // (one entry per UTF-8 character, then the end of the last one), so a
+    // caret or a selection lines up with the drawn glyphs.
+    bool measureCharacterEdges(const char* text, int32_t length, std::vector<int32_t>& edges);
     bool getTextMetrics(TextMetrics& metrics);
 
 private:

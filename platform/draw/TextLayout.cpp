@@ -192,6 +192,28 @@ bool TextLayout::measure(const char* text, int32_t length, int32_t& width, int32
     return true;
 }
 
+bool TextLayout::characterEdges(const char* text, int32_t length, std::vector<int32_t>& edges)
+{
+    edges.clear();
+    if (!prepare(false))
+        return false;
+    pango_layout_set_text(layout, text, length);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    // draw() puts the layout's origin this far left of x.
+    const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
+    for (int32_t i = 0; i < length;) {
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout, i, &pos);
+        edges.push_back(PANGO_PIXELS(pos.x) - inkStart);
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int32_t step = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        i += std::max(1, std::min(step, length - i));
+    }
+    edges.push_back(logical.x + logical.width - inkStart);
+    return true;
+}
+
 bool TextLayout::metrics(TextMetrics& out)
 {
     if (!prepare(false))

@@ -3,6 +3,7 @@
 // antialiased paths over the device's pixel buffer.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/draw/DeviceContext.h"
 
@@ -25,6 +26,7 @@ public:
     bool draw(int32_t x, int32_t y, const char* text, int32_t length);
     bool measure(const char* text, int32_t length, int32_t& width, int32_t& height);
     bool metrics(TextMetrics& metrics);
+    bool characterEdges(const char* text, int32_t length, std::vector<int32_t>& edges);
     bool path(const IPoint* points, int32_t count, bool closed, bool fill);
 
 private:

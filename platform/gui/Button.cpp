@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "platform/Text.h"
+#include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/SystemMetrics.h"
 
@@ -314,12 +315,17 @@ LResult buttonProc(WindowHandle w, uint32_t message, WParam wParam, LParam lPara
 
 void setControlId(WindowHandle control, uint32_t id)
 {
+    if (detail::setEditControlId(control, id))
+        return;
     if (isWindow(control))
         stateOf(control).id = id;
 }
 
 uint32_t getControlId(WindowHandle control)
 {
+    uint32_t id = 0;
+    if (detail::editControlId(control, id))
+        return id;
     auto it = states().find(control);
     return it == states().end() ? 0 : it->second.id;
 }

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/draw/Cursor.h"
 #include "platform/gui/Mdi.h"
+#include "platform/gui/ScrollBar.h"
 #include "platform/gui/SystemMetrics.h"
 
 namespace platform {
@@ -86,6 +87,9 @@ void follow(WindowHandle w, IPoint screen)
 
 LResult gripProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
 {
+    // One class: the grip styles make a grip, the others a scroll bar.
+    if (!isGrip(w))
+        return detail::scrollBarProc(w, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: {
         PaintStruct ps;

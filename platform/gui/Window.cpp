@@ -3,6 +3,7 @@
 #include "platform/gui/Mdi.h"
 #include "platform/gui/SizeGrip.h"
 #include "platform/gui/Button.h"
+#include "platform/gui/Edit.h"
 
 #include "platform/gui/Menu.h"
 #include "platform/gui/Keys.h"
@@ -164,7 +165,7 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     if (c == s.classes.end()) {
         std::string builtIn;
         if (!registerBuiltInClass(className, builtIn) && !registerMdiClass(className, builtIn) &&
-            !registerButtonClass(className, builtIn))
+            !registerButtonClass(className, builtIn) && !registerEditClass(className, builtIn))
             return nullptr;
         c = s.classes.find(builtIn);
         if (c == s.classes.end())
@@ -327,6 +328,9 @@ void setWindowText(WindowHandle w, const std::string& text)
         return;
     w->title = text;
     xb::setTitle(w);
+    // Controls that keep a text of their own (edit fields) take it from here.
+    const std::string given = text;
+    sendMessage(w, WM_SETTEXT, 0, LParam(given.c_str()));
 }
 
 WindowHandle getParent(WindowHandle w) { return alive(w) ? w->parent : nullptr; }
@@ -594,6 +598,12 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
         w->frameActive = wParam != 0;
         if ((w->parent || w->ownFrame) && w->inset != IRect{} && shown(w))
             sendMessage(w, WM_NCPAINT, 1, 0);
+        return 1;
+    case WM_SETTEXT:
+        if (lParam && w->title != reinterpret_cast<const char*>(lParam)) {
+            w->title = reinterpret_cast<const char*>(lParam);
+            xb::setTitle(w);
+        }
         return 1;
     case WM_NCCALCSIZE:
         if (lParam && !w->hosted) {
