@@ -6,6 +6,7 @@
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FStream.h"
+#include "framework/gui/controls/UTextEditorView.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,9 +127,27 @@ void UTextEditorBuffer::getText(FString& out) const
     out.assign(bytes ? bytes : "", bytes ? int32_t(strnlen(bytes, getLength())) : 0);
 }
 
-void UTextEditorBuffer::updateView() {}
+void UTextEditorBuffer::updateView()
+{
+    if (!view)
+        return;
+    FString text;
+    getText(text);
+    view->setText(text.text());
+}
 
-void UTextEditorBuffer::updateFromView(bool) {}
+void UTextEditorBuffer::updateFromView(bool dropCarriageReturns)
+{
+    if (!view || !view->getControl())
+        return;
+    FByteBuffer text;
+    view->getText(text, dropCarriageReturns);
+    FByteBuffer::take(text);
+    // The caret comes back where the selection started.
+    int32_t start = 0, end = 0;
+    if (view->getSelection(start, end))
+        cursor = start;
+}
 
 // ---- UTextEditorValue ----
 
@@ -155,7 +174,11 @@ void UTextEditorValue::toString(FString& out) const
     buffer->getText(out);
 }
 
-void UTextEditorValue::setText(const char*) {}
+void UTextEditorValue::setText(const char* text)
+{
+    if (UTextEditorView* view = buffer->getView())
+        view->setText(text);
+}
 
 void UTextEditorValue::setBuffer(UTextEditorBuffer* newBuffer)
 {
