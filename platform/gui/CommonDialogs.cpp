@@ -554,6 +554,7 @@ void chooseFilter(Dialog& d, int32_t index)
     if (!d.spec || index < 0 || index >= int32_t(d.spec->filters.size()) || index == d.filter)
         return;
     d.filter = index;
+    d.spec->filterIndex = index + 1;
     setFieldText(d.choice, d.spec->filters[index].description);
     fillRows(d);
     notifyHook(d, CDN_TYPECHANGE);
@@ -1016,9 +1017,10 @@ bool fileDialogSetControlText(WindowHandle dialog, uint32_t id, const std::strin
 bool fileDialogGetFilePath(WindowHandle dialog, std::string& out)
 {
     Dialog* d = dialogOf(dialog);
-    if (!d || d->kind == Kind::Folder || d->selectionText.empty())
+    if (!d || d->kind == Kind::Folder)
         return false;
-    out = joinPath(d->folder, d->selectionText);
+    // Nothing chosen yet: the folder itself.
+    out = d->selectionText.empty() ? d->folder : joinPath(d->folder, d->selectionText);
     return true;
 }
 

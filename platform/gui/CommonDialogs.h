@@ -81,7 +81,7 @@ bool getSaveFileName(FileDialogSpec& spec);
 // For hooks; `dialog` is the hook's parent.
 bool fileDialogSetControlText(WindowHandle dialog, uint32_t id, const std::string& text);
 // The selected item or the typed name as a full path (several quoted names
-// follow the folder as typed). False when the dialog has none.
+// follow the folder as typed); the folder while nothing is chosen.
 bool fileDialogGetFilePath(WindowHandle dialog, std::string& out);
 bool fileDialogGetFolderPath(WindowHandle dialog, std::string& out);
 WindowHandle fileDialogControl(WindowHandle dialog, uint32_t id);
