@@ -17,6 +17,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/persistence/FFileDialogHook.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Text.h"
 #include "platform/gui/Button.h"
@@ -60,6 +61,22 @@ bool registerSelectorLocation()
 }
 
 [[maybe_unused]] FInitializer locationInitializer(&registerSelectorLocation, kSelectorGroup);
+
+// The native file system's dialogs run through a selector.
+int32_t runSelectorForFileSystem(const FFileDialogRequest& request, CmLinkedList& results)
+{
+    UFileSelector selector(request.kind, request.title, request.fileTypes, request.typeIndex, request.startPath);
+    if (request.parentWindow && request.parentWindow->isTypeOf("UWindow"))
+        selector.setParentWindow(static_cast<UWindow*>(request.parentWindow));
+    if (request.handler && request.handler->isTypeOf("UView"))
+        selector.setHandler(static_cast<UView*>(request.handler));
+    const int32_t count = selector.run();
+    for (int32_t i = 0; i < count; ++i)
+        results.add(selector.getPath(i));
+    return count;
+}
+
+[[maybe_unused]] const bool fileDialogInstalled = (setFileDialogFunction(&runSelectorForFileSystem), true);
 
 std::string fsReplaceMark(const std::string& format, const std::string& value)
 {
