@@ -1048,6 +1048,14 @@ WindowHandle fileDialogHookWindow(WindowHandle dialog)
     return d ? d->hook : nullptr;
 }
 
+std::vector<FileFilter> fileDialogFilters(WindowHandle dialog, int32_t* chosen)
+{
+    Dialog* d = dialogOf(dialog);
+    if (chosen)
+        *chosen = d ? d->filter + 1 : 0;
+    return d && d->spec ? d->spec->filters : std::vector<FileFilter>();
+}
+
 WindowHandle currentCommonDialog() { return openDialogs().empty() ? nullptr : openDialogs().back()->window; }
 
 std::vector<std::string> commonDialogListRows(WindowHandle dialog)

@@ -86,6 +86,8 @@ bool fileDialogGetFilePath(WindowHandle dialog, std::string& out);
 bool fileDialogGetFolderPath(WindowHandle dialog, std::string& out);
 WindowHandle fileDialogControl(WindowHandle dialog, uint32_t id);
 WindowHandle fileDialogHookWindow(WindowHandle dialog);
+// The entries of the type choice and the one chosen now (from 1).
+std::vector<FileFilter> fileDialogFilters(WindowHandle dialog, int32_t* chosen = nullptr);
 
 // ---- folder browser ----
 inline constexpr uint32_t BFFM_INITIALIZED = 1, BFFM_SELCHANGED = 2;

@@ -11,6 +11,7 @@
 #include "framework/core/FFileType.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UImageFileSelection.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/gui/CommonDialogs.h"
 #include "tests/support/DialogDriver.h"
@@ -174,6 +175,40 @@ TEST_F(NativeFileDialogs, TheInterfaceFaceReachesTheDialogs)
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(text(chosen), (folder / "s" / "one.wav").string());
     path->release();
+}
+
+TEST_F(NativeFileDialogs, ImageTypesWithBmpPreselectedForSaving)
+{
+    std::vector<FileFilter> openEntries, saveEntries;
+    int32_t openChosen = 0, saveChosen = 0;
+    drive({[&] {
+        openEntries = fileDialogFilters(currentCommonDialog(), &openChosen);
+        clickControl(IDCANCEL);
+    }});
+    EXPECT_EQ(selectImageFileToOpen("Select Image...", true), nullptr);
+    auto* start = new FNPath((folder / "s" / "pic").string().c_str(), kPathFile);
+    drive({[&] {
+               saveEntries = fileDialogFilters(currentCommonDialog(), &saveChosen);
+               setFocus(fileDialogControl(currentCommonDialog(), kFileNameField));
+               key(VK_BACK), key(VK_BACK), key(VK_BACK);
+               dialogtest::type("shot");
+           },
+           [] { key(VK_RETURN); }});
+    FPath* chosen = selectImageFileToSave("Save Image", start, nullptr);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(text(chosen), (folder / "s" / "shot.bmp").string());
+    chosen->release();
+    start->release();
+
+    // Every readable type, the combined entry preselected, and "Any Type"; never the generic importer.
+    ASSERT_GE(openEntries.size(), 3u);
+    EXPECT_EQ(openEntries[size_t(openChosen) - 1].description.rfind("All Types: (", 0), 0u);
+    EXPECT_EQ(openEntries.back().description, "Any Type (*.*)");
+    for (const FileFilter& f : openEntries)
+        EXPECT_EQ(f.description.find("Meta Bitmap Importer"), std::string::npos);
+    ASSERT_GE(saveChosen, 1);
+    EXPECT_EQ(saveEntries[size_t(saveChosen) - 1].pattern, "*.bmp");
+    EXPECT_LE(saveEntries.size() + 2, openEntries.size());
 }
 
 } // namespace nativedialogs
