@@ -863,7 +863,8 @@ IRect placeDialog(WindowHandle owner, int32_t width, int32_t height, uint32_t st
 bool makeDialog(Dialog& d, const std::string& title, int32_t width, int32_t height, bool sizable)
 {
     registerClasses();
-    const uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | (sizable ? WS_THICKFRAME : 0);
+    // Children paint themselves: the dialog's own erase must not cover them.
+    const uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (sizable ? WS_THICKFRAME : 0);
     d.window = createWindow(kDialogClass, title, style, 0, placeDialog(d.owner, width, height, style), d.owner);
     if (!d.window)
         return false;
@@ -1212,6 +1213,12 @@ bool textPrompt(WindowHandle owner, const std::string& caption, const std::strin
     const int32_t width = 340, height = promptHeight + 86;
     if (!makeDialog(d, caption, width, height, false))
         return false;
+    if (owner && isWindow(owner)) {
+        // Just below and right of the owner's corner, near what the user clicked.
+        const IRect o = getWindowRect(owner);
+        const IRect r = getWindowRect(d.window);
+        moveWindow(d.window, {o.left + 20, o.top + 40, o.left + 20 + r.right - r.left, o.top + 40 + r.bottom - r.top});
+    }
     makeChild(d, kTextClass, prompt, {10, 10, width - 10, 10 + promptHeight}, 0xFFFF);
     d.field = makeChild(d, kFieldClass, answer, {10, promptHeight + 18, width - 10, promptHeight + 40}, kFileNameField);
     fields()[d.field].password = password;

@@ -9,6 +9,8 @@
 #include "platform/gui/Button.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/SystemMetrics.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/platform/gui/MenuTestSupport.h"
 #include "tests/support/DialogDriver.h"
 
@@ -201,16 +203,48 @@ TEST_F(CommonDialogs, MessageBoxAnswers)
     }
 }
 
+TEST_F(CommonDialogs, MessageBoxButtonsAsXShowsThem)
+{
+    platform::Bitmap shot;
+    IRect yes{}, no{};
+    drive({[&] {
+        WindowHandle box = currentCommonDialog();
+        shot = xscreenshot::shown(box, menutest::pump);
+        for (WindowHandle c : getChildren(box)) {
+            const IRect r = getWindowRect(c);
+            const IPoint o = screenToClient(box, {r.left, r.top});
+            const IRect local{o.x, o.y, o.x + r.right - r.left, o.y + r.bottom - r.top};
+            if (getWindowText(c) == "Yes")
+                yes = local;
+            if (getWindowText(c) == "No")
+                no = local;
+        }
+        dialogtest::key(VK_ESCAPE);
+    }});
+    messageBox(nullptr, "Do you want to replace x.wav?", "Tessel", MB_YESNO | MB_ICONWARNING);
+    ASSERT_GT(yes.right, yes.left);
+    // The default button's dark frame and the other button's light edge, both painted over the dialog's face.
+    EXPECT_EQ(shot.at(yes.left, yes.top + 5) & 0xFFFFFF, pixelFromRgb(getSysColor(COLOR_WINDOWFRAME)) & 0xFFFFFF);
+    EXPECT_EQ(shot.at(no.left, no.top + 5) & 0xFFFFFF, pixelFromRgb(getSysColor(COLOR_BTNHIGHLIGHT)) & 0xFFFFFF);
+}
+
 TEST_F(CommonDialogs, TextPromptTakesTypedText)
 {
     std::string answer;
     drive({[] { dialogtest::type("Takes"); }, [] { dialogtest::key(VK_BACK); }, [] { dialogtest::key(VK_RETURN); }});
     ASSERT_TRUE(textPrompt(nullptr, "Select/Create new directory", "In directory:\n\n/tmp", answer));
     EXPECT_EQ(answer, "Take");
-    drive({[] { dialogtest::key(VK_ESCAPE); }});
+    WindowHandle owner = createWindow("Button", "owner", WS_POPUP | WS_VISIBLE, 0, {100, 120, 300, 200}, nullptr);
+    IRect placed{};
+    drive({[&] {
+        placed = getWindowRect(currentCommonDialog());
+        dialogtest::key(VK_ESCAPE);
+    }});
     std::string untouched = "keep";
-    EXPECT_FALSE(textPrompt(nullptr, "Caption", "Name", untouched));
+    EXPECT_FALSE(textPrompt(owner, "Caption", "Name", untouched));
     EXPECT_EQ(untouched, "keep");
+    EXPECT_EQ(placed.left, 120);
+    EXPECT_EQ(placed.top, 160);
 }
 
 struct BrowseLog

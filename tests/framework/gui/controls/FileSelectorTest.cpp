@@ -495,4 +495,51 @@ TEST_F(FileSelector, FolderNamesRefusedWithTheirReason)
     }
 }
 
+TEST_F(FileSelector, AddedWindowCopyAndDestruction)
+{
+    auto* view = new RecordingView(URect(0, 0, 50, 40));
+    auto* window = new UAddedWindow(view);
+    view->release();
+    WindowHandle host = createWindow("Button", "host", WS_POPUP | WS_VISIBLE, 0, {10, 10, 300, 200}, nullptr);
+    ASSERT_TRUE(window->createNativeWindow(host, 200));
+    EXPECT_EQ(UAddedWindow::getCurrent(), window);
+    EXPECT_TRUE(platform::isClassRegistered("AddedWindow"));
+    auto* copy = static_cast<UAddedWindow*>(window->clone());
+    EXPECT_STREQ(copy->getClassName(), "UAddedWindow");
+    EXPECT_EQ(copy->getView(), view);
+    EXPECT_EQ(copy->getHandle(), nullptr);
+    copy->release();
+    // The view outlives the copy: the window still holds it.
+    FMessage message("FileSelector");
+    message.setObjectAttribute("Type", new CmString("NewSelectedFolder"), true);
+    EXPECT_EQ(window->notify(message), 1);
+    EXPECT_EQ(view->log, std::vector<std::string>{"NewSelectedFolder"});
+    window->destroy();
+    EXPECT_EQ(UAddedWindow::getCurrent(), nullptr);
+    EXPECT_FALSE(platform::isClassRegistered("AddedWindow"));
+    destroyWindow(host);
+}
+
+TEST_F(FileSelector, OwnerIsActiveAgainAfterTheDialog)
+{
+    auto* owner = new UWindow(URect(50, 50, 400, 300), 0x40, FString("Owner"));
+    ASSERT_TRUE(owner->show());
+    platform::setActiveWindow(owner->getHandle());
+    UFileSelector selector(UFileSelector::kOpenFile, "Pick", nullptr);
+    selector.setParentWindow(owner);
+    WindowHandle ownerDuring = nullptr;
+    bool ownerEnabled = true;
+    drive({[&] {
+        ownerDuring = getOwner(currentCommonDialog());
+        ownerEnabled = isEnabled(owner->getHandle());
+        clickControl(IDCANCEL);
+    }});
+    EXPECT_EQ(selector.run(), 0);
+    EXPECT_EQ(ownerDuring, owner->getHandle());
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(isEnabled(owner->getHandle()));
+    EXPECT_EQ(platform::getActiveWindow(), owner->getHandle());
+    owner->destroy();
+}
+
 } // namespace fileselector
