@@ -364,6 +364,19 @@ TEST_F(FileSelector, RemembersTheFolderOfTheTypeForTheNextOpen)
            }});
     EXPECT_EQ(second.run(), 0);
     EXPECT_EQ(startedIn, (folder / "Sub").string());
+
+    // A save dialog starts there too but remembers nothing.
+    UFileSelector save(UFileSelector::kSaveFile, nullptr, list, 0, nullptr);
+    startedIn.clear();
+    drive({[&] { fileDialogGetFolderPath(currentCommonDialog(), startedIn); },
+           [] {
+               setFocus(fileDialogControl(currentCommonDialog(), kFileNameField));
+               dialogtest::type(fs::temp_directory_path().string() + "/elsewhere-" + std::to_string(::getpid()));
+               key(VK_RETURN);
+           }});
+    EXPECT_EQ(save.run(), 1);
+    EXPECT_EQ(startedIn, (folder / "Sub").string());
+    EXPECT_EQ(std::string(group->getString("wav")), (folder / "Sub").string());
     list->release();
 }
 
@@ -385,6 +398,16 @@ TEST_F(FileSelector, DialogStandsWhereTheLastOneWas)
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->x, 70);
     EXPECT_EQ(stored->y, 60);
+
+    // A place off the screen is not taken: the dialog stays where the system put it.
+    group->setObject("Location", new UPoint(30000, 200));
+    drive({[&] {
+        shown = getWindowRect(currentCommonDialog());
+        clickControl(IDCANCEL);
+    }});
+    selector.run();
+    EXPECT_LT(shown.left, 30000);
+    EXPECT_NE(shown.left, 40);
 }
 
 TEST_F(FileSelector, LongPathsComeBackWhole)
