@@ -103,6 +103,37 @@ int32_t UTextEditController::notify(FMessage& message)
     return 0;
 }
 
+void UTextEditController::update(CmObject* sender, int32_t)
+{
+    auto* value = cmCast<UValue>(sender);
+    if (!value || value->getValue() <= 0)
+        return;
+    const int32_t tag = value->getTag();
+    if (tag != kOpenTag && (tag != kSaveTag || !stream))
+        return;
+    // The dialog leaves the list it is given without ownership: it gets a
+    // list of its own over our types.
+    CmLinkedList* offered = nullptr;
+    if (fileTypes.getSize() > 0) {
+        offered = new CmLinkedList;
+        for (int32_t i = 0; i < fileTypes.getSize(); ++i)
+            offered->add(fileTypes.at(i));
+    }
+    FNFileSystem* files = FNFileSystem::instance();
+    FPath* path = tag == kOpenTag
+                      ? files->selectFileToOpen(translateText("Open File"), offered, 0, nullptr, nullptr, nullptr, nullptr)
+                      : files->selectFileToSave(translateText("Save File"), offered, 0, nullptr, nullptr, nullptr, nullptr);
+    if (offered)
+        offered->release();
+    if (!path)
+        return;
+    if (tag == kOpenTag)
+        openFile(path);
+    else
+        saveFile(path);
+    path->removeReference();
+}
+
 bool UTextEditController::openFile(FPath* path)
 {
     if (!path)

@@ -21,6 +21,8 @@ public:
 
     UValue* getParameter(const char* name) override { return values.getValue(name); }
     int32_t notify(FMessage& message) override;
+    // "openFile" and "saveFile" pressed: the file dialogs, then openFile or saveFile.
+    void update(CmObject* sender, int32_t code) override;
 
     void setStream(FStream* stream);
     FStream* getStream() const { return stream; }

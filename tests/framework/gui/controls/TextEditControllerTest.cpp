@@ -20,7 +20,9 @@
 #include "framework/gui/controls/UTextEditController.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FFileStream.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/TempHome.h"
 
 namespace texteditcontrollertest {
@@ -171,6 +173,42 @@ TEST_F(TextEditControllers, AFailedSaveIsReportedAndChangesNothing)
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ((std::vector<std::string>{"plain", "taken"}), left) << "a temporary file was left behind";
+}
+
+// The buttons run our own file dialogs; the user's choice is injected.
+TEST_F(TextEditControllers, ButtonsOpenAndSaveThroughTheFileDialogs)
+{
+    const std::string file = dir.path() + "/shown.txt";
+    writeFile(file, "from disk\n");
+    FNPath folder(dir.path().c_str(), kPathFolder);
+    folder.storeDefaultPath("Default Path for \".txt\" Files");
+
+    // Cancelled: the shown stream stays.
+    auto* memory = new FMemoryStream;
+    memory->write("in memory", 9);
+    edit->setStream(memory);
+    memory->release();
+    dialogtest::drive({[] { dialogtest::clickControl(platform::IDCANCEL); }});
+    edit->getParameter("openFile")->getIValue2()->setValue(1);
+    EXPECT_EQ(memory, edit->getStream());
+
+    dialogtest::drive({[] { dialogtest::clickRow(dialogtest::rowOf("shown.txt")); },
+                       [] { dialogtest::clickControl(platform::IDOK); }});
+    edit->getParameter("openFile")->getIValue2()->setValue(1);
+    auto* opened = cmCast<FFileStream>(edit->getStream());
+    ASSERT_NE(nullptr, opened);
+    EXPECT_EQ("shown.txt", title());
+
+    dialogtest::drive({[] {
+                           platform::setFocus(platform::fileDialogControl(platform::currentCommonDialog(),
+                                                                          platform::kFileNameField));
+                           dialogtest::type("copy.txt");
+                       },
+                       [] { dialogtest::clickControl(platform::IDOK); }});
+    edit->getParameter("saveFile")->getIValue2()->setValue(1);
+    EXPECT_EQ("from disk\n", readFile(dir.path() + "/copy.txt"));
+    EXPECT_EQ("copy.txt", title());
+    EXPECT_TRUE(alerts.empty());
 }
 
 } // namespace texteditcontrollertest
