@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/FBinaryArchive.h"
@@ -335,6 +336,47 @@ TEST_F(TextEditorViews, XShowsTheTextInTheFontsColour)
     EXPECT_EQ(std::string("Red words\nand more\0", 19), bufferText(buffer));
     EXPECT_EQ("other", fieldText(view));
     other->release();
+    buffer->release();
+}
+
+TEST_F(TextEditorViews, ValueFaceLoadAndLineSelectionReachTheField)
+{
+    auto* buffer = new UTextEditorBuffer;
+    UTextEditorView* view = shownEditor(buffer, 0);
+
+    // The value's text face goes to the field only; the buffer waits for a commit.
+    view->getValue()->getIValue2()->setText("via face");
+    EXPECT_EQ("via face", fieldText(view));
+    EXPECT_EQ(0u, buffer->getLength());
+
+    // Loading an archive puts its text into the field.
+    const std::vector<uint8_t> stored = {11, 0, 0, 0, 11, 0, 0, 0, 'f', 'i', 'r', 's', 't', '\n', 'l', 'i', 'n',
+                                         'e', 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FMemoryStream stream(const_cast<uint8_t*>(stored.data()), int32_t(stored.size()));
+    FBinaryArchive archive(&stream, false);
+    ASSERT_TRUE(buffer->load(archive));
+    EXPECT_EQ("first\nline", fieldText(view));
+    EXPECT_EQ(3, buffer->getCursor());
+    int32_t start = 0, end = 0;
+    view->setCaret(2);
+    view->selectLine();
+    view->getSelection(start, end);
+    EXPECT_EQ(0, start);
+    EXPECT_EQ(5, end);
+    FByteBuffer selected;
+    ASSERT_TRUE(view->getSelectedText(selected));
+    EXPECT_STREQ("first", reinterpret_cast<const char*>(selected.getData()));
+    view->setCaret(8);
+    view->selectLine();
+    view->getSelection(start, end);
+    EXPECT_EQ(6, start);
+    EXPECT_EQ(10, end);
+
+    FMessage canSelect("MenuCanSelect");
+    for (int32_t tag : {7, 8, 15, 16}) {
+        canSelect.setIntAttribute("Tag", tag);
+        EXPECT_EQ(tag >= 8 && tag <= 15 ? 1 : 0, view->notify(canSelect)) << tag;
+    }
     buffer->release();
 }
 

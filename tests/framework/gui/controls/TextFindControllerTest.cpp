@@ -13,6 +13,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
 #include "framework/gui/controls/UTextEditorView.h"
+#include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/controls/UTextFindConroller.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UWindow.h"
@@ -174,6 +175,27 @@ TEST_F(FindControllers, SearchesGoThroughTheViewWithTheOptions)
     EXPECT_EQ(1u, findAlerts.size());
     find->release();
     lonely->release();
+}
+
+TEST_F(FindControllers, WindowizedFocusesTheFindTextControl)
+{
+    auto* find = new UTextFindConroller(buffer, "Find window");
+    auto* dialog = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("Find"));
+    auto* other = new UTextButton(URect(10, 10, 80, 30), 0, find->getParameter("close"), "Close");
+    auto* field = new UTextButton(URect(10, 40, 80, 60), 0, find->getParameter("findText"), "Text");
+    dialog->addView(other);
+    dialog->addView(field);
+    dialog->show();
+    pump();
+    FMessage windowized("Windowized");
+    windowized.setObjectAttribute("Window", dialog, false);
+    EXPECT_EQ(1, find->notify(windowized));
+    EXPECT_EQ(field, dialog->getFocusView());
+    FMessage bare("Windowized");
+    EXPECT_EQ(1, find->notify(bare));
+    dialog->close();
+    pump();
+    find->release();
 }
 
 } // namespace findcontrollertest
