@@ -1,12 +1,15 @@
 #pragma once
-// Shortening of one-line texts that do not fit a rectangle: "..." takes the
-// place of characters. Characters are UTF-8 sequences, never cut apart.
+// Shortening of one-line texts that do not fit a rectangle ("..." takes the
+// place of characters; characters are UTF-8 sequences, never cut apart), and
+// the drawing of a text as a block of wrapped lines.
 
 #include <cstdint>
 #include <vector>
 
 #include "framework/core/FString.h"
+
 class UDrawDevice;
+class UFont;
 class URect;
 
 // Fewer than 8 characters: false and the text is left alone. Otherwise true;
@@ -14,8 +17,6 @@ class URect;
 // candidate narrower than it. Mode 0 keeps the last 2 characters, mode 1 cuts
 // the middle.
 bool abbreviateText(UDrawDevice& port, FString& text, const URect& r, int32_t mode);
-
-class UFont;
 
 // Draws a text as a block of lines: broken at line breaks and, where a line is
 // wider than the rectangle, at spaces (a word wider than the rectangle stands
