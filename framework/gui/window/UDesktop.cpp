@@ -196,8 +196,18 @@ UWindow* UDesktop::findWindowByName(const char* text) const
     return nullptr;
 }
 
+namespace {
+UWindow* addedWindow = nullptr;
+} // namespace
+
+void UDesktop::setAddedWindow(UWindow* window) { addedWindow = window; }
+UWindow* UDesktop::getAddedWindow() { return addedWindow; }
+
 UWindow* UDesktop::findWindowAtPoint(const UPoint& screen) const
 {
+    if (addedWindow && addedWindow->getHandle() && platform::isVisible(addedWindow->getHandle()) &&
+        platform::inside(platform::getWindowRect(addedWindow->getHandle()), {screen.x, screen.y}))
+        return addedWindow;
     for (platform::WindowHandle h = platform::windowFromPoint({screen.x, screen.y}); h; h = platform::getParent(h))
         if (UWindow* w = findWindowByHandle(h))
             return w;
@@ -338,4 +348,15 @@ bool UDesktop::fitToMonitorAt(const UPoint& p, URect& r, int32_t margin)
         return true;
     }
     return false;
+}
+
+UWindow* UDesktop::findInPlanes(const IController* controller) const
+{
+    if (!controller)
+        return nullptr;
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : getPlane(i)->getSubViews())
+            if (static_cast<UWindow*>(v)->getController() == controller)
+                return static_cast<UWindow*>(v);
+    return nullptr;
 }

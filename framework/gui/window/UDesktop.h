@@ -63,7 +63,11 @@ public:
 
     UWindow* findWindowByHandle(platform::WindowHandle handle) const;
     UWindow* findWindowByName(const char* name) const;
+    // The added window of an open file dialog comes first.
     UWindow* findWindowAtPoint(const UPoint& screen) const;
+    // The window that hosts a view of ours inside a common dialog, while one exists.
+    static void setAddedWindow(UWindow* window);
+    static UWindow* getAddedWindow();
     // Which plane holds the window; -1 when none.
     int32_t findPlaneOf(const UWindow* window) const;
     // Without a list: the windows of the document plane.
@@ -74,6 +78,8 @@ public:
     bool close() override;
     // The attached windows are asked first; a refusal keeps everything open. Then every window goes.
     bool closeAll();
+    // The window whose controller is the given one, or null.
+    UWindow* findInPlanes(const IController* controller) const;
 
     int32_t countMonitors();
     const URect& getScreenRect();
