@@ -25,6 +25,7 @@ constexpr const char* kFieldClass = "CommonDialogField";
 constexpr const char* kListClass = "CommonDialogList";
 constexpr const char* kChoiceClass = "CommonDialogChoice";
 constexpr const char* kHookClass = "CommonDialogHook";
+constexpr const char* kIconClass = "CommonDialogIcon";
 constexpr int32_t kRowHeight = 16;
 
 enum class Kind { Open, Save, Folder, Prompt, Message };
@@ -547,6 +548,49 @@ LResult textProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
     }
 }
 
+// ---- message icon -------------------------------------------------------------------
+
+// The window text names the kind: "warning", "error" or "information".
+LResult iconProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_ERASEBKGND)
+        return 1;
+    if (message != WM_PAINT)
+        return defWindowProc(w, message, wParam, lParam);
+    PaintStruct ps;
+    DeviceContext* dc = beginPaint(w, ps);
+    if (!dc)
+        return 0;
+    fill(*dc, getClientRect(w), getSysColor(COLOR_BTNFACE));
+    const std::string kind = getWindowText(w);
+    const char* sign = "i";
+    ColorRef body = makeColorRef(0x20, 0x50, 0xC0), ink = makeColorRef(0xFF, 0xFF, 0xFF);
+    dc->setPen(Pen{PenStyle::Solid, 1, makeColorRef(0, 0, 0)});
+    if (kind == "warning") {
+        body = makeColorRef(0xF0, 0xC8, 0x10), ink = makeColorRef(0, 0, 0), sign = "!";
+        dc->setBrush(Brush{BrushStyle::Solid, body});
+        const IPoint triangle[3] = {{16, 1}, {31, 30}, {1, 30}};
+        dc->polygon(triangle, 3);
+    } else {
+        if (kind == "error")
+            body = makeColorRef(0xD0, 0x20, 0x20), sign = "X";
+        dc->setBrush(Brush{BrushStyle::Solid, body});
+        dc->ellipse(1, 1, 31, 31);
+    }
+    FontSpec font = dialogFont();
+    font.height = -16;
+    font.weight = 700;
+    dc->setFont(font);
+    int32_t tw = 0, th = 0;
+    dc->measureText(sign, 1, tw, th);
+    dc->setBackgroundMode(BackgroundMode::Transparent);
+    dc->setTextAlign(kTextAlignLeft | kTextAlignTop);
+    dc->setTextColor(ink);
+    dc->textOut((32 - tw) / 2, kind == "warning" ? 11 : (32 - th) / 2, sign, 1);
+    endPaint(w, ps);
+    return 0;
+}
+
 // ---- type choice ------------------------------------------------------------------
 
 void chooseFilter(Dialog& d, int32_t index)
@@ -830,6 +874,7 @@ void registerClasses()
     registerClass({kListClass, listProc, CS_DBLCLKS, 0xFFFFFFFF});
     registerClass({kChoiceClass, choiceProc, 0, 0xFFFFFFFF});
     registerClass({kHookClass, hookProc, 0, getSysColor(COLOR_BTNFACE)});
+    registerClass({kIconClass, iconProc, 0, 0xFFFFFFFF});
 }
 
 WindowHandle makeChild(Dialog& d, const char* className, const std::string& title, const IRect& r, uint32_t id,
@@ -1181,7 +1226,10 @@ int32_t messageBox(WindowHandle owner, const std::string& message, const std::st
         return first;
     const bool icon = (type & 0xF0) != 0;
     if (icon)
-        makeChild(d, kTextClass, (type & 0xF0) == MB_ICONERROR ? "X" : (type & 0xF0) == MB_ICONWARNING ? "!" : "i",
+        makeChild(d, kIconClass,
+                  (type & 0xF0) == MB_ICONERROR     ? "error"
+                  : (type & 0xF0) == MB_ICONWARNING ? "warning"
+                                                    : "information",
                   {14, 14, 46, 46}, 0x14);
     makeChild(d, kTextClass, message, {icon ? 56 : 14, 14, width - 10, 14 + textHeight}, 0xFFFF);
     WindowHandle focus = nullptr;

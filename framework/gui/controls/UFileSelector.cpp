@@ -192,6 +192,8 @@ UFileSelector::UFileSelector(int32_t kind, const char* title, FNPath* startPath)
     : kind(kind), title(title ? title : ""), startPath(startPath), fileTypes(new CmLinkedList)
 {
     fileTypes->setOwnership(CmContainer::kOwned);
+    // The dialogs hand their paths to the list; it holds its own references.
+    results.setOwnership(CmContainer::kShared);
 }
 
 UFileSelector::UFileSelector(int32_t kind, const char* title, const FFileType& type, FNPath* startPath)
@@ -203,6 +205,7 @@ UFileSelector::UFileSelector(int32_t kind, const char* title, const FFileType& t
 UFileSelector::UFileSelector(int32_t kind, const char* title, CmLinkedList* types, int16_t index, FNPath* startPath)
     : typeIndex(index), kind(kind), title(title ? title : ""), startPath(startPath), fileTypes(types)
 {
+    results.setOwnership(CmContainer::kShared);
     if (fileTypes) {
         fileTypes->addRef();
     } else {
@@ -702,11 +705,12 @@ bool UFileSelector::runOpenDialog()
                  platform::OFN_PATHMUSTEXIST | platform::OFN_ENABLEHOOK | platform::OFN_HIDEREADONLY;
     if (kind == kOpenFiles)
         spec.flags |= platform::OFN_ALLOWMULTISELECT;
-    spec.filterIndex = typeIndex + 1;
+    // -1 still, without a combined entry: "Any Type", right after the types.
+    const int32_t typeCount = fileTypes ? fileTypes->count() : 0;
+    spec.filterIndex = (typeIndex < 0 ? typeCount : typeIndex) + 1;
     spec.hook = &FileSelectorHooks::openHook;
     spec.data = this;
     resultPending = true;
-    const int32_t typeCount = fileTypes ? fileTypes->count() : 0;
     if (platform::getOpenFileName(spec)) {
         resultPending = false;
         typeIndex = spec.filterIndex - 1;

@@ -171,6 +171,31 @@ TEST_F(FileSelector, AnyTypeChosenGivesMinusOne)
     start->release();
 }
 
+TEST_F(FileSelector, MinusOnePreselectsTheEntryAfterTheTypes)
+{
+    struct Case
+    {
+        std::initializer_list<FFileType> types;
+        const char* preselected;
+    };
+    const Case cases[] = {{{fileType("WAVE File", "wav")}, "Any Type (*.*)"},
+                          {{fileType("WAVE File", "wav"), fileType("AIFF File", "aif")}, "All Types: (*.wav;*.aif)"}};
+    for (const Case& c : cases) {
+        CmLinkedList* list = typeList(c.types);
+        FNPath* start = folderPath(folder);
+        UFileSelector selector(UFileSelector::kOpenFile, nullptr, list, -1, start);
+        std::string shown;
+        drive({[&] {
+            shown = getWindowText(fileDialogControl(currentCommonDialog(), kFileTypeChoice));
+            clickControl(IDCANCEL);
+        }});
+        selector.run();
+        EXPECT_EQ(shown, c.preselected);
+        list->release();
+        start->release();
+    }
+}
+
 TEST_F(FileSelector, ThreeFilesSortedWithOneOkClicked)
 {
     CmLinkedList* list = typeList({fileType("WAVE File", "wav"), fileType("AIFF File", "aif", "aiff")});
