@@ -11,6 +11,9 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GKeyCommand.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/controls/USwitchBase.h"
 #include "framework/gui/value/GCommandValue.h"
 #include "framework/gui/window/IMenu.h"
@@ -91,6 +94,23 @@ int32_t sendSwitchAction(CmObject* object)
     return action && manager ? manager->sendInterpret(action) : 0;
 }
 
+// The text editor asks which keys its Find commands have and hands such keys on.
+void findEditorKeys(const char* category, const char* name, std::vector<UKeyCode>& keys)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    CmLinkedList found;
+    if (!manager || !manager->findKeyCommands(category, name, found))
+        return;
+    for (int32_t i = 0; i < found.count(); ++i)
+        keys.push_back(static_cast<GKeyCommand*>(found.at(i))->getKey());
+}
+
+bool executeEditorKey(const UKeyCode& key)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager && manager->executeKeyCommand(key);
+}
+
 MenuCommands menuCommands;
 KeyCommandHook keyHook;
 
@@ -99,6 +119,7 @@ bool installCommandHooks()
     setCommandFinder(&findCommandByName);
     setMenuCommands(&menuCommands);
     UController::setKeyCommandHook(&keyHook);
+    setKeyCommandHooks({&findEditorKeys, &executeEditorKey});
     USwitchBase::hooks.newAction = &newSwitchAction;
     USwitchBase::hooks.renameAction = &renameSwitchAction;
     USwitchBase::hooks.sendInterpret = &sendSwitchAction;

@@ -3,6 +3,7 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FAttributes.h"
 #include "framework/gui/controls/USwitchBase.h"
+#include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/value/GCommandValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
@@ -179,3 +180,21 @@ TEST_F(Wiring, SwitchesSendTheirCommandsAsActions)
 }
 
 } // namespace
+
+TEST_F(Wiring, TheTextEditorFindsAndRunsKeyCommands)
+{
+    RecordingHandler handler("handler", 1);
+    manager.addHandler(&handler);
+    manager.registerCommandWithKey("Edit", "Find", UKeyCode('f', 0, 4));
+    manager.registerCommandWithKey("Edit", "Find", UKeyCode(0, 114, 0)); // F3
+    const UKeyCommandHooks& hooks = getKeyCommandHooks();
+    ASSERT_TRUE(hooks.findKeys && hooks.executeKey);
+    std::vector<UKeyCode> keys;
+    hooks.findKeys("Edit", "Find", keys);
+    ASSERT_EQ(2u, keys.size());
+    EXPECT_TRUE(hooks.executeKey(keys[1]));
+    EXPECT_EQ(Lines{"handler:Interpret:Edit/Find"}, trace());
+    keys.clear();
+    hooks.findKeys("Edit", "Replace", keys);
+    EXPECT_TRUE(keys.empty());
+}
