@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/core/CmArray.h"
+#include "framework/foundation/FMessage.h"
+#include "host/app/HostSettings.h"
 #include "host/framework/PMidiEvent.h"
+#include "host/framework/PPortRegistry.h"
+#include "host/framework/PStudio.h"
 
 namespace {
 
@@ -23,6 +28,9 @@ double wrappedClockDifference(double difference)
     return difference;
 }
 
+constexpr const char* kMidiSection = "KestrelMidi";
+constexpr const char* kMidiPortKey = "MIDI Port";
+
 bool isNoteType(uint8_t type) { return type == 0x80 || type == 0x90; }
 
 } // namespace
@@ -36,6 +44,7 @@ HostMidiInput::HostMidiInput()
 {
     for (int32_t i = 0; i < kRingSize; ++i)
         slots[i].sequence.store(uint64_t(i), std::memory_order_relaxed);
+    port = new PMidiInput(nullptr, "KestrelMidiIn", "midi", this, 0);
     theHostMidiInput = this;
 }
 
@@ -43,6 +52,63 @@ HostMidiInput::~HostMidiInput()
 {
     if (theHostMidiInput == this)
         theHostMidiInput = nullptr;
+    if (port) {
+        port->disconnectAll();
+        port->setReceiver(nullptr);
+        port->removeReference();
+    }
+}
+
+void HostMidiInput::openFromSettings()
+{
+    if (PStudio* studio = getStudio())
+        studio->start();
+    const std::optional<std::string> stored = HostSettings::getString(kMidiSection, kMidiPortKey);
+    if (!stored || !port)
+        return;
+    // Only ports that deliver MIDI can feed the input.
+    PortQuery query(PortQuery::kOutputs, "midi");
+    query.visibility = PortQuery::kAnyVisibility;
+    CmArray found;
+    PPortRegistry::instance().findPorts(query, found);
+    for (int32_t i = 0; i < found.count(); ++i) {
+        auto* candidate = static_cast<PPort*>(found.at(i));
+        if (candidate->getName().compare(stored->c_str(), kCompareDefault) == 0) {
+            port->connect(candidate);
+            return;
+        }
+    }
+}
+
+void HostMidiInput::close()
+{
+    if (!port)
+        return;
+    std::string name;
+    for (int32_t i = 0; i < port->countConnections(); ++i)
+        if (PPort* connected = port->getConnection(i))
+            name = connected->getName().text();
+    HostSettings::setString(kMidiSection, kMidiPortKey, name);
+    // A delivery already under way still reaches this input (it lives until
+    // the drivers have stopped below).
+    port->disconnectAll();
+    port->removeReference();
+    port = nullptr;
+    if (PStudio* studio = getStudio())
+        studio->stop();
+}
+
+void HostMidiInput::resetMidi()
+{
+    if (!port)
+        return;
+    FMessage message(PMidiInput::kResetMidi);
+    port->notify(message);
+}
+
+void HostMidiInput::receive(int32_t, PEvent* event, PPort*)
+{
+    receiveEvent(event);
 }
 
 double HostMidiInput::clockNow()

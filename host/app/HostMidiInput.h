@@ -20,11 +20,12 @@
 #include <cstdint>
 
 #include "framework/core/CmObject.h"
+#include "host/framework/PMidiPort.h"
 #include "platform/vst/Vst2.h"
 
 class PEvent;
 
-class HostMidiInput : public CmObject
+class HostMidiInput : public CmObject, public IEventReceiver
 {
     CM_DECLARE_CLASS(HostMidiInput, CmObject)
 
@@ -43,6 +44,21 @@ public:
     HostMidiInput(const HostMidiInput&) = delete;
     HostMidiInput& operator=(const HostMidiInput&) = delete;
     ~HostMidiInput() override;
+
+    // The port the chosen MIDI port is connected to: "KestrelMidiIn", of
+    // the subtype "midi".
+    PMidiInput* getPort() const { return port; }
+    // Start-up: the drivers' devices start and the port stored in the
+    // settings ("KestrelMidi", "MIDI Port") is connected again.
+    void openFromSettings();
+    // Shut-down: the connected port's name is stored, the connections go,
+    // and so does the port.
+    void close();
+    // The File menu's "Reset MIDI": controller resets on every channel.
+    void resetMidi();
+
+    // The port's events, on the MIDI driver's thread.
+    void receive(int32_t cookie, PEvent* event, PPort* port) override;
 
     // Any thread. A time below 0 means "at once". Refused (false): a note
     // number of 128 or more, system-exclusive data (a VST MIDI event holds
@@ -82,6 +98,7 @@ private:
     bool pop(Entry& out);
     void takeFromRing();
 
+    PMidiInput* port = nullptr;
     Slot slots[kRingSize];
     alignas(64) std::atomic<uint64_t> head{0}; // producers' next position
     alignas(64) uint64_t tail = 0;             // the audio thread's next position

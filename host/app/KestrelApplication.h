@@ -8,6 +8,7 @@
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 
+class HostMidiInput;
 class PluginInstance;
 class PluginManager;
 class UMenu;
@@ -54,6 +55,7 @@ public:
 
     PluginManager* getPluginManager() const { return manager; }
     PluginInstance* getPlugin() const { return plugin; }
+    HostMidiInput* getMidiInput() const { return midiInput; }
     UMenu* getKestrelFileMenu() const { return kestrelFileMenu; }
     // True once start-up brought everything up.
     bool isRunning() const { return running; }
@@ -66,6 +68,7 @@ protected:
 
     PluginManager* manager = nullptr;
     PluginInstance* plugin = nullptr;
+    HostMidiInput* midiInput = nullptr;
 
 private:
     bool startHost();

@@ -10,7 +10,10 @@
 
 #include "host/app/AudioClient.h"
 #include "host/app/HostMidiInput.h"
+#include "host/app/HostSettings.h"
+#include "host/framework/FNode.h"
 #include "host/framework/PMidiEvent.h"
+#include "host/framework/PPortRegistry.h"
 #include "tests/host/app/FakeAsio.h"
 #include "tests/support/TempHome.h"
 
@@ -253,4 +256,48 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
     engine->setClient(nullptr);
     client.reset();
     engine.reset();
+}
+
+TEST(HostMidiInputTest, ConnectsTheStoredPortAndStoresItAgainAtClose)
+{
+    testsupport::TempHome home;
+    FNode device("Windows MIDI", nullptr);
+    PMidiInput sameNameInput(&device, "Keys", "system", nullptr, 0); // an input cannot feed it
+    PMidiOutput keys(&device, "Keys", "system");
+    PPortRegistry& registry = PPortRegistry::instance();
+    registry.registerPort(&sameNameInput);
+    registry.registerPort(&keys);
+
+    {
+        // Nothing stored, or a name no port has: unconnected, and "" stored at close.
+        HostSettings::setString("KestrelMidi", "MIDI Port", "Gone");
+        HostMidiInput input;
+        EXPECT_STREQ(input.getPort()->getName().text(), "KestrelMidiIn");
+        EXPECT_TRUE(input.getPort()->isSubtype("midi"));
+        input.openFromSettings();
+        EXPECT_EQ(input.getPort()->countConnections(), 0);
+        input.close();
+        EXPECT_EQ(HostSettings::getString("KestrelMidi", "MIDI Port"), std::string());
+    }
+    {
+        HostSettings::setString("KestrelMidi", "MIDI Port", "Keys");
+        HostMidiInput input;
+        input.openFromSettings();
+        ASSERT_EQ(input.getPort()->countConnections(), 1);
+        EXPECT_EQ(input.getPort()->getConnection(0), &keys);
+        // What the port sends arrives in the ring.
+        auto* note = new PMidiEvent(0x90, 60, 100);
+        note->setTime(atFrame(4));
+        keys.sendEvent(note);
+        note->release();
+        EventList events;
+        input.fillVstEvents(events.list(), 0, 4096, {kNow, kFrames, kRate});
+        EXPECT_EQ(events.sent(), (std::vector<Sent>{{4, {0x90, 60, 100}}}));
+        input.close();
+        EXPECT_EQ(keys.countConnections(), 0);
+        EXPECT_EQ(HostSettings::getString("KestrelMidi", "MIDI Port"), std::string("Keys"));
+    }
+    registry.unregisterPort(&keys);
+    registry.unregisterPort(&sameNameInput);
+    registry.removeAllSettings();
 }
