@@ -8,6 +8,7 @@
 #include "framework/core/CmArray.h"
 #include "framework/foundation/FMessage.h"
 #include "host/app/HostSettings.h"
+#include "host/framework/PDirectMusicDevice.h"
 #include "host/framework/PMidiEvent.h"
 #include "host/framework/PPortRegistry.h"
 #include "host/framework/PStudio.h"
@@ -61,8 +62,13 @@ HostMidiInput::~HostMidiInput()
 
 void HostMidiInput::openFromSettings()
 {
-    if (PStudio* studio = getStudio())
+    if (PStudio* studio = getStudio()) {
+        // The drivers' start-up hook makes their devices when it runs after
+        // the studio exists; otherwise they are made here.
+        if (!studio->findDeviceOfType("PMmeMidiDevice"))
+            createMidiDrivers();
         studio->start();
+    }
     const std::optional<std::string> stored = HostSettings::getString(kMidiSection, kMidiPortKey);
     if (!stored || !port)
         return;

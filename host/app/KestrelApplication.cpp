@@ -16,6 +16,7 @@
 #include "host/app/PluginManager.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "host/framework/PSoloManager.h"
+#include "host/framework/PStudio.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ KestrelApplication::KestrelApplication(const char* name) : UApplication(UControl
 {
     idle.owner = this;
     PSoloManager::instance();
+    studio = new PStudio; // the MIDI drivers' devices live in it
 }
 
 KestrelApplication::~KestrelApplication()
@@ -67,6 +69,11 @@ KestrelApplication::~KestrelApplication()
         midiInput->close();
         midiInput->release();
         midiInput = nullptr;
+    }
+    if (studio) {
+        studio->removeAllDevices();
+        studio->release();
+        studio = nullptr;
     }
     if (manager) {
         if (plugin)

@@ -9,6 +9,7 @@
 #include "framework/gui/window/UController.h"
 
 class HostMidiInput;
+class PStudio;
 class PluginInstance;
 class PluginManager;
 class UMenu;
@@ -69,6 +70,7 @@ protected:
     PluginManager* manager = nullptr;
     PluginInstance* plugin = nullptr;
     HostMidiInput* midiInput = nullptr;
+    PStudio* studio = nullptr;
 
 private:
     bool startHost();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "host/app/AudioClient.h"
@@ -14,6 +17,8 @@
 #include "host/framework/FNode.h"
 #include "host/framework/PMidiEvent.h"
 #include "host/framework/PPortRegistry.h"
+#include "host/framework/PStudio.h"
+#include "platform/midi/VirtualMidi.h"
 #include "tests/host/app/FakeAsio.h"
 #include "tests/support/TempHome.h"
 
@@ -300,4 +305,85 @@ TEST(HostMidiInputTest, ConnectsTheStoredPortAndStoresItAgainAtClose)
     registry.unregisterPort(&keys);
     registry.unregisterPort(&sameNameInput);
     registry.removeAllSettings();
+}
+
+// The whole way in one process: bytes injected into the virtual MIDI port,
+// the "Windows MIDI" driver's input socket, the connection to the host MIDI
+// input, the ring, the audio client and the plug-in.
+TEST(HostMidiInputTest, InjectedBytesReachThePluginOneBlockLaterAtTheirFrames)
+{
+    using namespace hosttest;
+    namespace vm = platform::midi::virtualmidi;
+    testsupport::TempHome home;
+    vm::reset();
+    HostSettings::setString("KestrelMidi", "MIDI Port", vm::kDefaultInput);
+    auto* studio = new PStudio;
+    HostMidiInput input;
+    input.openFromSettings();
+    ASSERT_EQ(input.getPort()->countConnections(), 1);
+    EXPECT_STREQ(input.getPort()->getConnection(0)->getName().text(), vm::kDefaultInput);
+
+    FakeDriver driver;
+    driver.frames = 2048;
+    FakeEffect fake{2, true};
+    std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
+    auto client = std::make_unique<AudioClient>(plugin.get());
+    auto engine = std::make_unique<AsioEngine>(client.get(), false);
+    asioCurrentDriver() = &driver;
+    ASSERT_TRUE(engine->openDriver());
+    ASSERT_TRUE(engine->start());
+    const double rate = driver.rate, lead = driver.frames / rate;
+
+    // Three notes a few milliseconds apart, the time of each injection
+    // bracketed; the next block comes within a block's time of the first.
+    // A machine too busy to inject them in time gets another round.
+    struct Sent
+    {
+        double before, after;
+        uint8_t key;
+    };
+    std::vector<Sent> sent;
+    double before = 0.0, after = 0.0;
+    for (int round = 0; round < 10; ++round) {
+        AsioEngine::bufferSwitch(0, ASIOTrue);
+        input.clearNoteCounters(); // the same notes again, each alone
+        fake.midi.clear();
+        sent.clear();
+        for (uint8_t key : {60, 64, 67}) {
+            const uint8_t bytes[] = {0x90, key, 100};
+            Sent s{HostMidiInput::clockNow(), 0.0, key};
+            ASSERT_TRUE(vm::inject(vm::kDefaultInput, bytes, sizeof bytes));
+            s.after = HostMidiInput::clockNow();
+            sent.push_back(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        while (HostMidiInput::clockNow() < sent.front().before + 0.8 * lead)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        before = HostMidiInput::clockNow();
+        AsioEngine::bufferSwitch(1, ASIOTrue);
+        after = HostMidiInput::clockNow();
+        if (sent.back().after < sent.front().before + 0.8 * lead)
+            break;
+    }
+    ASSERT_EQ(fake.midi.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const FakeEffect::Midi& m = fake.midi[i];
+        EXPECT_EQ(m.block, fake.blocks.load() - 1);
+        EXPECT_EQ(m.bytes[1], sent[i].key);
+        // Stamps are whole milliseconds of the tick count.
+        const double earliest = std::floor(sent[i].before * 1000.0) / 1000.0;
+        EXPECT_GE(m.frame, int32_t((earliest - (after - lead)) * rate) - 1) << i;
+        EXPECT_LE(m.frame, int32_t((sent[i].after - (before - lead)) * rate) + 1) << i;
+        EXPECT_GT(m.frame, 0) << i; // none late
+        if (i > 0)
+            EXPECT_GT(m.frame, fake.midi[i - 1].frame);
+    }
+    engine->stop();
+    engine->setClient(nullptr);
+    client.reset();
+    engine.reset();
+    input.close();
+    studio->removeAllDevices();
+    studio->release();
+    vm::reset();
 }
