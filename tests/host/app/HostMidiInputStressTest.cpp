@@ -13,7 +13,7 @@
 TEST(HostMidiInputStressTest, SendersAndTheAudioThreadShareTheRingWithoutLocks)
 {
     constexpr int kSenders = 4;
-    constexpr int kPerSender = 20000;
+    constexpr int kPerSender = 16000; // below 2^14: the sequence never wraps
     constexpr int32_t kMax = 4096;
     HostMidiInput input;
     std::vector<uint8_t> storage(sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * kMax);
@@ -29,7 +29,7 @@ TEST(HostMidiInputStressTest, SendersAndTheAudioThreadShareTheRingWithoutLocks)
         senders.emplace_back([&, s] {
             // The sender's channel; a 14-bit sequence in the data bytes.
             for (int i = 0; i < kPerSender; ++i) {
-                const int n = i & 0x3FFF;
+                const int n = i;
                 if (input.push(-1.0, uint8_t(0xB0 | s), uint8_t(n >> 7), uint8_t(n & 0x7F)))
                     accepted.fetch_add(1);
                 if ((i & 255) == 0)
@@ -48,8 +48,7 @@ TEST(HostMidiInputStressTest, SendersAndTheAudioThreadShareTheRingWithoutLocks)
             const auto& e = records[size_t(i)];
             const int s = uint8_t(e.midiData[0]) & 0x0F;
             const int seq = (uint8_t(e.midiData[1]) << 7) | uint8_t(e.midiData[2]);
-            // Sequences wrap at 2^14; a step back within a wrap is an error.
-            if (last[s] >= 0 && seq <= last[s] && last[s] - seq < 8192)
+            if (seq <= last[s])
                 ordered = false;
             last[s] = seq;
         }
