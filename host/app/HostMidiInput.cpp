@@ -15,7 +15,8 @@
 
 namespace {
 
-HostMidiInput* theHostMidiInput = nullptr;
+// Read by the audio thread at every block.
+std::atomic<HostMidiInput*> theHostMidiInput{nullptr};
 
 // Time stamps are the tick count in seconds, which wraps after 2^32 ms.
 constexpr double kClockRange = 4294967.296;
@@ -38,7 +39,7 @@ bool isNoteType(uint8_t type) { return type == 0x80 || type == 0x90; }
 
 HostMidiInput* getHostMidiInput()
 {
-    return theHostMidiInput;
+    return theHostMidiInput.load(std::memory_order_acquire);
 }
 
 HostMidiInput::HostMidiInput()
@@ -46,13 +47,13 @@ HostMidiInput::HostMidiInput()
     for (int32_t i = 0; i < kRingSize; ++i)
         slots[i].sequence.store(uint64_t(i), std::memory_order_relaxed);
     port = new PMidiInput(nullptr, "KestrelMidiIn", "midi", this, 0);
-    theHostMidiInput = this;
+    theHostMidiInput.store(this, std::memory_order_release);
 }
 
 HostMidiInput::~HostMidiInput()
 {
-    if (theHostMidiInput == this)
-        theHostMidiInput = nullptr;
+    HostMidiInput* self = this;
+    theHostMidiInput.compare_exchange_strong(self, nullptr);
     if (port) {
         port->disconnectAll();
         port->setReceiver(nullptr);
