@@ -14,6 +14,7 @@
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "host/framework/PStudio.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ bool openInBrowser(const std::string& address)
 
 void requestKestrelQuit() { quitRequestedFromOutside.store(true); }
 
-KestrelApplication::KestrelApplication(const char* name) : UApplication(UController::kWindowMode, name, false)
+KestrelApplication::KestrelApplication(const char* name)
+    : UApplication(UController::kWindowMode, name, false), studio(new PStudio())
 {
     idle.owner = this;
 }
@@ -69,6 +71,11 @@ KestrelApplication::~KestrelApplication()
         manager = nullptr;
     }
     VstPlugEditorWind::unregisterChildClass();
+    // The MIDI drivers go with the studio's devices.
+    studio->stop();
+    studio->removeAllDevices();
+    studio->removeReference();
+    studio = nullptr;
 }
 
 UMenuBar* KestrelApplication::mainBar() const

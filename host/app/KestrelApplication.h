@@ -10,6 +10,7 @@
 
 class PluginInstance;
 class PluginManager;
+class PStudio;
 class UMenu;
 class UMenuBar;
 
@@ -81,6 +82,8 @@ private:
         uint32_t last = 0;
     };
     Idle idle;
+    // The host's device registry, from construction to destruction.
+    PStudio* studio = nullptr;
 };
 
 // Set from a signal handler: the next idle step asks the application to quit

@@ -33,9 +33,12 @@ bool dmIntSetting(const char* group, const char* key, int32_t& value)
     return studio && studio->getIntSetting(group, key, value);
 }
 
+// The application made the studio before the initializers run; the drivers
+// join it once.
 bool initMidiDriversModule()
 {
-    if (getHostApplication() && getHostApplication()->getApplicationObject() && !getStudio())
+    PStudio* studio = getStudio();
+    if (!studio || studio->findDeviceOfType(PMmeMidiDevice::kClassName))
         return true;
     setHostStatusText("MIDI");
     createMidiDrivers();
