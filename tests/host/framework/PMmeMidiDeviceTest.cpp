@@ -18,8 +18,10 @@
 
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "host/framework/PDirectMusicDevice.h"
 #include "host/framework/PMidiEvent.h"
 #include "host/framework/PMmeMidiDevice.h"
+#include "host/framework/PStudio.h"
 #include "platform/midi/VirtualMidi.h"
 
 namespace vm = platform::midi::virtualmidi;
@@ -389,4 +391,27 @@ TEST_F(MmeMidiTest, FifoInputArrivesOnItsThreadStampedOnArrival)
     device->removeReference();
     ::unlink(path.c_str());
     ::rmdir(folder);
+}
+
+TEST_F(MmeMidiTest, PortsDirectMusicOffersAreLeftOut)
+{
+    auto* studio = new PStudio();
+    auto* directMusic = new PDirectMusicDevice();
+    directMusic->addInput(new PDirectMusicOutSocket(directMusic, "Synth Out Port", platform::Guid{}), false);
+    directMusic->addInput(new PDirectMusicOutSocket(directMusic, "Time Base", platform::Guid{}), false);
+    ASSERT_TRUE(studio->addDevice(directMusic, PStudio::kDriverDevice));
+    ASSERT_FALSE(directMusic->ignoresPortFilter());
+
+    auto* device = new PMmeMidiDevice();
+    EXPECT_EQ(device->findInput("Synth Out"), nullptr);
+    EXPECT_NE(device->findInput("Time Base"), nullptr);
+    EXPECT_NE(device->findInput(vm::kDefaultOutput), nullptr);
+    device->removeReference();
+    studio->removeAllDevices();
+    studio->removeReference();
+
+    // Without a DirectMusic device nothing is filtered.
+    auto* alone = new PMmeMidiDevice();
+    EXPECT_NE(alone->findInput("Synth Out"), nullptr);
+    alone->removeReference();
 }
