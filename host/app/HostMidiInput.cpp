@@ -63,13 +63,9 @@ HostMidiInput::~HostMidiInput()
 
 void HostMidiInput::openFromSettings()
 {
-    if (PStudio* studio = getStudio()) {
-        // The drivers' start-up hook makes their devices when it runs after
-        // the studio exists; otherwise they are made here.
-        if (!studio->findDeviceOfType("PMmeMidiDevice"))
-            createMidiDrivers();
+    createMidiDrivers(); // once: nothing when their devices exist
+    if (PStudio* studio = getStudio())
         studio->start();
-    }
     const std::optional<std::string> stored = HostSettings::getString(kMidiSection, kMidiPortKey);
     if (!stored || !port)
         return;

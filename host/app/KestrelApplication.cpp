@@ -52,11 +52,11 @@ bool openInBrowser(const std::string& address)
 
 void requestKestrelQuit() { quitRequestedFromOutside.store(true); }
 
-KestrelApplication::KestrelApplication(const char* name) : UApplication(UController::kWindowMode, name, false)
+KestrelApplication::KestrelApplication(const char* name)
+    : UApplication(UController::kWindowMode, name, false), studio(new PStudio())
 {
     idle.owner = this;
     PSoloManager::instance();
-    studio = new PStudio; // the MIDI drivers' devices live in it
 }
 
 KestrelApplication::~KestrelApplication()
@@ -70,11 +70,11 @@ KestrelApplication::~KestrelApplication()
         midiInput->release();
         midiInput = nullptr;
     }
-    if (studio) {
-        studio->removeAllDevices();
-        studio->release();
-        studio = nullptr;
-    }
+    // The MIDI drivers go with the studio's devices.
+    studio->stop();
+    studio->removeAllDevices();
+    studio->removeReference();
+    studio = nullptr;
     if (manager) {
         if (plugin)
             manager->unloadPlugin(plugin);

@@ -9,9 +9,9 @@
 #include "framework/gui/window/UController.h"
 
 class HostMidiInput;
-class PStudio;
 class PluginInstance;
 class PluginManager;
+class PStudio;
 class UMenu;
 class UMenuBar;
 
@@ -70,7 +70,6 @@ protected:
     PluginManager* manager = nullptr;
     PluginInstance* plugin = nullptr;
     HostMidiInput* midiInput = nullptr;
-    PStudio* studio = nullptr;
 
 private:
     bool startHost();
@@ -86,6 +85,8 @@ private:
         uint32_t last = 0;
     };
     Idle idle;
+    // The host's device registry, from construction to destruction.
+    PStudio* studio = nullptr;
 };
 
 // Set from a signal handler: the next idle step asks the application to quit

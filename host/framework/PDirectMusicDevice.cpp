@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "framework/core/CmClassRecord.h"
-#include "framework/core/FInitializer.h"
 #include "framework/foundation/FHostService.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
@@ -33,16 +32,6 @@ bool dmIntSetting(const char* group, const char* key, int32_t& value)
     return studio && studio->getIntSetting(group, key, value);
 }
 
-bool initMidiDriversModule()
-{
-    if (getHostApplication() && getHostApplication()->getApplicationObject() && !getStudio())
-        return true;
-    setHostStatusText("MIDI");
-    createMidiDrivers();
-    return true;
-}
-
-[[maybe_unused]] FInitializer midiDriversInitializer(&initMidiDriversModule, "PDirectMusic");
 
 } // namespace
 
@@ -51,6 +40,8 @@ bool createMidiDrivers()
     PStudio* studio = getStudio();
     if (!studio)
         return false;
+    if (studio->findDeviceOfType(PMmeMidiDevice::kClassName))
+        return true; // made already: the drivers exist once
     platform::dmusic::IDirectMusic* object = sharedDirectMusic.load(std::memory_order_acquire);
     if (!object)
     {

@@ -8,6 +8,7 @@
 #include "framework/core/FAttributes.h"
 #include "framework/core/FDependencies.h"
 #include "framework/core/FHostClassEntry.h"
+#include "framework/core/FInitializer.h"
 #include "framework/foundation/FComponentRegistry.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FHostService.h"
@@ -16,6 +17,7 @@
 #include "framework/foundation/FServiceManager.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "host/framework/PDirectMusicDevice.h"
 #include "host/framework/PPortRegistry.h"
 
 namespace {
@@ -67,6 +69,20 @@ void registerStudioClass()
 }
 
 [[maybe_unused]] const char* studioClassRegistration = registerInitFunction("PStudio", &registerStudioClass);
+
+// The application makes the studio before the initializers run: the MIDI
+// drivers join it then, showing the start-up phase "MIDI".
+bool initMidiDriversModule()
+{
+    PStudio* studio = getStudio();
+    if (!studio || studio->findDeviceOfType("PMmeMidiDevice"))
+        return true;
+    setHostStatusText("MIDI");
+    createMidiDrivers();
+    return true;
+}
+
+[[maybe_unused]] FInitializer midiDriversInitializer(&initMidiDriversModule, "PDirectMusic");
 
 } // namespace
 

@@ -5,15 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "host/framework/PDirectMusicDevice.h"
 #include "host/framework/PMidiEvent.h"
 #include "host/framework/PMmeMidiDevice.h"
+#include "host/framework/PStudio.h"
 #include "platform/midi/VirtualMidi.h"
 
 namespace vm = platform::midi::virtualmidi;
@@ -341,4 +349,69 @@ TEST_F(MmeMidiTest, LongOutputGoesInChunksAndRealTimePassesIt)
     EXPECT_EQ(all.size(), 301u);
     EXPECT_TRUE(std::equal(body.begin(), body.end(), all.begin() + 1));
     socket.close();
+}
+
+TEST_F(MmeMidiTest, FifoInputArrivesOnItsThreadStampedOnArrival)
+{
+    char folder[] = "/tmp/mme-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/in";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    vm::addInput("Fifo In", path);
+    auto* device = new PMmeMidiDevice();
+    device->start();
+    MmeRecorder recorder;
+    PMidiInput consumer(nullptr, "Consumer", "midi", &recorder, 0);
+    PPort* fifo = device->findOutput("Fifo In");
+    ASSERT_NE(fifo, nullptr);
+    ASSERT_TRUE(fifo->connect(&consumer));
+
+    const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::vector<double> sentAt;
+    for (uint8_t key : {60, 64, 67})
+    {
+        const uint8_t on[] = {0x90, key, 100};
+        sentAt.push_back(PMmeMidiDevice::clockNow());
+        ASSERT_EQ(::write(writer, on, 3), 3);
+        ASSERT_TRUE(waitFor([&] { return recorder.take().size() == sentAt.size(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ::close(writer);
+    const auto events = recorder.take();
+    ASSERT_EQ(events.size(), 3u);
+    const uint8_t keysSent[] = {60, 64, 67};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(events[i].data1, keysSent[i]);
+        EXPECT_NEAR(events[i].time, sentAt[i], 0.02) << i;
+    }
+    fifo->disconnect(&consumer);
+    device->stop();
+    device->removeReference();
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}
+
+TEST_F(MmeMidiTest, PortsDirectMusicOffersAreLeftOut)
+{
+    auto* studio = new PStudio();
+    auto* directMusic = new PDirectMusicDevice();
+    directMusic->addInput(new PDirectMusicOutSocket(directMusic, "Synth Out Port", platform::Guid{}), false);
+    directMusic->addInput(new PDirectMusicOutSocket(directMusic, "Time Base", platform::Guid{}), false);
+    ASSERT_TRUE(studio->addDevice(directMusic, PStudio::kDriverDevice));
+    ASSERT_FALSE(directMusic->ignoresPortFilter());
+
+    auto* device = new PMmeMidiDevice();
+    EXPECT_EQ(device->findInput("Synth Out"), nullptr);
+    EXPECT_NE(device->findInput("Time Base"), nullptr);
+    EXPECT_NE(device->findInput(vm::kDefaultOutput), nullptr);
+    device->removeReference();
+    studio->removeAllDevices();
+    studio->removeReference();
+
+    // Without a DirectMusic device nothing is filtered.
+    auto* alone = new PMmeMidiDevice();
+    EXPECT_NE(alone->findInput("Synth Out"), nullptr);
+    alone->removeReference();
 }

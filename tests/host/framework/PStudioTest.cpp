@@ -11,7 +11,10 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/persistence/FAlertHook.h"
 #include "host/framework/PPortRegistry.h"
+#include "host/framework/PDirectMusicDevice.h"
+#include "host/framework/PMmeMidiDevice.h"
 #include "host/framework/PStudio.h"
+#include "platform/midi/VirtualMidi.h"
 
 namespace {
 
@@ -201,4 +204,28 @@ TEST_F(StudioTest, SettingsServiceAndModifiedState)
     studio->clearModified();
     EXPECT_FALSE(studio->isModified());
     EXPECT_TRUE(PDeviceNode::isModified(ignored));
+}
+
+TEST_F(StudioTest, MidiDriversJoinTheStudio)
+{
+    platform::midi::virtualmidi::reset();
+    ASSERT_TRUE(createMidiDrivers());
+    // DirectMusic is absent here: the Windows MIDI driver alone, kept for good.
+    EXPECT_EQ(studio->findDeviceByNodeName("DirectMusic"), nullptr);
+    PDevice* mme = studio->findDeviceByNodeName("Windows MIDI");
+    ASSERT_NE(mme, nullptr);
+    EXPECT_EQ(mme->getNodeFlags() & PStudio::kDriverDevice, PStudio::kDriverDevice);
+    EXPECT_EQ(studio->findDeviceOfType("PMmeMidiDevice"), mme);
+    PPort* in = mme->findOutput(platform::midi::virtualmidi::kDefaultInput);
+    ASSERT_NE(in, nullptr);
+    FString id;
+    in->getID(id);
+    EXPECT_EQ(PPortRegistry::instance().findPortByID(id.text()), in);
+    studio->start();
+    EXPECT_TRUE(cmCast<PMmeMidiDevice>(mme)->isTimingThreadRunning());
+    studio->stop();
+    EXPECT_FALSE(cmCast<PMmeMidiDevice>(mme)->isTimingThreadRunning());
+    EXPECT_FALSE(studio->removeDevice(mme));
+    studioAlerts.clear();
+    getDefaultPool()->removeDefaults("Windows MIDI");
 }
