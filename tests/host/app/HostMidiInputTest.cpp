@@ -387,3 +387,35 @@ TEST(HostMidiInputTest, InjectedBytesReachThePluginOneBlockLaterAtTheirFrames)
     studio->release();
     vm::reset();
 }
+
+// A note held across a restart of the engine gets no inserted note off.
+TEST(HostMidiInputTest, TheEngineStartingAgainForgetsSoundingNotes)
+{
+    using namespace hosttest;
+    testsupport::TempHome home;
+    FakeDriver driver;
+    FakeEffect fake{2, true};
+    std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
+    HostMidiInput input;
+    auto client = std::make_unique<AudioClient>(plugin.get());
+    auto engine = std::make_unique<AsioEngine>(client.get(), false);
+    asioCurrentDriver() = &driver;
+    ASSERT_TRUE(engine->openDriver());
+    ASSERT_TRUE(engine->start());
+    input.push(-1.0, 0x90, 60, 100);
+    AsioEngine::bufferSwitch(0, ASIOTrue);
+    input.push(-1.0, 0x90, 60, 100);
+    AsioEngine::bufferSwitch(1, ASIOTrue);
+    ASSERT_EQ(fake.midi.size(), 3u); // on, then off and on
+    EXPECT_EQ(fake.midi[1].bytes[0], 0x80);
+    engine->stop();
+    ASSERT_TRUE(engine->start());
+    input.push(-1.0, 0x90, 60, 100);
+    AsioEngine::bufferSwitch(0, ASIOTrue);
+    ASSERT_EQ(fake.midi.size(), 4u);
+    EXPECT_EQ(fake.midi[3].bytes[0], 0x90);
+    engine->stop();
+    engine->setClient(nullptr);
+    client.reset();
+    engine.reset();
+}
