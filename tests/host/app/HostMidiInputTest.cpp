@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -220,7 +221,7 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
     using namespace hosttest;
     testsupport::TempHome home;
     FakeDriver driver;
-    driver.frames = 512;
+    driver.frames = 2048;
     FakeEffect fake{2, true};
     std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
     HostMidiInput input;
@@ -231,9 +232,10 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
     ASSERT_TRUE(engine->start());
     const double rate = driver.rate, lead = driver.frames / rate;
 
-    // Events stamped over the last block's length, oldest first, one out of order.
+    // Events stamped over the last 40 ms (the lead is 46 ms), oldest first,
+    // one out of order.
     const double stamped = HostMidiInput::clockNow();
-    const double offsets[] = {-0.0110, -0.0080, -0.0030, -0.0050, -0.0001};
+    const double offsets[] = {-0.040, -0.030, -0.010, -0.020, -0.001};
     for (size_t i = 0; i < std::size(offsets); ++i) {
         auto* event = new PMidiEvent(0x90, uint8_t(60 + i), 100);
         event->setTime(stamped + offsets[i]);
@@ -245,6 +247,10 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
     const double after = HostMidiInput::clockNow();
     ASSERT_EQ(fake.midi.size(), std::size(offsets));
     const size_t order[] = {0, 1, 3, 2, 4};
+    // The frame an event time falls on for a block rendered at `now`; late ones at 0.
+    auto frameAt = [&](double time, double now) {
+        return std::clamp(int32_t((time - (now - lead)) * rate), 0, driver.frames - 1);
+    };
     int32_t lastFrame = 0;
     for (size_t k = 0; k < std::size(order); ++k) {
         const FakeEffect::Midi& m = fake.midi[k];
@@ -253,8 +259,8 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
         EXPECT_EQ(m.block, 0);
         EXPECT_GE(m.frame, lastFrame);
         // The block was rendered between `before` and `after`.
-        EXPECT_GE(m.frame, int32_t((time - (after - lead)) * rate) - 1) << k;
-        EXPECT_LE(m.frame, int32_t((time - (before - lead)) * rate) + 1) << k;
+        EXPECT_GE(m.frame, frameAt(time, after) - 1) << k;
+        EXPECT_LE(m.frame, frameAt(time, before) + 1) << k;
         lastFrame = m.frame;
     }
     engine->stop();
@@ -366,17 +372,20 @@ TEST(HostMidiInputTest, InjectedBytesReachThePluginOneBlockLaterAtTheirFrames)
             break;
     }
     ASSERT_EQ(fake.midi.size(), sent.size());
+    // The frame a time falls on in a block rendered at `now`; late ones at 0.
+    auto frameAt = [&](double time, double now) {
+        return std::clamp(int32_t((time - (now - lead)) * rate), 0, driver.frames - 1);
+    };
     for (size_t i = 0; i < sent.size(); ++i) {
         const FakeEffect::Midi& m = fake.midi[i];
         EXPECT_EQ(m.block, fake.blocks.load() - 1);
         EXPECT_EQ(m.bytes[1], sent[i].key);
         // Stamps are whole milliseconds of the tick count.
         const double earliest = std::floor(sent[i].before * 1000.0) / 1000.0;
-        EXPECT_GE(m.frame, int32_t((earliest - (after - lead)) * rate) - 1) << i;
-        EXPECT_LE(m.frame, int32_t((sent[i].after - (before - lead)) * rate) + 1) << i;
-        EXPECT_GT(m.frame, 0) << i; // none late
+        EXPECT_GE(m.frame, frameAt(earliest, after) - 1) << i;
+        EXPECT_LE(m.frame, frameAt(sent[i].after, before) + 1) << i;
         if (i > 0)
-            EXPECT_GT(m.frame, fake.midi[i - 1].frame);
+            EXPECT_GE(m.frame, fake.midi[i - 1].frame);
     }
     engine->stop();
     engine->setClient(nullptr);

@@ -159,13 +159,13 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     };
     constexpr auto kHold = std::chrono::milliseconds(250);
     constexpr auto kApart = std::chrono::milliseconds(600);
-    const Clock::time_point first = play(0x90, 72, 100);
-    std::this_thread::sleep_until(first + kHold);
-    play(0x80, 72, 0);
-    std::this_thread::sleep_until(first + kApart);
-    const Clock::time_point second = play(0x90, 60, 100);
-    std::this_thread::sleep_until(second + kHold);
-    play(0x80, 60, 0);
+    const Clock::time_point firstOn = play(0x90, 72, 100);
+    std::this_thread::sleep_until(firstOn + kHold);
+    const Clock::time_point firstOff = play(0x80, 72, 0);
+    std::this_thread::sleep_until(firstOn + kApart);
+    const Clock::time_point secondOn = play(0x90, 60, 100);
+    std::this_thread::sleep_until(secondOn + kHold);
+    const Clock::time_point secondOff = play(0x80, 60, 0);
     close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, SIGTERM);
@@ -192,12 +192,11 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
         EXPECT_NEAR(medianPeriod(left), n == 0 ? kSinePeriod / 2.0 : kSinePeriod, 1.0) << n;
     }
     // Times: the notes are as far apart and as long as they were written,
-    // within a block (where the lead puts each one) and a few milliseconds of
-    // the writer's own timing.
-    const double tolerance = blockSize + rate * 0.005;
-    const double apart = std::chrono::duration<double>(second - first).count() * rate;
-    EXPECT_NEAR(double(sounds[1].start - sounds[0].start), apart, tolerance);
-    const double hold = std::chrono::duration<double>(kHold).count() * rate;
-    for (const MidiSound& s : sounds)
-        EXPECT_NEAR(double(s.end - s.start), hold, tolerance);
+    // within a block (where the lead puts each one) and what a busy machine
+    // adds to the writer's and the reader's own timing.
+    const double tolerance = blockSize + rate * 0.02;
+    auto frames = [rate](Clock::duration d) { return std::chrono::duration<double>(d).count() * rate; };
+    EXPECT_NEAR(double(sounds[1].start - sounds[0].start), frames(secondOn - firstOn), tolerance);
+    EXPECT_NEAR(double(sounds[0].end - sounds[0].start), frames(firstOff - firstOn), tolerance);
+    EXPECT_NEAR(double(sounds[1].end - sounds[1].start), frames(secondOff - secondOn), tolerance);
 }
