@@ -96,7 +96,7 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
 
     // One zone on a sine (root key 60), as a program chunk in an fxp file.
     const auto wave = std::filesystem::path(dir) / "sine.wav";
-    writeBytes(wave, sineWave(60000));
+    writeBytes(wave, sineWave(100000));
     const std::vector<uint8_t> chunk = plainZoneChunk(wave, false);
     ByteWriter fxp;
     fxp.putMagic("CcnK");
@@ -157,8 +157,8 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
         EXPECT_EQ(write(fd, bytes, 3), 3);
         return Clock::now();
     };
-    constexpr auto kHold = std::chrono::milliseconds(250);
-    constexpr auto kApart = std::chrono::milliseconds(600);
+    constexpr auto kHold = std::chrono::milliseconds(500);
+    constexpr auto kApart = std::chrono::milliseconds(1200);
     const Clock::time_point firstOn = play(0x90, 72, 100);
     std::this_thread::sleep_until(firstOn + kHold);
     const Clock::time_point firstOff = play(0x80, 72, 0);
@@ -193,8 +193,10 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     }
     // Times: the notes are as far apart and as long as they were written,
     // within a block (where the lead puts each one) and what a busy machine
-    // adds to the writer's and the reader's own timing.
-    const double tolerance = blockSize + rate * 0.02;
+    // adds: the port stamps bytes when its reader thread gets them, which
+    // under load (tests in parallel, sanitizers) came up to 0.18 s late.
+    // Frame accuracy is the in-process tests' business.
+    const double tolerance = blockSize + rate * 0.2;
     auto frames = [rate](Clock::duration d) { return std::chrono::duration<double>(d).count() * rate; };
     EXPECT_NEAR(double(sounds[1].start - sounds[0].start), frames(secondOn - firstOn), tolerance);
     EXPECT_NEAR(double(sounds[0].end - sounds[0].start), frames(firstOff - firstOn), tolerance);
