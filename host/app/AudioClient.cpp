@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/app/HostMidiInput.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
@@ -92,6 +93,9 @@ AudioClient::AudioClient(PluginInstance* instance) : plugin(instance), routing(n
         e.byteSize = 24;
     }
     eventList.reset(new uint8_t[sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * kMaxEvents]());
+    auto* list = reinterpret_cast<vst::VstEvents*>(eventList.get());
+    for (int32_t i = 0; i < kMaxEvents; ++i)
+        list->events[i] = reinterpret_cast<vst::VstEvent*>(&eventRecords[size_t(i)]);
 }
 
 AudioClient::~AudioClient()
@@ -159,6 +163,8 @@ void AudioClient::outputsChanged(bool reset)
 
 void AudioClient::start()
 {
+    if (HostMidiInput* input = getHostMidiInput())
+        input->clearNoteCounters();
     if (plugin)
         plugin->resume();
 }
@@ -167,6 +173,8 @@ void AudioClient::stop()
 {
     if (plugin)
         plugin->suspend();
+    if (HostMidiInput* input = getHostMidiInput())
+        input->clearNoteCounters();
 }
 
 void AudioClient::setScheduledEvents(std::vector<ScheduledEvent> events)
@@ -181,24 +189,25 @@ void AudioClient::setScheduledEvents(std::vector<ScheduledEvent> events)
     scheduled.store(scheduledOwner.get());
 }
 
-void AudioClient::sendMidiEvents()
+void AudioClient::sendMidiEvents(int32_t frames)
 {
     if (!plugin)
         return;
-    const int64_t block = blocks.load(std::memory_order_relaxed);
-    const std::vector<ScheduledEvent>* pending = scheduled.load();
-    if (!pending)
-        return;
     auto* list = reinterpret_cast<vst::VstEvents*>(eventList.get());
     int32_t count = 0;
-    while (nextScheduled < pending->size() && (*pending)[nextScheduled].block <= block && count < kMaxEvents) {
-        vst::VstMidiEvent& e = eventRecords[size_t(count)];
-        std::memcpy(e.midiData, (*pending)[nextScheduled].bytes, 3);
-        e.midiData[3] = 0;
-        list->events[count] = reinterpret_cast<vst::VstEvent*>(&e);
-        ++count;
-        ++nextScheduled;
+    if (const std::vector<ScheduledEvent>* pending = scheduled.load()) {
+        const int64_t block = blocks.load(std::memory_order_relaxed);
+        while (nextScheduled < pending->size() && (*pending)[nextScheduled].block <= block && count < kMaxEvents) {
+            vst::VstMidiEvent& e = eventRecords[size_t(count)];
+            std::memcpy(e.midiData, (*pending)[nextScheduled].bytes, 3);
+            e.midiData[3] = 0;
+            e.deltaFrames = 0;
+            ++count;
+            ++nextScheduled;
+        }
     }
+    if (HostMidiInput* input = getHostMidiInput())
+        count = input->fillVstEvents(list, count, kMaxEvents, {HostMidiInput::clockNow(), frames, sampleRate});
     if (count > 0) {
         list->numEvents = count;
         plugin->dispatch(vst::effProcessEvents, 0, 0, list);
@@ -215,7 +224,7 @@ void AudioClient::process()
         return; // buffers not made for this size yet
     if (PluginManager* manager = getPluginManager())
         manager->updateTimeInfo(engine->getSamplePosition(), engine->getSystemTime(), -1.0, false);
-    sendMidiEvents();
+    sendMidiEvents(frames);
     if (plugin->canProcessReplacing()) {
         plugin->processReplacing(inputs.data(), outputs.data(), frames);
     } else {

@@ -82,7 +82,8 @@ public:
 private:
     void allocateBuffers();
     void freeBuffers();
-    void sendMidiEvents();
+    // The test hook's notes, then the host MIDI input's, into the plug-in.
+    void sendMidiEvents(int32_t frames);
     // Retires `old` once the audio thread no longer uses it.
     void retire(OutputRouting* old);
 

@@ -10,10 +10,13 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "host/app/AudioClient.h"
+#include "host/app/HostMidiInput.h"
 #include "host/app/HostSettings.h"
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "host/framework/PSoloManager.h"
+#include "host/framework/PStudio.h"
 
 namespace {
 
@@ -49,9 +52,11 @@ bool openInBrowser(const std::string& address)
 
 void requestKestrelQuit() { quitRequestedFromOutside.store(true); }
 
-KestrelApplication::KestrelApplication(const char* name) : UApplication(UController::kWindowMode, name, false)
+KestrelApplication::KestrelApplication(const char* name)
+    : UApplication(UController::kWindowMode, name, false), studio(new PStudio())
 {
     idle.owner = this;
+    PSoloManager::instance();
 }
 
 KestrelApplication::~KestrelApplication()
@@ -60,6 +65,16 @@ KestrelApplication::~KestrelApplication()
         c->removeIdleHandler(&idle);
     // The engine stops a block before the plug-in is stopped and freed.
     stopAudio();
+    if (midiInput) {
+        midiInput->close();
+        midiInput->release();
+        midiInput = nullptr;
+    }
+    // The MIDI drivers go with the studio's devices.
+    studio->stop();
+    studio->removeAllDevices();
+    studio->removeReference();
+    studio = nullptr;
     if (manager) {
         if (plugin)
             manager->unloadPlugin(plugin);
@@ -79,11 +94,12 @@ UMenuBar* KestrelApplication::mainBar() const
 
 CmObject* KestrelApplication::createMenuBar()
 {
-    // The preferences (the settings dialog), the program and bank files (their
-    // file choosers) and Reset MIDI (the MIDI input) join the File menu with
-    // what they need.
+    // The preferences (the settings dialog) and the program and bank files
+    // (their file choosers) join the File menu with what they need.
     auto* bar = new UMenuBar;
     auto* file = new UMenu(translateText("File"), UMenuItem::kFixedState);
+    file->addItem(translateText("Reset MIDI"), kTagResetMidi, this)->setKey(UKeyCode('R', 'R' + 80, kModifierCtrl));
+    file->addItem(UMenuItem::kSeparatorTitle);
     UCommandMenuItem* quit = file->addItem(translateText("Quit"), kCommandQuit, this);
     quit->setName("quit item");
     quit->setKey(UKeyCode('Q', 'Q' + 80, kModifierCtrl));
@@ -135,6 +151,8 @@ int32_t KestrelApplication::notify(FMessage& message)
         case kTagSaveDefaultBank:
         case kTagHelp:
             return plugin ? 1 : 0;
+        case kTagResetMidi:
+            return midiInput ? 1 : 0;
         case kTagHomePage:
         case kTagUsersForum:
         case kTagProductUpdates:
@@ -150,6 +168,10 @@ int32_t KestrelApplication::notify(FMessage& message)
             break; // the framework's about box
         case kTagSaveDefaultBank:
             return plugin && plugin->vendorCall(fourCC("SADB"), 1.0f) == 1 ? 1 : 0;
+        case kTagResetMidi:
+            if (midiInput)
+                midiInput->resetMidi();
+            return 1;
         case kTagHelp:
             return plugin && plugin->vendorCall(fourCC("SHel"), 1.0f) == 1 ? 1 : 0;
         case kTagHomePage:
@@ -218,6 +240,8 @@ bool KestrelApplication::startHost()
     c->setWaitCursor(true);
     buildHelpMenu();
     addDefaultBankItem();
+    midiInput = new HostMidiInput;
+    midiInput->openFromSettings();
     beforeAudioStart();
     if (!startAudio(plugin)) {
         alert("Audio Engine could not be started !");

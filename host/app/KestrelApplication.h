@@ -8,8 +8,10 @@
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 
+class HostMidiInput;
 class PluginInstance;
 class PluginManager;
+class PStudio;
 class UMenu;
 class UMenuBar;
 
@@ -54,6 +56,7 @@ public:
 
     PluginManager* getPluginManager() const { return manager; }
     PluginInstance* getPlugin() const { return plugin; }
+    HostMidiInput* getMidiInput() const { return midiInput; }
     UMenu* getKestrelFileMenu() const { return kestrelFileMenu; }
     // True once start-up brought everything up.
     bool isRunning() const { return running; }
@@ -66,6 +69,7 @@ protected:
 
     PluginManager* manager = nullptr;
     PluginInstance* plugin = nullptr;
+    HostMidiInput* midiInput = nullptr;
 
 private:
     bool startHost();
@@ -81,6 +85,8 @@ private:
         uint32_t last = 0;
     };
     Idle idle;
+    // The host's device registry, from construction to destruction.
+    PStudio* studio = nullptr;
 };
 
 // Set from a signal handler: the next idle step asks the application to quit

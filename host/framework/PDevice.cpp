@@ -95,6 +95,7 @@ bool PDevice::restart()
 {
     stop();
     start();
+    afterStart();
     return true;
 }
 

@@ -47,6 +47,9 @@ public:
     virtual bool start();
     virtual bool stop();
     virtual bool restart();
+    // Runs once the device is started, after every other device of the
+    // studio started too (and last in restart).
+    virtual void afterStart() {}
     virtual int32_t countChannels();
     virtual PDeviceNode* getChannel(int32_t index);
     virtual int32_t indexOfChannel(PDeviceNode* node);

@@ -81,6 +81,14 @@ bool PSysexChunk::append(const void* data, uint32_t size)
         return true;
     if (!data)
         return false;
+    // Long messages arrive in many small pieces: grow by half at least, or
+    // the copying would take quadratic time.
+    const uint64_t needed = uint64_t(bytes.getLength()) + size;
+    if (needed > bytes.getCapacity() && needed <= UINT32_MAX)
+    {
+        const uint64_t grown = std::max<uint64_t>(needed, uint64_t(bytes.getCapacity()) * 3 / 2);
+        bytes.setCapacity(uint32_t(std::min<uint64_t>(grown, UINT32_MAX)));
+    }
     return bytes.append(data, size);
 }
 

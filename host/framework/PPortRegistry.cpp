@@ -11,7 +11,10 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
 #include "framework/persistence/FXmlArchive.h"
+#include "host/framework/PAliasPort.h"
+#include "host/framework/PPortIDMapping.h"
 
 namespace {
 
@@ -123,7 +126,13 @@ PPortRegistry& PPortRegistry::instance()
 
 PPortRegistry::~PPortRegistry()
 {
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(static_cast<CmObject*>(this));
     removeAllSettings();
+    removeAllMappings();
+    for (PAliasPort* port : aliasPorts)
+        port->removeReference();
+    aliasPorts.clear();
 }
 
 tresult PPortRegistry::queryInterface(const FUID& iid, void** object)
@@ -139,9 +148,12 @@ tresult PPortRegistry::queryInterface(const FUID& iid, void** object)
 
 int32_t PPortRegistry::notify(FMessage& message)
 {
-    // Alias ports ask to be checked after their last connection went; the
-    // request is answered as handled.
-    return message.isNamed("CheckAliasPort") ? 1 : 0;
+    // Alias ports ask to be checked after their last connection went.
+    if (!message.isNamed("CheckAliasPort"))
+        return 0;
+    if (auto* port = cmCast<PPort>(message.getObjectAttribute("Port")))
+        removeAliasPort(port);
+    return 1;
 }
 
 bool PPortRegistry::registerPort(PPort* port)
@@ -151,9 +163,14 @@ bool PPortRegistry::registerPort(PPort* port)
     port->setFlags(port->getFlags() | PPort::kRegistered);
     port->assignIndex();
     FString id;
-    if (port->getID(id) && isSystemPort(port))
-        if (FAttributes* stored = findSettings(id.text()))
-            port->restoreSettings(*stored);
+    if (port->getID(id)) {
+        // The port stood in for by an alias port takes its connections.
+        if (PAliasPort* alias = findAliasPort(id.text()); alias && alias != port)
+            port->transferConnections(alias);
+        if (isSystemPort(port))
+            if (FAttributes* stored = findSettings(id.text()))
+                port->restoreSettings(*stored);
+    }
     ports.push_back(port);
     portChanged(port, kPortsChanged);
     return true;
@@ -201,6 +218,100 @@ PPort* PPortRegistry::findPortByID(const char* id) const
             return port;
     }
     return nullptr;
+}
+
+PPort* PPortRegistry::findPortByID(const char* id, bool resolve)
+{
+    PPort* port = std::as_const(*this).findPortByID(id);
+    if (!port && resolve)
+        port = resolvePortID(id, true);
+    return port;
+}
+
+PPortIDMapping* PPortRegistry::getMapping(int32_t index) const
+{
+    return index >= 0 && index < int32_t(mappings.size()) ? mappings[size_t(index)] : nullptr;
+}
+
+void PPortRegistry::addMapping(PPortIDMapping* mapping)
+{
+    if (mapping)
+        mappings.push_back(mapping);
+}
+
+void PPortRegistry::removeAllMappings()
+{
+    for (PPortIDMapping* mapping : mappings)
+        mapping->removeReference();
+    mappings.clear();
+}
+
+PAliasPort* PPortRegistry::findAliasPort(const char* id) const
+{
+    for (PAliasPort* port : aliasPorts)
+        if (PPortDescriptor* descriptor = port->getDescriptor())
+            if (descriptor->id.compare(id ? id : "", kCompareDefault) == 0)
+                return port;
+    return nullptr;
+}
+
+PAliasPort* PPortRegistry::createAliasPort(PPortDescriptor* descriptor)
+{
+    auto* port = new PAliasPort(descriptor);
+    port->setFlags(port->getFlags() | PPort::kRegistered);
+    port->assignIndex();
+    ports.push_back(port);
+    aliasPorts.push_back(port); // keeps the creation reference
+    portChanged(port, kPortsChanged);
+    return port;
+}
+
+bool PPortRegistry::removeAliasPort(PPort* port)
+{
+    auto it = std::find(aliasPorts.begin(), aliasPorts.end(), port);
+    if (it == aliasPorts.end() || port->countConnections() > 0)
+        return false;
+    ports.erase(std::remove(ports.begin(), ports.end(), port), ports.end());
+    aliasPorts.erase(it);
+    port->setFlags(port->getFlags() & ~PPort::kRegistered);
+    // The listeners still see the port; it goes after them.
+    portChanged(port, kPortsChanged);
+    port->removeReference();
+    return true;
+}
+
+PPort* PPortRegistry::resolvePortID(const char* id, bool create)
+{
+    const char* text = id ? id : "";
+    for (PPortIDMapping* mapping : mappings)
+        if (mapping->getSourceID().compare(text, kCompareDefault) == 0) {
+            if (PPort* port = std::as_const(*this).findPortByID(mapping->getDestID().text()))
+                return port;
+            break; // only the first mapping of an id counts
+        }
+    if (!descriptors)
+        return nullptr;
+    PPortDescriptor* descriptor = nullptr;
+    for (PPortDescriptor* candidate : *descriptors)
+        if (candidate && candidate->id.compare(text, kCompareDefault) == 0) {
+            descriptor = candidate;
+            break;
+        }
+    if (!descriptor)
+        return nullptr;
+    PPort* best = nullptr;
+    int32_t fewest = 0;
+    for (PPort* port : ports)
+        if (descriptor->matches(port)) {
+            const int32_t connections = port->countConnections();
+            if (!best || connections < fewest) {
+                best = port;
+                fewest = connections;
+            }
+        }
+    if (best)
+        return best;
+    return create ? createAliasPort(descriptor) : nullptr;
 }
 
 void PPortRegistry::portChanged(PPort* port, int32_t code)
@@ -269,7 +380,20 @@ bool PPortRegistry::load()
             break;
         settings.push_back(item); // keeps the reference handed over
     }
-    // Port id mappings ("Mappings") are read by the id mapping support.
+    removeAllMappings();
+    const int32_t mappingCount = file.countListItems("Mappings");
+    for (int32_t i = 0; i < mappingCount; ++i)
+    {
+        FAttributes* item = file.nextFromSubList("Mappings");
+        if (!item)
+            break;
+        auto* mapping = new PPortIDMapping;
+        if (mapping->restoreAttributes(*item))
+            mappings.push_back(mapping);
+        else
+            mapping->removeReference(); // an item without both ids is dropped
+        item->removeReference();
+    }
     return true;
 }
 
@@ -306,6 +430,8 @@ bool PPortRegistry::save()
             entry->addReference();
             file.addToSubList("Settings", entry);
         }
+    for (PPortIDMapping* mapping : mappings)
+        file.storeToSubList("Mappings", mapping);
     if (damagedFile)
     {
         // The file we could not read is the user's: it goes aside first.

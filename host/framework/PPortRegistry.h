@@ -14,6 +14,9 @@
 class CmContainer;
 class FAttributes;
 class FMessage;
+class PAliasPort;
+class PPortDescriptor;
+class PPortIDMapping;
 
 // What findPorts and the setup views look for.
 struct PortQuery
@@ -90,6 +93,9 @@ public:
     PPort* getPort(int32_t index) const;
     PPort* getPortByIndex(int32_t number) const;
     bool findPorts(const PortQuery& query, CmContainer& result) const;
+    // With resolve, an id that no registered port has goes through the id
+    // mappings and the descriptors (resolvePortID, creating an alias port).
+    PPort* findPortByID(const char* id, bool resolve = false);
     PPort* findPortByID(const char* id) const;
     void portChanged(PPort* port, int32_t code);
     void storePortSettings(PPort* port);
@@ -108,6 +114,20 @@ public:
     bool load();
     bool save();
 
+    // ---- Id mappings, descriptors and alias ports ----
+    int32_t countMappings() const { return int32_t(mappings.size()); }
+    PPortIDMapping* getMapping(int32_t index) const;
+    // Takes over the caller's reference.
+    void addMapping(PPortIDMapping* mapping);
+    void removeAllMappings();
+    // The descriptors the resolution looks through; not owned, null for none.
+    void setDescriptors(std::vector<PPortDescriptor*>* list) { descriptors = list; }
+    PAliasPort* findAliasPort(const char* id) const;
+    PAliasPort* createAliasPort(PPortDescriptor* descriptor);
+    bool removeAliasPort(PPort* port);
+    int32_t countAliasPorts() const { return int32_t(aliasPorts.size()); }
+    PPort* resolvePortID(const char* id, bool create);
+
     void addListener(PPortListener* listener);
     void removeListener(PPortListener* listener);
 
@@ -120,7 +140,10 @@ public:
 
 private:
     std::vector<PPort*> ports;          // no references: ports belong to their devices
+    std::vector<PAliasPort*> aliasPorts; // owned; each is also in ports
+    std::vector<PPortIDMapping*> mappings; // owned
     std::vector<FAttributes*> settings; // owned
+    std::vector<PPortDescriptor*>* descriptors = nullptr;
     std::vector<PPortListener*> listeners;
     bool damagedFile = false;
 };

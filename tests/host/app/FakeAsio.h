@@ -173,6 +173,14 @@ struct FakeEffect
     intptr_t loadAnswer = 0;
     std::vector<int32_t> opcodes;
     std::atomic<int64_t> blocks{0};
+    // The MIDI events handed in, with the block they came before.
+    struct Midi
+    {
+        int64_t block;
+        int32_t frame;
+        uint8_t bytes[3];
+    };
+    std::vector<Midi> midi;
     // While set, a block waits: the next buffer switch finds the worker busy.
     std::atomic<bool> hold{false};
     int mainsOn = 0;
@@ -199,6 +207,15 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
     if (opcode != vst::effProcessEvents)
         self->opcodes.push_back(opcode);
     switch (opcode) {
+    case vst::effProcessEvents: {
+        auto* list = static_cast<vst::VstEvents*>(ptr);
+        for (int32_t i = 0; i < list->numEvents; ++i) {
+            auto* e = reinterpret_cast<vst::VstMidiEvent*>(list->events[i]);
+            self->midi.push_back({self->blocks.load(), e->deltaFrames,
+                                  {uint8_t(e->midiData[0]), uint8_t(e->midiData[1]), uint8_t(e->midiData[2])}});
+        }
+        return 1;
+    }
     case vst::effSetProgram:
         self->program = int32_t(value);
         return 0;

@@ -19,6 +19,7 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
+#include "host/app/HostMidiInput.h"
 #include "host/app/KestrelApplication.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/gui/Menu.h"
@@ -47,6 +48,7 @@ class MenuKestrel : public KestrelApplication
 public:
     explicit MenuKestrel(const char* name) : KestrelApplication(name) {}
     void usePlugin(PluginInstance* instance) { plugin = instance; }
+    void useMidiInput(HostMidiInput* input) { midiInput = input; }
 };
 
 std::function<void()> pendingStep;
@@ -134,17 +136,43 @@ protected:
     VstPlugEditorWind* window = nullptr;
 };
 
-TEST_F(KestrelMenus, APlugInThatOffersNothingGetsTheWebPagesAndQuitOnly)
+TEST_F(KestrelMenus, APlugInThatOffersNothingGetsTheWebPagesResetMidiAndQuitOnly)
 {
     open();
     UMenuBar* bar = controller->getMenuBar();
-    EXPECT_EQ(titles(bar->getMenu(0)), (std::vector<std::string>{"Quit"}));
+    EXPECT_EQ(titles(bar->getMenu(0)), (std::vector<std::string>{"Reset MIDI", "~-~", "Quit"}));
     EXPECT_EQ(titles(bar->getHelpMenu()),
               (std::vector<std::string>{"Quillmark Home Page", "Users Forum", "Product Updates"}));
     UKeyCode key;
     ASSERT_TRUE(bar->getMenu(0)->findItem(UApplication::kCommandQuit)->getKey(key));
     EXPECT_EQ(key.toInt(), UKeyCode('Q', 161, kModifierCtrl).toInt());
     EXPECT_STREQ(bar->getMenu(0)->findItem(UApplication::kCommandQuit)->getName(), "quit item");
+    ASSERT_TRUE(bar->getMenu(0)->findItem(KestrelApplication::kTagResetMidi)->getKey(key));
+    EXPECT_EQ(key.toInt(), UKeyCode('R', 162, kModifierCtrl).toInt());
+}
+
+TEST_F(KestrelMenus, ResetMidiSendsTheControllerResetsOfEveryChannelToThePlugin)
+{
+    open();
+    command(KestrelApplication::kTagResetMidi); // no MIDI input yet: nothing happens
+    auto* input = new HostMidiInput;
+    app->useMidiInput(input);
+    command(KestrelApplication::kTagResetMidi);
+    std::vector<uint8_t> storage(sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * 4096);
+    std::vector<vst::VstMidiEvent> records(4096);
+    auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
+    for (size_t i = 0; i < records.size(); ++i)
+        list->events[i] = reinterpret_cast<vst::VstEvent*>(&records[i]);
+    ASSERT_EQ(input->fillVstEvents(list, 0, 4096, {HostMidiInput::clockNow(), 64, 44100.0}), 112);
+    const uint8_t first[][3] = {{0xB0, 1, 0}, {0xB0, 2, 0}, {0xB0, 64, 0}, {0xB0, 121, 0},
+                                {0xB0, 123, 0}, {0xD0, 0, 127}, {0xE0, 0, 64}, {0xB1, 1, 0}};
+    for (size_t i = 0; i < std::size(first); ++i) {
+        EXPECT_EQ(uint8_t(records[i].midiData[0]), first[i][0]) << i;
+        EXPECT_EQ(uint8_t(records[i].midiData[1]), first[i][1]) << i;
+        EXPECT_EQ(uint8_t(records[i].midiData[2]), first[i][2]) << i;
+        EXPECT_EQ(records[i].deltaFrames, 0);
+    }
+    EXPECT_EQ(uint8_t(records[111].midiData[0]), 0xEF);
 }
 
 TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
@@ -152,7 +180,8 @@ TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
     fake.vendorYes = {fourCC("?Hel"), fourCC("?Abo"), fourCC("?ADB"), fourCC("SAbo"), fourCC("SADB")};
     open();
     UMenuBar* bar = controller->getMenuBar();
-    EXPECT_EQ(titles(bar->getMenu(0)), (std::vector<std::string>{"Save as Default Bank", "~-~", "Quit"}));
+    EXPECT_EQ(titles(bar->getMenu(0)),
+              (std::vector<std::string>{"Save as Default Bank", "~-~", "Reset MIDI", "~-~", "Quit"}));
     EXPECT_EQ(titles(bar->getHelpMenu()), (std::vector<std::string>{"Help...", "~-~", "Quillmark Home Page",
                                                                      "Users Forum", "Product Updates", "~-~",
                                                                      "About Fake"}));

@@ -1,0 +1,204 @@
+// Kestrel played from MIDI input, headless: Pellow's virtual output on the
+// real clock writes the WAV, notes are written into the FIFO behind the
+// virtual MIDI port "Virtual MIDI In", which the stored setting names as
+// Kestrel's MIDI port. The WAV must hold each note at its pitch, and the
+// notes as far apart as they were written.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "PlainZoneChunk.h"
+#include "host/app/ByteStream.h"
+#include "host/app/HostSettings.h"
+#include "platform/audio/AudioDevice.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace plugintest;
+
+// Stretches of sound in the left channel separated by at least `gap` frames of silence.
+struct MidiSound
+{
+    size_t start, end;
+};
+
+std::vector<MidiSound> soundsIn(const std::vector<int16_t>& stereo, size_t gap)
+{
+    std::vector<MidiSound> sounds;
+    const size_t frames = stereo.size() / 2;
+    size_t lastSound = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        if (stereo[f * 2] == 0)
+            continue;
+        if (sounds.empty() || f - lastSound > gap)
+            sounds.push_back({f, f});
+        sounds.back().end = f + 1;
+        lastSound = f;
+    }
+    return sounds;
+}
+
+// The median distance of upward zero crossings: a block the busy machine
+// dropped (played as silence) does not move it.
+double medianPeriod(const std::vector<float>& signal)
+{
+    std::vector<double> periods;
+    size_t last = 0;
+    for (size_t i = 1; i < signal.size(); ++i)
+        if (signal[i - 1] < 0.0f && signal[i] >= 0.0f) {
+            if (last > 0)
+                periods.push_back(double(i - last));
+            last = i;
+        }
+    if (periods.empty())
+        return 0.0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return periods[periods.size() / 2];
+}
+
+std::string readMidiLog(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTimes)
+{
+    testsupport::TempHome home;
+    const std::string dir = home.path();
+    const std::string fifo = dir + "/midi-in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    unsetenv("QUILLMARK_AUDIO_CLOCK"); // the real clock: MIDI arrives in real time
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(HostSettings::setString("KestrelMidi", "MIDI Port", "Virtual MIDI In"));
+
+    // One zone on a sine (root key 60), as a program chunk in an fxp file.
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    writeBytes(wave, sineWave(100000));
+    const std::vector<uint8_t> chunk = plainZoneChunk(wave, false);
+    ByteWriter fxp;
+    fxp.putMagic("CcnK");
+    const size_t mark = fxp.beginSize();
+    fxp.putMagic("FPCh");
+    fxp.putInt(1);
+    {
+        VstTestHost probe;
+        ASSERT_TRUE(probe.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+        fxp.putInt(probe.effect()->uniqueID);
+        fxp.putInt(probe.effect()->version);
+        fxp.putInt(probe.effect()->numParams);
+    }
+    fxp.putZeros(28);
+    fxp.putInt(int32_t(chunk.size()));
+    fxp.putBytes(chunk.data(), chunk.size());
+    fxp.endSize(mark);
+    const std::string programFile = dir + "/sine.fxp";
+    writeBytes(programFile, std::string(fxp.bytes.begin(), fxp.bytes.end()));
+    const std::string hook = dir + "/hook";
+    std::ofstream(hook) << "program " << programFile << "\nsleep 1500\n";
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+
+    const std::string log = dir + "/kestrel.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv{const_cast<char*>(KESTREL_PROGRAM), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, KESTREL_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    unsetenv("ASAN_OPTIONS");
+    unsetenv("KESTREL_TEST_HOOK");
+    unsetenv("QUILLMARK_MIDI_IN");
+    int32_t blockSize = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string text = readMidiLog(log);
+        const size_t at = text.find("blocks of ");
+        if (at != std::string::npos) {
+            blockSize = std::atoi(text.c_str() + at + 10);
+            break;
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(blockSize, 0);
+
+    // Two notes: an octave above the root, then the root, written at known times.
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    using Clock = std::chrono::steady_clock;
+    auto play = [fd](uint8_t status, uint8_t key, uint8_t velocity) {
+        const uint8_t bytes[] = {status, key, velocity};
+        EXPECT_EQ(write(fd, bytes, 3), 3);
+        return Clock::now();
+    };
+    constexpr auto kHold = std::chrono::milliseconds(500);
+    constexpr auto kApart = std::chrono::milliseconds(1200);
+    const Clock::time_point firstOn = play(0x90, 72, 100);
+    std::this_thread::sleep_until(firstOn + kHold);
+    const Clock::time_point firstOff = play(0x80, 72, 0);
+    std::this_thread::sleep_until(firstOn + kApart);
+    const Clock::time_point secondOn = play(0x90, 60, 100);
+    std::this_thread::sleep_until(secondOn + kHold);
+    const Clock::time_point secondOff = play(0x80, 60, 0);
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string text = readMidiLog(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    unsetenv("QUILLMARK_AUDIO_OUT");
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(dir + "/out.wav", format, wav));
+    ASSERT_EQ(format.channels, 2);
+    const double rate = format.rate;
+    const std::vector<MidiSound> sounds = soundsIn(wav, size_t(rate * 0.1));
+    ASSERT_EQ(sounds.size(), 2u) << text;
+
+    // Pitches: the octave above plays the sine at half its period.
+    for (size_t n = 0; n < 2; ++n) {
+        std::vector<float> left;
+        for (size_t f = sounds[n].start; f < sounds[n].end; ++f)
+            left.push_back(float(wav[f * 2]));
+        EXPECT_NEAR(medianPeriod(left), n == 0 ? kSinePeriod / 2.0 : kSinePeriod, 1.0) << n;
+    }
+    // Times: the notes are as far apart and as long as they were written,
+    // within a block (where the lead puts each one) and what a busy machine
+    // adds: the port stamps bytes when its reader thread gets them, which
+    // under load (tests in parallel, sanitizers) came up to 0.18 s late.
+    // Frame accuracy is the in-process tests' business.
+    const double tolerance = blockSize + rate * 0.2;
+    auto frames = [rate](Clock::duration d) { return std::chrono::duration<double>(d).count() * rate; };
+    EXPECT_NEAR(double(sounds[1].start - sounds[0].start), frames(secondOn - firstOn), tolerance);
+    EXPECT_NEAR(double(sounds[0].end - sounds[0].start), frames(firstOff - firstOn), tolerance);
+    EXPECT_NEAR(double(sounds[1].end - sounds[1].start), frames(secondOff - secondOn), tolerance);
+}
