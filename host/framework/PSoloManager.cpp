@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/app/GAction.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/value/UValue.h"
@@ -365,9 +366,8 @@ int32_t PSoloManager::notify(FMessage& message)
     const bool perform = message.isNamed("Interpret");
     if (!perform && !message.isNamed("CanInterpret"))
         return 0;
-    // The action's category and name are read once the command layer's
-    // actions exist; until then only the missing action is answered.
-    if (!message.getObjectAttribute("Action"))
+    auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
+    if (!action)
         return -1;
-    return 0;
+    return interpretCommand(action->getCategory().text(), action->getName().text(), perform);
 }

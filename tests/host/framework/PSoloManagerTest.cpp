@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/app/GAction.h"
+
 #include <map>
 #include <string>
 
@@ -179,6 +181,18 @@ TEST(PSoloManagerTest, MutesFollowTheGroupAndTheCommandsSwitchOff)
 
     FMessage interpret("Interpret");
     EXPECT_EQ(rig.manager.notify(interpret), -1);
+    EXPECT_TRUE(rig.manager.setSolo(&rig.a, true));
+    GAction edit("Edit", "Deactivate All Solo");
+    FMessage ask("CanInterpret");
+    ask.setObjectAttribute("Action", &edit, false);
+    EXPECT_EQ(rig.manager.notify(ask), 1);
+    EXPECT_NE(rig.states(), "- - -");
+    interpret.setObjectAttribute("Action", &edit, false);
+    EXPECT_EQ(rig.manager.notify(interpret), 1);
+    EXPECT_EQ(rig.states(), "- - -");
+    GAction file("File", "Unmute All");
+    interpret.setObjectAttribute("Action", &file, false);
+    EXPECT_EQ(rig.manager.notify(interpret), 0);
     FMessage other("Other");
     EXPECT_EQ(rig.manager.notify(other), 0);
 }
