@@ -1262,8 +1262,13 @@ void UWindow::setWindowSize(const UPoint& clientSize)
     // A menu bar takes its strip off the client.
     platform::IRect frame = platform::adjustWindowRect({0, 0, w, h}, platform::getStyle(handle),
                                                        platform::getMenu(handle) != nullptr);
-    platform::moveWindow(handle, {outer.left, outer.top, outer.left + frame.right - frame.left,
-                                  outer.top + frame.bottom - frame.top});
+    // A child window is placed in its parent's client coordinates.
+    platform::IPoint origin{outer.left, outer.top};
+    if (platform::getStyle(handle) & platform::WS_CHILD)
+        if (platform::WindowHandle parent = platform::getParent(handle))
+            origin = platform::screenToClient(parent, origin);
+    platform::moveWindow(handle, {origin.x, origin.y, origin.x + frame.right - frame.left,
+                                  origin.y + frame.bottom - frame.top});
     readNativeSize();
 }
 

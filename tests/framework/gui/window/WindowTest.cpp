@@ -367,6 +367,39 @@ TEST_F(Windows, AStaleTimerMessageNeverReachesANewerTimer)
     controller->stopTimer(fresh);
 }
 
+// A window living as a native child of another window's client area.
+class NestedWindow : public UWindow
+{
+public:
+    NestedWindow(platform::WindowHandle parent) : UWindow(URect(0, 0, 60, 30), 0, FString("nested")), parent(parent) {}
+    bool createNativeWindow() override
+    {
+        if (!handle)
+            handle = platform::createWindow("UWindow", "nested", platform::WS_CHILD | platform::WS_VISIBLE, 0,
+                                            {40, 25, 100, 55}, parent, this);
+        readNativeSize();
+        return handle != nullptr;
+    }
+    platform::WindowHandle parent;
+};
+
+TEST_F(Windows, ResizingAChildWindowKeepsItsPlaceInTheParent)
+{
+    UWindow* outer = makeWindow("outer", 300);
+    outer->show();
+    auto* nested = new NestedWindow(outer->getHandle());
+    ASSERT_TRUE(nested->createNativeWindow());
+    nested->setWindowSize(UPoint(90, 45));
+    const platform::IRect r = platform::getWindowRect(nested->getHandle());
+    const platform::IPoint topLeft = platform::screenToClient(outer->getHandle(), {r.left, r.top});
+    EXPECT_EQ(topLeft.x, 40);
+    EXPECT_EQ(topLeft.y, 25);
+    EXPECT_EQ(r.right - r.left, 90);
+    EXPECT_EQ(r.bottom - r.top, 45);
+    nested->close();
+    outer->close();
+}
+
 TEST_F(Windows, StateAndLayoutRoundTripThroughAttributes)
 {
     const int32_t style = UWindow::kTitle | UWindow::kSizable | UWindow::kMaximize | UWindow::kMinimize |
