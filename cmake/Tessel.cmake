@@ -76,8 +76,9 @@ function(tessel_test)
   target_compile_options(${name} PRIVATE -pthread)
   # Test files are compiled a batch at a time: each alone repeats the parsing
   # and the code of the same headers and templates. Their file-scope names
-  # must therefore differ within the folder; NO_UNITY names a file that must
-  # stay a unit of its own.
+  # must therefore differ within the folder: each file keeps them in a
+  # namespace named after it. NO_UNITY names a file that must stay a unit of
+  # its own.
   tessel_unity(${name} ${TESSEL_TEST_UNITY_BATCH} "${ARG_NO_UNITY}")
   # Test bodies are mostly expanded assertion macros: optimising them under the
   # sanitizers took most of the build's time (about 2.7 times as long as -O0),

@@ -9,6 +9,8 @@
 #include "framework/core/FMemoryStream.h"
 #include "sampler/content/ArchiveInfo.h"
 
+namespace archivedescriptionfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -59,3 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     info->removeReference();
     return 0;
 }
+
+} // namespace archivedescriptionfuzz

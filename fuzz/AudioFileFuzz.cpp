@@ -13,6 +13,8 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/WaveFileHandler.h"
 
+namespace audiofilefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file->release();
     return 0;
 }
+
+} // namespace audiofilefuzz

@@ -16,6 +16,8 @@
 #include "framework/core/FBinaryArchiveContext.h"
 #include "framework/core/FMemoryStream.h"
 
+namespace binaryattributesfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
@@ -57,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     set->removeReference();
     return 0;
 }
+
+} // namespace binaryattributesfuzz

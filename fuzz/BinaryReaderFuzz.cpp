@@ -13,6 +13,8 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/core/FString.h"
 
+namespace binaryreaderfuzz {
+
 namespace {
 
 class StreamOnlyArchive : public FArchive
@@ -217,3 +219,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     out->release();
     return 0;
 }
+
+} // namespace binaryreaderfuzz

@@ -11,6 +11,8 @@
 #include "framework/gui/draw/UDIBitmap.h"
 #include "framework/gui/draw/UScreen.h"
 
+namespace bitmapfuzz {
+
 namespace {
 
 class Picture : public UBitmap
@@ -77,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UBitmap::setImageLibrary(true, true);
     return 0;
 }
+
+} // namespace bitmapfuzz

@@ -8,6 +8,8 @@
 #include "framework/gui/draw/UBitmapFileHandler.h"
 #include "framework/gui/draw/UDIBitmap.h"
 
+namespace bmphandlerfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 24))
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->release();
     return 0;
 }
+
+} // namespace bmphandlerfuzz

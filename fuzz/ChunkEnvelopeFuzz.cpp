@@ -12,6 +12,8 @@
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 
+namespace chunkenvelopefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -74,3 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(readAll(*second.getStream()) == decoded);
     return 0;
 }
+
+} // namespace chunkenvelopefuzz

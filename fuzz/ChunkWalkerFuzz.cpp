@@ -9,6 +9,8 @@
 #include "sampler/import/UsfData.h"
 #include "sampler/import/UsfImportAdv.h"
 
+namespace chunkwalkerfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -57,3 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace chunkwalkerfuzz

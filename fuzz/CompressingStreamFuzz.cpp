@@ -13,6 +13,8 @@
 #include "framework/persistence/FCompressionStream.h"
 #include "framework/persistence/PZlibEngine.h"
 
+namespace compressingstreamfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -90,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace compressingstreamfuzz

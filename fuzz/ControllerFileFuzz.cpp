@@ -11,6 +11,8 @@
 #include "sampler/plugin/VstSampler.h"
 #include "fuzz/SamplerFuzzSupport.h"
 
+namespace controllerfilefuzz {
+
 namespace {
 
 using fuzzsupport::sampler;
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     return 0;
 }
+
+} // namespace controllerfilefuzz

@@ -7,6 +7,8 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/gui/draw/UCursor.h"
 
+namespace cursorfilefuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         copy->release();
     return 0;
 }
+
+} // namespace cursorfilefuzz

@@ -10,6 +10,8 @@
 #include "framework/foundation/CmDelegatingUnknown.h"
 #include "tests/framework/foundation/ComponentTestObjects.h"
 
+namespace delegatingunknownfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (componenttest::registerPersistent(), true);
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace delegatingunknownfuzz

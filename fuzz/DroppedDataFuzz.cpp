@@ -10,6 +10,8 @@
 #include "platform/Text.h"
 #include "platform/gui/DragDrop.h"
 
+namespace droppeddatafuzz {
+
 namespace {
 
 void check(bool condition)
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(platform::readDropFiles(list.data(), list.size()) == names);
     return 0;
 }
+
+} // namespace droppeddatafuzz

@@ -15,6 +15,8 @@
 #include "sampler/files/PresetTable.h"
 #include "sampler/files/VstFileStream.h"
 
+namespace effectpresetfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -107,3 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace effectpresetfuzz

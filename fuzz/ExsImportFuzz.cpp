@@ -13,6 +13,8 @@
 #include "sampler/import/UsfImportExs.h"
 #include "sampler/import/UsfLib.h"
 
+namespace exsimportfuzz {
+
 using fuzzsupport::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace exsimportfuzz

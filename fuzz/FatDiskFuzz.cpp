@@ -8,6 +8,8 @@
 #include "SamplerDiskFuzz.h"
 #include "sampler/import/UsfImportKrz.h"
 
+namespace fatdiskfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzzsupport::writeInputFile("FatDisk", data, size);
@@ -20,3 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace fatdiskfuzz

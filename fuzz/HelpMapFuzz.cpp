@@ -7,6 +7,8 @@
 
 #include "framework/gui/controls/UOnlineHelp.h"
 
+namespace helpmapfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace helpmapfuzz

@@ -14,6 +14,8 @@
 #include "host/app/PluginInstance.h"
 #include "platform/vst/Vst2.h"
 
+namespace hostprogramfilefuzz {
+
 namespace {
 
 struct Plugin
@@ -99,3 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     instance.effect = nullptr;
     return 0;
 }
+
+} // namespace hostprogramfilefuzz

@@ -10,6 +10,8 @@
 #include "framework/foundation/FUrl.h"
 #include "framework/foundation/FUrlHttpHandler.h"
 
+namespace httpresponsefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -67,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace httpresponsefuzz

@@ -6,6 +6,8 @@
 
 #include "platform/draw/Icon.h"
 
+namespace iconfilefuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > (1u << 20))
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::drawIcon(dc, x, y, best);
     return 0;
 }
+
+} // namespace iconfilefuzz

@@ -5,6 +5,8 @@
 
 #include "platform/draw/ImageCodecs.h"
 
+namespace imagereaderfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::Bitmap bitmap;
@@ -14,3 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     platform::decodeJpeg(data, size, bitmap);
     return 0;
 }
+
+} // namespace imagereaderfuzz

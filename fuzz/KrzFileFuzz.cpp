@@ -9,6 +9,8 @@
 #include "SamplerDiskFuzz.h"
 #include "sampler/import/UsfLib.h"
 
+namespace krzfilefuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzzsupport::writeInputFile("KrzFile", data, size);
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace krzfilefuzz

@@ -9,6 +9,8 @@
 #include "platform/vst/Vst2.h"
 #include "sampler/engine/Voicer.h"
 
+namespace midieventsfuzz {
+
 namespace {
 
 // A voice whose answers come from the input, so releases, steals and
@@ -104,3 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkLists(voicer);
     return 0;
 }
+
+} // namespace midieventsfuzz

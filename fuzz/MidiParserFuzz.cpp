@@ -7,6 +7,8 @@
 
 #include "platform/midi/MidiParser.h"
 
+namespace midiparserfuzz {
+
 namespace {
 
 class CheckingSink : public platform::midi::MessageSink
@@ -49,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parser.feed(data + split, size - split, sink);
     return 0;
 }
+
+} // namespace midiparserfuzz

@@ -6,6 +6,8 @@
 
 #include "platform/Resources.h"
 
+namespace moduleresourcefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(found >= data && found + length <= data + size);
     return 0;
 }
+
+} // namespace moduleresourcefuzz

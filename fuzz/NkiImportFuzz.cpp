@@ -13,6 +13,8 @@
 #include "sampler/import/UsfImportNki.h"
 #include "sampler/import/UsfLib.h"
 
+namespace nkiimportfuzz {
+
 using fuzzsupport::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace nkiimportfuzz

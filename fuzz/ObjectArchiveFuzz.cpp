@@ -13,6 +13,8 @@
 ARCHIVE_TEST_OBJECTS_REGISTER();
 #endif
 
+namespace objectarchivefuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static uint8_t empty = 0;
@@ -36,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         object->removeReference();
     return 0;
 }
+
+} // namespace objectarchivefuzz

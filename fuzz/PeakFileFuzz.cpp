@@ -17,6 +17,8 @@
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/VstPath.h"
 
+namespace peakfilefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -100,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace peakfilefuzz

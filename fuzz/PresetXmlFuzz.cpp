@@ -12,6 +12,8 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/XFadeEnvelope.h"
 
+namespace presetxmlfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -131,3 +133,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace presetxmlfuzz

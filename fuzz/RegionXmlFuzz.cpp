@@ -13,6 +13,8 @@
 #include "fuzz/SamplerFuzzSupport.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
+namespace regionxmlfuzz {
+
 namespace {
 
 using fuzzsupport::sampler;
@@ -61,3 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace regionxmlfuzz

@@ -10,6 +10,8 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/PZlibEngine.h"
 
+namespace resourcearchivefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -90,3 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive->removeReference();
     return 0;
 }
+
+} // namespace resourcearchivefuzz

@@ -9,6 +9,8 @@
 #include "SamplerDiskFuzz.h"
 #include "sampler/import/UsfImportRd7.h"
 
+namespace rolanddiskfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The disk's structures lie megabytes apart: the input's pieces are laid
@@ -40,3 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace rolanddiskfuzz

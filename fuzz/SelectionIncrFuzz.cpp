@@ -8,6 +8,8 @@
 
 #include "platform/gui/SelectionReassembly.h"
 
+namespace selectionincrfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -78,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace selectionincrfuzz

@@ -15,6 +15,8 @@
 #include "sampler/import/UsfStream.h"
 #include "sampler/import/UsfVoice.h"
 
+namespace sf2importfuzz {
+
 using fuzzsupport::check;
 
 namespace {
@@ -63,3 +65,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace sf2importfuzz

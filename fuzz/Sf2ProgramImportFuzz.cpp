@@ -21,6 +21,8 @@
 #include "sampler/import/UsfLib.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
+namespace sf2programimportfuzz {
+
 using fuzzsupport::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace sf2programimportfuzz

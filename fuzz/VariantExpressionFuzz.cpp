@@ -9,6 +9,8 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/CmVariantExprParser.h"
 
+namespace variantexpressionfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -56,3 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     run(baseParser, text);
     return 0;
 }
+
+} // namespace variantexpressionfuzz

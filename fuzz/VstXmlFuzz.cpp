@@ -10,6 +10,8 @@
 #include "sampler/files/VSTParamStructure.h"
 #include "sampler/files/VSTValueType.h"
 
+namespace vstxmlfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     structure->removeReference();
     return 0;
 }
+
+} // namespace vstxmlfuzz

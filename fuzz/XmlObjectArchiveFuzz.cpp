@@ -16,6 +16,8 @@
 #include "framework/core/FXmlObject.h"
 #include "framework/persistence/FXmlArchive.h"
 
+namespace xmlobjectarchivefuzz {
+
 // Stores and restores one number.
 class FuzzObject : public CmObject
 {
@@ -125,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         singleSet(bytes);
     return 0;
 }
+
+} // namespace xmlobjectarchivefuzz

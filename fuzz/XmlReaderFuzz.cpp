@@ -15,6 +15,8 @@
 #include "framework/foundation/FXmlParser.h"
 #include "framework/foundation/FXmlWriter.h"
 
+namespace xmlreaderfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -139,3 +141,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->release();
     return 0;
 }
+
+} // namespace xmlreaderfuzz

@@ -11,6 +11,8 @@
 #include "sampler/files/VstPath.h"
 #include "sampler/import/ZeroXFile.h"
 
+namespace zeroxfuzz {
+
 namespace {
 
 void check(bool condition)
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(path.c_str());
     return 0;
 }
+
+} // namespace zeroxfuzz

@@ -12,6 +12,8 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 
+namespace zonefuzz {
+
 namespace {
 
 void check(bool condition)
@@ -91,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zone->removeReference();
     return 0;
 }
+
+} // namespace zonefuzz

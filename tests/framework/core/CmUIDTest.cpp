@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace cmuidtest {
+
 namespace {
 
 const uint8_t kCounting[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -172,3 +174,5 @@ TEST(CmUID, AttributeForm)
 }
 
 } // namespace
+
+} // namespace cmuidtest

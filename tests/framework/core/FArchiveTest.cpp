@@ -12,6 +12,8 @@
 
 ARCHIVE_TEST_OBJECTS_REGISTER();
 
+namespace farchivetest {
+
 // Hands a reference on its child (itself, say) over to the archive.
 class ArRetainer : public ArNode
 {
@@ -100,7 +102,7 @@ protected:
     void TearDown() override { EXPECT_EQ(archivetest::liveObjects(), 0) << "objects leaked"; }
 };
 
-int32_t valueOf(CmObject* object)
+int32_t itemValue(CmObject* object)
 {
     auto* item = cmCast<ArItem>(object);
     return item ? item->value : INT32_MIN;
@@ -135,10 +137,10 @@ TEST_F(ObjectArchiveTest, WritesClassEntriesBaseEntriesReferencesAndNulls)
         ASSERT_NE(copy, nullptr);
         ASSERT_EQ(copy->elements.size(), 4u);
         EXPECT_STREQ(copy->elements[0]->getClassName(), "ArDerived");
-        EXPECT_EQ(valueOf(copy->elements[0]), 5);
+        EXPECT_EQ(itemValue(copy->elements[0]), 5);
         EXPECT_EQ(static_cast<ArItem*>(copy->elements[0])->loadedVersion, 3);
         EXPECT_STREQ(copy->elements[1]->getClassName(), "ArItem");
-        EXPECT_EQ(valueOf(copy->elements[1]), 6);
+        EXPECT_EQ(itemValue(copy->elements[1]), 6);
         EXPECT_EQ(copy->elements[2], copy->elements[0]);
         // Two from the list, one from the archive's table of read objects.
         EXPECT_EQ(copy->elements[0]->getRefCount(), 3);
@@ -200,7 +202,7 @@ TEST_F(ObjectArchiveTest, ByteSwappedStreamWritesBigEndian)
     stream.rewind();
     FObjectArchive reader(&stream, false);
     releaseObjectPointer item(reader.readObject("ArItem"));
-    EXPECT_EQ(valueOf(item.get()), 0x01020304);
+    EXPECT_EQ(itemValue(item.get()), 0x01020304);
 }
 
 TEST_F(ObjectArchiveTest, WithoutReferencesObjectsAreWrittenInFull)
@@ -266,11 +268,11 @@ TEST_F(ObjectArchiveTest, UnknownClassesReadAsNullAndTheRestStaysReadable)
     ASSERT_EQ(copy->elements.size(), 6u);
     EXPECT_EQ(copy->elements[0], nullptr);
     EXPECT_EQ(copy->elements[1], nullptr);
-    EXPECT_EQ(valueOf(copy->elements[2]), 4);
+    EXPECT_EQ(itemValue(copy->elements[2]), 4);
     EXPECT_STREQ(copy->elements[2]->getClassName(), "ArItem");
-    EXPECT_EQ(valueOf(copy->elements[3]), 5) << "unread tail skipped";
-    EXPECT_EQ(valueOf(copy->elements[4]), 6) << "read beyond the body undone";
-    EXPECT_EQ(valueOf(copy->elements[5]), 7);
+    EXPECT_EQ(itemValue(copy->elements[3]), 5) << "unread tail skipped";
+    EXPECT_EQ(itemValue(copy->elements[4]), 6) << "read beyond the body undone";
+    EXPECT_EQ(itemValue(copy->elements[5]), 7);
     EXPECT_EQ(reader.status(), FArchive::kOk);
     EXPECT_EQ(reader.archive->getClassVersion("ArNode"), 1) << "a base entry's version";
     EXPECT_EQ(reader.position(), int64_t(bytes.size()));
@@ -402,7 +404,7 @@ TEST_F(ObjectArchiveTest, ObjectWhoseLoadFailedIsNotHandedOutAgain)
         EXPECT_EQ(reader.status(), FArchive::kReadError);
     }
     reader.archive->setStatus(FArchive::kOk);
-    EXPECT_EQ(valueOf(reader.read()), 8) << "the reader continues after the failed body";
+    EXPECT_EQ(itemValue(reader.read()), 8) << "the reader continues after the failed body";
     EXPECT_EQ(archivetest::liveObjects(), 1);
 }
 
@@ -496,7 +498,7 @@ TEST_F(ObjectArchiveTest, ClassEntryInASkippedBodyResolves)
     Reader reader(afterSkipped(entry, later));
     EXPECT_EQ(reader.read(), nullptr);
     auto* item = reader.read<ArItem>();
-    EXPECT_EQ(valueOf(item), 42);
+    EXPECT_EQ(itemValue(item), 42);
     EXPECT_EQ(item ? item->loadedVersion : -1, 2);
     EXPECT_EQ(reader.status(), FArchive::kOk);
     // The base entry before it, read on demand as well.
@@ -539,6 +541,8 @@ TEST_F(ObjectArchiveTest, ReferenceToAnObjectItsReaderDroppedStaysValid)
     CmObject* again = reader.archive->readObject("ArItem");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(reader.archive->wasLastObjectNew());
-    EXPECT_EQ(valueOf(again), 7);
+    EXPECT_EQ(itemValue(again), 7);
     again->removeReference();
 }
+
+} // namespace farchivetest

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+namespace fattributevaluetest {
+
 namespace {
 
 using V = FAttributeValue;
@@ -481,3 +483,5 @@ TEST(FAttributeValueTest, KeyedLoadsCheckTheKey)
 }
 
 } // namespace
+
+} // namespace fattributevaluetest

@@ -17,6 +17,8 @@
 #include "framework/core/FXmlObject.h"
 #include "tests/framework/core/AttributeTestSupport.h"
 
+namespace fbinaryarchivecontexttest {
+
 using attributetest::binaryOf;
 using attributetest::readBinary;
 using attributetest::throughBinary;
@@ -573,3 +575,5 @@ TEST(FBinaryArchiveContextTest, BinaryValuesComeBackAsMemoryStreams)
 }
 
 } // namespace
+
+} // namespace fbinaryarchivecontexttest

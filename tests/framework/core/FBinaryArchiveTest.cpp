@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace fbinaryarchivetest {
+
 namespace {
 
 using archivetest::Bytes;
@@ -61,7 +63,7 @@ protected:
     void TearDown() override { EXPECT_EQ(archivetest::liveObjects(), 0) << "objects leaked"; }
 };
 
-int32_t valueOf(CmObject* object)
+int32_t itemValue(CmObject* object)
 {
     auto* item = cmCast<ArItem>(object);
     return item ? item->value : INT32_MIN;
@@ -97,12 +99,12 @@ TEST_F(BinaryArchiveTest, NumbersClassesAndObjectsInWritingOrder)
     Reader reader(expected.text);
     CmObject* a = reader.read("ArItem");
     CmObject* b = reader.read("ArItem");
-    EXPECT_EQ(valueOf(a), 1);
-    EXPECT_EQ(valueOf(b), 2);
+    EXPECT_EQ(itemValue(a), 1);
+    EXPECT_EQ(itemValue(b), 2);
     EXPECT_EQ(reader.read(), a);
     CmObject* c = reader.read(nullptr, false);
     EXPECT_NE(c, b);
-    EXPECT_EQ(valueOf(c), 2);
+    EXPECT_EQ(itemValue(c), 2);
     EXPECT_EQ(reader.read(), nullptr);
     auto* copy = static_cast<ArNode*>(reader.read("ArNode"));
     ASSERT_NE(copy, nullptr);
@@ -163,7 +165,7 @@ TEST_F(BinaryArchiveTest, NewObjectOfAnotherClassThanAskedIsGivenBack)
     EXPECT_EQ(reader.read(), nullptr) << "its number stands for nothing now";
     EXPECT_EQ(reader.status(), FArchive::kReadError);
     reader.archive->setStatus(FArchive::kOk);
-    EXPECT_EQ(valueOf(reader.read("ArItem")), 2) << "its body was read, so the reader stays in step";
+    EXPECT_EQ(itemValue(reader.read("ArItem")), 2) << "its body was read, so the reader stays in step";
 }
 
 TEST_F(BinaryArchiveTest, ObjectWhoseLoadFailedIsNotHandedOutAgain)
@@ -279,3 +281,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, BinaryArchiveBadInputTest, testing::ValuesIn(kBa
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace fbinaryarchivetest

@@ -11,6 +11,8 @@
 #include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
+namespace ffiletypetest {
+
 using streamtest::contentOf;
 using streamtest::PlainArchive;
 using streamtest::StreamHolder;
@@ -255,3 +257,5 @@ TEST(FFileType, AttributeFormOfPartialTypes)
     EXPECT_STREQ(kept.getExtension().text(), "WAV");
     EXPECT_STREQ(kept.getDescription().text(), "Kept");
 }
+
+} // namespace ffiletypetest

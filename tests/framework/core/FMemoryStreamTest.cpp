@@ -11,6 +11,8 @@
 #include "tests/framework/core/AttributeTestSupport.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
+namespace fmemorystreamtest {
+
 using streamtest::contentOf;
 using streamtest::PlainArchive;
 using streamtest::StreamHolder;
@@ -415,3 +417,5 @@ TEST(FMemoryStreamGap, WriteBeyondTheEndLeavesZerosInTheGap)
     ASSERT_EQ(stream.read(gap, 36), 36);
     EXPECT_EQ(std::string(gap, 36), std::string(36, '\0'));
 }
+
+} // namespace fmemorystreamtest

@@ -7,6 +7,8 @@
 #include "framework/core/CmClassRecord.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
+namespace fstreamproxytest {
+
 using streamtest::contentOf;
 using streamtest::StreamHolder;
 using streamtest::streamOf;
@@ -129,3 +131,5 @@ TEST(FStreamProxy, HugeWindowsSaturate)
     char buffer[4];
     EXPECT_EQ(proxy.read(buffer, 4), 2);
 }
+
+} // namespace fstreamproxytest

@@ -11,6 +11,8 @@
 #include "framework/core/FMemoryStream.h"
 #include "tests/framework/core/StreamTestSupport.h"
 
+namespace fstreamtest {
+
 using streamtest::contentOf;
 using streamtest::StreamHolder;
 using streamtest::streamOf;
@@ -470,3 +472,5 @@ TEST(FIBStreamAdapter, ByteFaceOverAForeignStream)
     EXPECT_EQ(none.read(buffer, 4), 0);
     EXPECT_EQ(none.seek(0, 0), -1);
 }
+
+} // namespace fstreamtest

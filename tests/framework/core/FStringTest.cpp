@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace fstringtest {
+
 namespace {
 
 // Restores the default comparison flag whatever a test does with it.
@@ -806,3 +808,5 @@ TEST(FStringStoredForm, ThroughTheArchiveStream)
     EXPECT_FALSE(back.readFromArchive(noStream));
     EXPECT_FALSE(back.writeToArchive(noStream));
 }
+
+} // namespace fstringtest

@@ -14,6 +14,8 @@
 #include "framework/core/NStream.h"
 #include "tests/framework/core/NetTestSupport.h"
 
+namespace nsockettest {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(NSocketTest, BlockingAcceptEndedByCloseFromAnotherThread)
     EXPECT_EQ(accepting.get(), nullptr);
     EXPECT_EQ(server.accept(), nullptr);
 }
+
+} // namespace nsockettest

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace cmidlinkedlisttest {
+
 // A registered link with a value that counts its live instances, so
 // ownership faults show as leaks or early deaths.
 class TestDLink : public CmIDLink
@@ -47,7 +49,7 @@ CM_REGISTER_CLASS(TestDLink);
 
 namespace {
 
-int32_t valueOf(CmObject* object)
+int32_t idLinkValue(CmObject* object)
 {
     const TestDLink* link = cmCast<TestDLink>(object);
     return link ? link->value : -1;
@@ -72,7 +74,7 @@ protected:
         std::vector<int32_t> out;
         CmIterator* iterator = list.newIterator();
         while (!iterator->done() && out.size() <= size_t(list.count()))
-            out.push_back(valueOf(iterator->next()));
+            out.push_back(idLinkValue(iterator->next()));
         delete iterator;
         return out;
     }
@@ -86,7 +88,7 @@ protected:
         CmIterator* iterator = list.newIterator();
         iterator->last();
         while (!iterator->done() && backward.size() <= expected.size())
-            backward.push_back(valueOf(iterator->previous()));
+            backward.push_back(idLinkValue(iterator->previous()));
         delete iterator;
         EXPECT_EQ(backward, std::vector<int32_t>(expected.rbegin(), expected.rend()));
         if (list.isEmpty()) {
@@ -208,7 +210,7 @@ TEST_F(IDLinkedListTest, ContainerRemoveFindsNothingButOtherRemovalsDo)
     iterator->next();
     EXPECT_TRUE(list.removeCurrent(iterator));
     // The iterator moved on to the next link.
-    EXPECT_EQ(valueOf(iterator->current()), 4);
+    EXPECT_EQ(idLinkValue(iterator->current()), 4);
     delete iterator;
     expectValues(list, {1, 4});
 }
@@ -247,8 +249,8 @@ TEST_F(IDLinkedListTest, PopsHandOverTheReference)
     fill(list, {1, 2, 3});
     CmIDLink* front = list.popFront();
     CmIDLink* back = list.popBack();
-    EXPECT_EQ(valueOf(front), 1);
-    EXPECT_EQ(valueOf(back), 3);
+    EXPECT_EQ(idLinkValue(front), 1);
+    EXPECT_EQ(idLinkValue(back), 3);
     expectValues(list, {2});
     // Popped links are out of the list even with their old pointers.
     EXPECT_FALSE(list.remove(front));
@@ -398,3 +400,5 @@ TEST_F(IDLinkedListTest, RegisteredByName)
 }
 
 } // namespace
+
+} // namespace cmidlinkedlisttest

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+namespace fcomponentregistrytest {
+
 namespace {
 
 using componenttest::ForeignComponent;
@@ -394,3 +396,5 @@ TEST(FComponentRegistry, ForeignObjectsAreWrappedByTheFirstWrapperTheyAnswer)
 }
 
 } // namespace
+
+} // namespace fcomponentregistrytest

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+namespace fdefaultstest {
+
 using platform::Registry;
 using platform::RegistryKey;
 using platform::RegistryRoot;
@@ -628,3 +630,5 @@ TEST(FDefaultsThreadTest, CopiesAreTakenWhileAnotherThreadChangesTheGroup)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(pool.copyDefaults("None"), nullptr);
 }
+
+} // namespace fdefaultstest

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace fnpathtest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -615,3 +617,5 @@ TEST(FNPath, DefaultPathsAreKeptInTheSettingsPool)
     EXPECT_STREQ(untouched.getFullPathText().text(), "/keep/me.txt");
     getDefaultPool()->removeDefaults("Default Paths", 0);
 }
+
+} // namespace fnpathtest

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace fplugdependenciestest {
+
 namespace {
 
 constexpr FUID kOtherFaceIID{0x11111111, 0x22222222, 0x33333333, 0x44444444};
@@ -358,3 +360,5 @@ TEST_F(FPlugDependenciesTest, DependentsComingAndGoingDuringNotificationsAreNeve
     EXPECT_EQ(steady.updates.load(), 3 * 2000);
     service->removeDependent(object.unknown(), &steady);
 }
+
+} // namespace fplugdependenciestest

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace fregistrytest {
+
 using platform::Registry;
 using platform::RegistryKey;
 using platform::RegistryRoot;
@@ -338,3 +340,5 @@ TEST_F(FRegistryTest, DeleteKeyTree)
 }
 
 } // namespace
+
+} // namespace fregistrytest

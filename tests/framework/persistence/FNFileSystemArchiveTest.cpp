@@ -19,6 +19,8 @@
 #include "tests/framework/persistence/ArchiveTestSupport.h"
 #include "tests/support/TempHome.h"
 
+namespace fnfilesystemarchivetest {
+
 using namespace archivetest;
 
 namespace {
@@ -258,3 +260,5 @@ TEST_F(ArchivePaths, FinderWalksIntoArchiveFolders)
         names.insert(found->getName().text());
     EXPECT_EQ(names, (std::set<std::string>{"drums", "kick.wav", "loop.wav", "readme.txt"}));
 }
+
+} // namespace fnfilesystemarchivetest

@@ -22,6 +22,8 @@
 #include "framework/persistence/FFileStream.h"
 #include "tests/support/TempHome.h"
 
+namespace fnfilesystemtest {
+
 namespace {
 
 struct Change
@@ -452,3 +454,5 @@ TEST(NativeFileSystemTest, GlobalDefaultFolderFollowsTheSettings)
 }
 
 } // namespace
+
+} // namespace fnfilesystemtest

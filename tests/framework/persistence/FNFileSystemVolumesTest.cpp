@@ -18,6 +18,8 @@
 #include "platform/Volumes.h"
 #include "tests/support/TempHome.h"
 
+namespace fnfilesystemvolumestest {
+
 namespace {
 
 std::string fixture(const char* name)
@@ -395,3 +397,5 @@ TEST_F(VolumeTest, OnlyTheTwoVolumeMessagesArePosted)
 }
 
 } // namespace
+
+} // namespace fnfilesystemvolumestest

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace fvfilesystemtest {
+
 namespace {
 
 bool onDisk(const std::string& path)
@@ -260,3 +262,5 @@ TEST_F(FVFileSystemTest, ArchiveRootsGoThroughTheirHandler)
     Held<FVFileSystem> none(new FVFileSystem(&plain, true));
     EXPECT_FALSE(none->hasInner());
 }
+
+} // namespace fvfilesystemtest

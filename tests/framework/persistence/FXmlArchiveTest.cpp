@@ -19,6 +19,8 @@
 #include "tests/framework/core/ScaleTestSupport.h"
 #include "tests/support/TempHome.h"
 
+namespace fxmlarchivetest {
+
 namespace fs = std::filesystem;
 
 // Stores one integer "n"; refuses to store itself while `failing` is set.
@@ -719,3 +721,5 @@ TEST(FXmlArchive, ManyReferencesTakeTimeInProportion)
         },
         100000, 60.0);
 }
+
+} // namespace fxmlarchivetest

@@ -19,6 +19,8 @@
 
 extern char** environ;
 
+namespace pzlibenginetest {
+
 using testsupport::contentOf;
 using testsupport::noiseBytes;
 using testsupport::streamOf;
@@ -244,3 +246,5 @@ TEST_F(PZlibEngineTest, StreamsInterchangeWithPythonZlib)
     EXPECT_EQ(unpack(readFile(theirs), out, 65536), 0);
     EXPECT_EQ(out, data);
 }
+
+} // namespace pzlibenginetest

@@ -12,6 +12,8 @@
 #include "tests/host/app/FakeAsio.h"
 #include "platform/gui/Keys.h"
 
+namespace editorwindowtest {
+
 using namespace hosttest;
 using namespace platform;
 
@@ -175,3 +177,5 @@ TEST_F(EditorWindowTest, InHybridModeClosingMinimizes)
     sendMessage(plugin->editorWindow->getHandle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(controller->isQuitting());
 }
+
+} // namespace editorwindowtest

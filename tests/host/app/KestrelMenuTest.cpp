@@ -27,6 +27,8 @@
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
+namespace kestrelmenutest {
+
 using namespace hosttest;
 
 // Fontconfig and Pango keep their caches for the life of the process (the menus' titles).
@@ -267,3 +269,5 @@ TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
 }
 
 } // namespace kestrelmenus
+
+} // namespace kestrelmenutest

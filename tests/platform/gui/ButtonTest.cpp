@@ -11,6 +11,8 @@
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 
+namespace buttontest {
+
 using namespace platform;
 
 namespace {
@@ -292,3 +294,5 @@ TEST_F(Button, OwnerDrawnButtonsAreDrawnByTheParentInTheirState)
 }
 
 } // namespace
+
+} // namespace buttontest

@@ -14,6 +14,8 @@
 #include "platform/gui/SelectionReassembly.h"
 #include "tests/support/XSelectionPeer.h"
 
+namespace clipboardtest {
+
 using namespace platform;
 using testsupport::XSelectionPeer;
 
@@ -308,3 +310,5 @@ TEST(SelectionReassembly, PutsChunksTogetherWithinTheLimit)
 }
 
 } // namespace
+
+} // namespace clipboardtest

@@ -9,6 +9,8 @@
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 
+namespace cursorandcolorstest {
+
 using namespace platform;
 
 namespace cursorcolors {
@@ -92,3 +94,5 @@ TEST_F(SystemTables, TheShownCursorIsReportedAndADestroyedOneIsNotKept)
 }
 
 } // namespace cursorcolors
+
+} // namespace cursorandcolorstest

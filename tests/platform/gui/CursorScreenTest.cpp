@@ -14,6 +14,8 @@
 #include "platform/draw/Cursor.h"
 #include "platform/gui/Window.h"
 
+namespace cursorscreentest {
+
 using namespace platform;
 
 namespace cursorscreen {
@@ -100,3 +102,5 @@ TEST_F(CursorScreen, AMaskCursorShowsBlackWhiteTransparentAndInvertingAsBlack)
 }
 
 } // namespace cursorscreen
+
+} // namespace cursorscreentest

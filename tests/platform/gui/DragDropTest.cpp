@@ -17,6 +17,8 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 
+namespace dragdroptest {
+
 using namespace platform;
 
 namespace {
@@ -680,3 +682,5 @@ TEST_F(DragDrop, ATargetThatNeverAnswersTakesNothingAndTheDragEnds)
     EXPECT_EQ(effect, DROPEFFECT_NONE);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
 }
+
+} // namespace dragdroptest

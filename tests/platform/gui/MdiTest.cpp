@@ -15,6 +15,8 @@
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 
+namespace mditest {
+
 using namespace platform;
 
 namespace {
@@ -420,3 +422,5 @@ TEST_F(Mdi, ChildFramesShowOnTheScreen)
 }
 
 } // namespace
+
+} // namespace mditest

@@ -10,6 +10,8 @@
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MenuTestSupport.h"
 
+namespace menubartest {
+
 using namespace platform;
 using namespace menutest;
 
@@ -380,3 +382,5 @@ TEST_F(MenuBar, OwnerDrawnTitlesAreMeasuredAndDrawnByTheWindow)
 }
 
 } // namespace menubar_test
+
+} // namespace menubartest

@@ -9,6 +9,8 @@
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MenuTestSupport.h"
 
+namespace platformmenutest {
+
 using namespace platform;
 using namespace menutest;
 
@@ -333,3 +335,5 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
 }
+
+} // namespace platformmenutest

@@ -15,6 +15,8 @@
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 
+namespace nonclienttest {
+
 using namespace platform;
 
 namespace {
@@ -159,3 +161,5 @@ TEST_F(OwnFrame, TheFrameIsDrawnInsideTheXWindowAndInputStaysInClientCoordinates
 }
 
 } // namespace
+
+} // namespace nonclienttest

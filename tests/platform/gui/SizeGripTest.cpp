@@ -6,6 +6,8 @@
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 
+namespace sizegriptest {
+
 using namespace platform;
 
 namespace {
@@ -172,3 +174,5 @@ TEST_F(SizeGrip, ShowsRidgesOnTheButtonFace)
 }
 
 } // namespace
+
+} // namespace sizegriptest

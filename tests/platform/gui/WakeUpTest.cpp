@@ -8,6 +8,8 @@
 
 #include "platform/gui/Window.h"
 
+namespace wakeuptest {
+
 using namespace platform;
 
 namespace {
@@ -60,3 +62,5 @@ TEST(WakeUp, PostsFromOtherThreadsReachTheWaitingGuiThread)
 }
 
 } // namespace
+
+} // namespace wakeuptest

@@ -14,6 +14,8 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 
+namespace windowsystemtest {
+
 using namespace platform;
 
 namespace {
@@ -625,3 +627,5 @@ TEST_F(WindowSystem, SystemCommandsOpacityCursorAndTheRestoredRectangle)
 }
 
 } // namespace
+
+} // namespace windowsystemtest

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace effectslotstest {
+
 namespace {
 
 // An effect that doubles its input and counts what happens to it.
@@ -395,3 +397,5 @@ TEST(EffectSlots, ProcessingAllocatesNothing)
 }
 
 } // namespace
+
+} // namespace effectslotstest

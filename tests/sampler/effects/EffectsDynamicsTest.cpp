@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace effectsdynamicstest {
+
 namespace {
 
 using namespace fxtest;
@@ -206,3 +208,5 @@ TEST(FxMultiBand, LowRatesBehaveAsTenKilohertz)
 }
 
 } // namespace
+
+} // namespace effectsdynamicstest

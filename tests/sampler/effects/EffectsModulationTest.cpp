@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace effectsmodulationtest {
+
 namespace {
 
 using namespace fxtest;
@@ -338,3 +340,5 @@ TEST(FxModLR, VocoderStaysStableAtLowRates)
 }
 
 } // namespace
+
+} // namespace effectsmodulationtest

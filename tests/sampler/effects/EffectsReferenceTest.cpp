@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace effectsreferencetest {
+
 namespace {
 
 constexpr float kRate = 44100.0f;
@@ -293,3 +295,5 @@ TEST(EffectReference, StereoDelayMatchesThePerSampleFormula)
     compare<FX_StereoDel, StereoDelayModel>(starts, {0, 2, 3, 4, 5},
                                             [](FX_StereoDel& fx) { return StereoDelayModel(fx); }, 1e-5);
 }
+
+} // namespace effectsreferencetest

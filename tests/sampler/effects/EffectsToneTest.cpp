@@ -18,6 +18,8 @@
 #include <limits>
 #include <set>
 
+namespace effectstonetest {
+
 namespace {
 
 using namespace fxtest;
@@ -423,3 +425,5 @@ TEST(FxAmpSim, StereoModeKeepsTheChannelsApart)
 }
 
 } // namespace
+
+} // namespace effectstonetest

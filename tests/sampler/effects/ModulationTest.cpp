@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace modulationtest {
+
 namespace {
 
 float tone(int32_t i)
@@ -168,3 +170,5 @@ TEST(Modulation, Names)
 }
 
 } // namespace
+
+} // namespace modulationtest

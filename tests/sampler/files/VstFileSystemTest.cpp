@@ -17,6 +17,8 @@
 #include "sampler/files/VstPath.h"
 #include "tests/support/TempHome.h"
 
+namespace vstfilesystemtest {
+
 namespace {
 
 std::string readFile(const std::string& path)
@@ -144,3 +146,5 @@ TEST(VstFileSystemTest, ModificationTimesCountFrom1601)
 }
 
 } // namespace
+
+} // namespace vstfilesystemtest

@@ -15,6 +15,8 @@
 #include "sampler/files/VstFileStream.h"
 #include "tests/support/TempHome.h"
 
+namespace vststreamtest {
+
 namespace {
 
 std::vector<uint8_t> contentOf(VstMemoryStream& stream)
@@ -354,3 +356,5 @@ TEST(VstStreamTest, OnlyRegularFilesOpenAndAFifoNeverBlocks)
 }
 
 } // namespace
+
+} // namespace vststreamtest

@@ -14,6 +14,8 @@
 #include "ImportPlaySupport.h"
 #include "tests/support/SourcePath.h"
 
+namespace foreignimportplaystest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,3 +87,5 @@ TEST_F(ForeignImportPlays, KontaktInstrument)
     importAndHandOver(kUsfFileKontakt, (folder / "Sine.nki").string());
     expectPitches();
 }
+
+} // namespace foreignimportplaystest

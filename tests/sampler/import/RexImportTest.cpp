@@ -19,6 +19,8 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/support/TempHome.h"
 
+namespace reximporttest {
+
 namespace {
 
 using namespace importtest;
@@ -245,3 +247,5 @@ TEST_F(RexImportTest, NothingIsImportedWithoutTheLibraryOrFromDamagedLoops)
 }
 
 } // namespace
+
+} // namespace reximporttest

@@ -19,6 +19,8 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstPath.h"
 
+namespace soundfontimportplaystest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -295,3 +297,5 @@ TEST_F(SoundFontImportPlaysTest, SecondImportTakesTheWrittenFiles)
 }
 
 } // namespace
+
+} // namespace soundfontimportplaystest

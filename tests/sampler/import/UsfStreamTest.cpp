@@ -11,6 +11,8 @@
 #include "sampler/import/UsfStream.h"
 #include "tests/support/TempHome.h"
 
+namespace usfstreamtest {
+
 using sf2test::Bytes;
 using sf2test::writeFile;
 using sf2test::chunk;
@@ -203,3 +205,5 @@ TEST(UsfSampLoader, ReadsHeadersOfSampleFiles)
     ASSERT_TRUE(loader.load(writeFile(dir.path(), "b.S", akai).c_str()));
     EXPECT_EQ(loader.tuneOffset, 1200);
 }
+
+} // namespace usfstreamtest

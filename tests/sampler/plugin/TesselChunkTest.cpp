@@ -17,6 +17,8 @@
 #include "tests/support/TempHome.h"
 #include "PluginTestSupport.h"
 
+namespace tesselchunktest {
+
 namespace {
 
 using plugintest::bigEndian32;
@@ -398,3 +400,5 @@ TEST_F(TesselFileTest, DefaultBankBesideTheModuleIsLoadedAtFirstOpen)
     EXPECT_NEAR(host.effect()->getParameter(host.effect(), 0), 0.5f, 1e-6);
     EXPECT_EQ(host.text(vst::effGetProgramName), "Tessel");
 }
+
+} // namespace tesselchunktest

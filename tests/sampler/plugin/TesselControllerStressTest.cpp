@@ -15,6 +15,8 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
+namespace tesselcontrollerstresstest {
+
 namespace {
 
 intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
@@ -83,3 +85,5 @@ TEST(TesselControllerStressTest, AudioThreadHandsChangesOverWhileTheTableIsEdite
     map.clear();
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }
+
+} // namespace tesselcontrollerstresstest

@@ -23,6 +23,8 @@
 #include "tests/support/TempHome.h"
 #include "PluginTestSupport.h"
 
+namespace tesselparametertest {
+
 namespace {
 
 constexpr int32_t kBlock = 237;
@@ -735,3 +737,5 @@ TEST_F(TesselControllerFileTest, MidiControllerThroughTheHostReachesItsParameter
         return std::string(shown);
     }());
 }
+
+} // namespace tesselparametertest

@@ -29,6 +29,8 @@
 #include "PluginTestSupport.h"
 #include "tests/support/Signal.h"
 
+namespace tesselplaystest {
+
 namespace {
 
 using testsupport::measurePeriod;
@@ -446,3 +448,5 @@ TEST_F(TesselAlternateTest, SuccessiveNotesTakeTurns)
     EXPECT_NEAR(periods[2], a, 0.1);
     EXPECT_NEAR(periods[3], b, 0.1);
 }
+
+} // namespace tesselplaystest

@@ -24,6 +24,8 @@
 #include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
 
+namespace tesselstatetest {
+
 namespace {
 
 using namespace plugintest;
@@ -603,3 +605,5 @@ TEST_F(TesselStateTest, GlobalSectionsOfOlderVersionsAreRead)
         EXPECT_GT(peak(renderBlocks(host, 2)), 0.01f) << "the programs behind the section are read";
     }
 }
+
+} // namespace tesselstatetest

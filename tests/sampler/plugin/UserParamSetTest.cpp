@@ -21,6 +21,8 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "PluginTestSupport.h"
 
+namespace userparamsettest {
+
 namespace {
 
 constexpr int32_t kQuickControl = 10000;
@@ -482,3 +484,5 @@ TEST_F(TesselEditorAnswerTest, EditorHearsOfEveryParameterTheHostSets)
         {0, 0.5f}, {3, 0.5f}, {128, 0.5f}, {3919, 0.5f}, {3920, 0.5f}, {100000, 0.5f}};
     EXPECT_EQ(editor.parameters, expected);
 }
+
+} // namespace userparamsettest

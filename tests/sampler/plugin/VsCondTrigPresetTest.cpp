@@ -8,6 +8,8 @@
 #include "sampler/files/XFadeEnvelope.h"
 #include "sampler/plugin/VsCondTrigPreset.h"
 
+namespace vscondtrigpresettest {
+
 namespace {
 
 struct Element
@@ -146,3 +148,5 @@ TEST(VsModulationPresetTest, EntriesTriplesAndEnvelopes)
 }
 
 } // namespace
+
+} // namespace vscondtrigpresettest

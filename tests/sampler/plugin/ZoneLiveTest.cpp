@@ -23,6 +23,8 @@
 #include "PluginTestSupport.h"
 #include "tests/support/Signal.h"
 
+namespace zonelivetest {
+
 namespace {
 
 using testsupport::measurePeriod;
@@ -187,3 +189,5 @@ TEST_F(ZoneLiveTest, OfflineRenderReadsTheWholeStreamedSample)
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+} // namespace zonelivetest

@@ -12,6 +12,8 @@
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
+namespace bitmaptest {
+
 namespace {
 
 constexpr uint32_t kGrey = 0x808080;
@@ -466,3 +468,5 @@ TEST(Bitmap, PartsCopiesResizeAndFill)
 }
 
 } // namespace
+
+} // namespace bitmaptest
