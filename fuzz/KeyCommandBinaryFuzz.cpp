@@ -10,14 +10,12 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/persistence/FAlertHook.h"
 
-namespace {
+namespace keycommandbinaryfuzz {
 
 int32_t silent(const char*, const char*, const char*, const char*, bool*)
 {
     return 1;
 }
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -53,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setQuestionAlertFunction(nullptr);
     return 0;
 }
+
+} // namespace keycommandbinaryfuzz

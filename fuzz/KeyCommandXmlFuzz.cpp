@@ -11,7 +11,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FXmlArchive.h"
 
-namespace {
+namespace keycommandxmlfuzz {
 
 int32_t silent(const char*, const char*, const char*, const char*, bool*)
 {
@@ -26,8 +26,6 @@ void fill(GCommandManager& manager)
     manager.addCommand("Edit", "Undo", nullptr);
     manager.addKeyCommand("Edit", "Copy", UKeyCode('c', 0, 4));
 }
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -57,3 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setQuestionAlertFunction(nullptr);
     return 0;
 }
+
+} // namespace keycommandxmlfuzz

@@ -7,6 +7,8 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
 
+namespace texteditorbufferfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static uint8_t empty = 0;
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace texteditorbufferfuzz

@@ -8,6 +8,8 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/gui/controls/UTextStreamViewer.h"
 
+namespace textlineindexfuzz {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static uint8_t empty = 0;
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->release();
     return 0;
 }
+
+} // namespace textlineindexfuzz
