@@ -10,7 +10,7 @@
 #include "platform/gui/Window.h"
 #include "tests/support/SourcePath.h"
 
-namespace {
+namespace labeltest {
 
 const bool kFontsPinned = [] {
     setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
@@ -200,4 +200,4 @@ TEST(Label, BlinksWithTheClockAndShowsWhenStopped)
     platform::resetWindowSystem();
 }
 
-} // namespace
+} // namespace labeltest

@@ -10,7 +10,7 @@
 #include "framework/gui/controls/UExpandView.h"
 #include "framework/gui/controls/URowColumn.h"
 
-namespace {
+namespace rowcolumntest {
 
 using L = URowColumnLayout;
 
@@ -252,4 +252,4 @@ TEST(RackView, RemembersWhichSectionsAreOpen)
     rack->release();
 }
 
-} // namespace
+} // namespace rowcolumntest
