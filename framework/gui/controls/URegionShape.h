@@ -5,25 +5,11 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/window/IWindowShape.h"
 #include "platform/draw/Region.h"
 
 class UBitmap;
 class UColor;
-class UWindow;
-
-class IWindowShape : public FUnknown
-{
-public:
-    static constexpr FUID kIID{0x526C5A2B, 0x7B754B24, 0x9095C654, 0x7CA89757};
-
-    // Gives the window its outline now.
-    virtual void applyTo(UWindow* window) = 0;
-    // Told after the window's size changed.
-    virtual void windowResized(UWindow* window) = 0;
-
-protected:
-    ~IWindowShape() = default;
-};
 
 // Answers the shape itself for its own id and FUnknown's.
 tresult queryWindowShape(IWindowShape* shape, const FUID& iid, void** object);

@@ -129,4 +129,40 @@ TEST(WindowShapeObjects, WindowsTakeAndLoseTheirOutline)
     platform::setTestMode(false);
 }
 
+TEST(WindowShapeObjects, WindowOutlineFollowsItsSizeUntilCleared)
+{
+    platform::setTestMode(true);
+    {
+        UController controller(1);
+        auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("shaped"));
+        window->show();
+        auto* composite = new UCompositeShape();
+        UBitmap* b = bitmap(20, 10, [](int32_t x, int32_t y) { return x >= 2 && x < 8 && y >= 2 && y < 8; });
+        const UPoint offset(-10, 5);
+        composite->addArea(new URegionShape(b, keyColor()), UView::kAttachRight, &offset);
+        b->release();
+        window->setShape(composite);
+        composite->release(); // the window holds it
+        auto hole = [&] {
+            const IRect outer = platform::getWindowRect(window->getHandle());
+            const int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
+            Region want(IRect{0, 0, w, h});
+            want.subtract(Region(IRect{w - 28, 7, w - 22, 13}));
+            return want;
+        };
+        Region got;
+        ASSERT_TRUE(platform::getWindowRegion(window->getHandle(), got));
+        EXPECT_EQ(got, hole());
+        window->setSize(URect(50, 50, 330, 190), true);
+        ASSERT_TRUE(platform::getWindowRegion(window->getHandle(), got));
+        EXPECT_EQ(platform::getWindowRect(window->getHandle()).right, 330);
+        EXPECT_EQ(got, hole()) << "the area stays 10 pixels from the right edge";
+        window->setShape(nullptr);
+        EXPECT_FALSE(platform::getWindowRegion(window->getHandle(), got));
+        window->close();
+    }
+    platform::resetWindowSystem();
+    platform::setTestMode(false);
+}
+
 } // namespace windowshapeobjects
