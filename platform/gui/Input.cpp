@@ -42,7 +42,8 @@ WindowObject* keyTarget()
 WindowObject* hitChild(WindowObject* w, IPoint clientPoint)
 {
     for (WindowObject* c : w->children)
-        if ((c->style & WS_VISIBLE) && inside(c->rect, clientPoint))
+        if ((c->style & WS_VISIBLE) && inside(c->rect, clientPoint) &&
+            (!c->shaped || c->shape.contains(clientPoint.x - c->rect.left, clientPoint.y - c->rect.top)))
             return hitChild(c, {clientPoint.x - c->rect.left - c->inset.left, clientPoint.y - c->rect.top - c->inset.top});
     return w;
 }

@@ -14,17 +14,20 @@ Region clippedByParents(const WindowObject* w, Region r, IPoint o)
     if (w->style & WS_CLIPCHILDREN)
         for (WindowObject* c : w->children)
             if (c->style & WS_VISIBLE)
-                r.subtract(Region(offsetRect(c->rect, o.x, o.y)));
+                r.subtract(coveredRegion(c, offsetRect(c->rect, o.x, o.y)));
     for (const WindowObject* c = w; c->parent; c = c->parent) {
         const WindowObject* p = c->parent;
         IPoint po = originInTop(p);
         r.intersect(Region(IRect{po.x, po.y, po.x + clientWidth(p), po.y + clientHeight(p)}));
+        // Nothing of a child shows outside its outline.
+        if (c->shaped)
+            r.intersect(coveredRegion(c, offsetRect(c->rect, po.x, po.y)));
         if (c->style & WS_CLIPSIBLINGS)
             for (WindowObject* s : p->children) {
                 if (s == c)
                     break;
                 if (s->style & WS_VISIBLE)
-                    r.subtract(Region(offsetRect(s->rect, po.x, po.y)));
+                    r.subtract(coveredRegion(s, offsetRect(s->rect, po.x, po.y)));
             }
     }
     return r;

@@ -173,6 +173,13 @@ float getWindowOpacity(WindowHandle window);
 bool setWindowColorKey(WindowHandle window, const ColorRef* key);
 // The key colour; false when the window has none.
 bool getWindowColorKey(WindowHandle window, ColorRef& key);
+// The window's outline, in coordinates from its outer rectangle's top left;
+// null gives back the whole rectangle. A top-level (or hosted) window's X
+// bounding and input shapes follow it; a child window draws and is hit only
+// inside it. `redraw` repaints what changed at once.
+bool setWindowRegion(WindowHandle window, const Region* region, bool redraw);
+// False when the window has no outline of its own.
+bool getWindowRegion(WindowHandle window, Region& region);
 
 // ---- messages --------------------------------------------------------------
 

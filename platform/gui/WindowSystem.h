@@ -55,7 +55,24 @@ struct WindowObject
     // window covers the whole outer rectangle and the frame is drawn here.
     bool ownFrame = false;
     Bitmap frameBacking; // the outer rectangle; only the frame's pixels count
+    // The window's outline, from its outer rectangle's top left: top-level
+    // windows hand it to X, child windows clip drawing and hit tests to it.
+    bool shaped = false;
+    Region shape;
 };
+
+// Where a window covers its parent (or its top-level's backing), at the outer
+// rectangle `outer`: the rectangle, cut to the window's outline when it has one.
+inline Region coveredRegion(const WindowObject* w, const IRect& outer)
+{
+    Region r(outer);
+    if (w->shaped) {
+        Region s = w->shape;
+        s.offset(outer.left, outer.top);
+        r.intersect(s);
+    }
+    return r;
+}
 
 namespace detail {
 

@@ -58,20 +58,36 @@ Display* display()
     return dpy;
 }
 
-// The window's shape: every pixel of its backing store but those of the key colour.
+// The X window's shape, bounding and input alike: its outline, less the
+// client pixels of the key colour. Neither: the whole window again.
 void applyShape(WindowObject* w)
 {
-    const Bitmap& b = w->backing;
-    const int32_t rowBytes = (b.width() + 7) / 8;
-    std::vector<char> bits(size_t(rowBytes) * size_t(b.height()), 0);
-    const Pixel key = pixelFromRgb(w->colorKey) & 0xFFFFFF;
-    for (int32_t y = 0; y < b.height(); ++y)
-        for (int32_t x = 0; x < b.width(); ++x)
-            if ((b.at(x, y) & 0xFFFFFF) != key)
-                bits[size_t(y * rowBytes + x / 8)] |= char(1 << (x % 8));
-    Pixmap mask = XCreateBitmapFromData(dpy, w->xwin, bits.data(), unsigned(b.width()), unsigned(b.height()));
-    XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, mask, ShapeSet);
-    XFreePixmap(dpy, mask);
+    if (!w->keyed && !w->shaped) {
+        XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, None, ShapeSet);
+        XShapeCombineMask(dpy, w->xwin, ShapeInput, 0, 0, None, ShapeSet);
+        return;
+    }
+    const IPoint client = clientInNative(w);
+    Region r(IRect{0, 0, w->xGeometry.right, w->xGeometry.bottom});
+    if (w->keyed && !w->backing.empty()) {
+        Region kept = Region::fromBitmap(w->backing, pixelFromRgb(w->colorKey) & 0xFFFFFF);
+        kept.offset(client.x, client.y);
+        r.subtract(Region(IRect{client.x, client.y, client.x + w->backing.width(), client.y + w->backing.height()}));
+        r.unite(kept);
+    }
+    if (w->shaped) {
+        // The outline counts from the outer rectangle; the X window may start at the client.
+        Region outline = w->shape;
+        if (!w->ownFrame)
+            outline.offset(-w->inset.left, -w->inset.top);
+        r.intersect(outline);
+    }
+    std::vector<XRectangle> rects;
+    for (const IRect& b : r.rects())
+        rects.push_back(XRectangle{short(b.left), short(b.top), (unsigned short)(b.right - b.left),
+                                   (unsigned short)(b.bottom - b.top)});
+    for (int kind : {ShapeBounding, ShapeInput})
+        XShapeCombineRectangles(dpy, w->xwin, kind, 0, 0, rects.data(), int(rects.size()), ShapeSet, YXBanded);
 }
 
 WindowObject* fromNative(Window x)
@@ -173,7 +189,7 @@ void xb::flush(WindowObject* top, IRect area)
     if (area.empty())
         return;
     putImage(top, top->backing, area, clientInNative(top));
-    if (top->keyed)
+    if (top->keyed || top->shaped)
         applyShape(top);
     XFlush(dpy);
 }
@@ -234,6 +250,8 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     }
     XStoreName(d, w->xwin, w->title.c_str());
     applyCursor(w);
+    if (w->shaped)
+        applyShape(w);
     XFlush(d);
 }
 
@@ -697,11 +715,34 @@ bool setWindowColorKey(WindowHandle w, const ColorRef* key)
     w->colorKey = key ? (*key & 0xFFFFFF) : 0;
     if (!dpy || !w->xwin)
         return true;
-    if (w->keyed)
-        applyShape(w);
-    else
-        XShapeCombineMask(dpy, w->xwin, ShapeBounding, 0, 0, None, ShapeSet);
+    applyShape(w);
     XFlush(dpy);
+    return true;
+}
+
+bool setWindowRegion(WindowHandle w, const Region* region, bool redraw)
+{
+    if (!alive(w))
+        return false;
+    w->shaped = region != nullptr;
+    w->shape = region ? *region : Region();
+    if (w->parent) {
+        if (redraw)
+            detail::invalidateInParent(w, w->rect);
+        return true;
+    }
+    if (dpy && w->xwin) {
+        applyShape(w);
+        XFlush(dpy);
+    }
+    return true;
+}
+
+bool getWindowRegion(WindowHandle w, Region& region)
+{
+    if (!alive(w) || !w->shaped)
+        return false;
+    region = w->shape;
     return true;
 }
 

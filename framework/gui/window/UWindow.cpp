@@ -92,6 +92,9 @@ UWindow::~UWindow()
     if (controller)
         controller->release();
     controller = nullptr;
+    if (shape)
+        shape->release();
+    shape = nullptr;
     if (exclusiveDrawWindow == this)
         exclusiveDrawWindow = nullptr;
     if (menuBar) {
@@ -1389,6 +1392,8 @@ bool UWindow::resizeSubViews(const URect& oldClient)
     windowFlags |= kOffscreenDrawn;
     UView::resizeSubViews(oldClient);
     windowFlags = (windowFlags & ~kOffscreenDrawn) | held;
+    if (shape)
+        shape->windowResized(this);
     FMessage m("MsgWindowSized");
     m.setObjectAttribute("Window", this, false);
     m.setObjectAttribute("OldSize", new URect(oldClient), true);
@@ -1400,6 +1405,19 @@ bool UWindow::resizeSubViews(const URect& oldClient)
         style = saved;
     }
     return true;
+}
+
+void UWindow::setShape(IWindowShape* newShape)
+{
+    if (newShape)
+        newShape->addRef();
+    if (shape)
+        shape->release();
+    shape = newShape;
+    if (shape)
+        shape->applyTo(this);
+    else if (handle)
+        platform::setWindowRegion(handle, nullptr, true); // the rectangle again
 }
 
 // ---- the window tree ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/gui/draw/UDrawDevice.h"
+#include "framework/gui/window/IWindowShape.h"
 #include "framework/gui/window/UView.h"
 #include "platform/gui/Window.h"
 #include "platform/gui/Menu.h"
@@ -100,6 +101,9 @@ public:
     // The controller gets the window's messages (a reference is held); the
     // controller object (not counted) is offered every message first.
     void setController(IController* controller);
+    // References the outline and applies it; null takes the outline away.
+    void setShape(IWindowShape* shape);
+    IWindowShape* getShape() const { return shape; }
     IController* getController() const { return controller; }
     void setControllerObject(IController* object);
     IController* getControllerObject() const { return controllerObject; }
@@ -298,6 +302,7 @@ protected:
     platform::WindowHandle handle = nullptr;
     IController* controller = nullptr;
     IController* controllerObject = nullptr;
+    IWindowShape* shape = nullptr;
     UMenuBar* menuBar = nullptr;
     int32_t style = 0;
     int32_t windowFlags = kOffscreenDrawn;

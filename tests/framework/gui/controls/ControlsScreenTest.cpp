@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "framework/gui/controls/UFrame.h"
+#include "framework/gui/controls/ULabel.h"
+#include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/UMultiPane.h"
 #include "framework/gui/controls/UPanel.h"
 #include "framework/gui/controls/UTextLayout.h"
@@ -317,6 +319,86 @@ TEST_F(ControlsScreen, PanelStripsAreDrawnOnBothSides)
     const IRect client = getClientRect(panel->getHandle());
     EXPECT_EQ(client.right, w - 2 * side);
     EXPECT_EQ(countColor(img, w, URect(side, h / 2 - 5, w - side, h / 2 + 5), kBack), (w - 2 * side) * 10);
+}
+
+TEST_F(ControlsScreen, LabelsDrawOneAlignedLineInFromTheirEdges)
+{
+    const int32_t W = 160, H = 60;
+    UWindow* window = openWindow(40, 200, W, H);
+    window->addView(new ULabel(URect(10, 5, 150, 25), FString("Volume"), 2, 0));
+    window->addView(new ULabel(URect(10, 30, 150, 55), FString("Pan"), 0x11, 0));
+    window->show();
+
+    // The label's rule: its font is the scheme's label font in colour 20,
+    // and the text sits in the view less one pixel at each side.
+    UFont font = scheme->getFont(1);
+    font.setColor(scheme->getColor(20));
+    UWindow* reference = openWindow(300, 200, W, H);
+    reference->addView(new Canvas(URect(0, 0, W, H), [&](UDrawPort& port) {
+        port.setBrush(UBrush(rgbColor(kBack)));
+        port.fillRect(URect(0, 0, W, H));
+        port.setFont(font);
+        // Each label draws inside its own view only.
+        port.setClipRect(URect(10, 5, 150, 25));
+        port.drawStringAligned("Volume", URect(11, 5, 149, 25), 2, 0);
+        port.setClipRect(URect(10, 30, 150, 55));
+        port.drawStringAligned("Pan", URect(11, 30, 149, 55), 0x11, 0);
+    }));
+    reference->show();
+
+    const Image got = shown(window, W, H), want = shown(reference, W, H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            ASSERT_EQ(at(got, W, x, y), at(want, W, x, y)) << "at " << x << "," << y;
+    // Text shows, and nothing of it in the pixel column kept free at the right edge.
+    EXPECT_GT(countNear(got, W, URect(100, 5, 150, 25), entryColor(20)), 5);
+    EXPECT_EQ(countColor(got, W, URect(149, 5, 150, 25), kBack), 20);
+}
+
+TEST_F(ControlsScreen, RowsPlaceTheirViewsByMarginsAndSpacing)
+{
+    const int32_t W = 200, H = 120;
+    UWindow* window = openWindow(40, 300, W, H);
+    const uint32_t colors[] = {0xC02020, 0x20C020, 0x2020C0};
+    const URect sizes[] = {URect(0, 0, 20, 10), URect(0, 0, 30, 25), URect(0, 0, 10, 15)};
+    auto* row = new URowColumn(URect(5, 5, 6, 6), URowColumnLayout::kHorizontal | URowColumnLayout::kEqualSize);
+    row->setInsets(4, 3, 6, 0);
+    auto* column = new URowColumn(URect(5, 50, 6, 51), URowColumnLayout::kVertical);
+    column->setInsets(2, 2, 0, 5);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* a = new UFrame(sizes[i], UFrame::kSolidRect, FString("cell"));
+        a->setBrush(UBrush(rgbColor(colors[i])));
+        row->addView(a);
+        auto* b = new UFrame(sizes[i], UFrame::kSolidRect, FString("cell"));
+        b->setBrush(UBrush(rgbColor(colors[i])));
+        column->addView(b);
+    }
+    window->addView(row);
+    window->addView(column);
+    window->show();
+    EXPECT_EQ(row->getSize(), URect(5, 5, 5 + 4 + 76, 5 + 3 + 28));
+    EXPECT_EQ(column->getSize(), URect(5, 50, 5 + 2 + 32, 50 + 2 + 62));
+
+    // Worked out by hand: the row from x 4 with gaps of 6, all as tall as the
+    // tallest; the column from y 2 with gaps of 5, each its own size.
+    const URect rowCells[] = {URect(9, 8, 29, 33), URect(35, 8, 65, 33), URect(71, 8, 81, 33)};
+    const URect columnCells[] = {URect(7, 52, 27, 62), URect(7, 67, 37, 92), URect(7, 97, 17, 112)};
+    UWindow* reference = openWindow(300, 300, W, H);
+    reference->addView(new Canvas(URect(0, 0, W, H), [&](UDrawPort& port) {
+        port.setBrush(UBrush(rgbColor(kBack)));
+        port.fillRect(URect(0, 0, W, H));
+        for (int32_t i = 0; i < 3; ++i) {
+            port.setBrush(UBrush(rgbColor(colors[i])));
+            port.fillRect(rowCells[i]);
+            port.fillRect(columnCells[i]);
+        }
+    }));
+    reference->show();
+
+    const Image got = shown(window, W, H), want = shown(reference, W, H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            ASSERT_EQ(at(got, W, x, y), at(want, W, x, y)) << "at " << x << "," << y;
 }
 
 } // namespace controlsscreen

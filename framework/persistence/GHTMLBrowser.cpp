@@ -1,0 +1,267 @@
+#include "framework/persistence/GHTMLBrowser.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "framework/core/CmContainer.h"
+#include "framework/core/FInitializer.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/foundation/FRegistry.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "platform/Module.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kMachineRootIndex = 0;
+// The default value (empty name) of the key: the path ends with the separator.
+constexpr const char* kBrowserCommandKey = "Software/Classes/HtmlDefBrowser/shell/open/command/";
+
+GHTMLBrowser* moduleBrowser = nullptr;
+
+bool deleteModuleBrowser()
+{
+    delete moduleBrowser;
+    moduleBrowser = nullptr;
+    return true;
+}
+[[maybe_unused]] FTerminator browserTerminator(&deleteModuleBrowser, "GHTMLBrowser");
+
+bool spawnArgs(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0].empty())
+        return false;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return launchDetached(argv.data());
+}
+
+// A program's standard output, run directly (no shell); empty when it fails.
+std::string outputOf(const std::vector<std::string>& args)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const bool started = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string out;
+    if (started) {
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                out.append(buffer, size_t(n));
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            out.clear();
+    }
+    ::close(fds[0]);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// The program of a desktop entry's Exec line (its first word), searched in the
+// user's and the system's application folders.
+std::string programOfDesktopEntry(const std::string& id)
+{
+    if (id.empty() || id.find('/') != std::string::npos)
+        return {};
+    std::vector<std::string> dirs;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home)
+        dirs.push_back(home);
+    else if (const char* h = std::getenv("HOME"))
+        dirs.push_back(std::string(h) + "/.local/share");
+    const char* data = std::getenv("XDG_DATA_DIRS");
+    std::string list = data && *data ? data : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            dirs.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& dir : dirs) {
+        std::ifstream in(dir + "/applications/" + id);
+        std::string line;
+        while (in && std::getline(in, line))
+            if (line.rfind("Exec=", 0) == 0) {
+                std::string exec = line.substr(5);
+                const size_t space = exec.find(' ');
+                return space == std::string::npos ? exec : exec.substr(0, space);
+            }
+    }
+    return {};
+}
+
+} // namespace
+
+GHTMLBrowser::GHTMLBrowser(int32_t kind) : kind(kind)
+{
+    modulePath.assign(platform::ownModulePath().c_str());
+    if (kind == 0) {
+        FString text;
+        FPath key(kBrowserCommandKey, kPathFile);
+        if (FRegistry::readRegistryString(kMachineRootIndex, &key, text) && !text.isEmpty()) {
+            // The stored command ends with its argument placeholder (" %1").
+            const int32_t keep = text.length() - 3;
+            if (keep > 0)
+                command.assign(text.text(), keep);
+        }
+    } else if (kind == 1) {
+        // The desktop's program for HTML, asked directly: no file is made for it.
+        const std::string program = programOfDesktopEntry(outputOf({"xdg-mime", "query", "default", "text/html"}));
+        command.assign(program.c_str());
+    }
+}
+
+GHTMLBrowser::GHTMLBrowser(const GHTMLBrowser& other)
+    : CmObject(other), kind(other.kind), modulePath(other.modulePath), command(other.command),
+      urlOpener(other.urlOpener)
+{
+}
+
+GHTMLBrowser::~GHTMLBrowser()
+{
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
+}
+
+GHTMLBrowser* GHTMLBrowser::getInstance() { return moduleBrowser; }
+
+GHTMLBrowser* GHTMLBrowser::createInstance()
+{
+    if (!moduleBrowser)
+        moduleBrowser = new GHTMLBrowser(0);
+    return moduleBrowser;
+}
+
+int32_t GHTMLBrowser::notify(FMessage& message)
+{
+    const bool open = message.isNamed("openURL");
+    if (!open && !message.isNamed("mailTo"))
+        return 0;
+    const char* address = message.getStringAttribute("address");
+    if (address && *address) {
+        if (open)
+            openUrl(address);
+        else
+            sendMail(address, nullptr, nullptr, nullptr);
+    }
+    return 1;
+}
+
+void GHTMLBrowser::browserCommandFor(const char* url, std::vector<std::string>& argv) const
+{
+    argv.clear();
+    if (kind == 2) {
+        // The old remote-control script; the URL is its own argument, never shell text.
+        argv = {std::string(modulePath.text() ? modulePath.text() : "") + "/browser.sh", "netscape",
+                "-no-about-splash", "-remote", url ? url : ""};
+        return;
+    }
+    argv.push_back(url ? url : "");
+}
+
+bool GHTMLBrowser::openUrl(const char* url)
+{
+    if (urlOpener && urlOpener->openUrl(url))
+        return true;
+    // A leading dash would be read as an option of the program.
+    if (!url || !*url || url[0] == '-')
+        return false;
+    if (!command.isEmpty())
+        return spawnArgs({command.text(), url});
+    return spawnArgs({"xdg-open", url});
+}
+
+bool GHTMLBrowser::openFile(const char* nativePath, const char* anchor)
+{
+    if (!nativePath || !*nativePath)
+        return false;
+    FNPath path(nativePath, kPathFile);
+    if (!nativeFileSystem() || !nativeFileSystem()->exists(&path)) {
+        // The path is put in as text: a '%' in it is no format directive.
+        std::string text = translateText("The file %s could not be found.\nYou may want to check your installation...");
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, nativePath);
+        showQuestionAlert(text.c_str(), translateText("OK"), nullptr);
+        return false;
+    }
+    std::string target = nativePath;
+    if (anchor) {
+        // A native path is absolute: "file://" and the path give the file URL.
+        target = std::string("file://") + nativePath + "#" + anchor;
+    }
+    return spawnArgs({"xdg-open", target});
+}
+
+bool GHTMLBrowser::sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments)
+{
+    if (!recipient && !subject && !text && !attachments)
+        return false;
+    std::vector<std::string> args{"xdg-email"};
+    if (subject)
+        args.insert(args.end(), {"--subject", subject});
+    if (text)
+        args.insert(args.end(), {"--body", text});
+    if (attachments)
+        for (int32_t i = 0, n = attachments->count(); i < n; ++i) {
+            CmObject* element = attachments->at(i);
+            if (!element || !element->isTypeOf("FNPath"))
+                break;
+            FString full;
+            static_cast<FNPath*>(element)->getFullPath(full);
+            args.insert(args.end(), {"--attach", full.text() ? full.text() : ""});
+        }
+    if (recipient && *recipient) {
+        // An address is never an option of the mail program.
+        if (recipient[0] == '-')
+            return false;
+        args.push_back(recipient);
+    }
+    return spawnArgs(args);
+}
+
+void GHTMLBrowser::postOpenUrl(FUnknown* receiver, const char* url)
+{
+    auto* message = new FMessage("openURL");
+    message->setStringAttribute("address", url);
+    FMessenger::getInstance()->postMessage(receiver, message);
+}
+
+void GHTMLBrowser::postMailTo(FUnknown* receiver, const char* address)
+{
+    auto* message = new FMessage("mailTo");
+    message->setStringAttribute("address", address);
+    FMessenger::getInstance()->postMessage(receiver, message);
+}

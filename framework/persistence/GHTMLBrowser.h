@@ -1,0 +1,65 @@
+#pragma once
+// The bridge to the user's web browser and mail program. URLs and local HTML
+// files open in the browser found at construction (our registry's command,
+// the desktop's program for HTML, or the desktop's opener); mail goes to the
+// desktop's mail program. Programs are always started directly with the
+// outside text as one argument, never through a shell.
+
+#include <string>
+#include <vector>
+
+#include "framework/core/CmObject.h"
+#include "framework/core/FString.h"
+
+class CmContainer;
+class FMessage;
+
+// Asked first for every URL; true when it handled the URL itself.
+class IUrlOpener
+{
+public:
+    virtual bool openUrl(const char* url) = 0;
+
+protected:
+    ~IUrlOpener() = default;
+};
+
+class GHTMLBrowser : public CmObject
+{
+    CM_DECLARE_CLASS(GHTMLBrowser, CmObject)
+
+public:
+    // 0 the registry's command, 1 the desktop's program for HTML, 2 and 3 none looked up.
+    explicit GHTMLBrowser(int32_t kind = 0);
+    GHTMLBrowser(const GHTMLBrowser& other);
+    ~GHTMLBrowser() override;
+
+    // "openURL" and "mailTo" with the string attribute "address".
+    int32_t notify(FMessage& message) override;
+
+    bool openUrl(const char* url);
+    // A missing file is reported to the user; the anchor may be null.
+    bool openFile(const char* nativePath, const char* anchor);
+    // Any of them may be null, not all; attachments up to the first element that is no native path.
+    bool sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments);
+    // The program and its arguments that open the URL for this kind.
+    void browserCommandFor(const char* url, std::vector<std::string>& argv) const;
+
+    static void postOpenUrl(FUnknown* receiver, const char* url);
+    static void postMailTo(FUnknown* receiver, const char* address);
+
+    void setUrlOpener(IUrlOpener* opener) { urlOpener = opener; }
+    int32_t getKind() const { return kind; }
+    const FString& getBrowserCommand() const { return command; }
+    const FString& getModulePath() const { return modulePath; }
+
+    // The module-wide browser (null until made); deleted at module end.
+    static GHTMLBrowser* getInstance();
+    static GHTMLBrowser* createInstance();
+
+private:
+    int32_t kind = 0;
+    FString modulePath;
+    FString command;
+    IUrlOpener* urlOpener = nullptr;
+};
