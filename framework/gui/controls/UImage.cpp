@@ -5,6 +5,7 @@
 #include "framework/core/CmContainer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UAnimation.h"
+#include "framework/gui/controls/UCustomImage.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UBitmapResource.h"
 #include "framework/gui/draw/UBitmapTiling.h"
@@ -404,6 +405,9 @@ UImage* createImageView(const URect& rect, UBitmap* bitmap, int32_t options)
         return new (std::nothrow) URepeatedImage(rect, bitmap, options);
     case 8:
         return new (std::nothrow) UAnimatedImage(rect, bitmap, UAnimatedImage::kAutoStart, nullptr, 17);
+    case 16:
+    case 17:
+        return bitmap ? new (std::nothrow) UCustomImage(rect, bitmap, options, nullptr) : nullptr;
     case 32:
         return new (std::nothrow) UTiledMarginImage(rect, bitmap, options, 18);
     case 64:
