@@ -1618,13 +1618,16 @@ tresult FNFileSystem::Face::createPath(const char* text, IPath** path)
     return kResultOk;
 }
 
-tresult FNFileSystem::Face::selectFile(bool, const char*, const FileTypeInfo* type, IPath** path)
+tresult FNFileSystem::Face::selectFile(bool save, const char* title, const FileTypeInfo* type, IPath** path)
 {
     if (type == nullptr || path == nullptr)
         return kInvalidArgument;
-    // The file dialogs are not part of this build: the user chose nothing.
-    *path = nullptr;
-    return kResultFalse;
+    FFileType fileType;
+    fileType.fromFileTypeInfo(*type);
+    FPath* chosen = save ? owner->selectFileToSaveOfType(title, fileType, nullptr, nullptr, nullptr, nullptr)
+                         : owner->selectFileToOpenOfType(title, fileType, nullptr, nullptr, nullptr);
+    *path = chosen ? chosen->getIPath() : nullptr; // the path's reference goes with its face
+    return chosen ? kResultOk : kResultFalse;
 }
 
 tresult FNFileSystem::Face::folderExists(IPath* path)
@@ -1651,12 +1654,14 @@ tresult FNFileSystem::Face::getVolumeSerial(IPath* path, int32_t* serial)
     return kResultOk;
 }
 
-tresult FNFileSystem::Face::selectFolder(bool, const char*, IPath*, IPath** path)
+tresult FNFileSystem::Face::selectFolder(bool mayCreate, const char* title, IPath* start, IPath** path)
 {
     if (path == nullptr)
         return kInvalidArgument;
-    *path = nullptr;
-    return kResultFalse;
+    FNPath* from = start ? nativeBehind(start) : nullptr;
+    FPath* chosen = mayCreate ? owner->selectFolder(title, from) : owner->selectExistingFolder(title, from);
+    *path = chosen ? chosen->getIPath() : nullptr;
+    return chosen ? kResultOk : kResultFalse;
 }
 
 tresult FNFileSystem::Face::getFileTime(IPath* path, int32_t order, FUnknown* time)

@@ -14,6 +14,7 @@
 #include "framework/persistence/FFileSystem.h"
 
 class CmContainer;
+class CmLinkedList;
 class FFileType;
 class FNPath;
 class FString;
@@ -258,6 +259,30 @@ public:
     // The start folder of the folder dialogs when the caller gives none.
     FNPath* getGlobalDefaultFolder() const { return globalDefaultFolder; }
 
+    // ---- Dialogs ----
+    // A folder to use (made when missing) or an existing one, starting in
+    // `start` (the global default folder when none or not native), which then
+    // names the choice. A new path for the caller, or null.
+    FPath* selectFolder(const char* title, FPath* start) override;
+    FPath* selectExistingFolder(const char* title, FPath* start) override;
+    // The file dialogs. Without a start path they start in the folder last
+    // used for the type at `typeIndex` and remember the chosen one there;
+    // a start path given instead names the chosen file's folder afterwards.
+    // The path answered is the caller's; the list passed in ends in ownership
+    // mode 0. `handler` is the view the dialog tells of the user's moves.
+    virtual FPath* selectFileToOpen(const char* title, CmLinkedList* fileTypes, int16_t typeIndex, FPath* start,
+                                    CmObject* handler, void* handlerContext, CmObject* parentWindow);
+    virtual FPath* selectFileToOpenOfType(const char* title, const FFileType& type, FPath* start, CmObject* handler,
+                                          void* handlerContext);
+    // The chosen paths go into `result` (ownership mode 2); their number.
+    virtual int32_t selectFilesToOpen(const char* title, CmContainer& result, CmLinkedList* fileTypes,
+                                      int16_t typeIndex, FPath* start, CmObject* handler, void* handlerContext,
+                                      CmObject* parentWindow);
+    virtual FPath* selectFileToSave(const char* title, CmLinkedList* fileTypes, int16_t typeIndex, FPath* start,
+                                    CmObject* handler, void* handlerContext, CmObject* parentWindow);
+    virtual FPath* selectFileToSaveOfType(const char* title, const FFileType& type, FPath* start, CmObject* handler,
+                                          void* handlerContext, CmObject* parentWindow);
+
 private:
     class Face final : public IFileSystem
     {
@@ -288,6 +313,9 @@ private:
     };
 
     struct Volumes;
+    int32_t runFileDialog(int32_t kind, const char* title, CmLinkedList* fileTypes, int16_t typeIndex, FPath* start,
+                          CmObject* handler, CmObject* parentWindow, CmLinkedList& chosen);
+    FPath* selectFolderOfKind(int32_t kind, const char* title, FPath* start);
     void announceMountChanges(const platform::MountChanges& changes);
     void copyFolderGuarded(FNPath& source, FNPath& destination, int32_t depth, const FNPath& guard);
 

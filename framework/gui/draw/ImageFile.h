@@ -35,6 +35,9 @@ public:
     // Fills the meta information without the pixels; true at once when a
     // bitmap is there already.
     virtual bool loadMetaInfo();
+    // Writes the bitmap through the handler of the path's type; the file is
+    // replaced whole or, on failure, kept as it was. False without bitmap.
+    virtual bool save(int32_t interactive);
     // The path's type; null without path.
     virtual FFileType* getFileType();
     // The handler of the path's type and a stream opened (or, for writing a

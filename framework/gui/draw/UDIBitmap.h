@@ -20,6 +20,7 @@
 
 class FPath;
 class FStream;
+class UGraphicMetaInfo;
 
 class UDIBitmap : public UBitmap
 {
@@ -41,6 +42,15 @@ public:
     UDIBitmap(int32_t resourceId, platform::ModuleHandle module, int32_t depth);
     ~UDIBitmap() override;
     UDIBitmap& operator=(const UDIBitmap&) = delete;
+
+    // Writes the bitmap through the handler of the stream's file type (the
+    // BMP handler when the type has none). Interactive: the handler's
+    // options are asked first (a refusal saves nothing) and its error text
+    // is shown when the save fails.
+    static bool saveToStream(UDIBitmap* bitmap, FStream* stream, bool interactive, UGraphicMetaInfo* metaInfo);
+    // Writes the file of the path whole or not at all: a failed save keeps
+    // the old file. False for a path whose type no handler claims.
+    static bool saveToFile(UDIBitmap* bitmap, FPath* path, bool interactive, UGraphicMetaInfo* metaInfo);
 
     // ---- UBitmap ----
     platform::Bitmap* getNativeBitmap() override;

@@ -14,6 +14,7 @@
 #include "framework/gui/draw/URect.h"
 
 class FStream;
+class CmLinkedList;
 class UDIBitmap;
 class UView;
 
@@ -92,6 +93,9 @@ public:
     static const FFileType& getGenericImageType();
     // The handler for the type, else the one for the generic type, else null.
     static UGraphicFileHandler* findHandlerOrGeneric(const FFileType* type);
+    // Adds the registry's own types (not owned by the list) in registration
+    // order, all or only those whose handler can save; never the generic type.
+    static void collectFileTypes(CmLinkedList& list, bool onlySavable);
     // Calls the function for every registered type, in registration order.
     static void forEachHandler(void (*function)(const FFileType& type, UGraphicFileHandler* handler, void* data),
                                void* data);

@@ -196,8 +196,18 @@ UWindow* UDesktop::findWindowByName(const char* text) const
     return nullptr;
 }
 
+namespace {
+UWindow* addedWindow = nullptr;
+} // namespace
+
+void UDesktop::setAddedWindow(UWindow* window) { addedWindow = window; }
+UWindow* UDesktop::getAddedWindow() { return addedWindow; }
+
 UWindow* UDesktop::findWindowAtPoint(const UPoint& screen) const
 {
+    if (addedWindow && addedWindow->getHandle() && platform::isVisible(addedWindow->getHandle()) &&
+        platform::inside(platform::getWindowRect(addedWindow->getHandle()), {screen.x, screen.y}))
+        return addedWindow;
     for (platform::WindowHandle h = platform::windowFromPoint({screen.x, screen.y}); h; h = platform::getParent(h))
         if (UWindow* w = findWindowByHandle(h))
             return w;

@@ -63,7 +63,11 @@ public:
 
     UWindow* findWindowByHandle(platform::WindowHandle handle) const;
     UWindow* findWindowByName(const char* name) const;
+    // The added window of an open file dialog comes first.
     UWindow* findWindowAtPoint(const UPoint& screen) const;
+    // The window that hosts a view of ours inside a common dialog, while one exists.
+    static void setAddedWindow(UWindow* window);
+    static UWindow* getAddedWindow();
     // Which plane holds the window; -1 when none.
     int32_t findPlaneOf(const UWindow* window) const;
     // Without a list: the windows of the document plane.
