@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UDataPackage.h"
@@ -16,26 +17,15 @@ namespace {
 
 constexpr const char* kPathKey = "Path";
 
-// The types of the registered image file handlers, the catch-all importer left out.
-struct TypeSearch
+bool isReadableImageType(const FFileType& type)
 {
-    FFileType* wanted;
-    bool found;
-};
-
-void matchHandlerType(const FFileType& type, UGraphicFileHandler*, void* data)
-{
-    auto* search = static_cast<TypeSearch*>(data);
-    if (!search->found && !type.matches(UGraphicFileHandler::getGenericImageType()) && type.matches(*search->wanted))
-        search->found = true;
-}
-
-bool isReadableImageType(FFileType& type)
-{
-    registerImageFileHandlers();
-    TypeSearch search{&type, false};
-    UGraphicFileHandler::forEachHandler(&matchHandlerType, &search);
-    return search.found;
+    CmLinkedList types; // the registry's own types
+    UGraphicFileHandler::collectFileTypes(types, false);
+    bool found = false;
+    for (int32_t i = 0; i < types.count() && !found; ++i)
+        found = static_cast<FFileType*>(types.at(i))->matches(type);
+    types.setOwnership(CmContainer::kNotOwned);
+    return found;
 }
 
 } // namespace

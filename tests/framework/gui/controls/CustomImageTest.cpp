@@ -19,6 +19,10 @@
 #include "framework/gui/controls/UCustomImage.h"
 #include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/controls/UFrame.h"
+#include "framework/gui/controls/UImagePreview.h"
+#include "framework/core/CmString.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UWindow.h"
@@ -320,6 +324,65 @@ TEST_F(CustomImages, CopiesShareThePictureAndTheFactoryNeedsABitmap)
     custom->release();
     EXPECT_EQ(UIWizardObserver::countObservers(), observers - 1);
     copy->release();
+}
+
+// The open dialog's preview: the file under the selection, fitted.
+TEST_F(CustomImages, ThePreviewShowsTheSelectedFileFittedAndKeepsItForUnreadableOnes)
+{
+    auto* preview = new UImagePreview(URect(0, 0, 200, 150));
+    EXPECT_STREQ(preview->getClassName(), "UView");
+    UScheme* scheme = preview->getScheme();
+    const int32_t m = scheme ? scheme->getMetric(0) : 0;
+    UScaledImage* image = preview->getImageView();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getSize(), URect(2 * m, 2 * m, 200 - 2 * m, 150 - 2 * m));
+    EXPECT_EQ(image->getMode(), UScaledImage::kFitted);
+    EXPECT_EQ(image->getAttachment(), 0xF00u);
+    EXPECT_EQ(preview->getAttachment(), 0xF00u);
+    window->addView(preview);
+    window->show();
+
+    const auto selectorMessage = [](const char* type, FPath* path) {
+        auto* message = new FMessage("FileSelector");
+        if (type)
+            message->setObjectAttribute("Type", new CmString(type), true);
+        if (path)
+            message->setObjectAttribute("SelectedPath", path, false);
+        return message;
+    };
+    auto* file = new FNPath(picture.c_str(), kPathFile);
+    FMessage other("Other");
+    EXPECT_EQ(preview->notify(other), 0);
+    for (auto [type, answer] : {std::pair<const char*, int32_t>{nullptr, -1}, {"Folder", 1}}) {
+        FMessage* message = selectorMessage(type, file);
+        EXPECT_EQ(preview->notify(*message), answer);
+        delete message;
+    }
+    EXPECT_FALSE(image->getCurrentBitmap());
+    FMessage* select = selectorMessage("NewSelectedPath", file);
+    EXPECT_EQ(preview->notify(*select), 1);
+    delete select;
+    UBitmap* shownBitmap = image->getCurrentBitmap();
+    ASSERT_TRUE(shownBitmap);
+
+    // 400 x 400 fitted into the inner rectangle: a square as high as it, centred.
+    const int32_t w = 200 - 4 * m, h = 150 - 4 * m, block = h / 4, left = 2 * m + (w - h) / 2, top = 2 * m;
+    const platform::Bitmap px = shown();
+    for (int32_t by = 0; by < 4; ++by)
+        for (int32_t bx = 0; bx < 4; ++bx)
+            EXPECT_EQ(px.at(left + bx * block + block / 2, top + by * block + block / 2) & 0xFFFFFF,
+                      blockColour(bx, by))
+                << bx << "," << by;
+
+    const std::string broken = dir.path() + "/broken.bmp";
+    writeText(broken, "BM");
+    auto* unreadable = new FNPath(broken.c_str(), kPathFile);
+    select = selectorMessage("NewSelectedPath", unreadable);
+    EXPECT_EQ(preview->notify(*select), 1);
+    delete select;
+    EXPECT_EQ(image->getCurrentBitmap(), shownBitmap) << "the previous picture stays";
+    unreadable->release();
+    file->release();
 }
 
 } // namespace
