@@ -155,6 +155,17 @@ TEST_F(ImageViews, EachKindShowsItsPictureAsTheRulesGive)
     EXPECT_TRUE(matches(after, URect(34, 2, 54, 14), q)) << "stretched after resizing";
     EXPECT_TRUE(matches(after, URect(34, 14, 74, 26), [](int32_t, int32_t) { return kBack; }));
 
+    // Widening the cut images moves their right corners: all of them redraws.
+    margin->setSize(URect(2, 70, 20, 82), true);
+    border->setSize(URect(22, 70, 40, 82), true);
+    const auto wider = [&](int32_t x, int32_t y, bool centre) -> uint32_t {
+        const int32_t col = x < 3 ? 0 : x >= 15 ? 2 : 1, row = y < 3 ? 0 : y >= 9 ? 2 : 1;
+        return col == 1 && row == 1 && !centre ? kBack : kRegion[row * 3 + col];
+    };
+    const platform::Bitmap widened = shown();
+    EXPECT_TRUE(matches(widened, URect(2, 70, 20, 82), [&](int32_t x, int32_t y) { return wider(x, y, true); }));
+    EXPECT_TRUE(matches(widened, URect(22, 70, 40, 82), [&](int32_t x, int32_t y) { return wider(x, y, false); }));
+
     grad->release();
     quads->release();
     nine->release();
