@@ -17,7 +17,9 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UCustomImage.h"
+#include "framework/gui/controls/UDragDataObject.h"
 #include "framework/gui/controls/UDragPack.h"
+#include "platform/gui/DragDrop.h"
 #include "framework/gui/controls/UFrame.h"
 #include "framework/gui/controls/UImagePreview.h"
 #include "framework/core/CmString.h"
@@ -186,6 +188,37 @@ TEST_F(CustomImages, ADroppedPictureIsSqueezedToTheViewOrShownAtItsSize)
     EXPECT_EQ(natural->onDrop(UPoint(40, 40), drag), UDragPack::kCopied);
     EXPECT_TRUE(matches(shown(), URect(10, 10, 210, 110), pictureAt));
     drag->release();
+}
+
+// Another program drops a file on the window: its drop target hands the
+// path to the custom image under the point.
+TEST_F(CustomImages, AFileDroppedFromAnotherProgramReplacesThePicture)
+{
+    window->addView(new UCustomImage(URect(10, 10, 210, 110), skin, 17, nullptr));
+    ASSERT_TRUE(window->show());
+    UDragPack* carried = fileDrag(picture);
+    UDragDataObject* data = new UDragDataObject(carried);
+    platform::IDropTarget* target = platform::getDropTarget(window->getHandle());
+    ASSERT_TRUE(target);
+    UPoint at(60, 60);
+    window->getScreenPosition(at);
+    platform::setCursorPos({at.x, at.y});
+    platform::injectMouseMove({at.x, at.y});
+    pump();
+    uint32_t effect = platform::DROPEFFECT_COPY;
+    target->dragEnter(data, 0, {at.x, at.y}, &effect);
+    EXPECT_EQ(effect, platform::DROPEFFECT_COPY) << "taken at the entry";
+    effect = platform::DROPEFFECT_COPY;
+    target->dragOver(0, {at.x, at.y}, &effect);
+    effect = platform::DROPEFFECT_COPY;
+    target->drop(data, 0, {at.x, at.y}, &effect);
+    EXPECT_EQ(effect, platform::DROPEFFECT_COPY);
+    data->release();
+    carried->release();
+    const platform::Bitmap px = shown();
+    for (int32_t by = 0; by < 4; ++by)
+        for (int32_t bx = 0; bx < 4; ++bx)
+            EXPECT_EQ(px.at(10 + bx * 50 + 25, 10 + by * 25 + 12) & 0xFFFFFF, blockColour(bx, by)) << bx << "," << by;
 }
 
 TEST_F(CustomImages, FilesThatAreNoPicturesAreNotTaken)
