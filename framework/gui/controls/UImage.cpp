@@ -99,6 +99,9 @@ bool UImage::selectBitmap(int16_t index)
 bool UImage::setBitmap(UBitmap* bitmap)
 {
     UBitmap* old = currentBitmap;
+    // Referenced before the old one goes: it may be the same bitmap.
+    if (bitmap)
+        bitmap->addRef();
     if (currentBitmap) {
         bitmaps.remove(currentBitmap);
         currentBitmap->release();
@@ -106,7 +109,6 @@ bool UImage::setBitmap(UBitmap* bitmap)
     }
     if (bitmap) {
         const int16_t index = int16_t(bitmaps.count());
-        bitmap->addRef();
         bitmaps.add(bitmap);
         currentBitmap = getBitmapAt(index);
     }

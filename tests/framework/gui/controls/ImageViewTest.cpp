@@ -272,6 +272,15 @@ TEST_F(ImageViews, TheBitmapListSelectsReplacesAndAppends)
     EXPECT_EQ(image->getCurrentBitmap(), b);
     image->release();
 
+    // The current bitmap given again, with the image holding the only reference.
+    UBitmap* own = makeBitmap(4, 4, gradient);
+    auto* again = new UImage(URect(0, 0, 0, 0), own);
+    own->release();
+    again->setBitmap(own);
+    EXPECT_EQ(again->getCurrentBitmap(), own);
+    EXPECT_EQ(own->getRefCount(), 1);
+    again->release();
+
     auto* single = new UImage(URect(0, 0, 0, 0), a);
     single->setBitmap(nullptr);
     EXPECT_EQ(single->countBitmaps(), 0);
