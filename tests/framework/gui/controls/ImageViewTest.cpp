@@ -298,6 +298,31 @@ TEST_F(ImageViews, TheBitmapListSelectsReplacesAndAppends)
     b->release();
 }
 
+TEST_F(ImageViews, ResourceBitmapsFillTheListWithoutFittingTheSize)
+{
+    // Resources 7 and 8: the same 4 x 3 tile as PNG and BMP.
+    UImage* image = UImage::UImageFromResources(URect(2, 2, 22, 12), 7, 2, nullptr);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getSize(), URect(2, 2, 22, 12));
+    EXPECT_EQ(image->countBitmaps(), 2);
+    ASSERT_EQ(image->getCurrentBitmap(), image->getBitmapAt(0));
+    EXPECT_EQ(image->getCurrentBitmap()->getWidth(), 4);
+    UImage* none = UImage::UImageFromResources(URect(30, 2, 40, 12), 7, 0, nullptr);
+    EXPECT_EQ(none->countBitmaps(), 0);
+    none->addResourceBitmap(8, nullptr);
+    EXPECT_EQ(none->getCurrentBitmap(), none->getBitmapAt(0)) << "the first entry is selected";
+    window->addView(image);
+    window->addView(none);
+    ASSERT_TRUE(window->show());
+    const uint32_t tile[2][4] = {{0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF}, {0xFFFFFF, 0x000000, 0x808080, 0x102030}};
+    const auto tileOrBack = [&](int32_t x, int32_t y) { return x < 4 && y < 2 ? tile[y][x] : kBack; };
+    platform::Bitmap px = shown();
+    EXPECT_TRUE(matches(px, URect(2, 2, 22, 4), tileOrBack));
+    EXPECT_TRUE(matches(px, URect(30, 2, 40, 4), tileOrBack));
+    image->selectBitmap(1);
+    EXPECT_TRUE(matches(shown(), URect(2, 2, 22, 4), tileOrBack));
+}
+
 TEST_F(ImageViews, TheFactoryChoosesTheKindByTheLowByte)
 {
     UBitmap* bmp = makeBitmap(40, 40, quadrants);
