@@ -24,9 +24,9 @@
 #include "tests/platform/gui/MenuTestSupport.h"
 #include "tests/support/DialogDriver.h"
 
-using namespace dialogtest;
-
 namespace fileselector {
+
+using namespace dialogtest;
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include "platform/gui/CommonDialogs.h"
 #include "tests/support/DialogDriver.h"
 
-using namespace dialogtest;
-
 namespace nativedialogs {
+
+using namespace dialogtest;
 
 namespace fs = std::filesystem;
 
