@@ -32,6 +32,16 @@ bool dmIntSetting(const char* group, const char* key, int32_t& value)
     return studio && studio->getIntSetting(group, key, value);
 }
 
+// Lets go of a socket's port and buffer.
+void releasePort(platform::dmusic::IDirectMusicPort*& port, platform::dmusic::IDirectMusicBuffer*& buffer)
+{
+    if (buffer)
+        buffer->release();
+    if (port)
+        port->release();
+    buffer = nullptr;
+    port = nullptr;
+}
 
 } // namespace
 
@@ -205,12 +215,7 @@ void PDirectMusicInSocket::detach()
     if (pending)
         pending->removeReference();
     pending = nullptr;
-    if (buffer)
-        buffer->release();
-    if (port)
-        port->release();
-    buffer = nullptr;
-    port = nullptr;
+    releasePort(port, buffer);
     setOpen(false);
 }
 
@@ -375,12 +380,7 @@ void PDirectMusicOutSocket::detach()
     }
     if (port)
         port->activate(false);
-    if (buffer)
-        buffer->release();
-    if (port)
-        port->release();
-    buffer = nullptr;
-    port = nullptr;
+    releasePort(port, buffer);
     FScopedLock guard(sysexLock);
     if (PSysexEvent* message = pendingSysex.exchange(nullptr))
         message->removeReference();

@@ -11,22 +11,16 @@
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "tests/support/TimerSteps.h"
 
 namespace dialogtest {
 
 using namespace platform;
 
-inline std::vector<std::function<void()>> steps;
-inline size_t nextStep = 0;
-
-inline void runStep(WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (nextStep >= steps.size()) {
-        killTimer(nullptr, id);
-        return;
-    }
-    steps[nextStep++]();
-}
+struct DialogSteps;
+inline std::vector<std::function<void()>>& steps = testsupport::TimerSteps<DialogSteps>::steps;
+inline size_t& nextStep = testsupport::TimerSteps<DialogSteps>::next;
+inline constexpr TimerProc runStep = &testsupport::TimerSteps<DialogSteps>::run;
 
 // The steps run once the next dialog is up.
 inline void drive(std::vector<std::function<void()>> s)

@@ -448,6 +448,38 @@ void UFileSelector::destroyAddedWindow()
 // The hook procedures of the three dialogs.
 struct FileSelectorHooks
 {
+    // The title (the default when the caller gave none), no results yet, and the owner.
+    template <typename Spec>
+    static void begin(UFileSelector& s, Spec& spec, const char* defaultTitle)
+    {
+        if (s.title.isEmpty())
+            s.title.assign(fsText(defaultTitle).c_str());
+        s.results.removeAll();
+        spec.owner = s.ownerHandle();
+        spec.title = s.title.text();
+    }
+
+    // Where a dialog opens: the start folder, or the folder of the start file.
+    static std::string startFolder(const FNPath& start)
+    {
+        FString text;
+        if (start.getKind() == kPathFile)
+            start.getFolder(text);
+        else
+            start.getFullPath(text);
+        return text.text();
+    }
+
+    // A dialog that took no result was cancelled; the added view goes with it.
+    static bool finish(UFileSelector& s)
+    {
+        if (resultPending || s.results.count() == 0)
+            s.sendSelectorMessage("CancelClicked", nullptr, nullptr, false);
+        resultPending = false;
+        s.destroyAddedWindow();
+        return s.results.count() > 0;
+    }
+
     static UFileSelector* selectorOf(platform::WindowHandle hook)
     {
         return static_cast<UFileSelector*>(platform::getUserData(hook));
@@ -637,12 +669,7 @@ struct FileSelectorHooks
                                      rememberedPosition.x + r.right - r.left, rememberedPosition.y + r.bottom - r.top});
                 browseSetSelection(browser, currentFolderText);
             } else if (s->startPath) {
-                FString text;
-                if (s->startPath->getKind() == kPathFile)
-                    s->startPath->getFolder(text);
-                else
-                    s->startPath->getFullPath(text);
-                browseSetSelection(browser, text.text());
+                browseSetSelection(browser, startFolder(*s->startPath));
             }
         } else if (message == BFFM_SELCHANGED && !reopenBrowser) {
             const char* text = reinterpret_cast<const char*>(lParam);
@@ -680,26 +707,16 @@ bool UFileSelector::isValidFolderName(const std::string& name)
 bool UFileSelector::runOpenDialog()
 {
     saving = 0;
-    if (title.isEmpty())
-        title.assign(fsText("Select").c_str());
-    results.removeAll();
     platform::FileDialogSpec spec;
-    spec.owner = ownerHandle();
-    spec.title = title.text();
+    FileSelectorHooks::begin(*this, spec, "Select");
     std::vector<std::pair<std::string, std::string>> filters;
     buildOpenFilters(filters);
     for (auto& f : filters)
         spec.filters.push_back({f.first, f.second});
     if (startPath) {
-        FString text;
-        if (startPath->getKind() == kPathFile) {
-            startPath->getFolder(text);
-            spec.initialFolder = text.text();
+        spec.initialFolder = FileSelectorHooks::startFolder(*startPath);
+        if (startPath->getKind() == kPathFile)
             spec.fileName = startPath->getName().text();
-        } else {
-            startPath->getFullPath(text);
-            spec.initialFolder = text.text();
-        }
     }
     spec.flags = platform::OFN_ENABLESIZING | platform::OFN_EXPLORER | platform::OFN_FILEMUSTEXIST |
                  platform::OFN_PATHMUSTEXIST | platform::OFN_ENABLEHOOK | platform::OFN_HIDEREADONLY;
@@ -744,33 +761,20 @@ bool UFileSelector::runOpenDialog()
             path->release();
         }
     }
-    if (resultPending || results.count() == 0)
-        sendSelectorMessage("CancelClicked", nullptr, nullptr, false);
-    resultPending = false;
-    destroyAddedWindow();
-    return results.count() > 0;
+    return FileSelectorHooks::finish(*this);
 }
 
 bool UFileSelector::runSaveDialog()
 {
     saving = 1;
-    if (title.isEmpty())
-        title.assign(fsText("Save").c_str());
-    results.removeAll();
     platform::FileDialogSpec spec;
-    spec.owner = ownerHandle();
-    spec.title = title.text();
+    FileSelectorHooks::begin(*this, spec, "Save");
     if (startPath) {
-        FString text;
+        spec.initialFolder = FileSelectorHooks::startFolder(*startPath);
         if (startPath->getKind() == kPathFile) {
-            startPath->getFolder(text);
-            spec.initialFolder = text.text();
             FString name;
             startPath->getNameWithoutExtension(name);
             spec.fileName = name.text();
-        } else {
-            startPath->getFullPath(text);
-            spec.initialFolder = text.text();
         }
     }
     fileType = getFileType(typeIndex);
@@ -818,21 +822,13 @@ bool UFileSelector::runSaveDialog()
         }
         path->release();
     }
-    if (resultPending || results.count() == 0)
-        sendSelectorMessage("CancelClicked", nullptr, nullptr, false);
-    resultPending = false;
-    destroyAddedWindow();
-    return results.count() > 0;
+    return FileSelectorHooks::finish(*this);
 }
 
 bool UFileSelector::runFolderDialog()
 {
-    if (title.isEmpty())
-        title.assign(fsText("Select directory").c_str());
-    results.removeAll();
     platform::BrowseSpec spec;
-    spec.owner = ownerHandle();
-    spec.title = title.text();
+    FileSelectorHooks::begin(*this, spec, "Select directory");
     spec.flags = platform::BIF_RETURNONLYFSDIRS;
     spec.callback = &FileSelectorHooks::browseCallback;
     spec.data = this;

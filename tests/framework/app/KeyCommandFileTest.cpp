@@ -17,31 +17,14 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/persistence/FAlertHook.h"
 #include "tests/framework/app/CommandTestSupport.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
-std::vector<std::string> alerts;
-
-int32_t recordAlert(const char* message, const char*, const char*, const char*, bool*)
-{
-    alerts.push_back(message ? message : "");
-    return 1;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+std::vector<std::string>& alerts = testsupport::recordedAlerts();
+using testsupport::readFile;
+using testsupport::writeFile;
 
 bool exists(const std::string& path)
 {
@@ -70,8 +53,7 @@ protected:
         ASSERT_TRUE(getStandardFolderText(kFolderProgram, folder));
         binaryPath = std::string(folder.text()) + "/Key Commands.bin";
         ::unlink(binaryPath.c_str());
-        alerts.clear();
-        setQuestionAlertFunction(&recordAlert);
+        testsupport::recordAlerts();
     }
     void TearDown() override
     {

@@ -85,6 +85,39 @@ struct FillCase
     std::vector<Sent> expected;
 };
 
+// The fake plug-in played through the audio client by the engine on the
+// fake driver, which start() makes the current one.
+struct FakeRig
+{
+    hosttest::FakeDriver driver;
+    hosttest::FakeEffect fake{2, true};
+    std::unique_ptr<PluginInstance> plugin{hosttest::makeInstance(fake)};
+    std::unique_ptr<AudioClient> client = std::make_unique<AudioClient>(plugin.get());
+    std::unique_ptr<AsioEngine> engine = std::make_unique<AsioEngine>(client.get(), false);
+
+    ~FakeRig() { stop(); }
+    bool start()
+    {
+        asioCurrentDriver() = &driver;
+        return engine->openDriver() && engine->start();
+    }
+    void stop()
+    {
+        if (!engine)
+            return;
+        engine->stop();
+        engine->setClient(nullptr);
+        client.reset();
+        engine.reset();
+    }
+    double lead() const { return driver.frames / driver.rate; }
+    // The frame an event time falls on in a block rendered at `now`; late ones at 0.
+    int32_t frameAt(double time, double now) const
+    {
+        return std::clamp(int32_t((time - (now - lead())) * driver.rate), 0, driver.frames - 1);
+    }
+};
+
 } // namespace
 
 TEST(HostMidiInputTest, FillsEventsInTimeOrderAtTheirFrames)
@@ -220,17 +253,11 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
 {
     using namespace hosttest;
     testsupport::TempHome home;
-    FakeDriver driver;
-    driver.frames = 2048;
-    FakeEffect fake{2, true};
-    std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
     HostMidiInput input;
-    auto client = std::make_unique<AudioClient>(plugin.get());
-    auto engine = std::make_unique<AsioEngine>(client.get(), false);
-    asioCurrentDriver() = &driver;
-    ASSERT_TRUE(engine->openDriver());
-    ASSERT_TRUE(engine->start());
-    const double rate = driver.rate, lead = driver.frames / rate;
+    FakeRig rig;
+    rig.driver.frames = 2048;
+    ASSERT_TRUE(rig.start());
+    FakeEffect& fake = rig.fake;
 
     // Events stamped over the last 40 ms (the lead is 46 ms), oldest first,
     // one out of order.
@@ -247,10 +274,6 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
     const double after = HostMidiInput::clockNow();
     ASSERT_EQ(fake.midi.size(), std::size(offsets));
     const size_t order[] = {0, 1, 3, 2, 4};
-    // The frame an event time falls on for a block rendered at `now`; late ones at 0.
-    auto frameAt = [&](double time, double now) {
-        return std::clamp(int32_t((time - (now - lead)) * rate), 0, driver.frames - 1);
-    };
     int32_t lastFrame = 0;
     for (size_t k = 0; k < std::size(order); ++k) {
         const FakeEffect::Midi& m = fake.midi[k];
@@ -259,14 +282,10 @@ TEST(HostMidiInputTest, TheAudioClientHandsEventsToThePluginAtTheirFrames)
         EXPECT_EQ(m.block, 0);
         EXPECT_GE(m.frame, lastFrame);
         // The block was rendered between `before` and `after`.
-        EXPECT_GE(m.frame, frameAt(time, after) - 1) << k;
-        EXPECT_LE(m.frame, frameAt(time, before) + 1) << k;
+        EXPECT_GE(m.frame, rig.frameAt(time, after) - 1) << k;
+        EXPECT_LE(m.frame, rig.frameAt(time, before) + 1) << k;
         lastFrame = m.frame;
     }
-    engine->stop();
-    engine->setClient(nullptr);
-    client.reset();
-    engine.reset();
 }
 
 TEST(HostMidiInputTest, ConnectsTheStoredPortAndStoresItAgainAtClose)
@@ -329,16 +348,11 @@ TEST(HostMidiInputTest, InjectedBytesReachThePluginOneBlockLaterAtTheirFrames)
     ASSERT_EQ(input.getPort()->countConnections(), 1);
     EXPECT_STREQ(input.getPort()->getConnection(0)->getName().text(), vm::kDefaultInput);
 
-    FakeDriver driver;
-    driver.frames = 2048;
-    FakeEffect fake{2, true};
-    std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
-    auto client = std::make_unique<AudioClient>(plugin.get());
-    auto engine = std::make_unique<AsioEngine>(client.get(), false);
-    asioCurrentDriver() = &driver;
-    ASSERT_TRUE(engine->openDriver());
-    ASSERT_TRUE(engine->start());
-    const double rate = driver.rate, lead = driver.frames / rate;
+    FakeRig rig;
+    rig.driver.frames = 2048;
+    ASSERT_TRUE(rig.start());
+    FakeEffect& fake = rig.fake;
+    const double lead = rig.lead();
 
     // Three notes a few milliseconds apart, the time of each injection
     // bracketed; the next block comes within a block's time of the first.
@@ -372,25 +386,18 @@ TEST(HostMidiInputTest, InjectedBytesReachThePluginOneBlockLaterAtTheirFrames)
             break;
     }
     ASSERT_EQ(fake.midi.size(), sent.size());
-    // The frame a time falls on in a block rendered at `now`; late ones at 0.
-    auto frameAt = [&](double time, double now) {
-        return std::clamp(int32_t((time - (now - lead)) * rate), 0, driver.frames - 1);
-    };
     for (size_t i = 0; i < sent.size(); ++i) {
         const FakeEffect::Midi& m = fake.midi[i];
         EXPECT_EQ(m.block, fake.blocks.load() - 1);
         EXPECT_EQ(m.bytes[1], sent[i].key);
         // Stamps are whole milliseconds of the tick count.
         const double earliest = std::floor(sent[i].before * 1000.0) / 1000.0;
-        EXPECT_GE(m.frame, frameAt(earliest, after) - 1) << i;
-        EXPECT_LE(m.frame, frameAt(sent[i].after, before) + 1) << i;
+        EXPECT_GE(m.frame, rig.frameAt(earliest, after) - 1) << i;
+        EXPECT_LE(m.frame, rig.frameAt(sent[i].after, before) + 1) << i;
         if (i > 0)
             EXPECT_GE(m.frame, fake.midi[i - 1].frame);
     }
-    engine->stop();
-    engine->setClient(nullptr);
-    client.reset();
-    engine.reset();
+    rig.stop();
     input.close();
     studio->removeAllDevices();
     studio->release();
@@ -402,29 +409,20 @@ TEST(HostMidiInputTest, TheEngineStartingAgainForgetsSoundingNotes)
 {
     using namespace hosttest;
     testsupport::TempHome home;
-    FakeDriver driver;
-    FakeEffect fake{2, true};
-    std::unique_ptr<PluginInstance> plugin(makeInstance(fake));
     HostMidiInput input;
-    auto client = std::make_unique<AudioClient>(plugin.get());
-    auto engine = std::make_unique<AsioEngine>(client.get(), false);
-    asioCurrentDriver() = &driver;
-    ASSERT_TRUE(engine->openDriver());
-    ASSERT_TRUE(engine->start());
+    FakeRig rig;
+    ASSERT_TRUE(rig.start());
+    FakeEffect& fake = rig.fake;
     input.push(-1.0, 0x90, 60, 100);
     AsioEngine::bufferSwitch(0, ASIOTrue);
     input.push(-1.0, 0x90, 60, 100);
     AsioEngine::bufferSwitch(1, ASIOTrue);
     ASSERT_EQ(fake.midi.size(), 3u); // on, then off and on
     EXPECT_EQ(fake.midi[1].bytes[0], 0x80);
-    engine->stop();
-    ASSERT_TRUE(engine->start());
+    rig.engine->stop();
+    ASSERT_TRUE(rig.engine->start());
     input.push(-1.0, 0x90, 60, 100);
     AsioEngine::bufferSwitch(0, ASIOTrue);
     ASSERT_EQ(fake.midi.size(), 4u);
     EXPECT_EQ(fake.midi[3].bytes[0], 0x90);
-    engine->stop();
-    engine->setClient(nullptr);
-    client.reset();
-    engine.reset();
 }

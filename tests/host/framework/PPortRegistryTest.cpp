@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,16 @@ protected:
         registry.removeListener(&recorder);
         EXPECT_EQ(registry.countPorts(), 0); // ports leave before they go
         registry.removeAllSettings();
+    }
+    void registerAll(std::initializer_list<PPort*> ports)
+    {
+        for (PPort* port : ports)
+            registry.registerPort(port);
+    }
+    void unregisterAll(std::initializer_list<PPort*> ports)
+    {
+        for (PPort* port : ports)
+            registry.unregisterPort(port);
     }
     Recorder recorder;
 };
@@ -156,16 +167,12 @@ TEST_F(PortRegistryTest, SystemPortsGetTheirSettingsBackWhenBuiltAgain)
         MidiOut keys(&device, "Keys", "system");
         MidiOut plain(&device, "Plain", "system");
         MidiOut virt(&device, "Soft", "virtual");
-        registry.registerPort(&keys);
-        registry.registerPort(&plain);
-        registry.registerPort(&virt);
+        registerAll({&keys, &plain, &virt});
         keys.setUserName("Piano");
         EXPECT_EQ(recorder.calls.back(), std::make_pair(static_cast<PPort*>(&keys), PPortRegistry::kUserNameChanged));
         keys.setVisible(false);
         virt.setUserName("Ignored");
-        registry.unregisterPort(&keys);
-        registry.unregisterPort(&plain);
-        registry.unregisterPort(&virt);
+        unregisterAll({&keys, &plain, &virt});
         EXPECT_FALSE(registry.unregisterPort(&keys));
     }
     ASSERT_EQ(registry.countSettings(), 2); // only system ports keep settings
@@ -228,8 +235,7 @@ TEST_F(PortSetupFileTest, WrittenAndReadBack)
     FNode device("Windows MIDI", nullptr);
     MidiOut keys(&device, "Keys", "system");
     MidiIn synth(&device, "Synth", "system");
-    registry.registerPort(&keys);
-    registry.registerPort(&synth);
+    registerAll({&keys, &synth});
     keys.setUserName("Piano");
     keys.setVisible(false);
     ASSERT_TRUE(registry.save());
@@ -247,8 +253,7 @@ TEST_F(PortSetupFileTest, WrittenAndReadBack)
         "   </list>\r\n"
         "</PortSetup>\r\n";
     EXPECT_EQ(read(path()), golden);
-    registry.unregisterPort(&keys);
-    registry.unregisterPort(&synth);
+    unregisterAll({&keys, &synth});
 
     registry.removeAllSettings();
     ASSERT_TRUE(registry.load());
@@ -451,9 +456,7 @@ TEST_F(PortRegistryTest, ResolvingAnIdTriesTheFirstMappingThenTheDescriptors)
     MidiOut keys(&device, "Keys", "system");
     MidiOut pads(&device, "Pads", "system");
     MidiIn sink(&device, "Sink", "system");
-    registry.registerPort(&keys);
-    registry.registerPort(&pads);
-    registry.registerPort(&sink);
+    registerAll({&keys, &pads, &sink});
     registry.addMapping(new PPortIDMapping("I|Old|In", "I|Box|Pads"));
     registry.addMapping(new PPortIDMapping("I|Gone|In", "I|Nowhere|X"));
     registry.addMapping(new PPortIDMapping("I|Gone|In", "I|Box|Keys")); // never tried
@@ -493,9 +496,7 @@ TEST_F(PortRegistryTest, ResolvingAnIdTriesTheFirstMappingThenTheDescriptors)
     for (PPortDescriptor* d : list)
         d->release();
     keys.disconnectAll();
-    registry.unregisterPort(&keys);
-    registry.unregisterPort(&pads);
-    registry.unregisterPort(&sink);
+    unregisterAll({&keys, &pads, &sink});
     registry.removeAllMappings();
     registry.removeAllSettings();
 }

@@ -9,6 +9,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/support/SourcePath.h"
+#include "tests/support/TimerSteps.h"
 
 namespace menutest {
 
@@ -20,17 +21,10 @@ inline const bool kPinnedFonts = [] {
     return true;
 }();
 
-inline std::vector<std::function<void()>> steps;
-inline size_t nextStep = 0;
-
-inline void runStep(WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (nextStep >= steps.size()) {
-        killTimer(nullptr, id);
-        return;
-    }
-    steps[nextStep++]();
-}
+struct MenuSteps;
+inline std::vector<std::function<void()>>& steps = testsupport::TimerSteps<MenuSteps>::steps;
+inline size_t& nextStep = testsupport::TimerSteps<MenuSteps>::next;
+inline constexpr TimerProc runStep = &testsupport::TimerSteps<MenuSteps>::run;
 
 inline void pump()
 {

@@ -27,6 +27,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TimerSteps.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -115,17 +116,10 @@ public:
 };
 
 // Steps of a drag run one per timer tick inside the drag loop.
-std::vector<std::function<void()>> steps;
-size_t nextStep = 0;
-
-void runStep(WindowHandle, uint32_t, uintptr_t id, uint32_t)
-{
-    if (nextStep >= steps.size()) {
-        killTimer(nullptr, id);
-        return;
-    }
-    steps[nextStep++]();
-}
+struct DragSteps;
+std::vector<std::function<void()>>& steps = testsupport::TimerSteps<DragSteps>::steps;
+size_t& nextStep = testsupport::TimerSteps<DragSteps>::next;
+constexpr TimerProc runStep = &testsupport::TimerSteps<DragSteps>::run;
 
 // A data object of another program.
 class ForeignData final : public IDataObject
@@ -228,7 +222,7 @@ protected:
     // Runs the steps inside a drag of the package, one every 10 ms.
     int32_t drag(UDragPack& pack)
     {
-        setTimer(nullptr, 0, 10, &runStep);
+        setTimer(nullptr, 0, 10, runStep);
         return pack.doDragDrop();
     }
     IDropTarget* target() { return getDropTarget(window->getHandle()); }

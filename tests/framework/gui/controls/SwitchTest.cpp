@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/framework/gui/value/ValueTestSupport.h"
+#include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 #include "framework/core/CmString.h"
@@ -64,20 +65,7 @@ public:
     }
 };
 
-// Runs steps from the controller's idle step once their time has come.
-class Script : public IIdleHandler
-{
-public:
-    std::vector<std::pair<uint32_t, std::function<void()>>> steps;
-    void onIdle() override
-    {
-        while (!steps.empty() && platform::tickCount() >= steps.front().first) {
-            auto step = std::move(steps.front().second);
-            steps.erase(steps.begin());
-            step();
-        }
-    }
-};
+using Script = controllertest::IdleScript;
 
 std::vector<int32_t> firedEvents;
 bool recordEvent(UView*, int32_t event)

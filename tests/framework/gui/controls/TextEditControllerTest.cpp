@@ -23,30 +23,14 @@
 #include "framework/persistence/FFileStream.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
 namespace texteditcontrollertest {
 
-std::vector<std::string> alerts;
-
-int32_t recordAlert(const char* message, const char*, const char*, const char*, bool*)
-{
-    alerts.emplace_back(message ? message : "");
-    return 1;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+std::vector<std::string>& alerts = testsupport::recordedAlerts();
+using testsupport::readFile;
+using testsupport::writeFile;
 
 class TextEditControllers : public controllertest::ControllerFixture
 {
@@ -54,8 +38,7 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        alerts.clear();
-        setQuestionAlertFunction(&recordAlert);
+        testsupport::recordAlerts();
         edit = new UTextEditController(nullptr);
         window = new UWindow(URect(10, 10, 200, 100), UWindow::kTitle, FString("start"));
         window->setController(edit);

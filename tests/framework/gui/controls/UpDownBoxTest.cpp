@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -60,20 +61,7 @@ public:
     }
 };
 
-// Runs steps from the controller's idle step once their time has come.
-class Script : public IIdleHandler
-{
-public:
-    std::vector<std::pair<uint32_t, std::function<void()>>> steps;
-    void onIdle() override
-    {
-        while (!steps.empty() && platform::tickCount() >= steps.front().first) {
-            auto step = std::move(steps.front().second);
-            steps.erase(steps.begin());
-            step();
-        }
-    }
-};
+using Script = controllertest::IdleScript;
 
 class UpDownBoxes : public controllertest::ControllerFixture
 {

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,14 +17,12 @@
 #include <thread>
 
 #include "PlainZoneChunk.h"
-#include "host/app/ByteStream.h"
 #include "host/app/HostSettings.h"
+#include "KestrelRun.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,12 +68,6 @@ double medianPeriod(const std::vector<float>& signal)
     return periods[periods.size() / 2];
 }
 
-std::string readMidiLog(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 } // namespace
 
 TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTimes)
@@ -98,54 +87,22 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     const auto wave = std::filesystem::path(dir) / "sine.wav";
     writeBytes(wave, sineWave(100000));
     const std::vector<uint8_t> chunk = plainZoneChunk(wave, false);
-    ByteWriter fxp;
-    fxp.putMagic("CcnK");
-    const size_t mark = fxp.beginSize();
-    fxp.putMagic("FPCh");
-    fxp.putInt(1);
+    const std::string programFile = dir + "/sine.fxp";
     {
         VstTestHost probe;
         ASSERT_TRUE(probe.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
-        fxp.putInt(probe.effect()->uniqueID);
-        fxp.putInt(probe.effect()->version);
-        fxp.putInt(probe.effect()->numParams);
+        e2e::writeProgramFile(programFile, chunk, *probe.effect());
     }
-    fxp.putZeros(28);
-    fxp.putInt(int32_t(chunk.size()));
-    fxp.putBytes(chunk.data(), chunk.size());
-    fxp.endSize(mark);
-    const std::string programFile = dir + "/sine.fxp";
-    writeBytes(programFile, std::string(fxp.bytes.begin(), fxp.bytes.end()));
     const std::string hook = dir + "/hook";
     std::ofstream(hook) << "program " << programFile << "\nsleep 1500\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
 
     const std::string log = dir + "/kestrel.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<char*> argv{const_cast<char*>(KESTREL_PROGRAM), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KESTREL_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    unsetenv("ASAN_OPTIONS");
+    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    ASSERT_NE(pid, 0);
     unsetenv("KESTREL_TEST_HOOK");
     unsetenv("QUILLMARK_MIDI_IN");
-    int32_t blockSize = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until) {
-        const std::string text = readMidiLog(log);
-        const size_t at = text.find("blocks of ");
-        if (at != std::string::npos) {
-            blockSize = std::atoi(text.c_str() + at + 10);
-            break;
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int32_t blockSize = std::atoi(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).c_str());
     ASSERT_GT(blockSize, 0);
 
     // Two notes: an octave above the root, then the root, written at known times.
@@ -168,11 +125,9 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     const Clock::time_point secondOff = play(0x80, 60, 0);
     close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const std::string text = readMidiLog(log);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    const bool clean = e2e::terminate(pid);
+    const std::string text = e2e::readText(log);
+    EXPECT_TRUE(clean) << text;
     unsetenv("QUILLMARK_AUDIO_OUT");
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
 

@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,14 +15,12 @@
 #include <thread>
 
 #include "PlainZoneChunk.h"
-#include "host/app/ByteStream.h"
+#include "KestrelRun.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/Signal.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,20 +66,8 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
     VstTestHost reference;
     ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()))
         << reference.error();
-    ByteWriter fxp;
-    fxp.putMagic("CcnK");
-    const size_t mark = fxp.beginSize();
-    fxp.putMagic("FPCh");
-    fxp.putInt(1);
-    fxp.putInt(reference.effect()->uniqueID);
-    fxp.putInt(reference.effect()->version);
-    fxp.putInt(reference.effect()->numParams);
-    fxp.putZeros(28);
-    fxp.putInt(int32_t(chunk.size()));
-    fxp.putBytes(chunk.data(), chunk.size());
-    fxp.endSize(mark);
     const std::string programFile = dir + "/sine.fxp";
-    writeBytes(programFile, std::string(fxp.bytes.begin(), fxp.bytes.end()));
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
     const std::string hook = dir + "/hook";
     std::ofstream(hook) << "program " << programFile << "\nsleep 1500\nnote " << kNoteBlock << " 144 " << kKey
                         << " 100\nnote " << kOffBlock << " 128 " << kKey << " 0\n";
@@ -93,41 +75,16 @@ TEST(KestrelPlays, NotesFromTheHookReachTheWavAsOurHostRendersThem)
 
     // Kestrel, until SIGTERM once well past the notes.
     const std::string log = dir + "/kestrel.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // Leaks of the plug-in's own statics at exit are the plug-in's matter.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::vector<char*> argv{const_cast<char*>(KESTREL_PROGRAM), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, KESTREL_PROGRAM, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    unsetenv("ASAN_OPTIONS");
+    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    ASSERT_NE(pid, 0);
     unsetenv("KESTREL_TEST_HOOK");
-    int32_t blockSize = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until) {
-        std::ifstream in(log);
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        const size_t at = text.find("blocks of ");
-        if (at != std::string::npos) {
-            blockSize = std::atoi(text.c_str() + at + 10);
-            break;
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int32_t blockSize = std::atoi(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).c_str());
     ASSERT_GT(blockSize, 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const bool clean = e2e::terminate(pid);
     {
-        std::ifstream in(log);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        const std::string text = e2e::readText(log);
+        EXPECT_TRUE(clean) << text;
         EXPECT_NE(text.find("program " + programFile + ": 1"), std::string::npos) << text;
     }
     unsetenv("QUILLMARK_AUDIO_OUT");

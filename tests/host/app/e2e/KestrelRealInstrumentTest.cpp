@@ -6,10 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,21 +13,14 @@
 #include <set>
 #include <thread>
 
+#include "KestrelRun.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 
-extern char** environ;
-
 namespace {
 
 const char* const kAmsynth = "/usr/lib/vst/amsynth_vst.so";
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 // Distinct colours X shows in the window, its children included.
 size_t coloursShown(unsigned long window)
@@ -79,31 +68,14 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
     // amsynth settles on its idle calls before it sounds.
     std::ofstream(hook) << "sleep 1500\nnote 20 144 60 100\nnote 120 128 60 0\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     const std::string log = dir + "/kestrel.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    unsetenv("ASAN_OPTIONS");
+    const pid_t pid = e2e::spawnLogged(program, log);
     unsetenv("KESTREL_TEST_HOOK");
-    ASSERT_EQ(spawned, 0);
+    ASSERT_NE(pid, 0);
 
-    unsigned long window = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!window && std::chrono::steady_clock::now() < until) {
-        const std::string text = readText(log);
-        const size_t at = text.find("editor window ");
-        if (at != std::string::npos)
-            window = std::strtoul(text.c_str() + at + 14, nullptr, 10);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(window, 0u) << readText(log);
+    const unsigned long window =
+        std::strtoul(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << e2e::readText(log);
     // The editor draws itself on its own time: wait until X shows it.
     size_t colours = 0;
     for (int i = 0; i < 200 && colours < 16; ++i) {
@@ -112,10 +84,7 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
     }
     EXPECT_GE(colours, 16u) << "the editor window looks blank";
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(log);
+    EXPECT_TRUE(e2e::terminate(pid)) << e2e::readText(log);
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     unsetenv("QUILLMARK_AUDIO_CLOCK");

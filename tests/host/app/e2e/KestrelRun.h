@@ -1,0 +1,97 @@
+// Running Kestrel (or a copy of it) as a separate program for the e2e tests:
+// its standard error goes to a log the tests read while it runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/app/ByteStream.h"
+#include "tests/host/VstTestHost.h"
+
+extern char** environ;
+
+namespace e2e {
+
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// An fxp file holding `chunk` as the program chunk of `effect`.
+inline void writeProgramFile(const std::string& path, const std::vector<uint8_t>& chunk, const vst::AEffect& effect)
+{
+    ByteWriter fxp;
+    fxp.putMagic("CcnK");
+    const size_t mark = fxp.beginSize();
+    fxp.putMagic("FPCh");
+    fxp.putInt(1);
+    fxp.putInt(effect.uniqueID);
+    fxp.putInt(effect.version);
+    fxp.putInt(effect.numParams);
+    fxp.putZeros(28);
+    fxp.putInt(int32_t(chunk.size()));
+    fxp.putBytes(chunk.data(), chunk.size());
+    fxp.endSize(mark);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(fxp.bytes.data()),
+                                                std::streamsize(fxp.bytes.size()));
+}
+
+// Starts `program` with its standard error in `log`; 0 when it could not start.
+inline pid_t spawnLogged(const std::string& program, const std::string& log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Leaks of the plug-in's own statics at exit are the plug-in's matter.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv("ASAN_OPTIONS");
+    return spawned == 0 ? pid : 0;
+}
+
+// What follows `marker` in the log once the program wrote it; empty (and a
+// failure) when the program ended or `limit` passed first.
+inline std::string awaitLog(pid_t pid, const std::string& log, const std::string& marker, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string text = readText(log);
+        const size_t at = text.find(marker);
+        if (at != std::string::npos)
+            return text.substr(at + marker.size());
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != 0) {
+            ADD_FAILURE() << "the program ended before \"" << marker << "\":\n" << text;
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "no \"" << marker << "\" in time:\n" << readText(log);
+    return {};
+}
+
+// SIGTERM, then whether the program exited cleanly.
+inline bool terminate(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace e2e
