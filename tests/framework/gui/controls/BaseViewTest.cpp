@@ -11,10 +11,28 @@
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UDrawPort.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace {
+
+constexpr uint32_t kPageColour = 0x3060a0;
+
+// A page that fills itself with one colour.
+class PaintedPage : public UBaseView
+{
+public:
+    PaintedPage() : UBaseView(URect(30, 30, 230, 130), UWindow::kWindowStyle, FString("Painted")) {}
+    bool draw(const URect&) override
+    {
+        UDrawPort port(this);
+        port.setBrush(UBrush(UColor(int32_t(kPageColour))));
+        port.fillRect(URect(0, 0, getWidth(), getHeight()));
+        return true;
+    }
+};
 
 class BaseViews : public controllertest::ControllerFixture
 {
@@ -214,6 +232,28 @@ TEST_F(BaseViews, AnEmbeddedViewKeepsItsCornerAndLeavesTheHostTitleAlone)
     done(v);
     host->close();
     pump();
+}
+
+TEST_F(BaseViews, AFloatingWindowShowsThePageAndTheBackgroundFollowsItsEdges)
+{
+    auto* v = new PaintedPage();
+    v->setSettingsKey(FString("BaseViewPainted"));
+    UWindow* w = v->setWindowMode(UBaseView::kDocumentMode, false, true);
+    ASSERT_NE(w, nullptr);
+    pump();
+    auto px = [&](int32_t x, int32_t y) { return xscreenshot::pixel(w->getHandle(), x, y, [this] { pump(); }); };
+    EXPECT_EQ(px(0, 0), kPageColour);
+    EXPECT_EQ(px(199, 99), kPageColour);
+    // The page stands for its window: a new extent sizes the window, and the page follows all four edges.
+    v->setExtent(UPoint(300, 150));
+    pump();
+    UPoint extent;
+    v->getExtent(extent);
+    EXPECT_EQ(extent.x, 300);
+    EXPECT_EQ(extent.y, 150);
+    EXPECT_EQ(v->getSize(), URect(0, 0, 300, 150));
+    EXPECT_EQ(px(299, 149), kPageColour);
+    done(v);
 }
 
 } // namespace

@@ -158,6 +158,20 @@ TEST_F(ContextMenus, MinusOneSuppressesTheMenuAndOneEndsTheCollection)
     pump();
 }
 
+TEST_F(ContextMenus, APreFilledMenuWithoutAViewShowsWithoutAsking)
+{
+    inner->titles = {"a"};
+    auto* menu = new UContextMenu("Popup Menu", window);
+    EXPECT_FALSE(menu->popup(nullptr, false)); // nothing to show
+    menu->addItem("own", 7);
+    key(platform::VK_ESCAPE);
+    EXPECT_TRUE(menu->popup(nullptr, false));
+    EXPECT_EQ(inner->asked + middle->asked + outer->asked, 0);
+    EXPECT_EQ(titlesOf(menu), std::vector<std::string>{"own"});
+    menu->release();
+    pump();
+}
+
 TEST_F(ContextMenus, ARightClickDeliversTheChosenActionAsInterpret)
 {
     Interpreter controller;
