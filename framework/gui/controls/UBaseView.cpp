@@ -31,10 +31,10 @@ UPoint mdiClientOrigin()
     return UPoint(p.x, p.y);
 }
 
+// The modes a window can be made for; a dialog (5) cannot be made yet.
 bool isFloatingMode(int32_t mode)
 {
-    return mode == UBaseView::kDocumentMode || mode == UBaseView::kPanelMode || mode == UBaseView::kPopupMode ||
-           mode == UBaseView::kDialogMode;
+    return mode == UBaseView::kDocumentMode || mode == UBaseView::kPanelMode || mode == UBaseView::kPopupMode;
 }
 
 } // namespace

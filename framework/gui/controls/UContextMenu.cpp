@@ -42,7 +42,6 @@ UContextMenu::UContextMenu(const UContextMenu& other)
 
 UContextMenu::~UContextMenu()
 {
-    // The actions may be referred to by the menu's items: the menu goes first.
     if (menu)
         menu->release();
 }
