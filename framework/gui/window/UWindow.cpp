@@ -80,11 +80,13 @@ UWindow::UWindow(const UWindow& other)
       style(other.style), windowFlags(other.windowFlags), opacity(other.opacity), focus(other.focus),
       background(other.background), sizeLimits(other.sizeLimits), normalRect(other.normalRect),
       identifier(other.identifier), settingsName(other.settingsName), childWindows(other.childWindows),
-      parentWindow(other.parentWindow), closeNotifications(other.closeNotifications), toolTips(other.toolTips),
-      toolTipsActive(other.toolTipsActive)
+      parentWindow(other.parentWindow), ownerObject(other.ownerObject), closeNotifications(other.closeNotifications),
+      toolTips(other.toolTips), toolTipsActive(other.toolTipsActive)
 {
     if (controller)
         controller->addRef();
+    if (ownerObject)
+        ownerObject->addRef();
 }
 
 UWindow::~UWindow()
@@ -95,6 +97,9 @@ UWindow::~UWindow()
     if (shape)
         shape->release();
     shape = nullptr;
+    if (ownerObject)
+        ownerObject->release();
+    ownerObject = nullptr;
     if (exclusiveDrawWindow == this)
         exclusiveDrawWindow = nullptr;
     if (menuBar) {
@@ -1366,6 +1371,29 @@ bool UWindow::setSize(const URect& outer, bool)
         setFrame(UPoint(outer.left, outer.top));
     setWindowSize(clientSize);
     return true;
+}
+
+void UWindow::moveOnScreen()
+{
+    URect r = size;
+    if (UDesktop* desktop = UDesktop::getInstance())
+        if (!desktop->fitToMonitorAt(UPoint(r.left, r.top), r, 0)) {
+            URect main;
+            if (desktop->getMonitorRect(desktop->getPrimaryMonitorIndex(), main, false))
+                desktop->fitToMonitorAt(UPoint(main.left, main.top), r, 0);
+        }
+    setFrame(UPoint(r.left, r.top));
+}
+
+void UWindow::setOwnerObject(CmObject* object)
+{
+    if (object == ownerObject)
+        return;
+    if (object)
+        object->addRef();
+    if (ownerObject)
+        ownerObject->release();
+    ownerObject = object;
 }
 
 void UWindow::centerOnScreen()

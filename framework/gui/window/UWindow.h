@@ -212,6 +212,8 @@ public:
     void getNormalRect(URect& out) const { out = normalRect; }
     bool setSize(const URect& outer, bool invalidate) override;
     virtual void centerOnScreen();
+    // Fitted onto the monitor that holds its top-left corner (else the main one) and moved there.
+    virtual void moveOnScreen();
     bool positionChanged() override;
     bool resizeSubViews(const URect& oldClient) override;
     void updateSize() override;
@@ -272,6 +274,12 @@ public:
 
     // State memory between runs: the settings group named after the window.
     const FString& getSettingsName();
+    void setSettingsName(const FString& name) { settingsName = name; }
+    // While frozen, showing the window takes none of its remembered state.
+    void setStateFrozen(bool on) { windowFlags = on ? (windowFlags | kStateApplied) : (windowFlags & ~kStateApplied); }
+    // The object the window keeps for its owner (a reference is held).
+    void setOwnerObject(CmObject* object);
+    CmObject* getOwnerObject() const { return ownerObject; }
     int32_t getSettingsVersion() const { return 0; }
     virtual void saveWindowState();
     bool storeAttributes(FAttributes& attributes) override;
@@ -316,6 +324,7 @@ protected:
     FString settingsName;
     std::vector<UWindow*> childWindows;
     UWindow* parentWindow = nullptr;
+    CmObject* ownerObject = nullptr;
     std::vector<ICloseWindowNotification*> closeNotifications;
     struct ToolTip
     {
