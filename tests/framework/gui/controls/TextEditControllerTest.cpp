@@ -18,6 +18,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UTextEditController.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FFileStream.h"
