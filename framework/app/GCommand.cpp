@@ -220,6 +220,29 @@ GCommand* GCommandCategory::getCommandAt(int32_t index) const
     return index >= 0 && index < getCommandCount() ? commands[size_t(index)] : nullptr;
 }
 
+namespace {
+
+// Walks a category's commands by index.
+class CommandIterator final : public CmIterator
+{
+public:
+    explicit CommandIterator(const GCommandCategory* category) : CmIterator(nullptr), category(category) {}
+    bool done() const override { return position < 0 || position >= category->getCommandCount(); }
+    CmObject* next() override { return done() ? nullptr : category->getCommandAt(position++); }
+    CmObject* previous() override { return done() ? nullptr : category->getCommandAt(position--); }
+    CmObject* current() const override { return done() ? nullptr : category->getCommandAt(position); }
+    void first() override { position = 0; }
+    void last() override { position = category->getCommandCount() - 1; }
+
+private:
+    const GCommandCategory* category;
+    int32_t position = 0;
+};
+
+} // namespace
+
+CmIterator* GCommandCategory::newCommandIterator() const { return new CommandIterator(this); }
+
 GCommand* GCommandCategory::findCommand(const char* commandName) const
 {
     for (GCommand* command : commands)

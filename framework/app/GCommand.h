@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/CmContainer.h"
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/gui/window/UKeyCode.h"
@@ -109,6 +110,8 @@ public:
     // Takes the command out and hands its reference to the caller; false when absent.
     bool detachCommand(GCommand* command);
     const std::vector<GCommand*>& getCommands() const { return commands; }
+    // Over the commands in order; deleted by the caller, valid while the category is unchanged.
+    CmIterator* newCommandIterator() const;
 
 private:
     FString name;

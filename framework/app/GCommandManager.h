@@ -103,6 +103,8 @@ public:
     bool removeCategory(const char* name);
     int32_t getCategoryCount() const { return categories.count(); }
     GCommandCategory* getCategoryAt(int32_t index) const;
+    // Over the categories in order; deleted by the caller.
+    CmIterator* newCategoryIterator() const { return categories.newIterator(); }
     // -1 when none.
     int32_t indexOfCategory(const char* name) const;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/core/CmClassRecord.h"
@@ -177,6 +179,20 @@ TEST_F(Commands, RegistrationFindsCreatesAndRefusesWhenClosed)
     // A second category of the same name is never searched.
     EXPECT_TRUE(manager.addCategory("File"));
     EXPECT_EQ(2, manager.getCategoryCount());
+
+    // The iterators walk categories and commands in order.
+    std::unique_ptr<CmIterator> categories(manager.newCategoryIterator());
+    EXPECT_EQ(manager.getCategoryAt(0), categories->next());
+    EXPECT_EQ(manager.getCategoryAt(1), categories->next());
+    EXPECT_TRUE(categories->done());
+    std::unique_ptr<CmIterator> commands(manager.findCategory("File")->newCommandIterator());
+    EXPECT_EQ(open, commands->next());
+    EXPECT_EQ(second, commands->current());
+    EXPECT_EQ(second, commands->next());
+    EXPECT_TRUE(commands->done());
+    commands->last();
+    EXPECT_EQ(second, commands->previous());
+    EXPECT_EQ(open, commands->current());
 
     manager.setClosed(true);
     EXPECT_EQ(nullptr, manager.addCommand("File", "New", nullptr));
