@@ -19,21 +19,21 @@
 
 namespace {
 
-int32_t openModalStates = 0;
+int32_t modalStatesOpen = 0;
 
-constexpr uint32_t kDialogFrame = 0x00400000;
-constexpr uint8_t kReturnKey = 4, kEnterKey = 19, kEscapeKey = 6;
+constexpr uint32_t kModalDialogFrame = 0x00400000;
+constexpr uint8_t kModalReturnKey = 4, kModalEnterKey = 19, kModalEscapeKey = 6;
 
-int32_t metric(UScheme* scheme, const char* name)
+int32_t dialogMetric(UScheme* scheme, const char* name)
 {
     return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
 }
 
-uint32_t nativeStyleOf(int32_t style)
+uint32_t modalNativeStyle(int32_t style)
 {
     uint32_t ns = platform::WS_POPUP | platform::WS_CLIPCHILDREN;
     if (!(style & UWindow::kNoFrame))
-        ns |= kDialogFrame;
+        ns |= kModalDialogFrame;
     if (style & (0x20 | 0x10))
         ns |= platform::WS_CAPTION | platform::WS_SYSMENU;
     if (style & UWindow::kTitle)
@@ -47,7 +47,7 @@ uint32_t nativeStyleOf(int32_t style)
     return ns;
 }
 
-int32_t dialogStyleOf(int32_t style)
+int32_t modalStyleWord(int32_t style)
 {
     if (style == UModalDialog::kTitleOnly)
         return 0x40040;
@@ -57,17 +57,17 @@ int32_t dialogStyleOf(int32_t style)
     return style;
 }
 
-void collectControls(UView* view, std::vector<UControl*>& out)
+void collectDialogControls(UView* view, std::vector<UControl*>& out)
 {
     for (UView* v : view->getSubViews()) {
         if (v->isTypeOf("UControl"))
             out.push_back(static_cast<UControl*>(v));
-        collectControls(v, out);
+        collectDialogControls(v, out);
     }
 }
 
 // Presses a control as a click would: its target hears the value at its maximum.
-void pressToMax(UControl* control)
+void pressDialogControl(UControl* control)
 {
     if (UValue* value = control->getValue())
         value->getIValue2()->setValue(value->getMax());
@@ -77,7 +77,7 @@ void pressToMax(UControl* control)
 
 // ---- UModalState ----
 
-int32_t UModalState::getOpenCount() { return openModalStates; }
+int32_t UModalState::getOpenCount() { return modalStatesOpen; }
 
 void UModalState::begin(UView* view)
 {
@@ -93,7 +93,7 @@ void UModalState::begin(UView* view)
     if (heldWindow)
         heldWindow->removeReference();
     heldWindow = window;
-    ++openModalStates;
+    ++modalStatesOpen;
     if (c && c->getDesktop())
         c->getDesktop()->showPanels(false);
     platform::WindowHandle h = window->getHandle();
@@ -111,7 +111,7 @@ void UModalState::end()
         return;
     if (UController* c = UController::getInstance(); c && c->getDesktop())
         c->getDesktop()->showPanels(true);
-    --openModalStates;
+    --modalStatesOpen;
     if (platform::isWindow(disabledOwner))
         platform::enableWindow(disabledOwner, true);
     disabledOwner = nullptr;
@@ -124,7 +124,7 @@ void UModalState::endAndRelease()
     end();
     if (UWindow* w = std::exchange(heldWindow, nullptr)) {
         // Held without an owner to disable (no native window): the count went up all the same.
-        --openModalStates;
+        --modalStatesOpen;
         if (UController* c = UController::getInstance(); c && c->getDesktop())
             c->getDesktop()->showPanels(true);
         w->removeReference();
@@ -134,7 +134,7 @@ void UModalState::endAndRelease()
 // ---- UModalDialog ----
 
 UModalDialog::UModalDialog(const URect& r, int32_t s, const char* title)
-    : UWindow(r, dialogStyleOf(s), FString(title ? title : ""))
+    : UWindow(r, modalStyleWord(s), FString(title ? title : ""))
 {
     createNativeWindow();
     readNativeSize();
@@ -185,16 +185,16 @@ UScheme* UModalDialog::getScheme() { return UScheme::getDialog(); }
 
 bool UModalDialog::onKeyDown(const UKeyCode& key)
 {
-    if (focusControl && (key.code == kReturnKey || key.code == kEnterKey)) {
-        pressToMax(focusControl);
+    if (focusControl && (key.code == kModalReturnKey || key.code == kModalEnterKey)) {
+        pressDialogControl(focusControl);
         return true;
     }
-    if (key.code == kEscapeKey) {
+    if (key.code == kModalEscapeKey) {
         close();
         return true;
     }
     std::vector<UControl*> controls;
-    collectControls(this, controls);
+    collectDialogControls(this, controls);
     for (UControl* control : controls) {
         UKeyCode shortcut;
         if (!control->getShortcut(shortcut) || !shortcut.equals(key))
@@ -250,7 +250,7 @@ bool UModalDialog::createNativeWindow()
         return true;
     if (!platform::isClassRegistered(kNativeClass))
         platform::registerClass({kNativeClass, &UModalDialog::modalProc, 0, 0xFFFFFFFF});
-    const uint32_t ns = nativeStyleOf(style);
+    const uint32_t ns = modalNativeStyle(style);
     const platform::IRect outer = platform::adjustWindowRect({size.left, size.top, size.right, size.bottom}, ns, false);
     UController* c = UController::getInstance();
     if (c && c->getMode() == UController::kHostedMode)
@@ -341,11 +341,11 @@ void UModalDialog::addButtons(int32_t okTag, int32_t cancelTag, UPoint* position
     UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
     if (!scheme)
         return;
-    const int32_t m = metric(scheme, "margin"), h = metric(scheme, "buttonheight");
+    const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight");
     const int32_t W = size.getWidth(), H = size.getHeight();
     URect bar(2 * m, H - 2 * m - h, W - 2 * m, H);
     if (style & kSizeGrip)
-        bar.right -= metric(scheme, "scrollbarwidth");
+        bar.right -= dialogMetric(scheme, "scrollbarwidth");
     const bool skinned = style & (kNoFrame | kClientMovable | kNoErase);
     if (skinned)
         bar.offset(0, 2);
@@ -409,7 +409,7 @@ void UModalDialog::addHelpButton(const char* topic)
     UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
     if (!scheme)
         return;
-    const int32_t m = metric(scheme, "margin"), h = metric(scheme, "buttonheight"), w = metric(scheme, "buttonwidth");
+    const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight"), w = dialogMetric(scheme, "buttonwidth");
     const int32_t H = size.getHeight();
     UControl* help = scheme->createControl(1, URect(m, H - m - h, m + w, H - m), 0, nullptr, topic);
     if (!help)
