@@ -306,6 +306,22 @@ bool UModalDialog::runModal()
     return answer;
 }
 
+void UModalDialog::sizeAroundViews(int32_t horizontal, int32_t vertical)
+{
+    const uint32_t before = flags & kNoAutoLayout;
+    flags |= kNoAutoLayout;
+    autoSize(horizontal, vertical);
+    flags = (flags & ~kNoAutoLayout) | before;
+}
+
+void UModalDialog::setClientSizeKeepingViews(const UPoint& clientSize)
+{
+    const uint32_t before = flags & kNoAutoLayout;
+    flags |= kNoAutoLayout;
+    setWindowSize(clientSize);
+    flags = (flags & ~kNoAutoLayout) | before;
+}
+
 void UModalDialog::setFocusControl(UControl* control)
 {
     if (control == focusControl)
@@ -342,7 +358,7 @@ void UModalDialog::addButtons(int32_t okTag, int32_t cancelTag, UPoint* position
     if (!scheme)
         return;
     const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight");
-    const int32_t W = size.getWidth(), H = size.getHeight();
+    const int32_t W = getWidth(), H = getHeight(); // the client area the views live in
     URect bar(2 * m, H - 2 * m - h, W - 2 * m, H);
     if (style & kSizeGrip)
         bar.right -= dialogMetric(scheme, "scrollbarwidth");
@@ -410,7 +426,7 @@ void UModalDialog::addHelpButton(const char* topic)
     if (!scheme)
         return;
     const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight"), w = dialogMetric(scheme, "buttonwidth");
-    const int32_t H = size.getHeight();
+    const int32_t H = getHeight();
     UControl* help = scheme->createControl(1, URect(m, H - m - h, m + w, H - m), 0, nullptr, topic);
     if (!help)
         return;

@@ -68,6 +68,11 @@ public:
     // Depth first: the first control below the view with the tag; null when none.
     static UControl* findControlByTag(UView* view, int32_t tag);
 
+    // Sizes itself around its subviews with the margins, or to a client size,
+    // leaving the subviews where and as large as they are.
+    void sizeAroundViews(int32_t horizontal, int32_t vertical);
+    void setClientSizeKeepingViews(const UPoint& clientSize);
+
     const UModalState& getModalState() const { return modalState; }
     static platform::LResult modalProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                        platform::LParam lParam);

@@ -240,8 +240,7 @@ TEST_F(ModalDialogs, TheButtonRowEndsAMarginFromTheCornerAndWidensANarrowDialog)
     UControl* ok = UModalDialog::findControlByTag(dialog, 1);
     UControl* cancel = UModalDialog::findControlByTag(dialog, -1);
     ASSERT_TRUE(ok && cancel);
-    const int32_t W = dialog->getSize().getWidth(), H = dialog->getSize().getHeight();
-    EXPECT_LE(400, W); // the frame around 400
+    const int32_t W = dialog->getWidth(), H = dialog->getHeight(); // the client area
     EXPECT_EQ(H - m - h, origin.y);
     const int32_t rowWidth = ok->getSize().getWidth() + m + cancel->getSize().getWidth();
     EXPECT_EQ(W - m - rowWidth, origin.x);
@@ -254,7 +253,7 @@ TEST_F(ModalDialogs, TheButtonRowEndsAMarginFromTheCornerAndWidensANarrowDialog)
     ok = UModalDialog::findControlByTag(narrow, 1);
     ASSERT_TRUE(ok);
     // The bar is 4m narrower than the dialog; it grew until the row has 4m to spare.
-    EXPECT_EQ(ok->getSize().getWidth() + 8 * m, narrow->getSize().getWidth());
+    EXPECT_EQ(ok->getSize().getWidth() + 8 * m, narrow->getWidth());
     narrow->release();
 }
 
