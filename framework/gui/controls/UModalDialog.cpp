@@ -181,7 +181,8 @@ void UModalDialog::update(CmObject* sender, int32_t code)
             object->update(sender, code);
 }
 
-UScheme* UModalDialog::getScheme() { return UScheme::getDialog(); }
+// Before a dialog scheme is made the current one serves.
+UScheme* UModalDialog::getScheme() { return UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent(); }
 
 bool UModalDialog::onKeyDown(const UKeyCode& key)
 {
