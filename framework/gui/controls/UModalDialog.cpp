@@ -19,8 +19,6 @@
 
 namespace {
 
-int32_t modalStatesOpen = 0;
-
 constexpr uint32_t kModalDialogFrame = 0x00400000;
 constexpr uint8_t kModalReturnKey = 4, kModalEnterKey = 19, kModalEscapeKey = 6;
 
@@ -77,7 +75,7 @@ void pressDialogControl(UControl* control)
 
 // ---- UModalState ----
 
-int32_t UModalState::getOpenCount() { return modalStatesOpen; }
+int32_t UModalState::getOpenCount() { return UController::getModalStateCount(); }
 
 void UModalState::begin(UView* view)
 {
@@ -93,7 +91,7 @@ void UModalState::begin(UView* view)
     if (heldWindow)
         heldWindow->removeReference();
     heldWindow = window;
-    ++modalStatesOpen;
+    UController::countModalState(1);
     if (c && c->getDesktop())
         c->getDesktop()->showPanels(false);
     platform::WindowHandle h = window->getHandle();
@@ -111,7 +109,7 @@ void UModalState::end()
         return;
     if (UController* c = UController::getInstance(); c && c->getDesktop())
         c->getDesktop()->showPanels(true);
-    --modalStatesOpen;
+    UController::countModalState(-1);
     if (platform::isWindow(disabledOwner))
         platform::enableWindow(disabledOwner, true);
     disabledOwner = nullptr;
@@ -124,7 +122,7 @@ void UModalState::endAndRelease()
     end();
     if (UWindow* w = std::exchange(heldWindow, nullptr)) {
         // Held without an owner to disable (no native window): the count went up all the same.
-        --modalStatesOpen;
+        UController::countModalState(-1);
         if (UController* c = UController::getInstance(); c && c->getDesktop())
             c->getDesktop()->showPanels(true);
         w->removeReference();

@@ -298,6 +298,36 @@ TEST_F(PluginModalDialogs, TheOwnerIsBlockedWhileADialogLivesAndFreeAfterIt)
     editor->destroy();
 }
 
+TEST_F(PluginModalDialogs, SwitchingApplicationsLeavesThePanelsAloneWhileADialogIsOpen)
+{
+    CmObject main;
+    controller->setMainObject(&main);
+    auto* editor = new UWindow(URect(0, 0, 300, 200), 0, FString("editor"));
+    editor->show();
+    controller->setActiveWindow(editor, true);
+    auto* panel = new UWindow(URect(400, 0, 500, 100), 0, FString("panel"));
+    panel->createNativeWindow();
+    controller->getDesktop()->getPlane(UDesktop::kDocPlane)->removeView(panel);
+    controller->addPanel(panel);
+    panel->show();
+
+    controller->setApplicationActive(false);
+    controller->setApplicationActive(true);
+    ASSERT_TRUE(panel->isVisible());
+    auto* dialog = new UModalDialog(URect(400, 200, 600, 300), 0, "open");
+    EXPECT_FALSE(panel->isVisible()); // the dialog's state hides them
+    controller->setApplicationActive(false);
+    controller->setApplicationActive(true);
+    EXPECT_FALSE(panel->isVisible()); // coming back to the application leaves them hidden
+    dialog->release();
+    EXPECT_TRUE(panel->isVisible()); // the state's end shows them again
+    controller->setApplicationActive(false);
+    EXPECT_FALSE(panel->isVisible());
+    controller->setMainObject(nullptr);
+    panel->destroy();
+    editor->destroy();
+}
+
 // An editor root inside a host's X window, as the plug-in's editor makes it.
 class HostedRoot : public UWindow
 {
