@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UProgressBar.h"
 #include "framework/gui/controls/UProgressDialog.h"
 #include "framework/gui/value/UValue.h"
@@ -152,6 +153,53 @@ TEST_F(ProgressDialogs, MultiStepDialogsCountTheStepsIntoTheEstimate)
     dialog->setProgress(50); // (1 + 0.5) / 4 of the work in 15 s: 25 s to go
     EXPECT_EQ(1, dialog->getStep());
     EXPECT_EQ("Estimated Time Remaining: 25sec", timeText(dialog));
+    dialog->release();
+}
+
+// The skin's "ProgressDialog": a bar named "progress" and a button named "abort",
+// asked of the controller as the skin builder asks.
+class ProgressTemplate : public IViewTemplateBuilder
+{
+public:
+    bool canCancelAsked = false;
+    UView* createViewFromTemplate(const char* name, IController* controller, UView*) override
+    {
+        if (std::string(name) != UProgressDialog::kTemplateName)
+            return nullptr;
+        canCancelAsked = controller->checkCondition("canCancel");
+        auto* view = new UView(URect(0, 0, 300, 80), FString("template"));
+        auto* bar = new UProgressBar(URect(10, 10, 290, 30), controller->getParameter("progress"), 0);
+        bar->setName(FString("progress"));
+        auto* abort = new UControl(URect(200, 40, 290, 70), FString("abort"), controller->getParameter("abort"));
+        view->addView(controller->verifyView(bar, nullptr));
+        view->addView(controller->verifyView(abort, nullptr));
+        return view;
+    }
+};
+
+TEST_F(ProgressDialogs, ATemplateGivesTheBarAndAHiddenAbortControl)
+{
+    ProgressTemplate skin;
+    IViewTemplateBuilder::setCurrent(&skin);
+    uint8_t cancelByte = 0;
+    auto* dialog = new UProgressDialog("Templated", nullptr, UProgressDialog::kBusy);
+    IViewTemplateBuilder::setCurrent(nullptr);
+    dialog->addReference();
+    dialog->show();
+    EXPECT_FALSE(skin.canCancelAsked);
+    ASSERT_TRUE(dialog->getProgressBar());
+    EXPECT_EQ(UProgressDialog::kBusy, dialog->getProgressBar()->getMode());
+    ASSERT_TRUE(dialog->getCancelControl());
+    EXPECT_FALSE(dialog->getCancelControl()->isVisible());
+    EXPECT_EQ(300, dialog->getWidth()); // sized around the template's view
+    EXPECT_EQ(80, dialog->getHeight());
+    dialog->setCancelFlag(&cancelByte);
+    EXPECT_TRUE(dialog->getCancelControl()->isVisible());
+    EXPECT_EQ(1, abortControls(dialog)); // the template's control, no second button
+    EXPECT_TRUE(dialog->checkCondition("canCancel"));
+    dialog->getCancelControl()->getValue()->getIValue2()->setValue(1);
+    EXPECT_EQ(1, cancelByte);
+    dialog->closeWindow();
     dialog->release();
 }
 
