@@ -10,6 +10,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/Menu.h"
 
 #include <algorithm>
@@ -226,6 +227,7 @@ platform::LResult UModalDialog::modalProc(platform::WindowHandle hwnd, uint32_t 
     using namespace platform;
     switch (message) {
     case WM_DESTROY:
+        revokeDragDrop(hwnd);
         return 0;
     case WM_CLOSE:
         if (auto* dialog = static_cast<UModalDialog*>(fromHandle(hwnd))) {

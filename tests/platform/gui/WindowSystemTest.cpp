@@ -738,7 +738,9 @@ TEST_F(WindowSystem, HostedDialogIsTransientForTheHostsTopLevelAndBlocksTheRoot)
     e.xbutton.type = ButtonRelease;
     XSendEvent(d, e.xbutton.window, False, ButtonReleaseMask, &e);
     XSync(d, False);
-    for (int i = 0; i < 100 && codesOf(dialog, {WM_ACTIVATE}).empty(); ++i) {
+    // The events make a round trip through the X server: give a loaded machine time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (codesOf(dialog, {WM_ACTIVATE}).empty() && std::chrono::steady_clock::now() < until) {
         pumpPending();
         usleep(5000);
     }
