@@ -78,6 +78,13 @@ bool cook(const RawInput& in, Message& m, bool apply)
         WindowObject* target = keyTarget();
         if (!target)
             return false;
+        // A window a modal one disabled takes no keys, even while it is still the active one;
+        // the key state follows all the same.
+        if (topOf(target)->style & WS_DISABLED) {
+            if (apply)
+                setKey(s.keyState, in.key.virtualKey, in.down);
+            return false;
+        }
         bool sys_ = in.alt || in.key.virtualKey == VK_F1 + 9;
         m.window = target;
         m.message = in.down ? (sys_ ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys_ ? WM_SYSKEYUP : WM_KEYUP);
@@ -93,7 +100,7 @@ bool cook(const RawInput& in, Message& m, bool apply)
     }
     if (in.kind == InputKind::Wheel) {
         WindowObject* target = keyTarget();
-        if (!target)
+        if (!target || (topOf(target)->style & WS_DISABLED))
             return false;
         m.window = target;
         m.message = WM_MOUSEWHEEL;

@@ -336,6 +336,12 @@ void setWindowText(WindowHandle w, const std::string& text)
 WindowHandle getParent(WindowHandle w) { return alive(w) ? w->parent : nullptr; }
 WindowHandle getTopLevel(WindowHandle w) { return alive(w) ? topOf(w) : nullptr; }
 WindowHandle getOwner(WindowHandle w) { return alive(w) ? w->owner : nullptr; }
+
+void setModalHint(WindowHandle w, bool modal)
+{
+    if (alive(w) && !w->parent)
+        xb::setModal(w, modal);
+}
 std::vector<WindowHandle> getChildren(WindowHandle w) { return alive(w) ? w->children : std::vector<WindowHandle>{}; }
 std::vector<WindowHandle> getTopLevelWindows() { return sys().topLevels; }
 

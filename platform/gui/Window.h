@@ -136,8 +136,12 @@ void setWindowText(WindowHandle window, const std::string& text);
 
 WindowHandle getParent(WindowHandle window);
 WindowHandle getTopLevel(WindowHandle window);
-// The owner of a top-level window (its parent argument at creation).
+// The owner of a top-level window (its parent argument at creation). X is told
+// the owned window is transient for its owner's X window; for an owner that is
+// a hosted root, for the host's top-level window.
 WindowHandle getOwner(WindowHandle window);
+// Marks a top-level window modal for the window manager (_NET_WM_STATE_MODAL).
+void setModalHint(WindowHandle window, bool modal);
 // Children front to back.
 std::vector<WindowHandle> getChildren(WindowHandle window);
 // Top-level windows front to back.

@@ -236,6 +236,8 @@ void flushFrame(WindowObject* top, IRect area);
 // The window manager keeps its hands off a window that draws its own frame.
 void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
+// Tells the window manager the window is modal for the window it is transient for.
+void setModal(WindowObject* w, bool modal);
 void map(WindowObject* w);
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);

@@ -98,6 +98,28 @@ WindowObject* fromNative(Window x)
     return nullptr;
 }
 
+// The X window a window owned by `owner` stays above: a hosted root's is the
+// host's own top-level window (the child of the root window it sits in).
+Window transientTarget(WindowObject* owner)
+{
+    Window x = owner->xwin;
+    if (!owner->hosted)
+        return x;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, x, &root, &parent, &children, &count))
+            return owner->xwin;
+        if (children)
+            XFree(children);
+        if (parent == None || parent == root)
+            return x;
+        x = parent;
+    }
+    return x;
+}
+
 void setAtomList(Window x, const char* property, const std::vector<const char*>& names)
 {
     std::vector<Atom> atoms;
@@ -248,11 +270,38 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
             state.push_back("_NET_WM_STATE_ABOVE");
         setAtomList(w->xwin, "_NET_WM_STATE", state);
     }
+    if (w->owner && w->owner->xwin)
+        XSetTransientForHint(d, w->xwin, transientTarget(w->owner));
     XStoreName(d, w->xwin, w->title.c_str());
     applyCursor(w);
     if (w->shaped)
         applyShape(w);
     XFlush(d);
+}
+
+void xb::setModal(WindowObject* w, bool modal)
+{
+    if (!w->xwin || !dpy)
+        return;
+    const Atom property = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom modalAtom = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+    std::vector<Atom> state;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w->xwin, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success && data)
+        for (unsigned long i = 0; i < count; ++i)
+            if (reinterpret_cast<Atom*>(data)[i] != modalAtom)
+                state.push_back(reinterpret_cast<Atom*>(data)[i]);
+    if (data)
+        XFree(data);
+    if (modal)
+        state.push_back(modalAtom);
+    XChangeProperty(dpy, w->xwin, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
+    XFlush(dpy);
 }
 
 void xb::pump()

@@ -177,7 +177,7 @@ platform::LResult UDocWindow::docWindowProc(platform::WindowHandle hwnd, uint32_
     using namespace platform;
     const bool mdi = (getExStyle(hwnd) & WS_EX_MDICHILD) != 0;
     if (message == WM_MDIACTIVATE) {
-        auto* self = static_cast<UDocWindow*>(fromHandle(hwnd));
+        UWindow* self = fromHandle(hwnd); // any window of the document class (dialogs too)
         UController* c = UController::getInstance();
         if (reinterpret_cast<WindowHandle>(lParam) == hwnd && self && !(c && c->getActiveWindow() == self)) {
             FMessenger* messenger = FMessenger::getInstance();
@@ -193,18 +193,19 @@ platform::LResult UDocWindow::docWindowProc(platform::WindowHandle hwnd, uint32_
         return 0;
     }
     if (message == WM_SIZE)
-        if (auto* self = static_cast<UDocWindow*>(fromHandle(hwnd)); self && isWindow(self->sizeGrip)) {
-            // The grip keeps to the corner, and goes while the window is maximized.
-            if (wParam == SIZE_MAXIMIZED)
-                showWindow(self->sizeGrip, SW_HIDE);
-            else if (wParam != SIZE_MINIMIZED) {
-                const int32_t side = getSystemMetrics(SM_CYHSCROLL);
-                IRect cr = platform::getClientRect(hwnd);
-                moveWindow(self->sizeGrip, {cr.right - side, cr.bottom - side, cr.right, cr.bottom}, true);
-                showWindow(self->sizeGrip, SW_SHOW);
-                platform::invalidateRect(self->sizeGrip, nullptr, true);
+        if (UWindow* window = fromHandle(hwnd); window && window->isTypeOf("UDocWindow"))
+            if (auto* self = static_cast<UDocWindow*>(window); isWindow(self->sizeGrip)) {
+                // The grip keeps to the corner, and goes while the window is maximized.
+                if (wParam == SIZE_MAXIMIZED)
+                    showWindow(self->sizeGrip, SW_HIDE);
+                else if (wParam != SIZE_MINIMIZED) {
+                    const int32_t side = getSystemMetrics(SM_CYHSCROLL);
+                    IRect cr = platform::getClientRect(hwnd);
+                    moveWindow(self->sizeGrip, {cr.right - side, cr.bottom - side, cr.right, cr.bottom}, true);
+                    showWindow(self->sizeGrip, SW_SHOW);
+                    platform::invalidateRect(self->sizeGrip, nullptr, true);
+                }
             }
-        }
     const LResult result = viewWindowProc(hwnd, message, wParam, lParam);
     if (result != -1)
         return result;

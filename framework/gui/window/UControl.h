@@ -48,6 +48,8 @@ public:
     virtual void setValue(UValue* value);
     virtual void setDefaultButton(bool) {}
     virtual bool isDefaultButton() { return false; }
+    // The key that presses the control inside a modal dialog; false for none.
+    virtual bool getShortcut(UKeyCode&) { return false; }
     virtual void setIntValue(int32_t v);
     virtual int32_t getIntValue();
     virtual int32_t getMin();

@@ -1218,6 +1218,14 @@ void UController::setActiveWindow(UWindow* window, bool state)
         activeWindow = nullptr;
 }
 
+namespace {
+int32_t controllerOpenModalStates = 0;
+}
+
+void UController::countModalState(int32_t delta) { controllerOpenModalStates += delta; }
+
+int32_t UController::getModalStateCount() { return controllerOpenModalStates; }
+
 void UController::setApplicationActive(bool state)
 {
     if (!mainObject || state == applicationActive)
@@ -1228,7 +1236,8 @@ void UController::setApplicationActive(bool state)
             mouseOverView->onMouseUp(UPoint());
     }
     applicationActive = state;
-    desktop->showPanels(state);
+    if (!(mode == kHostedMode && controllerOpenModalStates > 0))
+        desktop->showPanels(state);
     state ? restoreFocus() : releaseFocus();
 }
 

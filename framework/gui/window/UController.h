@@ -125,6 +125,10 @@ public:
     void beginModal(UWindow* window);
     void endModal(UWindow* window);
     UWindow* getModalWindow() const { return modalWindow; }
+    // Open modal states (an owner a modal window disabled): while one is open
+    // inside a host, switching applications leaves the floating panels as they are.
+    static void countModalState(int32_t delta);
+    static int32_t getModalStateCount();
     bool isFrameDisabled() const { return frameDisabled; }
 
     // Keys.

@@ -628,4 +628,146 @@ TEST_F(WindowSystem, SystemCommandsOpacityCursorAndTheRestoredRectangle)
 
 } // namespace
 
+TEST_F(WindowSystem, DisabledTopLevelTakesNoKeysNorWheelEvenWhileActive)
+{
+    WindowHandle owner = top({0, 0, 300, 300});
+    ASSERT_EQ(getActiveWindow(), owner);
+    enableWindow(owner, false);
+    trace.clear();
+    injectKey(VK_RETURN, true);
+    injectKey(VK_RETURN, false);
+    injectWheel(1, clientToScreen(owner, {10, 10}));
+    pump();
+    EXPECT_TRUE(codesOf(owner, {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_MOUSEWHEEL}).empty());
+    EXPECT_FALSE(getKeyState(VK_RETURN) & 0x8000); // the state still followed the key
+    enableWindow(owner, true);
+    injectKey(VK_RETURN, true);
+    pump();
+    EXPECT_EQ(codesOf(owner, {WM_KEYDOWN}).size(), 1u);
+}
+
+namespace {
+
+// The X window's WM_TRANSIENT_FOR and whether its _NET_WM_STATE holds the atom.
+struct XHints
+{
+    Window transientFor = None;
+    bool modal = false;
+    bool skipTaskbar = false;
+};
+
+XHints hintsOf(Display* d, Window x)
+{
+    XHints h;
+    XGetTransientForHint(d, x, &h.transientFor);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, x, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success && data) {
+        for (unsigned long i = 0; i < count; ++i) {
+            const Atom a = reinterpret_cast<Atom*>(data)[i];
+            h.modal = h.modal || a == XInternAtom(d, "_NET_WM_STATE_MODAL", False);
+            h.skipTaskbar = h.skipTaskbar || a == XInternAtom(d, "_NET_WM_STATE_SKIP_TASKBAR", False);
+        }
+    }
+    if (data)
+        XFree(data);
+    return h;
+}
+
+} // namespace
+
+TEST_F(WindowSystem, OwnedWindowsAreTransientAndModalOnesSaySo)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    WindowHandle owner = top({0, 0, 300, 300});
+    WindowHandle tool = createWindow("Recorder", "tool", WS_POPUP, WS_EX_TOOLWINDOW, {0, 0, 50, 50}, owner);
+    WindowHandle free = top({400, 0, 500, 100});
+    ASSERT_TRUE(tool && free);
+    XSync(d, False);
+    EXPECT_EQ(hintsOf(d, Window(nativeWindow(tool))).transientFor, Window(nativeWindow(owner)));
+    EXPECT_EQ(hintsOf(d, Window(nativeWindow(free))).transientFor, Window(None));
+
+    setModalHint(tool, true);
+    XSync(d, False);
+    XHints h = hintsOf(d, Window(nativeWindow(tool)));
+    EXPECT_TRUE(h.modal);
+    EXPECT_TRUE(h.skipTaskbar); // the states it had stay
+    setModalHint(tool, false);
+    XSync(d, False);
+    h = hintsOf(d, Window(nativeWindow(tool)));
+    EXPECT_FALSE(h.modal);
+    EXPECT_TRUE(h.skipTaskbar);
+    XCloseDisplay(d);
+}
+
+TEST_F(WindowSystem, HostedDialogIsTransientForTheHostsTopLevelAndBlocksTheRoot)
+{
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d) << "needs an X display (xvfb-run)";
+    // The host's top-level window holds the editor frame our root lives in.
+    Window hostTop = XCreateSimpleWindow(d, DefaultRootWindow(d), 50, 50, 400, 300, 0, 0, 0);
+    Window editorFrame = XCreateSimpleWindow(d, hostTop, 10, 10, 300, 200, 0, 0, 0);
+    XMapWindow(d, editorFrame);
+    XMapWindow(d, hostTop);
+    XSync(d, False);
+    WindowHandle root = createHostedWindow("Recorder", uintptr_t(editorFrame), {0, 0, 200, 100});
+    ASSERT_TRUE(root);
+    showWindow(root, SW_SHOW);
+    WindowHandle dialog = createWindow("Recorder", "dialog", WS_POPUP | WS_CAPTION, 0, {500, 50, 700, 200}, root);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(getOwner(dialog), root);
+    XSync(d, False);
+    EXPECT_EQ(hintsOf(d, Window(nativeWindow(dialog))).transientFor, hostTop);
+
+    enableWindow(root, false);
+    showWindow(dialog, SW_SHOW);
+    WindowHandle other = top({800, 0, 900, 100});
+    ASSERT_EQ(getActiveWindow(), other);
+    trace.clear();
+    received.clear();
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = Window(nativeWindow(root));
+    e.xbutton.button = 1;
+    e.xbutton.x = 12;
+    e.xbutton.y = 34;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, e.xbutton.window, False, ButtonPressMask, &e);
+    e.xbutton.type = ButtonRelease;
+    XSendEvent(d, e.xbutton.window, False, ButtonReleaseMask, &e);
+    XSync(d, False);
+    // The events make a round trip through the X server: give a loaded machine time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (codesOf(dialog, {WM_ACTIVATE}).empty() && std::chrono::steady_clock::now() < until) {
+        pumpPending();
+        usleep(5000);
+    }
+    EXPECT_TRUE(codesOf(root, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEACTIVATE}).empty());
+    EXPECT_EQ(getActiveWindow(), dialog); // the swallowed click brought the dialog forward
+    destroyWindow(dialog);
+    destroyWindow(root);
+    XDestroyWindow(d, hostTop);
+    XCloseDisplay(d);
+}
+
+TEST_F(WindowSystem, WaitingCallsTheHostsIdleUntilSomethingArrives)
+{
+    WindowHandle w = top({0, 0, 100, 100});
+    int calls = 0;
+    setWaitHook([&] {
+        if (++calls == 3)
+            postMessage(w, WM_USER + 7, 0, 0);
+    });
+    pump();
+    Message m;
+    ASSERT_TRUE(getMessage(m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 7);
+    EXPECT_EQ(calls, 3);
+    setWaitHook(nullptr);
+}
+
 } // namespace windowsystemtest
