@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/core/FInitializer.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/value/UValue.h"
@@ -34,7 +36,28 @@ UValue* makeSummaryValue(PSoloManager* target, int32_t tag)
     return value;
 }
 
+[[maybe_unused]] FInitializer soloManagerStart(&PSoloManager::startUp, "PSoloManager");
+[[maybe_unused]] FTerminator soloManagerEnd(&PSoloManager::shutDown, "PSoloManager");
+
 } // namespace
+
+bool PSoloManager::startUp()
+{
+    // The "Mute Group Sources" preference joins once the preferences exist.
+    if (GCommandManager* commands = GCommandManager::getGlobal()) {
+        commands->addCommand("Edit", "Deactivate All Solo", nullptr);
+        commands->addCommand("Edit", "Unmute All", nullptr);
+        commands->addHandler(&instance());
+    }
+    return true;
+}
+
+bool PSoloManager::shutDown()
+{
+    if (GCommandManager* commands = GCommandManager::getGlobal())
+        commands->removeHandler(&instance());
+    return true;
+}
 
 PSoloManager& PSoloManager::instance()
 {

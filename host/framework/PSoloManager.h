@@ -69,6 +69,10 @@ public:
     static constexpr int32_t kSoloedTag = 101;
 
     static PSoloManager& instance();
+    // The program's start-up and shut-down hooks "PSoloManager": the Edit
+    // commands are registered and the manager answers them as a command handler.
+    static bool startUp();
+    static bool shutDown();
     // The preference "Mute Group Sources": muting a participant mutes its followers too.
     static bool& muteGroupSources();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/GAction.h"
+#include "framework/app/GCommandManager.h"
 
 #include <map>
 #include <string>
@@ -211,4 +212,28 @@ TEST(PSoloManagerTest, WithoutParticipantsTheCommandsLeaveTheSummariesOff)
     EXPECT_EQ(manager.getMode(), PSoloManager::kExclusive);
     face->setMode(PSoloManager::kAdditive);
     face->release();
+}
+
+TEST(PSoloManagerTest, StartUpRegistersTheEditCommandsThatReachTheManager)
+{
+    GCommandManager& commands = *GCommandManager::getGlobal();
+    PSoloManager& manager = PSoloManager::instance();
+    SoloTestItem item("item");
+    manager.addParticipant(&item);
+    ASSERT_TRUE(PSoloManager::startUp());
+    GCommand* unmute = commands.findCommand("Edit", "Unmute All");
+    ASSERT_NE(nullptr, unmute);
+    ASSERT_NE(nullptr, commands.findCommand("Edit", "Deactivate All Solo"));
+    EXPECT_TRUE(manager.setMute(&item, true));
+    EXPECT_TRUE(item.isMuted());
+    EXPECT_EQ(1, unmute->fire(0));
+    EXPECT_FALSE(item.isMuted());
+    ASSERT_TRUE(PSoloManager::shutDown());
+    EXPECT_TRUE(manager.setMute(&item, true));
+    EXPECT_EQ(0, unmute->fire(0)); // no handler answers now
+    EXPECT_TRUE(item.isMuted());
+    manager.unmuteAll();
+    manager.removeParticipant(&item);
+    commands.removeCommand("Edit", "Unmute All");
+    commands.removeCommand("Edit", "Deactivate All Solo");
 }
