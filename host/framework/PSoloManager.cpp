@@ -87,6 +87,9 @@ PSoloManager::PSoloManager(const PSoloManager& other)
 
 PSoloManager::~PSoloManager()
 {
+    // The program's manager ends with the static objects, perhaps before the shut-down hook ran.
+    if (GCommandManager* commands = GCommandManager::getGlobal())
+        commands->removeHandler(this);
     for (UValue* value : {anyMuted, anySoloed}) {
         value->setTarget(nullptr, 0, false);
         value->removeReference();
