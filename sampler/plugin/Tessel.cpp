@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "framework/core/FInitializer.h"
+#include "framework/persistence/GHTMLBrowser.h"
 #include "framework/foundation/FNPath.h"
 #include "platform/Text.h"
 #include "sampler/content/FVstFileSystem.h"
@@ -28,6 +29,9 @@ void runGlobalInitialisation()
     FPreInitializer::runAll();
     FInitializer::runAll();
     FPostInitializer::runAll();
+    // Links and help pages open through the module's one browser; its
+    // terminator deletes it with the other hooks.
+    GHTMLBrowser::createInstance();
 }
 
 // The content archives' file system, from the first instance to the last:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/gui/controls/UImage.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/draw/UCursor.h"
 #include "framework/gui/window/UScheme.h"
@@ -34,6 +35,13 @@ ULinkView* ULinkView::createTextLink(const URect& rect, const FString& text, con
     view->label = label;
     view->autoSize(0, 0);
     label->setAttachment(kAttachLeft | kAttachTop | kAttachRight | kAttachBottom);
+    return view;
+}
+
+ULinkView* ULinkView::createImageLink(const URect& rect, UBitmap* bitmap, const FString& link)
+{
+    auto* view = new ULinkView(rect, link);
+    view->addView(new UImage(URect(0, 0, rect.getWidth(), rect.getHeight()), bitmap));
     return view;
 }
 

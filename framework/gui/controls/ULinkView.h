@@ -8,6 +8,8 @@
 
 class ULabel;
 
+class UBitmap;
+
 class ULinkView : public UView
 {
     CM_DECLARE_CLASS(ULinkView, UView)
@@ -19,6 +21,8 @@ public:
 
     // The text in the scheme's link colour, underlined; the view fits around it.
     static ULinkView* createTextLink(const URect& rect, const FString& text, const FString& link);
+    // A picture link: the bitmap as an image filling the rectangle; no label.
+    static ULinkView* createImageLink(const URect& rect, UBitmap* bitmap, const FString& link);
 
     void setLink(const FString& text);
     const FString& getLink() const { return link; }

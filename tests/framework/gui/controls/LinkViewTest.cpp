@@ -14,7 +14,9 @@
 
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/controls/ULabel.h"
+#include "framework/gui/controls/UImage.h"
 #include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/GHTMLBrowser.h"
 #include "tests/support/SourcePath.h"
@@ -119,6 +121,18 @@ TEST(LinkView, TextLinkShowsTheLinkColourUnderlinedAndTakesNewText)
     link->setName(FString("Other"));
     EXPECT_STREQ(label->getName().text(), "Other");
     EXPECT_STREQ(link->getName().text(), "") << "the view's own name stays";
+
+    // A picture link holds the bitmap as an image over its whole rectangle.
+    auto* picture = new UBitmap(platform::Bitmap(16, 8));
+    ULinkView* pictureLink = ULinkView::createImageLink(URect(5, 5, 45, 25), picture, FString("mailto:a@b.org"));
+    ASSERT_EQ(pictureLink->getSubViews().size(), 1u);
+    auto* image = cmCast<UImage>(pictureLink->getSubViews()[0]);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getCurrentBitmap(), picture);
+    EXPECT_EQ(image->getSize(), URect(0, 0, 40, 20));
+    EXPECT_EQ(pictureLink->getLabel(), nullptr);
+    pictureLink->release();
+    picture->release();
 
     ULinkView area(URect(0, 0, 10, 10), FString("x"));
     area.setName(FString("ignored"));
