@@ -4,6 +4,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/controls/UDialog.h"
 #include "framework/gui/controls/UDocWindow.h"
 #include "framework/gui/controls/UPanel.h"
 #include "framework/gui/controls/UPopupWindow.h"
@@ -31,10 +32,11 @@ UPoint mdiClientOrigin()
     return UPoint(p.x, p.y);
 }
 
-// The modes a window can be made for; a dialog (5) cannot be made yet.
+// The modes a window can be made for.
 bool isFloatingMode(int32_t mode)
 {
-    return mode == UBaseView::kDocumentMode || mode == UBaseView::kPanelMode || mode == UBaseView::kPopupMode;
+    return mode == UBaseView::kDocumentMode || mode == UBaseView::kPanelMode || mode == UBaseView::kPopupMode ||
+           mode == UBaseView::kDialogMode;
 }
 
 } // namespace
@@ -155,9 +157,6 @@ UWindow* UBaseView::setWindowMode(int32_t mode, bool fitOnScreen, bool show)
         embed();
         return nullptr;
     }
-    if (mode == kDialogMode)
-        return nullptr; // the non-modal dialog window is not part of the toolkit yet
-
     UWindow* old = getWindow();
     UWindow* oldParent = old ? old->getParentWindow() : nullptr;
     if (oldParent)
@@ -186,6 +185,9 @@ UWindow* UBaseView::setWindowMode(int32_t mode, bool fitOnScreen, bool show)
     }
     case kPopupMode:
         window = new UPopupWindow(r, style, getName().text());
+        break;
+    case kDialogMode:
+        window = new UDialog(r, style, getName());
         break;
     default:
         break;

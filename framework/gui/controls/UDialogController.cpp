@@ -2,6 +2,7 @@
 
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/window/UControl.h"
@@ -53,8 +54,10 @@ void UDialogController::runDialog(int32_t style, const char* title)
     UScheme* saved = UScheme::getCurrent();
     UScheme::setCurrent(UScheme::getDialog());
     UView* view = createView();
-    // A scheme of the controller's own belongs to the built base view; the
-    // program's dialogs give none, so the view keeps the current one.
+    // The controller's scheme belongs to the built base view; without one the
+    // view draws with the dialog's.
+    if (view && view->isTypeOf("UBaseView"))
+        static_cast<UBaseView*>(view)->setScheme(scheme);
 
     const char* shownTitle = title ? title : translateText(dialogName);
     auto* made = new UModalDialog(URect(), style, shownTitle);

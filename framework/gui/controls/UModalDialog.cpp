@@ -4,6 +4,7 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UAlignView.h"
 #include "framework/gui/controls/UOnlineHelp.h"
+#include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UControl.h"
@@ -386,21 +387,12 @@ void UModalDialog::addButtons(int32_t okTag, int32_t cancelTag, UPoint* position
     setFocusControl(ok);
     UControl* cancel = cancelTag == -2 ? nullptr : makeButton("cancel", "Cancel", cancelTag);
 
-    // The row: the buttons side by side, the row sized around them.
-    auto* row = new UView(URect(), FString(""));
-    int32_t x = 0, height = 0;
-    for (UControl* button : {ok, cancel}) {
-        if (!button)
-            continue;
-        if (x > 0)
-            x += spacing;
-        const URect s = button->getSize();
-        button->setSize(URect(x, 0, x + s.getWidth(), s.getHeight()), false);
-        row->addView(button);
-        x += s.getWidth();
-        height = std::max(height, s.getHeight());
-    }
-    row->setSize(URect(0, 0, x, height), false);
+    // The row lays the buttons side by side and sizes itself around them.
+    auto* row = new URowColumn(URect(), URowColumnLayout::kHorizontal);
+    row->setInsets(0, 0, spacing, spacing);
+    for (UControl* button : {ok, cancel})
+        if (button)
+            row->addView(button);
 
     auto* align = new UAlignView(bar, UAlignView::kRight);
     align->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);

@@ -1,4 +1,5 @@
 #include "framework/gui/controls/UPopupWindow.h"
+#include "framework/gui/controls/ULabel.h"
 
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -147,6 +148,34 @@ bool UPopupWindow::deactivate()
         return true;
     }
     return UWindow::deactivate();
+}
+
+UPopupWindow* UPopupWindow::showMessage(const char* text, int32_t milliseconds)
+{
+    UDesktop* desktop = UDesktop::getInstance();
+    if (desktop)
+        desktop->closeWindowsOfClass("UPopupWindow");
+    auto* label = new ULabel(URect(0, 0, 10, 10), FString(text ? text : ""), 0, ULabel::kSizeToText);
+    UScheme* scheme = UScheme::getCurrent();
+    if (scheme) {
+        UFont font = scheme->getFont(UScheme::findFontIndex("largedata"));
+        font.setColor(scheme->getColor(UScheme::findColorIndex("datafieldfore")));
+        label->setFont(font);
+    }
+    URect r = label->getSize();
+    r = URect(0, 0, r.getWidth() + 10, r.getHeight());
+    label->setSize(r, false);
+    if (desktop)
+        r = desktop->fitToScreen(r);
+    auto* popup = new UPopupWindow(r, kDialogFrame, "");
+    if (scheme)
+        popup->setBackgroundColor(scheme->getBrush(UScheme::findColorIndex("datafieldback")));
+    popup->addView(label);
+    popup->show();
+    popup->setCloseOnDeactivate(true);
+    if (milliseconds > 0)
+        popup->setAutoClose(milliseconds);
+    return popup;
 }
 
 void UPopupWindow::setAutoClose(int32_t milliseconds)

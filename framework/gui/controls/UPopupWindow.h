@@ -38,6 +38,10 @@ public:
     void run();
     // The popup whose loop runs; null when none.
     static UPopupWindow* getCurrent();
+    // A short notice centred on the screen, after every open popup has closed; it goes when it
+    // loses activation or, for a positive time, after that many milliseconds. The window
+    // releases itself when it goes: the caller may drop the pointer.
+    static UPopupWindow* showMessage(const char* text, int32_t milliseconds);
 
     // A native window that could not be made (the popup is then unusable).
     bool hasNativeWindow() const { return handle != nullptr; }

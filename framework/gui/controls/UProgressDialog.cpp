@@ -4,6 +4,7 @@
 #include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UProgressBar.h"
 #include "framework/gui/controls/UStandardDialog.h"
+#include "framework/gui/controls/UTextView.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UController.h"
@@ -61,11 +62,12 @@ UProgressDialog::UProgressDialog(const char* title, uint8_t* flag, int32_t m)
         return;
     }
     const int32_t margin = progressMetric(this, "margin"), W = getWidth();
-    // The info and time lines are text views of the values "info" and "time"
-    // (the text view class comes with the text controls).
+    addView(new UTextView(URect(margin, 30, W - margin, 50), "", 0x2001, values.getValue("info")));
     progressBar = new UProgressBar(URect(margin, 50, W - margin, 75), values.getValue("progress"), mode | 1);
     progressBar->setMax(100);
     addView(progressBar);
+    if (mode & kShowTime)
+        addView(new UTextView(URect(margin, 85, W - margin, 105), "", 1, values.getValue("time")));
     if (cancelFlag)
         addCancelButton();
     moveOnScreen();
@@ -268,9 +270,13 @@ UMultiStepProgressDialog::UMultiStepProgressDialog(const char* title, uint8_t* f
     : UProgressDialog(title, flag, m, MultiStep{})
 {
     const int32_t margin = progressMetric(this, "margin"), W = getWidth();
+    addView(new UTextView(URect(margin, 30, W - margin, 50), "", 0x2001, values.getValue("info")));
     progressBar = new UProgressBar(URect(margin, 50, W - margin, 75), values.getValue("progress"), mode | 1);
     progressBar->setMax(100);
     addView(progressBar);
+    if (mode & kShowTime)
+        addView(new UTextView(URect(margin, 85, W - margin, 105), "", 1, values.getValue("time")));
+    addView(new UTextView(URect(margin, 110, W - margin, 130), "", 1, values.getValue("step")));
     stepBar = new UProgressBar(URect(margin, 130, W - margin, 155), values.getValue("progressstepbar"), mode | 1);
     stepBar->setMax(100);
     addView(stepBar);

@@ -277,6 +277,28 @@ bool UDesktop::closeAll()
     return true;
 }
 
+bool UDesktop::closeWindowsOfClass(const char* className)
+{
+    bool closed = false;
+    for (int32_t n = 0; n < 1000; ++n) {
+        UWindow* found = nullptr;
+        int32_t plane = 0;
+        for (int32_t i = 0; i < 5 && !found; ++i)
+            for (UView* v : getPlane(i)->getSubViews())
+                if (static_cast<UWindow*>(v)->isKindOfOrContent(className)) {
+                    found = static_cast<UWindow*>(v);
+                    plane = i;
+                    break;
+                }
+        if (!found)
+            break;
+        found->destroy();
+        getPlane(plane)->removeView(found); // gone from its plane even when it was on its way out already
+        closed = true;
+    }
+    return closed;
+}
+
 int32_t UDesktop::countMonitors()
 {
     monitorCount = std::max<int32_t>(1, int32_t(platform::getMonitors().size()));
@@ -332,6 +354,25 @@ void UDesktop::centerOnMainScreen(URect& r)
     r.top = area.top + (area.getHeight() - h) / 2;
     r.right = r.left + w;
     r.bottom = r.top + h;
+}
+
+URect UDesktop::fitToScreen(const URect& r)
+{
+    URect area;
+    UController* c = UController::getInstance();
+    if (countMonitors() > 1)
+        getMonitorRect(getPrimaryMonitorIndex(), area, false);
+    else if (c && c->getFrameWindowHandle())
+        area = FTypes::fromNative(platform::getClientRect(c->getFrameWindowHandle()));
+    else
+        area = getScreenRect(); // no frame window (hosted): the screen itself
+    URect out = r;
+    const int32_t w = r.getWidth(), h = r.getHeight();
+    out.left = area.left + (area.getWidth() - w) / 2;
+    out.top = area.top + (area.getHeight() - h) / 2;
+    out.right = out.left + w;
+    out.bottom = out.top + h;
+    return out;
 }
 
 bool UDesktop::fitToMonitorAt(const UPoint& p, URect& r, int32_t margin)

@@ -80,6 +80,9 @@ public:
     bool closeAll();
     // The window whose controller is the given one, or null.
     UWindow* findInPlanes(const IController* controller) const;
+    // Destroys, one after the other and at most 1000, the windows that are of the class or whose
+    // first view is; true when any went.
+    bool closeWindowsOfClass(const char* className);
 
     int32_t countMonitors();
     const URect& getScreenRect();
@@ -87,6 +90,8 @@ public:
     bool getMonitorRect(int32_t index, URect& out, bool workArea);
     int32_t getMonitorIndexOfPoint(const UPoint& p);
     void centerOnMainScreen(URect& r);
+    // The rectangle centred on the screen: the frame's client area with one monitor, else the primary one.
+    URect fitToScreen(const URect& r);
     bool fitToMonitorAt(const UPoint& p, URect& r, int32_t margin);
 
 private:

@@ -92,7 +92,7 @@ TEST_F(BaseViews, RestoringTheStoredModeOpensItsWindowAndABadOneADocumentWindow)
         {"BaseViewPanel", 2, "UPanel", 2},       {"BaseViewPopup", 3, "UPopupWindow", 3},
         {"BaseViewFour", 4, "UDocWindow", 1},    {"BaseViewZero", 0, "UDocWindow", 1},
         {"BaseViewBig", 77, "UDocWindow", 1},    {"BaseViewNegative", -3, "UDocWindow", 1},
-        {"BaseViewDialog", 5, "UDocWindow", 1}, // until the toolkit can make a non-modal dialog
+        {"BaseViewDialog", 5, "UDialog", 5},
     };
     const int32_t before = windows();
     for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(BaseViews, RestoringTheStoredModeOpensItsWindowAndABadOneADocumentWindow)
 TEST_F(BaseViews, ModesOutsideZeroToFiveAreRefused)
 {
     UBaseView* v = page("BaseViewRefused");
-    for (int32_t mode : {-1, 6, 1000, int32_t(UBaseView::kDialogMode)}) {
+    for (int32_t mode : {-1, 6, 1000}) {
         EXPECT_EQ(v->setWindowMode(mode, true, true), nullptr);
         EXPECT_EQ(v->getWindow(), nullptr);
         EXPECT_EQ(v->getWindowMode(), 0);

@@ -7,17 +7,22 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/UPopupWindow.h"
+#include "framework/gui/window/UScheme.h"
+#include "platform/draw/ImageCodecs.h"
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/SystemMetrics.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/SourcePath.h"
 
 namespace {
 
@@ -239,6 +244,78 @@ TEST_F(PopupWindows, FullScreenCoversTheScreenWithoutACursor)
     pump();
     EXPECT_EQ(nullptr, platform::getCursor());
     full->close();
+}
+
+TEST_F(PopupWindows, AMessageClosesTheOpenPopupsAndShowsItsTextCentredUntilItsTime)
+{
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    auto* scheme = new UScheme();
+    scheme->loadSystemColors();
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    UScheme::setCurrent(scheme);
+    UPopupWindow* older = popup(10);
+    older->addReference();
+    UPopupWindow* oldest = popup(100);
+    oldest->addReference();
+    auto* doc = new UWindow(URect(300, 300, 500, 450), 0, FString("doc"));
+    doc->show();
+
+    UPopupWindow* notice = UPopupWindow::showMessage("Preset Saved", 1400);
+    ASSERT_TRUE(notice && notice->getHandle());
+    notice->addReference();
+    EXPECT_EQ(nullptr, older->getHandle());
+    EXPECT_EQ(nullptr, oldest->getHandle());
+    EXPECT_TRUE(doc->getHandle() != nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->getWindowFlags() & UPopupWindow::kCloseOnDeactivate);
+    ASSERT_EQ(1u, notice->getSubViews().size());
+    UView* label = notice->getSubViews().front();
+    ASSERT_TRUE(label->isTypeOf("ULabel"));
+    // The text's width and five pixels on either side; the window just around it.
+    const URect shown = label->getSize();
+    EXPECT_EQ(0, shown.left);
+    EXPECT_EQ(0, shown.top);
+    EXPECT_EQ(notice->getWidth(), shown.getWidth());
+    EXPECT_EQ(notice->getHeight(), shown.getHeight());
+    EXPECT_GT(shown.getWidth(), 40);
+    // Centred on the screen.
+    if (!controller->getFrameWindowHandle()) {
+        const URect screen = controller->getDesktop()->getScreenRect();
+        const URect at = notice->getSize();
+        EXPECT_LE(std::abs((at.left + at.right) - (screen.left + screen.right)), 1);
+        EXPECT_LE(std::abs((at.top + at.bottom) - (screen.top + screen.bottom)), 1);
+    }
+    // What X shows: the text's colour on the data field's background.
+    const platform::Bitmap shot = xscreenshot::shown(notice->getHandle(), [this] { pump(); });
+    if (const char* keep = std::getenv("TESSEL_KEEP_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/popup-message.png", shot, false);
+    const uint32_t back = uint32_t(scheme->getColor(UScheme::findColorIndex("datafieldback")).getRGB()) & 0xFFFFFF;
+    EXPECT_EQ(back, shot.at(1, 1) & 0xFFFFFF);
+    EXPECT_EQ(back, shot.at(2, shot.height() / 2) & 0xFFFFFF); // the five pixels before the text
+    int32_t ink = 0;
+    for (int32_t y = 0; y < shot.height(); ++y)
+        for (int32_t x = 0; x < shot.width(); ++x)
+            ink += (shot.at(x, y) & 0xFFFFFF) != back;
+    EXPECT_GT(ink, 50);
+
+    // Another message replaces it; the new one goes at its time.
+    UPopupWindow* next = UPopupWindow::showMessage("Key Commands Loaded", 1400);
+    next->addReference();
+    EXPECT_EQ(nullptr, notice->getHandle());
+    platform::advanceClock(1399);
+    controller->onIdle(false);
+    EXPECT_TRUE(next->getHandle() != nullptr);
+    platform::advanceClock(1);
+    controller->onIdle(false);
+    EXPECT_EQ(nullptr, next->getHandle());
+
+    for (UPopupWindow* p : {older, oldest, notice, next})
+        p->release();
+    doc->destroy();
+    UScheme::setCurrent(nullptr);
+    UScheme::setDefault(nullptr);
+    scheme->release();
 }
 
 } // namespace

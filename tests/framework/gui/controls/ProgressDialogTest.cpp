@@ -238,4 +238,49 @@ TEST_F(ProgressDialogs, XShowsTheBarFilledToItsProgressAndTheAbortButton)
     dialog->release();
 }
 
+TEST_F(ProgressDialogs, XShowsTheInfoTimeAndStepLinesOfTheBuiltInLayout)
+{
+    ASSERT_TRUE(xscreenshot::display()) << "needs an X display (xvfb-run)";
+    struct Case
+    {
+        bool multiStep;
+        int32_t mode;
+        bool timeShown;
+    };
+    for (const Case& c : {Case{false, UProgressDialog::kShowTime, true}, Case{false, 0, false},
+                          Case{true, UProgressDialog::kShowTime, true}}) {
+        UProgressDialog* dialog = c.multiStep ? new UMultiStepProgressDialog("Steps", nullptr, c.mode)
+                                              : new UProgressDialog("Lines", nullptr, c.mode);
+        dialog->addReference();
+        dialog->show();
+        dialog->getValues().getValue("info")->getIValue2()->setText("Reading samples");
+        dialog->getValues().getValue("time")->getIValue2()->setText("About 12 sec");
+        if (c.multiStep)
+            dialog->getValues().getValue("step")->getIValue2()->setText("Step two");
+        const platform::Bitmap shot = xscreenshot::shown(dialog->getHandle(), [this] { pump(); });
+        if (const char* keep = std::getenv("TESSEL_KEEP_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/progress-lines-" +
+                                       (c.multiStep ? "multi" : "") + std::to_string(c.mode) + ".png",
+                                   shot, false);
+        const uint32_t back = shot.at(1, 1) & 0xFFFFFF;
+        const int32_t W = dialog->getWidth();
+        auto ink = [&](int32_t top, int32_t bottom) {
+            int32_t count = 0;
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = m; x < W - m; ++x)
+                    count += (shot.at(x, y) & 0xFFFFFF) != back;
+            return count;
+        };
+        EXPECT_GT(ink(30, 50), 20) << c.multiStep << c.mode; // the info line
+        if (c.timeShown)
+            EXPECT_GT(ink(85, 105), 20) << c.multiStep << c.mode;
+        else
+            EXPECT_EQ(0, ink(85, 105)) << c.mode;
+        if (c.multiStep)
+            EXPECT_GT(ink(110, 130), 20); // the step line
+        dialog->closeWindow();
+        dialog->release();
+    }
+}
+
 } // namespace progressdialogtest

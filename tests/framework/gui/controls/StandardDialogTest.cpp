@@ -11,6 +11,7 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UDialogController.h"
 #include "framework/gui/controls/UOnlineHelp.h"
 #include "framework/gui/controls/UStandardDialog.h"
@@ -68,7 +69,8 @@ public:
         if (std::string(name) != "Options")
             return nullptr;
         ++built;
-        auto* view = new UView(URect(0, 0, 240, 90), FString("Options view"));
+        // Built as the skin builds templates: a base view holding the elements.
+        auto* view = new UBaseView(URect(0, 0, 240, 90), 0, FString("Options view"));
         auto* two = new UControl(URect(10, 10, 60, 30), FString("two"), 0, 0, 1);
         two->setTag(2);
         auto* three = new UControl(URect(10, 40, 60, 60), FString("three"), 0, 0, 1);
@@ -91,7 +93,7 @@ bool findOptions(IViewTemplateBuilder*, const char* name, UDialogTemplate& out)
 class FocusThree : public UDialogController
 {
 public:
-    FocusThree() : UDialogController("Options") {}
+    explicit FocusThree(UScheme* scheme = nullptr) : UDialogController("Options", scheme) {}
     int32_t getInitialFocusTag() override { return 3; }
     UControl* focusSeen = nullptr;
     int32_t widthSeen = 0;
@@ -260,6 +262,8 @@ TEST_F(StandardDialogs, AControllersFocusTagWinsOverTheOkButton)
         UModalDialog* d = dialogController.getDialog();
         ASSERT_TRUE(d);
         EXPECT_EQ(d, running());
+        ASSERT_TRUE(UModalDialog::findControlByTag(d, 1));
+        EXPECT_TRUE(UModalDialog::findControlByTag(d, 1)->getParent()->isTypeOf("URowColumn"));
         focusTag = d->getFocusControl() ? d->getFocusControl()->getTag() : 0;
         clientWidth = d->getWidth();
         clientHeight = d->getHeight();
@@ -272,6 +276,45 @@ TEST_F(StandardDialogs, AControllersFocusTagWinsOverTheOkButton)
     // The template's view with a margin around it, and the button row below.
     EXPECT_EQ(240 + 2 * m, clientWidth);
     EXPECT_EQ(90 + 2 * m + h + 2 * m, clientHeight);
+}
+
+TEST_F(StandardDialogs, TheControllersSchemeBelongsToTheBuiltView)
+{
+    auto* own = new UScheme();
+    for (UScheme* given : {own, static_cast<UScheme*>(nullptr)}) {
+        FocusThree dialogController(given);
+        UScheme* seen = nullptr;
+        UScheme* dialogScheme = nullptr;
+        during({[&] {
+            UModalDialog* d = dialogController.getDialog();
+            ASSERT_TRUE(d);
+            UControl* two = UModalDialog::findControlByTag(d, 2);
+            ASSERT_TRUE(two);
+            seen = two->getParent()->getScheme();
+            dialogScheme = d->getScheme();
+            dialogController.closeDialog();
+        }});
+        dialogController.runDialog(0);
+        stopSteps();
+        EXPECT_EQ(given ? given : dialogScheme, seen);
+    }
+    own->release();
+}
+
+TEST_F(StandardDialogs, ACancelButtonWithTheFocusLeadsTheRow)
+{
+    auto* dialog = new UStandardDialog(new UView(URect(0, 0, 200, 40), FString("content")), 0, true, "Row");
+    UControl* ok = UModalDialog::findControlByTag(dialog, 1);
+    UControl* cancel = UModalDialog::findControlByTag(dialog, -1);
+    ASSERT_TRUE(ok && cancel);
+    UView* row = ok->getParent();
+    ASSERT_TRUE(row->isTypeOf("URowColumn"));
+    EXPECT_EQ(ok, row->getSubViews().front());
+    dialog->setFocusControl(cancel);
+    dialog->show();
+    pump();
+    EXPECT_EQ(cancel, row->getSubViews().front());
+    dialog->release();
 }
 
 TEST_F(StandardDialogs, XShowsTheContentAndTheButtonsOfANarrowedDialogInPlace)
