@@ -2,7 +2,10 @@
 
 #include "framework/core/CmString.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UClipboard.h"
+#include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/controls/UTextEditorDialog.h"
 #include "framework/gui/controls/UTextLayout.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -66,6 +69,13 @@ int32_t UTextView::notify(FMessage& message)
 {
     if (!(style & kEditable))
         return 0;
+    if (message.isNamed("ContextMenu")) {
+        auto* menu = cmCast<UContextMenu>(message.getObjectAttribute("ContextMenu"));
+        if (!menu)
+            return 0;
+        menu->addItem(translateText("Copy"), kCopyTag, this);
+        return 2;
+    }
     if (message.isNamed("MenuSelect") && message.getIntAttribute("Tag") == kCopyTag) {
         auto* copy = new CmString(name.text());
         UClipboard::putObject(copy, UClipboard::kPlainText);
@@ -73,6 +83,27 @@ int32_t UTextView::notify(FMessage& message)
         return 1;
     }
     return 0;
+}
+
+bool UTextView::onMouseDown(const UPoint& p)
+{
+    if (!(style & kEditable))
+        return UView::onMouseDown(p);
+    const URect where = editRect.isEmpty() ? URect(0, 0, getWidth(), getHeight()) : editRect;
+    auto* dialog = new UTextEditorDialog(where, translateText("Edit"), 0);
+    dialog->setFont(font);
+    dialog->setText(name.text());
+    dialog->runModal();
+    if (!dialog->isCancelled()) {
+        setName(dialog->getText());
+        if (target) {
+            FMessage edit("Text Edit");
+            edit.setObjectAttribute("TextView", this, false);
+            target->notify(edit);
+        }
+    }
+    dialog->release();
+    return true;
 }
 
 bool UTextView::draw(const URect&)

@@ -24,6 +24,8 @@ public:
     void update(CmObject* sender, int32_t code) override;
     int32_t notify(FMessage& message) override;
     bool draw(const URect& update) override;
+    // Editable: the text in a modal editor dialog; OK sets it and tells the target.
+    bool onMouseDown(const UPoint& p) override;
     bool drawRect(const URect& r) override;
     void setName(const FString& text) override;
     bool resizeSubViews(const URect& oldClient) override;
