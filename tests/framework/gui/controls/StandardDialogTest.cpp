@@ -17,6 +17,7 @@
 #include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UControl.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Keys.h"
