@@ -80,8 +80,6 @@ protected:
         body();
         UTimer::stop(steps.timer);
     }
-    // The dialog the controller runs now.
-    UTextEditorDialog* runningDialog() { return cmCast<UTextEditorDialog>(controller->getModalWindow()); }
     void click(UView* view)
     {
         UPoint p;
@@ -138,6 +136,24 @@ TEST_F(TextEditorDialogs, OnlyAnEditableViewOffersCopyInItsContextMenu)
     EXPECT_EQ(1, item->getTag());
     EXPECT_EQ(&editable, item->getTarget());
     menu->release();
+}
+
+TEST_F(TextEditorDialogs, ItsButtonsEndTheModalLoop)
+{
+    for (const int32_t tag : {1, -1}) {
+        auto* dialog = new UTextEditorDialog(URect(100, 100, 500, 400), "Edit", 0);
+        dialog->setText("one\ntwo");
+        bool pressed = false;
+        withSteps({[&] {}, [&] {
+                       press(UModalDialog::findControlByTag(dialog, tag));
+                       pressed = true;
+                   }},
+                  [&] { dialog->runModal(); });
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(tag != 1, dialog->isCancelled()) << tag;
+        EXPECT_STREQ("one\ntwo", dialog->getText().text());
+        dialog->release();
+    }
 }
 
 } // namespace texteditordialogtest
