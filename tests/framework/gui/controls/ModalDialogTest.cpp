@@ -20,26 +20,12 @@
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 namespace modaldialogtest {
 
-// Runs one step at each of its timer messages.
-class Steps : public CmObject
-{
-public:
-    UTimer* timer = nullptr;
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-    int32_t notify(FMessage& message) override
-    {
-        if (!message.isNamed("Timer") || message.getObjectAttribute("Timer") != timer)
-            return 0;
-        if (next < steps.size())
-            steps[next++]();
-        return 1;
-    }
-};
+using Steps = controlstest::ModalSteps;
 
 // The object behind a dialog's controller: records the tags of the values it
 // hears of and closes the dialog on OK (1) and Cancel (-1).

@@ -20,29 +20,14 @@
 #include "platform/draw/ImageCodecs.h"
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/SystemMetrics.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 
 namespace {
 
-// Runs a step at each of its timer messages.
-class Steps : public CmObject
-{
-public:
-    UController* controller = nullptr;
-    UTimer* timer = nullptr;
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-    int32_t notify(FMessage& message) override
-    {
-        if (!message.isNamed("Timer") || message.getObjectAttribute("Timer") != timer)
-            return 0;
-        if (next < steps.size())
-            steps[next++]();
-        return 1;
-    }
-};
+using Steps = controlstest::ModalSteps;
 
 // Counts the wheel messages a view hears.
 class WheelView : public UView
@@ -77,7 +62,6 @@ TEST_F(PopupWindows, ALoopInsideAnotherEndsBothWhenItsPopupCloses)
     UPopupWindow* inner = nullptr;
     std::vector<std::string> trace;
     Steps steps;
-    steps.controller = controller;
     steps.steps = {
         [&] {
             outer->setCloseOnDeactivate(false); // so only the loops end it, not the inner popup's activation
@@ -147,7 +131,6 @@ TEST_F(PopupWindows, TheWheelBelongsToThePopupWhileItsLoopRuns)
 
     UPopupWindow* p = popup(10);
     Steps steps;
-    steps.controller = controller;
     steps.steps = {[&] {
         doc->onMouseWheel(120, overDoc);
         p->destroy();

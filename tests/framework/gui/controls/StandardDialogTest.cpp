@@ -21,28 +21,14 @@
 #include "framework/gui/window/UScheme.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 
 namespace standarddialogtest {
 
-// Runs one step at each of its timer messages.
-class Steps : public CmObject
-{
-public:
-    UTimer* timer = nullptr;
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-    int32_t notify(FMessage& message) override
-    {
-        if (!message.isNamed("Timer") || message.getObjectAttribute("Timer") != timer)
-            return 0;
-        if (next < steps.size())
-            steps[next++]();
-        return 1;
-    }
-};
+using Steps = controlstest::ModalSteps;
 
 // Answers "modal apply" as told.
 class ApplyController : public FController
