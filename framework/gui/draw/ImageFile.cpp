@@ -158,11 +158,8 @@ bool ImageFile::save(int32_t interactive)
 {
     if (!bitmap || !path)
         return false;
-    registerImageFileHandlers();
-    if (!UGraphicFileHandler::findHandler(getFileType()))
-        return false;
     getMetaInfo();
-    // The file is replaced whole: a shorter image leaves nothing of the old
+    // saveToFile refuses a type no handler writes. The file is replaced whole: a shorter image leaves nothing of the old
     // one behind, and a failed save leaves the old file as it was.
     return UDIBitmap::saveToFile(bitmap, path, interactive != 0, metaInfo);
 }
