@@ -97,11 +97,10 @@ UUpDownBox::Half UUpDownBox::halfAt(const UPoint& p) const
 {
     URect first, second;
     halves(first, second);
-    const auto in = [&p](const URect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
     // Stacked: the top half steps up; side by side: the right half does.
-    if (in(first))
+    if (first.contains(p))
         return (style & kStacked) ? kUpHalf : kDownHalf;
-    if (in(second))
+    if (second.contains(p))
         return (style & kStacked) ? kDownHalf : kUpHalf;
     return kNoHalf;
 }
