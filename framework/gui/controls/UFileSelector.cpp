@@ -38,6 +38,14 @@ UAddedWindow* currentAdded = nullptr;
 
 // The folder browser's own state, kept across its reopening.
 std::string currentFolderText;
+
+// `name` inside `folder`, with one separator between them.
+std::string selectorJoin(std::string folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder + name;
+}
 bool reopenBrowser = false;
 platform::IPoint rememberedPosition;
 platform::WindowProc previousButtonProc = nullptr;
@@ -341,9 +349,7 @@ bool UFileSelector::getDialogPath(platform::WindowHandle dialog, std::string& ou
         const size_t close = file.find('"', open + 1);
         if (close == std::string::npos)
             return false;
-        if (folder.empty() || folder.back() != '/')
-            folder += '/';
-        out = folder + file.substr(open + 1, close - open - 1);
+        out = selectorJoin(folder, file.substr(open + 1, close - open - 1));
         return true;
     }
     out = file;
@@ -634,10 +640,7 @@ struct FileSelectorHooks
                         fsText("In directory:") + std::string("\n\n") + UFileSelector::createPrompt(currentFolderText),
                         answer))
             return 0;
-        std::string newPath = currentFolderText;
-        if (newPath.empty() || newPath.back() != '/')
-            newPath += '/';
-        newPath += answer;
+        const std::string newPath = selectorJoin(currentFolderText, answer);
         FNFileSystem* files = FNFileSystem::instance();
         if (UFileSelector::isValidFolderName(answer) && ::mkdir(newPath.c_str(), 0777) == 0) {
             currentFolderText = newPath;
@@ -736,10 +739,7 @@ bool UFileSelector::runOpenDialog()
         if (kind == kOpenFiles && !spec.names.empty()) {
             bool first = true;
             for (const std::string& name : spec.names) {
-                std::string joined = spec.folder;
-                if (joined.empty() || joined.back() != '/')
-                    joined += '/';
-                joined += name;
+                const std::string joined = selectorJoin(spec.folder, name);
                 auto* path = new FNPath(joined.c_str(), kPathFile);
                 results.addSorted(path);
                 path->release();
