@@ -808,24 +808,7 @@ bool parseKeyText(const char* text, UKeyCode& key)
 {
     if (!text || !*text || std::strlen(text) > 64)
         return false;
-    const std::string whole(text);
-    std::string keyText = whole;
-    const size_t lastPlus = whole.rfind('+');
-    if (UController::parseModifiers(text) != 0 && lastPlus != std::string::npos) {
-        size_t start = lastPlus + 1;
-        if (lastPlus + 1 == whole.size()) {
-            const size_t before = lastPlus > 0 ? whole.rfind('+', lastPlus - 1) : std::string::npos;
-            start = before == std::string::npos ? lastPlus : before + 1;
-        }
-        keyText = whole.substr(start);
-    }
-    bool named = false;
-    for (int32_t code = 1; code <= UKeyCode::kNamedKeyCount && !named; ++code)
-        named = keyText == UKeyCode::getKeyName(code);
-    if (!named && keyText.size() != 1)
-        return false;
-    key.fromString(text, false);
-    return key.character != 0 || key.code != 0;
+    return key.fromString(text, false) && (key.character != 0 || key.code != 0);
 }
 
 void alertUnreadable()

@@ -165,11 +165,11 @@ void UKeyCode::toString(FString& out, bool translated, bool modifiersOnly) const
     }
 }
 
-void UKeyCode::fromString(const char* text, bool translated)
+bool UKeyCode::fromString(const char* text, bool translated)
 {
     set(0, 0, 0);
     if (!text)
-        return;
+        return false;
     const std::string whole(text);
     uint8_t found = 0;
     if (translated) {
@@ -199,7 +199,7 @@ void UKeyCode::fromString(const char* text, bool translated)
         const char* name = translated ? getTranslatedKeyName(i) : keyNames[i - 1];
         if (FString(name).compare(keyText.c_str()) == 0) {
             code = uint8_t(i);
-            return;
+            return true;
         }
     }
     if (!keyText.empty()) {
@@ -208,4 +208,5 @@ void UKeyCode::fromString(const char* text, bool translated)
         if (isDigitOrUpper(upper))
             code = uint8_t(upper + kCharacterCodeOffset);
     }
+    return keyText.size() == 1;
 }

@@ -48,8 +48,10 @@ struct UKeyCode
 
     // With `translated` the names in the user's language.
     void toString(FString& out, bool translated = false, bool modifiersOnly = false) const;
-    // Not normalized; key commands normalize what they store.
-    void fromString(const char* text, bool translated = false);
+    // Not normalized; key commands normalize what they store. True when the
+    // key part is a key name or a single character (else only its first
+    // character is taken).
+    bool fromString(const char* text, bool translated = false);
 
     // The English name of a key code 1 to 64, else null.
     static const char* getKeyName(int32_t code);

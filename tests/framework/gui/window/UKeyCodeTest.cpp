@@ -67,6 +67,13 @@ TEST(UKeyCodeTest, TextToEvent)
         EXPECT_EQ(c.code, key.code) << c.text;
         EXPECT_EQ(c.modifiers, key.modifiers) << c.text;
     }
+    // Only a key name or a single character is a whole key; longer texts keep their first character.
+    const std::pair<const char*, bool> whole[] = {
+        {"Ctrl++", true}, {"Alt+F4", true}, {"x", true}, {"Ctrl+Banana", false}, {"Fancy+X+Y", false}, {"", false}};
+    for (const auto& [text, expected] : whole) {
+        UKeyCode key;
+        EXPECT_EQ(expected, key.fromString(text)) << text;
+    }
 }
 
 // Every named key survives the trip to its text and back (the second "Next"
