@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Text.h"
 #include "platform/draw/Fonts.h"
 
 namespace platform {
@@ -202,13 +203,11 @@ bool TextLayout::characterEdges(const char* text, int32_t length, std::vector<in
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     // draw() puts the layout's origin this far left of x.
     const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
-    for (int32_t i = 0; i < length;) {
+    const std::string_view all(text, size_t(length));
+    for (size_t i = 0; i < all.size(); i = nextCharBoundary(all, i)) {
         PangoRectangle pos;
-        pango_layout_index_to_pos(layout, i, &pos);
+        pango_layout_index_to_pos(layout, int(i), &pos);
         edges.push_back(PANGO_PIXELS(pos.x) - inkStart);
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int32_t step = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        i += std::max(1, std::min(step, length - i));
     }
     edges.push_back(logical.x + logical.width - inkStart);
     return true;

@@ -80,7 +80,12 @@ void applyShape(WindowObject* w)
         Region outline = w->shape;
         if (!w->ownFrame)
             outline.offset(-w->inset.left, -w->inset.top);
-        r.intersect(outline);
+        // Without a key the outline alone is the shape: X cuts it to the
+        // window, so it needs no new shape when the window is sized.
+        if (w->keyed)
+            r.intersect(outline);
+        else
+            r = outline;
     }
     std::vector<XRectangle> rects;
     for (const IRect& b : r.rects())
@@ -211,7 +216,9 @@ void xb::flush(WindowObject* top, IRect area)
     if (area.empty())
         return;
     putImage(top, top->backing, area, clientInNative(top));
-    if (top->keyed || top->shaped)
+    // Only a colour key follows the pixels; an outline alone changes with
+    // setWindowRegion or the frame (setGeometry).
+    if (top->keyed)
         applyShape(top);
     XFlush(dpy);
 }
@@ -602,6 +609,9 @@ void xb::setGeometry(WindowObject* w, IRect rect)
     ++w->configuresPending;
     w->xGeometry = g;
     XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
+    // A new frame moves the client within the outline.
+    if (w->shaped)
+        applyShape(w);
     XFlush(dpy);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace buttontest {
 
@@ -209,7 +210,8 @@ TEST_F(Button, ClassicLookFromTheSystemColours)
 {
     WindowHandle b = make(BS_DEFPUSHBUTTON, "BUTTON", "");
     const int32_t w = 80, h = 25;
-    auto px = [&](int32_t x, int32_t y) { return readPixels(b).at(x, y) & 0xFFFFFF; };
+    // What X shows of the button (at 20,20 in its parent).
+    auto px = [&](int32_t x, int32_t y) { return xscreenshot::pixel(top, 20 + x, 20 + y, buttonPump); };
     auto sys = [](int32_t i) { return getSysColor(i) & 0xFFFFFF; };
     struct Probe
     {
@@ -245,7 +247,7 @@ TEST_F(Button, TitleFollowsTheFontAndTheEnabledState)
 {
     WindowHandle b = make(BS_PUSHBUTTON, "BUTTON", "Wide title");
     auto textPixels = [&](int32_t colour) {
-        Bitmap shown = readPixels(b);
+        const Bitmap shown = xscreenshot::shown(top, {20, 20, 100, 45}, buttonPump);
         int32_t n = 0, left = 1000, right = -1;
         for (int32_t y = 3; y < 22; ++y)
             for (int32_t x = 3; x < 77; ++x)

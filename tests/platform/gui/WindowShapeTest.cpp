@@ -12,6 +12,7 @@
 
 #include "platform/draw/Region.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace windowshapetest {
 
@@ -165,8 +166,10 @@ TEST_F(WindowShape, ChildWindowsDrawAndAreHitInsideTheirOutline)
     plus.unite(Region(IRect{0, 8, 20, 12}));
     ASSERT_TRUE(setWindowRegion(child, &plus, true));
     pump();
-    const Bitmap pixels = readPixels(top);
-    const Pixel red = pixelFromRgb(makeColorRef(255, 0, 0)), white = pixelFromRgb(makeColorRef(255, 255, 255));
+    // What X shows: the outline must hold on screen, not only in our store.
+    const Bitmap pixels = xscreenshot::shown(top, pump);
+    const Pixel red = pixelFromRgb(makeColorRef(255, 0, 0)) & 0xFFFFFF,
+                white = pixelFromRgb(makeColorRef(255, 255, 255)) & 0xFFFFFF;
     int32_t redCount = 0;
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 60; ++x) {
