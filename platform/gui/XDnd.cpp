@@ -433,10 +433,13 @@ private:
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        // Up to 64 MiB; a source that sends more in one piece is cut there.
+        // Up to 64 MiB in one piece; a drop with more left behind it is
+        // refused rather than taken cut.
         const bool ok = XGetWindowProperty(xdndDisplay(), requestor, property, 0, 16 * 1024 * 1024, True, AnyPropertyType,
                                            &type, &format, &items, &after, &data) == Success &&
-                        data && format == 8;
+                        data && format == 8 && after == 0;
+        if (after != 0)
+            XDeleteProperty(xdndDisplay(), requestor, property);
         if (ok)
             into.assign(reinterpret_cast<const char*>(data), items);
         if (data)
