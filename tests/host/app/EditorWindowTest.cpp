@@ -155,6 +155,21 @@ TEST_F(EditorWindowTest, ASizeAskedFromAnotherThreadIsAppliedOnIdle)
     const IRect client = getClientRect(plugin->editorWindow->getHandle());
     EXPECT_EQ(client.right - client.left, 420);
     EXPECT_EQ(client.bottom - client.top, 150);
+    // The plug-in's own X window follows: it draws at the new size.
+    if (Display* display = hasDisplay() ? XOpenDisplay(nullptr) : nullptr) {
+        XWindowAttributes shown{};
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            pumpPending();
+            XSync(display, False);
+            if (XGetWindowAttributes(display, Window(plugin->editorHandle), &shown) && shown.width == 420 &&
+                shown.height == 150)
+                break;
+            usleep(10000);
+        }
+        EXPECT_EQ(shown.width, 420);
+        EXPECT_EQ(shown.height, 150);
+        XCloseDisplay(display);
+    }
 }
 
 TEST_F(EditorWindowTest, ClosingAsksAndEndsTheProgram)
