@@ -231,15 +231,16 @@ int32_t HostMidiInput::fillVstEvents(vst::VstEvents* list, int32_t first, int32_
         const uint8_t channel = status >= 0xF0 ? 0 : uint8_t(status & 0x0F);
         const uint8_t key = e.bytes[1];
         if (type == 0x90) {
+            // A note on of velocity 0 is a note off: it never counts as sounding.
             int32_t& count = noteCount[channel][key];
-            if (count < 1) {
+            if (e.bytes[2] == 0) {
+                count = 0;
+            } else if (count < 1) {
                 ++count;
-            } else if (e.bytes[2] != 0) {
+            } else {
                 write(frame, uint8_t(0x80 | channel), key, 0);
                 if (n >= maximum)
                     continue;
-            } else {
-                count = 0;
             }
         } else if (type == 0x80) {
             noteCount[channel][key] = 0;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
 #include <memory>
 #include <thread>
 
@@ -78,6 +81,21 @@ TEST_F(EditorWindowTest, OpensOnItsXWindowAtItsPlace)
         const IRect editor = getClientRect(window->getEditorChild());
         EXPECT_EQ(editor.right - editor.left, 300);
         EXPECT_EQ(editor.bottom - editor.top, 200);
+        // The plug-in draws into that X window: X shows it, at the editor's size.
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XWindowAttributes shown{};
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                pumpPending();
+                XSync(display, False);
+                if (XGetWindowAttributes(display, Window(plugin->editorHandle), &shown) && shown.map_state == IsViewable)
+                    break;
+                usleep(10000);
+            }
+            EXPECT_EQ(shown.map_state, IsViewable);
+            EXPECT_EQ(shown.width, 300);
+            EXPECT_EQ(shown.height, 200);
+            XCloseDisplay(display);
+        }
     }
     // A second open brings the same window to the front.
     ASSERT_TRUE(openPluginEditor(nullptr, plugin.get()));
@@ -137,6 +155,21 @@ TEST_F(EditorWindowTest, ASizeAskedFromAnotherThreadIsAppliedOnIdle)
     const IRect client = getClientRect(plugin->editorWindow->getHandle());
     EXPECT_EQ(client.right - client.left, 420);
     EXPECT_EQ(client.bottom - client.top, 150);
+    // The plug-in's own X window follows: it draws at the new size.
+    if (Display* display = hasDisplay() ? XOpenDisplay(nullptr) : nullptr) {
+        XWindowAttributes shown{};
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            pumpPending();
+            XSync(display, False);
+            if (XGetWindowAttributes(display, Window(plugin->editorHandle), &shown) && shown.width == 420 &&
+                shown.height == 150)
+                break;
+            usleep(10000);
+        }
+        EXPECT_EQ(shown.width, 420);
+        EXPECT_EQ(shown.height, 150);
+        XCloseDisplay(display);
+    }
 }
 
 TEST_F(EditorWindowTest, ClosingAsksAndEndsTheProgram)
