@@ -24,11 +24,6 @@ namespace {
 constexpr uint32_t kModalDialogFrame = 0x00400000;
 constexpr uint8_t kModalReturnKey = 4, kModalEnterKey = 19, kModalEscapeKey = 6;
 
-int32_t dialogMetric(UScheme* scheme, const char* name)
-{
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
-
 uint32_t modalNativeStyle(int32_t style)
 {
     uint32_t ns = platform::WS_POPUP | platform::WS_CLIPCHILDREN;
@@ -182,7 +177,7 @@ void UModalDialog::update(CmObject* sender, int32_t code)
 }
 
 // Before a dialog scheme is made the current one serves.
-UScheme* UModalDialog::getScheme() { return UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent(); }
+UScheme* UModalDialog::getScheme() { return UScheme::getDialogOrCurrent(); }
 
 bool UModalDialog::onKeyDown(const UKeyCode& key)
 {
@@ -356,14 +351,14 @@ void UModalDialog::addButtons(int32_t okTag, int32_t cancelTag, UPoint* position
 {
     if (controller && controller->checkCondition("hasOwnButtons"))
         return;
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
+    UScheme* scheme = UScheme::getDialogOrCurrent();
     if (!scheme)
         return;
-    const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight");
+    const int32_t m = UScheme::getDialogMetric("margin"), h = UScheme::getDialogMetric("buttonheight");
     const int32_t W = getWidth(), H = getHeight(); // the client area the views live in
     URect bar(2 * m, H - 2 * m - h, W - 2 * m, H);
     if (style & kSizeGrip)
-        bar.right -= dialogMetric(scheme, "scrollbarwidth");
+        bar.right -= UScheme::getDialogMetric("scrollbarwidth");
     const bool skinned = style & (kNoFrame | kClientMovable | kNoErase);
     if (skinned)
         bar.offset(0, 2);
@@ -415,10 +410,10 @@ void UModalDialog::addHelpButton(const char* topic)
 {
     if (!UOnlineHelp::getInstance())
         return;
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
+    UScheme* scheme = UScheme::getDialogOrCurrent();
     if (!scheme)
         return;
-    const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight"), w = dialogMetric(scheme, "buttonwidth");
+    const int32_t m = UScheme::getDialogMetric("margin"), h = UScheme::getDialogMetric("buttonheight"), w = UScheme::getDialogMetric("buttonwidth");
     const int32_t H = getHeight();
     UControl* help = scheme->createControl(1, URect(m, H - m - h, m + w, H - m), 0, nullptr, topic);
     if (!help)
