@@ -1,6 +1,5 @@
 #include "framework/gui/controls/UModalDialog.h"
 
-#include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UAlignView.h"
 #include "framework/gui/controls/UOnlineHelp.h"
@@ -155,15 +154,7 @@ UModalDialog::~UModalDialog()
     }
     if (focusControl)
         std::exchange(focusControl, nullptr)->removeReference();
-    if (handle) {
-        platform::WindowHandle h = std::exchange(handle, nullptr);
-        platform::setUserData(h, nullptr);
-        platform::destroyWindow(h);
-    }
-    platform::destroyToolTip(toolTipControl);
-    toolTipControl = nullptr;
-    if (FMessenger* m = FMessenger::getInstance())
-        m->cancelMessages(this);
+    // The native window, its tool tips and posted messages go in the window's destructor.
     UScheme::setCurrent(savedScheme);
     // A window held without a disabled owner goes with the dialog too.
     modalState.endAndRelease();
