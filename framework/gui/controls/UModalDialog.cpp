@@ -75,7 +75,7 @@ int32_t UModalState::getOpenCount() { return UController::getModalStateCount(); 
 
 void UModalState::begin(UView* view)
 {
-    if (disabledOwner)
+    if (heldWindow)
         return;
     UController* c = UController::getInstance();
     UWindow* window = view ? view->getWindow() : nullptr;
@@ -84,8 +84,6 @@ void UModalState::begin(UView* view)
     if (!window)
         return;
     window->addReference();
-    if (heldWindow)
-        heldWindow->removeReference();
     heldWindow = window;
     UController::countModalState(1);
     if (c && c->getDesktop())
@@ -101,28 +99,23 @@ void UModalState::begin(UView* view)
 
 void UModalState::end()
 {
-    if (!disabledOwner)
+    if (disabledOwner)
+        endAndRelease();
+}
+
+// The count went up with the held window, owner or not; both go back together.
+void UModalState::endAndRelease()
+{
+    UWindow* w = std::exchange(heldWindow, nullptr);
+    if (!w)
         return;
     if (UController* c = UController::getInstance(); c && c->getDesktop())
         c->getDesktop()->showPanels(true);
     UController::countModalState(-1);
-    if (platform::isWindow(disabledOwner))
+    if (disabledOwner && platform::isWindow(disabledOwner))
         platform::enableWindow(disabledOwner, true);
     disabledOwner = nullptr;
-    if (UWindow* w = std::exchange(heldWindow, nullptr))
-        w->removeReference();
-}
-
-void UModalState::endAndRelease()
-{
-    end();
-    if (UWindow* w = std::exchange(heldWindow, nullptr)) {
-        // Held without an owner to disable (no native window): the count went up all the same.
-        UController::countModalState(-1);
-        if (UController* c = UController::getInstance(); c && c->getDesktop())
-            c->getDesktop()->showPanels(true);
-        w->removeReference();
-    }
+    w->removeReference();
 }
 
 // ---- UModalDialog ----
@@ -199,8 +192,7 @@ bool UModalDialog::onKeyDown(const UKeyCode& key)
 
 bool UModalDialog::closeWindow()
 {
-    if (modalState.disabledOwner)
-        modalState.endAndRelease();
+    modalState.end();
     if (windowFlags & kShownOnce)
         saveWindowState();
     if (UController* c = UController::getInstance())

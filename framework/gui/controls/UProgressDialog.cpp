@@ -167,8 +167,7 @@ bool UProgressDialog::onKeyDown(const UKeyCode& key)
 
 bool UProgressDialog::closeWindow()
 {
-    if (modalState.disabledOwner)
-        modalState.endAndRelease();
+    modalState.end();
     if (isVisible())
         if (UController* c = UController::getInstance())
             c->endModal(this);
