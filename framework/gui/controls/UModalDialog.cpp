@@ -180,10 +180,9 @@ bool UModalDialog::onKeyDown(const UKeyCode& key)
         if (!control->getShortcut(shortcut) || !shortcut.equals(key))
             continue;
         control->addReference(); // its target may close the dialog
-        if (UValue* value = control->getValue()) {
-            value->getIValue2()->setValue(value->getMax());
+        pressDialogControl(control);
+        if (UValue* value = control->getValue())
             value->setValue(value->getMin());
-        }
         control->removeReference();
         return true;
     }
@@ -323,9 +322,8 @@ UControl* UModalDialog::findControlByTag(UView* view, int32_t tag)
     for (UView* v : view->getSubViews()) {
         if (v->isTypeOf("UControl") && static_cast<UControl*>(v)->getTag() == tag)
             return static_cast<UControl*>(v);
-        if (!v->getSubViews().empty())
-            if (UControl* found = findControlByTag(v, tag))
-                return found;
+        if (UControl* found = findControlByTag(v, tag))
+            return found;
     }
     return nullptr;
 }
