@@ -12,12 +12,6 @@
 
 namespace {
 
-int32_t controllerDialogMetric(const char* name)
-{
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
-
 } // namespace
 
 void UDialogController::closeDialog()
@@ -65,7 +59,7 @@ void UDialogController::runDialog(int32_t style, const char* title)
     made->setIdentifier(FString(dialogName));
     made->setController(this);
 
-    const int32_t m = controllerDialogMetric("margin");
+    const int32_t m = UScheme::getDialogMetric("margin");
     if (view) {
         URect placed = view->getSize();
         placed.offset(m - placed.left, m - placed.top);
@@ -88,7 +82,7 @@ void UDialogController::runDialog(int32_t style, const char* title)
         const bool help = !element.helpTopic.isEmpty();
         const int32_t n = (element.hasOk ? 1 : 0) + (element.hasCancel ? 1 : 0) + (help ? 1 : 0);
         if (n > 0) {
-            const int32_t w = controllerDialogMetric("buttonwidth"), h = controllerDialogMetric("buttonheight");
+            const int32_t w = UScheme::getDialogMetric("buttonwidth"), h = UScheme::getDialogMetric("buttonheight");
             UPoint client(made->getWidth(), made->getHeight() + h + 2 * m);
             client.x = std::max(client.x, m * (n + 1) + w * n);
             made->setClientSizeKeepingViews(client);

@@ -8,12 +8,6 @@
 
 namespace {
 
-int32_t imageDialogMetric(const char* name)
-{
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
-
 bool installImageOptions()
 {
     setImageOptionsFunction(&UImageOptionsDialog::run);
@@ -28,7 +22,7 @@ bool installImageOptions()
 UImageOptionsDialog::UImageOptionsDialog(UView* optionsView)
     : UModalDialog(optionsView ? optionsView->getSize() : URect(0, 0, 100, 50), 0, translateText("Image Options"))
 {
-    const int32_t margin = imageDialogMetric("margin"), buttonHeight = imageDialogMetric("buttonheight");
+    const int32_t margin = UScheme::getDialogMetric("margin"), buttonHeight = UScheme::getDialogMetric("buttonheight");
     if (optionsView) {
         URect r = optionsView->getSize();
         r.offset(margin, margin);

@@ -1,6 +1,5 @@
 #include "framework/gui/controls/UModalDialog.h"
 
-#include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UAlignView.h"
 #include "framework/gui/controls/UOnlineHelp.h"
@@ -23,11 +22,6 @@ namespace {
 
 constexpr uint32_t kModalDialogFrame = 0x00400000;
 constexpr uint8_t kModalReturnKey = 4, kModalEnterKey = 19, kModalEscapeKey = 6;
-
-int32_t dialogMetric(UScheme* scheme, const char* name)
-{
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
 
 uint32_t modalNativeStyle(int32_t style)
 {
@@ -81,7 +75,7 @@ int32_t UModalState::getOpenCount() { return UController::getModalStateCount(); 
 
 void UModalState::begin(UView* view)
 {
-    if (disabledOwner)
+    if (heldWindow)
         return;
     UController* c = UController::getInstance();
     UWindow* window = view ? view->getWindow() : nullptr;
@@ -90,8 +84,6 @@ void UModalState::begin(UView* view)
     if (!window)
         return;
     window->addReference();
-    if (heldWindow)
-        heldWindow->removeReference();
     heldWindow = window;
     UController::countModalState(1);
     if (c && c->getDesktop())
@@ -107,28 +99,23 @@ void UModalState::begin(UView* view)
 
 void UModalState::end()
 {
-    if (!disabledOwner)
+    if (disabledOwner)
+        endAndRelease();
+}
+
+// The count went up with the held window, owner or not; both go back together.
+void UModalState::endAndRelease()
+{
+    UWindow* w = std::exchange(heldWindow, nullptr);
+    if (!w)
         return;
     if (UController* c = UController::getInstance(); c && c->getDesktop())
         c->getDesktop()->showPanels(true);
     UController::countModalState(-1);
-    if (platform::isWindow(disabledOwner))
+    if (disabledOwner && platform::isWindow(disabledOwner))
         platform::enableWindow(disabledOwner, true);
     disabledOwner = nullptr;
-    if (UWindow* w = std::exchange(heldWindow, nullptr))
-        w->removeReference();
-}
-
-void UModalState::endAndRelease()
-{
-    end();
-    if (UWindow* w = std::exchange(heldWindow, nullptr)) {
-        // Held without an owner to disable (no native window): the count went up all the same.
-        UController::countModalState(-1);
-        if (UController* c = UController::getInstance(); c && c->getDesktop())
-            c->getDesktop()->showPanels(true);
-        w->removeReference();
-    }
+    w->removeReference();
 }
 
 // ---- UModalDialog ----
@@ -160,15 +147,7 @@ UModalDialog::~UModalDialog()
     }
     if (focusControl)
         std::exchange(focusControl, nullptr)->removeReference();
-    if (handle) {
-        platform::WindowHandle h = std::exchange(handle, nullptr);
-        platform::setUserData(h, nullptr);
-        platform::destroyWindow(h);
-    }
-    platform::destroyToolTip(toolTipControl);
-    toolTipControl = nullptr;
-    if (FMessenger* m = FMessenger::getInstance())
-        m->cancelMessages(this);
+    // The native window, its tool tips and posted messages go in the window's destructor.
     UScheme::setCurrent(savedScheme);
     // A window held without a disabled owner goes with the dialog too.
     modalState.endAndRelease();
@@ -182,7 +161,7 @@ void UModalDialog::update(CmObject* sender, int32_t code)
 }
 
 // Before a dialog scheme is made the current one serves.
-UScheme* UModalDialog::getScheme() { return UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent(); }
+UScheme* UModalDialog::getScheme() { return UScheme::getDialogOrCurrent(); }
 
 bool UModalDialog::onKeyDown(const UKeyCode& key)
 {
@@ -201,10 +180,9 @@ bool UModalDialog::onKeyDown(const UKeyCode& key)
         if (!control->getShortcut(shortcut) || !shortcut.equals(key))
             continue;
         control->addReference(); // its target may close the dialog
-        if (UValue* value = control->getValue()) {
-            value->getIValue2()->setValue(value->getMax());
+        pressDialogControl(control);
+        if (UValue* value = control->getValue())
             value->setValue(value->getMin());
-        }
         control->removeReference();
         return true;
     }
@@ -213,8 +191,7 @@ bool UModalDialog::onKeyDown(const UKeyCode& key)
 
 bool UModalDialog::closeWindow()
 {
-    if (modalState.disabledOwner)
-        modalState.endAndRelease();
+    modalState.end();
     if (windowFlags & kShownOnce)
         saveWindowState();
     if (UController* c = UController::getInstance())
@@ -345,9 +322,8 @@ UControl* UModalDialog::findControlByTag(UView* view, int32_t tag)
     for (UView* v : view->getSubViews()) {
         if (v->isTypeOf("UControl") && static_cast<UControl*>(v)->getTag() == tag)
             return static_cast<UControl*>(v);
-        if (!v->getSubViews().empty())
-            if (UControl* found = findControlByTag(v, tag))
-                return found;
+        if (UControl* found = findControlByTag(v, tag))
+            return found;
     }
     return nullptr;
 }
@@ -356,14 +332,14 @@ void UModalDialog::addButtons(int32_t okTag, int32_t cancelTag, UPoint* position
 {
     if (controller && controller->checkCondition("hasOwnButtons"))
         return;
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
+    UScheme* scheme = UScheme::getDialogOrCurrent();
     if (!scheme)
         return;
-    const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight");
+    const int32_t m = UScheme::getDialogMetric("margin"), h = UScheme::getDialogMetric("buttonheight");
     const int32_t W = getWidth(), H = getHeight(); // the client area the views live in
     URect bar(2 * m, H - 2 * m - h, W - 2 * m, H);
     if (style & kSizeGrip)
-        bar.right -= dialogMetric(scheme, "scrollbarwidth");
+        bar.right -= UScheme::getDialogMetric("scrollbarwidth");
     const bool skinned = style & (kNoFrame | kClientMovable | kNoErase);
     if (skinned)
         bar.offset(0, 2);
@@ -415,10 +391,10 @@ void UModalDialog::addHelpButton(const char* topic)
 {
     if (!UOnlineHelp::getInstance())
         return;
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
+    UScheme* scheme = UScheme::getDialogOrCurrent();
     if (!scheme)
         return;
-    const int32_t m = dialogMetric(scheme, "margin"), h = dialogMetric(scheme, "buttonheight"), w = dialogMetric(scheme, "buttonwidth");
+    const int32_t m = UScheme::getDialogMetric("margin"), h = UScheme::getDialogMetric("buttonheight"), w = UScheme::getDialogMetric("buttonwidth");
     const int32_t H = getHeight();
     UControl* help = scheme->createControl(1, URect(m, H - m - h, m + w, H - m), 0, nullptr, topic);
     if (!help)

@@ -18,7 +18,8 @@ struct UModalState
     platform::WindowHandle disabledOwner = nullptr;
 
     // Holds the view's window (else the controller's active window) and
-    // disables the first ancestor of its native window that is not a child.
+    // disables the first ancestor of its native window that is not a child;
+    // nothing while a window is held.
     void begin(UView* view);
     // Shows the panels again, enables the owner and lets the window go; nothing without an owner.
     void end();

@@ -22,12 +22,6 @@ namespace {
 constexpr uint8_t kProgressEscapeKey = 6;
 constexpr int32_t kProgressSkinStyle = 0x10008200;
 
-int32_t progressMetric(UView* view, const char* name)
-{
-    UScheme* scheme = view->getScheme();
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
-
 const char* titleOrProgress(const char* title) { return title ? title : translateText("Progress"); }
 
 } // namespace
@@ -61,7 +55,7 @@ UProgressDialog::UProgressDialog(const char* title, uint8_t* flag, int32_t m)
         moveOnScreen();
         return;
     }
-    const int32_t margin = progressMetric(this, "margin"), W = getWidth();
+    const int32_t margin = UScheme::getDialogMetric("margin"), W = getWidth();
     addView(new UTextView(URect(margin, 30, W - margin, 50), "", 0x2001, values.getValue("info")));
     progressBar = new UProgressBar(URect(margin, 50, W - margin, 75), values.getValue("progress"), mode | 1);
     progressBar->setMax(100);
@@ -95,7 +89,7 @@ void UProgressDialog::addCancelButton()
     UScheme* scheme = getScheme();
     if (!scheme)
         return;
-    const int32_t m = progressMetric(this, "margin"), b = progressMetric(this, "buttonheight");
+    const int32_t m = UScheme::getDialogMetric("margin"), b = UScheme::getDialogMetric("buttonheight");
     const int32_t W = getWidth(), H = getHeight();
     UValue* abort = values.getValue("abort");
     UControl* button =
@@ -167,8 +161,7 @@ bool UProgressDialog::onKeyDown(const UKeyCode& key)
 
 bool UProgressDialog::closeWindow()
 {
-    if (modalState.disabledOwner)
-        modalState.endAndRelease();
+    modalState.end();
     if (isVisible())
         if (UController* c = UController::getInstance())
             c->endModal(this);
@@ -269,7 +262,7 @@ void UProgressDialog::showEstimateFor(float x)
 UMultiStepProgressDialog::UMultiStepProgressDialog(const char* title, uint8_t* flag, int32_t m)
     : UProgressDialog(title, flag, m, MultiStep{})
 {
-    const int32_t margin = progressMetric(this, "margin"), W = getWidth();
+    const int32_t margin = UScheme::getDialogMetric("margin"), W = getWidth();
     addView(new UTextView(URect(margin, 30, W - margin, 50), "", 0x2001, values.getValue("info")));
     progressBar = new UProgressBar(URect(margin, 50, W - margin, 75), values.getValue("progress"), mode | 1);
     progressBar->setMax(100);

@@ -15,12 +15,6 @@ UDialogTemplate::Finder templateFinder = nullptr;
 
 constexpr int32_t kSkinnedKinds = UWindow::kNoFrame | UWindow::kClientMovable | UWindow::kNoErase;
 
-int32_t standardMetric(const char* name)
-{
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
-
 UControl* firstDefaultControl(UView* view)
 {
     for (UView* v : view->getSubViews()) {
@@ -54,8 +48,8 @@ UStandardDialog::UStandardDialog(UView* content, int32_t style, bool hasCancel, 
 {
     if (controller)
         setController(controller);
-    int32_t m = standardMetric("margin"), h = standardMetric("buttonheight");
-    const int32_t w = standardMetric("buttonwidth");
+    int32_t m = UScheme::getDialogMetric("margin"), h = UScheme::getDialogMetric("buttonheight");
+    const int32_t w = UScheme::getDialogMetric("buttonwidth");
     if (style != kTitleOnly && (style & kSkinnedKinds))
         m = h = 0;
     URect placed = content->getSize();

@@ -11,12 +11,6 @@ namespace {
 constexpr int32_t kSunkenEdge = 0x1;
 constexpr int32_t kMinWidth = 200, kMinHeight = 150;
 
-int32_t dialogMetric(const char* name)
-{
-    UScheme* scheme = UScheme::getDialog() ? UScheme::getDialog() : UScheme::getCurrent();
-    return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
-}
-
 UTextEditorView* findEditor(UView* view)
 {
     for (UView* v : view->getSubViews())
@@ -30,7 +24,7 @@ UTextEditorView* findEditor(UView* view)
 UTextEditorDialog::UTextEditorDialog(const URect& r, const char* title, int32_t editorStyle)
     : UModalDialog(r, kWindowStyle, title)
 {
-    const int32_t margin = dialogMetric("margin"), buttonHeight = dialogMetric("buttonheight");
+    const int32_t margin = UScheme::getDialogMetric("margin"), buttonHeight = UScheme::getDialogMetric("buttonheight");
     const URect area(margin, margin, getWidth() - margin, getHeight() - margin);
     editor = new UTextEditorView(area, editorStyle | kSunkenEdge);
     editor->setAttachment(kAttachLeft | kAttachTop | kAttachRight | kAttachBottom);

@@ -74,6 +74,14 @@ public:
     static UScheme* getDefault() { return defaultScheme; }
     static UScheme* getDialog() { return dialogScheme; }
     static UScheme* getMenu() { return menuScheme; }
+    // The scheme dialogs are built with: the dialog scheme, else the current one.
+    static UScheme* getDialogOrCurrent() { return dialogScheme ? dialogScheme : getCurrent(); }
+    // A named metric of that scheme; 0 without any scheme.
+    static int32_t getDialogMetric(const char* name)
+    {
+        UScheme* scheme = getDialogOrCurrent();
+        return scheme ? scheme->getMetric(findMetricIndex(name)) : 0;
+    }
     // Each slot holds one reference: the new scheme gains one, the old loses its own.
     static void setDefault(UScheme* scheme);
     static void setDialog(UScheme* scheme);
