@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/foundation/FMessage.h"
-#include "framework/gui/controls/UTextLayout.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UDrawPort.h"

@@ -4,7 +4,7 @@
 #include "framework/core/CmString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UDragPack.h"
-#include "framework/gui/controls/UTextLayout.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/draw/UCursor.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UStringValue.h"

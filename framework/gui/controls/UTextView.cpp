@@ -6,7 +6,7 @@
 #include "framework/gui/controls/UClipboard.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UTextEditorDialog.h"
-#include "framework/gui/controls/UTextLayout.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
@@ -114,7 +114,7 @@ bool UTextView::draw(const URect&)
     FString text = name;
     if (style & kAbbreviate)
         abbreviateText(port, text, r, 1);
-    drawTextBlock(port, text.text(), r, font, style & ~kEditable);
+    UTextLayout::drawTextInRect(port, text.text(), r, font, style & ~kEditable);
     return true;
 }
 

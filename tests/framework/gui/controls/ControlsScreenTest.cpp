@@ -18,7 +18,7 @@
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/UMultiPane.h"
 #include "framework/gui/controls/UPanel.h"
-#include "framework/gui/controls/UTextLayout.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/FString.h"
-#include "framework/gui/controls/UTextLayout.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/draw/UOffscreen.h"
 
 namespace textabbreviation {

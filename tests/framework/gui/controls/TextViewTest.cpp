@@ -9,7 +9,7 @@
 #include "framework/core/CmString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UClipboard.h"
-#include "framework/gui/controls/UTextLayout.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/controls/UTextView.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -175,11 +175,8 @@ TEST_F(TextViews, XShowsWrappedLinesAlignedAndStackedAsAsked)
         v->drawNow();
     }
     {
-        UDrawPort port(top);
-        port.setFont(top->getFont());
-        std::vector<FString> lines;
-        breakTextLines(port, "alpha beta gamma epsilon\ndelta", W, lines);
-        ASSERT_EQ(3u, lines.size()) << "the test's text must wrap once in the view";
+        UTextLayout layout("alpha beta gamma epsilon\ndelta", URect(0, 0, W, H), top->getFont());
+        ASSERT_EQ(3, layout.countLines()) << "the test's text must wrap once in the view";
     }
     const platform::Bitmap shot =
         xscreenshot::shown(window->getHandle(), platform::IRect{0, 0, 3 * W + 20, H}, [&] { pump(); });
