@@ -9,6 +9,7 @@
 #include "framework/core/CmString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UDragPack.h"
+#include "framework/gui/controls/UPasswordDisplay.h"
 #include "framework/gui/controls/UTextDisplay.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UIntValue.h"
@@ -452,6 +453,44 @@ TEST_F(TextDisplayScreen, LongTextIsShortenedWithDotsInsideTheField)
     ASSERT_GT(lastFullInk, 100) << "the text is wider than the short field";
     EXPECT_GT(lastInk, 20);
     EXPECT_LT(lastInk, 99);
+}
+
+TEST_F(TextDisplayScreen, PasswordShowsOneStarPerCharacterWhileItsValueKeepsTheText)
+{
+    // Eight characters in twelve bytes.
+    const char* password = "p\xC3\xA4ssw\xC3\xB6r\xE2\x82\xAC";
+    // Not focusable, so that showing the window does not open its edit field.
+    auto* masked = new UPasswordDisplay(URect(10, 10, 150, 30), UTextDisplay::kFramed | UTextDisplay::kNotFocusable,
+                                        password, FString(), 0);
+    auto* eight = new UTextDisplay(URect(10, 40, 150, 60), UTextDisplay::kFramed, nullptr, FString(), 0);
+    eight->setText("********");
+    auto* twelve = new UTextDisplay(URect(10, 70, 150, 90), UTextDisplay::kFramed, nullptr, FString(), 0);
+    twelve->setText("************");
+    window->addView(masked);
+    window->addView(eight);
+    window->addView(twelve);
+    ASSERT_TRUE(window->show());
+    const platform::Bitmap px = shot();
+    auto sameField = [&](int32_t otherTop) {
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 10; x < 150; ++x)
+                if ((px.at(x, 10 + y) & 0xFFFFFF) != (px.at(x, otherTop + y) & 0xFFFFFF))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(sameField(40)) << "one star for each character";
+    EXPECT_FALSE(sameField(70)) << "not one for each byte";
+    const URect inside(10 + border(), 10 + border(), 150 - border(), 30 - border());
+    EXPECT_GT(inside.getWidth() * inside.getHeight() - count(px, inside, kFieldBack, 0), 16) << "the stars are drawn";
+
+    FString text;
+    masked->getDisplayText(text);
+    EXPECT_STREQ(text.text(), password) << "only what is drawn is masked";
+    masked->getValue()->toString(text);
+    EXPECT_STREQ(text.text(), password);
+    EXPECT_TRUE(masked->getCell().getFlags() & UTextEditCell::kMasked);
+    EXPECT_TRUE(masked->isTypeOf("UTextEdit"));
+    EXPECT_STREQ(masked->getClassName(), "UPasswordDisplay");
 }
 
 } // namespace textdisplaytest

@@ -12,6 +12,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/UPasswordDisplay.h"
 #include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/controls/UTextSwitch.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -259,6 +260,20 @@ TEST_F(TextEdits, LengthLimitHoldsForTypingAndPastingAndCountsCharacters)
     press(platform::VK_RETURN);
     EXPECT_STREQ(v->getString().text(), "0123");
     v->release();
+}
+
+TEST_F(TextEdits, APasswordIsTypedIntoAHiddenField)
+{
+    auto* field = new UPasswordDisplay(URect(10, 10, 110, 30), 0, "", FString(), 0);
+    window->addView(field);
+    pump();
+    open(field);
+    EXPECT_TRUE(platform::getStyle(field->getCell().getWindow()) & platform::ES_PASSWORD);
+    type("secret");
+    press(platform::VK_RETURN);
+    FString text;
+    field->getValue()->toString(text);
+    EXPECT_STREQ(text.text(), "secret");
 }
 
 TEST_F(TextEdits, ALongTextIsTakenWhole)
