@@ -26,6 +26,7 @@
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 
 namespace texteditest {
@@ -274,6 +275,36 @@ TEST_F(TextEdits, APasswordIsTypedIntoAHiddenField)
     FString text;
     field->getValue()->toString(text);
     EXPECT_STREQ(text.text(), "secret");
+}
+
+TEST_F(TextEdits, ATextInTheFieldsOwnColourStaysReadableWhileEdited)
+{
+    constexpr uint32_t kGreen = 0x00C000, kInverted = 0xFF3FFF;
+    auto* v = new UStringValue("WWWW");
+    UTextEdit* field = addField(v, 0, URect(10, 10, 110, 40));
+    UFont font = UScheme::getDefault()->getFont(5);
+    UColor green;
+    green.setRGB(int32_t(kGreen));
+    font.setColor(green);
+    field->setFont(font);
+    field->setBrush(UBrush(green));
+    open(field);
+    const platform::IRect r = platform::getWindowRect(field->getCell().getWindow());
+    const platform::IPoint origin = platform::screenToClient(window->getHandle(), {r.left, r.top});
+    const platform::Bitmap px = xscreenshot::shown(
+        window->getHandle(), {origin.x, origin.y, origin.x + (r.right - r.left), origin.y + (r.bottom - r.top)},
+        [&] { pump(); });
+    int32_t back = 0, ink = 0;
+    for (int32_t y = 0; y < px.height(); ++y)
+        for (int32_t x = 0; x < px.width(); ++x) {
+            const uint32_t c = px.at(x, y) & 0xFFFFFF;
+            back += c == kInverted;
+            ink += c == kGreen;
+        }
+    EXPECT_GT(back, px.width() * px.height() / 2) << "the field is filled with the inverted colour";
+    EXPECT_GT(ink, 10) << "the text in the field's own colour shows on it";
+    press(platform::VK_ESCAPE);
+    v->release();
 }
 
 TEST_F(TextEdits, ALongTextIsTakenWhole)
