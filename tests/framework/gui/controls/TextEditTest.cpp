@@ -430,4 +430,31 @@ TEST_F(TextEdits, AnEditTextSwitchIsRenamedInPlaceOnADoubleClick)
     EXPECT_TRUE(button->getSubViews().empty()) << "the field is removed once its own handling is over";
 }
 
+TEST_F(TextEdits, ASwitchGoneBeforeItsRemovalMessageIsNotReached)
+{
+    auto* button = new UTextSwitch(URect(10, 100, 110, 124), nullptr, "Play", USwitchBase::kPush | 0x2000);
+    window->addView(button);
+    pump();
+    const platform::IPoint at = platform::clientToScreen(window->getHandle(), {30, 110});
+    for (int32_t i = 0; i < 2; ++i) {
+        platform::injectButton(1, true, at);
+        platform::injectButton(1, false, at);
+    }
+    pump();
+    ASSERT_TRUE(button->getEditField());
+    // Return posts the removal; the switch goes before the messenger delivers it.
+    platform::injectKey(platform::VK_RETURN, true);
+    FMessenger* messenger = FMessenger::getInstance();
+    ASSERT_TRUE(messenger);
+    const bool blocked = messenger->setBlocked(true);
+    pump();
+    EXPECT_TRUE(messenger->hasPostedMessages(button));
+    window->removeView(button);
+    button->release();
+    messenger->setBlocked(blocked);
+    messenger->deliverMessages();
+    platform::injectKey(platform::VK_RETURN, false);
+    pump();
+}
+
 } // namespace texteditest
