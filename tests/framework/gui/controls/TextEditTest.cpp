@@ -334,6 +334,11 @@ TEST_F(TextEdits, UpAndDownStepANumberInTheOpenField)
     EXPECT_EQ(v->getValue(), 11);
     press(platform::VK_ESCAPE);
     EXPECT_EQ(v->getValue(), 11);
+    // Unlike a plain display, the edit field steps its value with the wheel.
+    FMessage wheel("Wheel");
+    wheel.setIntAttribute("Distance", 1);
+    EXPECT_EQ(field->notify(wheel), 1);
+    EXPECT_GT(v->getValue(), 11);
     v->release();
 }
 
