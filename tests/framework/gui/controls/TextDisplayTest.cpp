@@ -150,6 +150,47 @@ TEST_F(TextDisplayLayout, AutoSizeFitsFieldAndLabelKeepingTheEdgeOfTheLabelSide)
     left->release();
 }
 
+// Counts the invalidations of its own area.
+class CountingDisplay : public UTextDisplay
+{
+public:
+    using UTextDisplay::UTextDisplay;
+    bool invalidateRect(const URect& r) override
+    {
+        ++invalidations;
+        return UTextDisplay::invalidateRect(r);
+    }
+    int32_t invalidations = 0;
+};
+
+TEST_F(TextDisplayLayout, ResizingRedrawsOnlyWhatTheAlignmentMoves)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t alignment, style;
+        URect newSize;
+        bool redraws;
+    } cases[] = {
+        {"left text, wider: stays put", 0x11, 0, URect(0, 0, 120, 20), false},
+        {"right text, wider: moves", 0x12, 0, URect(0, 0, 120, 20), true},
+        {"centred horizontally, wider", 0x10, 0, URect(0, 0, 120, 20), true},
+        {"shortened text, wider", 0x11, UTextDisplay::kAbbreviate, URect(0, 0, 120, 20), true},
+        {"top text, taller: stays put", 0x11, 0, URect(0, 0, 100, 30), false},
+        {"bottom text, taller: moves", 0x21, 0, URect(0, 0, 100, 30), true},
+        {"centred vertically, taller", 0x01, 0, URect(0, 0, 100, 30), true},
+        {"centred both ways: always", 0, 0, URect(0, 0, 100, 30), true},
+        {"same size: nothing", 0, 0, URect(0, 0, 100, 20), false},
+    };
+    for (const Case& c : cases) {
+        CountingDisplay d(URect(0, 0, 100, 20), c.style, nullptr, FString(), 0);
+        d.setTextAlignment(c.alignment);
+        d.invalidations = 0;
+        d.setSize(c.newSize, false);
+        EXPECT_EQ(d.invalidations > 0, c.redraws) << c.what;
+    }
+}
+
 TEST_F(TextDisplayLayout, TextMarginDependsOnLookAndAlignment)
 {
     struct Case
