@@ -15,7 +15,7 @@
 
 CM_REGISTER_CLASS(UTextDisplay);
 
-namespace {
+namespace textdisplay {
 
 // Kept for the life of the program; made on first use, after a skin may have named it.
 const UColor& namedColor(UColor*& slot, const char* name)
@@ -25,7 +25,7 @@ const UColor& namedColor(UColor*& slot, const char* name)
     return *slot;
 }
 
-} // namespace
+} // namespace textdisplay
 
 UTextDisplay::UTextDisplay() = default;
 
@@ -222,13 +222,13 @@ int32_t UTextDisplay::getTextMargin() const
 const UColor& UTextDisplay::getDefaultValueColor()
 {
     static UColor* colour = nullptr;
-    return namedColor(colour, "datafielddefault");
+    return textdisplay::namedColor(colour, "datafielddefault");
 }
 
 const UColor& UTextDisplay::getLedGadgetColor()
 {
     static UColor* colour = nullptr;
-    return namedColor(colour, "datafieldledgadget");
+    return textdisplay::namedColor(colour, "datafieldledgadget");
 }
 
 void UTextDisplay::drawLabel(UDrawDevice& port, const URect& frame)
