@@ -6,25 +6,27 @@
 
 #include <string>
 
-namespace {
+namespace upatternvaluelocal {
 
-bool isAsciiLetter(char c)
+bool patternIsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isAsciiDigit(char c)
+bool patternIsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // Durations are not negative.
-uint32_t durationSeconds(int32_t value)
+uint32_t patternDurationSeconds(int32_t value)
 {
     return value < 0 ? 0u : uint32_t(value);
 }
 
-} // namespace
+} // namespace upatternvaluelocal
+
+using namespace upatternvaluelocal;
 
 UPatternValue::UPatternValue(const char* text, IController* controller) : pattern(text ? text : ""), controller(controller)
 {
@@ -83,10 +85,10 @@ void UPatternValue::update(CmObject*, int32_t)
 
 bool UPatternValue::readIdentifier(FString& out)
 {
-    if (!isAsciiLetter(current))
+    if (!patternIsLetter(current))
         return false;
     std::string name;
-    while (isAsciiLetter(current) || isAsciiDigit(current) || current == '.') {
+    while (patternIsLetter(current) || patternIsDigit(current) || current == '.') {
         name += current;
         readChar();
     }
@@ -120,7 +122,7 @@ bool UPatternValue::callFunction(int32_t function, FString& text)
     UValue* value = lookUp(text);
     if (!value || collecting)
         return true;
-    const uint32_t seconds = durationSeconds(value->getValue());
+    const uint32_t seconds = patternDurationSeconds(value->getValue());
     if (function == kTimeSegments) {
         char buffer[kFormatBufferSize];
         text.assign(formatTime(buffer, seconds, false, 0));

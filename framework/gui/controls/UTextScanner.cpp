@@ -5,19 +5,19 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace utextscannerlocal {
 
-bool isAsciiLetterOrDigit(char c)
+bool scannerIsAlnum(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool isLineEnd(char c)
+bool scannerIsLineEnd(char c)
 {
     return c == '\r' || c == '\n';
 }
 
-char closerOf(char opener)
+char scannerCloserOf(char opener)
 {
     switch (opener) {
     case '(':
@@ -31,7 +31,9 @@ char closerOf(char opener)
     }
 }
 
-} // namespace
+} // namespace utextscannerlocal
+
+using namespace utextscannerlocal;
 
 UTextScanner::UTextScanner(FStream* stream) : separators(" \t"), stream(stream)
 {
@@ -76,7 +78,7 @@ bool UTextScanner::isSeparator(char c) const
 
 bool UTextScanner::isIdentifierChar(char c) const
 {
-    return isAsciiLetterOrDigit(c) || (c != 0 && identifierChars.findChar(c, kCompareExact) >= 0);
+    return scannerIsAlnum(c) || (c != 0 && identifierChars.findChar(c, kCompareExact) >= 0);
 }
 
 bool UTextScanner::readIdentifier(FString& out)
@@ -142,7 +144,7 @@ void UTextScanner::skipSeparators()
 
 bool UTextScanner::skipLine()
 {
-    while (current != 0 && !isLineEnd(current))
+    while (current != 0 && !scannerIsLineEnd(current))
         readChar();
     if (current == 0)
         return false;
@@ -153,7 +155,7 @@ bool UTextScanner::skipLine()
 bool UTextScanner::readLine(FString& out)
 {
     std::string line;
-    while (current != 0 && !isLineEnd(current)) {
+    while (current != 0 && !scannerIsLineEnd(current)) {
         line += current;
         readChar();
     }
@@ -219,7 +221,7 @@ bool UPatternScanner::expandInto(std::string& out)
                 out += value.text();
             continue;
         }
-        const char closer = closerOf(current);
+        const char closer = scannerCloserOf(current);
         if (closer == 0)
             continue;
         if (depth >= kMaxNesting) {
@@ -266,7 +268,7 @@ void UPatternScanner::skipArgument(char closer)
         FString name;
         if (!readIdentifier(name) || findFunction(name) == 0)
             continue;
-        if (const char inner = closerOf(current)) {
+        if (const char inner = scannerCloserOf(current)) {
             awaited += inner;
             readChar();
         }
