@@ -17,10 +17,12 @@
 
 #include "framework/core/FDependencies.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UPopupSlider.h"
 #include "framework/gui/controls/USlider.h"
 #include "framework/gui/controls/UValueBox.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UIntValue.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/draw/ImageCodecs.h"
@@ -208,6 +210,15 @@ protected:
             platform::setCursorPos(at);
             platform::injectMouseMove(at);
         };
+    }
+    static UPopupSlider* openPopup()
+    {
+        UDesktop* d = UDesktop::getInstance();
+        for (int32_t i = 0; d && i < 5; ++i)
+            for (UView* w : d->getPlane(i)->getSubViews())
+                if (w->isTypeOf(UPopupSlider::kClassName))
+                    return static_cast<UPopupSlider*>(w);
+        return nullptr;
     }
     int32_t pairs() const
     {
@@ -486,4 +497,54 @@ TEST_F(ValueBoxes, LooksMatchTheReferencePicture)
     EXPECT_EQ(at(centre, cLeft, cBarTop), kBarBack);
     EXPECT_EQ(at(centre, middle - 1, cBarTop), kBar);
     EXPECT_EQ(at(centre, middle + 1, cBarTop), kBarBack);
+}
+
+// The value bar opens a horizontal popup under the field, Alt a vertical one
+// to its right; the popup's drag moves the value and closes with the button.
+TEST_F(ValueBoxes, BarAndAltOpenThePopupSlider)
+{
+    const int32_t savedSlider = USlider::getSliderMode();
+    ASSERT_TRUE(USlider::setSliderMode(0));
+    // Low enough that the vertical popup needs no moving to stay on the screen.
+    UValueBox* box = add(makeValue(0, 100, 50), UTextDisplay::kFramed | UValueBox::kValueBar,
+                         URect(10, 110, 110, 137));
+    const URect& c = box->getClientRect();
+    struct Case
+    {
+        const char* what;
+        platform::IPoint at;
+        bool alt;
+        UPoint anchor; // in the box's local coordinates
+        bool vertical;
+    } cases[] = {
+        {"bar", screen(box, UPoint(c.left + 20, c.bottom - 2)), false, UPoint(c.getWidth() / 2, c.getHeight() + 5),
+         false},
+        {"alt", field(box), true, UPoint(c.getWidth() + 10, c.getHeight() / 2), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        URect seen;
+        UPoint anchor = k.anchor;
+        box->getScreenPosition(anchor);
+        if (k.alt)
+            platform::injectKeyState(platform::VK_MENU, true);
+        press(1, k.at,
+              {{0,
+                [&] {
+                    if (UPopupSlider* p = openPopup())
+                        seen = p->getSize();
+                }},
+               {20, [] { platform::injectKeyState(platform::VK_MENU, false); }},
+               {40, [] { releaseAt(1, platform::getCursorPos())(); }}});
+        ASSERT_FALSE(seen.isEmpty());
+        if (k.vertical) {
+            EXPECT_EQ(seen.left, anchor.x);
+            EXPECT_EQ(seen.top + seen.getHeight() / 2, anchor.y);
+        } else {
+            EXPECT_EQ(seen.top, anchor.y);
+            EXPECT_EQ(seen.left + seen.getWidth() / 2, anchor.x);
+        }
+        EXPECT_EQ(openPopup(), nullptr);
+    }
+    USlider::setSliderMode(savedSlider);
 }
