@@ -548,3 +548,20 @@ TEST_F(ValueBoxes, BarAndAltOpenThePopupSlider)
     }
     USlider::setSliderMode(savedSlider);
 }
+
+TEST_F(ValueBoxes, CopyHasItsOwnClosedCell)
+{
+    UValueBox* box = add(makeValue(0, 100, 5));
+    controller->setFocusView(box);
+    ASSERT_TRUE(box->getCell().isOpen());
+    auto* copy = static_cast<UValueBox*>(box->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "UValueBox");
+    EXPECT_TRUE(copy->isTypeOf("UTextDisplay"));
+    EXPECT_FALSE(copy->getCell().isOpen());
+    EXPECT_EQ(copy->getCell().getOwner(), copy);
+    EXPECT_EQ(copy->getCell().getValue(), box->getValue());
+    copy->release();
+    controller->releaseFocus();
+    EXPECT_FALSE(box->getCell().isOpen());
+}
