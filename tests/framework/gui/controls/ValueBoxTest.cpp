@@ -14,6 +14,7 @@
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
+#include "tests/support/TimerSteps.h"
 
 #include "framework/core/FDependencies.h"
 #include "framework/foundation/FMessage.h"
@@ -124,6 +125,8 @@ public:
 };
 
 using Script = controllertest::IdleScript;
+struct MiddleTag;
+using MiddleSteps = testsupport::TimerSteps<MiddleTag>;
 
 class ValueBoxes : public controllertest::ControllerFixture
 {
@@ -564,4 +567,28 @@ TEST_F(ValueBoxes, CopyHasItsOwnClosedCell)
     copy->release();
     controller->releaseFocus();
     EXPECT_FALSE(box->getCell().isOpen());
+}
+
+// The middle button steps at every message: up while the mouse is above the
+// press, down below it, the last way at the same height; one edit in all.
+TEST_F(ValueBoxes, MiddleButtonStepsWithEveryMessage)
+{
+    UValueBox* box = add(makeValue(0, 1000, 500));
+    const platform::IPoint at = field(box);
+    std::vector<int32_t> seen;
+    auto record = [&seen, box] { seen.push_back(box->getValue()->getValue()); };
+    MiddleSteps::steps = {moveTo({at.x, at.y - 4}), record, record, moveTo({at.x, at.y + 4}), record, record,
+                          moveTo(at), record, record, releaseAt(2, at)};
+    MiddleSteps::next = 0;
+    platform::setCursorPos(at);
+    platform::setTimer(nullptr, 0, 10, &MiddleSteps::run);
+    platform::injectButton(2, true, at);
+    pump();
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_GT(seen[0], 500);
+    EXPECT_GT(seen[1], seen[0]) << "above the press: up";
+    EXPECT_LT(seen[3], seen[2]) << "below the press: down";
+    EXPECT_LT(seen[5], seen[4]) << "at the press's height: the last way";
+    EXPECT_EQ(pairs(), 1);
+    MiddleSteps::steps.clear();
 }
