@@ -4,6 +4,7 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UCheckBox.h"
 #include "framework/gui/controls/UOnlineHelp.h"
+#include "framework/gui/controls/USlider.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
@@ -60,6 +61,8 @@ UControl* makeStandardControl(int32_t type, const URect& r, int32_t style, UValu
         return new UCheckBox(r, value, title);
     case 3:
         return new URadioButton(r, value, title);
+    case 5:
+        return new USlider(r, style, value);
     default:
         return nullptr;
     }

@@ -40,6 +40,8 @@ public:
     int32_t getStyle() const { return style; }
     const UColor& getArrowColor() const { return arrowColor; }
     const UBrush& getBrush() const { return brush; }
+    // The background of the LED look, which a composite sets to its own.
+    void setBrush(const UBrush& b) { brush = b; }
 
 private:
     enum Half : int32_t { kNoHalf = 0, kUpHalf = 1, kDownHalf = 2 };
