@@ -1,0 +1,204 @@
+#include "framework/gui/skin/UITagTable.h"
+
+#include <cstring>
+#include <new>
+
+namespace uitagtable {
+
+using Factory = UIElement* (*)(int32_t tag);
+
+template <class T>
+UIElement* make(int32_t)
+{
+    return new (std::nothrow) T;
+}
+
+UIElement* tagged(int32_t tag)
+{
+    return new (std::nothrow) UITaggedElement(tag);
+}
+
+UIElement* taggedView(int32_t tag)
+{
+    return new (std::nothrow) UITaggedViewElement(tag);
+}
+
+struct Row
+{
+    const char* name;
+    Factory factory;
+};
+
+// One row per tag, in tag-index order. A row names its kind's element class.
+constexpr Row kRows[UITag::kCount] = {
+    {"unknown", &make<UIElement>},
+    {"comment", &tagged},
+    {"skin", &tagged},
+    {"header", &tagged},
+    {"info", &tagged},
+    {"include", &tagged},
+    {"resources", &tagged},
+    {"res", &tagged},
+    {"bitmap", &tagged},
+    {"filmstrip", &tagged},
+    {"dbitmap", &tagged},
+    {"themebitmap", &tagged},
+    {"collection", &tagged},
+    {"section", &tagged},
+    {"cursor", &tagged},
+    {"animation", &tagged},
+    {"fontresource", nullptr},
+    {"bitmapfont", &tagged},
+    {"shape", &tagged},
+    {"area", &tagged},
+    {"preset", &tagged},
+    {"scheme", &tagged},
+    {"color", &tagged},
+    {"size", &tagged},
+    {"brush", nullptr},
+    {"pen", nullptr},
+    {"translations", &tagged},
+    {"scripts", &tagged},
+    {"script", &tagged},
+    {"definitions", &tagged},
+    {"define", &tagged},
+    {"customsettings", &tagged},
+    {"customitem", &tagged},
+    {"customgroup", &tagged},
+    {"templates", &tagged},
+    {"frame", &tagged},
+    {"row", &tagged},
+    {"col", &tagged},
+    {"font", &tagged},
+    {"variant", &tagged},
+    {"controller", &tagged},
+    {"separated", &taggedView},
+    {"property", &tagged},
+    {"for", &tagged},
+    {"set", &tagged},
+    {"mutable", &tagged},
+    {"view", &make<UIViewElement>},
+    {"template", &taggedView},
+    {"control", &taggedView},
+    {"align", &taggedView},
+    {"alternative", &taggedView},
+    {"button", &taggedView},
+    {"helpbutton", &taggedView},
+    {"switch", &taggedView},
+    {"checkbox", &taggedView},
+    {"radiobutton", &taggedView},
+    {"radiogroup", &taggedView},
+    {"scrollbar", &taggedView},
+    {"slider", &taggedView},
+    {"knob", &taggedView},
+    {"text", &taggedView},
+    {"edit", &taggedView},
+    {"valuebox", &taggedView},
+    {"rationalbox", &taggedView},
+    {"updownbox", &taggedView},
+    {"optmenu", &taggedView},
+    {"opttoggle", &taggedView},
+    {"bitmaptext", &taggedView},
+    {"image", &taggedView},
+    {"label", &taggedView},
+    {"textview", &taggedView},
+    {"expandable", &taggedView},
+    {"rowcol", &taggedView},
+    {"rack", &taggedView},
+    {"bitmapscale", &taggedView},
+    {"bitmapdisplay", &taggedView},
+    {"decor", &taggedView},
+    {"multipane", &taggedView},
+    {"listbox", &taggedView},
+    {"progressbar", &taggedView},
+    {"bitmapradiobutton", &taggedView},
+    {"graphics", &taggedView},
+    {"a", &taggedView},
+    {"customview", &taggedView},
+    {"scrolldisplay", &taggedView},
+    {"texteditor", &taggedView},
+    {"pathselector", &taggedView},
+    {"matrix", &taggedView},
+    {"columns", &tagged},
+    {"column", &tagged},
+    {"extensible", &taggedView},
+    {"hoverpad", &taggedView},
+    {"sizehandle", &taggedView},
+};
+
+// The kinds each kind specialises, besides itself and 0 (at most two).
+struct Relation
+{
+    int32_t first = -1;
+    int32_t second = -1;
+};
+
+constexpr Relation relationOf(int32_t kind)
+{
+    switch (kind) {
+    case UITag::kBitmap:
+    case UITag::kCursor:
+    case UITag::kPreset:
+        return {UITag::kRes, -1};
+    case UITag::kFilmstrip:
+    case UITag::kDBitmap:
+    case UITag::kThemeBitmap:
+    case UITag::kSection:
+        return {UITag::kBitmap, UITag::kRes};
+    case UITag::kTranslations:
+        return {UITag::kInclude, -1};
+    case UITag::kRow:
+    case UITag::kCol:
+        return {UITag::kFrame, -1};
+    case UITag::kEdit:
+    case UITag::kValueBox:
+    case UITag::kRationalBox:
+    case UITag::kOptMenu:
+    case UITag::kOptToggle:
+    case UITag::kBitmapText:
+        return {UITag::kView, UITag::kText};
+    case UITag::kRack:
+        return {UITag::kView, UITag::kRowCol};
+    case UITag::kMatrix:
+        return {UITag::kView, UITag::kListBox};
+    case UITag::kSeparated:
+        return {UITag::kView, -1};
+    default:
+        if ((kind >= UITag::kTemplate && kind <= UITag::kMatrix)
+            || (kind >= UITag::kExtensible && kind <= UITag::kSizeHandle))
+            return {UITag::kView, -1};
+        return {};
+    }
+}
+
+} // namespace uitagtable
+
+const char* getTagName(int32_t tag)
+{
+    return UITag::isValid(tag) ? uitagtable::kRows[tag].name : nullptr;
+}
+
+int32_t findTagIndex(const char* name)
+{
+    if (!name)
+        return -1;
+    for (int32_t i = 0; i < UITag::kCount; ++i)
+        if (std::strcmp(uitagtable::kRows[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+bool isTagKindOf(int32_t kind, int32_t tag)
+{
+    if (tag == 0 || tag == kind)
+        return true;
+    const uitagtable::Relation r = uitagtable::relationOf(kind);
+    return tag == r.first || tag == r.second;
+}
+
+UIElement* createElementForTag(int32_t tag)
+{
+    if (!UITag::isValid(tag) || !uitagtable::kRows[tag].factory)
+        return nullptr;
+    return uitagtable::kRows[tag].factory(tag);
+}
