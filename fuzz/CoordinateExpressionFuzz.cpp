@@ -12,6 +12,7 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/FXmlParser.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
+#include "framework/gui/skin/UIElement.h"
 
 namespace coordinateexpressionfuzz {
 
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(scanSkinInts(input.c_str(), numbers, 5, true) <= 5);
     CmArray list(0, 10);
     list.setOwnership(CmContainer::kOwned);
-    storeSkinAttribute(list, "v", input.c_str());
+    setAttributeValue(list, "v", input.c_str());
     FTypes::Rect rect;
     FTypes::Point point;
     int32_t w = 0, h = 0, n = 0;

@@ -7,6 +7,8 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/FXmlParser.h"
 #include "framework/gui/draw/UColor.h"
+#include "framework/gui/skin/UIElement.h"
+#include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/window/UScheme.h"
 
 namespace uiattributesyntax {
@@ -252,16 +254,6 @@ bool scanHex(const char* p, int32_t& out)
     return true;
 }
 
-FXmlAttribute* findEntry(const CmArray& list, const char* name)
-{
-    for (int32_t i = 0; i < list.count(); ++i) {
-        auto* attribute = static_cast<FXmlAttribute*>(list.at(i));
-        if (attribute && attribute->name.compare(name ? name : "") == 0)
-            return attribute;
-    }
-    return nullptr;
-}
-
 // Trims blanks from both ends of [begin, end).
 void trim(const char*& begin, const char*& end)
 {
@@ -341,7 +333,7 @@ bool evaluatePart(const char* begin, const char* end, UICoordinateScope& scope, 
     const FString part(begin, int32_t(end - begin));
     const char* p = part.text();
     if (*p == '-') {
-        scanSkinInt(p, number);
+        scanSkinNumber(p, number);
         return true;
     }
     while (isOperator(*p))
@@ -365,7 +357,7 @@ bool evaluatePart(const char* begin, const char* end, UICoordinateScope& scope, 
         } else {
             const FString operand(operandBegin, int32_t(operandEnd - operandBegin));
             const char* q = operand.text();
-            if (!scanSkinInt(q, value))
+            if (!scanSkinNumber(q, value))
                 value = 0;
         }
         number = combine(number, pending, value);
@@ -497,7 +489,7 @@ int16_t parseAnimationMode(const char* text)
     return static_cast<int16_t>(parseFlagWords(text, kAnimationMode));
 }
 
-bool scanSkinInt(const char*& cursor, int32_t& out)
+bool scanSkinNumber(const char*& cursor, int32_t& out)
 {
     if (!cursor)
         return false;
@@ -538,15 +530,9 @@ int32_t skinSaturatedDiv(int32_t a, int32_t b)
     return clamp(int64_t(a) / b);
 }
 
-const char* findSkinAttribute(const CmArray& list, const char* name)
-{
-    const FXmlAttribute* attribute = findEntry(list, name);
-    return attribute ? attribute->value.text() : nullptr;
-}
-
 bool getIntAttributeValue(const CmArray& list, const char* name, int32_t& out)
 {
-    const char* text = findSkinAttribute(list, name);
+    const char* text = getAttributeValue(list, name);
     if (!text)
         return false;
     int32_t value = 0;
@@ -557,7 +543,7 @@ bool getIntAttributeValue(const CmArray& list, const char* name, int32_t& out)
 
 int32_t getIntOrHexAttributeValue(const CmArray& list, const char* name, int32_t defaultValue)
 {
-    const char* text = findSkinAttribute(list, name);
+    const char* text = getAttributeValue(list, name);
     if (!text)
         return defaultValue;
     int32_t value = 0;
@@ -569,7 +555,7 @@ int32_t getIntOrHexAttributeValue(const CmArray& list, const char* name, int32_t
 bool getPointAttributeValue(const CmArray& list, const char* name, FTypes::Point& point)
 {
     int32_t n[2];
-    if (scanSkinInts(findSkinAttribute(list, name), n, 2, false) != 2)
+    if (scanSkinInts(getAttributeValue(list, name), n, 2, false) != 2)
         return false;
     point.x = n[0];
     point.y = n[1];
@@ -580,7 +566,7 @@ bool getRectAttributeValue(const CmArray& list, const char* name, FTypes::Rect& 
 {
     // A fifth number makes the text no rectangle.
     int32_t n[5];
-    if (scanSkinInts(findSkinAttribute(list, name), n, 5, true) != 4)
+    if (scanSkinInts(getAttributeValue(list, name), n, 5, true) != 4)
         return false;
     rect.left = n[0];
     rect.top = n[1];
@@ -593,7 +579,7 @@ bool getSizeAttributeValue(const CmArray& list, const char* name, FTypes::Point&
                            int32_t& height)
 {
     int32_t n[4];
-    if (scanSkinInts(findSkinAttribute(list, name), n, 4, true) != 4)
+    if (scanSkinInts(getAttributeValue(list, name), n, 4, true) != 4)
         return false;
     point.x = n[0];
     point.y = n[1];
@@ -621,19 +607,7 @@ bool parseSkinColor(const char* text, UColor& colour)
 
 bool getColorAttributeValue(const CmArray& list, const char* name, UColor& colour)
 {
-    return parseSkinColor(findSkinAttribute(list, name), colour);
-}
-
-void storeSkinAttribute(CmArray& list, const char* name, const char* value)
-{
-    if (FXmlAttribute* attribute = findEntry(list, name)) {
-        attribute->value.assign(value ? value : "");
-        return;
-    }
-    auto* attribute = new FXmlAttribute(name ? name : "", value ? value : "");
-    // The list takes the reference it owns; a list that may not grow keeps nothing.
-    if (!list.add(attribute))
-        attribute->removeReference();
+    return parseSkinColor(getAttributeValue(list, name), colour);
 }
 
 void setIntAttributeValue(CmArray& list, const char* name, int32_t value, bool hex)
@@ -643,7 +617,7 @@ void setIntAttributeValue(CmArray& list, const char* name, int32_t value, bool h
         text.printf("#%X", static_cast<unsigned int>(value));
     else
         text.printf("%d", value);
-    storeSkinAttribute(list, name, text.text());
+    setAttributeValue(list, name, text.text());
 }
 
 void setIntAttributeValue(CmArray& list, const char* name, int32_t value) { setIntAttributeValue(list, name, value, false); }
@@ -652,14 +626,14 @@ void setPointAttributeValue(CmArray& list, const char* name, const FTypes::Point
 {
     FString text;
     text.printf("%d,%d", point.x, point.y);
-    storeSkinAttribute(list, name, text.text());
+    setAttributeValue(list, name, text.text());
 }
 
 void setRectAttributeValue(CmArray& list, const char* name, const FTypes::Rect& rect)
 {
     FString text;
     text.printf("%d,%d,%d,%d", rect.left, rect.top, rect.right, rect.bottom);
-    storeSkinAttribute(list, name, text.text());
+    setAttributeValue(list, name, text.text());
 }
 
 void setSizeAttributeValue(CmArray& list, const char* name, const FTypes::Point& point, int32_t width,
@@ -667,14 +641,14 @@ void setSizeAttributeValue(CmArray& list, const char* name, const FTypes::Point&
 {
     FString text;
     text.printf("%d,%d,%d,%d", point.x, point.y, width, height);
-    storeSkinAttribute(list, name, text.text());
+    setAttributeValue(list, name, text.text());
 }
 
 void setColorAttributeValue(CmArray& list, const char* name, const UColor& colour)
 {
     FString text;
     colour.toString(text);
-    storeSkinAttribute(list, name, text.text());
+    setAttributeValue(list, name, text.text());
 }
 
 int32_t UICoordinateScope::getSchemeMetric(const char* name)
@@ -709,5 +683,87 @@ bool evaluateCoordinateText(const char* text, UICoordinateScope& scope, FTypes::
     rect.top = numbers[1];
     rect.right = skinSaturatedAdd(numbers[0], numbers[2]);
     rect.bottom = skinSaturatedAdd(numbers[1], numbers[3]);
+    return true;
+}
+
+namespace uiattributesyntax {
+
+UIDefineValueReader defineReader = nullptr;
+
+// A view element as the expression evaluator sees it.
+class ElementScope : public UICoordinateScope
+{
+public:
+    explicit ElementScope(UIViewElement& element) : element(element) {}
+
+    UISkinFrame getOwnFrame() override { return frameOf(element); }
+
+    bool getDefine(const char* name, int32_t& value) override
+    {
+        UIElement* parent = element.getParent();
+        UIElement* root = parent && parent->getTag() == UITag::kSkin ? parent : element.findAncestor(UITag::kSkin);
+        if (!root || !defineReader)
+            return false;
+        for (int32_t i = 0; i < root->countChildren(); ++i) {
+            UIElement* section = root->getChild(i);
+            if (section->getTag() != UITag::kDefinitions)
+                continue;
+            for (int32_t j = 0; j < section->countChildren(); ++j) {
+                UIElement* define = section->getChild(j);
+                if (define->isTag(UITag::kDefine) && elementNamesEqual(define->getName().text(), name))
+                    return defineReader(*define, value);
+            }
+            return false;
+        }
+        return false;
+    }
+
+    ViewAnswer resolveView(const char* name, int32_t depth, UISkinFrame& frame) override
+    {
+        UIElement* templ = element.getTemplate();
+        auto* templView = dynamic_cast<UIViewElement*>(templ);
+        UIViewElement* found = templView ? templView->findViewElementInTemplate(name) : nullptr;
+        if (!found)
+            return kViewMissing;
+        if (found != &element && !resolveElementPosition(*found, depth))
+            return kViewFailed;
+        frame = frameOf(*found);
+        return kViewFound;
+    }
+
+private:
+    static UISkinFrame frameOf(const UIViewElement& e)
+    {
+        return {e.getPosition().x, e.getPosition().y, e.getWidth(), e.getHeight()};
+    }
+
+    UIViewElement& element;
+};
+
+} // namespace uiattributesyntax
+
+void setDefineValueReader(UIDefineValueReader reader) { defineReader = reader; }
+
+bool evaluateCoordinates(UIViewElement* element, const char* text, FTypes::Rect& rect, int32_t depth)
+{
+    if (!element)
+        return false;
+    ElementScope scope(*element);
+    return evaluateCoordinateText(text, scope, rect, depth);
+}
+
+bool resolveElementPosition(UIViewElement& element, int32_t depth)
+{
+    if (element.getPendingSize().isEmpty())
+        return true;
+    if (depth > kMaxCoordinateDepth)
+        return false;
+    // The text is copied: the evaluation may reach this element again.
+    const FString text(element.getPendingSize());
+    FTypes::Rect rect;
+    if (evaluateCoordinates(&element, text.text(), rect, depth)) {
+        element.setRect(rect);
+        element.setPendingSize("");
+    }
     return true;
 }

@@ -90,10 +90,9 @@ int16_t parseAnimationMode(const char* text);      // 29, 16 bits
 
 // ---- Numbers in texts ----
 
-// Reads a number as "%d" does: blanks, an optional sign, decimal digits.
-// Advances the cursor past the number; false (and the cursor kept) without
-// one. Numbers beyond 32 bits saturate.
-bool scanSkinInt(const char*& cursor, int32_t& out);
+// Reads a number as "%d" does (scanSkinInt) and advances the cursor past it;
+// false, with the cursor kept, without one.
+bool scanSkinNumber(const char*& cursor, int32_t& out);
 // Numbers joined by ",", at most `capacity` of them, as "%d,%d,...": blanks
 // may stand before a number, not between a number and its ",". With `stars`
 // each "*" counts as the text "2147483647". Answers how many were read.
@@ -106,10 +105,7 @@ int32_t skinSaturatedMul(int32_t a, int32_t b);
 // Integer division toward zero; a divisor of 0 keeps the dividend.
 int32_t skinSaturatedDiv(int32_t a, int32_t b);
 
-// ---- Typed readers over an attribute list (FXmlAttribute entries) ----
-
-// The value of the first attribute of that name ("" for one without text); null when absent.
-const char* findSkinAttribute(const CmArray& list, const char* name);
+// ---- Typed readers over an attribute list (UIElement.h's lists) ----
 
 // True when the attribute exists; out takes the leading number, and keeps its
 // value when the text does not begin with one.
@@ -126,8 +122,6 @@ bool parseSkinColor(const char* text, UColor& colour);
 
 // ---- Typed writers into an attribute list ----
 
-// Replaces the value of the first attribute of the name, or appends one.
-void storeSkinAttribute(CmArray& list, const char* name, const char* value);
 void setIntAttributeValue(CmArray& list, const char* name, int32_t value, bool hex);
 void setIntAttributeValue(CmArray& list, const char* name, int32_t value);
 void setPointAttributeValue(CmArray& list, const char* name, const FTypes::Point& point);
@@ -181,3 +175,21 @@ inline constexpr int32_t kMaxCoordinateDepth = 10;
 // an empty text, a depth above the limit, or a referenced element that could
 // not be resolved.
 bool evaluateCoordinateText(const char* text, UICoordinateScope& scope, FTypes::Rect& rect, int32_t depth);
+
+class UIElement;
+class UIViewElement;
+
+// The coordinate text of a view element: its own edges, "def." names of the
+// description's "definitions", "scheme." metrics, and the edges of the view
+// elements of its template, each resolved at depth + 1 first.
+bool evaluateCoordinates(UIViewElement* element, const char* text, FTypes::Rect& rect, int32_t depth);
+// The position pass of a view element: an empty pending text answers true; a
+// depth above the limit false; otherwise the text is evaluated at that depth
+// and, when it gives a rectangle, becomes the position and is cleared. True
+// whether or not the evaluation gave a rectangle.
+bool resolveElementPosition(UIViewElement& element, int32_t depth);
+
+// The integer value of a "define" element; the define element class installs
+// it. Without it defines count 0.
+using UIDefineValueReader = bool (*)(const UIElement& define, int32_t& value);
+void setDefineValueReader(UIDefineValueReader reader);

@@ -9,6 +9,11 @@
 #include "framework/foundation/FXmlParser.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
+#include "framework/gui/skin/UIElement.h"
+#include "framework/gui/skin/UITagTable.h"
+#include "framework/gui/skin/UIViewElement.h"
+
+#include <memory>
 #include "framework/gui/window/UScheme.h"
 
 namespace uiattributesyntaxtest {
@@ -238,12 +243,12 @@ TEST(UIAttributeSyntax, WritersAndRoundTrip)
     setColorAttributeValue(list, "color", UColor(0x1200, 0xAB00, 0x0500));
     // A second write replaces the first value in place.
     setIntAttributeValue(list, "dec", 7);
-    EXPECT_STREQ(findSkinAttribute(list, "rect"), "0,0,2147483647,2147483647");
-    EXPECT_STREQ(findSkinAttribute(list, "hex"), "#FFFFFFFF");
-    EXPECT_STREQ(findSkinAttribute(list, "dec"), "7");
-    EXPECT_STREQ(findSkinAttribute(list, "pt"), "3,-4");
-    EXPECT_STREQ(findSkinAttribute(list, "size"), "1,2,30,40");
-    EXPECT_STREQ(findSkinAttribute(list, "color"), "#12AB05");
+    EXPECT_STREQ(getAttributeValue(list, "rect"), "0,0,2147483647,2147483647");
+    EXPECT_STREQ(getAttributeValue(list, "hex"), "#FFFFFFFF");
+    EXPECT_STREQ(getAttributeValue(list, "dec"), "7");
+    EXPECT_STREQ(getAttributeValue(list, "pt"), "3,-4");
+    EXPECT_STREQ(getAttributeValue(list, "size"), "1,2,30,40");
+    EXPECT_STREQ(getAttributeValue(list, "color"), "#12AB05");
     EXPECT_EQ(list.count(), 6);
     EXPECT_EQ(getIntOrHexAttributeValue(list, "hex", 0), -1);
     UColor back;
@@ -409,6 +414,46 @@ TEST(UIAttributeSyntax, MutualReferencesStopAtTheDepthLimit)
     EXPECT_EQ(t.elements["B"].frame.x, 90);
     EXPECT_TRUE(t.elements["A"].text.empty());
     EXPECT_TRUE(t.elements["B"].text.empty());
+}
+
+UIViewElement* addView(UIElement& parent, const char* name, const char* text)
+{
+    auto* view = static_cast<UIViewElement*>(createElementForTag(UITag::kView));
+    view->setName(name);
+    view->setPendingSize(text);
+    parent.addChild(view);
+    return view;
+}
+
+TEST(UIAttributeSyntax, ViewElementsOfOneTemplateReferToEachOther)
+{
+    std::unique_ptr<UIElement> templ(createElementForTag(UITag::kTemplate));
+    UIViewElement* a = addView(*templ, "A", "B.left+10,0,10,10");
+    UIViewElement* b = addView(*templ, "B", "A.left+10,0,10,10");
+    UIViewElement* other = addView(*templ, "other", "20,5,10,10");
+    UIViewElement* self = addView(*templ, "self", "other.right+4,other.top,width+3,self.height+2");
+    ASSERT_TRUE(resolveElementPosition(*a, 0));
+    EXPECT_EQ(a->getPosition().x, 100);
+    EXPECT_EQ(b->getPosition().x, 90);
+    EXPECT_TRUE(a->getPendingSize().isEmpty());
+    EXPECT_TRUE(b->getPendingSize().isEmpty());
+    ASSERT_TRUE(resolveElementPosition(*self, 0));
+    EXPECT_TRUE(other->getPendingSize().isEmpty());
+    FTypes::Rect r;
+    self->getRect(r);
+    EXPECT_EQ(r.left, 34);
+    EXPECT_EQ(r.top, 5);
+    EXPECT_EQ(r.right, 37);
+    EXPECT_EQ(r.bottom, 7);
+    // Past the depth limit the element answers false and keeps its text.
+    UIViewElement* late = addView(*templ, "late", "1,2,3,4");
+    EXPECT_FALSE(resolveElementPosition(*late, kMaxCoordinateDepth + 1));
+    EXPECT_FALSE(late->getPendingSize().isEmpty());
+    // A view in no template finds no other view: its edges count 0.
+    std::unique_ptr<UIElement> loose(createElementForTag(UITag::kView));
+    FTypes::Rect free;
+    ASSERT_TRUE(evaluateCoordinates(static_cast<UIViewElement*>(loose.get()), "A.left+1", free, 0));
+    EXPECT_EQ(free.left, 1);
 }
 
 } // namespace
