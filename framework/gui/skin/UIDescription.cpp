@@ -16,6 +16,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UITagTable.h"
+#include "framework/gui/skin/UTranslationTable.h"
 #include "platform/Paths.h"
 
 namespace uidescription {
@@ -329,6 +330,31 @@ int32_t UIDescription::getTranslations(CmContainer& list)
     if (!root->header)
         return 0;
     return uidescription::collectFiles(root->header, list, UITag::kTranslations, false);
+}
+
+void UIDescription::loadTranslations()
+{
+    if (!fileSystem)
+        return;
+    CmArray paths;
+    paths.setOwnership(CmContainer::kOwned);
+    getTranslations(paths);
+    for (int32_t i = 0; i < paths.count(); ++i) {
+        auto* path = static_cast<FPath*>(paths.at(i));
+        const int64_t size = fileSystem->getFileSize(path);
+        // A translation file is text of a few hundred kilobytes; more is no translation file.
+        if (size <= 0 || size > kMaxTranslationFileSize)
+            continue;
+        int32_t error = 0;
+        FStream* stream = fileSystem->openStream(path, kOpenRead, &error);
+        if (!stream)
+            continue;
+        std::vector<char> buffer(size_t(size), 0);
+        const int64_t got = stream->read(buffer.data(), size);
+        if (got > 0)
+            UTranslationTable::instance().loadText(buffer.data(), int32_t(got), true);
+        fileSystem->closeStream(stream);
+    }
 }
 
 namespace uidescription {

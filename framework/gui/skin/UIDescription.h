@@ -59,6 +59,8 @@ class UIDescription : public CmObject
     CM_DECLARE_CLASS(UIDescription, CmObject)
 
 public:
+    static constexpr int64_t kMaxTranslationFileSize = 64 << 20;
+
     UIDescription();
     UIDescription(const UIDescription&) = delete;
     UIDescription& operator=(const UIDescription&) = delete;
@@ -116,6 +118,9 @@ public:
     int32_t getIncludes(CmContainer& list);
     // The same for "translations" files, without conditions.
     int32_t getTranslations(CmContainer& list);
+    // Hands each translation file of the header, read from the skin, to the
+    // translation table; nothing without a file system.
+    void loadTranslations();
 
     // ---- Merging ----
     // Moves the header, templates, resources, scheme and definitions children

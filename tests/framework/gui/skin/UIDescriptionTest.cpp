@@ -273,3 +273,71 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 }
 
 } // namespace uidescriptiontest
+
+#include <map>
+
+#include "framework/gui/skin/UTranslationTable.h"
+#include "framework/persistence/FFileSystem.h"
+
+namespace uidescriptiontest {
+
+// A skin's files in memory.
+class MemoryFiles : public FFileSystem
+{
+public:
+    std::map<std::string, std::string> files;
+    int32_t opened = 0;
+
+    FStream* openStream(FPath* path, int32_t, int32_t* error) override
+    {
+        const auto it = files.find(path->getFullPathText().text());
+        if (it == files.end()) {
+            *error = 1;
+            return nullptr;
+        }
+        ++opened;
+        auto* stream = new FMemoryStream;
+        stream->write(it->second.data(), int64_t(it->second.size()));
+        stream->rewind();
+        return stream;
+    }
+    bool closeStream(FStream* stream) override
+    {
+        stream->release();
+        return true;
+    }
+    int64_t getFileSize(FPath* path) override
+    {
+        const auto it = files.find(path->getFullPathText().text());
+        return it == files.end() ? -1 : int64_t(it->second.size());
+    }
+};
+
+TEST(UIDescription, HeaderTranslationsReachTheTranslationTable)
+{
+    auto* files = new MemoryFiles;
+    files->files["lang/skin.xml"] = "<StringTable><String Key=\"SkinOnlyKey\"><us>Skin text</us></String></StringTable>";
+    files->files["empty.xml"] = "";
+    files->files["secret.xml"] = "<StringTable><String Key=\"Secret\"><us>leaked</us></String></StringTable>";
+    const std::string text = "<skin><header><translations file='empty.xml'/><translations file='missing.xml'/>"
+                             "<translations file='../secret.xml'/><translations file='lang\\skin.xml'/></header></skin>";
+    FMemoryStream* input = new FMemoryStream;
+    input->write(text.data(), int64_t(text.size()));
+    input->rewind();
+    {
+        FXmlTreeParser parser(input, files);
+        input->release();
+        ASSERT_TRUE(parser.parse());
+        EXPECT_EQ(parser.getDescription()->getArchive(), files);
+    }
+    EXPECT_EQ(files->opened, 1);
+    EXPECT_STREQ(UTranslationTable::instance().translate("SkinOnlyKey"), "Skin text");
+    EXPECT_STREQ(UTranslationTable::instance().translate("Secret"), "Secret");
+    // Without a file system nothing is read.
+    UIDescription plain;
+    plain.setHeaderInfo("x", "y", true);
+    plain.loadTranslations();
+    files->release();
+}
+
+} // namespace uidescriptiontest
