@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/gui/skin/UIDescription.h"
+
 namespace uitagtable {
 
 using Factory = UIElement* (*)(int32_t tag);
@@ -36,7 +38,7 @@ struct Row
 constexpr Row kRows[UITag::kCount] = {
     {"unknown", &make<UIElement>},
     {"comment", &tagged},
-    {"skin", &tagged},
+    {"skin", &make<UISkinElement>},
     {"header", &tagged},
     {"info", &tagged},
     {"include", &tagged},
@@ -204,4 +206,93 @@ UIElement* createElementForTag(int32_t tag)
     if (!UITag::isValid(tag) || !uitagtable::kRows[tag].factory)
         return nullptr;
     return uitagtable::kRows[tag].factory(tag);
+}
+
+// ---- Row classes that keep their attributes ----
+
+UIKeptAttributes::~UIKeptAttributes()
+{
+    if (list)
+        list->release();
+}
+
+void UIKeptAttributes::read(const CmArray& attributes)
+{
+    if (list)
+        list->release();
+    list = newAttributeList();
+    if (!list)
+        return;
+    for (int32_t i = 0; i < attributeCount(attributes); ++i) {
+        const char* name = attributeNameAt(attributes, i);
+        if (name && std::strcmp(name, "name") != 0 && std::strcmp(name, "data") != 0
+            && !getAttributeValue(*list, name))
+            setAttributeValue(*list, name, attributeValueAt(attributes, i));
+    }
+}
+
+void UIKeptAttributes::write(CmArray& attributes) const
+{
+    if (list)
+        mergeAttributes(attributes, *list);
+}
+
+bool UIKeptAttributes::load(FStream& stream)
+{
+    if (!list)
+        list = newAttributeList();
+    if (!list)
+        return false;
+    list->removeAll();
+    return readAttributeList(stream, *list);
+}
+
+bool UIKeptAttributes::save(FStream& stream) const
+{
+    static const CmArray none;
+    return writeAttributeList(stream, list ? *list : none);
+}
+
+void UITaggedElement::readAttributes(const CmArray& attributes)
+{
+    UIElement::readAttributes(attributes);
+    kept.read(attributes);
+}
+
+void UITaggedElement::writeAttributes(CmArray& attributes)
+{
+    UIElement::writeAttributes(attributes);
+    kept.write(attributes);
+}
+
+bool UITaggedElement::load(FStream& stream)
+{
+    return UIElement::load(stream) && kept.load(stream);
+}
+
+bool UITaggedElement::save(FStream& stream)
+{
+    return UIElement::save(stream) && kept.save(stream);
+}
+
+void UITaggedViewElement::readAttributes(const CmArray& attributes)
+{
+    UIViewElement::readAttributes(attributes);
+    kept.read(attributes);
+}
+
+void UITaggedViewElement::writeAttributes(CmArray& attributes)
+{
+    UIViewElement::writeAttributes(attributes);
+    kept.write(attributes);
+}
+
+bool UITaggedViewElement::load(FStream& stream)
+{
+    return UIViewElement::load(stream) && kept.load(stream);
+}
+
+bool UITaggedViewElement::save(FStream& stream)
+{
+    return UIViewElement::save(stream) && kept.save(stream);
 }

@@ -20,25 +20,53 @@ bool isTagKindOf(int32_t kind, int32_t tag);
 UIElement* createElementForTag(int32_t tag);
 
 // The class of a row whose own element class is not there yet: it keeps its
-// tag, so the tree reads, files and writes as the tag says.
+// tag and every attribute besides "name" and "data", so the tree reads,
+// files, caches and writes as the tag says.
+class UIKeptAttributes
+{
+public:
+    UIKeptAttributes() = default;
+    UIKeptAttributes(const UIKeptAttributes&) = delete;
+    UIKeptAttributes& operator=(const UIKeptAttributes&) = delete;
+    ~UIKeptAttributes();
+
+    void read(const CmArray& attributes);
+    void write(CmArray& attributes) const;
+    bool load(FStream& stream);
+    bool save(FStream& stream) const;
+
+private:
+    CmArray* list = nullptr;
+};
+
 class UITaggedElement : public UIElement
 {
 public:
     explicit UITaggedElement(int32_t tag) : tag(tag) {}
+    void readAttributes(const CmArray& attributes) override;
+    void writeAttributes(CmArray& attributes) override;
+    bool load(FStream& stream) override;
+    bool save(FStream& stream) override;
     UIElement* newInstance() override { return new UITaggedElement(tag); }
     int32_t getTag() const override { return tag; }
 
 private:
     int32_t tag;
+    UIKeptAttributes kept;
 };
 
 class UITaggedViewElement : public UIViewElement
 {
 public:
     explicit UITaggedViewElement(int32_t tag) : tag(tag) {}
+    void readAttributes(const CmArray& attributes) override;
+    void writeAttributes(CmArray& attributes) override;
+    bool load(FStream& stream) override;
+    bool save(FStream& stream) override;
     UIElement* newInstance() override { return new UITaggedViewElement(tag); }
     int32_t getTag() const override { return tag; }
 
 private:
     int32_t tag;
+    UIKeptAttributes kept;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIConditions.h"
 
 namespace uiviewelement {
@@ -58,6 +59,17 @@ bool collect(UIElement* parent, UIElementList& target)
 }
 
 } // namespace uiviewelement
+
+void UIViewElement::resolve()
+{
+    resolvePosition(0);
+    UIElement::resolve();
+}
+
+bool UIViewElement::resolvePosition(int32_t depth)
+{
+    return resolveElementPosition(*this, depth);
+}
 
 UIElement* UIViewElement::getTemplate()
 {

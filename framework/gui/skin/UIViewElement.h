@@ -16,9 +16,14 @@ public:
     UIElement* newInstance() override { return new UIViewElement; }
     int32_t getTag() const override { return UITag::kView; }
 
+    // Its own position first, then the children.
+    void resolve() override;
+
     // ---- Further virtual operations of view elements ----
     // The enclosing "template" (the template itself answers itself).
     virtual UIElement* getTemplate();
+    // Evaluates the pending size text once; false only above depth 10.
+    virtual bool resolvePosition(int32_t depth);
 
     // ---- Position and size ----
     void getRect(FTypes::Rect& r) const { r = FTypes::Rect(position.x, position.y, position.x + width, position.y + height); }

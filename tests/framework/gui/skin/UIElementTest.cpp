@@ -459,3 +459,32 @@ TEST(UIViewElementFrame, TemplateBoundsAndSearches)
 }
 
 } // namespace uielementtest
+
+namespace uielementtest {
+
+TEST(UIViewElementFrame, ResolveEvaluatesPendingSizesThroughTheTemplate)
+{
+    std::unique_ptr<UIElement> templ(createElementForTag(UITag::kTemplate));
+    auto* a = static_cast<UIViewElement*>(named(46, "a"));
+    auto* b = static_cast<UIViewElement*>(named(51, "b"));
+    auto* c = static_cast<UIViewElement*>(named(46, "c"));
+    templ->addChild(b);
+    templ->addChild(a);
+    a->addChild(c);
+    b->setPendingSize("a.right+4,a.top,20,10");
+    a->setPendingSize("10,20,30,40");
+    c->setPendingSize("b.left,b.bottom,5,5");
+    templ->resolve();
+    FTypes::Rect r;
+    b->getRect(r);
+    EXPECT_EQ(r, FTypes::Rect(44, 20, 64, 30));
+    c->getRect(r);
+    EXPECT_EQ(r, FTypes::Rect(44, 30, 49, 35));
+    EXPECT_TRUE(a->getPendingSize().isEmpty());
+    EXPECT_TRUE(c->getPendingSize().isEmpty());
+    a->setPendingSize("1,1,1,1");
+    EXPECT_FALSE(a->resolvePosition(11));
+    EXPECT_TRUE(a->resolvePosition(0));
+}
+
+} // namespace uielementtest
