@@ -1,5 +1,8 @@
 #include "framework/gui/skin/UITagTable.h"
 
+#include "framework/gui/skin/UIFontElement.h"
+#include "framework/gui/skin/UIResourceElement.h"
+
 #include <cstring>
 #include <new>
 
@@ -39,24 +42,24 @@ constexpr Row kRows[UITag::kCount] = {
     {"header", &tagged},
     {"info", &tagged},
     {"include", &tagged},
-    {"resources", &tagged},
-    {"res", &tagged},
-    {"bitmap", &tagged},
-    {"filmstrip", &tagged},
-    {"dbitmap", &tagged},
-    {"themebitmap", &tagged},
-    {"collection", &tagged},
-    {"section", &tagged},
-    {"cursor", &tagged},
-    {"animation", &tagged},
+    {"resources", &make<UIResourcesElement>},
+    {"res", &make<UIResourceElement>},
+    {"bitmap", &make<UIBitmapElement>},
+    {"filmstrip", &make<UIFilmStripElement>},
+    {"dbitmap", &make<UIDynamicBitmapElement>},
+    {"themebitmap", &make<UIThemeBitmapElement>},
+    {"collection", &make<UICollectionElement>},
+    {"section", &make<UISectionElement>},
+    {"cursor", &make<UICursorElement>},
+    {"animation", &make<UIAnimationElement>},
     {"fontresource", nullptr},
-    {"bitmapfont", &tagged},
-    {"shape", &tagged},
-    {"area", &tagged},
-    {"preset", &tagged},
+    {"bitmapfont", &make<UIBitmapFontElement>},
+    {"shape", &make<UIShapeElement>},
+    {"area", &make<UIAreaElement>},
+    {"preset", &make<UIPresetElement>},
     {"scheme", &tagged},
-    {"color", &tagged},
-    {"size", &tagged},
+    {"color", &make<UIColorElement>},
+    {"size", &make<UISizeElement>},
     {"brush", nullptr},
     {"pen", nullptr},
     {"translations", &tagged},
@@ -71,7 +74,7 @@ constexpr Row kRows[UITag::kCount] = {
     {"frame", &tagged},
     {"row", &tagged},
     {"col", &tagged},
-    {"font", &tagged},
+    {"font", &make<UIFontElement>},
     {"variant", &tagged},
     {"controller", &tagged},
     {"separated", &taggedView},

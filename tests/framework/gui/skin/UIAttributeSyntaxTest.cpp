@@ -256,7 +256,7 @@ TEST(UIAttributeSyntax, WritersAndRoundTrip)
     EXPECT_EQ(back.getGreen(), 0xAB00);
 }
 
-class SchemeFixture : public ::testing::Test
+class SyntaxScheme : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -271,7 +271,7 @@ protected:
     UScheme* scheme = nullptr;
 };
 
-TEST_F(SchemeFixture, ColoursFromTextsSchemeAndNamedColours)
+TEST_F(SyntaxScheme, ColoursFromTextsSchemeAndNamedColours)
 {
     UColor c;
     OneValue hexText("#102030");
@@ -353,7 +353,7 @@ UICoordinateScope::ViewAnswer FakeElement::resolveView(const char* view, int32_t
     return kViewFound;
 }
 
-TEST_F(SchemeFixture, CoordinateExpressionTable)
+TEST_F(SyntaxScheme, CoordinateExpressionTable)
 {
     struct Row
     {
