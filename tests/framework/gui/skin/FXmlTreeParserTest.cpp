@@ -89,7 +89,7 @@ TEST(FXmlTreeParser, ReaderTable)
          "</resources></skin>",
          true, "resources{bitmap(a) bitmap(z)}"},
         {"nested resources",
-         "<skin><resources><bitmap name='b' path='p'><collection name='c'><filmstrip name='f' path='p'/>"
+         "<skin><resources><bitmap name='b' path='p'><collection name='c'><filmstrip name='f' path='p' framecount='2'/>"
          "</collection></bitmap></resources></skin>",
          true, "resources{bitmap(b) collection(c){filmstrip(f)}}"},
         {"area without a shape dropped, with one kept",
