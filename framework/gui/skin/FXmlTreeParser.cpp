@@ -274,6 +274,8 @@ bool FXmlTreeParser::endElement(const char* name, void* context)
         if (UScheme* scheme = UScheme::getDefault())
             if (auto* entries = dynamic_cast<USkinSchemeElement*>(description->getScheme()))
                 scheme->applySkinResources(entries);
+    if (section == kHeader)
+        description->loadTranslations();
     return true;
 }
 

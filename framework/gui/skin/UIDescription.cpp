@@ -11,8 +11,12 @@
 #include "framework/foundation/FXmlParser.h"
 #include "framework/foundation/FXmlWriter.h"
 #include "framework/persistence/FFileSystem.h"
+#include "framework/gui/draw/UColor.h"
+#include "framework/gui/skin/UIConditions.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UITagTable.h"
+#include "framework/gui/skin/UTranslationTable.h"
 #include "platform/Paths.h"
 
 namespace uidescription {
@@ -144,10 +148,265 @@ bool UIDescription::hasSchemeEntries() const
 
 void UIDescription::resolveTemplates()
 {
-    UIElement* templates = getTemplates();
+    // A description without templates stays without a templates section.
+    UIElement* templates = root->templates;
+    for (int32_t i = 0; !templates && i < root->countChildren(); ++i)
+        if (root->getChild(i)->getTag() == UITag::kTemplates)
+            templates = root->getChild(i);
     for (int32_t i = 0; templates && i < templates->countChildren(); ++i)
         if (templates->getChild(i)->getTag() == UITag::kTemplate)
             templates->getChild(i)->resolve();
+}
+
+// ---- Lookups ----
+
+UIElement* UIDescription::findTemplate(const char* name)
+{
+    UIElement* e = UIElement::findSorted(getTemplates()->getChildren(), name, 0);
+    return e && e->getTag() == UITag::kTemplate ? e : nullptr;
+}
+
+UIElement* UIDescription::findBitmapResource(const char* name)
+{
+    return UIElement::findSorted(getResources()->getChildren(), name, UITag::kBitmap);
+}
+
+UIElement* UIDescription::findShapeResource(const char* name)
+{
+    return UIElement::findSorted(getResources()->getChildren(), name, UITag::kShape);
+}
+
+namespace uidescription {
+
+// The first direct child of that name passing the tag test, in order.
+UIElement* findInOrder(UIElement* section, const char* name, int32_t tag)
+{
+    for (int32_t i = 0; section && i < section->countChildren(); ++i) {
+        UIElement* e = section->getChild(i);
+        if (elementNamesEqual(e->getName().text(), name) && e->isTag(tag))
+            return e;
+    }
+    return nullptr;
+}
+
+} // namespace uidescription
+
+UIElement* UIDescription::findScript(const char* name)
+{
+    return uidescription::findInOrder(getScripts(), name, UITag::kScript);
+}
+
+bool UIDescription::findColor(const char* name, UColor& out)
+{
+    UIElement* e = uidescription::findInOrder(getScheme(), name, UITag::kColor);
+    FString text;
+    UColor color;
+    if (!e || !getElementAttribute(e, kAttrValue, text) || !UColor::parse(text.text(), color))
+        return false;
+    out = color;
+    return true;
+}
+
+bool UIDescription::findDefine(const char* name, int32_t& out)
+{
+    UIElement* e = uidescription::findInOrder(getDefinitions(), name, UITag::kDefine);
+    if (!e)
+        return false;
+    FString text;
+    int32_t value = 0;
+    if (getElementAttribute(e, kAttrValue, text))
+        scanSkinInt(text.text(), value);
+    out = value;
+    return true;
+}
+
+UIElement* UIDescription::findHeaderInfo(const char* name)
+{
+    if (!root->header)
+        return nullptr;
+    return uidescription::findInOrder(root->header, name, UITag::kInfo);
+}
+
+void UIDescription::setColor(const char* name, const UColor& color)
+{
+    UIElement* scheme = getScheme();
+    if (!scheme)
+        return;
+    UIElement* e = uidescription::findInOrder(scheme, name, UITag::kColor);
+    if (!e) {
+        e = createElementForTag(UITag::kColor);
+        if (!e)
+            return;
+        e->setName(name);
+        if (!scheme->addChild(e)) {
+            delete e;
+            return;
+        }
+    }
+    FString text;
+    color.toString(text);
+    setElementAttribute(e, kAttrValue, text.text());
+}
+
+void UIDescription::storeScheme(UScheme* scheme)
+{
+    if (!scheme)
+        scheme = UScheme::getDefault();
+    auto* entries = dynamic_cast<USkinSchemeElement*>(getScheme());
+    if (!scheme || !entries)
+        return;
+    scheme->exportColors(entries, true);
+    scheme->exportMetrics(entries, true);
+    scheme->exportFonts(entries, true);
+}
+
+bool UIDescription::getHeaderInfo(const char* name, FString& out)
+{
+    if (!root->header)
+        return false;
+    if (UIElement* info = uidescription::findInOrder(root->header, name, UITag::kInfo)) {
+        getElementAttribute(info, kAttrValue, out);
+        return true;
+    }
+    if (UIElement* bitmap = uidescription::findInOrder(root->header, name, UITag::kBitmap)) {
+        getElementAttribute(bitmap, kAttrPath, out);
+        return true;
+    }
+    return false;
+}
+
+bool UIDescription::setHeaderInfo(const char* name, const char* value, bool create)
+{
+    UIElement* header = getHeader();
+    if (!header)
+        return false;
+    UIElement* info = uidescription::findInOrder(header, name, UITag::kInfo);
+    if (!info) {
+        if (!create || !(info = createElementForTag(UITag::kInfo)))
+            return false;
+        info->setName(name);
+        if (!header->addChild(info)) {
+            delete info;
+            return false;
+        }
+    }
+    setElementAttribute(info, kAttrValue, value);
+    return true;
+}
+
+namespace uidescription {
+
+int32_t collectFiles(UIElement* header, CmContainer& list, int32_t tag, bool conditional)
+{
+    for (int32_t i = 0; header && i < header->countChildren(); ++i) {
+        UIElement* e = header->getChild(i);
+        FString file;
+        if (e->getTag() != tag || !UIDescription::getElementAttribute(e, kAttrFile, file) || file.isEmpty())
+            continue;
+        FString condition;
+        if (conditional && UIDescription::getElementAttribute(e, kAttrCondition, condition) && !condition.isEmpty())
+            if (UIConditions* conditions = UIConditions::getCurrent())
+                if (!conditions->testCondition(condition.text()))
+                    continue;
+        // A file named outside the skin is not followed.
+        if (FPath* path = UIDescription::makeSkinPath(file.text()))
+            if (!list.add(path))
+                path->removeReference();
+    }
+    return list.count();
+}
+
+} // namespace uidescription
+
+int32_t UIDescription::getIncludes(CmContainer& list)
+{
+    if (!root->header)
+        return 0;
+    return uidescription::collectFiles(root->header, list, UITag::kInclude, true);
+}
+
+int32_t UIDescription::getTranslations(CmContainer& list)
+{
+    if (!root->header)
+        return 0;
+    return uidescription::collectFiles(root->header, list, UITag::kTranslations, false);
+}
+
+void UIDescription::loadTranslations()
+{
+    if (!fileSystem)
+        return;
+    CmArray paths;
+    paths.setOwnership(CmContainer::kOwned);
+    getTranslations(paths);
+    for (int32_t i = 0; i < paths.count(); ++i) {
+        auto* path = static_cast<FPath*>(paths.at(i));
+        const int64_t size = fileSystem->getFileSize(path);
+        // A translation file is text of a few hundred kilobytes; more is no translation file.
+        if (size <= 0 || size > kMaxTranslationFileSize)
+            continue;
+        int32_t error = 0;
+        FStream* stream = fileSystem->openStream(path, kOpenRead, &error);
+        if (!stream)
+            continue;
+        std::vector<char> buffer(size_t(size), 0);
+        const int64_t got = stream->read(buffer.data(), size);
+        if (got > 0)
+            UTranslationTable::instance().loadText(buffer.data(), int32_t(got), true);
+        fileSystem->closeStream(stream);
+    }
+}
+
+namespace uidescription {
+
+// Moves every child of one section into another, appended or by name.
+void moveChildren(UIElement* from, UIElement* to, bool sorted)
+{
+    if (!from)
+        return;
+    while (from->countChildren() > 0) {
+        UIElement* child = from->getChild(0);
+        from->removeChild(child);
+        if (!to || !(sorted ? to->insertChild(child) : to->addChild(child)))
+            delete child;
+    }
+}
+
+} // namespace uidescription
+
+void UIDescription::merge(UIDescription* other)
+{
+    if (!other || other == this)
+        return;
+    uidescription::moveChildren(other->getHeader(), getHeader(), false);
+    uidescription::moveChildren(other->getTemplates(), getTemplates(), true);
+    uidescription::moveChildren(other->getResources(), getResources(), true);
+    uidescription::moveChildren(other->getScheme(), getScheme(), false);
+    uidescription::moveChildren(other->getDefinitions(), getDefinitions(), false);
+    other->release();
+}
+
+bool UIDescription::getElementAttribute(UIElement* element, const char* name, FString& out)
+{
+    uidescription::OwnedList attributes;
+    if (!element || !attributes.list)
+        return false;
+    element->writeAttributes(*attributes.list);
+    const char* value = getAttributeValue(*attributes.list, name);
+    if (!value)
+        return false;
+    out.assign(value);
+    return true;
+}
+
+void UIDescription::setElementAttribute(UIElement* element, const char* name, const char* value)
+{
+    uidescription::OwnedList attributes;
+    if (!element || !attributes.list)
+        return;
+    element->writeAttributes(*attributes.list);
+    setAttributeValue(*attributes.list, name, value);
+    element->readAttributes(*attributes.list);
 }
 
 FPath* UIDescription::makeSkinPath(const char* text)

@@ -11,8 +11,11 @@
 #include "framework/foundation/FPath.h"
 #include "framework/gui/skin/UIElement.h"
 
+class CmContainer;
 class CmLinkedList;
 class FFileSystem;
+class UColor;
+class UScheme;
 class FStream;
 class FXmlWriter;
 class UIDescription;
@@ -56,6 +59,8 @@ class UIDescription : public CmObject
     CM_DECLARE_CLASS(UIDescription, CmObject)
 
 public:
+    static constexpr int64_t kMaxTranslationFileSize = 64 << 20;
+
     UIDescription();
     UIDescription(const UIDescription&) = delete;
     UIDescription& operator=(const UIDescription&) = delete;
@@ -82,6 +87,52 @@ public:
 
     // Resolves every "template" of the templates section, in order.
     void resolveTemplates();
+
+    // ---- Lookups by name (direct children of one section) ----
+    // A "template" element, or null (also for another kind of that name).
+    UIElement* findTemplate(const char* name);
+    // Any bitmap kind.
+    UIElement* findBitmapResource(const char* name);
+    UIElement* findShapeResource(const char* name);
+    UIElement* findScript(const char* name);
+    // The "color" of the scheme; out unchanged when there is none.
+    bool findColor(const char* name, UColor& out);
+    bool findDefine(const char* name, int32_t& out);
+    // The header's "info" of that name; null (nothing created) without a header.
+    UIElement* findHeaderInfo(const char* name);
+
+    // ---- Setters ----
+    // Sets (or appends) the scheme's "color" of that name.
+    void setColor(const char* name, const UColor& color);
+    // Writes a scheme (null: the default scheme) into the scheme section,
+    // replacing its colours, sizes and fonts.
+    void storeScheme(UScheme* scheme);
+
+    // ---- Header information ----
+    // An "info" value, or else the path of a header bitmap of that name.
+    bool getHeaderInfo(const char* name, FString& out);
+    bool setHeaderInfo(const char* name, const char* value, bool create);
+    // New paths (the list takes them over) of the header's includes whose
+    // condition holds for the current wizard (all without one) and whose file
+    // text stays inside the skin; answers the list's count.
+    int32_t getIncludes(CmContainer& list);
+    // The same for "translations" files, without conditions.
+    int32_t getTranslations(CmContainer& list);
+    // Hands each translation file of the header, read from the skin, to the
+    // translation table; nothing without a file system.
+    void loadTranslations();
+
+    // ---- Merging ----
+    // Moves the header, templates, resources, scheme and definitions children
+    // of the other description into this one, then releases the other (its
+    // scripts go with it).
+    void merge(UIDescription* other);
+
+    // An attribute as the element writes it back (every element class writes
+    // its whole XML form); false when the element writes no such attribute.
+    static bool getElementAttribute(UIElement* element, const char* name, FString& out);
+    // Changes one attribute by reading the element's written form back with it.
+    static void setElementAttribute(UIElement* element, const char* name, const char* value);
 
     // ---- Writing XML ----
     // One element and its subtree; false when a line could not be written.

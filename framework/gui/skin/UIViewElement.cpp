@@ -71,6 +71,25 @@ bool UIViewElement::resolvePosition(int32_t depth)
     return resolveElementPosition(*this, depth);
 }
 
+bool UIViewElement::getAlignment(int32_t& out) const
+{
+    const char* text = getAttribute("just");
+    if (!*text)
+        return false;
+    out = parseAlignment(text, 0);
+    return true;
+}
+
+bool UIViewElement::getStyleFlags(int32_t& out) const
+{
+    const char* text = getAttribute("style");
+    out = 0;
+    if (!*text)
+        return false;
+    out = parseTextStyle(text);
+    return true;
+}
+
 UIElement* UIViewElement::getTemplate()
 {
     if (getTag() == UITag::kTemplate)

@@ -25,6 +25,12 @@ public:
     // Evaluates the pending size text once; false only above depth 10.
     virtual bool resolvePosition(int32_t depth);
 
+    // ---- The kept attributes of a control element ----
+    // "just" with the alignment words (default 0); false when absent or empty.
+    bool getAlignment(int32_t& out) const;
+    // "style" with the text style words; 0 and false when absent or empty.
+    bool getStyleFlags(int32_t& out) const;
+
     // ---- Position and size ----
     void getRect(FTypes::Rect& r) const { r = FTypes::Rect(position.x, position.y, position.x + width, position.y + height); }
     void setRect(const FTypes::Rect& r);

@@ -488,3 +488,54 @@ TEST(UIViewElementFrame, ResolveEvaluatesPendingSizesThroughTheTemplate)
 }
 
 } // namespace uielementtest
+
+namespace uielementtest {
+
+// A view element that keeps its attribute list, as the control element does.
+class KeepingView : public UIViewElement
+{
+public:
+    KeepingView() : list(newAttributeList()) {}
+    ~KeepingView() override { list->release(); }
+    const CmArray* getKeptAttributes() const override { return list; }
+    CmArray* list;
+};
+
+TEST(UIViewElementFrame, QueriesOfTheKeptAttributes)
+{
+    KeepingView v;
+    setAttributeValue(*v.list, "class", "Fader");
+    setAttributeValue(*v.list, "just", "right|bottom");
+    setAttributeValue(*v.list, "style", "no-title|border");
+    setAttributeValue(*v.list, "count", "12px");
+    setAttributeValue(*v.list, "word", "abc");
+    setAttributeValue(*v.list, "empty", "");
+    FString s;
+    EXPECT_TRUE(v.getClassName(s));
+    EXPECT_STREQ(s.text(), "Fader");
+    EXPECT_FALSE(v.getAttributeString("empty", s));
+    EXPECT_FALSE(v.getAttributeString("missing", s));
+    EXPECT_STREQ(v.getAttribute("missing"), "");
+    int32_t n = 5;
+    EXPECT_TRUE(v.getIntAttribute("count", n));
+    EXPECT_EQ(n, 12);
+    n = 5;
+    EXPECT_TRUE(v.getIntAttribute("word", n));
+    EXPECT_EQ(n, 5); // no number: the value stays
+    EXPECT_FALSE(v.getIntAttribute("empty", n));
+    int32_t a = -1, style = -1;
+    EXPECT_TRUE(v.getAlignment(a));
+    EXPECT_EQ(a, 0x22);
+    EXPECT_TRUE(v.getStyleFlags(style));
+    EXPECT_EQ(style, 0x3);
+
+    // An element without a kept list finds nothing.
+    UIViewElement plain;
+    style = 9;
+    EXPECT_FALSE(plain.getStyleFlags(style));
+    EXPECT_EQ(style, 0);
+    EXPECT_FALSE(plain.getClassName(s));
+    EXPECT_FALSE(plain.getAlignment(a));
+}
+
+} // namespace uielementtest
