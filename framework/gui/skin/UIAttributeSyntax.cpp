@@ -9,6 +9,7 @@
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/skin/UIElement.h"
 #include "framework/gui/skin/UIViewElement.h"
+#include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/window/UScheme.h"
 
 namespace uiattributesyntax {
@@ -766,4 +767,11 @@ bool resolveElementPosition(UIViewElement& element, int32_t depth)
         element.setPendingSize("");
     }
     return true;
+}
+
+const char* translateSkinText(const char* text)
+{
+    if (!text || !UISkinOptions::isSet(UISkinOptions::kTranslate))
+        return text;
+    return UTranslationTable::instance().translate(text);
 }

@@ -193,3 +193,7 @@ bool resolveElementPosition(UIViewElement& element, int32_t depth);
 // it. Without it defines count 0.
 using UIDefineValueReader = bool (*)(const UIElement& define, int32_t& value);
 void setDefineValueReader(UIDefineValueReader reader);
+
+// With the skin's translated-texts option on, the translation of the text;
+// else the text itself.
+const char* translateSkinText(const char* text);

@@ -456,6 +456,18 @@ TEST(UIAttributeSyntax, ViewElementsOfOneTemplateReferToEachOther)
     EXPECT_EQ(free.left, 1);
 }
 
+TEST(UIAttributeSyntax, SkinTextsPassTheTranslationOnlyWithTheOption)
+{
+    const int32_t saved = UISkinOptions::get();
+    const char* text = "No Such Key Anywhere";
+    UISkinOptions::setBit(UISkinOptions::kTranslate, false);
+    EXPECT_EQ(translateSkinText(text), text);
+    UISkinOptions::setBit(UISkinOptions::kTranslate, true);
+    EXPECT_STREQ(translateSkinText(text), text);
+    EXPECT_EQ(translateSkinText(nullptr), nullptr);
+    UISkinOptions::set(saved);
+}
+
 } // namespace
 
 } // namespace uiattributesyntaxtest

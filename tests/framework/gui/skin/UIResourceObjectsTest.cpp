@@ -16,6 +16,8 @@
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIDescriptionSkinSource.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIElement.h"
 #include "framework/gui/skin/UIFontElement.h"
 #include "framework/gui/skin/UIResourceElement.h"
@@ -328,6 +330,62 @@ TEST_F(SkinResources, ForgottenBitmapsAreLeftToTheirOwner)
     // element's former one plus the one taken above.
     plain->removeReference();
     plain->removeReference();
+}
+
+TEST_F(SkinResources, SkinBitmapsAndCollectionsComeFromTheDescription)
+{
+    add(UITag::kBitmap, "name=plain;path=strip.png");
+    UIElement* collection = add(UITag::kCollection, "name=both");
+    add(UITag::kBitmap, "name=one;path=shape.png", collection);
+    UIDescriptionSkinSource source(*description);
+    UBitmap* plain = source.getBitmap("plain", 0);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain, objects->getBitmap("plain", true));
+    EXPECT_EQ(source.getBitmap("", 0), nullptr);
+    ASSERT_TRUE(source.getBitmapCollection("both"));
+    EXPECT_EQ(source.getBitmapCollection("both")->count(), 1);
+}
+
+TEST_F(SkinResources, SchemesTakeAndGiveTheSchemeSectionsEntries)
+{
+    UIElement* section = description->getScheme();
+    add(UITag::kColor, "name=buttonface;value=#102030", section);
+    add(UITag::kColor, "name=skinBlue;value=#0000FF", section);
+    add(UITag::kSize, "name=margin;value=5", section);
+    add(UITag::kSize, "name=nosuchmetric;value=7", section);
+    const std::string fontName = UScheme::getFontName(0);
+    add(UITag::kFont, "name=" + fontName + ";face=Arial;size=17", section);
+    UISchemeElementAdapter adapter(*section, *description);
+    auto* scheme = new UScheme();
+    scheme->applySkinResources(&adapter);
+    const UColor& face = scheme->getColor(UScheme::findColorIndex("buttonface"));
+    EXPECT_EQ(face.getRed(), 0x1000);
+    EXPECT_EQ(face.getBlue(), 0x3000);
+    UColor blue;
+    ASSERT_TRUE(scheme->findNamedColor("skinBlue", blue));
+    EXPECT_EQ(blue.getBlue(), 0xFF00);
+    EXPECT_EQ(scheme->getMetric(UScheme::findMetricIndex("margin")), 5);
+    EXPECT_EQ(scheme->getFont(0).getSize(), 17);
+
+    // The export replaces the entries of a kind with the scheme's own.
+    scheme->setMetric(UScheme::findMetricIndex("margin"), 11);
+    scheme->exportMetrics(&adapter, true);
+    int32_t sizes = 0, margin = -1;
+    for (int32_t i = 0; i < section->countChildren(); ++i) {
+        auto* size = dynamic_cast<UISizeElement*>(section->getChild(i));
+        if (!size)
+            continue;
+        ++sizes;
+        if (size->getName().equals("margin"))
+            margin = size->getValue();
+    }
+    EXPECT_EQ(sizes, UScheme::kMetricCount);
+    EXPECT_EQ(margin, 11);
+    scheme->exportFonts(&adapter, true);
+    auto* font = dynamic_cast<UIFontElement*>(section->findChildRecursive(fontName.c_str(), UITag::kFont, false));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->getSize(), 17);
+    scheme->release();
 }
 
 } // namespace
