@@ -17,6 +17,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIResourceElement.h"
+#include "framework/gui/skin/UIResourceObjects.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "platform/Paths.h"
@@ -275,6 +276,14 @@ bool UIDescription::getHeaderInfo(const char* name, FString& out)
         return true;
     }
     return false;
+}
+
+UBitmap* UIDescription::getPreviewBitmap()
+{
+    if (!root->header)
+        return nullptr;
+    UIElement* e = uidescription::findInOrder(root->header, "Preview-Bitmap", UITag::kBitmap);
+    return e ? UIResourceObjects(*this).getBitmapOfNode(e, true) : nullptr;
 }
 
 bool UIDescription::setHeaderInfo(const char* name, const char* value, bool create)

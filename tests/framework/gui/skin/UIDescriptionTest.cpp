@@ -276,7 +276,11 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 
 #include <map>
 
+#include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/persistence/FVFileSystem.h"
+#include "tests/support/SourcePath.h"
 #include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/persistence/FFileSystem.h"
@@ -364,6 +368,30 @@ TEST(UIDescription, SchemeCursorsComeFromTheSkinsFiles)
     EXPECT_EQ(static_cast<UICursorElement*>(d->getResources()->getChild(0))->getCursor(), nullptr);
     EXPECT_EQ(files->opened, 1);
     files->release();
+}
+
+TEST(UIDescription, PreviewBitmapComesFromTheHeader)
+{
+    Description none = read("<skin><resources><bitmap name='Preview-Bitmap' path='strip.png'/></resources></skin>");
+    EXPECT_EQ(none->getPreviewBitmap(), nullptr);
+    EXPECT_EQ(names(none->getRoot()), "resources:");
+
+    const std::string text = "<skin><header><info name='Preview-Bitmap' value='x'/>"
+                             "<bitmap name='Preview-Bitmap' path='strip.png'/></header></skin>";
+    const std::string folder = testsupport::sourcePath("tests/fixtures/skin-resources");
+    FNPath root(folder.c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&root, true);
+    FMemoryStream* input = new FMemoryStream;
+    input->write(text.data(), int64_t(text.size()));
+    input->rewind();
+    FXmlTreeParser parser(input, files);
+    input->release();
+    files->release();
+    ASSERT_TRUE(parser.parse());
+    UBitmap* preview = parser.getDescription()->getPreviewBitmap();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GT(preview->getWidth(), 0);
+    EXPECT_EQ(parser.getDescription()->getPreviewBitmap(), preview); // kept by the element
 }
 
 } // namespace uidescriptiontest
