@@ -6,6 +6,7 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIDescriptionSkinSource.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/window/UScheme.h"
 
@@ -271,9 +272,10 @@ bool FXmlTreeParser::endElement(const char* name, void* context)
     if (skipping || !description)
         return true;
     if (section == kScheme && description->hasSchemeEntries())
-        if (UScheme* scheme = UScheme::getDefault())
-            if (auto* entries = dynamic_cast<USkinSchemeElement*>(description->getScheme()))
-                scheme->applySkinResources(entries);
+        if (UScheme* scheme = UScheme::getDefault()) {
+            UISchemeElementAdapter entries(*description->getScheme(), *description);
+            scheme->applySkinResources(&entries);
+        }
     if (section == kHeader)
         description->loadTranslations();
     return true;

@@ -16,6 +16,7 @@
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
+#include "framework/gui/skin/UIDescriptionSkinSource.h"
 #include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UIResourceObjects.h"
 #include "framework/gui/skin/UITagTable.h"
@@ -255,12 +256,13 @@ void UIDescription::storeScheme(UScheme* scheme)
 {
     if (!scheme)
         scheme = UScheme::getDefault();
-    auto* entries = dynamic_cast<USkinSchemeElement*>(getScheme());
-    if (!scheme || !entries)
+    UIElement* section = getScheme();
+    if (!scheme || !section)
         return;
-    scheme->exportColors(entries, true);
-    scheme->exportMetrics(entries, true);
-    scheme->exportFonts(entries, true);
+    UISchemeElementAdapter entries(*section, *this);
+    scheme->exportColors(&entries, true);
+    scheme->exportMetrics(&entries, true);
+    scheme->exportFonts(&entries, true);
 }
 
 bool UIDescription::getHeaderInfo(const char* name, FString& out)

@@ -278,6 +278,7 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "tests/support/SourcePath.h"
@@ -392,6 +393,58 @@ TEST(UIDescription, PreviewBitmapComesFromTheHeader)
     ASSERT_NE(preview, nullptr);
     EXPECT_GT(preview->getWidth(), 0);
     EXPECT_EQ(parser.getDescription()->getPreviewBitmap(), preview); // kept by the element
+}
+
+// The default scheme of a test, given back afterwards.
+class DefaultScheme : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scheme = new UScheme();
+        UScheme::setDefault(scheme);
+    }
+    void TearDown() override
+    {
+        UScheme::setDefault(nullptr);
+        scheme->release();
+    }
+    UScheme* scheme = nullptr;
+};
+
+TEST_F(DefaultScheme, StoreSchemeWritesEveryColourMetricAndFont)
+{
+    Description d = read("<skin><scheme><color name='old' value='#000000'/><size name='old' value='1'/>"
+                         "<cursor name='k' path='k.cur'/></scheme></skin>");
+    d->storeScheme(nullptr);
+    UIElement* section = d->getScheme();
+    int32_t colors = 0, sizes = 0, fonts = 0, cursors = 0;
+    for (int32_t i = 0; i < section->countChildren(); ++i) {
+        const int32_t tag = section->getChild(i)->getTag();
+        colors += tag == UITag::kColor;
+        sizes += tag == UITag::kSize;
+        fonts += tag == UITag::kFont;
+        cursors += tag == UITag::kCursor;
+    }
+    EXPECT_EQ(colors, UScheme::kColorCount);
+    EXPECT_EQ(sizes, UScheme::kMetricCount);
+    EXPECT_EQ(fonts, UScheme::kFontCount);
+    EXPECT_EQ(cursors, 1);
+    UColor scratch;
+    EXPECT_FALSE(d->findColor("old", scratch));
+    UColor first;
+    ASSERT_TRUE(d->findColor(UScheme::getColorName(0), first));
+    EXPECT_TRUE(first == scheme->getColor(0));
+}
+
+TEST_F(DefaultScheme, ReadingASchemeAppliesItsEntries)
+{
+    const std::string name = UScheme::getColorName(3);
+    const std::string text = "<skin><scheme><color name='" + name + "' value='#123456'/></scheme></skin>";
+    Description d = read(text);
+    UColor expected;
+    ASSERT_TRUE(UColor::parse("#123456", expected));
+    EXPECT_TRUE(scheme->getColor(3) == expected);
 }
 
 } // namespace uidescriptiontest
