@@ -7,8 +7,11 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/FXmlParser.h"
 #include "framework/gui/draw/UColor.h"
+#include "framework/gui/skin/UIAttributeNames.h"
+#include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIElement.h"
 #include "framework/gui/skin/UIViewElement.h"
+#include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/window/UScheme.h"
 
 namespace uiattributesyntax {
@@ -688,8 +691,6 @@ bool evaluateCoordinateText(const char* text, UICoordinateScope& scope, FTypes::
 
 namespace uiattributesyntax {
 
-UIDefineValueReader defineReader = nullptr;
-
 // A view element as the expression evaluator sees it.
 class ElementScope : public UICoordinateScope
 {
@@ -702,7 +703,7 @@ public:
     {
         UIElement* parent = element.getParent();
         UIElement* root = parent && parent->getTag() == UITag::kSkin ? parent : element.findAncestor(UITag::kSkin);
-        if (!root || !defineReader)
+        if (!root)
             return false;
         for (int32_t i = 0; i < root->countChildren(); ++i) {
             UIElement* section = root->getChild(i);
@@ -710,8 +711,14 @@ public:
                 continue;
             for (int32_t j = 0; j < section->countChildren(); ++j) {
                 UIElement* define = section->getChild(j);
-                if (define->isTag(UITag::kDefine) && elementNamesEqual(define->getName().text(), name))
-                    return defineReader(*define, value);
+                if (!define->isTag(UITag::kDefine) || !elementNamesEqual(define->getName().text(), name))
+                    continue;
+                // The define's "value" as its class writes it.
+                FString text;
+                value = 0;
+                if (UIDescription::getElementAttribute(define, kAttrValue, text))
+                    scanSkinInt(text.text(), value);
+                return true;
             }
             return false;
         }
@@ -742,8 +749,6 @@ private:
 
 } // namespace uiattributesyntax
 
-void setDefineValueReader(UIDefineValueReader reader) { defineReader = reader; }
-
 bool evaluateCoordinates(UIViewElement* element, const char* text, FTypes::Rect& rect, int32_t depth)
 {
     if (!element)
@@ -766,4 +771,11 @@ bool resolveElementPosition(UIViewElement& element, int32_t depth)
         element.setPendingSize("");
     }
     return true;
+}
+
+const char* translateSkinText(const char* text)
+{
+    if (!text || !UISkinOptions::isSet(UISkinOptions::kTranslate))
+        return text;
+    return UTranslationTable::instance().translate(text);
 }

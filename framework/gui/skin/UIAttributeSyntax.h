@@ -189,7 +189,6 @@ bool evaluateCoordinates(UIViewElement* element, const char* text, FTypes::Rect&
 // whether or not the evaluation gave a rectangle.
 bool resolveElementPosition(UIViewElement& element, int32_t depth);
 
-// The integer value of a "define" element; the define element class installs
-// it. Without it defines count 0.
-using UIDefineValueReader = bool (*)(const UIElement& define, int32_t& value);
-void setDefineValueReader(UIDefineValueReader reader);
+// With the skin's translated-texts option on, the translation of the text;
+// else the text itself.
+const char* translateSkinText(const char* text);

@@ -14,6 +14,7 @@
 class CmContainer;
 class CmLinkedList;
 class FFileSystem;
+class UBitmap;
 class UColor;
 class UScheme;
 class FStream;
@@ -112,12 +113,17 @@ public:
     // An "info" value, or else the path of a header bitmap of that name.
     bool getHeaderInfo(const char* name, FString& out);
     bool setHeaderInfo(const char* name, const char* value, bool create);
+    // The header bitmap "Preview-Bitmap" with its mask applied (kept by its
+    // element), or null; null without a header.
+    UBitmap* getPreviewBitmap();
     // New paths (the list takes them over) of the header's includes whose
     // condition holds for the current wizard (all without one) and whose file
     // text stays inside the skin; answers the list's count.
     int32_t getIncludes(CmContainer& list);
     // The same for "translations" files, without conditions.
     int32_t getTranslations(CmContainer& list);
+    // Makes the cursor of each "cursor" of the scheme from its file.
+    void loadSchemeCursors();
     // Hands each translation file of the header, read from the skin, to the
     // translation table; nothing without a file system.
     void loadTranslations();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/core/FStream.h"
+#include "framework/gui/draw/UBitmapFont.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
@@ -220,4 +221,104 @@ bool getEnclosingFont(const UIViewElement& element, UFont& font)
     UIElement* enclosing = parent && parent->getTag() == UITag::kFont ? parent : element.findAncestor(UITag::kFont);
     auto* fontElement = dynamic_cast<UIFontElement*>(enclosing);
     return fontElement && fontElement->getFont(font);
+}
+
+namespace uifontelement {
+
+// The number of the collected digits and dots, as the scan of a float reads
+// it: digits, an optional "." and more digits; false without a digit.
+bool readWidthNumber(const FString& text, double& value)
+{
+    const char* p = text.text();
+    double result = 0;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; ++p, digits = true)
+        result = result * 10 + (*p - '0');
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, digits = true, scale /= 10)
+            result += (*p - '0') * scale;
+    }
+    value = result;
+    return digits;
+}
+
+void trimInPlace(FString& s)
+{
+    const char* b = s.text();
+    const char* e = b + std::strlen(b);
+    while (b < e && (*b == ' ' || *b == '\t'))
+        ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t'))
+        --e;
+    const FString copy(b, int32_t(e - b));
+    s = copy;
+}
+
+} // namespace uifontelement
+
+void parseCharWidths(const char* text, UBitmapFont& bitmapFont)
+{
+    if (!text)
+        return;
+    const char* p = text;
+    while (*p) {
+        const auto key = static_cast<uint8_t>(*p++);
+        while (*p && *p != '=')
+            ++p;
+        if (!*p)
+            return;
+        ++p;
+        FString number;
+        while (*p && *p != ',' && *p != ';') {
+            if ((*p >= '0' && *p <= '9') || *p == '.')
+                number.appendChars(*p, 1);
+            ++p;
+        }
+        // An item without its ending is ignored.
+        if (!*p)
+            return;
+        ++p;
+        double value = 0;
+        if (!readWidthNumber(number, value))
+            continue;
+        if (std::strchr(number.text(), '.') && value <= 1.0)
+            bitmapFont.setGlyphWidthFactor(key, float(value));
+        else
+            bitmapFont.setGlyphWidth(key, value > 32767.0 ? 32767 : int32_t(value));
+    }
+}
+
+UFont* parseInlineFont(const char* text)
+{
+    CmArray* attributes = newAttributeList();
+    if (!attributes)
+        return nullptr;
+    bool anyPiece = false;
+    const char* p = text ? text : "";
+    while (*p) {
+        const char* end = std::strchr(p, '|');
+        if (!end)
+            end = p + std::strlen(p);
+        FString piece(p, int32_t(end - p));
+        trimInPlace(piece);
+        if (!piece.isEmpty()) {
+            anyPiece = true;
+            const char* colon = std::strchr(piece.text(), ':');
+            const FString attributeName(piece.text(), colon ? int32_t(colon - piece.text()) : -1);
+            setAttributeValue(*attributes, attributeName.text(), colon ? colon + 1 : "");
+        }
+        p = *end ? end + 1 : end;
+    }
+    UFont* font = nullptr;
+    if (anyPiece) {
+        UIFontElement element;
+        element.readAttributes(*attributes);
+        font = new UFont(0, 12, 0, 0, 1.0f);
+        UFont found;
+        if (element.getFont(found))
+            *font = found;
+    }
+    attributes->removeReference();
+    return font;
 }

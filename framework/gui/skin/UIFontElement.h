@@ -87,3 +87,14 @@ bool getEnclosingFont(const UIViewElement& element, UFont& font);
 // The colour record of the binary forms: three 16-bit channels.
 bool writeColorChannels(FStream& stream, const UColor& colour);
 bool readColorChannels(FStream& stream, UColor& colour);
+
+class UBitmapFont;
+
+// Per-character widths such as 'i=3,l=0.5;': each item is a key character,
+// "=" and a number ended by "," or ";". A number with "." not above 1 is a
+// fraction of the font's cell width, any other a width in pixels.
+void parseCharWidths(const char* text, UBitmapFont& bitmapFont);
+// An inline font such as 'face:Arial|size:11|style:bold', read as a "font"
+// element's attributes; the standard family at size 12 when they name no
+// font; null (no font) for a text without pieces. The caller owns the font.
+UFont* parseInlineFont(const char* text);

@@ -12,6 +12,7 @@
 #include "framework/gui/draw/UDIBitmap.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/window/IWindowShape.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIFontElement.h"
@@ -530,12 +531,17 @@ bool UIBitmapFontElement::save(FStream& stream)
 
 UIShapeElement::~UIShapeElement()
 {
-    releaseObject(shape);
+    if (shape)
+        shape->release();
 }
 
-void UIShapeElement::setShape(CmObject* s)
+void UIShapeElement::setShape(IWindowShape* s)
 {
-    keepObject(shape, s);
+    if (s)
+        s->addRef();
+    if (shape)
+        shape->release();
+    shape = s;
 }
 
 // ---- "area" ----

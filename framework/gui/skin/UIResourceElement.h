@@ -10,7 +10,7 @@
 #include "framework/gui/draw/FTypesRect.h"
 #include "framework/gui/skin/UIElement.h"
 
-class CmObject;
+class IWindowShape;
 class UBitmap;
 class UBitmapCollection;
 class UBitmapFont;
@@ -75,6 +75,8 @@ public:
     UBitmap* getBitmap() const { return bitmap; }
     // Releases the held object and keeps `b` with a reference of its own.
     void setBitmap(UBitmap* b);
+    // Lets go of the object without releasing it (its owner is destroying it).
+    void forgetBitmap() { bitmap = nullptr; }
 
 protected:
     UColor* mask = nullptr;
@@ -259,12 +261,12 @@ public:
     UIElement* newInstance() override { return new UIShapeElement; }
     int32_t getTag() const override { return UITag::kShape; }
 
-    // The window-shape object made from the areas (held with a reference), or null.
-    CmObject* getShape() const { return shape; }
-    void setShape(CmObject* s);
+    // The window shape made from the areas (held with a reference), or null.
+    IWindowShape* getShape() const { return shape; }
+    void setShape(IWindowShape* s);
 
 protected:
-    CmObject* shape = nullptr;
+    IWindowShape* shape = nullptr;
 };
 
 // "area": one region of a window shape, from a bitmap with a mask colour.

@@ -9,6 +9,7 @@
 #include "framework/foundation/FXmlParser.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
+#include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UIViewElement.h"
@@ -449,11 +450,39 @@ TEST(UIAttributeSyntax, ViewElementsOfOneTemplateReferToEachOther)
     UIViewElement* late = addView(*templ, "late", "1,2,3,4");
     EXPECT_FALSE(resolveElementPosition(*late, kMaxCoordinateDepth + 1));
     EXPECT_FALSE(late->getPendingSize().isEmpty());
+    // Defines come from the "definitions" of the skin element above.
+    std::unique_ptr<UIElement> skin(createElementForTag(UITag::kSkin));
+    UIElement* definitions = createElementForTag(UITag::kDefinitions);
+    skin->addChild(definitions);
+    UIElement* define = createElementForTag(UITag::kDefine);
+    UIDescription::setElementAttribute(define, "name", "gap");
+    UIDescription::setElementAttribute(define, "value", "12");
+    definitions->addChild(define);
+    UIElement* templ2 = createElementForTag(UITag::kTemplate);
+    skin->addChild(templ2);
+    UIViewElement* spaced = addView(*templ2, "spaced", "def.gap*2,def.missing+1,def.gap,1");
+    ASSERT_TRUE(resolveElementPosition(*spaced, 0));
+    spaced->getRect(r);
+    EXPECT_EQ(r.left, 24);
+    EXPECT_EQ(r.top, 1);
+    EXPECT_EQ(r.right, 36);
     // A view in no template finds no other view: its edges count 0.
     std::unique_ptr<UIElement> loose(createElementForTag(UITag::kView));
     FTypes::Rect free;
     ASSERT_TRUE(evaluateCoordinates(static_cast<UIViewElement*>(loose.get()), "A.left+1", free, 0));
     EXPECT_EQ(free.left, 1);
+}
+
+TEST(UIAttributeSyntax, SkinTextsPassTheTranslationOnlyWithTheOption)
+{
+    const int32_t saved = UISkinOptions::get();
+    const char* text = "No Such Key Anywhere";
+    UISkinOptions::setBit(UISkinOptions::kTranslate, false);
+    EXPECT_EQ(translateSkinText(text), text);
+    UISkinOptions::setBit(UISkinOptions::kTranslate, true);
+    EXPECT_STREQ(translateSkinText(text), text);
+    EXPECT_EQ(translateSkinText(nullptr), nullptr);
+    UISkinOptions::set(saved);
 }
 
 } // namespace

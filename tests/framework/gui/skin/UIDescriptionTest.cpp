@@ -276,6 +276,12 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 
 #include <map>
 
+#include "framework/gui/draw/UBitmap.h"
+#include "framework/gui/draw/UCursor.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/persistence/FVFileSystem.h"
+#include "tests/support/SourcePath.h"
+#include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/persistence/FFileSystem.h"
 
@@ -338,6 +344,54 @@ TEST(UIDescription, HeaderTranslationsReachTheTranslationTable)
     plain.setHeaderInfo("x", "y", true);
     plain.loadTranslations();
     files->release();
+}
+
+TEST(UIDescription, SchemeCursorsComeFromTheSkinsFiles)
+{
+    auto* files = new MemoryFiles;
+    files->files["hand.cur"] = std::string("\0\0\2\0\0\0", 6);
+    const std::string text = "<skin><scheme><cursor name='hand' path='hand.cur'/><cursor name='gone' path='gone.cur'/>"
+                             "<cursor name='out' path='../hand.cur'/><color name='c' value='#000000'/></scheme>"
+                             "<resources><cursor name='res' path='hand.cur'/></resources></skin>";
+    FMemoryStream* input = new FMemoryStream;
+    input->write(text.data(), int64_t(text.size()));
+    input->rewind();
+    FXmlTreeParser parser(input, files);
+    input->release();
+    ASSERT_TRUE(parser.parse());
+    UIDescription* d = parser.getDescription();
+    d->loadSchemeCursors();
+    UIElement* scheme = d->getScheme();
+    EXPECT_NE(static_cast<UICursorElement*>(scheme->getChild(0))->getCursor(), nullptr);
+    EXPECT_EQ(static_cast<UICursorElement*>(scheme->getChild(1))->getCursor(), nullptr);
+    EXPECT_EQ(static_cast<UICursorElement*>(scheme->getChild(2))->getCursor(), nullptr);
+    EXPECT_EQ(static_cast<UICursorElement*>(d->getResources()->getChild(0))->getCursor(), nullptr);
+    EXPECT_EQ(files->opened, 1);
+    files->release();
+}
+
+TEST(UIDescription, PreviewBitmapComesFromTheHeader)
+{
+    Description none = read("<skin><resources><bitmap name='Preview-Bitmap' path='strip.png'/></resources></skin>");
+    EXPECT_EQ(none->getPreviewBitmap(), nullptr);
+    EXPECT_EQ(names(none->getRoot()), "resources:");
+
+    const std::string text = "<skin><header><info name='Preview-Bitmap' value='x'/>"
+                             "<bitmap name='Preview-Bitmap' path='strip.png'/></header></skin>";
+    const std::string folder = testsupport::sourcePath("tests/fixtures/skin-resources");
+    FNPath root(folder.c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&root, true);
+    FMemoryStream* input = new FMemoryStream;
+    input->write(text.data(), int64_t(text.size()));
+    input->rewind();
+    FXmlTreeParser parser(input, files);
+    input->release();
+    files->release();
+    ASSERT_TRUE(parser.parse());
+    UBitmap* preview = parser.getDescription()->getPreviewBitmap();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GT(preview->getWidth(), 0);
+    EXPECT_EQ(parser.getDescription()->getPreviewBitmap(), preview); // kept by the element
 }
 
 } // namespace uidescriptiontest
