@@ -1,6 +1,8 @@
 #include "framework/gui/skin/UITagTable.h"
 
+#include "framework/gui/skin/UIControlElement.h"
 #include "framework/gui/skin/UIFontElement.h"
+#include "framework/gui/skin/UITextElement.h"
 #include "framework/gui/skin/UIResourceElement.h"
 
 #include <cstring>
@@ -84,7 +86,7 @@ constexpr Row kRows[UITag::kCount] = {
     {"mutable", &tagged},
     {"view", &make<UIViewElement>},
     {"template", &taggedView},
-    {"control", &taggedView},
+    {"control", &make<UIControlElement>},
     {"align", &taggedView},
     {"alternative", &taggedView},
     {"button", &taggedView},
@@ -96,7 +98,7 @@ constexpr Row kRows[UITag::kCount] = {
     {"scrollbar", &taggedView},
     {"slider", &taggedView},
     {"knob", &taggedView},
-    {"text", &taggedView},
+    {"text", &make<UITextElement>},
     {"edit", &taggedView},
     {"valuebox", &taggedView},
     {"rationalbox", &taggedView},

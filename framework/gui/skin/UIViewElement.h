@@ -19,6 +19,14 @@ public:
     // Its own position first, then the children.
     void resolve() override;
 
+    // The attributes every view element shares: "name", "data", "size" (or
+    // "rect"), "attach", "title", "tip", "cursor" and "focus".
+    void readAttributes(const CmArray& attributes) override;
+    void writeAttributes(CmArray& attributes) override;
+    // The ten view fields, then the focus-off flag and the pending size.
+    bool load(FStream& stream) override;
+    bool save(FStream& stream) override;
+
     // ---- Further virtual operations of view elements ----
     // The enclosing "template" (the template itself answers itself).
     virtual UIElement* getTemplate();
@@ -56,6 +64,15 @@ public:
     bool isFocusOff() const { return focusOff; }
 
 protected:
+    // The ten fields each view element's binary form begins with, and the
+    // fields each form ends with (what the cache keeps beyond them: the
+    // focus-off flag and a size expression not evaluated yet), so that a
+    // cached element builds as its XML does.
+    bool loadViewFields(FStream& stream);
+    bool saveViewFields(FStream& stream);
+    bool loadViewExtras(FStream& stream);
+    bool saveViewExtras(FStream& stream);
+
     FTypes::Point position;
     int32_t width = 0;
     int32_t height = 0;
