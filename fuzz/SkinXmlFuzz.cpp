@@ -2,8 +2,8 @@
 // of a skin in memory, separated by zero bytes: "skin.xml" first, then
 // "inc1.xml", "inc2.xml" and so on. The main file is read with its archive,
 // its includes are read and merged as the skin loader does, the templates are
-// resolved, and the description is written as XML: that text must read back
-// and write the same bytes again.
+// resolved, every element's binary form must load back, and the description
+// is written as XML: that text must read back and write the same bytes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "framework/gui/skin/FXmlTreeParser.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIElement.h"
 #include "framework/persistence/FFileSystem.h"
 
 namespace skinxmlfuzz {
@@ -74,6 +75,38 @@ std::string writeXml(UIDescription& description, bool& ok)
     return std::string(reinterpret_cast<const char*>(out.getData()), size_t(out.getSize()));
 }
 
+std::string saved(UIElement& element)
+{
+    FMemoryStream out;
+    check(element.save(out));
+    return std::string(reinterpret_cast<const char*>(out.getData()), size_t(out.getSize()));
+}
+
+UIElement* loadCopy(UIElement& kind, const std::string& bytes)
+{
+    UIElement* other = kind.newInstance();
+    FMemoryStream in;
+    in.write(bytes.data(), int64_t(bytes.size()));
+    in.rewind();
+    check(other->load(in));
+    return other;
+}
+
+// Every element's binary form loads into a new element of its kind; from
+// then on it saves the same bytes (the first load may mend text that is not
+// UTF-8).
+void checkBinaryForms(UIElement* element)
+{
+    UIElement* second = loadCopy(*element, saved(*element));
+    const std::string bytes = saved(*second);
+    UIElement* third = loadCopy(*element, bytes);
+    check(saved(*third) == bytes);
+    delete third;
+    delete second;
+    for (int32_t i = 0; i < element->countChildren(); ++i)
+        checkBinaryForms(element->getChild(i));
+}
+
 UIDescription* readText(const std::string& text, void* context)
 {
     FXmlTreeParser parser(text.data(), int32_t(text.size()));
@@ -125,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fileSystem->closeStream(stream);
         }
         description->resolveTemplates();
+        checkBinaryForms(description->getRoot());
 
         bool written = false;
         const std::string first = writeXml(*description, written);

@@ -295,7 +295,8 @@ void FXmlTreeParser::characters(const char* text, int32_t length, void* context)
     textBuffer.clear();
     if (n <= 0)
         return;
-    FString joined(parent->getText());
+    const char* before = parent->getText();
+    FString joined(before ? before : "");
     joined.append(decoded.data(), n);
     parent->setText(joined.text());
 }

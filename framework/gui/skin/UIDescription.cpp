@@ -12,9 +12,11 @@
 #include "framework/foundation/FXmlWriter.h"
 #include "framework/persistence/FFileSystem.h"
 #include "framework/gui/draw/UColor.h"
+#include "framework/gui/draw/UCursor.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
+#include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "platform/Paths.h"
@@ -330,6 +332,26 @@ int32_t UIDescription::getTranslations(CmContainer& list)
     if (!root->header)
         return 0;
     return uidescription::collectFiles(root->header, list, UITag::kTranslations, false);
+}
+
+void UIDescription::loadSchemeCursors()
+{
+    if (!fileSystem)
+        return;
+    UIElement* scheme = getScheme();
+    for (int32_t i = 0; scheme && i < scheme->countChildren(); ++i) {
+        if (scheme->getChild(i)->getTag() != UITag::kCursor)
+            continue;
+        auto* element = static_cast<UICursorElement*>(scheme->getChild(i));
+        FStream* stream = openSkinFile(element->getPath().text(), kOpenReadShared);
+        if (!stream)
+            continue;
+        if (UCursor* cursor = UCursor::createFromStream(*stream)) {
+            element->setCursor(cursor);
+            cursor->release();
+        }
+        closeSkinFile(stream);
+    }
 }
 
 void UIDescription::loadTranslations()

@@ -118,6 +118,8 @@ public:
     int32_t getIncludes(CmContainer& list);
     // The same for "translations" files, without conditions.
     int32_t getTranslations(CmContainer& list);
+    // Makes the cursor of each "cursor" of the scheme from its file.
+    void loadSchemeCursors();
     // Hands each translation file of the header, read from the skin, to the
     // translation table; nothing without a file system.
     void loadTranslations();

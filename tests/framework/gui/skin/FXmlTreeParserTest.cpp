@@ -88,6 +88,10 @@ TEST(FXmlTreeParser, ReaderTable)
          "<skin><resources><bitmap name='z' path='p'/></resources><resources><bitmap name='a' path='p'/>"
          "</resources></skin>",
          true, "resources{bitmap(a) bitmap(z)}"},
+        {"invalid elements skipped with their content",
+         "<skin><resources><bitmap name='nopath'><bitmap name='in' path='p'/></bitmap><bitmap name='ok' path='p'/>"
+         "</resources></skin>",
+         true, "resources{bitmap(ok)}"},
         {"nested resources",
          "<skin><resources><bitmap name='b' path='p'><collection name='c'><filmstrip name='f' path='p' framecount='2'/>"
          "</collection></bitmap></resources></skin>",

@@ -276,6 +276,8 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 
 #include <map>
 
+#include "framework/gui/draw/UCursor.h"
+#include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/persistence/FFileSystem.h"
 
@@ -337,6 +339,30 @@ TEST(UIDescription, HeaderTranslationsReachTheTranslationTable)
     UIDescription plain;
     plain.setHeaderInfo("x", "y", true);
     plain.loadTranslations();
+    files->release();
+}
+
+TEST(UIDescription, SchemeCursorsComeFromTheSkinsFiles)
+{
+    auto* files = new MemoryFiles;
+    files->files["hand.cur"] = std::string("\0\0\2\0\0\0", 6);
+    const std::string text = "<skin><scheme><cursor name='hand' path='hand.cur'/><cursor name='gone' path='gone.cur'/>"
+                             "<cursor name='out' path='../hand.cur'/><color name='c' value='#000000'/></scheme>"
+                             "<resources><cursor name='res' path='hand.cur'/></resources></skin>";
+    FMemoryStream* input = new FMemoryStream;
+    input->write(text.data(), int64_t(text.size()));
+    input->rewind();
+    FXmlTreeParser parser(input, files);
+    input->release();
+    ASSERT_TRUE(parser.parse());
+    UIDescription* d = parser.getDescription();
+    d->loadSchemeCursors();
+    UIElement* scheme = d->getScheme();
+    EXPECT_NE(static_cast<UICursorElement*>(scheme->getChild(0))->getCursor(), nullptr);
+    EXPECT_EQ(static_cast<UICursorElement*>(scheme->getChild(1))->getCursor(), nullptr);
+    EXPECT_EQ(static_cast<UICursorElement*>(scheme->getChild(2))->getCursor(), nullptr);
+    EXPECT_EQ(static_cast<UICursorElement*>(d->getResources()->getChild(0))->getCursor(), nullptr);
+    EXPECT_EQ(files->opened, 1);
     files->release();
 }
 
