@@ -191,12 +191,20 @@ const char* UTranslationTable::translate(const char* key) const
 {
     if (!key)
         return nullptr;
-    if (const Index* in = index.load(std::memory_order_acquire))
+    const Index* in = index.load(std::memory_order_acquire);
+    if (in)
         if (const char* text = findInIndex(in, key))
             return text;
     for (const Entry* e = firstCorrection.load(std::memory_order_acquire); e; e = e->next.load(std::memory_order_acquire))
-        if (std::strcmp(e->key, key) == 0)
+        if (std::strcmp(e->key, key) == 0) {
+            // A merge may have put the key into the index since it was
+            // searched; what the correction's publication made visible
+            // answers as a lookup after the merge would.
+            if (in)
+                if (const char* text = findInIndex(in, key))
+                    return text;
             return e->text;
+        }
     return key;
 }
 
