@@ -165,10 +165,7 @@ TEST_F(ResourceScheme, ReadWriteAndBinaryRoundTripTable)
         FMemoryStream in(copy.data(), int32_t(copy.size()));
         ASSERT_TRUE(back->load(in));
         EXPECT_EQ(in.tell(), int64_t(bytes.size()));
-        // The frame's attach and title, and colours' kinds, stay out of the binary form.
-        if (row.tag != UITag::kColor && row.tag != UITag::kFont && row.tag != UITag::kBitmap) {
-            EXPECT_EQ(written(*back), text);
-        }
+        EXPECT_EQ(written(*back), text);
         EXPECT_EQ(saved(*back), bytes);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
             std::unique_ptr<UIElement> damaged(e->newInstance());

@@ -15,6 +15,8 @@
 #include "framework/gui/draw/UDelegatedBitmap.h"
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
+#include "framework/gui/draw/UScreen.h"
+#include "platform/draw/DeviceContext.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIDescriptionSkinSource.h"
 #include "framework/gui/window/UScheme.h"
@@ -212,8 +214,16 @@ TEST_F(SkinResources, TemporaryBitmapsGoAfterPreloadingWhileTheFilmStripKeepsDra
     URect frame;
     strip->getFrameRect(frame, 1);
     EXPECT_EQ(frame.top, 4);
-    EXPECT_EQ(rgbAt(strip->getStrip(), 1, 5), kGreen);
-    EXPECT_EQ(rgbAt(strip->getStrip(), 0, 6), kBlue);
+    // The second frame draws from the pixels the released resource left to the strip.
+    platform::Bitmap pixels(4, 4);
+    pixels.fill(0xFF000000u);
+    platform::DeviceContext dc(&pixels);
+    UScreen* screen = new UScreen(nullptr, &dc);
+    strip->setFrame(1);
+    EXPECT_TRUE(strip->draw(*screen, URect(0, 0, 4, 4), URect(0, 0, 4, 4), UBitmap::kModePlainCopy));
+    screen->release();
+    EXPECT_EQ(pixels.at(1, 1) & 0xFFFFFF, uint32_t(kGreen));
+    EXPECT_EQ(pixels.at(0, 2) & 0xFFFFFF, uint32_t(kBlue));
 
     // Nested bitmaps are reached through their collection only.
     EXPECT_EQ(objects->getBitmap("one", true), nullptr);
