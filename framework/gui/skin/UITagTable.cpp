@@ -2,6 +2,9 @@
 
 #include "framework/gui/skin/UIControlElement.h"
 #include "framework/gui/skin/UIFontElement.h"
+#include "framework/gui/skin/UIForElement.h"
+#include "framework/gui/skin/UIHeaderElement.h"
+#include "framework/gui/skin/UITemplateElement.h"
 #include "framework/gui/skin/UITextElement.h"
 #include "framework/gui/skin/UIResourceElement.h"
 
@@ -39,11 +42,11 @@ struct Row
 // One row per tag, in tag-index order. A row names its kind's element class.
 constexpr Row kRows[UITag::kCount] = {
     {"unknown", &make<UIElement>},
-    {"comment", &tagged},
+    {"comment", &make<UICommentElement>},
     {"skin", &make<UISkinElement>},
-    {"header", &tagged},
-    {"info", &tagged},
-    {"include", &tagged},
+    {"header", &make<UIHeaderElement>},
+    {"info", &make<UIInfoElement>},
+    {"include", &make<UIIncludeElement>},
     {"resources", &make<UIResourcesElement>},
     {"res", &make<UIResourceElement>},
     {"bitmap", &make<UIBitmapElement>},
@@ -64,28 +67,28 @@ constexpr Row kRows[UITag::kCount] = {
     {"size", &make<UISizeElement>},
     {"brush", nullptr},
     {"pen", nullptr},
-    {"translations", &tagged},
-    {"scripts", &tagged},
+    {"translations", &make<UITranslationsElement>},
+    {"scripts", &make<UIScriptsElement>},
     {"script", &tagged},
-    {"definitions", &tagged},
-    {"define", &tagged},
+    {"definitions", &make<UIDefinitionsElement>},
+    {"define", &make<UIDefineElement>},
     {"customsettings", &tagged},
     {"customitem", &tagged},
     {"customgroup", &tagged},
-    {"templates", &tagged},
+    {"templates", &make<UITemplatesElement>},
     {"frame", &tagged},
     {"row", &tagged},
     {"col", &tagged},
     {"font", &make<UIFontElement>},
-    {"variant", &tagged},
-    {"controller", &tagged},
-    {"separated", &taggedView},
-    {"property", &tagged},
-    {"for", &tagged},
-    {"set", &tagged},
-    {"mutable", &tagged},
+    {"variant", &make<UIVariantElement>},
+    {"controller", &make<UIControllerElement>},
+    {"separated", &make<UISeparatedElement>},
+    {"property", &make<UIPropertyElement>},
+    {"for", &make<UIForElement>},
+    {"set", &make<UISetElement>},
+    {"mutable", &make<UIMutableElement>},
     {"view", &make<UIViewElement>},
-    {"template", &taggedView},
+    {"template", &make<UITemplateElement>},
     {"control", &make<UIControlElement>},
     {"align", &taggedView},
     {"alternative", &taggedView},
