@@ -1,7 +1,10 @@
 #include "framework/gui/skin/UITagTable.h"
 
 #include "framework/gui/skin/UIControlElement.h"
+#include "framework/gui/skin/UIColumnsElement.h"
+#include "framework/gui/skin/UICustomSettingsElement.h"
 #include "framework/gui/skin/UIFontElement.h"
+#include "framework/gui/skin/UIFrameElement.h"
 #include "framework/gui/skin/UIForElement.h"
 #include "framework/gui/skin/UIHeaderElement.h"
 #include "framework/gui/skin/UITemplateElement.h"
@@ -72,13 +75,13 @@ constexpr Row kRows[UITag::kCount] = {
     {"script", &tagged},
     {"definitions", &make<UIDefinitionsElement>},
     {"define", &make<UIDefineElement>},
-    {"customsettings", &tagged},
-    {"customitem", &tagged},
-    {"customgroup", &tagged},
+    {"customsettings", &make<UICustomSettingsElement>},
+    {"customitem", &make<UICustomItemElement>},
+    {"customgroup", &make<UICustomGroupElement>},
     {"templates", &make<UITemplatesElement>},
-    {"frame", &tagged},
-    {"row", &tagged},
-    {"col", &tagged},
+    {"frame", &make<UIFrameElement>},
+    {"row", &make<UIRowElement>},
+    {"col", &make<UIColElement>},
     {"font", &make<UIFontElement>},
     {"variant", &make<UIVariantElement>},
     {"controller", &make<UIControllerElement>},
@@ -129,8 +132,8 @@ constexpr Row kRows[UITag::kCount] = {
     {"texteditor", &taggedView},
     {"pathselector", &taggedView},
     {"matrix", &taggedView},
-    {"columns", &tagged},
-    {"column", &tagged},
+    {"columns", &make<UIColumnsElement>},
+    {"column", &make<UIColumnElement>},
     {"extensible", &taggedView},
     {"hoverpad", &taggedView},
     {"sizehandle", &taggedView},
