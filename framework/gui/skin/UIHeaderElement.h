@@ -1,7 +1,7 @@
 #pragma once
 // The document's sections and header entries: comments kept in the tree,
-// the sections that only hold children ("header", "scripts", "definitions",
-// "templates", "controller"), header information ("info"), included and
+// the sections that only hold children ("header", "scheme", "scripts",
+// "definitions", "templates", "controller"), header information ("info"), included and
 // translation files, scripts and integer definitions.
 
 #include "framework/gui/skin/UIElement.h"
@@ -30,6 +30,7 @@ public:
 };
 
 using UIHeaderElement = UIPlainElement<UITag::kHeader>;
+using UISchemeElement = UIPlainElement<UITag::kScheme>;
 using UIScriptsElement = UIPlainElement<UITag::kScripts>;
 using UIDefinitionsElement = UIPlainElement<UITag::kDefinitions>;
 using UITemplatesElement = UIPlainElement<UITag::kTemplates>;

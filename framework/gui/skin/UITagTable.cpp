@@ -65,7 +65,7 @@ constexpr Row kRows[UITag::kCount] = {
     {"shape", &make<UIShapeElement>},
     {"area", &make<UIAreaElement>},
     {"preset", &make<UIPresetElement>},
-    {"scheme", &tagged},
+    {"scheme", &make<UISchemeElement>},
     {"color", &make<UIColorElement>},
     {"size", &make<UISizeElement>},
     {"brush", nullptr},
