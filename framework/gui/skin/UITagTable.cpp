@@ -1,7 +1,13 @@
 #include "framework/gui/skin/UITagTable.h"
 
 #include "framework/gui/skin/UIControlElement.h"
+#include "framework/gui/skin/UIColumnsElement.h"
+#include "framework/gui/skin/UICustomSettingsElement.h"
 #include "framework/gui/skin/UIFontElement.h"
+#include "framework/gui/skin/UIFrameElement.h"
+#include "framework/gui/skin/UIForElement.h"
+#include "framework/gui/skin/UIHeaderElement.h"
+#include "framework/gui/skin/UITemplateElement.h"
 #include "framework/gui/skin/UITextElement.h"
 #include "framework/gui/skin/UIResourceElement.h"
 
@@ -39,11 +45,11 @@ struct Row
 // One row per tag, in tag-index order. A row names its kind's element class.
 constexpr Row kRows[UITag::kCount] = {
     {"unknown", &make<UIElement>},
-    {"comment", &tagged},
+    {"comment", &make<UICommentElement>},
     {"skin", &make<UISkinElement>},
-    {"header", &tagged},
-    {"info", &tagged},
-    {"include", &tagged},
+    {"header", &make<UIHeaderElement>},
+    {"info", &make<UIInfoElement>},
+    {"include", &make<UIIncludeElement>},
     {"resources", &make<UIResourcesElement>},
     {"res", &make<UIResourceElement>},
     {"bitmap", &make<UIBitmapElement>},
@@ -59,33 +65,33 @@ constexpr Row kRows[UITag::kCount] = {
     {"shape", &make<UIShapeElement>},
     {"area", &make<UIAreaElement>},
     {"preset", &make<UIPresetElement>},
-    {"scheme", &tagged},
+    {"scheme", &make<UISchemeElement>},
     {"color", &make<UIColorElement>},
     {"size", &make<UISizeElement>},
     {"brush", nullptr},
     {"pen", nullptr},
-    {"translations", &tagged},
-    {"scripts", &tagged},
+    {"translations", &make<UITranslationsElement>},
+    {"scripts", &make<UIScriptsElement>},
     {"script", &tagged},
-    {"definitions", &tagged},
-    {"define", &tagged},
-    {"customsettings", &tagged},
-    {"customitem", &tagged},
-    {"customgroup", &tagged},
-    {"templates", &tagged},
-    {"frame", &tagged},
-    {"row", &tagged},
-    {"col", &tagged},
+    {"definitions", &make<UIDefinitionsElement>},
+    {"define", &make<UIDefineElement>},
+    {"customsettings", &make<UICustomSettingsElement>},
+    {"customitem", &make<UICustomItemElement>},
+    {"customgroup", &make<UICustomGroupElement>},
+    {"templates", &make<UITemplatesElement>},
+    {"frame", &make<UIFrameElement>},
+    {"row", &make<UIRowElement>},
+    {"col", &make<UIColElement>},
     {"font", &make<UIFontElement>},
-    {"variant", &tagged},
-    {"controller", &tagged},
-    {"separated", &taggedView},
-    {"property", &tagged},
-    {"for", &tagged},
-    {"set", &tagged},
-    {"mutable", &tagged},
+    {"variant", &make<UIVariantElement>},
+    {"controller", &make<UIControllerElement>},
+    {"separated", &make<UISeparatedElement>},
+    {"property", &make<UIPropertyElement>},
+    {"for", &make<UIForElement>},
+    {"set", &make<UISetElement>},
+    {"mutable", &make<UIMutableElement>},
     {"view", &make<UIViewElement>},
-    {"template", &taggedView},
+    {"template", &make<UITemplateElement>},
     {"control", &make<UIControlElement>},
     {"align", &taggedView},
     {"alternative", &taggedView},
@@ -126,8 +132,8 @@ constexpr Row kRows[UITag::kCount] = {
     {"texteditor", &taggedView},
     {"pathselector", &taggedView},
     {"matrix", &taggedView},
-    {"columns", &tagged},
-    {"column", &tagged},
+    {"columns", &make<UIColumnsElement>},
+    {"column", &make<UIColumnElement>},
     {"extensible", &taggedView},
     {"hoverpad", &taggedView},
     {"sizehandle", &taggedView},

@@ -7,8 +7,8 @@
 #include "framework/gui/skin/UIFontElement.h"
 
 namespace uitextelement {
-const char kStyle[] = "style";
-const char kUnits[] = "units";
+const char kTextStyleAttribute[] = "style";
+const char kTextUnitsAttribute[] = "units";
 } // namespace uitextelement
 
 using namespace uitextelement;
@@ -28,7 +28,7 @@ void UITextElement::setBackground(UBrush* brush)
 void UITextElement::readAttributes(const CmArray& attributes)
 {
     UIViewElement::readAttributes(attributes);
-    style = parseTextStyle(getAttributeValue(attributes, kStyle));
+    style = parseTextStyle(getAttributeValue(attributes, kTextStyleAttribute));
     alignment = parseAlignment(getAttributeValue(attributes, kAttrJust), getDefaultAlignment());
     setBackground(nullptr);
     UColor colour;
@@ -36,7 +36,7 @@ void UITextElement::readAttributes(const CmArray& attributes)
         setBackground(new UBrush(colour));
     if (const char* text = getAttributeValue(attributes, kAttrDisplayWidth))
         scanSkinInt(text, displayWidth);
-    const char* text = getAttributeValue(attributes, kUnits);
+    const char* text = getAttributeValue(attributes, kTextUnitsAttribute);
     units.assign(text ? text : "");
 }
 
@@ -45,7 +45,7 @@ void UITextElement::writeAttributes(CmArray& attributes)
     UIViewElement::writeAttributes(attributes);
     FString text;
     writeFlagWords(text, style, getSkinWordTable(kWordsTextStyle));
-    setAttributeValue(attributes, kStyle, text.text());
+    setAttributeValue(attributes, kTextStyleAttribute, text.text());
     writeAlignment(text, alignment, getDefaultAlignment());
     setAttributeValue(attributes, kAttrJust, text.text());
     if (background)
@@ -53,7 +53,7 @@ void UITextElement::writeAttributes(CmArray& attributes)
     else
         setAttributeValue(attributes, kAttrBgColor, "");
     setIntAttributeValue(attributes, kAttrDisplayWidth, displayWidth);
-    setAttributeValue(attributes, kUnits, units.text());
+    setAttributeValue(attributes, kTextUnitsAttribute, units.text());
 }
 
 bool UITextElement::loadTextFields(FStream& stream)

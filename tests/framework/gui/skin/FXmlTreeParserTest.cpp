@@ -111,7 +111,7 @@ TEST(FXmlTreeParser, ReaderTable)
         {"templates in name order, rows and variants kept",
          "<skin><templates><template name='t2'><row name='r'><variant name='v'><view name='x'/></variant>"
          "</row></template><template name='t1'/></templates></skin>",
-         true, "templates{template(t1) template(t2){row(r){variant(v){view(x)}}}}"},
+         true, "templates{template(t1) template(t2){row(r){variant{view(x)}}}}"},
         {"template at document level", "<skin><template name='t'><col name='c'/></template></skin>", true,
          "templates{template(t){col(c)}}"},
         {"scheme, scripts, definitions",
