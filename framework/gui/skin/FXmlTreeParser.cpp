@@ -290,6 +290,12 @@ void FXmlTreeParser::characters(const char* text, int32_t length, void* context)
         textBuffer.append(text, size_t(length));
         return;
     }
+    // Line breaks and blanks that end a run are the writer's layout (it
+    // escapes the line breaks of the text itself), not script text.
+    while (!textBuffer.empty()
+           && (textBuffer.back() == ' ' || textBuffer.back() == '\t' || textBuffer.back() == '\r'
+               || textBuffer.back() == '\n'))
+        textBuffer.pop_back();
     if (textBuffer.empty())
         return;
     std::vector<char> decoded(textBuffer.size() + 1);

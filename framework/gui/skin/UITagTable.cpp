@@ -72,7 +72,7 @@ constexpr Row kRows[UITag::kCount] = {
     {"pen", nullptr},
     {"translations", &make<UITranslationsElement>},
     {"scripts", &make<UIScriptsElement>},
-    {"script", &tagged},
+    {"script", &make<UIScriptElement>},
     {"definitions", &make<UIDefinitionsElement>},
     {"define", &make<UIDefineElement>},
     {"customsettings", &make<UICustomSettingsElement>},

@@ -225,7 +225,7 @@ const char kSampleSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <cursor name="hand" path="hand.cur"/>
   </resources>
   <scheme>
-    <color name="dialogback" color="#C0C0C0"/>
+    <color name="dialogback" value="#C0C0C0"/>
     <size name="margin" value="4"/>
     <font name="small" face="Arial" size="9"/>
   </scheme>
@@ -236,9 +236,9 @@ const char kSampleSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <template name="main" size="0,0,300,200" style="dialogstyle">
     <view name="top" size="0,0,300,20" title="Hello &amp; welcome" attach="left|right">
       <text name="caption" size="4,4,100,12" just="left"/>
-      <property name="mode" data="1"/>
+      <property name="mode" value="1"/>
     </view>
-    <variant name="big"><knob name="k" size="top.left,top.bottom+4,32,32"/></variant>
+    <variant condition="big"><knob name="k" size="top.left,top.bottom+4,32,32"/></variant>
     <row name="buttons" style="horizontal"><button name="ok" title="OK"/></row>
   </template>
   <template name="about"><label name="l" title="About &amp; more"/></template>
@@ -267,6 +267,31 @@ TEST(FXmlTreeParser, SampleSkinWritesTheSameXmlTwice)
     EXPECT_EQ(xml1.substr(xml1.size() - 6), "\r\n\r\n\r\n");
     EXPECT_NE(xml1.find("title=\"About &amp; more\""), std::string::npos);
     EXPECT_NE(xml1.find("size=\"top.left,top.bottom+4,32,32\""), std::string::npos);
+    EXPECT_NE(xml1.find("<property name=\"mode\" value=\"1\"/>"), std::string::npos);
+    EXPECT_NE(xml1.find("<variant condition=\"big\">"), std::string::npos);
+    EXPECT_NE(xml1.find("if (a &lt; b &amp;&amp; c) { go(&quot;x&quot;); }\r\n\t</script>"), std::string::npos);
+}
+
+TEST(FXmlTreeParser, ScriptTextIsDecodedAndWrittenBackEscaped)
+{
+    const std::string text = "<skin><scripts><script name='s'>if (a &lt; b &amp;&amp; c) {\n  go(\"&#x41;\");\n}"
+                             "<ignored/>done();</script><script name='empty'></script></scripts>"
+                             "<resources>text outside a script</resources></skin>";
+    FXmlTreeParser parser(text.data(), int32_t(text.size()));
+    ASSERT_TRUE(parser.parse()) << parser.getErrorText();
+    UIDescription* d = parser.getDescription();
+    UIElement* script = d->findScript("s");
+    ASSERT_NE(script, nullptr);
+    EXPECT_STREQ(script->getText(), "if (a < b && c) {\ngo(\"A\");\n}done();");
+    const std::string xml = writeXml(*d);
+    EXPECT_NE(xml.find("if (a &lt; b &amp;&amp; c) {"), std::string::npos) << xml;
+    // An empty script is written with both tags.
+    EXPECT_NE(xml.find("<script name=\"empty\" data=\"\">\r\n\t</script>"), std::string::npos) << xml;
+
+    FXmlTreeParser again(xml.data(), int32_t(xml.size()));
+    ASSERT_TRUE(again.parse()) << again.getErrorText();
+    EXPECT_STREQ(again.getDescription()->findScript("s")->getText(), script->getText());
+    EXPECT_EQ(writeXml(*again.getDescription()), xml);
 }
 
 TEST(FXmlTreeParser, FormatElementLine)
