@@ -3,6 +3,10 @@
 // foundation asks through this hook, which the translation table installs at
 // start-up. Without it every text stands as it is.
 
+#include <cstdint>
+
+#include "framework/core/FString.h"
+
 // Answers the text in the user's language, or the text itself; the answer
 // lives as long as the translation table.
 using FTranslateFunction = const char* (*)(const char* text);
@@ -16,3 +20,12 @@ using FKeyTextFunction = const char* (*)(const char* translated);
 
 void setKeyTextFunction(FKeyTextFunction function);
 const char* findKeyText(const char* translated);
+
+// A translated text is never handed to a formatter: a translator's stray "%"
+// would read arguments that were never passed. These put the value in place
+// of the text's first "%s" (or "%d" for a number); a text without one stays
+// as it is. The second form fills two "%s" in order and never looks inside
+// the first value for the second.
+FString fillPlaceholder(const char* text, const char* value);
+FString fillPlaceholder(const char* text, int64_t value);
+FString fillPlaceholders(const char* text, const char* first, const char* second);

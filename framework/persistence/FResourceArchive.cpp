@@ -835,11 +835,9 @@ bool FResourceArchive::copyEntries(FResourceArchive& target, FResourceEntry* fol
             continue;
         }
         if (progress) {
-            FString text;
             FString name;
             entry->getName(name);
-            text.printf(translateText("Adding File: %s..."), name.text());
-            progress->setText(text.text());
+            progress->setText(fillPlaceholder(translateText("Adding File: %s..."), name.text()).text());
         }
         const bool done = target.writeEntryData(entry, *source, nullptr);
         closeStream(source);

@@ -209,12 +209,10 @@ bool GHTMLBrowser::openFile(const char* nativePath, const char* anchor)
         return false;
     FNPath path(nativePath, kPathFile);
     if (!nativeFileSystem() || !nativeFileSystem()->exists(&path)) {
-        // The path is put in as text: a '%' in it is no format directive.
-        std::string text = translateText("The file %s could not be found.\nYou may want to check your installation...");
-        const size_t at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, nativePath);
-        showQuestionAlert(text.c_str(), translateText("OK"), nullptr);
+        const FString text =
+            fillPlaceholder(translateText("The file %s could not be found.\nYou may want to check your installation..."),
+                            nativePath);
+        showQuestionAlert(text.text(), translateText("OK"), nullptr);
         return false;
     }
     std::string target = nativePath;

@@ -244,10 +244,9 @@ bool PStudio::removeDevice(PDevice* device)
         return false;
     if (device->getNodeFlags() & kNotRemovable)
     {
-        const std::string text = translateText("This device \"%s\" can not be removed.");
-        char message[512];
-        std::snprintf(message, sizeof message, text.c_str(), device->getDisplayName().text());
-        showQuestionAlert(message, "OK", nullptr);
+        const FString message =
+            fillPlaceholder(translateText("This device \"%s\" can not be removed."), device->getDisplayName().text());
+        showQuestionAlert(message.text(), "OK", nullptr);
         return false;
     }
     if (isStarted() && !(device->getNodeFlags() & kStartFailed))

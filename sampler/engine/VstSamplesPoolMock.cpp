@@ -29,14 +29,9 @@ uint32_t tickCount()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The translated text with its "%d" filled in; a translation is never used as a format.
 std::string fillCount(const char* text, int32_t count)
 {
-    std::string filled = translateText(text);
-    const size_t at = filled.find("%d");
-    if (at != std::string::npos)
-        filled.replace(at, 2, std::to_string(count));
-    return filled;
+    return fillPlaceholder(translateText(text), count).text();
 }
 
 } // namespace

@@ -13,21 +13,6 @@
 
 using namespace VSTXmlNodes;
 
-namespace {
-
-// Fills the placeholders of a (translated) text in order, without handing
-// the text to a formatter.
-FString fillPlaceholders(const char* pattern, const char* first, const char* second)
-{
-    FString text(pattern);
-    text.replaceText("%s", first ? first : "");
-    if (second)
-        text.replaceText("%s", second);
-    return text;
-}
-
-} // namespace
-
 // ---- Expressions ----
 
 namespace {
@@ -232,8 +217,8 @@ CmVariant VSTParamStructure::evaluateVariable(const char* name)
         return CmVariant(int32_t(0));
     if (variable->evaluating) {
         if (activeBuilder) {
-            const FString message = fillPlaceholders(translateText("Warning: Recursive definition of Variable '%s'!"),
-                                                     variable->name.text(), nullptr);
+            const FString message = fillPlaceholder(translateText("Warning: Recursive definition of Variable '%s'!"),
+                                                    variable->name.text());
             activeBuilder->reportMessage(message.text());
         }
         return CmVariant(int32_t(0));

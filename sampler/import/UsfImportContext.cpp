@@ -463,10 +463,7 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
                 return endUsfImport(context, false);
         }
         const std::string name = cleanUsfProgramName(item.name.c_str());
-        std::string text = translateText("Import \"%s\"...");
-        if (const size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, name);
-        steps->setText(text.c_str());
+        steps->setText(fillPlaceholder(translateText("Import \"%s\"..."), name.c_str()).text());
         context.resetGroupMap();
 
         const int32_t before = context.programIndex;
