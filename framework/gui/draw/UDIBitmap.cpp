@@ -477,9 +477,13 @@ void UDIBitmap::setTransparentColor(const UColor& color)
     if (getDepth() != 32 || blendAlpha < 0 || blendAlpha > 255 || !syncMemory(true))
         return;
     uint32_t key = uint32_t(color.getRed() >> 8) << 16 | uint32_t(color.getGreen() >> 8) << 8 | (color.getBlue() >> 8);
+    // A pixel that an earlier key made transparent (premultiplied to nothing)
+    // stays so: keying a copy, or a bitmap read back from its pixels, again
+    // must not turn its holes black.
     for (size_t i = 0; i + 4 <= bits.size(); i += 4) {
         uint32_t p = dibGet32(&bits[i]);
-        dibPut32(&bits[i], (p & 0xFFFFFF) | ((p & 0xFFFFFF) == key ? 0u : 0xFF000000u));
+        const bool clear = (p & 0xFFFFFF) == key || (p >> 24) == 0;
+        dibPut32(&bits[i], (p & 0xFFFFFF) | (clear ? 0u : 0xFF000000u));
     }
     premultiplyAlpha();
 }

@@ -358,6 +358,10 @@ TEST(DIBitmap, FillAlphaAndTransparentColor)
     keyed.getPixel(UPoint(0, 0), v);
     EXPECT_EQ(uint32_t(v), 0u);
     EXPECT_TRUE(keyed.hasTransparentColor());
+    // Keyed again, by the same or another colour, the hole stays a hole.
+    keyed.setTransparentColor(UColor(0xFFFFFF));
+    keyed.getPixel(UPoint(0, 0), v);
+    EXPECT_EQ(uint32_t(v), 0u);
 }
 
 TEST(DIBitmap, TurnsStayInsideAndRefuseMismatches)

@@ -250,6 +250,36 @@ TEST(UIResourceElement, BitmapElementGoldenBytes)
     EXPECT_EQ(saved(plainBack), plainBytes);
 }
 
+// A bitmap keyed by its mask as the file loader keys it comes back from its
+// binary form with the same pixels: the transparent ones stay transparent.
+TEST(UIResourceElement, KeyedBitmapsSurviveTheirBinaryForm)
+{
+    UIBitmapElement e;
+    ListHolder in;
+    fill(*in.list, "name=b;path=p;mask=#FF00FF;alpha=#80");
+    e.readAttributes(*in.list);
+    auto* dib = new UDIBitmap(UPoint(2, 1), 32, nullptr);
+    dib->setPixel(UPoint(0, 0), int32_t(0xFFFF00FFu));
+    dib->setPixel(UPoint(1, 0), int32_t(0xFF00FF00u));
+    dib->setBlendAlpha(e.getAlpha());
+    dib->setTransparentColor(*e.getMask());
+    e.setBitmap(dib);
+    dib->removeReference();
+    const std::vector<uint8_t> bytes = saved(e);
+    std::vector<uint8_t> copy = bytes;
+    FMemoryStream stream(copy.data(), int32_t(copy.size()));
+    UIBitmapElement back;
+    ASSERT_TRUE(back.load(stream));
+    auto* loaded = dynamic_cast<UDIBitmap*>(back.getBitmap());
+    ASSERT_TRUE(loaded);
+    int32_t v = -1;
+    ASSERT_TRUE(loaded->getPixel(UPoint(0, 0), v));
+    EXPECT_EQ(uint32_t(v) >> 24, 0u);
+    ASSERT_TRUE(loaded->getPixel(UPoint(1, 0), v));
+    EXPECT_EQ(uint32_t(v), 0xFF00FF00u);
+    EXPECT_EQ(saved(back), bytes);
+}
+
 TEST(UIResourceElement, DamagedBitmapRecordsAreRefused)
 {
     struct Row

@@ -178,6 +178,24 @@ TEST_F(SkinResources, SectionsByReferenceAndByCopy)
     EXPECT_EQ(huge->getHeight(), 8);
 }
 
+// Cutting a section out of a keyed bitmap, and keying the part again, keeps
+// the transparent pixels transparent.
+TEST_F(SkinResources, SectionsOfKeyedBitmapsKeepTheirTransparency)
+{
+    add(UITag::kBitmap, "name=masked;path=shape.png;mask=#FF00FF;alpha=#80");
+    add(UITag::kSection, "name=corner;path=masked;rect=0,0,2,2");
+    add(UITag::kSection, "name=rekeyed;path=masked;rect=0,0,2,2;mask=#FFFFFF;alpha=#80");
+    add(UITag::kSection, "name=fromFile;path=shape.png;rect=0,0,2,2;mask=#FF00FF;alpha=#80");
+    for (const char* name : {"corner", "rekeyed", "fromFile"}) {
+        SCOPED_TRACE(name);
+        auto* part = dynamic_cast<UDIBitmap*>(objects->getBitmap(name, true));
+        ASSERT_TRUE(part);
+        int32_t v = -1;
+        ASSERT_TRUE(part->getPixel(UPoint(0, 0), v));
+        EXPECT_EQ(uint32_t(v) >> 24, 0u);
+    }
+}
+
 TEST_F(SkinResources, ResourcesNamingEachOtherGiveNull)
 {
     add(UITag::kFilmstrip, "name=A;path=B;framecount=2");
