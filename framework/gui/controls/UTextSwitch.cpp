@@ -1,9 +1,13 @@
 #include "framework/gui/controls/UTextSwitch.h"
 
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
 
@@ -51,7 +55,14 @@ UTextSwitch::UTextSwitch(const UTextSwitch& other)
     textValue->addReference();
 }
 
-UTextSwitch::~UTextSwitch() { textValue->release(); }
+UTextSwitch::~UTextSwitch()
+{
+    if (editField)
+        editField->removeDependent(this); // the sub-view list releases it
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
+    textValue->release();
+}
 
 void UTextSwitch::initFont(bool labelColour)
 {
@@ -189,9 +200,47 @@ bool UTextSwitch::onMouseDown(const UPoint& p)
 {
     if (!value->isEnabled())
         return true;
-    // Renaming in place on a double click with "edit" needs the in-place
-    // text editor; until it exists the click acts as every switch's.
+    UController* controller = UController::getInstance();
+    if ((style & kClickThrough) && !editField && controller && controller->isDoubleClick()) {
+        editField = new UTextEdit(URect(0, 0, getWidth(), getHeight()), UTextDisplay::kLedLook, textValue, FString(),
+                                  0);
+        editField->setFont(font);
+        editField->setBrush(UBrush(1));
+        editField->setTextAlignment(1);
+        editField->addDependent(this);
+        addView(editField); // the sub-view list holds our reference until the field is removed
+        controller->setFocusView(editField);
+        return true;
+    }
     return USwitch::onMouseDown(p);
+}
+
+void UTextSwitch::update(CmObject* sender, int32_t code)
+{
+    if (editField && sender == editField) {
+        // The field is still inside its own handling: it goes once that is over.
+        if (FMessenger* messenger = FMessenger::getInstance())
+            messenger->postMessage(this, new FMessage("Remove EditControl"), true);
+        return;
+    }
+    USwitch::update(sender, code);
+}
+
+int32_t UTextSwitch::notify(FMessage& message)
+{
+    if (message.isNamed("Remove EditControl")) {
+        if (UTextEdit* field = editField) {
+            editField = nullptr;
+            field->removeDependent(this);
+            removeView(field); // gives the sub-view list's reference back
+            field->release();
+            FString title;
+            textValue->toString(title);
+            setName(title);
+        }
+        return 1;
+    }
+    return USwitch::notify(message);
 }
 
 // ---- UStateTextSwitch ----

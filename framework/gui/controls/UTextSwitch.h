@@ -6,6 +6,8 @@
 #include "framework/gui/controls/USwitch.h"
 #include "framework/gui/draw/UFont.h"
 
+class UTextEdit;
+
 class UTextSwitch : public USwitch
 {
     CM_DECLARE_CLASS(UTextSwitch, USwitch)
@@ -25,6 +27,9 @@ public:
     bool draw(const URect& update) override;
     bool drawRect(const URect& r) override;
     bool onMouseDown(const UPoint& p) override;
+    // The edit field's notifications end the renaming (through the messenger).
+    void update(CmObject* sender, int32_t code) override;
+    int32_t notify(FMessage& message) override;
 
     void setFont(const UFont& f) { font = f; }
     const UFont& getFont() const { return font; }
@@ -33,6 +38,8 @@ public:
     void setAlignment(int32_t flags) { alignment = flags; }
     int32_t getAlignment() const { return alignment; }
     UValue* getTextValue() const { return textValue; }
+    // The field while the title is being edited, else null.
+    UTextEdit* getEditField() const { return editField; }
 
 private:
     void initFont(bool labelColour);
@@ -42,6 +49,7 @@ private:
     UFont font;
     UPoint textOffset;
     UValue* textValue = nullptr;
+    UTextEdit* editField = nullptr; // a sub-view while editing
     int32_t alignment = 0;
 };
 

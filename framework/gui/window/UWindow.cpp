@@ -15,6 +15,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/gui/DragDrop.h"
+#include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "framework/core/CmArray.h"
@@ -34,6 +35,7 @@ UWindow* exclusiveDrawWindow = nullptr;
 UWindow::ContextMenuHook contextMenuHook = nullptr;
 UWindow::DropTargetFactory dropTargetFactory = nullptr;
 UWindow::HelpKeyFunction helpKeyFunction = nullptr;
+UWindow::EditColorHook editColorHook = nullptr;
 constexpr uint8_t kHelpKey = 40; // F1
 // The key code of the context-menu key.
 constexpr uint8_t kContextMenuKey = 58;
@@ -962,6 +964,8 @@ bool UWindow::registerDropTarget(platform::WindowHandle native)
 
 void UWindow::setHelpKeyFunction(HelpKeyFunction function) { helpKeyFunction = function; }
 
+void UWindow::setEditColorHook(EditColorHook hook) { editColorHook = hook; }
+
 bool UWindow::popupContextMenu(UView* view, bool atMouse)
 {
     return contextMenuHook && view ? contextMenuHook(this, view, atMouse) : false;
@@ -1027,7 +1031,11 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     if (!w)
         return -1;
     UDesktop* desktop = UDesktop::getInstance();
-    w->addRef(); // a handler may close the window
+    // A handler may close the window. A window already being destroyed (its
+    // views closing their native fields) is not revived and deleted again.
+    const bool alive = w->getRefCount() > 0;
+    if (alive)
+        w->addRef();
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL && w->toolTipControl) {
         Message m = currentMessage();
         m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
@@ -1242,6 +1250,10 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
         if (w->onMouseWheel(hiWord(LParam(wParam)), UPoint(loWord(lParam), hiWord(lParam))))
             result = 0;
         break;
+    case platform::WM_CTLCOLOREDIT:
+        if (editColorHook)
+            result = editColorHook(reinterpret_cast<WindowHandle>(lParam), reinterpret_cast<DeviceContext*>(wParam));
+        break;
     case platform::WM_SYSCOLORCHANGE:
         // Without a frame window (a hosted GUI) the windows take the change themselves.
         if (!controller || !controller->getFrameWindowHandle()) {
@@ -1252,7 +1264,8 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     default:
         break;
     }
-    w->release();
+    if (alive)
+        w->release();
     return result;
 }
 

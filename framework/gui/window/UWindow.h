@@ -261,6 +261,10 @@ public:
     // answers whether it took the key.
     using HelpKeyFunction = bool (*)(const FString& topic);
     static void setHelpKeyFunction(HelpKeyFunction function);
+    // An edit field in the window asks it for its colours (WM_CTLCOLOREDIT);
+    // the in-place editors above answer for their own fields (a brush, else -1).
+    using EditColorHook = platform::LResult (*)(platform::WindowHandle edit, platform::DeviceContext* dc);
+    static void setEditColorHook(EditColorHook hook);
     bool popupContextMenu(UView* view, bool atMouse);
 
     // Tooltips: views of this window with their texts.
