@@ -14,26 +14,26 @@
 
 namespace {
 
-constexpr int16_t kDrawMode = 4; // leaves out the bitmap's own transparent colour
-constexpr int32_t kValueFont = 5;
-constexpr int32_t kStandardGreen = 15;
-constexpr int32_t kHandleWithoutBitmap = 10;
+constexpr int16_t kSliderDrawMode = 4; // leaves out the bitmap's own transparent colour
+constexpr int32_t kSliderValueFont = 5;
+constexpr int32_t kStripDefaultColor = 15;
+constexpr int32_t kStripHandleWithoutBitmap = 10;
 
 template <typename T>
-T* hold(T* object)
+T* holdSliderPart(T* object)
 {
     if (object)
         object->addRef();
     return object;
 }
 
-void drop(CmObject* object)
+void dropSliderPart(CmObject* object)
 {
     if (object)
         object->release();
 }
 
-UScheme* currentScheme() { return UScheme::getCurrent(); }
+UScheme* sliderScheme() { return UScheme::getCurrent(); }
 
 } // namespace
 
@@ -62,28 +62,28 @@ UBitmapSlider::UBitmapSlider(const URect& size, int32_t s, int32_t initial, int3
 }
 
 UBitmapSlider::UBitmapSlider(const UBitmapSlider& other)
-    : USlider(other), background(hold(other.background)), offset(other.offset), handle(hold(other.handle)),
+    : USlider(other), background(holdSliderPart(other.background)), offset(other.offset), handle(holdSliderPart(other.handle)),
       stripColor(other.stripColor)
 {
 }
 
 UBitmapSlider::~UBitmapSlider()
 {
-    drop(background);
-    drop(handle);
+    dropSliderPart(background);
+    dropSliderPart(handle);
 }
 
 void UBitmapSlider::initBitmaps(UBitmap* handleBitmap, UBitmap* backgroundBitmap)
 {
-    handle = hold(handleBitmap);
-    background = hold(backgroundBitmap);
-    UScheme* scheme = currentScheme();
+    handle = holdSliderPart(handleBitmap);
+    background = holdSliderPart(backgroundBitmap);
+    UScheme* scheme = sliderScheme();
     if ((style & kShowValue) && (style & kHorizontal)) {
         // Wide enough for the longest text the value can show.
         FString low, high;
         value->getTextForValue(value->getMin(), low);
         value->getTextForValue(value->getMax(), high);
-        const UFont font = scheme ? scheme->getFont(kValueFont) : UFont();
+        const UFont font = scheme ? scheme->getFont(kSliderValueFont) : UFont();
         const int32_t t = 12 + std::max(UOffscreen::measureStringWidth(font, low.text()),
                                         UOffscreen::measureStringWidth(font, high.text()));
         thickness = t + t % 8;
@@ -92,9 +92,9 @@ void UBitmapSlider::initBitmaps(UBitmap* handleBitmap, UBitmap* backgroundBitmap
     } else {
         thickness = 1; // the value can still be dragged anywhere on the track
     }
-    stripColor = UColor::standard(kStandardGreen);
+    stripColor = UColor::standard(kStripDefaultColor);
     if (scheme)
-        scheme->getNamedColor("lightstrip", kStandardGreen, stripColor);
+        scheme->getNamedColor("lightstrip", kStripDefaultColor, stripColor);
 }
 
 bool UBitmapSlider::drawRect(const URect& r)
@@ -132,7 +132,7 @@ void UBitmapSlider::copyPart(UDrawPort& port, URect source, URect destination)
     destination.right -= source.right - inside.right;
     destination.bottom -= source.bottom - inside.bottom;
     if (!destination.isEmpty())
-        port.drawBitmap(background, inside, destination, kDrawMode);
+        port.drawBitmap(background, inside, destination, kSliderDrawMode);
 }
 
 void UBitmapSlider::drawBackground(UDrawPort& port, const URect& r, bool)
@@ -144,7 +144,7 @@ void UBitmapSlider::drawBackground(UDrawPort& port, const URect& r, bool)
         URect all, bounds;
         background->getBounds(all);
         getBounds(bounds);
-        port.drawBitmap(background, all, bounds, kDrawMode);
+        port.drawBitmap(background, all, bounds, kSliderDrawMode);
     } else if (style & kTiled) {
         drawTiled(port);
     } else if (style & kSplit) {
@@ -241,7 +241,7 @@ void UBitmapSlider::drawLightStrip(UDrawPort& port, const URect& h)
     URect strip;
     getBounds(strip);
     if (style & (kHorizontal | kHorizontalSmall | kHorizontalSmallReversed)) {
-        const int32_t handleWidth = handle ? handle->getWidth() : kHandleWithoutBitmap;
+        const int32_t handleWidth = handle ? handle->getWidth() : kStripHandleWithoutBitmap;
         const int32_t m = (strip.left + strip.right) / 2;
         if (style & kLightStripLinear) {
             strip.right = h.left;
@@ -258,7 +258,7 @@ void UBitmapSlider::drawLightStrip(UDrawPort& port, const URect& h)
         if (strip.getHeight() <= 1)
             strip.bottom = strip.top + 2;
     } else {
-        const int32_t handleHeight = handle ? handle->getHeight() : kHandleWithoutBitmap;
+        const int32_t handleHeight = handle ? handle->getHeight() : kStripHandleWithoutBitmap;
         const int32_t m = (strip.top + strip.bottom) / 2;
         if (style & kLightStripLinear) {
             strip.top = h.top + handleHeight;
@@ -286,24 +286,24 @@ void UBitmapSlider::drawHandle(UDrawPort& port, const URect& h, bool)
     if (!handle)
         return;
     if (!(style & kShowValue)) {
-        port.drawBitmapAt(handle, UPoint(h.left, h.top), kDrawMode);
+        port.drawBitmapAt(handle, UPoint(h.left, h.top), kSliderDrawMode);
         return;
     }
     FString text;
     value->toString(text);
-    UScheme* scheme = currentScheme();
-    UFont font = scheme ? scheme->getFont(kValueFont) : UFont();
+    UScheme* scheme = sliderScheme();
+    UFont font = scheme ? scheme->getFont(kSliderValueFont) : UFont();
     font.setColor(stripColor);
     URect textRect;
     if (style & kHorizontal) {
         // The handle's two ends stretch to the handle rectangle, its middle left out.
         const int32_t half = h.getWidth() / 2, hw = handle->getWidth(), hh = handle->getHeight();
-        port.drawBitmap(handle, URect(0, 0, half, hh), URect(h.left, h.top, h.left + half, h.top + hh), kDrawMode);
+        port.drawBitmap(handle, URect(0, 0, half, hh), URect(h.left, h.top, h.left + half, h.top + hh), kSliderDrawMode);
         port.drawBitmap(handle, URect(hw - half, 0, hw, hh), URect(h.right - half, h.top, h.right, h.top + hh),
-                        kDrawMode);
+                        kSliderDrawMode);
         textRect = URect(h.left, h.top, h.right, h.top + hh);
     } else {
-        port.drawBitmapAt(handle, UPoint(h.left, h.top), kDrawMode);
+        port.drawBitmapAt(handle, UPoint(h.left, h.top), kSliderDrawMode);
         textRect = URect(h.left, h.top, h.left + (background ? background->getWidth() : 0), h.bottom);
     }
     port.setFont(font);
@@ -314,19 +314,19 @@ void UBitmapSlider::drawHandle(UDrawPort& port, const URect& h, bool)
 
 URibbonSlider::URibbonSlider(const URect& size, int16_t s, UValue* v, UFilmStrip* strip, int32_t repeat,
                              UBitmap* h)
-    : USlider(size, int32_t(s), v), filmStrip(hold(strip)), handle(hold(h)), repeatCount(repeat)
+    : USlider(size, int32_t(s), v), filmStrip(holdSliderPart(strip)), handle(holdSliderPart(h)), repeatCount(repeat)
 {
 }
 
 URibbonSlider::URibbonSlider(const URibbonSlider& other)
-    : USlider(other), filmStrip(hold(other.filmStrip)), handle(hold(other.handle)), repeatCount(other.repeatCount)
+    : USlider(other), filmStrip(holdSliderPart(other.filmStrip)), handle(holdSliderPart(other.handle)), repeatCount(other.repeatCount)
 {
 }
 
 URibbonSlider::~URibbonSlider()
 {
-    drop(filmStrip);
-    drop(handle);
+    dropSliderPart(filmStrip);
+    dropSliderPart(handle);
 }
 
 void URibbonSlider::drawBackground(UDrawPort& port, const URect&, bool)
@@ -335,13 +335,13 @@ void URibbonSlider::drawBackground(UDrawPort& port, const URect&, bool)
         return;
     const float v = value->getIValue2()->getNormalized();
     const float p = repeatCount > 0 ? float(std::fmod(double(repeatCount) * double(v), 1.0)) : v;
-    filmStrip->drawFrameForValue(&port, UPoint(0, 0), p, kDrawMode);
+    filmStrip->drawFrameForValue(&port, UPoint(0, 0), p, kSliderDrawMode);
 }
 
 void URibbonSlider::drawHandle(UDrawPort& port, const URect& h, bool)
 {
     if (handle)
-        port.drawBitmapAt(handle, UPoint(h.left, h.top), kDrawMode);
+        port.drawBitmapAt(handle, UPoint(h.left, h.top), kSliderDrawMode);
 }
 
 // ---- UVolumeSlider ----
