@@ -287,6 +287,28 @@ TEST_F(Sliders, TheHandleMovesOnScreenWithoutATrace)
     v->release();
 }
 
+TEST_F(Sliders, TheValueBarLookShowsTheBarTheHandleAndTheRest)
+{
+    UScheme* scheme = UScheme::getDefault();
+    scheme->setNamedColor("valuebar", UColor(int32_t(0x2040C0)));
+    scheme->setNamedColor("valuebarhandle", UColor(int32_t(0xE0E020)));
+    scheme->setNamedColor("valuebarback", UColor(int32_t(0x101010)));
+    UValue* v = makeValue();
+    // 272 wide and 16 high: the handle is as thick as the slider is high and stands at 128.
+    auto* s = new USlider(URect(10, 300, 282, 316), USlider::kHorizontal | USlider::kPopup, v);
+    window->addView(s);
+    pump();
+    const platform::Bitmap shot = xscreenshot::shown(window->getHandle(), [this] { pump(); });
+    auto at = [&](int32_t x) { return shot.at(10 + x, 300 + 8) & 0xFFFFFF; };
+    EXPECT_EQ(at(0), 0x2040C0u);
+    EXPECT_EQ(at(127), 0x2040C0u);
+    EXPECT_EQ(at(128), 0xE0E020u);
+    EXPECT_EQ(at(143), 0xE0E020u);
+    EXPECT_EQ(at(144), 0x101010u);
+    EXPECT_EQ(at(271), 0x101010u);
+    v->release();
+}
+
 // ---- the ramp ----
 
 TEST_F(Sliders, RampStepsAtOnceAfterHalfASecondThenEvery50ms)
