@@ -62,8 +62,8 @@ UBitmapSlider::UBitmapSlider(const URect& size, int32_t s, int32_t initial, int3
 }
 
 UBitmapSlider::UBitmapSlider(const UBitmapSlider& other)
-    : USlider(other), background(holdSliderPart(other.background)), offset(other.offset), handle(holdSliderPart(other.handle)),
-      stripColor(other.stripColor)
+    : USlider(other), background(holdSliderPart(other.background)), offset(other.offset),
+      handle(holdSliderPart(other.handle)), stripColor(other.stripColor)
 {
 }
 
@@ -99,7 +99,8 @@ void UBitmapSlider::initBitmaps(UBitmap* handleBitmap, UBitmap* backgroundBitmap
 
 bool UBitmapSlider::drawRect(const URect& r)
 {
-    const bool seeThrough = !background || background->hasTransparentColor() || (handle && handle->hasTransparentColor());
+    const bool seeThrough =
+        !background || background->hasTransparentColor() || (handle && handle->hasTransparentColor());
     UWindow* window = getWindow();
     if (!seeThrough || !window)
         return USlider::drawRect(r);
@@ -298,7 +299,8 @@ void UBitmapSlider::drawHandle(UDrawPort& port, const URect& h, bool)
     if (style & kHorizontal) {
         // The handle's two ends stretch to the handle rectangle, its middle left out.
         const int32_t half = h.getWidth() / 2, hw = handle->getWidth(), hh = handle->getHeight();
-        port.drawBitmap(handle, URect(0, 0, half, hh), URect(h.left, h.top, h.left + half, h.top + hh), kSliderDrawMode);
+        port.drawBitmap(handle, URect(0, 0, half, hh), URect(h.left, h.top, h.left + half, h.top + hh),
+                        kSliderDrawMode);
         port.drawBitmap(handle, URect(hw - half, 0, hw, hh), URect(h.right - half, h.top, h.right, h.top + hh),
                         kSliderDrawMode);
         textRect = URect(h.left, h.top, h.right, h.top + hh);
@@ -319,7 +321,8 @@ URibbonSlider::URibbonSlider(const URect& size, int16_t s, UValue* v, UFilmStrip
 }
 
 URibbonSlider::URibbonSlider(const URibbonSlider& other)
-    : USlider(other), filmStrip(holdSliderPart(other.filmStrip)), handle(holdSliderPart(other.handle)), repeatCount(other.repeatCount)
+    : USlider(other), filmStrip(holdSliderPart(other.filmStrip)), handle(holdSliderPart(other.handle)),
+      repeatCount(other.repeatCount)
 {
 }
 

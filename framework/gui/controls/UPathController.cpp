@@ -116,7 +116,8 @@ bool UPathController::isPathAcceptable(FNPath* candidate) const
 void UPathController::takeText()
 {
     const FString text = controllerTextOf(pathStringValue);
-    auto* typed = text.isEmpty() ? new FNPath(controllerPathKind(folder)) : new FNPath(text.text(), controllerPathKind(folder));
+    const int16_t kind = controllerPathKind(folder);
+    auto* typed = text.isEmpty() ? new FNPath(kind) : new FNPath(text.text(), kind);
     if ((flags & kMustExist) && !itemExists(typed)) {
         updateText();
     } else {

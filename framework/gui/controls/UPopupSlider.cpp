@@ -69,8 +69,9 @@ UPopupSlider::~UPopupSlider()
 void UPopupSlider::buildContent(int32_t style)
 {
     const bool vertical = style & kVerticalPopup;
-    const URect sliderRect = vertical ? URect(kPopupInset, kPopupInset, kPopupBreadth - kPopupInset, kPopupLength - kPopupInset)
-                                      : URect(kPopupInset, kPopupInset, kPopupLength - kPopupInset, kPopupBreadth - kPopupInset);
+    const int32_t across = kPopupBreadth - kPopupInset, along = kPopupLength - kPopupInset;
+    const URect sliderRect = vertical ? URect(kPopupInset, kPopupInset, across, along)
+                                      : URect(kPopupInset, kPopupInset, along, across);
     UView* content = IViewTemplateBuilder::build(vertical ? "PopupSliderVertical" : "PopupSliderHorizontal",
                                                  &controllerInterface, nullptr);
     if (content && slider) {
