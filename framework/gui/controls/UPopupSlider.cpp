@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr int32_t kSliderControlType = 5;
-constexpr int32_t kLength = 150, kBreadth = 20, kInset = 3;
+constexpr int32_t kPopupSliderControlType = 5;
+constexpr int32_t kPopupLength = 150, kPopupBreadth = 20, kPopupInset = 3;
 
-URect popupRect(bool vertical)
+URect popupSliderRect(bool vertical)
 {
-    return vertical ? URect(0, 0, kBreadth, kLength) : URect(0, 0, kLength, kBreadth);
+    return vertical ? URect(0, 0, kPopupBreadth, kPopupLength) : URect(0, 0, kPopupLength, kPopupBreadth);
 }
 
 } // namespace
@@ -41,11 +41,11 @@ UView* UPopupSlider::ControllerInterface::verifyView(UView* view, UIViewElement*
 // ---- UPopupSlider ----
 
 UPopupSlider::UPopupSlider(UValue* v, int32_t style)
-    : UPopupWindow(popupRect(style & kVerticalPopup), 0, nullptr), value(v)
+    : UPopupWindow(popupSliderRect(style & kVerticalPopup), 0, nullptr), value(v)
 {
     if (value)
         value->addRef();
-    setSizeLimits(URect(kBreadth, kBreadth, 0, 0));
+    setSizeLimits(URect(kPopupBreadth, kPopupBreadth, 0, 0));
     buildContent(style);
 }
 
@@ -69,8 +69,9 @@ UPopupSlider::~UPopupSlider()
 void UPopupSlider::buildContent(int32_t style)
 {
     const bool vertical = style & kVerticalPopup;
-    const URect sliderRect = vertical ? URect(kInset, kInset, kBreadth - kInset, kLength - kInset)
-                                      : URect(kInset, kInset, kLength - kInset, kBreadth - kInset);
+    const int32_t across = kPopupBreadth - kPopupInset, along = kPopupLength - kPopupInset;
+    const URect sliderRect = vertical ? URect(kPopupInset, kPopupInset, across, along)
+                                      : URect(kPopupInset, kPopupInset, along, across);
     UView* content = IViewTemplateBuilder::build(vertical ? "PopupSliderVertical" : "PopupSliderHorizontal",
                                                  &controllerInterface, nullptr);
     if (content && slider) {
@@ -85,7 +86,7 @@ void UPopupSlider::buildContent(int32_t style)
     const int32_t sliderStyle = vertical ? style : (style | USlider::kNoReverse);
     UControl* made = nullptr;
     if (UScheme* scheme = UScheme::getCurrent())
-        made = scheme->createControl(kSliderControlType, sliderRect, sliderStyle, value, nullptr);
+        made = scheme->createControl(kPopupSliderControlType, sliderRect, sliderStyle, value, nullptr);
     if (made && !made->isTypeOf(USlider::kClassName)) {
         made->release();
         made = nullptr;

@@ -14,13 +14,13 @@
 namespace {
 
 // Shared by every slider; 16 bits wide like the settings that feed it.
-int16_t sliderMode = USlider::kModeJump;
+int16_t processSliderMode = USlider::kModeJump;
 
-constexpr int32_t kStandardWhite = 1, kStandardBlack = 0, kStandardGray80 = 10, kStandardGreen = 15;
-constexpr int32_t kSchemeDataFieldBack = 12;
-constexpr int32_t kPenFrameTop = 7, kPenFrameBottom = 8, kPenGripDark = 3, kPenGripLight = 4;
+constexpr int32_t kSliderWhite = 1, kSliderBlack = 0, kSliderGray80 = 10, kSliderGreen = 15;
+constexpr int32_t kSliderOutlineColor = 12;
+constexpr int32_t kSliderPenFrameTop = 7, kSliderPenFrameBottom = 8, kSliderPenGripDark = 3, kSliderPenGripLight = 4;
 
-enum KeyCodes : uint8_t
+enum SliderKeys : uint8_t
 {
     kKeySpace = 7,
     kKeyEnd = 9,
@@ -33,25 +33,25 @@ enum KeyCodes : uint8_t
     kKeyPageDown = 16,
 };
 
-int32_t modifiersNow()
+int32_t sliderModifiers()
 {
     UController* c = UController::getInstance();
     return c ? c->getModifiers() : 0;
 }
 
-bool buttonsHeld()
+bool sliderButtonsHeld()
 {
     UController* c = UController::getInstance();
     return c && c->getMouseButtons() != 0;
 }
 
-void trackingStep()
+void sliderTrackingStep()
 {
     if (UController* c = UController::getInstance())
         c->yield();
 }
 
-UColor namedColor(UScheme* scheme, const char* name, int32_t standard)
+UColor sliderNamedColor(UScheme* scheme, const char* name, int32_t standard)
 {
     UColor color = UColor::standard(standard);
     if (scheme)
@@ -60,20 +60,20 @@ UColor namedColor(UScheme* scheme, const char* name, int32_t standard)
 }
 
 // A one-pixel sunken frame: shadow on top and left, light on bottom and right.
-void drawSunkenThinFrame(UDrawPort& port, UScheme* scheme, const URect& r)
+void drawSliderGroove(UDrawPort& port, UScheme* scheme, const URect& r)
 {
     if (!scheme || r.isEmpty())
         return;
-    port.setPen(scheme->getPen(kPenFrameBottom));
+    port.setPen(scheme->getPen(kSliderPenFrameBottom));
     port.moveTo(UPoint(r.left, r.bottom - 1));
     port.lineTo(UPoint(r.left, r.top));
     port.lineTo(UPoint(r.right - 1, r.top));
-    port.setPen(scheme->getPen(kPenFrameTop));
+    port.setPen(scheme->getPen(kSliderPenFrameTop));
     port.lineTo(UPoint(r.right - 1, r.bottom - 1));
     port.lineTo(UPoint(r.left - 1, r.bottom - 1));
 }
 
-void drawTriangle(UDrawPort& port, const UPoint& a, const UPoint& b, const UPoint& c)
+void drawSliderArrow(UDrawPort& port, const UPoint& a, const UPoint& b, const UPoint& c)
 {
     UPolygon triangle;
     triangle.addPoint(a);
@@ -115,13 +115,13 @@ const USlider::StyleKeyword USlider::kStyleKeywords[] = {
     {nullptr, 0},
 };
 
-int32_t USlider::getSliderMode() { return sliderMode; }
+int32_t USlider::getSliderMode() { return processSliderMode; }
 
 bool USlider::setSliderMode(int32_t mode)
 {
     if (mode < kModeJump || mode > kModeRelative)
         return false;
-    sliderMode = int16_t(mode);
+    processSliderMode = int16_t(mode);
     return true;
 }
 
@@ -255,10 +255,10 @@ void USlider::drawBackground(UDrawPort& port, const URect& r, bool)
     getBounds(bounds);
     if (style & kPopup) {
         port.useFrameCoordinates();
-        port.setPen(scheme ? scheme->getPen(kSchemeDataFieldBack) : UPen(kStandardBlack));
+        port.setPen(scheme ? scheme->getPen(kSliderOutlineColor) : UPen(kSliderBlack));
         port.frameRect(URect(0, 0, size.getWidth(), size.getHeight()));
         port.useClientCoordinates();
-        port.setBrush(UBrush(namedColor(scheme, "valuebarback", kStandardGreen)));
+        port.setBrush(UBrush(sliderNamedColor(scheme, "valuebarback", kSliderGreen)));
         port.fillRect(bounds);
         return;
     }
@@ -268,11 +268,11 @@ void USlider::drawBackground(UDrawPort& port, const URect& r, bool)
         URect wedge = bounds;
         wedge.insetBy(3, 2);
         wedge.offset(0, -1);
-        port.setPenColor(kStandardWhite);
+        port.setPenColor(kSliderWhite);
         port.moveTo(UPoint(wedge.left, wedge.bottom));
         port.lineTo(UPoint(wedge.right, wedge.bottom));
         port.lineTo(UPoint(wedge.right, wedge.top));
-        port.setPenColor(kStandardGray80);
+        port.setPenColor(kSliderGray80);
         port.lineTo(UPoint(wedge.left, wedge.bottom));
         return;
     }
@@ -293,24 +293,24 @@ void USlider::drawBackground(UDrawPort& port, const URect& r, bool)
             groove.right -= 1;
         }
     }
-    drawSunkenThinFrame(port, scheme, groove);
+    drawSliderGroove(port, scheme, groove);
     port.setClipRect(bounds);
     if (!zones)
         return;
     int32_t hue = 0, lightness = 0, saturation = 0;
     UColor back = getBackground().getColor();
     back.toHLS(hue, lightness, saturation);
-    const int32_t mark = lightness < 128 ? kStandardWhite : kStandardBlack;
+    const int32_t mark = lightness < 128 ? kSliderWhite : kSliderBlack;
     port.setPenColor(mark);
     port.setBrushColor(mark);
     if (isVertical()) {
         const int32_t a = w / 5, cx = w / 2 - 1;
-        drawTriangle(port, UPoint(cx, 2), UPoint(cx - a, 2 + a), UPoint(cx + a, 2 + a));
-        drawTriangle(port, UPoint(cx, h - 4), UPoint(cx - a, h - 4 - a), UPoint(cx + a, h - 4 - a));
+        drawSliderArrow(port, UPoint(cx, 2), UPoint(cx - a, 2 + a), UPoint(cx + a, 2 + a));
+        drawSliderArrow(port, UPoint(cx, h - 4), UPoint(cx - a, h - 4 - a), UPoint(cx + a, h - 4 - a));
     } else {
         const int32_t a = h / 5, cy = h / 2 - 1;
-        drawTriangle(port, UPoint(3, cy), UPoint(3 + a, cy - a), UPoint(3 + a, cy + a));
-        drawTriangle(port, UPoint(w - 4, cy), UPoint(w - 4 - a, cy - a), UPoint(w - 4 - a, cy + a));
+        drawSliderArrow(port, UPoint(3, cy), UPoint(3 + a, cy - a), UPoint(3 + a, cy + a));
+        drawSliderArrow(port, UPoint(w - 4, cy), UPoint(w - 4 - a, cy - a), UPoint(w - 4 - a, cy + a));
     }
 }
 
@@ -325,10 +325,10 @@ void USlider::drawHandle(UDrawPort& port, const URect& handle, bool)
         else
             bar.right = handle.left;
         if (!bar.isEmpty()) {
-            port.setBrush(UBrush(namedColor(scheme, "valuebar", kStandardGreen)));
+            port.setBrush(UBrush(sliderNamedColor(scheme, "valuebar", kSliderGreen)));
             port.fillRect(bar);
         }
-        port.setBrush(UBrush(namedColor(scheme, "valuebarhandle", kStandardGreen)));
+        port.setBrush(UBrush(sliderNamedColor(scheme, "valuebarhandle", kSliderGreen)));
         port.fillRect(handle);
         return;
     }
@@ -346,7 +346,7 @@ void USlider::drawHandle(UDrawPort& port, const URect& handle, bool)
     const int32_t ridges = (thickness - 2) / 3;
     for (int32_t i = 0; i < ridges; ++i) {
         for (int32_t k = 0; k < 2; ++k) {
-            port.setPen(scheme->getPen(k == 0 ? kPenGripDark : kPenGripLight));
+            port.setPen(scheme->getPen(k == 0 ? kSliderPenGripDark : kSliderPenGripLight));
             if (isVertical()) {
                 const int32_t y = grip.top + 3 * i + k;
                 port.moveTo(UPoint(grip.left, y));
@@ -466,7 +466,7 @@ bool USlider::onMouseDown(const UPoint& press)
         return true;
     if (resetToDefault())
         return true;
-    const int32_t modifiers = modifiersNow();
+    const int32_t modifiers = sliderModifiers();
     const bool vertical = isVertical();
     if (style & kPopup) {
         const URect& c = getClientRect();
@@ -565,15 +565,15 @@ bool USlider::ramp(const UPoint& press, URect handle, int32_t grab, bool vertica
                                           : ((step > 0) == (mouse.x < handle.left + grab));
             if (reached)
                 break;
-            v += (modifiersNow() & kModifierShift) ? step : big;
+            v += (sliderModifiers() & kModifierShift) ? step : big;
             face->setNormalized(mirrored ? 1.0f - v : v, true);
             getMousePosition(mouse);
             getHandleRect(handle, normalized(), nullptr);
             last = now;
             ++steps;
         }
-        trackingStep();
-        if (!buttonsHeld() || !isAttached())
+        sliderTrackingStep();
+        if (!sliderButtonsHeld() || !isAttached())
             break;
     }
     return true;
@@ -611,7 +611,7 @@ void USlider::drag(UPoint press, const UPoint& shift, bool pressOnHandle, int32_
         q.y += shift.y;
         const bool still = pressOnHandle && (vertical ? q.y == press.y : q.x == press.x);
         if (!still) {
-            const bool fine = (modifiersNow() & kModifierShift) != 0;
+            const bool fine = (sliderModifiers() & kModifierShift) != 0;
             float p = positionAt(q, fine);
             if (hasDetent) {
                 const float next = positionAt(UPoint(q.x + 1, q.y + 1), fine);
@@ -625,8 +625,8 @@ void USlider::drag(UPoint press, const UPoint& shift, bool pressOnHandle, int32_
                 lastSet = p;
             }
         }
-        if (!buttonsHeld() || !isAttached())
+        if (!sliderButtonsHeld() || !isAttached())
             break;
-        trackingStep();
+        sliderTrackingStep();
     }
 }

@@ -88,7 +88,10 @@ public:
     int32_t getStyle() const { return style; }
     bool isVertical() const { return (style & 0x7) != 0; }
     bool isHorizontal() const { return !isVertical(); }
-    bool hasStepZones() const { return (style & kRamp) && (style & (kVerticalSmall | kVerticalSmallReversed | kHorizontalSmall)); }
+    bool hasStepZones() const
+    {
+        return (style & kRamp) && (style & (kVerticalSmall | kVerticalSmallReversed | kHorizontalSmall));
+    }
     // The minimum lies at the top (vertical) or at the right (horizontal).
     bool isReversed() const;
     float getLastDrawnValue() const { return lastDrawn; }

@@ -12,6 +12,7 @@
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/controls/TemplateTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UPopupSlider.h"
@@ -260,6 +261,54 @@ TEST_F(Sliders, TheDefaultIsADetent)
     v->release();
 }
 
+TEST_F(Sliders, TheHandleMovesOnScreenWithoutATrace)
+{
+    window->setBackgroundColor(UBrush(UColor(int32_t(0x303030))));
+    UValue* v = makeValue();
+    v->setImmediateNotify(true);
+    USlider* s = addVertical(v);
+    const uint32_t face = uint32_t(UScheme::getDefault()->getBrush(0).getColor().getRGB()) & 0xFFFFFF;
+    // Left of the groove, on a row of the handle's face (between its grip ridges).
+    auto shown = [&](int32_t y) {
+        UPoint p(3, y);
+        s->localToWindow(p);
+        return xscreenshot::pixel(window->getHandle(), p.x, p.y, [this] { pump(); });
+    };
+    const uint32_t back = shown(60);
+    EXPECT_NE(back, face);
+    EXPECT_EQ(shown(128 + 4), face);
+    // The value's change redraws only where the handle was and where it goes.
+    v->getIValue2()->setValue(0);
+    EXPECT_EQ(shown(256 + 4), face);
+    EXPECT_EQ(shown(128 + 4), back);
+    v->getIValue2()->setValue(640); // overlapping the old place by 6 rows
+    EXPECT_EQ(shown(96 + 4), face);
+    EXPECT_EQ(shown(256 + 4), back);
+    v->release();
+}
+
+TEST_F(Sliders, TheValueBarLookShowsTheBarTheHandleAndTheRest)
+{
+    UScheme* scheme = UScheme::getDefault();
+    scheme->setNamedColor("valuebar", UColor(int32_t(0x2040C0)));
+    scheme->setNamedColor("valuebarhandle", UColor(int32_t(0xE0E020)));
+    scheme->setNamedColor("valuebarback", UColor(int32_t(0x101010)));
+    UValue* v = makeValue();
+    // 272 wide and 16 high: the handle is as thick as the slider is high and stands at 128.
+    auto* s = new USlider(URect(10, 300, 282, 316), USlider::kHorizontal | USlider::kPopup, v);
+    window->addView(s);
+    pump();
+    const platform::Bitmap shot = xscreenshot::shown(window->getHandle(), [this] { pump(); });
+    auto at = [&](int32_t x) { return shot.at(10 + x, 300 + 8) & 0xFFFFFF; };
+    EXPECT_EQ(at(0), 0x2040C0u);
+    EXPECT_EQ(at(127), 0x2040C0u);
+    EXPECT_EQ(at(128), 0xE0E020u);
+    EXPECT_EQ(at(143), 0xE0E020u);
+    EXPECT_EQ(at(144), 0x101010u);
+    EXPECT_EQ(at(271), 0x101010u);
+    v->release();
+}
+
 // ---- the ramp ----
 
 TEST_F(Sliders, RampStepsAtOnceAfterHalfASecondThenEvery50ms)
@@ -307,6 +356,35 @@ TEST_F(Sliders, RampStopsWhenTheHandleReachesTheMouse)
         UValue* v = makeValue();
         USlider* s = addVertical(v);
         press(s, c.at, c.modifiers, {{1500, release()}});
+        EXPECT_EQ(v->getValue(), c.after) << c.what;
+        EXPECT_EQ(log->count("E"), 1) << c.what;
+        log->clear();
+        window->removeView(s);
+        s->release();
+        v->release();
+    }
+}
+
+TEST_F(Sliders, StepZonesRampOnlyAtTheEnds)
+{
+    // Thin and ramping: 12 pixels at each end are step zones, the track is 238 long.
+    const int32_t style = USlider::kVerticalSmall | USlider::kRamp;
+    struct Case
+    {
+        const char* what;
+        UPoint at;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"the top zone steps up once before the release", {5, 5}, 522},
+        {"the bottom zone steps down", {5, 268}, 502},
+        {"inside the zones the press jumps", {5, 100}, 667},
+    };
+    for (const Case& c : cases) {
+        UValue* v = makeValue();
+        USlider* s = addVertical(v, style, URect(10, 10, 20, 282));
+        ASSERT_TRUE(s->hasStepZones());
+        press(s, c.at, 0, {{100, release()}});
         EXPECT_EQ(v->getValue(), c.after) << c.what;
         EXPECT_EQ(log->count("E"), 1) << c.what;
         log->clear();
