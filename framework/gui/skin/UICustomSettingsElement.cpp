@@ -8,7 +8,6 @@
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIResourceElement.h"
-#include "framework/gui/skin/UTranslationTable.h"
 
 namespace uicustomsettingselement {
 
@@ -21,11 +20,6 @@ FString settingsText(const CmArray& attributes, const char* attribute)
 {
     const char* text = getAttributeValue(attributes, attribute);
     return FString(text ? text : "");
-}
-
-const char* translatedSettingsText(const char* text)
-{
-    return UISkinOptions::isSet(UISkinOptions::kTranslate) ? UTranslationTable::instance().translate(text) : text;
 }
 
 void setSettingsFlags(CmArray& attributes, int32_t value, int32_t table)
@@ -74,7 +68,7 @@ bool UICustomSettingsElement::save(FStream& stream)
 void UICustomItemElement::readAttributes(const CmArray& attributes)
 {
     UIElement::readAttributes(attributes);
-    title = translatedSettingsText(settingsText(attributes, kAttrTitle).text());
+    title = translateSkinText(settingsText(attributes, kAttrTitle).text());
     style = parseFlagWords(getAttributeValue(attributes, kSettingsStyleAttribute), getSkinWordTable(kItemWordTable));
     group = settingsText(attributes, kAttrGroup);
     condition = settingsText(attributes, kAttrCondition);
@@ -163,7 +157,7 @@ int32_t collectCustomLayoutItems(UIDescription& description, const char* prefix,
             continue;
         auto* settings = static_cast<UICustomSettingsElement*>(e);
         auto* item = new UCustomLayoutItem(settings->getName().text(),
-                                           translatedSettingsText(settings->getTitle().text()));
+                                           translateSkinText(settings->getTitle().text()));
         if (settings->getStyle() & UICustomSettingsElement::kDefault)
             item->setFlags(UCustomLayoutItem::kDefaultLayout);
         if (!items.add(item)) {

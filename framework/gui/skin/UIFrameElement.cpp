@@ -4,7 +4,6 @@
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIResourceElement.h"
-#include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/window/UScheme.h"
 
 namespace uiframeelement {
@@ -39,8 +38,7 @@ void UIFrameElement::readAttributes(const CmArray& attributes)
     style = parseFlagWords(getAttributeValue(attributes, kFrameStyleAttribute), getSkinWordTable(kWordsLayout)) &
             ~kDirectionBits;
     const char* text = getAttributeValue(attributes, kAttrTitle);
-    text = text ? text : "";
-    title.assign(UISkinOptions::isSet(UISkinOptions::kTranslate) ? UTranslationTable::instance().translate(text) : text);
+    title.assign(translateSkinText(text ? text : ""));
 }
 
 void UIFrameElement::writeAttributes(CmArray& attributes)

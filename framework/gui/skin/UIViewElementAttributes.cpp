@@ -7,19 +7,7 @@
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIResourceElement.h"
-#include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/skin/UIViewElement.h"
-
-namespace uiviewelementattributes {
-
-const char* translatedSkinText(const char* text)
-{
-    return UISkinOptions::isSet(UISkinOptions::kTranslate) ? UTranslationTable::instance().translate(text) : text;
-}
-
-} // namespace uiviewelementattributes
-
-using namespace uiviewelementattributes;
 
 void UIViewElement::readAttributes(const CmArray& attributes)
 {
@@ -39,9 +27,9 @@ void UIViewElement::readAttributes(const CmArray& attributes)
     if (const char* text = getAttributeValue(attributes, kAttrAttach))
         attachment = parseAttachment(text);
     if (const char* text = getAttributeValue(attributes, kAttrTitle))
-        title.assign(translatedSkinText(text));
+        title.assign(translateSkinText(text));
     if (const char* text = getAttributeValue(attributes, kAttrTip))
-        tooltip.assign(translatedSkinText(text));
+        tooltip.assign(translateSkinText(text));
     if (const char* text = getAttributeValue(attributes, kAttrCursor))
         cursorName.assign(text);
     const char* focus = getAttributeValue(attributes, kAttrFocus);

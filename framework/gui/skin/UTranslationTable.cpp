@@ -51,7 +51,7 @@ void registerTableClasses()
     registerHostClass(kTranslationServiceIID, &tableFace);
 }
 
-const char* const tableClasses = registerInitFunction("UTranslationTable", &registerTableClasses);
+[[maybe_unused]] const char* const tableClasses = registerInitFunction("UTranslationTable", &registerTableClasses);
 
 // Before any start-up hook runs, so that they already meet translated texts.
 bool loadTranslations()
