@@ -45,7 +45,9 @@ endfunction()
 # build (TESSEL_TSAN) only they are built, as test_<folder>_tsan, labelled
 # "tsan" and part of the target tsan_tests; the folder's other tests are not.
 set(TESSEL_TEST_SHARDS 4 CACHE STRING "ctest entries per test executable")
-set(TESSEL_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one unit (0: each file alone)")
+# 16 rather than 8: about 10 % less compile time for the test files, measured
+# over four test folders (the libraries showed no gain).
+set(TESSEL_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled as one unit (0: each file alone)")
 
 function(tessel_test)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;TSAN;NO_UNITY" ${ARGN})
