@@ -13,6 +13,7 @@
 #include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/window/UScheme.h"
+#include "platform/Text.h"
 
 namespace uiattributesyntax {
 
@@ -234,15 +235,7 @@ bool scanHex(const char* p, int32_t& out)
         negative = *p == '-';
         ++p;
     }
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto digit = platform::hexDigitValue;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit(p[2]) >= 0)
         p += 2;
     if (digit(*p) < 0)

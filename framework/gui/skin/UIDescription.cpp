@@ -38,7 +38,7 @@ struct OwnedList
     }
 };
 
-// View elements write the key texts of their translated title and tip.
+// The key text of a translated attribute value.
 void untranslate(CmArray& list, const char* name)
 {
     const char* value = getAttributeValue(list, name);
@@ -47,6 +47,18 @@ void untranslate(CmArray& list, const char* name)
     if (const char* key = findKeyText(value)) {
         FString copy(key);
         setAttributeValue(list, name, copy.text());
+    }
+}
+
+// Elements that keep the translation of a text they read write its key text
+// back, so a skin saved under another language keeps its keys.
+void untranslateTexts(const UIElement& element, CmArray& list)
+{
+    if (element.isTag(UITag::kView)) {
+        untranslate(list, kAttrTitle);
+        untranslate(list, kAttrTip);
+    } else if (element.isTag(UITag::kFrame) || element.isTag(UITag::kCustomItem)) {
+        untranslate(list, kAttrTitle);
     }
 }
 
@@ -520,10 +532,8 @@ bool UIDescription::writeElementXml(FXmlWriter& writer, UIElement* element)
     if (!attributes.list)
         return false;
     element->writeAttributes(*attributes.list);
-    if (UISkinOptions::isSet(UISkinOptions::kTranslate) && element->isTag(UITag::kView)) {
-        uidescription::untranslate(*attributes.list, kAttrTitle);
-        uidescription::untranslate(*attributes.list, kAttrTip);
-    }
+    if (UISkinOptions::isSet(UISkinOptions::kTranslate))
+        uidescription::untranslateTexts(*element, *attributes.list);
     const char* tagName = getTagName(element->getTag());
     const char* text = element->getText();
     if (element->countChildren() == 0 && !text)

@@ -106,10 +106,13 @@ UDIBitmap* readBitmapRecord(FStream& stream)
     if (width <= 0 || height <= 0 || compressed != 0)
         return nullptr;
     const int64_t rowBytes = UDIBitmap::rowBytesFor(width, depth);
+    // Checked before multiplying: a row and a height read from the stream can
+    // give more than 64 bits.
+    if (rowBytes <= 0 || rowBytes > kMaxPixelBytes / height)
+        return nullptr;
     const int64_t needed = rowBytes * height;
     // The block, and the four bytes after it, must be there before memory is taken.
-    if (rowBytes <= 0 || needed > kMaxPixelBytes || int64_t(length) - 4 < needed
-        || int64_t(length) > streamBytesLeft(stream))
+    if (int64_t(length) - 4 < needed || int64_t(length) > streamBytesLeft(stream))
         return nullptr;
     auto* bitmap = new (std::nothrow) UDIBitmap(UPoint(width, height), depth, nullptr);
     if (!bitmap)

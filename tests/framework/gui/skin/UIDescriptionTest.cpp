@@ -284,6 +284,11 @@ TEST(UIDescription, SaveToFileReplacesTheFileOrReportsFailure)
 #include "tests/support/SourcePath.h"
 #include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
+#include "framework/foundation/FRegistry.h"
+#include "framework/gui/skin/UICustomSettingsElement.h"
+#include "framework/gui/skin/UIFrameElement.h"
+#include "tests/support/RecordedAlerts.h"
+#include "tests/support/TempHome.h"
 #include "framework/persistence/FFileSystem.h"
 
 namespace uidescriptiontest {
@@ -345,6 +350,51 @@ TEST(UIDescription, HeaderTranslationsReachTheTranslationTable)
     plain.setHeaderInfo("x", "y", true);
     plain.loadTranslations();
     files->release();
+}
+
+// Every element that keeps a translated text writes its key back, so a skin
+// saved under another language keeps its keys. The module's table is loaded
+// in German for this; texts merged later for "us" still translate.
+TEST(UIDescription, SavedSkinKeepsTheKeysOfTranslatedTexts)
+{
+    testsupport::TempHome home;
+    testsupport::TempDir dir;
+    const char* settings = "Software\\Quillmark\\SkinSaveTest";
+    FPath setting("Language", settings, kPathFile);
+    ASSERT_TRUE(FRegistry::writeRegistryString(1, &setting, "de"));
+    const char* keys[] = {"SavedViewTitle", "SavedViewTip", "SavedRowTitle", "SavedColTitle", "SavedItemTitle"};
+    std::string table = "<LanguageTable><language key=\"de\">Deutsch</language></LanguageTable><StringTable>";
+    for (const char* key : keys)
+        table += std::string("<String Key=\"") + key + "\"><de>" + key + " auf Deutsch</de></String>";
+    table += "</StringTable>";
+    const std::string path = dir.path() + "/translation.xml";
+    testsupport::writeFile(path, table);
+    UTranslationTable& translations = UTranslationTable::instance();
+    ASSERT_TRUE(translations.load(settings, path.c_str(), nullptr));
+    ASSERT_STREQ(translations.getLanguage(), "de");
+
+    const std::string skin = "<skin><resources><customsettings name='c'><customitem title='SavedItemTitle'/>"
+                             "</customsettings></resources><template name='t'><row title='SavedRowTitle'>"
+                             "<view title='SavedViewTitle' tip='SavedViewTip'/><col title='SavedColTitle'/>"
+                             "</row></template></skin>";
+    Description d = read(skin);
+    UIElement* row = d->findTemplate("t")->getChild(0);
+    ASSERT_EQ(row->getTag(), UITag::kRow);
+    EXPECT_STREQ(static_cast<UIFrameElement*>(row)->getTitle().text(), "SavedRowTitle auf Deutsch");
+    UIElement* item = d->getResources()->getChild(0)->getChild(0);
+    ASSERT_EQ(item->getTag(), UITag::kCustomItem);
+    EXPECT_STREQ(static_cast<UICustomItemElement*>(item)->getTitle().text(), "SavedItemTitle auf Deutsch");
+    FMemoryStream stream;
+    ASSERT_TRUE(d->writeXml(stream));
+    const std::string saved(reinterpret_cast<const char*>(stream.getData()), size_t(stream.getSize()));
+    for (const char* key : keys)
+        EXPECT_NE(saved.find(std::string("\"") + key + "\""), std::string::npos) << key << " in " << saved;
+    EXPECT_EQ(saved.find("Deutsch"), std::string::npos) << saved;
+    // Read back and saved again, the file stays the same.
+    Description again = read(saved);
+    FMemoryStream second;
+    ASSERT_TRUE(again->writeXml(second));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.getData()), size_t(second.getSize())), saved);
 }
 
 TEST(UIDescription, SchemeCursorsComeFromTheSkinsFiles)

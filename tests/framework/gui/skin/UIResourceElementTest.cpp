@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,61 +18,13 @@
 #include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/window/UScheme.h"
+#include "tests/framework/gui/skin/ElementTestSupport.h"
 
 namespace uiresourceelementtest {
 
 namespace {
 
-struct ListHolder
-{
-    ListHolder() : list(newAttributeList()) {}
-    ~ListHolder() { list->removeReference(); }
-    CmArray* list;
-};
-
-// "a=1;b=2" into an attribute list.
-void fill(CmArray& list, const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string pair = text.substr(start, end - start);
-        const size_t eq = pair.find('=');
-        setAttributeValue(list, pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str());
-        start = end + 1;
-    }
-}
-
-std::string written(UIElement& e)
-{
-    ListHolder out;
-    e.writeAttributes(*out.list);
-    std::string text;
-    for (int32_t i = 0; i < attributeCount(*out.list); ++i) {
-        if (i)
-            text += ";";
-        text += std::string(attributeNameAt(*out.list, i)) + "=" + attributeValueAt(*out.list, i);
-    }
-    return text;
-}
-
-std::vector<uint8_t> saved(UIElement& e)
-{
-    FMemoryStream stream;
-    EXPECT_TRUE(e.save(stream));
-    return std::vector<uint8_t>(stream.getData(), stream.getData() + stream.getSize());
-}
-
-std::unique_ptr<UIElement> readElement(int32_t tag, const std::string& attributes)
-{
-    std::unique_ptr<UIElement> e(createElementForTag(tag));
-    ListHolder in;
-    fill(*in.list, attributes);
-    e->readAttributes(*in.list);
-    return e;
-}
+using namespace elementtest;
 
 class ResourceScheme : public ::testing::Test
 {
@@ -152,26 +105,7 @@ TEST_F(ResourceScheme, ReadWriteAndBinaryRoundTripTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.read);
-        std::unique_ptr<UIElement> e = readElement(row.tag, row.read);
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->getTag(), row.tag);
-        EXPECT_EQ(e->isValid(), row.valid);
-        const std::string text = written(*e);
-        EXPECT_EQ(text, row.writes);
-
-        const std::vector<uint8_t> bytes = saved(*e);
-        std::unique_ptr<UIElement> back(e->newInstance());
-        std::vector<uint8_t> copy = bytes;
-        FMemoryStream in(copy.data(), int32_t(copy.size()));
-        ASSERT_TRUE(back->load(in));
-        EXPECT_EQ(in.tell(), int64_t(bytes.size()));
-        EXPECT_EQ(written(*back), text);
-        EXPECT_EQ(saved(*back), bytes);
-        for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            std::unique_ptr<UIElement> damaged(e->newInstance());
-            FMemoryStream shortStream(copy.data(), int32_t(cut));
-            EXPECT_FALSE(damaged->load(shortStream)) << "cut at " << cut;
-        }
+        expectRoundTrip(row.tag, row.read, row.valid, row.writes);
     }
 }
 
@@ -296,6 +230,8 @@ TEST(UIResourceElement, DamagedBitmapRecordsAreRefused)
         {"block shorter than the pixels", 2, 1, 32, 8, 0, 16},
         {"length beyond the stream", 1, 1, 32, 1000, 0, 8},
         {"huge size, few bytes", 60000, 60000, 32, 8, 0, 8},
+        {"size past 64 bits", INT32_MAX, INT32_MAX, 32, 8, 0, 8},
+        {"size past 64 bits in a wide depth", INT32_MAX, INT32_MAX, INT32_MAX, 8, 0, 8},
         {"compressed", 1, 1, 32, 8, 1, 8},
     };
     for (const Row& row : rows) {

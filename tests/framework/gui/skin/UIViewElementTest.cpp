@@ -11,56 +11,11 @@
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UITextElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
+#include "tests/framework/gui/skin/ElementTestSupport.h"
 
 namespace uiviewelementtest {
 
-struct ListHolder
-{
-    ListHolder() : list(newAttributeList()) {}
-    ~ListHolder() { list->removeReference(); }
-    CmArray* list;
-};
-
-// "a=1;b=2" into an attribute list.
-void fill(CmArray& list, const std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string pair = text.substr(start, end - start);
-        const size_t eq = pair.find('=');
-        setAttributeValue(list, pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str());
-        start = end + 1;
-    }
-}
-
-std::string written(UIElement& e)
-{
-    ListHolder out;
-    e.writeAttributes(*out.list);
-    std::string text;
-    for (int32_t i = 0; i < attributeCount(*out.list); ++i)
-        text += (i ? ";" : "") + std::string(attributeNameAt(*out.list, i)) + "=" + attributeValueAt(*out.list, i);
-    return text;
-}
-
-std::vector<uint8_t> saved(UIElement& e)
-{
-    FMemoryStream stream;
-    EXPECT_TRUE(e.save(stream));
-    return std::vector<uint8_t>(stream.getData(), stream.getData() + stream.getSize());
-}
-
-std::unique_ptr<UIElement> readElement(int32_t tag, const std::string& attributes)
-{
-    std::unique_ptr<UIElement> e(createElementForTag(tag));
-    ListHolder in;
-    fill(*in.list, attributes);
-    e->readAttributes(*in.list);
-    return e;
-}
+using namespace elementtest;
 
 constexpr const char* kViewTail = ";attach=;title=;tip=;cursor=";
 
@@ -106,28 +61,9 @@ TEST(UIViewElement, ReadWriteAndBinaryRoundTripTable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.read);
-        std::unique_ptr<UIElement> e = readElement(row.tag, row.read);
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->getTag(), row.tag);
-        EXPECT_TRUE(e->isTag(UITag::kView));
-        EXPECT_EQ(e->isValid(), row.valid);
-        const std::string text = written(*e);
-        EXPECT_EQ(text, row.writes);
-
-        const std::vector<uint8_t> bytes = saved(*e);
-        std::unique_ptr<UIElement> back(e->newInstance());
-        std::vector<uint8_t> copy = bytes;
-        FMemoryStream in(copy.data(), int32_t(copy.size()));
-        ASSERT_TRUE(back->load(in));
-        EXPECT_EQ(in.tell(), int64_t(bytes.size()));
-        EXPECT_EQ(written(*back), text);
-        EXPECT_EQ(back->isValid(), row.valid);
-        EXPECT_EQ(saved(*back), bytes);
-        for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            std::unique_ptr<UIElement> damaged(e->newInstance());
-            FMemoryStream shortStream(copy.data(), int32_t(cut));
-            EXPECT_FALSE(damaged->load(shortStream)) << "cut at " << cut;
-        }
+        const std::unique_ptr<UIElement> e = expectRoundTrip(row.tag, row.read, row.valid, row.writes);
+        if (e)
+            EXPECT_TRUE(e->isTag(UITag::kView));
     }
 }
 
