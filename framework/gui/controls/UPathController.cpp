@@ -9,14 +9,6 @@
 
 namespace {
 
-FString controllerPathText(const FPath* path)
-{
-    FString text;
-    if (path)
-        path->getPathString(text);
-    return text;
-}
-
 FString controllerTextOf(const UValue* value)
 {
     FString text;
@@ -95,7 +87,7 @@ void UPathController::setPath(FNPath* newPath)
 
 void UPathController::updateText()
 {
-    const FString text = controllerPathText(path);
+    const FString text = path->getFullPathText();
     if (!text.equals(pathStringValue->getString().text()))
         pathStringValue->getIValue2()->setText(text.text());
 }
@@ -204,7 +196,7 @@ void UPathListController::setPathList(IPathList* list)
     const int32_t n = pathList ? pathList->countItems() : 0;
     for (int32_t i = 0; i < n; ++i) {
         FPath* p = listItemPath(pathList->getItem(i));
-        shown->getIStringList()->append(p ? controllerPathText(p).text() : "");
+        shown->getIStringList()->append(p ? p->getFullPathText().text() : "");
     }
     shown->setNotify(true);
     shown->changed(kChanged);
@@ -242,7 +234,7 @@ void UPathListController::addPath()
         if (pathList)
             pathList->addItem(chosen);
         auto* shown = static_cast<UStringListValue*>(values.getValue("pathList"));
-        shown->getIStringList()->append(controllerPathText(chosen).text());
+        shown->getIStringList()->append(chosen->getFullPathText().text());
     }
     chosen->release();
 }

@@ -24,14 +24,6 @@ FString selectorTextOf(const UValue* value)
     return text;
 }
 
-FString selectorPathText(const FNPath* path)
-{
-    FString text;
-    if (path)
-        path->getPathString(text);
-    return text;
-}
-
 } // namespace
 
 UPathSelectorView::UPathSelectorView(const URect& size, int32_t f, FNPath* given, const char* label,
@@ -118,7 +110,7 @@ void UPathSelectorView::layout(const char* label, const char* buttonTitle)
 
 bool UPathSelectorView::isPathEnabled() { return textValue->isEnabled(); }
 
-bool UPathSelectorView::hasPath() const { return !selectorPathText(path).isEmpty(); }
+bool UPathSelectorView::hasPath() const { return !path->getFullPathText().isEmpty(); }
 
 void UPathSelectorView::setPath(FNPath* newPath)
 {
@@ -134,7 +126,7 @@ void UPathSelectorView::setPath(FNPath* newPath)
 
 void UPathSelectorView::applyPath()
 {
-    textValue->getIValue2()->setText(selectorPathText(path).text());
+    textValue->getIValue2()->setText(path->getFullPathText().text());
     changed(kChanged);
 }
 
@@ -159,7 +151,7 @@ void UPathSelectorView::takeText()
     if (!(flags & kMustExist) || itemExists(typed))
         path->assign(*typed);
     else
-        textValue->getIValue2()->setText(selectorPathText(path).text());
+        textValue->getIValue2()->setText(path->getFullPathText().text());
     typed->release();
 }
 

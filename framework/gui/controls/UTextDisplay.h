@@ -126,6 +126,11 @@ protected:
     int32_t labelFontIndex() const { return isLedLook() ? kFontSmallLabel : kFontLabel; }
     int32_t dataFieldBorder();
     int32_t nameWidth(int32_t fontIndex);
+    // Frames the label as the focus mark beside `field` (frame coordinates),
+    // `leftGap` pixels off when the label stands left of it.
+    void drawFocusMark(const URect& field, int32_t leftGap, bool show);
+    // The LED look's frame: lines through the corners of `r`, in the text colour.
+    void drawLedFrame(UDrawDevice& port, const URect& r);
 
     UFont font;
     UBrush brush;

@@ -269,30 +269,13 @@ void UValueBox::showFocus(bool show)
 {
     if (!isFramed() || isLedLook() || getName().isEmpty())
         return;
-    UScheme* s = scheme();
-    if (!s)
-        return;
-    UDrawPort port(this);
-    port.useFrameCoordinates();
-    port.setFont(s->getFont(kFontLabel));
     URect r = client;
     growBy(r, dataFieldBorder());
     if (!(style & kNoArrows))
         r.right += kArrowWidth;
     if (style & kValueBar)
         r.bottom += kBarHeight;
-    const int32_t w = port.getStringWidth(getName().text());
-    URect mark(-1, 0, w + 1, size.getHeight() - 1);
-    mark.offset((style & kLabelLeft) ? r.left - w - 5 : r.right + 3, 0);
-    const UBrush& back = parent ? parent->getBackground() : getBackground();
-    port.setPen(UPen(back.getColor()));
-    port.frameRect(mark);
-    if (show) {
-        UPen dotted(UColor::standard(0));
-        dotted.dotted = 1;
-        port.setPen(dotted);
-        port.frameRect(mark);
-    }
+    drawFocusMark(r, 5, show);
 }
 
 // ---- Geometry ----
@@ -392,12 +375,7 @@ bool UValueBox::drawFrame(const URect&)
     }
     if (isFramed()) {
         if (isLedLook()) {
-            port.setPen(UPen(font.getColor()));
-            port.moveTo(UPoint(r.left, r.top));
-            port.lineTo(UPoint(r.right, r.top));
-            port.lineTo(UPoint(r.right, r.bottom));
-            port.lineTo(UPoint(r.left, r.bottom));
-            port.lineTo(UPoint(r.left, r.top));
+            drawLedFrame(port, r);
         } else if (UScheme* s = scheme()) {
             growBy(r, dataFieldBorder());
             s->drawFrame(port, r, value->isEnabled() ? UScheme::kFrameDataField : UScheme::kFrameDialogField, nullptr);

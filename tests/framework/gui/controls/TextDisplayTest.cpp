@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "framework/core/CmString.h"
@@ -11,6 +13,7 @@
 #include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/controls/UPasswordDisplay.h"
 #include "framework/gui/controls/UTextDisplay.h"
+#include "framework/gui/controls/UValueBox.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
@@ -19,38 +22,23 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace textdisplaytest {
 
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
+using namespace fieldtest;
 
-constexpr uint32_t kBack = 0x405060, kFieldBack = 0xF0F0E0, kLedBack = 0x102010, kFieldFore = 0x800000,
-                   kInactiveFore = 0x909090, kLabel = 0x000080, kLabelInactive = 0x707070, kLedLabel = 0x20E020;
+constexpr uint32_t kInactiveFore = 0x909090, kLabelInactive = 0x707070, kLedLabel = 0x20E020;
 
-UColor rgb(uint32_t value)
-{
-    UColor c;
-    c.setRGB(int32_t(value));
-    return c;
-}
-
-class DisplayScheme : public UScheme
+class DisplayScheme : public DataFieldScheme
 {
 public:
     DisplayScheme()
     {
-        loadSystemMetrics();
-        setEntryColor(UTextDisplay::kBrushDataField, rgb(kFieldBack));
-        setEntryColor(UTextDisplay::kBrushDataFieldLed, rgb(kLedBack));
-        setEntryColor(UTextDisplay::kColorDataFore, rgb(kFieldFore));
         setEntryColor(UTextDisplay::kColorDataForeInactive, rgb(kInactiveFore));
-        setEntryColor(UTextDisplay::kColorLabel, rgb(kLabel));
         setEntryColor(UTextDisplay::kColorLabelInactive, rgb(kLabelInactive));
         setNamedColor("ledLabelColor", rgb(kLedLabel));
     }
@@ -426,28 +414,7 @@ TEST_F(TextDisplayScreen, LooksMatchTheReferencePicture)
     ASSERT_TRUE(window->show());
     const platform::Bitmap px = shot();
 
-    const std::string path = testsupport::sourcePath("tests/fixtures/controls") + "/textdisplays.png";
-    if (std::getenv("TESSEL_WRITE_REFERENCES")) {
-        ASSERT_TRUE(platform::writePngFile(path, px, false));
-    } else {
-        platform::Bitmap expected;
-        ASSERT_TRUE(platform::readImageFile(path, expected));
-        ASSERT_EQ(expected.width(), W);
-        ASSERT_EQ(expected.height(), H);
-        int32_t differing = 0, far = 0, ink = 0;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const uint32_t a = px.at(x, y), e = expected.at(x, y);
-                ink += (e & 0xFFFFFF) != kBack;
-                int32_t worst = 0;
-                for (int32_t s = 0; s < 24; s += 8)
-                    worst = std::max(worst, std::abs(int32_t(a >> s & 0xFF) - int32_t(e >> s & 0xFF)));
-                differing += worst > 8;
-                far += worst > 96;
-            }
-        EXPECT_LE(differing, ink / 20);
-        EXPECT_LE(far, ink / 100);
-    }
+    ASSERT_NO_FATAL_FAILURE(matchReferencePicture(px, "textdisplays.png"));
 
     // The rules that hold exactly, whatever the fonts.
     EXPECT_TRUE(filled(px, URect(180, 10, 270, 40), kBack)) << "style 0x2000 draws nothing";
@@ -494,6 +461,69 @@ TEST_F(TextDisplayScreen, LongTextIsShortenedWithDotsInsideTheField)
     ASSERT_GT(lastFullInk, 100) << "the text is wider than the short field";
     EXPECT_GT(lastInk, 20);
     EXPECT_LT(lastInk, 99);
+}
+
+// The focus mark is a dotted frame around the label, beside the field on the
+// label's side; taking it away leaves what was there before.
+TEST_F(TextDisplayScreen, FocusMarkFramesTheLabelAndGoesAgain)
+{
+    auto* right = new UTextDisplay(URect(10, 10, 200, 30), UTextDisplay::kFramed | UTextDisplay::kNotFocusable,
+                                   nullptr, FString("Gain"), 60);
+    auto* left = new UTextDisplay(URect(10, 50, 200, 70),
+                                  UTextDisplay::kFramed | UTextDisplay::kLabelLeft | UTextDisplay::kNotFocusable,
+                                  nullptr, FString("Gain"), 60);
+    auto* box = new UValueBox(URect(10, 90, 200, 110), UTextDisplay::kFramed, 3, 0, 10, FString("Gain"), 60);
+    // Not focusable, so that showing the window does not give one of them the focus.
+    box->setFocusable(false);
+    for (UTextDisplay* d : {right, left, static_cast<UTextDisplay*>(box)})
+        window->addView(d);
+    ASSERT_TRUE(window->show());
+    const platform::Bitmap before = shot();
+    for (UTextDisplay* d : {right, left, static_cast<UTextDisplay*>(box)}) {
+        const URect view = d->getSize();
+        SCOPED_TRACE(view.top);
+        URect label(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+        for (int32_t y = view.top; y < view.bottom; ++y)
+            for (int32_t x = view.left; x < view.right; ++x)
+                if (count(before, URect(x, y, x + 1, y + 1), kLabel, 0x30) == 1) {
+                    label.left = std::min(label.left, x);
+                    label.top = std::min(label.top, y);
+                    label.right = std::max(label.right, x + 1);
+                    label.bottom = std::max(label.bottom, y + 1);
+                }
+        ASSERT_LT(label.left, label.right) << "no label drawn";
+
+        d->showFocus(true);
+        const platform::Bitmap marked = shot();
+        URect changed(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                if (marked.at(x, y) != before.at(x, y)) {
+                    changed.left = std::min(changed.left, x);
+                    changed.top = std::min(changed.top, y);
+                    changed.right = std::max(changed.right, x + 1);
+                    changed.bottom = std::max(changed.bottom, y + 1);
+                }
+        ASSERT_LT(changed.left, changed.right) << "no mark drawn";
+        EXPECT_LT(changed.left, label.left);
+        EXPECT_GT(changed.right, label.right);
+        EXPECT_LE(changed.top, label.top);
+        EXPECT_GE(changed.bottom, label.bottom);
+        // Beside the field, not over it.
+        const URect& c = d->getClientRect();
+        if (d == left)
+            EXPECT_LE(changed.right, view.left + c.left);
+        else
+            EXPECT_GE(changed.left, view.left + c.right);
+
+        d->showFocus(false);
+        const platform::Bitmap cleared = shot();
+        int32_t differing = 0;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                differing += cleared.at(x, y) != before.at(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(TextDisplayScreen, PasswordShowsOneStarPerCharacterWhileItsValueKeepsTheText)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -31,45 +32,7 @@
 
 namespace valueboxtest {
 
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
-
-constexpr uint32_t kBack = 0x405060, kFace = 0xC0C0C0, kFieldBack = 0xF0F0E0, kLedBack = 0x102010,
-                   kFieldFore = 0x800000, kLabel = 0x000080, kBarBack = 0x203040, kBar = 0x30C030,
-                   kBarHandle = 0xFFFF00;
-
-UColor rgb(uint32_t value)
-{
-    UColor c;
-    c.setRGB(int32_t(value));
-    return c;
-}
-
-class BoxScheme : public UScheme
-{
-public:
-    BoxScheme()
-    {
-        loadSystemMetrics();
-        setEntryColor(0, rgb(kFace));
-        // The bevels' light and shadow lines.
-        for (int32_t entry : {2, 4, 7})
-            setEntryColor(entry, rgb(0xFFFFFF));
-        for (int32_t entry : {3, 8})
-            setEntryColor(entry, rgb(0x808080));
-        for (int32_t entry : {5, 6})
-            setEntryColor(entry, rgb(0x404040));
-        setEntryColor(UTextDisplay::kBrushDataField, rgb(kFieldBack));
-        setEntryColor(UTextDisplay::kBrushDataFieldLed, rgb(kLedBack));
-        setEntryColor(UTextDisplay::kColorDataFore, rgb(kFieldFore));
-        setEntryColor(UTextDisplay::kColorLabel, rgb(kLabel));
-        setNamedColor("valuebarback", rgb(kBarBack));
-        setNamedColor("valuebar", rgb(kBar));
-        setNamedColor("valuebarhandle", rgb(kBarHandle));
-    }
-};
+using namespace fieldtest;
 
 // Hears the value's reports and edits, with the virtual time of each report.
 class EditListener : public IValueListener, public IEditListener
@@ -446,28 +409,7 @@ TEST_F(ValueBoxes, LooksMatchTheReferencePicture)
     const platform::Bitmap px =
         xscreenshot::shown(window->getHandle(), platform::IRect{0, 0, W, H}, [this] { pump(); });
 
-    const std::string path = testsupport::sourcePath("tests/fixtures/controls") + "/valueboxes.png";
-    if (std::getenv("TESSEL_WRITE_REFERENCES")) {
-        ASSERT_TRUE(platform::writePngFile(path, px, false));
-    } else {
-        platform::Bitmap expected;
-        ASSERT_TRUE(platform::readImageFile(path, expected));
-        ASSERT_EQ(expected.width(), W);
-        ASSERT_EQ(expected.height(), H);
-        int32_t differing = 0, far = 0, ink = 0;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const uint32_t a = px.at(x, y), e = expected.at(x, y);
-                ink += (e & 0xFFFFFF) != kBack;
-                int32_t worst = 0;
-                for (int32_t s = 0; s < 24; s += 8)
-                    worst = std::max(worst, std::abs(int32_t(a >> s & 0xFF) - int32_t(e >> s & 0xFF)));
-                differing += worst > 8;
-                far += worst > 96;
-            }
-        EXPECT_LE(differing, ink / 20);
-        EXPECT_LE(far, ink / 100);
-    }
+    ASSERT_NO_FATAL_FAILURE(matchReferencePicture(px, "valueboxes.png"));
 
     // What holds exactly, whatever the fonts.
     auto at = [&px](UValueBox* box, int32_t x, int32_t y) {
