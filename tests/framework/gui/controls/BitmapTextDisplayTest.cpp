@@ -247,6 +247,9 @@ TEST_F(BitmapTextScreen, RotatedPicturesAreTheLaidOutTextTurned)
          [](int32_t x, int32_t y, int32_t w, int32_t h) { return UPoint(w - 1 - x, h - 1 - y); }},
         {"rotate-360 unturned", UBitmapRotateTextDisplay::kRotate360, URect(80, 40, 180, 60),
          [](int32_t x, int32_t y, int32_t, int32_t) { return UPoint(x, y); }},
+        {"rotate-180 drawn with the constant alpha 255",
+         UBitmapRotateTextDisplay::kRotate180 | UBitmapRotateTextDisplay::kOpaqueAlpha, URect(80, 70, 180, 90),
+         [](int32_t x, int32_t y, int32_t w, int32_t h) { return UPoint(w - 1 - x, h - 1 - y); }},
     };
     std::vector<UBitmapRotateTextDisplay*> displays;
     auto* text = new UStringValue("AB");
@@ -258,6 +261,13 @@ TEST_F(BitmapTextScreen, RotatedPicturesAreTheLaidOutTextTurned)
         displays.push_back(d);
     }
     ASSERT_TRUE(window->show());
+    for (size_t i = 0; i < displays.size(); ++i) {
+        UDIBitmap* picture = displays[i]->getPicture();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->getWidth(), cases[i].place.getWidth());
+        EXPECT_EQ(picture->getHeight(), cases[i].place.getHeight());
+        EXPECT_EQ(picture->getBlendAlpha(), (cases[i].style & UBitmapRotateTextDisplay::kOpaqueAlpha) ? 255 : -1);
+    }
     auto check = [&](const platform::Bitmap& px, const char* shown) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " showing " + shown);
