@@ -183,6 +183,12 @@ void UBitmapFont::drawBitmapString(const char* text, UDrawDevice* port, const UR
 {
     if (!port || !text)
         return;
+    if (flags & kMultiLine) {
+        // The lines break and space by the system font; the glyphs come from this font.
+        UBitmapFontTextBlock block(text, rect, UFont(0, 12, 0, 0, 1.0f), this);
+        block.draw(*port, int16_t(flags));
+        return;
+    }
     int32_t w = getStringWidth(text);
     int32_t x, y;
     switch (flags & 0x0F) {
@@ -190,7 +196,7 @@ void UBitmapFont::drawBitmapString(const char* text, UDrawDevice* port, const UR
     case kAlignRight: x = rect.right - w - margin; break;
     default: x = (rect.right - rect.left - w) / 2 + rect.left; break;
     }
-    switch (flags & 0xF0 & ~kMultiLine) {
+    switch (flags & 0xF0) {
     case kAlignTop: y = rect.top; break;
     case kAlignBottom: y = rect.bottom - size; break;
     default: y = (rect.bottom - rect.top - size) / 2 + rect.top; break;
@@ -229,5 +235,15 @@ void UBitmapFont::drawFallbackString(const char* text, UDrawDevice* port, const 
     if (!port || !fallbackFont)
         return;
     port->setFont(*fallbackFont);
-    port->drawStringAligned(text, rect, flags & ~kMultiLine, margin);
+    if (flags & kMultiLine)
+        UTextLayout::drawTextInRect(*port, text, rect, *fallbackFont, kAlignLeft | kAlignTop);
+    else
+        port->drawStringAligned(text, rect, flags, margin);
+}
+
+void UBitmapFontTextBlock::drawLine(UDrawDevice& port, const char* text, const URect& r, int32_t alignment,
+                                    int32_t margin)
+{
+    if (bitmapFont)
+        bitmapFont->drawString(text, &port, r, alignment, margin, UBitmap::kModePlainCopy);
 }

@@ -8,6 +8,7 @@
 
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/draw/UTextLayout.h"
 
 class UBitmap;
 class UDrawDevice;
@@ -83,4 +84,20 @@ private:
     int16_t glyphIndex[256];
     int16_t widths[256] = {};
     UFont* fallbackFont = nullptr;
+};
+
+// A text laid out in lines by the system font of the layout (line breaks and
+// line height), each line then drawn with the bitmap font as a plain copy.
+// The bitmap font is borrowed: its owner keeps it alive while the block lives.
+class UBitmapFontTextBlock : public UTextLayout
+{
+public:
+    UBitmapFontTextBlock(const char* text, const URect& rect, const UFont& layoutFont, UBitmapFont* bitmapFont)
+        : UTextLayout(text, rect, layoutFont), bitmapFont(bitmapFont)
+    {
+    }
+    void drawLine(UDrawDevice& port, const char* text, const URect& r, int32_t alignment, int32_t margin) override;
+
+private:
+    UBitmapFont* bitmapFont;
 };

@@ -12,6 +12,7 @@
 #include "framework/gui/draw/UBitmapTiling.h"
 #include "framework/gui/draw/UDelegatedBitmap.h"
 #include "framework/gui/draw/UFilmStrip.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/draw/USkinBitmap.h"
 
 namespace bitmapkinds {
@@ -607,6 +608,65 @@ TEST(BitmapFont, Utf8TextMapsToWindows1252GlyphsAndOtherCharactersTakeTheFallbac
     EXPECT_TRUE(glyphs->draws.empty());
     copy->release();
     EXPECT_EQ(glyphs->getRefCount(), 1);
+    glyphs->release();
+}
+
+TEST(BitmapFont, SeveralLinesAreLaidOutByTheSystemFontAndDrawnLineByLine)
+{
+    auto* glyphs = new RecordingBitmap(100, 10);
+    UBitmapFont* font = UBitmapFont::create(glyphs, "ABCDEFGHIJ", 10, 0); // cells of 10 x 10
+    const char* text = "AB\nC\n\nDEF";
+    const URect rect(100, 50, 300, 250);
+    // The breaks and the line height are the system font's at size 12.
+    UTextLayout layout(text, rect, UFont(0, 12));
+    ASSERT_EQ(layout.countLines(), 4);
+    const int32_t lh = layout.getLineHeight();
+    ASSERT_GT(lh, 0);
+    struct Line
+    {
+        int32_t line, left;
+    };
+    struct Case
+    {
+        int32_t flags;
+        int32_t top;
+        std::vector<Line> lines; // the empty line draws nothing
+    } cases[] = {
+        // Right-aligned with the block's margin of 1, from the top: the given margin is not used.
+        {0x40 | 0x12, 50, {{0, 300 - 20 - 1}, {1, 300 - 10 - 1}, {3, 300 - 30 - 1}}},
+        // Left, stacked upwards from the bottom edge.
+        {0x40 | 0x21, 250 - 4 * lh, {{0, 101}, {1, 101}, {3, 101}}},
+        // Centred: each line in the middle of the rectangle's width.
+        {0x40, 50, {{0, 190}, {1, 195}, {3, 185}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        glyphs->draws.clear();
+        RecordingDevice d;
+        font->drawString(text, &d, rect, c.flags, 4, 3);
+        std::vector<Call> expected;
+        for (const Line& l : c.lines) {
+            const char* line = layout.getLine(l.line);
+            // Each glyph in the middle of its line's height, as a plain copy.
+            const int32_t y = c.top + l.line * lh + (lh - 10) / 2;
+            for (int32_t i = 0; line[i]; ++i) {
+                const int32_t column = line[i] - 'A';
+                expected.push_back({URect(column * 10, 0, column * 10 + 10, 10),
+                                    URect(l.left + i * 10, y, l.left + i * 10 + 10, y + 10), 4});
+            }
+        }
+        EXPECT_EQ(glyphs->draws, expected);
+        EXPECT_TRUE(d.texts.empty());
+    }
+
+    // Through the fallback font the lines go out as texts, left and top whatever the flags.
+    font->setFallbackFont(UFont(0, 12));
+    RecordingDevice d;
+    glyphs->draws.clear();
+    font->drawString("A\xD0\x96\nB", &d, rect, 0x40 | 0x22, 4, 4);
+    EXPECT_EQ(d.texts, (std::vector<std::string>{"A\xD0\x96", "B"}));
+    EXPECT_TRUE(glyphs->draws.empty());
+    font->release();
     glyphs->release();
 }
 

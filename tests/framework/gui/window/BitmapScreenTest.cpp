@@ -18,6 +18,7 @@
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UIconBitmap.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
@@ -263,6 +264,33 @@ TEST_F(BitmapScreen, BitmapFontGlyphsScaledToTheDisplaySize)
                 return -1;
             if (x < 30)
                 return uniqueColor(8 + (x - 22) / 2, y / 2);
+            return -1;
+        }));
+    font->release();
+    glyphs->release();
+}
+
+TEST_F(BitmapScreen, BitmapFontLinesStandOneBelowTheOther)
+{
+    // Cells of 4 x 5 for "A" and "B"; "AB" is the glyph bitmap itself.
+    UBitmap* glyphs = makeBitmap(8, 5, uniqueColor);
+    UBitmapFont* font = UBitmapFont::create(glyphs, "AB", 2, 0);
+    const char* text = "AB\nB";
+    // The lines are as high as the system font's at size 12 makes them.
+    const int32_t lh = UTextLayout(text, URect(0, 0, 40, 100), UFont(0, 12)).getLineHeight();
+    ASSERT_GE(lh, 5);
+    const int32_t h = 2 * lh + 3, y0 = (lh - 5) / 2;
+    EXPECT_TRUE(shows(
+        40, h, [&](UDrawPort& port) { font->drawString(text, &port, URect(0, 0, 40, h), 0x40 | 0x11, 6, 4); },
+        [&](int32_t x, int32_t y) -> int64_t {
+            // Each line from the block's margin of 1, in the middle of its height.
+            const int32_t line = y / lh, gy = y % lh - y0, gx = x - 1;
+            if (gy < 0 || gy >= 5 || gx < 0)
+                return -1;
+            if (line == 0 && gx < 8)
+                return uniqueColor(gx, gy);
+            if (line == 1 && gx < 4)
+                return uniqueColor(4 + gx, gy);
             return -1;
         }));
     font->release();
