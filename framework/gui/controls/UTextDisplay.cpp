@@ -185,9 +185,10 @@ void UTextDisplay::drawText(UDrawDevice& port, const URect& r)
     port.setFont(getTextFont());
     const int32_t margin = getTextMargin();
     if (style & kAbbreviate) {
+        // The middle goes: both the start and the end of a name stay readable.
         URect fit = r;
         fit.right -= margin;
-        abbreviateText(port, text, fit, 0);
+        abbreviateText(port, text, fit, 1);
     }
     // The field is painted already: the text never paints its own background.
     UFont transparent(port.getFont());

@@ -313,6 +313,42 @@ TEST_F(Paths, AControllerRevertsAMissingFolderTypedWithTheExistenceFlag)
     controller->release();
 }
 
+// A file path browses with the open dialog, a folder path with the folder
+// browser; a chosen folder is taken and shown, a cancelled dialog changes nothing.
+TEST_F(Paths, AControllerBrowsesWithTheDialogOfItsKind)
+{
+    using namespace dialogtest;
+    struct Case
+    {
+        int32_t kind; // 1 folder, 0 file
+        std::string title;
+    };
+    const Case cases[] = {{1, "Select directory"}, {0, "Select - ["}};
+    for (const Case& c : cases) {
+        auto* controller = new UPathController(c.kind);
+        std::string title;
+        drive({[&] {
+            WindowHandle d = currentCommonDialog();
+            title = getWindowText(d);
+            if (c.kind) {
+                browseSetSelection(d, folder + "/there");
+                clickWindow(childWithText(d, "OK"));
+            } else {
+                clickControl(IDCANCEL);
+            }
+        }});
+        UValue* browse = controller->getParameter("browse");
+        ASSERT_NE(browse, nullptr);
+        browse->getIValue2()->setValue(1);
+        browse->setValue(0);
+        EXPECT_EQ(title.rfind(c.title, 0), 0u) << c.kind << ": " << title;
+        const std::string expected = c.kind ? folder + "/there" : "";
+        EXPECT_EQ(textOf(controller->getPath()), expected) << c.kind;
+        EXPECT_EQ(textOf(controller->getParameter("pathString")), expected) << c.kind;
+        controller->release();
+    }
+}
+
 TEST_F(Paths, ANullPathLeavesAnEmptyPathToWriteInto)
 {
     FNPath* start = folderPath(folder);

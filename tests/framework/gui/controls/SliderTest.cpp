@@ -309,6 +309,63 @@ TEST_F(Sliders, TheValueBarLookShowsTheBarTheHandleAndTheRest)
     v->release();
 }
 
+// The thin ramp styles keep 12 pixels at each end for a step arrow, white on a
+// dark background and black on a light one; the groove between them is sunken.
+TEST_F(Sliders, StepArrowsContrastWithTheBackgroundAndTheGrooveIsSunken)
+{
+    UScheme* scheme = UScheme::getDefault();
+    scheme->loadSystemColors();
+    const uint32_t shadow = uint32_t(scheme->getPen(8).color.getRGB()) & 0xFFFFFF;
+    const uint32_t light = uint32_t(scheme->getPen(7).color.getRGB()) & 0xFFFFFF;
+    ASSERT_NE(shadow, light);
+    struct Case
+    {
+        uint32_t back, mark;
+    };
+    for (const Case& c : {Case{0x303030, 0xFFFFFF}, Case{0xD0D0D0, 0x000000}}) {
+        window->setBackgroundColor(UBrush(UColor(int32_t(c.back))));
+        UValue* v = makeValue();
+        v->getIValue2()->setValue(0); // the handle stands at the bottom, rows 78 to 88
+        // 16 by 100: the arrows' side is 16 / 5, centred one pixel left of the middle.
+        USlider* s = addVertical(v, USlider::kVerticalSmall | USlider::kRamp, URect(10, 10, 26, 110));
+        ASSERT_TRUE(s->hasStepZones());
+        const platform::Bitmap shot = xscreenshot::shown(window->getHandle(), [this] { pump(); });
+        auto at = [&](int32_t x, int32_t y) {
+            UPoint p(x, y);
+            s->localToWindow(p);
+            return shot.at(p.x, p.y) & 0xFFFFFF;
+        };
+        // Whether the row shows the arrow's colour about the middle.
+        auto marked = [&](int32_t y) {
+            for (int32_t x = 4; x <= 10; ++x)
+                if (at(x, y) == c.mark)
+                    return true;
+            return false;
+        };
+        SCOPED_TRACE(c.back);
+        // Upper arrow from its tip 2 pixels below the top to its base 3 further
+        // down, the base 2 × 3 wide; the lower one ends 4 pixels above the bottom.
+        for (int32_t y : {2, 3, 4, 5, 93, 94, 95, 96})
+            EXPECT_TRUE(marked(y)) << y;
+        for (int32_t y : {1, 6, 92, 97})
+            EXPECT_FALSE(marked(y)) << y;
+        EXPECT_EQ(at(7, 2), c.mark);
+        EXPECT_EQ(at(4, 5), c.mark);
+        EXPECT_EQ(at(3, 5), c.back);
+        EXPECT_EQ(at(7, 96), c.mark);
+        // The groove runs 2 pixels wide from 11 to 88, shadow left and light right.
+        EXPECT_EQ(at(7, 50), shadow);
+        EXPECT_EQ(at(8, 50), light);
+        EXPECT_EQ(at(6, 50), c.back);
+        EXPECT_EQ(at(9, 50), c.back);
+        EXPECT_EQ(at(7, 11), shadow);
+        EXPECT_EQ(at(7, 10), c.back);
+        window->removeView(s);
+        s->release();
+        v->release();
+    }
+}
+
 // ---- the ramp ----
 
 TEST_F(Sliders, RampStepsAtOnceAfterHalfASecondThenEvery50ms)

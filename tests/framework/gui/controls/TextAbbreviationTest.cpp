@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "framework/core/FString.h"
+#include "framework/gui/controls/UTextDisplay.h"
 #include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/draw/UOffscreen.h"
 
@@ -18,6 +22,9 @@ public:
             n += (uint8_t(*p) & 0xC0) != 0x80;
         return n * 10;
     }
+    void drawStringAligned(const char* text, const URect&, int32_t, int32_t) override { drawn.push_back(text); }
+
+    std::vector<std::string> drawn;
 };
 
 TEST(TextAbbreviation, CandidatesAreTriedUntilOneIsNarrower)
@@ -44,6 +51,35 @@ TEST(TextAbbreviation, CandidatesAreTriedUntilOneIsNarrower)
         FString text(c.text);
         EXPECT_EQ(abbreviateText(port, text, URect(0, 0, c.width, 20), c.mode), c.answer) << c.text << " " << c.width;
         EXPECT_STREQ(text.text(), c.expected) << c.text << " " << c.width << " mode " << c.mode;
+    }
+}
+
+// A display too narrow for its text cuts the middle out, within the field less its text margin.
+TEST(TextAbbreviation, ATextDisplayShortensItsMiddleToFitInsideItsMargin)
+{
+    struct Case
+    {
+        const char* text;
+        const char* units;
+        int32_t width;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Oscillators", "", 81, "O...rs"},      // "Os...ors" is 80 wide: not narrower than 81 less the margin
+        {"Oscillators", "", 91, "Os...ors"},
+        {"Oscillators", "", 120, "Oscillators"}, // fits
+        {"1000", "samples", 81, "10...es"},      // the units are shortened with the value
+    };
+    for (const Case& c : cases) {
+        auto* display = new UTextDisplay(URect(0, 0, 200, 20), UTextDisplay::kAbbreviate, nullptr, FString(), 0);
+        display->setText(c.text);
+        display->setUnits(c.units);
+        ASSERT_EQ(display->getTextMargin(), 1);
+        TenPixelCharacters port;
+        display->drawText(port, URect(0, 0, c.width, 20));
+        ASSERT_EQ(port.drawn.size(), 1u);
+        EXPECT_EQ(port.drawn[0], c.expected) << c.text << " in " << c.width;
+        display->release();
     }
 }
 
