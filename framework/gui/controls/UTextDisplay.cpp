@@ -231,6 +231,16 @@ const UColor& UTextDisplay::getLedGadgetColor()
     return textdisplay::namedColor(colour, "datafieldledgadget");
 }
 
+void UTextDisplay::drawLedFrame(UDrawDevice& port, const URect& r)
+{
+    port.setPen(UPen(font.getColor()));
+    port.moveTo(UPoint(r.left, r.top));
+    port.lineTo(UPoint(r.right, r.top));
+    port.lineTo(UPoint(r.right, r.bottom));
+    port.lineTo(UPoint(r.left, r.bottom));
+    port.lineTo(UPoint(r.left, r.top));
+}
+
 void UTextDisplay::drawLabel(UDrawDevice& port, const URect& frame)
 {
     UScheme* s = scheme();
@@ -289,13 +299,7 @@ bool UTextDisplay::drawFrame(const URect&)
     URect r = client;
     if (style & kFramed) {
         if (isLedLook()) {
-            // Lines through the corners: the right and bottom ones lie just outside the field.
-            port.setPen(UPen(font.getColor()));
-            port.moveTo(UPoint(r.left, r.top));
-            port.lineTo(UPoint(r.right, r.top));
-            port.lineTo(UPoint(r.right, r.bottom));
-            port.lineTo(UPoint(r.left, r.bottom));
-            port.lineTo(UPoint(r.left, r.top));
+            drawLedFrame(port, r);
         } else if (UScheme* s = scheme()) {
             const int32_t border = dataFieldBorder();
             r.left -= border;
@@ -363,18 +367,23 @@ void UTextDisplay::showFocus(bool show)
 {
     if (isLedLook() || getName().isEmpty())
         return;
-    UScheme* s = scheme();
-    if (!s)
-        return;
-    UDrawPort port(this);
-    port.useFrameCoordinates();
-    port.setFont(s->getFont(kFontLabel));
     const int32_t border = dataFieldBorder();
     URect r = client;
     r.left -= border;
     r.top -= border;
     r.right += border;
     r.bottom += border;
+    drawFocusMark(r, show);
+}
+
+void UTextDisplay::drawFocusMark(const URect& r, bool show)
+{
+    UScheme* s = scheme();
+    if (!s)
+        return;
+    UDrawPort port(this);
+    port.useFrameCoordinates();
+    port.setFont(s->getFont(kFontLabel));
     const int32_t w = port.getStringWidth(getName().text());
     URect mark(-1, 0, w + 1, size.getHeight() - 1);
     mark.offset((style & kLabelLeft) ? r.left - w - 2 : r.right + 3, 0);

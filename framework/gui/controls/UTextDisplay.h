@@ -126,6 +126,12 @@ protected:
     int32_t labelFontIndex() const { return isLedLook() ? kFontSmallLabel : kFontLabel; }
     int32_t dataFieldBorder();
     int32_t nameWidth(int32_t fontIndex);
+    // The focus mark around the name beside the box (frame coordinates): the
+    // old mark erased, the new one drawn when shown.
+    void drawFocusMark(const URect& box, bool show);
+    // The LED look's one-pixel frame in the text colour: lines through the
+    // corners, so the right and bottom ones lie just outside the rectangle.
+    void drawLedFrame(UDrawDevice& port, const URect& r);
 
     UFont font;
     UBrush brush;

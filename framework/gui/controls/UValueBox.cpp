@@ -392,12 +392,7 @@ bool UValueBox::drawFrame(const URect&)
     }
     if (isFramed()) {
         if (isLedLook()) {
-            port.setPen(UPen(font.getColor()));
-            port.moveTo(UPoint(r.left, r.top));
-            port.lineTo(UPoint(r.right, r.top));
-            port.lineTo(UPoint(r.right, r.bottom));
-            port.lineTo(UPoint(r.left, r.bottom));
-            port.lineTo(UPoint(r.left, r.top));
+            drawLedFrame(port, r);
         } else if (UScheme* s = scheme()) {
             growBy(r, dataFieldBorder());
             s->drawFrame(port, r, value->isEnabled() ? UScheme::kFrameDataField : UScheme::kFrameDialogField, nullptr);
