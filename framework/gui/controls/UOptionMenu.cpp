@@ -64,13 +64,11 @@ void drawArrow(UDrawPort& port, const URect& g)
 {
     const int32_t cx = g.left + (g.right - g.left) / 2 - 1;
     const int32_t cy = g.top + (g.bottom - g.top) / 2;
-    // Rows of 5, 3 and 1 pixels: lines leave out their end points.
-    port.moveTo(UPoint(cx - 2, cy - 1));
-    port.lineTo(UPoint(cx + 3, cy - 1));
-    port.moveTo(UPoint(cx - 1, cy));
-    port.lineTo(UPoint(cx + 2, cy));
-    port.moveTo(UPoint(cx, cy + 1));
-    port.lineTo(UPoint(cx + 1, cy + 1));
+    // Rows of 5, 3 and 1 pixels; a straight line sets both of its end pixels.
+    for (int32_t row = 0; row < 3; ++row) {
+        port.moveTo(UPoint(cx - 2 + row, cy - 1 + row));
+        port.lineTo(UPoint(cx + 2 - row, cy - 1 + row));
+    }
 }
 
 // Keeps the control, its window and a value alive while a modal loop or a
@@ -263,6 +261,15 @@ void UOptionMenu::autoSize(int32_t, int32_t)
 }
 
 // ---- Drawing ----
+
+void UOptionMenu::update(CmObject* sender, int32_t code)
+{
+    const bool wasEnabled = !(flags & kDisabled);
+    UTextDisplay::update(sender, code);
+    // The frame and the drop button lie outside the field that a change redraws.
+    if (sender == value && code == kChanged && (has(kHideFirst) || wasEnabled != !(flags & kDisabled)))
+        invalidateInParent();
+}
 
 bool UOptionMenu::isHiddenAtMinimum() { return has(kHideFirst) && value && value->getValue() == value->getMin(); }
 

@@ -55,6 +55,7 @@ public:
     UOptionMenu(const UOptionMenu& other);
     ~UOptionMenu() override;
 
+    void update(CmObject* sender, int32_t code) override;
     int32_t notify(FMessage& message) override;
     bool draw(const URect& update) override;
     bool drawFrame(const URect& update) override;

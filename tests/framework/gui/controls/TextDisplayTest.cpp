@@ -19,6 +19,7 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/controls/ReferencePicture.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -426,28 +427,7 @@ TEST_F(TextDisplayScreen, LooksMatchTheReferencePicture)
     ASSERT_TRUE(window->show());
     const platform::Bitmap px = shot();
 
-    const std::string path = testsupport::sourcePath("tests/fixtures/controls") + "/textdisplays.png";
-    if (std::getenv("TESSEL_WRITE_REFERENCES")) {
-        ASSERT_TRUE(platform::writePngFile(path, px, false));
-    } else {
-        platform::Bitmap expected;
-        ASSERT_TRUE(platform::readImageFile(path, expected));
-        ASSERT_EQ(expected.width(), W);
-        ASSERT_EQ(expected.height(), H);
-        int32_t differing = 0, far = 0, ink = 0;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                const uint32_t a = px.at(x, y), e = expected.at(x, y);
-                ink += (e & 0xFFFFFF) != kBack;
-                int32_t worst = 0;
-                for (int32_t s = 0; s < 24; s += 8)
-                    worst = std::max(worst, std::abs(int32_t(a >> s & 0xFF) - int32_t(e >> s & 0xFF)));
-                differing += worst > 8;
-                far += worst > 96;
-            }
-        EXPECT_LE(differing, ink / 20);
-        EXPECT_LE(far, ink / 100);
-    }
+    controlstest::expectReferencePicture(px, "textdisplays.png", kBack);
 
     // The rules that hold exactly, whatever the fonts.
     EXPECT_TRUE(filled(px, URect(180, 10, 270, 40), kBack)) << "style 0x2000 draws nothing";
