@@ -255,4 +255,39 @@ TEST_F(OptionMenuScreen, TheButtonIsPressedWhileTheChoicesAreOpen)
     EXPECT_EQ(after.at(g.left, g.top) & 0xFFFFFF, 0xFFFFFFu) << "the light edge";
 }
 
+TEST_F(OptionMenuScreen, ARolloverBoxShowsItsButtonOnlyUnderTheMouse)
+{
+    const uint32_t black = uint32_t(UColor::standard(0).getRGB()) & 0xFFFFFF;
+    UOptionMenu* menu = add(1, UOptionMenu::kRollover, URect(10, 10, 110, 30));
+    ASSERT_TRUE(window->show());
+    platform::Bitmap px = shot();
+    // The button's place: the bounds less 2 at the top and 1 at the right and bottom.
+    URect g(100 - 1 - 12, 2, 100 - 1, 20 - 1);
+    g.offset(10, 10);
+    for (int32_t x = g.left; x < g.right; ++x)
+        EXPECT_EQ(px.at(x, g.top + 1) & 0xFFFFFF, kBack) << "no button away from the mouse";
+    UPoint p(30, 5);
+    menu->getScreenPosition(p);
+    platform::setCursorPos({p.x, p.y});
+    platform::injectMouseMove({p.x, p.y});
+    pump();
+    controller->onIdle(false); // where the mouse-over view is found
+    pump();
+    EXPECT_TRUE(menu->getFlags() & UView::kStateFlag);
+    px = shot();
+    EXPECT_EQ(px.at(g.left, g.top) & 0xFFFFFF, 0xFFFFFFu) << "the raised button's light edge";
+    URect face = g;
+    face.right -= 1;
+    expectArrow(px, face, black);
+    EXPECT_EQ(px.at(12, 12) & 0xFFFFFF, kFieldBack) << "the field's look under the mouse";
+    platform::setCursorPos({5, 5});
+    platform::injectMouseMove({5, 5});
+    pump();
+    controller->onIdle(false);
+    pump();
+    EXPECT_FALSE(menu->getFlags() & UView::kStateFlag);
+    px = shot();
+    EXPECT_EQ(px.at(g.left, g.top) & 0xFFFFFF, kBack) << "gone with the mouse";
+}
+
 } // namespace optionmenuscreentest
