@@ -596,7 +596,7 @@ int32_t UOptionMenu::notify(FMessage& message)
         // A separator is no choice: one step more passes it.
         FString text;
         v->toString(text);
-        if (!text.text() || std::string_view(text.text()) != kSeparatorText)
+        if (!text.text() || std::string_view(text.text()) != UMenuItem::kSeparatorTitle)
             break;
     }
     return 1;

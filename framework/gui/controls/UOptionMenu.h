@@ -46,7 +46,6 @@ public:
     static constexpr int32_t kArrowBoxWidth = 12, kLedArrowBoxWidth = 7;
     static constexpr int32_t kPenLabelInactive = 21;
     static constexpr int32_t kBrushButtonFace = 0;
-    static constexpr const char* kSeparatorText = "~-~";
 
     UOptionMenu() = default;
     UOptionMenu(const URect& size, int32_t style, UValue* value, const FString& name, int32_t width);
