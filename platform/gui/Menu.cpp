@@ -843,6 +843,7 @@ bool getMenuItemRect(MenuHandle menu, int32_t position, IRect& screen)
 }
 
 WindowHandle trackedMenuWindow() { return tracking && !tracking->levels.empty() ? tracking->levels.back()->window : nullptr; }
+MenuHandle trackedMenu() { return tracking && !tracking->levels.empty() ? tracking->levels.back()->menu : nullptr; }
 bool isTrackingMenu() { return tracking != nullptr; }
 
 MenuHandle getSystemMenu(WindowHandle window, bool revert)

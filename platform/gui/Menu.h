@@ -95,6 +95,8 @@ uint32_t trackPopupMenu(MenuHandle menu, uint32_t flags, IPoint screen, WindowHa
 bool getMenuItemRect(MenuHandle menu, int32_t position, IRect& screen);
 // The pop-up window of the innermost menu being tracked (null when none): tests, tooltips.
 WindowHandle trackedMenuWindow();
+// The innermost menu being tracked (null when none): tests.
+MenuHandle trackedMenu();
 bool isTrackingMenu();
 
 // The window's system menu, made on first use; revert true puts back the standard one.

@@ -1,40 +1,176 @@
 #include "framework/gui/controls/UOptionMenu.h"
 
+#include <string_view>
+
+#include "framework/core/CmClassRecord.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UValueProxy.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuValue.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UWindow.h"
+
+CM_REGISTER_CLASS(UOptionMenu);
 
 namespace {
 
 constexpr int32_t kBuiltMenuFlags = UMenuItem::kNoMnemonics;
 
-UMenuValue* menuValueOf(UValue* value)
+enum : uint8_t
 {
-    return value && value->isTypeOf("UMenuValue") ? static_cast<UMenuValue*>(value) : nullptr;
-}
+    kKeySpace = 7,
+    kKeyEnd = 9,
+    kKeyHome = 10,
+    kKeyUp = 12,
+    kKeyDown = 14,
+    kKeyPageUp = 15,
+    kKeyPageDown = 16,
+    kKeyPadPlus = 35,
+    kKeyPadMinus = 37,
+};
 
-} // namespace
-
-UMenu* UOptionMenu::buildMenuFromValue(UValue* value, CmObject* target, bool menuBreak, bool commandMode)
+// Calls add(number, text, isCurrent) for each number of the value's range with
+// the value's text for it; nobody hears of the walk, and the value is set back.
+template <typename Add>
+void walkRange(UValue* value, Add add)
 {
-    auto* menu = new UMenu(nullptr, kBuiltMenuFlags | (menuBreak ? UMenuItem::kMenuBreak : 0));
-    if (!value)
-        return menu;
     const int32_t current = value->getValue();
-    // The texts are the value's own for each number; nobody hears of the walk.
     const bool wasOff = value->getFlags() & UValue::kNotifyOff;
     value->setNotify(false);
     for (int32_t i = value->getMin(); i <= value->getMax(); ++i) {
         value->setValue(i);
         FString text;
         value->toString(text);
-        UCommandMenuItem* item = menu->addItem(text.text(), i, target);
-        if (!commandMode && i == current)
-            item->setChecked(true);
+        // A null title would add no entry and shift every position after it.
+        add(i, text.text() ? text.text() : "", i == current);
         if (i == value->getMax())
             break; // no overflow past the largest number
     }
     value->setValue(current);
     value->setNotify(!wasOff);
+}
+
+UMenuValue* adoptMenu(UMenu* menu, bool tagMode, bool menuBreak)
+{
+    auto* value = new UMenuValue(menu, tagMode);
+    if (menuBreak)
+        value->getMenu()->setFlag(UMenuItem::kMenuBreak, true);
+    return value;
+}
+
+void drawArrow(UDrawPort& port, const URect& g)
+{
+    const int32_t cx = g.left + (g.right - g.left) / 2 - 1;
+    const int32_t cy = g.top + (g.bottom - g.top) / 2;
+    // Rows of 5, 3 and 1 pixels; a straight line sets both of its end pixels.
+    for (int32_t row = 0; row < 3; ++row) {
+        port.moveTo(UPoint(cx - 2 + row, cy - 1 + row));
+        port.lineTo(UPoint(cx + 2 - row, cy - 1 + row));
+    }
+}
+
+// Keeps the control, its window and a value alive while a modal loop or a
+// value's reaction may take them from the view tree.
+class Hold
+{
+public:
+    Hold(UView* view, CmObject* other) : view(view), window(view->getWindow()), other(other)
+    {
+        view->addRef();
+        if (window)
+            window->addRef();
+        if (other)
+            other->addRef();
+    }
+    ~Hold()
+    {
+        if (other)
+            other->release();
+        if (window)
+            window->release();
+        view->release();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    UView* view;
+    UWindow* window;
+    CmObject* other;
+};
+
+} // namespace
+
+// ---- Construction ----
+
+UOptionMenu::UOptionMenu(const URect& r, int32_t s, UValue* v, const FString& name, int32_t width)
+    : UTextDisplay(r, s, v, name, width)
+{
+    setTextAlignment(1);
+    // The display laid out its field before the arrow box was known.
+    updateClientRect();
+    if (!name.isEmpty() && !has(kNoTitle)) {
+        setFocusable(true);
+        if (!has(kSizeDisplay))
+            autoSize(0, 0);
+    }
+}
+
+UOptionMenu::UOptionMenu(const URect& r, int32_t s, UMenu* menu, const FString& name, int32_t width, bool tagMode)
+    : UOptionMenu(r, s, adoptMenu(menu, tagMode, (s & kMenuBreak) != 0), name, width)
+{
+    value->release(); // the creation reference: the control keeps the only one
+    updateClientRect();
+}
+
+UOptionMenu::UOptionMenu(const UOptionMenu& other)
+    : UTextDisplay(other), popupSize(other.popupSize), menuState(other.menuState & kKeyboardAccess)
+{
+}
+
+UOptionMenu::~UOptionMenu() = default;
+
+void UOptionMenu::setKeyboardAccess(bool state)
+{
+    menuState = state ? (menuState | kKeyboardAccess) : (menuState & ~kKeyboardAccess);
+}
+
+// ---- Menus ----
+
+UMenuValue* UOptionMenu::findMenuValue(UValue* v)
+{
+    if (v && v->isTypeOf(UValueProxy::kClassName))
+        v = static_cast<UValueProxy*>(v)->getInnermostValue();
+    return v && v->isTypeOf(UMenuValue::kClassName) ? static_cast<UMenuValue*>(v) : nullptr;
+}
+
+UMenu* UOptionMenu::getMenu()
+{
+    UMenuValue* menuValue = findMenuValue(value);
+    return menuValue ? menuValue->getMenu() : nullptr;
+}
+
+void UOptionMenu::setMenu(UMenu* menu)
+{
+    auto* menuValue = new UMenuValue(menu, false);
+    if (value)
+        menuValue->setTarget(value->getTarget(), value->getTag(), false);
+    setValue(menuValue);
+    menuValue->release();
+}
+
+UMenu* UOptionMenu::buildMenuFromValue(UValue* value, CmObject* target, bool menuBreak, bool commandMode)
+{
+    auto* menu = new UMenu(nullptr, kBuiltMenuFlags | (menuBreak ? UMenuItem::kMenuBreak : 0));
+    if (!value)
+        return menu;
+    walkRange(value, [&](int32_t i, const char* text, bool current) {
+        UCommandMenuItem* item = menu->addItem(text, i, target);
+        if (!commandMode && current)
+            item->setChecked(true);
+    });
     return menu;
 }
 
@@ -43,11 +179,12 @@ int32_t UOptionMenu::popupValue(const UPoint& where, UValue* value, bool menuBre
     if (!value)
         return -1;
     value->addRef();
-    UMenuValue* menuValue = menuValueOf(value);
+    UMenuValue* menuValue = findMenuValue(value);
     UMenu* menu = menuValue ? menuValue->getMenu() : nullptr;
     const bool tagMode = menuValue && menu && menuValue->getUseTags();
     int32_t reveal = UMenu::kNoReveal;
     if (menu) {
+        menuValue->addRef();
         menu->addRef();
         menuValue->beginMenu();
         if (!commandMode) {
@@ -59,12 +196,13 @@ int32_t UOptionMenu::popupValue(const UPoint& where, UValue* value, bool menuBre
                 reveal = current;
         }
     } else {
+        menuValue = nullptr;
         menu = buildMenuFromValue(value, nullptr, menuBreak, commandMode);
     }
     int32_t tag = 0;
     UMenuItem* chosen = nullptr;
     const int32_t position = menu->popup(where, -1, &tag, reveal, &chosen);
-    if (menuValue && menuValue->getMenu())
+    if (menuValue)
         menuValue->endMenu();
     int32_t answer = -1;
     if (position >= 0) {
@@ -75,6 +213,406 @@ int32_t UOptionMenu::popupValue(const UPoint& where, UValue* value, bool menuBre
         answer = tagMode ? position : number;
     }
     menu->release();
+    if (menuValue)
+        menuValue->release();
     value->release();
     return answer;
+}
+
+// ---- Layout ----
+
+void UOptionMenu::updateClientRect()
+{
+    if (has(kRollover | kHidden)) {
+        client = URect(0, 0, size.getWidth(), size.getHeight());
+        return;
+    }
+    UTextDisplay::updateClientRect();
+    if (!has(kNoDropDown))
+        client.right -= arrowBoxWidth();
+}
+
+bool UOptionMenu::resizeSubViews(const URect& oldClient)
+{
+    UView::resizeSubViews(oldClient);
+    if (!(oldClient == client)) {
+        updateClientRect();
+        invalidateInParent();
+    }
+    return true;
+}
+
+void UOptionMenu::autoSize(int32_t, int32_t)
+{
+    if (getName().isEmpty() || has(kCommandMenu))
+        return;
+    updateClientRect();
+    int32_t width = client.getWidth() + nameWidth(labelFontIndex()) + 4 + arrowBoxWidth();
+    if (has(kBorder))
+        width += has(kLed) ? 1 : 2 * dataFieldBorder();
+    if (size.getWidth() == width)
+        return;
+    URect r = size;
+    r.right = r.left + width;
+    if (parent)
+        parent->resizeChild(this, r, isVisible());
+    else
+        setSize(r, false);
+}
+
+// ---- Drawing ----
+
+void UOptionMenu::update(CmObject* sender, int32_t code)
+{
+    const bool wasEnabled = !(flags & kDisabled);
+    UTextDisplay::update(sender, code);
+    // The frame and the drop button lie outside the field that a change redraws.
+    if (sender == value && code == kChanged && (has(kHideFirst) || wasEnabled != !(flags & kDisabled)))
+        invalidateInParent();
+}
+
+bool UOptionMenu::isHiddenAtMinimum() { return has(kHideFirst) && value && value->getValue() == value->getMin(); }
+
+bool UOptionMenu::draw(const URect& update)
+{
+    if (has(kHidden))
+        return true;
+    if (isHiddenAtMinimum()) {
+        // Over the frame too, which was drawn before.
+        if (!has(kTransparent)) {
+            UDrawPort port(this);
+            port.useFrameCoordinates();
+            port.setBrush(getBrush());
+            port.fillRect(URect(0, 0, size.getWidth(), size.getHeight()));
+        }
+        return true;
+    }
+    if (has(kRollover)) {
+        UDrawPort port(this);
+        if (isMouseOver() && value->isEnabled())
+            drawDropButton(port);
+        URect r;
+        getBounds(r);
+        r.left += 3;
+        drawText(port, r);
+        return true;
+    }
+    return UTextDisplay::draw(update);
+}
+
+bool UOptionMenu::drawFrame(const URect&)
+{
+    if (has(kHidden) || (has(kNoDropDown) && !has(kBorder) && getName().isEmpty()))
+        return true;
+    UScheme* s = scheme();
+    UDrawPort port(this);
+    port.useFrameCoordinates();
+    if (has(kRollover)) {
+        if (isMouseOver() && value->isEnabled() && s) {
+            if (has(kTransparent))
+                s->drawBevel(port, client, false);
+            else
+                s->drawFrame(port, client, UScheme::kFrameDataField, nullptr);
+        }
+        return true;
+    }
+    URect r = client;
+    if (!has(kNoDropDown))
+        r.right += arrowBoxWidth();
+    if (has(kBorder)) {
+        if (has(kLed)) {
+            drawLedFrame(port, r);
+        } else if (s) {
+            r.inset(-dataFieldBorder());
+            if (has(kTransparent))
+                s->drawBevel(port, r, false);
+            else
+                s->drawFrame(port, r, value->isEnabled() ? UScheme::kFrameDataField : UScheme::kFrameDialogField,
+                             nullptr);
+        }
+    }
+    if (!has(kNoDropDown) || (has(kTransparent) && has(kBorder)))
+        drawDropButton(port);
+    if (!getName().isEmpty())
+        drawLabel(port, r);
+    return true;
+}
+
+void UOptionMenu::drawDropButton(UDrawPort& port)
+{
+    URect g;
+    if (has(kRollover)) {
+        getBounds(g);
+        g.top += 2;
+        g.bottom -= 1;
+        g.right -= 1;
+        g.left = g.right - arrowBoxWidth();
+    } else {
+        g = client;
+        g.right += arrowBoxWidth();
+        if (has(kBorder) && !has(kLed)) {
+            g.inset(-(dataFieldBorder() - 1));
+            if (getScheme() == UScheme::getCurrent())
+                g.inset(1);
+            else
+                g.top += 1;
+        }
+        g.left = client.right;
+    }
+    UScheme* s = scheme();
+    if (has(kLed)) {
+        if (!has(kTransparent | kRollover)) {
+            port.setBrush(getBrush());
+            port.fillRect(g);
+        }
+        port.setPen(UPen(getLedGadgetColor()));
+    } else {
+        if (s) {
+            if (isOpen()) {
+                s->drawFrame(port, g, UScheme::kFrameFlat, nullptr);
+            } else {
+                s->drawFrame(port, g, UScheme::kFrameRaised, nullptr);
+                g.right -= 1; // the raised face's centre
+            }
+        }
+        if (value->isEnabled() || !s)
+            port.setPen(UPen(UColor::standard(0)));
+        else
+            port.setPen(s->getPen(kPenLabelInactive));
+    }
+    drawArrow(port, g);
+}
+
+bool UOptionMenu::redrawDropButton()
+{
+    if (has(kNoDropDown | kTransparent) && !has(kRollover))
+        return false;
+    if (isOffscreenDrawn()) {
+        invalidateInParent();
+        return true;
+    }
+    UDrawPort port(this);
+    if (!has(kRollover))
+        port.useFrameCoordinates();
+    drawDropButton(port);
+    return true;
+}
+
+bool UOptionMenu::drawRect(const URect& r) { return has(kHidden) ? true : UTextDisplay::drawRect(r); }
+
+void UOptionMenu::showFocus(bool show)
+{
+    if (!has(kBorder) || has(kLed) || getName().isEmpty())
+        return;
+    URect box = client;
+    box.inset(-dataFieldBorder());
+    box.right += kArrowBoxWidth;
+    drawFocusMark(box, 2, show);
+}
+
+UFont& UOptionMenu::getTextFont()
+{
+    if (!has(kRollover) || (isMouseOver() && !has(kTransparent)))
+        return UTextDisplay::getTextFont();
+    // The label look while the box is not shown.
+    static UFont shared;
+    UScheme* s = scheme();
+    const bool own = (ownFlags & kOwnFont) != 0;
+    shared = own || !s ? font : s->getFont(kFontLabel);
+    const bool enabled = value->isEnabled();
+    if (s && (!enabled || !own))
+        shared.setColor(s->getColor(enabled ? kColorLabel : kColorLabelInactive));
+    shared.setTextMode(0);
+    return shared;
+}
+
+void UOptionMenu::getDisplayText(FString& out)
+{
+    if (!has(kCommandMenu)) {
+        UTextDisplay::getDisplayText(out);
+        return;
+    }
+    UMenu* menu = getMenu();
+    if (menu && menu->getTitle())
+        out.assign(menu->getTitle());
+    else
+        out = getName();
+}
+
+// ---- Opening the choices ----
+
+bool UOptionMenu::onMouseDown(const UPoint&)
+{
+    openChoices();
+    return true;
+}
+
+bool UOptionMenu::onFrameMouseDown(const UPoint&, int32_t)
+{
+    if (has(kRollover))
+        return false;
+    if (value && value->isEnabled()) {
+        if (menuState & kKeyboardAccess)
+            if (UController* c = UController::getInstance())
+                c->setFocusView(this);
+        openChoices();
+    }
+    return true;
+}
+
+void UOptionMenu::openChoices()
+{
+    if (!value || !value->isEnabled())
+        return;
+    // The value too: a reaction to the choice may bind the control to another one.
+    UValue* v = value;
+    Hold hold(this, v);
+    UPoint where(0, getHeight());
+    getScreenPosition(where);
+    menuState |= kChoicesOpen;
+    const bool redrawn = redrawDropButton();
+    UMenuValue* menuValue = findMenuValue(v);
+    // The list pop-up (popupselect) is not offered yet: those choices open as a menu too.
+    if (menuValue && menuValue->getMenu()) {
+        Hold menuHold(this, menuValue);
+        openMenuValue(v, menuValue, where);
+    } else {
+        openBuiltMenu(v, where);
+    }
+    menuState &= ~kChoicesOpen;
+    if (redrawn && parent && (!has(kRollover) || isMouseOver()))
+        redrawDropButton();
+}
+
+void UOptionMenu::openMenuValue(UValue* v, UMenuValue* menuValue, const UPoint& where)
+{
+    UMenu* menu = menuValue->getMenu();
+    menu->addRef();
+    menuValue->beginMenu();
+    if (has(kCanSelect))
+        menu->canSelect();
+    const bool tagMode = menuValue->getUseTags();
+    UMenuItem* marked = nullptr;
+    int32_t reveal = UMenu::kNoReveal;
+    if (!has(kCommandMenu)) {
+        menuValue->updateRange();
+        const int32_t current = menuValue->getValue();
+        marked = tagMode ? menu->findItem(current) : menu->getItem(current);
+        if (tagMode)
+            reveal = current;
+        if (marked) {
+            marked->addRef();
+            marked->setChecked(true);
+        }
+    }
+    int32_t tag = 0;
+    const int32_t position = menu->popup(where, -1, &tag, reveal);
+    if (marked) {
+        marked->setChecked(false);
+        marked->release();
+    }
+    if (position >= 0) {
+        v->beginEdit();
+        v->getIValue2()->setValue(tagMode ? tag : position);
+        v->endEdit();
+    }
+    menuValue->endMenu();
+    menu->release();
+}
+
+void UOptionMenu::openBuiltMenu(UValue* v, const UPoint& where)
+{
+    Hold targetHold(this, v->getTarget());
+    auto* menu = new UMenu(nullptr, kBuiltMenuFlags | (has(kMenuBreak) ? UMenuItem::kMenuBreak : 0));
+    const bool command = has(kCommandMenu);
+    const int32_t current = v->getValue();
+    int32_t reveal = UMenu::kNoReveal;
+    walkRange(v, [&](int32_t i, const char* text, bool isCurrent) {
+        // Tags start at 1: a command's entries all have 0.
+        UCommandMenuItem* item = menu->addItem(text, command ? 0 : i + 1);
+        if (!command && isCurrent) {
+            item->setChecked(true);
+            reveal = i + 1;
+        }
+    });
+    const int32_t position = menu->popup(where, -1, nullptr, reveal);
+    if (position >= 0) {
+        v->beginEdit();
+        const int32_t number = v->getMin() + position;
+        if (command || number != current)
+            v->getIValue2()->setValue(number);
+        v->endEdit();
+    }
+    menu->release();
+}
+
+// ---- Keys, wheel and hover ----
+
+bool UOptionMenu::onKeyDown(const UKeyCode& key)
+{
+    if (has(kCommandMenu) || !value || !value->isEnabled() || key.modifiers)
+        return false;
+    const int32_t current = value->getValue(), minimum = value->getMin(), maximum = value->getMax();
+    int32_t next = current;
+    switch (key.code) {
+    case kKeySpace:
+        if (!(menuState & kKeyboardAccess))
+            return false;
+        openChoices();
+        return true;
+    case kKeyHome: next = minimum; break;
+    case kKeyEnd: next = maximum; break;
+    case kKeyUp:
+    case kKeyPageUp:
+    case kKeyPadMinus: next = current > minimum ? current - 1 : minimum; break;
+    case kKeyDown:
+    case kKeyPageDown:
+    case kKeyPadPlus: next = current < maximum ? current + 1 : maximum; break;
+    default: return false;
+    }
+    if (next != current)
+        value->getIValue2()->setValue(next);
+    return true;
+}
+
+int32_t UOptionMenu::notify(FMessage& message)
+{
+    if (!message.isNamed("Wheel"))
+        return UTextDisplay::notify(message);
+    if (message.hasAttribute("Axis") && message.getIntAttribute("Axis") == 2)
+        return 1;
+    if (!value || !value->isEnabled() || has(kCommandMenu))
+        return 1;
+    int64_t d = -message.getIntAttribute("Distance");
+    if (value->getKind() == UValue::kKindReversed)
+        d = -d;
+    UValue* v = value;
+    Hold hold(this, v);
+    for (int32_t steps = 0; steps < 2; ++steps) {
+        if (d < 0)
+            v->decrement();
+        else
+            v->increment();
+        // A separator is no choice: one step more passes it.
+        FString text;
+        v->toString(text);
+        if (!text.text() || std::string_view(text.text()) != UMenuItem::kSeparatorTitle)
+            break;
+    }
+    return 1;
+}
+
+bool UOptionMenu::onMouseEnter(const UPoint&)
+{
+    if (!has(kRollover))
+        return false;
+    setStateFlag(true);
+    return true;
+}
+
+bool UOptionMenu::onMouseExit()
+{
+    if (has(kRollover))
+        setStateFlag(false);
+    return true;
 }
