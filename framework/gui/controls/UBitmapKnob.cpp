@@ -66,8 +66,11 @@ void UBitmapKnob::initBitmaps(UBitmap* handleBitmap, UBitmap* backgroundBitmap)
         return;
     // The handle's top-left corner runs on the circle, so the handle stays inside the knob.
     radius = (getWidth() - handle->getWidth()) / 2;
-    if (style & kRotateHandle)
+    if (style & kRotateHandle) {
         rotationBuffer = new UDIBitmap(UPoint(handle->getWidth(), handle->getHeight()), 24, nullptr);
+        // Drawn keyed on its white, not blended whole.
+        rotationBuffer->setBlendAlpha(-1);
+    }
 }
 
 void UBitmapKnob::copyBackground(UDrawPort& port, const URect& r)
