@@ -19,10 +19,10 @@ class UKnob : public UControl
 public:
     enum Style : int16_t
     {
-        kPopupSlider = 0x200,  // "popup-slider": the primary button opens the popup slider
-        kAlphaDial = 0x400,    // "alphaDial": full circle, never linear
+        kPopupSlider = 0x200,   // "popup-slider": the primary button opens the popup slider
+        kAlphaDial = 0x400,     // "alphaDial": full circle, never linear
         kRotateHandle = 0x1000, // "rotate-handle": the bitmap knob turns its handle in place
-        kShowValue = 0x2000,   // "showvalue": the bitmap knob writes the value over itself
+        kShowValue = 0x2000,    // "showvalue": the bitmap knob writes the value over itself
     };
 
     // The process-wide knob modes (the numbers a VST 2.4 host asks for).
