@@ -1,12 +1,15 @@
 #include "sampler/plugin/AudioEffect.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "sampler/plugin/IVsEditor.h"
 
 namespace {
+
+AudioEffectX::KnobModeHandler knobModeHandler = nullptr;
 
 constexpr int32_t kIdentify = 0x4E764566; // "NvEf"
 
@@ -249,7 +252,13 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         VstKeyCode key{index, uint8_t(value), uint8_t(int32_t(opt))};
         return (opcode == vst::effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
     }
-    case vst::effSetEditKnobMode: return editor && editor->setKnobMode(int32_t(value)) ? 1 : 0;
+    case vst::effSetEditKnobMode: {
+        // A mode too wide for 32 bits must not wrap into a valid one.
+        const int32_t mode = value >= INT32_MIN && value <= INT32_MAX ? int32_t(value) : -1;
+        if (knobModeHandler)
+            knobModeHandler(mode);
+        return editor && editor->setKnobMode(mode) ? 1 : 0;
+    }
     case vst::effGetMidiProgramName: return getMidiProgramName(index, static_cast<vst::MidiProgramName*>(ptr));
     case vst::effGetCurrentMidiProgram: return getCurrentMidiProgram(index, static_cast<vst::MidiProgramName*>(ptr));
     case vst::effGetMidiProgramCategory:
@@ -274,6 +283,8 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }
+
+void AudioEffectX::setKnobModeHandler(KnobModeHandler handler) { knobModeHandler = handler; }
 
 void AudioEffectX::resume()
 {

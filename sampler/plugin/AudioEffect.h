@@ -97,6 +97,12 @@ public:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
     void resume() override;
 
+    // The host's knob mode goes to the GUI's process-wide setting, which
+    // refuses a mode it does not know; the GUI layer installs the handler
+    // at start-up (no handler: the request changes nothing).
+    using KnobModeHandler = bool (*)(int32_t mode);
+    static void setKnobModeHandler(KnobModeHandler handler);
+
     virtual bool canParameterBeAutomated(int32_t index) { return true; }
     virtual bool string2parameter(int32_t index, char* text) { return false; }
     virtual bool getParameterProperties(int32_t index, void* properties) { return false; }

@@ -123,17 +123,8 @@ bool UBitmapSlider::resizeSubViews(const URect&)
 void UBitmapSlider::copyPart(UDrawPort& port, URect source, URect destination)
 {
     // A skin's offset may point past the bitmap: only its picture is read.
-    URect picture;
-    background->getBounds(picture);
-    URect inside = source;
-    if (!inside.intersect(picture) || inside.isEmpty())
-        return;
-    destination.left += inside.left - source.left;
-    destination.top += inside.top - source.top;
-    destination.right -= source.right - inside.right;
-    destination.bottom -= source.bottom - inside.bottom;
-    if (!destination.isEmpty())
-        port.drawBitmap(background, inside, destination, kSliderDrawMode);
+    if (background->cutToPicture(source, destination))
+        port.drawBitmap(background, source, destination, kSliderDrawMode);
 }
 
 void UBitmapSlider::drawBackground(UDrawPort& port, const URect& r, bool)

@@ -155,6 +155,21 @@ void UBitmap::getBounds(URect& r)
     r = getNativeBitmap() ? URect(0, 0, size.x, size.y) : URect();
 }
 
+bool UBitmap::cutToPicture(URect& source, URect& destination)
+{
+    URect picture;
+    getBounds(picture);
+    URect inside = source;
+    if (!inside.intersect(picture) || inside.isEmpty())
+        return false;
+    destination.left += inside.left - source.left;
+    destination.top += inside.top - source.top;
+    destination.right -= source.right - inside.right;
+    destination.bottom -= source.bottom - inside.bottom;
+    source = inside;
+    return !destination.isEmpty();
+}
+
 int32_t UBitmap::getWidth() { return getNativeBitmap() ? size.x : 0; }
 int32_t UBitmap::getHeight() { return getNativeBitmap() ? size.y : 0; }
 

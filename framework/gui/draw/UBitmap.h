@@ -64,6 +64,10 @@ public:
     virtual void fill(const UColor& color);
     // A new bitmap holding a copy of the part; null when empty or the pixels cannot be made.
     virtual UBitmap* createPart(const URect& part);
+    // Cuts a one-to-one copy of `source` onto `destination` to the picture, so
+    // that nothing outside it is read (a skin's offset may point past it);
+    // false when nothing of it is left.
+    bool cutToPicture(URect& source, URect& destination);
     virtual bool draw(UPhysicalDrawDevice& device, const URect& source, const URect& destination, int16_t mode);
     // A stretched copy of the new size replaces the pixels; the transparent colour and mask stay.
     virtual bool resize(UPoint newSize);

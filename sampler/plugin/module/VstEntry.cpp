@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/gui/controls/UKnob.h"
 #include "sampler/plugin/VstSampler.h"
 
 extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vst::HostCallback host)
@@ -9,6 +10,8 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
     try {
         if (!host || host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
             return nullptr;
+        // The host's knob mode is the one every knob of the GUI reads.
+        AudioEffectX::setKnobModeHandler(&UKnob::setKnobMode);
         VstSamplerEdit* effect = new (std::nothrow) VstSamplerEdit(host);
         if (!effect)
             return nullptr;

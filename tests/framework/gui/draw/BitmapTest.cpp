@@ -224,6 +224,36 @@ TEST(Bitmap, WithoutPixelsDrawsAnOutlineAndReportsNothing)
     EXPECT_FALSE(small.copyFrom(&tooLarge, URect(0, 0, 2, 2), URect(0, 0, 2, 2), 4));
 }
 
+TEST(Bitmap, ACopyIsCutToThePicture)
+{
+    UBitmap b(20, 10);
+    struct Case
+    {
+        URect source, destination;
+        bool left;
+        URect cutSource, cutDestination;
+    };
+    const Case cases[] = {
+        {{0, 0, 20, 10}, {5, 5, 25, 15}, true, {0, 0, 20, 10}, {5, 5, 25, 15}},
+        // Past the right and bottom edges: the destination loses the same part.
+        {{15, 6, 25, 16}, {0, 0, 10, 10}, true, {15, 6, 20, 10}, {0, 0, 5, 4}},
+        // Before the left and top edges: the destination starts later.
+        {{-4, -2, 6, 8}, {10, 10, 20, 20}, true, {0, 0, 6, 8}, {14, 12, 20, 20}},
+        {{30, 0, 40, 10}, {0, 0, 10, 10}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        URect source = c.source, destination = c.destination;
+        EXPECT_EQ(b.cutToPicture(source, destination), c.left) << c.source.left;
+        if (!c.left)
+            continue;
+        EXPECT_EQ(source, c.cutSource) << c.source.left;
+        EXPECT_EQ(destination, c.cutDestination) << c.source.left;
+    }
+    UBitmap empty;
+    URect source(0, 0, 1, 1), destination(0, 0, 1, 1);
+    EXPECT_FALSE(empty.cutToPicture(source, destination));
+}
+
 TEST(Bitmap, TransparentAndPlainCopiesByModeAndKey)
 {
     struct Case
