@@ -487,6 +487,34 @@ TEST(UIViewElementFrame, ResolveEvaluatesPendingSizesThroughTheTemplate)
     EXPECT_TRUE(a->resolvePosition(0));
 }
 
+// A "*" width beside a position, or an expression whose right edge saturated,
+// gives edges and sizes at the largest coordinate instead of wrapping.
+TEST(UIViewElementFrame, StarSizesSaturateTheirEdges)
+{
+    std::unique_ptr<UIElement> templ(createElementForTag(UITag::kTemplate));
+    auto* star = static_cast<UIViewElement*>(named(46, "star"));
+    auto* wide = static_cast<UIViewElement*>(named(46, "wide"));
+    templ->addChild(star);
+    templ->addChild(wide);
+    CmArray* list = newAttributeList();
+    setAttributeValue(*list, "name", "star");
+    setAttributeValue(*list, "size", "10,20,*,*");
+    star->readAttributes(*list);
+    list->removeReference();
+    FTypes::Rect r;
+    star->getRect(r);
+    EXPECT_EQ(r, FTypes::Rect(10, 20, INT32_MAX, INT32_MAX));
+    EXPECT_EQ(star->getBounds(), FTypes::Rect(10, 20, INT32_MAX, INT32_MAX));
+
+    wide->setPendingSize("-5,-2147483647,2147483647,star.bottom");
+    templ->resolve();
+    EXPECT_EQ(wide->getPosition().x, -5);
+    EXPECT_EQ(wide->getWidth(), INT32_MAX);
+    EXPECT_EQ(wide->getHeight(), INT32_MAX);
+    wide->setRect(FTypes::Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    EXPECT_EQ(wide->getWidth(), INT32_MAX);
+}
+
 } // namespace uielementtest
 
 namespace uielementtest {
