@@ -10,6 +10,7 @@
 #include "framework/gui/skin/UIElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UIViewElement.h"
+#include "tests/framework/gui/skin/ElementTestSupport.h"
 
 namespace uielementtest {
 
@@ -380,6 +381,26 @@ TEST(UIElementBinary, DamagedFormsAreRefused)
     counts.rewind();
     EXPECT_TRUE(readElementCount(counts, n, 1));
     EXPECT_EQ(n, 3);
+}
+
+// Every kind with a class, the kinds whose own attributes come later
+// included: what it read from attributes of every sort it might take writes
+// back the same after its binary form, and every shortened form is refused.
+TEST(UIElementBinary, EveryKindSurvivesItsBinaryForm)
+{
+    const std::string read = "name=n;data=reference;size=1,2,3,4;attach=left;title=T;tip=P;cursor=beam;focus=no;"
+                             "path=p.png;file=f.xml;class=C;value=3;framecount=2;style=border;just=right;"
+                             "condition=c;range=1,4;bitmap=b;extra=x";
+    for (int32_t tag = 0; tag < UITag::kCount; ++tag) {
+        if (!std::unique_ptr<UIElement>(createElementForTag(tag)))
+            continue;
+        std::unique_ptr<UIElement> e = elementtest::readElement(tag, read);
+        SCOPED_TRACE(getTagName(tag));
+        elementtest::expectRoundTrip(tag, read, e->isValid(), elementtest::written(*e));
+        // Kinds without their own class yet keep what they do not read.
+        if (tag >= UITag::kAlign && tag != UITag::kText && tag != UITag::kColumns && tag != UITag::kColumn)
+            EXPECT_NE(elementtest::written(*e).find("extra=x"), std::string::npos);
+    }
 }
 
 TEST(UIElementBinary, LengthOf50001IsRefusedAnd50000Taken)
