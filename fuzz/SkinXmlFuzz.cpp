@@ -66,6 +66,7 @@ class Conditions : public UIConditions
 {
 public:
     bool testCondition(const char* condition) override { return condition && condition[0] == 'y'; }
+    void addCondition(const char*) override {}
 };
 
 std::string writeXml(UIDescription& description, bool& ok)

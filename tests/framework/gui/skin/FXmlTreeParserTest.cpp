@@ -17,6 +17,7 @@ class YesConditions : public UIConditions
 {
 public:
     bool testCondition(const char* condition) override { return condition && std::strcmp(condition, "yes") == 0; }
+    void addCondition(const char*) override {}
 };
 
 // tag(name){children} for every element below the element.
