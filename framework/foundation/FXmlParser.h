@@ -3,8 +3,8 @@
 // (UTF-8) text under every XML format of the system. It keeps no tree; a
 // derived class overrides startElement, endElement and characters and builds
 // what it needs. Comments (unless reported), processing instructions, DOCTYPE
-// declarations and CDATA sections are skipped; references are decoded in attribute values
-// (and, for clients that ask, in text through decodeText).
+// declarations and CDATA sections are skipped; references are decoded in
+// attribute values (and, for clients that ask, in text through decodeText).
 //
 // FXmlHostParser offers the same reader to other modules through IXmlParser,
 // forwarding the callbacks to their IXmlParserHandler.
