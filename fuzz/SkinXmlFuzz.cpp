@@ -4,6 +4,7 @@
 // its includes are read and merged as the skin loader does, the templates are
 // resolved, every element's binary form must load back, and the description
 // is written as XML: that text must read back and write the same bytes again.
+// Inputs of odd length are read with XML comments kept as elements.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,7 @@ class Conditions : public UIConditions
 {
 public:
     bool testCondition(const char* condition) override { return condition && condition[0] == 'y'; }
+    void addCondition(const char*) override {}
 };
 
 std::string writeXml(UIDescription& description, bool& ok)
@@ -130,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Conditions conditions;
     UIConditions::setCurrent(&conditions);
+    const int32_t options = UISkinOptions::get();
+    UISkinOptions::setBit(UISkinOptions::kKeepComments, (size & 1) != 0);
     UIDescription* description = nullptr;
     {
         FPath base("skin.xml", kPathFile);
@@ -176,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         description->release();
     }
     UIConditions::setCurrent(nullptr);
+    UISkinOptions::set(options);
     fileSystem->release();
     return 0;
 }

@@ -321,6 +321,8 @@ bool FXmlParser::endElement(const char*, void*)
 
 void FXmlParser::characters(const char*, int32_t, void*) {}
 
+void FXmlParser::comment(const char*, int32_t, bool, void*) {}
+
 // ---- Input ----
 
 bool FXmlParser::fill()
@@ -650,7 +652,7 @@ bool FXmlParser::parse(void* context)
         case Token::Newline:
         case Token::Whitespace: break;
         case Token::DeclOpen: skipDeclaration(); break;
-        case Token::CommentOpen: skipComment(); break;
+        case Token::CommentOpen: skipComment(context); break;
         case Token::CDataOpen: skipCData(); break;
         case Token::DoctypeOpen: skipDoctype(); break;
         default: errorCode = kErrorMalformed; break;
@@ -795,16 +797,29 @@ void FXmlParser::skipDeclaration()
     }
 }
 
-void FXmlParser::skipComment()
+void FXmlParser::skipComment(void* context)
 {
     // The last three bytes of the comment, newest first.
     int b1 = -1, b2 = -1, b3 = -1;
     int32_t nesting = 0;
+    // A reported comment collects in the token buffer. The last two bytes
+    // held may be the "--" of its end, so a full buffer keeps them back.
+    const bool report = isReportComments();
+    int32_t held = 0;
     for (;;) {
         const int c = nextByte();
         if (c < 0) {
             errorCode = kErrorUnexpectedEnd;
             return;
+        }
+        if (report && !(c == '>' && b1 == '-' && b2 == '-' && nesting == 0)) {
+            if (held == kTokenSize) {
+                comment(token, held - 2, false, context);
+                token[0] = token[held - 2];
+                token[1] = token[held - 1];
+                held = 2;
+            }
+            token[held++] = char(c);
         }
         if (isLineBreak(c)) {
             countLineBreak(c);
@@ -812,8 +827,11 @@ void FXmlParser::skipComment()
             continue;
         }
         if (c == '>' && b1 == '-' && b2 == '-') {
-            if (nesting == 0)
+            if (nesting == 0) {
+                if (report)
+                    comment(token, held - 2, true, context);
                 return;
+            }
             --nesting;
             b1 = b2 = b3 = -1;
             continue;

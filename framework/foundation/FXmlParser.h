@@ -2,9 +2,9 @@
 // The framework's XML reader: a streaming, callback-driven parser of 8-bit
 // (UTF-8) text under every XML format of the system. It keeps no tree; a
 // derived class overrides startElement, endElement and characters and builds
-// what it needs. Comments, processing instructions, DOCTYPE declarations and
-// CDATA sections are skipped; references are decoded in attribute values
-// (and, for clients that ask, in text through decodeText).
+// what it needs. Comments (unless reported), processing instructions, DOCTYPE
+// declarations and CDATA sections are skipped; references are decoded in
+// attribute values (and, for clients that ask, in text through decodeText).
 //
 // FXmlHostParser offers the same reader to other modules through IXmlParser,
 // forwarding the callbacks to their IXmlParserHandler.
@@ -56,6 +56,7 @@ public:
     // Option bits.
     static constexpr int32_t kWhitespaceAsText = 8; // blanks in content are text, not skipped
     static constexpr int32_t kStopAtRootEnd = 16;   // the parse ends when no element is open after an end tag
+    static constexpr int32_t kReportComments = 32;  // comments reach comment() instead of being skipped
 
     static constexpr int32_t kDefaultBlockSize = 2048;
     // Longest token (a tag name with its brackets, an attribute, the first piece of a text).
@@ -79,6 +80,10 @@ public:
     virtual bool startElement(const char* name, CmArray& attributes, bool isEmpty, void* context);
     virtual bool endElement(const char* name, void* context);
     virtual void characters(const char* text, int32_t length, void* context);
+    // With kReportComments: the text between "<!--" and "-->" (nested
+    // comments included), in pieces of at most kTokenSize bytes; the last
+    // piece, possibly empty, has last set.
+    virtual void comment(const char* text, int32_t length, bool last, void* context);
 
     // Runs until the input ends, an error, or the element open at the start
     // closes. Line count, open elements and buffered input carry over to the
@@ -105,6 +110,8 @@ public:
     bool isWhitespaceAsText() const { return (options & kWhitespaceAsText) != 0; }
     void setStopAtRootEnd(bool on) { setOption(kStopAtRootEnd, on); }
     bool isStopAtRootEnd() const { return (options & kStopAtRootEnd) != 0; }
+    void setReportComments(bool on) { setOption(kReportComments, on); }
+    bool isReportComments() const { return (options & kReportComments) != 0; }
 
     // Text for clients: blanks at the start and after each line break are
     // dropped, CR, LF, CR LF and LF CR become one LF, references are decoded
@@ -162,7 +169,7 @@ private:
     bool processEndTag(void* context, size_t depth); // true when the parse should stop
     void deliverText(void* context);
     void skipDeclaration();
-    void skipComment();
+    void skipComment(void* context);
     void skipCData();
     void skipDoctype();
     bool parseAttribute(CmArray& attributes, const char* text, int32_t length);

@@ -86,15 +86,6 @@ int32_t runSelectorForFileSystem(const FFileDialogRequest& request, CmLinkedList
 
 [[maybe_unused]] const bool fileDialogInstalled = (setFileDialogFunction(&runSelectorForFileSystem), true);
 
-std::string fsReplaceMark(const std::string& format, const std::string& value)
-{
-    std::string out = format;
-    const size_t at = out.find("%s");
-    if (at != std::string::npos)
-        out.replace(at, 2, value);
-    return out;
-}
-
 } // namespace
 
 // ---- UAddedWindow ------------------------------------------------------------------
@@ -652,8 +643,9 @@ struct FileSelectorHooks
         }
         FNPath probe(newPath.c_str(), kPathFile);
         const bool there = UFileSelector::isValidFolderName(answer) && (files->folderExists(&probe) || files->exists(&probe));
-        const std::string text = fsReplaceMark(
-            fsText(there ? "The directory:\n%s\nalready exists!" : "The selected path:\n%s\nis not valid."), newPath);
+        const std::string text = fillPlaceholder(
+            translateText(there ? "The directory:\n%s\nalready exists!" : "The selected path:\n%s\nis not valid."),
+            newPath.c_str()).text();
         messageBox(button, text, UController::getApplicationName().text(), MB_OK | MB_ICONERROR);
         return 0;
     }

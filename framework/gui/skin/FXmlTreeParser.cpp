@@ -7,6 +7,7 @@
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIDescriptionSkinSource.h"
+#include "framework/gui/skin/UIHeaderElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/window/UScheme.h"
 
@@ -50,12 +51,14 @@ FXmlTreeParser::FXmlTreeParser(FStream* input, FFileSystem* archive, const FPath
 {
     if (archive || base)
         description->setArchive(archive, base);
+    setReportComments(UISkinOptions::isSet(UISkinOptions::kKeepComments));
 }
 
 FXmlTreeParser::FXmlTreeParser(const char* text, int32_t length)
     : FXmlParser(nullptr), description(new UIDescription), ownedInput(fxmltreeparser::copyText(text, length))
 {
     setInput(ownedInput);
+    setReportComments(UISkinOptions::isSet(UISkinOptions::kKeepComments));
 }
 
 FXmlTreeParser::~FXmlTreeParser()
@@ -307,4 +310,39 @@ void FXmlTreeParser::characters(const char* text, int32_t length, void* context)
     FString joined(before ? before : "");
     joined.append(decoded.data(), n);
     parent->setText(joined.text());
+}
+
+void FXmlTreeParser::comment(const char* text, int32_t length, bool last, void* context)
+{
+    (void)context;
+    if (!description || skipping)
+        return;
+    const FString piece(text, length);
+    if (pendingComment) {
+        pendingComment->appendToName(piece.text());
+    } else {
+        UIElement* container = parent;
+        if (!container)
+            container = section == kResources ? description->getResources()
+                        : section == kScheme  ? description->getScheme()
+                                              : description->getRoot();
+        auto* element = new (std::nothrow) UICommentElement(piece.text());
+        if (element && !container->addChild(element)) {
+            delete element;
+            element = nullptr;
+        }
+        pendingComment = element;
+    }
+    if (!last || !pendingComment)
+        return;
+    // A blank comment is written as nothing: it would leave an element that
+    // the written text does not give back.
+    FString whole(pendingComment->getName());
+    whole.trim();
+    if (whole.isEmpty()) {
+        UIElement* container = pendingComment->getParent();
+        if (container && container->removeChild(pendingComment))
+            delete pendingComment;
+    }
+    pendingComment = nullptr;
 }

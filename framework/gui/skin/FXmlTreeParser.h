@@ -7,7 +7,9 @@
 // section stops the parse with "Unexpected Tag!".
 //
 // The parse context, when given, is the UIConditions of the skin wizard:
-// read-time "variant" blocks whose condition it denies are skipped.
+// read-time "variant" blocks whose condition it denies are skipped. While the
+// skin options keep comments (as they stand when the reader is made), XML
+// comments become "comment" elements.
 
 #include <cstdint>
 #include <string>
@@ -55,6 +57,8 @@ public:
     bool startElement(const char* name, CmArray& attributes, bool isEmpty, void* context) override;
     bool endElement(const char* name, void* context) override;
     void characters(const char* text, int32_t length, void* context) override;
+    // While the skin options keep comments: each becomes a "comment" element.
+    void comment(const char* text, int32_t length, bool last, void* context) override;
 
 private:
     // Parses the content of the element just started with the given state.
@@ -73,4 +77,6 @@ private:
     int32_t nesting = 0;
     // Character data of a script, decoded when its run ends.
     std::string textBuffer;
+    // The comment whose pieces are still arriving, owned by its parent.
+    UIElement* pendingComment = nullptr;
 };

@@ -8,6 +8,9 @@ class UIConditions
 public:
     // True when the condition text (names joined by NOT, AND, OR) holds.
     virtual bool testCondition(const char* condition) = 0;
+    // Adds a name that holds from now on (the translation table adds
+    // "Language:Asia" for the double-byte languages).
+    virtual void addCondition(const char* name) = 0;
 
     // The current wizard's conditions, or null while there is no wizard.
     static UIConditions* getCurrent();

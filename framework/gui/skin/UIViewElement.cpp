@@ -100,11 +100,16 @@ UIElement* UIViewElement::getTemplate()
     return nullptr;
 }
 
+void UIViewElement::getRect(FTypes::Rect& r) const
+{
+    r = FTypes::Rect(position.x, position.y, skinSaturatedAdd(position.x, width), skinSaturatedAdd(position.y, height));
+}
+
 void UIViewElement::setRect(const FTypes::Rect& r)
 {
     position = FTypes::Point(r.left, r.top);
-    width = r.right - r.left;
-    height = r.bottom - r.top;
+    width = skinSaturatedSub(r.right, r.left);
+    height = skinSaturatedSub(r.bottom, r.top);
 }
 
 FTypes::Rect UIViewElement::getBounds()

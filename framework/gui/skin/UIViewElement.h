@@ -40,7 +40,8 @@ public:
     bool getStyleFlags(int32_t& out) const;
 
     // ---- Position and size ----
-    void getRect(FTypes::Rect& r) const { r = FTypes::Rect(position.x, position.y, position.x + width, position.y + height); }
+    // A width of "*" reaches past the largest coordinate: the edges saturate.
+    void getRect(FTypes::Rect& r) const;
     void setRect(const FTypes::Rect& r);
     // The rectangle, or when it is empty the union of the view elements below.
     FTypes::Rect getBounds();

@@ -12,6 +12,7 @@
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FRegistry.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UTranslationReader.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UController.h"
@@ -24,6 +25,7 @@ namespace UTranslationTableFile {
 constexpr const char* kFileName = "translation.xml";
 constexpr const char* kValueName = "Language";
 constexpr const char* kBuiltInLanguage = "American English (built-in)";
+constexpr const char* kAsiaCondition = "Language:Asia";
 constexpr size_t kLanguageGrowth = 10;
 // A translation file larger than this is taken as damaged, not read into memory.
 constexpr long kMaxFileSize = 64L << 20;
@@ -442,7 +444,12 @@ bool UTranslationTable::load(const char* key, const char* filePath, platform::Mo
             currentLanguage.store(::getLanguageCode(0), std::memory_order_release);
         }
     }
-    setUILanguageIndex(findLanguageCode(currentLanguage.load(std::memory_order_acquire)));
+    const int32_t interfaceLanguage = findLanguageCode(currentLanguage.load(std::memory_order_acquire));
+    setUILanguageIndex(interfaceLanguage);
+    // Skins offer variants for the scripts of these languages.
+    UIConditions* wizard = UIConditions::getCurrent();
+    if (wizard && isDoubleByteLanguage(interfaceLanguage))
+        wizard->addCondition(kAsiaCondition);
     return loaded;
 }
 

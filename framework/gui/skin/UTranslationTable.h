@@ -105,7 +105,8 @@ public:
 
     // The start-up load: the language setting of the application's registry
     // key, then "translation.xml" beside the module or else the module's
-    // resource of that name.
+    // resource of that name. A double-byte language sets the interface
+    // language and, while a skin wizard exists, its "Language:Asia".
     bool load();
     // The same with its inputs named: the registry key (below the current
     // user) holding "Language", the file, and the module whose resource

@@ -62,6 +62,10 @@ TEST(FXmlParser, DocumentsGiveTheirEventsAtAnyBlockBoundary)
          "<!DOCTYPE a [\n<!ELEMENT a ANY>\n<!ATTLIST a x CDATA \"]>\">\n]>\n<a><!-- x <b/> --><![CDATA[<c/>]]></a>", 0, 0,
          events({"<a>", "</a>"})},
         {"nested comments", "<a><!-- one <!-- two --> still --><b/></a>", 0, 0, events({"<a>", "<b/>", "</a>"})},
+        {"comments reported", "<!--top--><a><!-- one <!-- two --> still\n --><b/><!----><!--- - --></a>",
+         FXmlParser::kReportComments, 0,
+         events({"!(top)", "<a>", "!( one <!-- two --> still\n )", "<b/>", "!()", "!(- - )", "</a>"})},
+        {"end inside a reported comment", "<a><!-- x", FXmlParser::kReportComments, 3, events({"<a>"})},
         {"unfinished elements end quietly", "<a><b>", 0, 0, events({"<a>", "<b>"})},
         {"unfinished first text is dropped", "<a>abc", 0, 0, events({"<a>"})},
         {"end inside comment", "<a><!-- x", 0, 3, events({"<a>"})},
@@ -146,6 +150,18 @@ TEST(FXmlParser, LongTextComesInPiecesAndEndsWithAnEmptyCall)
 
     // The input ends in the continuation of a long text.
     EXPECT_EQ(parseDocument("<a>" + text).code, 3);
+}
+
+// A long reported comment comes in pieces that never hold a byte of its end.
+TEST(FXmlParser, LongCommentComesInPieces)
+{
+    const std::string text(10000, 'x');
+    ParseResult result = parseDocument("<a><!--" + text + "-- --></a>", FXmlParser::kReportComments);
+    ASSERT_EQ(result.code, 0);
+    EXPECT_EQ(result.pieceLengths, (std::vector<int32_t>{4094, 4094, 1815}));
+    ASSERT_EQ(result.events.size(), 5u);
+    EXPECT_EQ(result.events[1], "-(" + text.substr(0, 4094) + ")");
+    EXPECT_EQ(result.events[3], "!(" + text.substr(8188) + "-- )");
 }
 
 TEST(FXmlParser, NestingIsBounded)

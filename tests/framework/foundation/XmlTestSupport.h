@@ -18,7 +18,8 @@ struct ParseResult
     bool ok = false;
     int32_t code = 0;
     std::string errorLine;
-    // "<a x=1/>", "<a>", "c(text)" for each piece ("c()" ends a run), "</a>".
+    // "<a x=1/>", "<a>", "c(text)" for each piece ("c()" ends a run), "</a>";
+    // comments as EventParser::comment records them.
     std::vector<std::string> events;
     // Every attribute of every tag, in order.
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -80,6 +81,13 @@ public:
         result.text.append(text, size_t(length));
     }
 
+    // "!(text)" for a comment's last piece, "-(text)" for the pieces before it.
+    void comment(const char* text, int32_t length, bool last, void*) override
+    {
+        result.events.push_back((last ? "!(" : "-(") + std::string(text, size_t(length)) + ")");
+        result.pieceLengths.push_back(length);
+    }
+
     ParseResult result;
     std::string nestAt;
     bool nestedResult = false;
@@ -98,6 +106,7 @@ inline ParseResult parseDocument(const std::string& document, int32_t options = 
     stream->release();
     parser.setWhitespaceAsText((options & FXmlParser::kWhitespaceAsText) != 0);
     parser.setStopAtRootEnd((options & FXmlParser::kStopAtRootEnd) != 0);
+    parser.setReportComments((options & FXmlParser::kReportComments) != 0);
     ParseResult result;
     const bool ok = parser.parse(nullptr);
     result = std::move(parser.result);

@@ -17,6 +17,7 @@ class YesConditions : public UIConditions
 {
 public:
     bool testCondition(const char* condition) override { return condition && std::strcmp(condition, "yes") == 0; }
+    void addCondition(const char*) override {}
 };
 
 // tag(name){children} for every element below the element.
@@ -292,6 +293,32 @@ TEST(FXmlTreeParser, ScriptTextIsDecodedAndWrittenBackEscaped)
     ASSERT_TRUE(again.parse()) << again.getErrorText();
     EXPECT_STREQ(again.getDescription()->findScript("s")->getText(), script->getText());
     EXPECT_EQ(writeXml(*again.getDescription()), xml);
+}
+
+// Comments stay in the tree only while the skin options keep them: in the
+// element they stand in, else in the section they stand in, else at the root;
+// skipped content keeps none. Written back, they read as they were.
+TEST(FXmlTreeParser, KeptCommentsStandWhereTheyWereRead)
+{
+    const std::string text = "<!-- top --><skin><resources><!-- res --><bitmap name='b' path='p'><!-- in -->"
+                             "</bitmap></resources><scheme><!--scheme--></scheme><template name='t'><!-- tpl -->"
+                             "<view name='v'/><!--  --></template><foo><!-- skipped --></foo></skin>";
+    EXPECT_EQ(read(text).tree, "resources{bitmap(b)} scheme templates{template(t){view(v)}}");
+    const int32_t options = UISkinOptions::get();
+    UISkinOptions::setBit(UISkinOptions::kKeepComments, true);
+    const Result kept = read(text);
+    EXPECT_TRUE(kept.ok);
+    EXPECT_EQ(kept.tree, "comment( top ) resources{comment( res ) bitmap(b){comment( in )}} scheme{comment(scheme)} "
+                         "templates{template(t){comment( tpl ) view(v)}}");
+
+    FXmlTreeParser first(text.data(), int32_t(text.size()));
+    ASSERT_TRUE(first.parse());
+    const std::string xml = writeXml(*first.getDescription());
+    FXmlTreeParser second(xml.data(), int32_t(xml.size()));
+    ASSERT_TRUE(second.parse()) << xml;
+    EXPECT_EQ(writeXml(*second.getDescription()), xml);
+    EXPECT_NE(xml.find("<!-- in -->"), std::string::npos) << xml;
+    UISkinOptions::set(options);
 }
 
 TEST(FXmlTreeParser, FormatElementLine)

@@ -49,6 +49,7 @@ class OnlyConditions : public UIConditions
 public:
     explicit OnlyConditions(const char* yes) : yes(yes) {}
     bool testCondition(const char* condition) override { return std::strcmp(condition, yes) == 0; }
+    void addCondition(const char*) override {}
     const char* yes;
 };
 

@@ -10,6 +10,7 @@
 #include "framework/gui/skin/UIElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UIViewElement.h"
+#include "tests/framework/gui/skin/ElementTestSupport.h"
 
 namespace uielementtest {
 
@@ -382,6 +383,26 @@ TEST(UIElementBinary, DamagedFormsAreRefused)
     EXPECT_EQ(n, 3);
 }
 
+// Every kind with a class, the kinds whose own attributes come later
+// included: what it read from attributes of every sort it might take writes
+// back the same after its binary form, and every shortened form is refused.
+TEST(UIElementBinary, EveryKindSurvivesItsBinaryForm)
+{
+    const std::string read = "name=n;data=reference;size=1,2,3,4;attach=left;title=T;tip=P;cursor=beam;focus=no;"
+                             "path=p.png;file=f.xml;class=C;value=3;framecount=2;style=border;just=right;"
+                             "condition=c;range=1,4;bitmap=b;extra=x";
+    for (int32_t tag = 0; tag < UITag::kCount; ++tag) {
+        if (!std::unique_ptr<UIElement>(createElementForTag(tag)))
+            continue;
+        std::unique_ptr<UIElement> e = elementtest::readElement(tag, read);
+        SCOPED_TRACE(getTagName(tag));
+        elementtest::expectRoundTrip(tag, read, e->isValid(), elementtest::written(*e));
+        // Kinds without their own class yet keep what they do not read.
+        if (tag >= UITag::kAlign && tag != UITag::kText && tag != UITag::kColumns && tag != UITag::kColumn)
+            EXPECT_NE(elementtest::written(*e).find("extra=x"), std::string::npos);
+    }
+}
+
 TEST(UIElementBinary, LengthOf50001IsRefusedAnd50000Taken)
 {
     for (int32_t length : {50000, 50001}) {
@@ -485,6 +506,34 @@ TEST(UIViewElementFrame, ResolveEvaluatesPendingSizesThroughTheTemplate)
     a->setPendingSize("1,1,1,1");
     EXPECT_FALSE(a->resolvePosition(11));
     EXPECT_TRUE(a->resolvePosition(0));
+}
+
+// A "*" width beside a position, or an expression whose right edge saturated,
+// gives edges and sizes at the largest coordinate instead of wrapping.
+TEST(UIViewElementFrame, StarSizesSaturateTheirEdges)
+{
+    std::unique_ptr<UIElement> templ(createElementForTag(UITag::kTemplate));
+    auto* star = static_cast<UIViewElement*>(named(46, "star"));
+    auto* wide = static_cast<UIViewElement*>(named(46, "wide"));
+    templ->addChild(star);
+    templ->addChild(wide);
+    CmArray* list = newAttributeList();
+    setAttributeValue(*list, "name", "star");
+    setAttributeValue(*list, "size", "10,20,*,*");
+    star->readAttributes(*list);
+    list->removeReference();
+    FTypes::Rect r;
+    star->getRect(r);
+    EXPECT_EQ(r, FTypes::Rect(10, 20, INT32_MAX, INT32_MAX));
+    EXPECT_EQ(star->getBounds(), FTypes::Rect(10, 20, INT32_MAX, INT32_MAX));
+
+    wide->setPendingSize("-5,-2147483647,2147483647,star.bottom");
+    templ->resolve();
+    EXPECT_EQ(wide->getPosition().x, -5);
+    EXPECT_EQ(wide->getWidth(), INT32_MAX);
+    EXPECT_EQ(wide->getHeight(), INT32_MAX);
+    wide->setRect(FTypes::Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    EXPECT_EQ(wide->getWidth(), INT32_MAX);
 }
 
 } // namespace uielementtest

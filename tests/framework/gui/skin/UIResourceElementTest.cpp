@@ -278,6 +278,32 @@ TEST(UIResourceElement, AnimationNamesFromTheKeptList)
     EXPECT_EQ(an->getMode(), 0x10);
 }
 
+// A "face" list names faces by preference: the first one installed serves.
+TEST(UIResourceElement, FontFacesAreTriedInTheirOrder)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* face;
+    } cases[] = {
+        {"name=f;face=No Such Face , Liberation Mono ;size=14;style=bold", "Liberation Mono"},
+        {"name=f;face=Arial,Liberation Mono;size=14;style=bold", "Arial"},
+        {"name=f;face=, ,Liberation Mono;size=14;style=bold", "Liberation Mono"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::unique_ptr<UIElement> e = readElement(UITag::kFont, c.attributes);
+        UFont font;
+        ASSERT_TRUE(static_cast<UIFontElement*>(e.get())->getFont(font));
+        EXPECT_STREQ(font.getFaceName(), c.face);
+        EXPECT_EQ(font.getSize(), 14);
+        EXPECT_EQ(font.getStyle(), UFont::kBold);
+    }
+    std::unique_ptr<UIElement> none = readElement(UITag::kFont, "name=nothing;face=No Such Face");
+    UFont font;
+    EXPECT_FALSE(static_cast<UIFontElement*>(none.get())->getFont(font));
+}
+
 } // namespace
 
 } // namespace uiresourceelementtest

@@ -8,6 +8,7 @@
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FRegistry.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UTranslationReader.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/value/UStringValue.h"
@@ -184,6 +185,45 @@ TEST(UTranslationTable, UnlistedOrMalformedLanguagesFallBack)
         EXPECT_STREQ(names->getString(0), "American English (built-in)");
         names->release();
     }
+}
+
+// The conditions a wizard was given.
+class RecordedConditions : public UIConditions
+{
+public:
+    bool testCondition(const char*) override { return false; }
+    void addCondition(const char* name) override { added += std::string(added.empty() ? "" : ",") + name; }
+    std::string added;
+};
+
+TEST(UTranslationTable, DoubleByteLanguagesGiveSkinsTheirCondition)
+{
+    struct Case
+    {
+        const char* locale;
+        const char* setting;
+        const char* language;
+        const char* added;
+    } cases[] = {
+        {"ja_JP.UTF-8", "jp", "jp", "Language:Asia"},
+        {"ja_JP.UTF-8", "de", "de", ""},
+        // Not offered on this system: "us", which is no double-byte language.
+        {"en_US.UTF-8", "jp", "us", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + std::string(" ") + c.setting);
+        RecordedConditions wizard;
+        UIConditions::setCurrent(&wizard);
+        Loaded l(c.locale);
+        EXPECT_TRUE(l.load(c.setting));
+        UIConditions::setCurrent(nullptr);
+        EXPECT_STREQ(l.table.getLanguage(), c.language);
+        EXPECT_EQ(wizard.added, c.added);
+    }
+    // Without a wizard there is nobody to tell.
+    Loaded l("ja_JP.UTF-8");
+    EXPECT_TRUE(l.load("jp"));
+    EXPECT_STREQ(l.table.getLanguage(), "jp");
 }
 
 TEST(UTranslationTable, MergesAddOnlyAndKeepTheFirstTranslation)
