@@ -217,10 +217,20 @@ bool UColumnView::draw(const URect& update)
 
 // ---- Hovering ----
 
+void UColumnView::dropRemovedColumns()
+{
+    // The owner may have removed the columns since the mouse last moved.
+    if (resizeColumn && (!list || list->indexOf(resizeColumn) < 0))
+        resizeColumn = nullptr;
+    if (hotColumn && (!list || list->indexOf(hotColumn) < 0))
+        hotColumn = nullptr;
+}
+
 bool UColumnView::onMouseMove(const UPoint& p)
 {
     if ((state & kPressHandled) || !list || !list->hasFlag(UColumnList::kMouse) || list->getColumnCount() < 2)
         return false;
+    dropRemovedColumns();
     const bool hadResize = resizeColumn != nullptr;
     const bool hadMovable = hotColumn && hotColumn->hasFlag(UColumn::kMovable);
     resizeColumn = hotColumn = nullptr;
@@ -276,6 +286,7 @@ bool UColumnView::onMouseExit()
 {
     if (state & kPressHandled)
         return true;
+    dropRemovedColumns();
     if (resizeColumn || hotColumn)
         setCursor(nullptr);
     resizeColumn = hotColumn = nullptr;
@@ -284,19 +295,20 @@ bool UColumnView::onMouseExit()
 
 // ---- Pressing ----
 
-bool UColumnView::onMouseDown(const UPoint&)
+bool UColumnView::onMouseDown(const UPoint& p)
 {
     if (!list)
         return false;
+    dropRemovedColumns();
     state |= kPressHandled;
     if (UColumn* column = resizeColumn) {
         UController* c = columnview::controller();
         if (c && c->isDoubleClick())
             setWidthFromProvider(column);
         else
-            resizeByDrag(column);
+            resizeByDrag(column, p);
     } else if (list->hasFlag(UColumnList::kMovable) || list->hasFlag(UColumnList::kSortable)) {
-        clickColumn();
+        clickColumn(p);
     }
     state &= ~kPressHandled;
     return true;
@@ -330,14 +342,13 @@ void UColumnView::setWidthFromProvider(UColumn* column)
     widthChanged();
 }
 
-void UColumnView::resizeByDrag(UColumn* column)
+void UColumnView::resizeByDrag(UColumn* column, const UPoint& press)
 {
     const int32_t startWidth = column->getWidth();
     URect visible;
     getVisibleRect(visible);
     const int32_t startVisibleLeft = visible.left;
-    UPoint mouse;
-    getMousePosition(mouse);
+    UPoint mouse = press;
     localToWindow(mouse);
     const int32_t startX = mouse.x;
     int32_t previousX = startX, delta = 0;
@@ -365,7 +376,7 @@ void UColumnView::resizeByDrag(UColumn* column)
     }
 }
 
-void UColumnView::clickColumn()
+void UColumnView::clickColumn(const UPoint& press)
 {
     if (list->getColumnCount() < 2 || !hotColumn)
         return;
@@ -384,7 +395,7 @@ void UColumnView::clickColumn()
         return;
     }
     if (column->hasFlag(UColumn::kMovable))
-        dragColumn(column);
+        dragColumn(column, press);
 }
 
 void UColumnView::drawDraggedCell(UDrawPort& port, USprite& sprite)
@@ -412,7 +423,7 @@ void UColumnView::drawDraggedCell(UDrawPort& port, USprite& sprite)
     port.frameRect(r);
 }
 
-void UColumnView::dragColumn(UColumn* column)
+void UColumnView::dragColumn(UColumn* column, const UPoint& press)
 {
     int32_t left = 0;
     for (int32_t i = 0; i < list->getColumnCount(); ++i) {
@@ -424,8 +435,6 @@ void UColumnView::dragColumn(UColumn* column)
     }
     const int32_t right = left + column->getWidth();
     const int32_t position = list->indexOf(column);
-    UPoint press;
-    getMousePosition(press);
     columnview::DraggedCell cell{this, column};
     USprite sprite(getWindow(), URect(left, 0, right, getHeight()), 0, &drawDraggedCell, press, &cell);
     {
@@ -458,6 +467,7 @@ void UColumnView::dragColumn(UColumn* column)
         UDrawPort port(this);
         sprite.hide(port);
     }
+    getMousePosition(mouse);
     const int32_t d = mouse.x - press.x;
     if (d == 0)
         return;

@@ -60,11 +60,12 @@ private:
     static constexpr int32_t kPressHandled = 0x1;
 
     void restoreSetup();
-    void resizeByDrag(UColumn* column);
+    void resizeByDrag(UColumn* column, const UPoint& press);
+    void dropRemovedColumns();
     void setWidthFromProvider(UColumn* column);
     void widthChanged();
-    void clickColumn();
-    void dragColumn(UColumn* column);
+    void clickColumn(const UPoint& press);
+    void dragColumn(UColumn* column, const UPoint& press);
     static void drawDraggedCell(UDrawPort& port, USprite& sprite);
 
     UView* client = nullptr;        // a reference held; followed as its dependent
