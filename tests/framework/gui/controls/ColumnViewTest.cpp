@@ -222,6 +222,52 @@ TEST_F(ColumnHeaders, DraggingABorderResizesNotBelowTheMinimum)
     EXPECT_FALSE(listener->flags.empty());
 }
 
+// The width a provider answers for a column.
+class Widths : public IColumnWidthProvider
+{
+public:
+    int32_t getPreferredColumnWidth(int32_t number) override { return number == 0 ? 150 : 10; }
+};
+
+TEST_F(ColumnHeaders, ADoubleClickOnABorderTakesTheProvidersWidth)
+{
+    Widths widths;
+    list->setWidthProvider(&widths);
+    list->setMinWidth(1, 40);
+    // Real button messages, so that the second press makes the double click.
+    auto clickTwice = [&](UPoint at) {
+        const UPoint s = toScreen(at);
+        platform::setCursorPos({s.x, s.y});
+        header->onMouseMove(at);
+        const uint32_t now = platform::tickCount();
+        script.steps = {{now + 10, [s] { platform::injectButton(1, false, {s.x, s.y}); }},
+                        {now + 20, [s] { platform::injectButton(1, true, {s.x, s.y}); }},
+                        {now + 30, [s] { platform::injectButton(1, false, {s.x, s.y}); }}};
+        platform::injectButton(1, true, {s.x, s.y});
+        pump();
+        script.steps.clear();
+    };
+    clickTwice(UPoint(100, 8));
+    EXPECT_EQ(150, list->getColumn(0)->getWidth());
+    clickTwice(UPoint(250, 8)); // B's border is now at 250: its minimum holds
+    EXPECT_EQ(40, list->getColumn(1)->getWidth());
+    list->setWidthProvider(nullptr);
+}
+
+TEST_F(ColumnHeaders, ColumnsRemovedUnderTheMouseAreLetGo)
+{
+    header->onMouseMove(UPoint(250, 8));
+    ASSERT_NE(nullptr, header->getHotColumn());
+    list->removeColumn(list->getColumn(2));
+    header->onMouseMove(UPoint(250, 8));
+    EXPECT_EQ(nullptr, header->getHotColumn());
+    header->onMouseMove(UPoint(197, 8));
+    list->removeColumn(list->getColumn(1));
+    list->addColumn(100, "D");
+    press(UPoint(197, 8), {{20, release()}});
+    EXPECT_EQ(2, list->getColumnCount());
+}
+
 TEST_F(ColumnHeaders, ClicksSortAndToggleTheDirection)
 {
     press(UPoint(150, 8), {{20, release()}});
