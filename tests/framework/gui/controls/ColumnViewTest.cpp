@@ -353,6 +353,16 @@ TEST_F(ColumnHeaders, TheArrangementIsKeptPerSetupName)
     second->release();
 }
 
+TEST_F(ColumnHeaders, TheHeaderFollowsTheClientsWidth)
+{
+    client->setSize(URect(0, 16, 380, 200), false);
+    EXPECT_EQ(380, header->getWidth());
+    list->setColumnVisible(1, false);
+    list->setColumnVisible(2, false);
+    client->setSize(URect(0, 16, 360, 200), false);
+    EXPECT_EQ(390, header->getWidth()); // 30 more with fewer than two columns shown
+}
+
 TEST_F(ColumnHeaders, XShowsTheCellsTheSortMarkAndClippedTitles)
 {
     list->getColumn(2)->setWidth(40);
