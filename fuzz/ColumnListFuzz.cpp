@@ -20,7 +20,7 @@ namespace columnlistfuzz {
 void work(UColumnList& list)
 {
     const int32_t count = list.getColumnCount();
-    for (int32_t x = -1; x < list.getTotalWidth() + 2 && x < 4000; x += 7) {
+    for (int32_t x = -1; x < int64_t(list.getTotalWidth()) + 2 && x < 4000; x += 7) {
         list.findColumnAt(x);
         list.findVisibleIndexAt(x);
     }

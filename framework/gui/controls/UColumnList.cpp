@@ -197,7 +197,7 @@ UColumn* UColumnList::insertColumnAt(int32_t position, int32_t width, const char
         return nullptr;
     }
     for (int32_t i = position + 1; i <= count; ++i)
-        getColumn(i)->setNumber(getColumn(i)->getNumber() + 1);
+        getColumn(i)->setNumber(addToEdge(getColumn(i)->getNumber(), 1));
     column->setNumber(position);
     return column;
 }
@@ -265,7 +265,7 @@ int32_t UColumnList::getTotalWidth() const
     int32_t total = 0;
     for (int32_t i = 0; i < getColumnCount(); ++i)
         if (UColumn* c = getColumn(i); c->isVisible())
-            total += c->getWidth();
+            total = addToEdge(total, c->getWidth());
     return total;
 }
 
@@ -322,7 +322,7 @@ int32_t UColumnList::findVisibleIndexAt(int32_t x) const
         UColumn* c = getColumn(i);
         if (!c->isVisible())
             continue;
-        right += c->getWidth();
+        right = addToEdge(right, c->getWidth());
         if (x < right)
             return visible;
         ++visible;
@@ -342,9 +342,9 @@ bool UColumnList::getColumnRange(int32_t position, int32_t& left, int32_t& right
     int32_t edge = 0;
     for (int32_t i = 0; i < position; ++i)
         if (UColumn* c = getColumn(i); c->isVisible())
-            edge += c->getWidth();
+            edge = addToEdge(edge, c->getWidth());
     left = edge;
-    right = edge + getColumn(position)->getWidth();
+    right = addToEdge(edge, getColumn(position)->getWidth());
     return true;
 }
 

@@ -13,6 +13,14 @@
 
 class CmBitSet;
 
+// Edges are sums of widths, and widths come from files: sums stop at the
+// ends of the 32-bit range instead of wrapping.
+inline int32_t addToEdge(int32_t edge, int64_t width)
+{
+    const int64_t sum = int64_t(edge) + width;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+}
+
 class UColumn : public CmObject
 {
     CM_DECLARE_REGISTERED_CLASS(UColumn, CmObject)

@@ -191,16 +191,16 @@ bool UColumnView::draw(const URect& update)
         UColumn* column = list->getColumn(i);
         if (!column->isVisible())
             continue;
-        const URect cell(left, 0, left + column->getWidth(), height);
+        const URect cell(left, 0, addToEdge(left, column->getWidth()), height);
         port.setClipRect(saved);
         columnview::drawHeaderCell(scheme, port, cell);
         URect title = cell;
         if (list->hasFlag(UColumnList::kSortable) && column->getNumber() == list->getSortColumn()) {
-            URect mark(left, cell.top, left + height, cell.bottom);
+            URect mark(left, cell.top, addToEdge(left, height), cell.bottom);
             mark.inset(height / 4);
             if (scheme)
                 scheme->drawSortMarker(port, mark, list->hasFlag(UColumnList::kDescending));
-            title.left = left + height;
+            title.left = addToEdge(left, height);
         }
         URect clip = cell;
         clip.right -= columnview::kTitleMargin;
@@ -240,10 +240,11 @@ bool UColumnView::onMouseMove(const UPoint& p)
         UColumn* column = list->getColumn(i);
         if (!column->isVisible())
             continue;
-        const int32_t right = left + column->getWidth();
+        const int32_t right = addToEdge(left, column->getWidth());
         if (left <= p.x && p.x <= right)
             tipColumn = column;
-        if (right - kResizeZone <= p.x && p.x <= right + kResizeZone && !column->hasFlag(UColumn::kFixedWidth)) {
+        const int64_t edge = right;
+        if (edge - kResizeZone <= p.x && p.x <= edge + kResizeZone && !column->hasFlag(UColumn::kFixedWidth)) {
             resizeColumn = column;
             break;
         }
@@ -253,7 +254,7 @@ bool UColumnView::onMouseMove(const UPoint& p)
             hotColumn = column;
             break;
         }
-        if (p.x < right + kResizeZone)
+        if (p.x < edge + kResizeZone)
             break;
         left = right;
     }
@@ -367,7 +368,7 @@ void UColumnView::resizeByDrag(UColumn* column, const UPoint& press)
             continue;
         delta += x - previousX;
         previousX = x;
-        const int32_t width = std::max(startWidth + delta, column->getMinWidth());
+        const int32_t width = std::max(addToEdge(startWidth, delta), column->getMinWidth());
         if (width == column->getWidth())
             continue;
         column->setWidth(width);
@@ -431,9 +432,9 @@ void UColumnView::dragColumn(UColumn* column, const UPoint& press)
         if (c == column)
             break;
         if (c->isVisible())
-            left += c->getWidth();
+            left = addToEdge(left, c->getWidth());
     }
-    const int32_t right = left + column->getWidth();
+    const int32_t right = addToEdge(left, column->getWidth());
     const int32_t position = list->indexOf(column);
     columnview::DraggedCell cell{this, column};
     USprite sprite(getWindow(), URect(left, 0, right, getHeight()), 0, &drawDraggedCell, press, &cell);
@@ -475,11 +476,11 @@ void UColumnView::dragColumn(UColumn* column, const UPoint& press)
     int32_t n = 0, edge = 0;
     for (int32_t i = 0; i < list->getColumnCount(); ++i) {
         UColumn* c = list->getColumn(i);
-        if (edge > left + d)
+        if (int64_t(edge) > int64_t(left) + d)
             break;
         ++n;
         if (c->isVisible())
-            edge += c->getWidth();
+            edge = addToEdge(edge, c->getWidth());
     }
     list->moveColumn(position, position < n ? n - 1 : n);
 }

@@ -264,6 +264,21 @@ TEST_F(ColumnLists, PositionsCountOnlyVisibleColumns)
     EXPECT_FALSE(list->setColumnWidth(7, 130));
 }
 
+TEST_F(ColumnLists, EdgesOfHugeWidthsStopAtTheEndOfTheRange)
+{
+    // Widths read from a file can be anything; sums must not wrap into negative edges.
+    fill("ABC");
+    list->getColumn(0)->setWidth(2000000000);
+    list->getColumn(1)->setWidth(2000000000);
+    EXPECT_EQ(INT32_MAX, list->getTotalWidth());
+    EXPECT_EQ(1, list->findColumnAt(2000000001));
+    EXPECT_EQ(-1, list->findColumnAt(INT32_MAX));
+    int32_t left = 0, right = 0;
+    ASSERT_TRUE(list->getColumnRange(2, left, right));
+    EXPECT_EQ(INT32_MAX, left);
+    EXPECT_EQ(INT32_MAX, right);
+}
+
 // ---- the binary form ----
 
 // The bytes of an object archive, written as the archive writes them.
