@@ -181,7 +181,8 @@ bool USprite::moveWithTwoBitmaps(UDrawPort& port, const UPoint& mouse)
         if (!band->isEmpty())
             port.drawBitmap(background, spritebands::relativeTo(*band, rect), *band, UBitmap::kModePlainCopy);
     if (!oldOverlap.isEmpty())
-        secondBackground->copyFrom(background, spritebands::relativeTo(oldOverlap, rect), spritebands::relativeTo(oldOverlap, next), 0);
+        secondBackground->copyFrom(background, spritebands::relativeTo(oldOverlap, rect),
+                                   spritebands::relativeTo(oldOverlap, next), 0);
     for (const URect* band : {&newBand1, &newBand2})
         spritebands::copyFromPort(port, secondBackground, *band, spritebands::relativeTo(*band, next));
     std::swap(background, secondBackground);
