@@ -405,4 +405,28 @@ TEST_F(ColumnHeaders, XShowsTheCellsTheSortMarkAndClippedTitles)
     EXPECT_EQ(0, count(kText, 275, 350));
 }
 
+TEST_F(ColumnHeaders, OneColumnFillsTheHeaderAndNoneLeavesOneEmptyCell)
+{
+    auto shot = [this] {
+        header->redrawNow();
+        pump();
+        return xscreenshot::shown(window->getHandle(), {0, 0, 350, 16}, [this] { pump(); });
+    };
+    list->setColumnVisible(0, false);
+    list->setColumnVisible(2, false);
+    platform::Bitmap one = shot();
+    EXPECT_EQ(kOuterTop, one.at(0, 8) & 0xFFFFFF);
+    EXPECT_EQ(kOuterBottom, one.at(349, 8) & 0xFFFFFF);
+    EXPECT_EQ(kFace, one.at(99, 8) & 0xFFFFFF); // no border where B alone would end
+    int32_t text = 0;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            text += int32_t((one.at(x, y) >> 16) & 0xff) - int32_t((one.at(x, y) >> 8) & 0xff) > 0x20;
+    EXPECT_GT(text, 0);
+    list->setColumnVisible(1, false);
+    platform::Bitmap none = shot();
+    EXPECT_EQ(kOuterBottom, none.at(349, 8) & 0xFFFFFF);
+    EXPECT_EQ(kFace, none.at(20, 8) & 0xFFFFFF);
+}
+
 } // namespace columnviewtest
