@@ -39,6 +39,9 @@ public:
     {
         return true;
     }
+    // The scroll view's style flags (0x800: scrolling never copies pixels,
+    // so what lies inside is drawn over its whole area).
+    virtual uint32_t getScrollStyle() { return 0; }
 
 protected:
     ~IScrollViewAccess() = default;
