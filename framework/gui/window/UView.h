@@ -39,6 +39,9 @@ public:
     {
         return true;
     }
+    // 1 or -1 the horizontal value, 2 or -2 the vertical one, by a page; false
+    // when there is no such value.
+    virtual bool scrollByPage(int32_t /*direction*/) { return false; }
 
 protected:
     ~IScrollViewAccess() = default;
