@@ -10,7 +10,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 
-namespace {
+namespace scrollview_detail {
 
 constexpr int32_t kBarControl = 4;
 constexpr int32_t kScrollCursor = 5;
@@ -25,7 +25,7 @@ int32_t metricOf(UScheme* scheme, const char* name)
     return scheme ? scheme->getMetric(UScheme::findMetricIndex(name)) : 0;
 }
 
-UScrollValue* asScrollValue(UValue* v) { return v && v->isTypeOf("UScrollValue") ? static_cast<UScrollValue*>(v) : nullptr; }
+UScrollValue* asScrollValue(UValue* v) { return UScrollValue::cast(v); }
 
 // Invalidates the rectangle of the view and paints the window's pending region now.
 void paintNow(UView* view, const URect& r)
@@ -42,9 +42,15 @@ void paintPending(UWindow* w)
         platform::updateWindow(w->getHandle());
 }
 
-} // namespace
+} // namespace scrollview_detail
+
 
 // ---- UScrollValue ----
+
+UScrollValue* UScrollValue::cast(UValue* v)
+{
+    return v && v->isTypeOf("UScrollValue") ? static_cast<UScrollValue*>(v) : nullptr;
+}
 
 void UScrollValue::setVisibleSize(int32_t size)
 {
@@ -106,7 +112,7 @@ bool UScrollClient::drawRect(const URect& r)
             w->redraw(true);
         return true;
     }
-    paintNow(this, r);
+    scrollview_detail::paintNow(this, r);
     return true;
 }
 
@@ -135,7 +141,7 @@ UScrollView::UScrollView(const URect& r, int32_t s, UView* newClient, int32_t he
     : UView(r, FString()), style(s), headerHeight(height)
 {
     if (headerHeight == -1)
-        headerHeight = metricOf(applicationScheme(), "columnheaderheight");
+        headerHeight = scrollview_detail::metricOf(scrollview_detail::applicationScheme(), "columnheaderheight");
     init(newClient);
 }
 
@@ -148,7 +154,7 @@ UScrollView::UScrollView(const UScrollView& other)
 
 void UScrollView::init(UView* newClient)
 {
-    client = newClient;
+    scrolled = newClient;
     updateClientRect();
     URect c;
     getClipRect(c);
@@ -156,8 +162,8 @@ void UScrollView::init(UView* newClient)
     UBrush brush = scheme ? scheme->getBrush(UScheme::findColorIndex("workarea")) : UBrush();
     clip = new UScrollClient(c, brush);
     clip->setAttachment(kAttachMask);
-    if (client)
-        clip->addView(client);
+    if (scrolled)
+        clip->addView(scrolled);
     addView(clip);
     hValue = new UScrollValue;
     vValue = new UScrollValue;
@@ -188,7 +194,7 @@ void UScrollView::updateClientRect()
 
 int32_t UScrollView::borderWidth() const { return (style & kBorder) ? 2 : (style & kGroupFrame) ? 1 : 0; }
 
-int32_t UScrollView::barWidth() { return metricOf(getScheme(), "scrollbarwidth"); }
+int32_t UScrollView::barWidth() { return scrollview_detail::metricOf(getScheme(), "scrollbarwidth"); }
 
 void UScrollView::getClipRect(URect& out)
 {
@@ -234,7 +240,7 @@ UControl* UScrollView::createBar(bool vertical)
     URect r;
     vertical ? verticalBarRect(r) : horizontalBarRect(r);
     UScheme* scheme = getScheme();
-    UControl* bar = scheme ? scheme->createControl(kBarControl, r, vertical ? 1 : 0, value, nullptr) : nullptr;
+    UControl* bar = scheme ? scheme->createControl(scrollview_detail::kBarControl, r, vertical ? 1 : 0, value, nullptr) : nullptr;
     if (!bar)
         return nullptr;
     // A new bar keeps the position; the range check that follows binds it.
@@ -267,11 +273,11 @@ void UScrollView::placeClip()
 
 bool UScrollView::setClient(UView* view)
 {
-    if (client)
-        clip->removeView(client);
-    client = view;
-    if (client)
-        clip->addView(client);
+    if (scrolled)
+        clip->removeView(scrolled);
+    scrolled = view;
+    if (scrolled)
+        clip->addView(scrolled);
     checkScrollBars();
     return true;
 }
@@ -342,7 +348,7 @@ void UScrollView::setScrollY(int32_t y)
 bool UScrollView::scrollByPage(int32_t direction)
 {
     UValue* v = (direction == 1 || direction == -1) ? hValue : (direction == 2 || direction == -2) ? vValue : nullptr;
-    UScrollValue* s = asScrollValue(v);
+    UScrollValue* s = scrollview_detail::asScrollValue(v);
     if (!s)
         return false;
     s->setValue(s->getValue() + (direction > 0 ? s->getPageStep() : -s->getPageStep()));
@@ -359,11 +365,11 @@ const UBrush& UScrollView::getClipBackground() { return clip ? clip->getBrush() 
 
 bool UScrollView::clientPointFromView(UPoint& p)
 {
-    if (!client)
+    if (!scrolled)
         return false;
     clip->parentToLocal(p);
-    client->parentToLocal(p);
-    return client->hitTest(p);
+    scrolled->parentToLocal(p);
+    return scrolled->hitTest(p);
 }
 
 bool UScrollView::addStyle(int32_t flags)
@@ -394,10 +400,10 @@ bool UScrollView::removeStyle(int32_t flags)
     if ((flags & kHScroll) && hBar) {
         if (hValue)
             hValue->setValue(0);
-        if (client) {
-            URect r = client->getSize();
+        if (scrolled) {
+            URect r = scrolled->getSize();
             r.offset(-r.left, 0);
-            client->setSize(r, true);
+            scrolled->setSize(r, true);
         }
         lastX = 0;
         removeView(hBar);
@@ -409,10 +415,10 @@ bool UScrollView::removeStyle(int32_t flags)
     if ((flags & kVScroll) && vBar) {
         if (vValue)
             vValue->setValue(0);
-        if (client) {
-            URect r = client->getSize();
+        if (scrolled) {
+            URect r = scrolled->getSize();
             r.offset(0, -r.top);
-            client->setSize(r, true);
+            scrolled->setSize(r, true);
         }
         lastY = 0;
         removeView(vBar);
@@ -424,13 +430,13 @@ bool UScrollView::removeStyle(int32_t flags)
     if (!removed)
         return false;
     placeClip();
-    if (client) {
-        URect r = client->getSize();
+    if (scrolled) {
+        URect r = scrolled->getSize();
         if (r.getWidth() < clip->getWidth())
             r.right = r.left + clip->getWidth();
         if (r.getHeight() < clip->getHeight())
             r.bottom = r.top + clip->getHeight();
-        client->setSize(r, true);
+        scrolled->setSize(r, true);
     }
     updateScrollRanges();
     return true;
@@ -438,18 +444,18 @@ bool UScrollView::removeStyle(int32_t flags)
 
 void UScrollView::checkScrollBars()
 {
-    if (!client || !clip)
+    if (!scrolled || !clip)
         return;
     int32_t show = 0, hide = 0;
-    const URect c = client->getSize();
+    const URect c = scrolled->getSize();
     if (style & kAutoHScroll) {
-        if (clip->getWidth() < c.getWidth() - kAutoBarSlack && !hBar)
+        if (clip->getWidth() < c.getWidth() - scrollview_detail::kAutoBarSlack && !hBar)
             show |= kHScroll;
         else if (clip->getWidth() >= c.getWidth() && hBar)
             hide |= kHScroll;
     }
     if (style & kAutoVScroll) {
-        if (clip->getHeight() < c.getHeight() - kAutoBarSlack && !vBar)
+        if (clip->getHeight() < c.getHeight() - scrollview_detail::kAutoBarSlack && !vBar)
             show |= kVScroll;
         else if (clip->getHeight() >= c.getHeight() && vBar)
             hide |= kVScroll;
@@ -463,7 +469,7 @@ void UScrollView::checkScrollBars()
 
 void UScrollView::updateScrollRanges()
 {
-    if (!client || !clip)
+    if (!scrolled || !clip)
         return;
     const auto axis = [](UValue* value, int32_t v, int32_t c, int32_t unit) {
         if (!value)
@@ -475,14 +481,14 @@ void UScrollView::updateScrollRanges()
         v = std::max(v, 1);
         c = std::max(c, 1);
         const int32_t visible = std::min(v, c);
-        if (UScrollValue* s = asScrollValue(value)) {
+        if (UScrollValue* s = scrollview_detail::asScrollValue(value)) {
             s->setLineStep(unit > 0 ? 1 : std::max(v / 5, 1));
             s->setPageStep(v - v / 10);
             s->setVisibleSize(visible);
         }
         value->setMax(c - visible);
     };
-    const URect c = client->getSize();
+    const URect c = scrolled->getSize();
     if (!(style & kFixedHRange))
         axis(hValue, clip->getWidth(), c.getWidth(), hUnit);
     if (!(style & kFixedVRange))
@@ -495,9 +501,9 @@ void UScrollView::update(CmObject* sender, int32_t code)
         UView::update(sender, code);
         return;
     }
-    if (!client || !clip)
+    if (!scrolled || !clip)
         return;
-    const URect r = client->getSize();
+    const URect r = scrolled->getSize();
     int32_t dx = 0, dy = 0;
     if (hValue) {
         const int32_t p = hUnit > 0 ? hValue->getValue() * hUnit : hValue->getValue();
@@ -519,7 +525,7 @@ void UScrollView::update(CmObject* sender, int32_t code)
         const bool held = w && w->isOffscreenDrawn();
         if (dx != 0 && header && (style & kHeaderFollows)) {
             if (w && !held && shown)
-                paintPending(w);
+                scrollview_detail::paintPending(w);
             URect h = header->getSize();
             h.left -= dx;
             header->setSize(h, false);
@@ -533,9 +539,9 @@ void UScrollView::update(CmObject* sender, int32_t code)
         if (capture && capture->isDescendantOf(this) && !(style & kKeepCapture)) {
             controller->releaseCaptureView();
             if (w && !held)
-                paintPending(w);
+                scrollview_detail::paintPending(w);
         }
-        client->setSize(URect(r.left - dx, r.top - dy, r.right - dx, r.bottom - dy), false);
+        scrolled->setSize(URect(r.left - dx, r.top - dy, r.right - dx, r.bottom - dy), false);
         if (w && shown) {
             const URect whole(0, 0, clip->getWidth(), clip->getHeight());
             URect shifted = whole;
@@ -544,7 +550,7 @@ void UScrollView::update(CmObject* sender, int32_t code)
                 clip->invalidate();
             } else if (style & kNoScreenCopy) {
                 clip->invalidate();
-                paintPending(w);
+                scrollview_detail::paintPending(w);
             } else if (shifted.intersect(whole) && !shifted.isEmpty()) {
                 URect visible;
                 if (clip->getVisibleRect(visible)) {
@@ -553,9 +559,9 @@ void UScrollView::update(CmObject* sender, int32_t code)
                 }
             } else if (style & kTransparent) {
                 clip->invalidate();
-                paintPending(w);
+                scrollview_detail::paintPending(w);
             } else {
-                paintNow(clip, whole);
+                scrollview_detail::paintNow(clip, whole);
             }
         }
     }
@@ -596,7 +602,7 @@ int32_t UScrollView::notify(FMessage& message)
     }
     if (message.isNamed("ContextMenu"))
         return 0;
-    return client ? client->notify(message) : 0;
+    return scrolled ? scrolled->notify(message) : 0;
 }
 
 bool UScrollView::drawFrame(const URect&)
@@ -623,13 +629,13 @@ bool UScrollView::drawRect(const URect& r)
         return true;
     if (isOffscreenDrawn())
         return invalidateRect(r);
-    paintNow(this, r);
+    scrollview_detail::paintNow(this, r);
     return true;
 }
 
 bool UScrollView::onMouseDown(const UPoint& p)
 {
-    if (!(UController::getLastMouseButtons() & kMiddleButton))
+    if (!(UController::getLastMouseButtons() & scrollview_detail::kMiddleButton))
         return UView::onMouseDown(p);
     UWindow* w = getWindow();
     UController* controller = UController::getInstance();
@@ -640,7 +646,7 @@ bool UScrollView::onMouseDown(const UPoint& p)
     const UPoint press = p;
     const int32_t startX = hValue ? hValue->getValue() : 0, startY = vValue ? vValue->getValue() : 0;
     const int32_t previousCursor = controller->getCursor();
-    controller->setCursor(kScrollCursor, this);
+    controller->setCursor(scrollview_detail::kScrollCursor, this);
     UPoint last = press;
     while (controller->getMouseButtons() != 0 && controller->yield()) {
         UPoint m;

@@ -4,7 +4,7 @@
 // as the client grows, the wheel, a middle-button drag and the page keys, and
 // pixels copied on the screen instead of a redraw whenever they still show.
 
-#include "framework/gui/draw/UBrush.h"
+#include "framework/gui/draw/UPen.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UView.h"
 
@@ -22,6 +22,8 @@ public:
     UScrollValue(const UScrollValue& other) = default;
 
     void setValue(int32_t v) override { UIntValue::setValue(v); }
+    // The value as a scroll value, or null for a value of another class.
+    static UScrollValue* cast(UValue* v);
 
     // -1 until first set; announces a change only when it differs.
     void setVisibleSize(int32_t size);
@@ -107,7 +109,7 @@ public:
     int32_t getScrollUnit(bool vertical) override { return vertical ? vUnit : hUnit; }
     bool scrollByPage(int32_t direction) override;
 
-    UView* getClient() const { return client; }
+    UView* getClient() const { return scrolled; }
     bool setClient(UView* view);
     // Takes over the caller's reference; false without style "title".
     bool setHeaderView(UView* view);
@@ -158,7 +160,7 @@ private:
 
     int32_t style = 0;
     bool corner = false;
-    UView* client = nullptr;
+    UView* scrolled = nullptr; // the client
     UScrollClient* clip = nullptr;
     UView* header = nullptr;
     int32_t headerHeight = -1;
