@@ -110,6 +110,7 @@ public:
     bool scrollByPage(int32_t direction) override;
 
     UView* getClient() const { return scrolled; }
+    // The old client leaves the clip view and passes back to the caller.
     bool setClient(UView* view);
     // Takes over the caller's reference; false without style "title".
     bool setHeaderView(UView* view);
