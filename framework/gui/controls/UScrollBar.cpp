@@ -344,16 +344,20 @@ void UBitmapScrollBar::fillPart(UDrawPort& port, UBitmap* b, int32_t from, int32
 void UBitmapScrollBar::drawTrack(UDrawPort& port, int32_t from, int32_t to)
 {
     int32_t start = arrowLength, end = barLength() - arrowLength + 1;
+    UBitmap* first = (style & kEndCaps) ? bitmap(index(12, 14)) : nullptr;
+    UBitmap* second = (style & kEndCaps) ? bitmap(index(13, 15)) : nullptr;
+    const int32_t trackStart = start;
     if (style & kEndCaps) {
-        UBitmap* first = bitmap(index(12, 14));
-        UBitmap* second = bitmap(index(13, 15));
         const int32_t cap = lengthAlong(first);
-        fillPart(port, first, start, start + cap);
         start += cap;
         end -= cap;
-        fillPart(port, second, end - 1, end - 1 + lengthAlong(second));
     }
     fillPart(port, bitmap(index(2, 8)), std::max(from, start), std::min(to, end));
+    // The caps over the track's ends, the second from one pixel before the shortened end.
+    if (from <= trackStart)
+        fillPart(port, first, trackStart, start);
+    if (to >= end)
+        fillPart(port, second, end - 1, end - 1 + lengthAlong(second));
 }
 
 void UBitmapScrollBar::drawArrow(UDrawPort& port, int32_t which, const URect& r)
