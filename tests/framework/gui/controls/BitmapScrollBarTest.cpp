@@ -221,4 +221,26 @@ TEST_F(BitmapBars, AHeldArrowStepsAtZeroFiveHundredAndFiveHundredTwenty)
     times->release();
 }
 
+// Paging until the thumb reaches the mouse turns the press into a thumb drag there.
+TEST_F(BitmapBars, PagingStopsWhereTheThumbMeetsTheMouse)
+{
+    auto* v = new UIntValue(0, 90);
+    UBitmapScrollBar* b = add(12, URect(4, 4, 16, 104), UBitmapScrollBar::kVertical, v);
+    EXPECT_EQ(b->getPageStep(), 5);
+    UPoint at(5, 60);
+    b->getScreenPosition(at);
+    platform::setCursorPos({at.x, at.y});
+    platform::injectKeyState(platform::VK_LBUTTON, true);
+    script.steps = {{platform::tickCount() + 1500, [] { platform::injectKeyState(platform::VK_LBUTTON, false); }}};
+    b->onMouseDown(UPoint(5, 60));
+    // Value 55 puts the thumb's end (62) past the mouse; held there by the
+    // thumb's grab point it settles at 56.
+    EXPECT_EQ(v->getValue(), 56);
+    int32_t start = 0, length = 0;
+    b->getThumb(start, length);
+    EXPECT_LE(start, 60);
+    EXPECT_GT(start + length, 60);
+    v->release();
+}
+
 } // namespace bitmapscrollbartest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -69,6 +70,7 @@ protected:
         UScheme::setDefault(scheme);
         scheme->release();
         bar = scheme->getMetric(UScheme::findMetricIndex("scrollbarwidth"));
+        controller->addIdleHandler(&script);
         window = new RecordingWindow(URect(40, 40, 440, 440), 0, FString("scroll"));
         window->show();
         pump();
@@ -76,6 +78,8 @@ protected:
     void TearDown() override
     {
         platform::injectKeyState(platform::VK_SHIFT, false);
+        platform::injectKeyState(platform::VK_MBUTTON, false);
+        controller->removeIdleHandler(&script);
         window->close();
         pump();
         UScheme::setDefault(nullptr);
@@ -97,9 +101,35 @@ protected:
     }
     static UScrollValue* value(UValue* v) { return UScrollValue::cast(v); }
 
+    controllertest::IdleScript script;
     RecordingWindow* window = nullptr;
     int32_t bar = 0;
 };
+
+// The middle button drags the contents one value unit per pixel, told to the window around it.
+TEST_F(ScrollViews, AMiddleDragMovesTheContents)
+{
+    UScrollView* v = add(0, URect(0, 0, 1000, 1000));
+    v->setScrollX(100);
+    v->setScrollY(100);
+    settle();
+    window->heard.clear();
+    UPoint press(100, 100), to(70, 60);
+    v->getScreenPosition(press);
+    v->getScreenPosition(to);
+    platform::setCursorPos({press.x, press.y});
+    platform::injectKeyState(platform::VK_MBUTTON, true);
+    UController::setLastMouseButtons(2);
+    const uint32_t now = platform::tickCount();
+    script.steps = {{now + 20, [to] { platform::setCursorPos({to.x, to.y}); }},
+                    {now + 60, [] { platform::injectKeyState(platform::VK_MBUTTON, false); }}};
+    EXPECT_TRUE(v->onMouseDown(UPoint(100, 100)));
+    UController::setLastMouseButtons(0);
+    settle();
+    EXPECT_EQ(v->getHorizontalValue()->getValue(), 130);
+    EXPECT_EQ(v->getVerticalValue()->getValue(), 140);
+    EXPECT_EQ(window->heard, (std::vector<std::string>{"WillScroll", "ScrollDone"}));
+}
 
 TEST_F(ScrollViews, AutomaticBarShowsOnlyPastSixteenPixels)
 {
