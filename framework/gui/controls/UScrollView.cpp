@@ -243,7 +243,6 @@ UControl* UScrollView::createBar(bool vertical)
     UControl* bar = scheme ? scheme->createControl(scrollview_detail::kBarControl, r, vertical ? 1 : 0, value, nullptr) : nullptr;
     if (!bar)
         return nullptr;
-    // A new bar keeps the position; the range check that follows binds it.
     bar->setAttachment(vertical ? (kAttachTop | kAttachRight | kAttachBottom) : (kAttachLeft | kAttachRight | kAttachBottom));
     addView(bar);
     return bar;
@@ -376,6 +375,9 @@ bool UScrollView::addStyle(int32_t flags)
 {
     style |= flags;
     bool made = false;
+    // A new bar starts with the range of 0..10; the position it had comes back
+    // once the real range is known.
+    const int32_t keptX = hValue ? hValue->getValue() : 0, keptY = vValue ? vValue->getValue() : 0;
     if ((flags & kHScroll) && !hBar) {
         hBar = createBar(false);
         placeBar(vBar, true);
@@ -389,6 +391,10 @@ bool UScrollView::addStyle(int32_t flags)
     if (made) {
         placeClip();
         updateScrollRanges();
+        if (hValue && (flags & kHScroll))
+            hValue->setValue(keptX);
+        if (vValue && (flags & kVScroll))
+            vValue->setValue(keptY);
     }
     return made;
 }

@@ -224,6 +224,18 @@ TEST_F(ScrollViews, RemovingABarResetsAndWidens)
     EXPECT_EQ(v->getClipView()->getHeight(), 200 - bar);
 }
 
+// A bar made later keeps the position its value had, beyond the bar's first range of 10.
+TEST_F(ScrollViews, ANewBarKeepsThePosition)
+{
+    UScrollView* v = add(0, URect(0, 0, 200, 1000));
+    v->setScrollY(300);
+    settle();
+    EXPECT_TRUE(v->addStyle(UScrollView::kVScroll));
+    settle();
+    EXPECT_EQ(v->getVerticalValue()->getValue(), 300);
+    EXPECT_EQ(v->getClient()->getSize().top, -300);
+}
+
 TEST_F(ScrollViews, PageKeysOfTheClientPageTheScrollView)
 {
     UScrollView* v = add(0, URect(0, 0, 200, 1000));
@@ -257,6 +269,35 @@ TEST_F(ScrollViews, ScrollingByCopyEqualsAFullRedraw)
                 differing += scrolled.at(x, y) != redrawn.at(x, y);
         EXPECT_EQ(differing, 0) << step.first << ", " << step.second;
     }
+}
+
+// A header above the clip view follows horizontal scrolling by growing to the
+// left; points of the scroll view reach the client through the clip view.
+TEST_F(ScrollViews, TheHeaderFollowsAndPointsReachTheClient)
+{
+    auto* v = new UScrollView(URect(0, 0, 200, 200), UScrollView::kTitle | UScrollView::kHeaderFollows,
+                              new Pattern(URect(0, 0, 1000, 1000)), 20);
+    window->addView(v);
+    auto* header = new UView(URect(0, 0, 200, 20), FString("header"));
+    EXPECT_TRUE(v->setHeaderView(header));
+    URect clip;
+    v->getClipRect(clip);
+    EXPECT_EQ(clip, URect(0, 20, 200, 200));
+    settle();
+    v->setScrollX(30);
+    v->setScrollY(40);
+    settle();
+    EXPECT_EQ(header->getSize(), URect(-30, 0, 200, 20));
+    UPoint p(10, 25);
+    EXPECT_TRUE(v->clientPointFromView(p));
+    EXPECT_EQ(p, UPoint(40, 45));
+    auto* plain = new UScrollView(URect(0, 0, 50, 50), 0, nullptr, 0);
+    auto* other = new UView(URect(), FString());
+    EXPECT_FALSE(plain->setHeaderView(other)); // no "title": the caller keeps its view
+    UPoint q(1, 1);
+    EXPECT_FALSE(plain->clientPointFromView(q));
+    other->release();
+    plain->release();
 }
 
 // ---- the native bar ----
