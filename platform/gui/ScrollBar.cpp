@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/gui/Keys.h"
 #include "platform/gui/SystemMetrics.h"
 
 namespace platform {
@@ -18,6 +19,8 @@ struct BarState
     bool over = false;        // the mouse is still over the held part
     int32_t grabOffset = 0;   // mouse to thumb start while dragging
     bool dragging = false;
+    bool arrowsDisabled = false; // SBM_ENABLE_ARROWS or nothing to scroll with SIF_DISABLENOSCROLL
+    int32_t keyHeld = 0;         // the virtual key whose requests run
 };
 
 std::unordered_map<WindowHandle, BarState>& bars()
@@ -158,7 +161,7 @@ void paint(WindowHandle w)
     BarState& s = bars()[w];
     const bool isVertical = vertical(w);
     const Geometry g = geometryOf(w, s.dragging ? s.info.trackPos : s.info.pos);
-    const bool enabled = isEnabled(w) && g.thumbLength > 0;
+    const bool enabled = isEnabled(w) && g.thumbLength > 0 && !s.arrowsDisabled;
     raised(*dc, partRect(w, 0, g.arrow), s.held == Part::LineUp && s.over);
     arrow(*dc, partRect(w, 0, g.arrow), isVertical, true, s.held == Part::LineUp && s.over, enabled);
     raised(*dc, partRect(w, g.trackEnd, g.length), s.held == Part::LineDown && s.over);
@@ -250,7 +253,7 @@ LResult detail::scrollBarProc(WindowHandle w, uint32_t message, WParam wParam, L
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        if (!isEnabled(w))
+        if (!isEnabled(w) || bars()[w].arrowsDisabled)
             return 0;
         BarState& s = bars()[w];
         const Part part = partAt(w, {loWord(lParam), hiWord(lParam)});
@@ -321,6 +324,49 @@ LResult detail::scrollBarProc(WindowHandle w, uint32_t message, WParam wParam, L
     case WM_ENABLE:
         invalidateRect(w, nullptr, false);
         return 0;
+    case WM_KEYDOWN: {
+        BarState& s = bars()[w];
+        if (!isEnabled(w) || s.arrowsDisabled)
+            return 0;
+        int32_t request = -1;
+        switch (int32_t(wParam)) {
+        case VK_UP:
+        case VK_LEFT: request = SB_LINEUP; break;
+        case VK_DOWN:
+        case VK_RIGHT: request = SB_LINEDOWN; break;
+        case VK_PRIOR: request = SB_PAGEUP; break;
+        case VK_NEXT: request = SB_PAGEDOWN; break;
+        case VK_HOME: request = SB_TOP; break;
+        case VK_END: request = SB_BOTTOM; break;
+        default: return defWindowProc(w, message, wParam, lParam);
+        }
+        s.keyHeld = int32_t(wParam);
+        notify(w, request);
+        return 0;
+    }
+    case WM_KEYUP: {
+        BarState& s = bars()[w];
+        if (s.keyHeld == 0 || s.keyHeld != int32_t(wParam))
+            return defWindowProc(w, message, wParam, lParam);
+        s.keyHeld = 0;
+        notify(w, SB_ENDSCROLL);
+        return 0;
+    }
+    case SBM_ENABLE_ARROWS: {
+        BarState& s = bars()[w];
+        const bool disable = (wParam & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH;
+        if (disable == s.arrowsDisabled)
+            return 0;
+        s.arrowsDisabled = disable;
+        if (disable && s.held != Part::None) {
+            if (getCapture() == w)
+                releaseCapture();
+            endHold(w, true);
+        }
+        if (isWindow(w))
+            invalidateRect(w, nullptr, false);
+        return 1;
+    }
     case SBM_SETPOS: {
         BarState& s = bars()[w];
         const int32_t old = s.info.pos;
@@ -360,7 +406,15 @@ LResult detail::scrollBarProc(WindowHandle w, uint32_t message, WParam wParam, L
         if (in->mask & SIF_POS)
             s.info.pos = in->pos;
         s.info.pos = std::clamp(s.info.pos, s.info.min, lastPos(s.info));
-        if (wParam && (before.min != s.info.min || before.max != s.info.max || before.page != s.info.page ||
+        bool disabledChanged = false;
+        if (in->mask & SIF_DISABLENOSCROLL) {
+            // Nothing to scroll: every position shows the whole range.
+            const bool nothing = int64_t(s.info.max) - s.info.min + 1 <= int64_t(std::max<uint32_t>(s.info.page, 1)) ||
+                                 s.info.max <= s.info.min;
+            disabledChanged = nothing != s.arrowsDisabled;
+            s.arrowsDisabled = nothing;
+        }
+        if (wParam && (disabledChanged || before.min != s.info.min || before.max != s.info.max || before.page != s.info.page ||
                        before.pos != s.info.pos))
             invalidateRect(w, nullptr, false);
         return s.info.pos;

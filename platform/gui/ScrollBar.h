@@ -6,6 +6,8 @@
 // for SB_THUMBTRACK and SB_THUMBPOSITION, the bar in lParam) and sets the
 // position itself; the bar never moves its thumb on its own except while it
 // is dragged. Held arrows and track presses repeat on the bar's own timer.
+// With the focus, the arrow keys step, Page Up and Down page, Home and End ask
+// for SB_TOP and SB_BOTTOM; releasing the key ends the scroll.
 
 #include <cstdint>
 
@@ -22,10 +24,16 @@ inline constexpr int32_t SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGED
 // answers the former one. SBM_SETRANGE: wParam min, lParam max.
 // SBM_SETSCROLLINFO: wParam non-zero to redraw, lParam a ScrollInfo*; answers the position.
 // SBM_GETSCROLLINFO: lParam a ScrollInfo* whose mask says what to fill.
+// SBM_ENABLE_ARROWS: wParam ESB_ENABLE_BOTH or ESB_DISABLE_BOTH; answers 1
+// when the state changed. With SIF_DISABLENOSCROLL a bar that has nothing to
+// scroll disables its arrows instead of hiding, and enables them again once
+// it has.
 inline constexpr uint32_t SBM_SETPOS = 0x00E0, SBM_GETPOS = 0x00E1, SBM_SETRANGE = 0x00E2,
-                          SBM_GETRANGE = 0x00E3, SBM_SETSCROLLINFO = 0x00E9, SBM_GETSCROLLINFO = 0x00EA;
-inline constexpr uint32_t SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_TRACKPOS = 0x10,
-                          SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+                          SBM_GETRANGE = 0x00E3, SBM_ENABLE_ARROWS = 0x00E4, SBM_SETSCROLLINFO = 0x00E9,
+                          SBM_GETSCROLLINFO = 0x00EA;
+inline constexpr uint32_t SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8,
+                          SIF_TRACKPOS = 0x10, SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+inline constexpr uint32_t ESB_ENABLE_BOTH = 0, ESB_DISABLE_BOTH = 3;
 
 struct ScrollInfo
 {

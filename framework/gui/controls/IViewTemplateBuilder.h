@@ -3,7 +3,11 @@
 // build their content from named templates of the current skin description.
 // The builder lives in a higher layer and installs itself here when it is made.
 
+#include "framework/core/FString.h"
+#include "framework/gui/draw/URect.h"
+
 class IController;
+class UIViewElement;
 class UView;
 
 class IViewTemplateBuilder
@@ -19,6 +23,13 @@ public:
     static void setCurrent(IViewTemplateBuilder* builder);
     // The installed builder's view, or null without a builder or a name.
     static UView* build(const char* name, IController* controller, UView* parent);
+
+    // What a controller's createView reads of the element it is asked for:
+    // its name and rectangle. The skin layer installs the reader.
+    using ElementReader = bool (*)(UIViewElement* element, FString& name, URect& rect);
+    static void setElementReader(ElementReader reader);
+    // False without a reader or an element.
+    static bool readElement(UIViewElement* element, FString& name, URect& rect);
 
 protected:
     ~IViewTemplateBuilder() = default;

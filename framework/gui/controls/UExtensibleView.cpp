@@ -4,6 +4,7 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
@@ -14,7 +15,7 @@ constexpr const char* kDefSize = "defSize";
 constexpr const char* kBaseDefSize = "baseDefSize";
 constexpr const char* kLastExtendedSize = "lastExtendedSize";
 constexpr const char* kExtendedAttributes = "extendedAttributes";
-constexpr const char* kSeparatorClass = "USeparatorView";
+constexpr const char* kSeparatorClass = USeparatorView::kClassName;
 
 // A reference of our own on a nested set of another.
 FAttributes* sharedSet(const FAttributes& from, const char* name)
@@ -198,8 +199,37 @@ void UExtensibleView::extend()
     e->setSize(x, true);
     addView(e);
 
+    USeparatorView* separator = nullptr;
+    if ((style & kSeparator) && s != Side::none) {
+        int32_t separatorStyle = (style & kFullSeparator) ? USeparatorView::kUpdate
+                                                          : (USeparatorView::kSimple | USeparatorView::kUpdate);
+        if (style & kInverse)
+            separatorStyle |= USeparatorView::kAttachTopLeft;
+        if (style & kResetSeparator)
+            separatorStyle |= USeparatorView::kResetDoubleClick;
+        UView* first = e;
+        UView* second = base;
+        switch (s) {
+        case Side::left: separatorStyle |= USeparatorView::kKeepBottomRight; break;
+        case Side::right: first = base, second = e, separatorStyle |= USeparatorView::kKeepTopLeft; break;
+        case Side::bottom:
+            first = base, second = e;
+            separatorStyle |= USeparatorView::kVertical | USeparatorView::kKeepTopLeft;
+            break;
+        case Side::top: separatorStyle |= USeparatorView::kVertical | USeparatorView::kKeepBottomRight; break;
+        case Side::none: break;
+        }
+        separator = new USeparatorView(first, second, separatorStyle, nullptr);
+        addView(separator);
+    }
+
     memory.setInt(kDefSize, alongAxis(e->getSize()));
     if (style & kRememberExtension) {
+        int32_t last = 0;
+        const int32_t defSize = alongAxis(e->getSize());
+        // The extension regains its last size, on whichever side of the separator it lies.
+        if (separator && memory.getInt32(kLastExtendedSize, last) && last != defSize)
+            separator->moveSplit(s == Side::left || s == Side::top ? last - defSize : defSize - last, true);
         if (FAttributes* stored = sharedSet(memory, kExtendedAttributes)) {
             e->restoreViewState(*stored);
             stored->release();

@@ -4,6 +4,7 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UCheckBox.h"
 #include "framework/gui/controls/UOnlineHelp.h"
+#include "framework/gui/controls/UScrollBar.h"
 #include "framework/gui/controls/USlider.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -61,6 +62,8 @@ UControl* makeStandardControl(int32_t type, const URect& r, int32_t style, UValu
         return new UCheckBox(r, value, title);
     case 3:
         return new URadioButton(r, value, title);
+    case 4:
+        return new UScrollBar(r, style, value); // style: the orientation
     case 5:
         return new USlider(r, style, value);
     default:

@@ -10,6 +10,8 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/UScrollView.h"
 #include "framework/gui/controls/UTextStreamViewer.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UDesktop.h"
@@ -92,6 +94,27 @@ void UTextEditController::updateTitle(const char* title)
             text = "Untitled";
     }
     window->setTitle(text);
+}
+
+UView* UTextEditController::createView(UIViewElement* element, UIDescription*)
+{
+    FString name;
+    URect rect;
+    if (!IViewTemplateBuilder::readElement(element, name, rect))
+        return nullptr;
+    return createView(name, rect);
+}
+
+UView* UTextEditController::createView(const FString& name, const URect& rect)
+{
+    if (!name.equals("editView"))
+        return nullptr;
+    constexpr int32_t kEditScrollStyle = 147; // both bars, border, transparent
+    constexpr int32_t kScrollBarWidth = 16;
+    URect at = rect;
+    at.offset(-rect.left, -rect.top);
+    viewer = new UTextStreamViewer(at, stream);
+    return new UScrollView(rect, kEditScrollStyle, viewer, kScrollBarWidth);
 }
 
 int32_t UTextEditController::notify(FMessage& message)

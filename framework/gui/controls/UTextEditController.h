@@ -7,6 +7,7 @@
 #include "framework/gui/value/UValueContainer.h"
 
 class FPath;
+class URect;
 class FStream;
 class UTextStreamViewer;
 
@@ -20,6 +21,9 @@ public:
     ~UTextEditController() override;
 
     UValue* getParameter(const char* name) override { return values.getValue(name); }
+    // "editView": the viewer of the shown stream inside a scroll view.
+    UView* createView(UIViewElement* element, UIDescription* description) override;
+    UView* createView(const FString& name, const URect& rect);
     int32_t notify(FMessage& message) override;
     // "openFile" and "saveFile" pressed: the file dialogs, then openFile or saveFile.
     void update(CmObject* sender, int32_t code) override;

@@ -1,5 +1,7 @@
 #include "framework/gui/skin/UIViewElement.h"
 
+#include "framework/gui/controls/IViewTemplateBuilder.h"
+
 #include <algorithm>
 
 #include "framework/gui/skin/UIAttributeSyntax.h"
@@ -164,3 +166,17 @@ UIElement* UIViewElement::previousViewSibling()
             return siblings.get(i);
     return nullptr;
 }
+
+// Controllers in the layers below read the element they are asked to make a view for.
+namespace uiviewelement {
+bool readViewElement(UIViewElement* element, FString& name, URect& rect)
+{
+    FTypes::Rect r;
+    element->getRect(r);
+    name = element->getName();
+    rect = URect(r);
+    return true;
+}
+[[maybe_unused]] const bool elementReaderInstalled =
+    (IViewTemplateBuilder::setElementReader(&readViewElement), true);
+} // namespace uiviewelement

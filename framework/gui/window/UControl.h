@@ -109,6 +109,9 @@ public:
     void enable(bool state) override;
 
     platform::WindowHandle getNativeWindow() const { return nativeWindow; }
+    // A native scroll bar's request (the window system's scroll code) and
+    // its thumb position, handed on by the window procedure.
+    virtual void handleScroll(int32_t /*code*/, int32_t /*trackPosition*/) {}
 
     // Native scroll bars call this before they report a scroll to their window:
     // the first base view above that answers makes its data object the receiver

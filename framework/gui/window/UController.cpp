@@ -385,6 +385,10 @@ UController::~UController()
     for (CmObject* o : releaseList)
         o->release();
     releaseList.clear();
+    // Views post to the controller (a mouse-over check after a scroll); none
+    // may reach it once it is gone.
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
     if (instance == this)
         instance = nullptr;
 }

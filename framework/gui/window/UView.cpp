@@ -268,6 +268,14 @@ bool UView::onKeyDown(const UKeyCode& key)
     if (key.modifiers)
         return false;
     // Paging belongs to the nearest scroll view, which the controls layer provides.
+    constexpr uint8_t kPageUp = 15, kPageDown = 16;
+    if (key.code != kPageUp && key.code != kPageDown)
+        return false;
+    for (UView* a = this; a; a = a->parent)
+        if (a->isTypeOf("UScrollView")) {
+            auto* access = dynamic_cast<IScrollViewAccess*>(a);
+            return access && access->scrollByPage(key.code == kPageUp ? -2 : 2);
+        }
     return false;
 }
 

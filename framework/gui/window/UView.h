@@ -42,6 +42,9 @@ public:
     // The scroll view's style flags (0x800: scrolling never copies pixels,
     // so what lies inside is drawn over its whole area).
     virtual uint32_t getScrollStyle() { return 0; }
+    // 1 or -1 the horizontal value, 2 or -2 the vertical one, by a page; false
+    // when there is no such value.
+    virtual bool scrollByPage(int32_t /*direction*/) { return false; }
 
 protected:
     ~IScrollViewAccess() = default;

@@ -20,6 +20,7 @@
 #include "platform/gui/Menu.h"
 #include "framework/core/CmArray.h"
 #include "framework/gui/window/UControl.h"
+#include "platform/gui/ScrollBar.h"
 #include "platform/gui/SystemMetrics.h"
 
 #include <algorithm>
@@ -1062,6 +1063,22 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
             w->activate();
             if (w->menuBar && w->menuBar->onCommand(0, int32_t(wParam & 0xFFFF)))
                 result = 0;
+        }
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        // A native scroll bar of one of our views asks to move.
+        if (lParam) {
+            CmArray controls;
+            w->collectViewsOfClass("UDialogControl", &controls, true);
+            for (int32_t i = 0; i < controls.count(); ++i) {
+                auto* control = static_cast<UDialogControl*>(controls.at(i));
+                if (control && control->getNativeWindow() == reinterpret_cast<WindowHandle>(lParam)) {
+                    control->handleScroll(int32_t(wParam & 0xFFFF), int32_t(uint16_t(wParam >> 16)));
+                    result = 0;
+                    break;
+                }
+            }
         }
         break;
     case WM_DESTROY:

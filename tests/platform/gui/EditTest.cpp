@@ -651,6 +651,71 @@ TEST_F(Edit, ScrollBarTellsItsOwnerAndKeepsItsRange)
     EXPECT_EQ(sendMessage(bar, SBM_GETPOS, 0, 0), 0);
 }
 
+// The keys of a focused bar ask for every request, each ended by
+// SB_ENDSCROLL; a bar with nothing to scroll disables its arrows instead of
+// hiding, and a disabled bar asks for nothing.
+TEST_F(Edit, ScrollBarKeysAndDisabledArrows)
+{
+    static std::vector<std::pair<int32_t, int32_t>>* sink;
+    std::vector<std::pair<int32_t, int32_t>> heard; // request, bar (0 vertical, 1 horizontal)
+    sink = &heard;
+    registerClass({"RecordingBarOwner", [](WindowHandle w, uint32_t m, WParam wp, LParam lp) -> LResult {
+                       if (m == WM_VSCROLL || m == WM_HSCROLL)
+                           sink->emplace_back(loWord(LParam(wp)), m == WM_HSCROLL ? 1 : 0);
+                       return defWindowProc(w, m, wp, lp);
+                   },
+                   0, makeColorRef(255, 255, 255)});
+    WindowHandle owner = createWindow("RecordingBarOwner", "", WS_CHILD | WS_VISIBLE, 0, {0, 0, 300, 300}, top);
+    WindowHandle bar = createWindow(kScrollBarClass, "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, {10, 10, 210, 27}, owner);
+    ScrollInfo set;
+    set.mask = SIF_ALL | SIF_DISABLENOSCROLL;
+    set.max = 99;
+    set.page = 10;
+    sendMessage(bar, SBM_SETSCROLLINFO, 1, LParam(&set));
+    setFocus(bar);
+    for (int32_t vk : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END})
+        tap(vk);
+    const std::vector<std::pair<int32_t, int32_t>> keys{
+        {SB_LINEUP, 1},   {SB_ENDSCROLL, 1}, {SB_LINEDOWN, 1}, {SB_ENDSCROLL, 1}, {SB_LINEUP, 1},   {SB_ENDSCROLL, 1},
+        {SB_LINEDOWN, 1}, {SB_ENDSCROLL, 1}, {SB_PAGEUP, 1},   {SB_ENDSCROLL, 1}, {SB_PAGEDOWN, 1}, {SB_ENDSCROLL, 1},
+        {SB_TOP, 1},      {SB_ENDSCROLL, 1}, {SB_BOTTOM, 1},   {SB_ENDSCROLL, 1}};
+    EXPECT_EQ(heard, keys);
+
+    // A page as large as the range: the arrows go grey and ask for nothing.
+    heard.clear();
+    const IRect r = getClientRect(bar);
+    const auto greyAt = [&](int32_t x) {
+        editPump();
+        const uint32_t colour = readPixels(bar).at(x, r.bottom / 2) & 0xFFFFFF;
+        return colour;
+    };
+    const uint32_t enabledArrow = greyAt(r.right - 9);
+    set.mask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+    set.max = 9;
+    set.page = 10;
+    sendMessage(bar, SBM_SETSCROLLINFO, 1, LParam(&set));
+    EXPECT_TRUE(isVisible(bar));
+    click(bar, {r.right - 3, 8});
+    click(bar, {3, 8});
+    tap(VK_RIGHT);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_NE(greyAt(r.right - 9), enabledArrow);
+    // A range again: enabled again.
+    set.max = 99;
+    sendMessage(bar, SBM_SETSCROLLINFO, 1, LParam(&set));
+    click(bar, {r.right - 3, 8});
+    EXPECT_EQ(heard, (std::vector<std::pair<int32_t, int32_t>>{{SB_LINEDOWN, 1}, {SB_ENDSCROLL, 1}}));
+    // Disabled by message, enabled by message; a second disable changes nothing.
+    EXPECT_EQ(sendMessage(bar, SBM_ENABLE_ARROWS, ESB_DISABLE_BOTH, 0), 1);
+    EXPECT_EQ(sendMessage(bar, SBM_ENABLE_ARROWS, ESB_DISABLE_BOTH, 0), 0);
+    heard.clear();
+    click(bar, {r.right - 3, 8});
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(sendMessage(bar, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0), 1);
+    click(bar, {3, 8});
+    EXPECT_EQ(heard, (std::vector<std::pair<int32_t, int32_t>>{{SB_LINEUP, 1}, {SB_ENDSCROLL, 1}}));
+}
+
 // A parent may destroy the field when it hears of a change: nothing of the
 // field is used after the notification.
 TEST_F(Edit, ParentMayDestroyTheFieldWhenToldOfAChange)

@@ -9,6 +9,7 @@
 
 #include "framework/core/FAttributes.h"
 #include "framework/gui/controls/UExtensibleView.h"
+#include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UWindow.h"
 
@@ -230,6 +231,45 @@ TEST_F(ExtensibleViews, TheWindowKeepsTheRectanglesAndTheRememberedExtent)
     restored->extend();
     EXPECT_FALSE(restored->getMemory().contains("lastExtendedSize"));
     close();
+}
+
+// With "separator" a separator joins the extension and the base; a
+// remembered extension regains the size the user gave it on either side.
+TEST_F(ExtensibleViews, ASeparatorJoinsTheExtensionWhichRegainsItsLastSize)
+{
+    using S = USeparatorView;
+    struct Case
+    {
+        int32_t side;
+        int32_t separatorStyle;
+        bool extensionFirst;
+    };
+    for (const Case& c : {Case{E::kLeft, S::kSimple | S::kUpdate | S::kKeepBottomRight, true},
+                          Case{E::kRight, S::kSimple | S::kUpdate | S::kKeepTopLeft, false},
+                          Case{E::kTop, S::kSimple | S::kUpdate | S::kVertical | S::kKeepBottomRight, true},
+                          Case{E::kBottom, S::kSimple | S::kUpdate | S::kVertical | S::kKeepTopLeft, false}}) {
+        E* view = open(c.side | E::kSeparator | E::kRememberExtension);
+        view->extend();
+        const auto separator = [view]() -> S* {
+            for (UView* v : view->getSubViews())
+                if (v->isTypeOf("USeparatorView"))
+                    return static_cast<S*>(v);
+            return nullptr;
+        };
+        ASSERT_NE(separator(), nullptr) << c.side;
+        EXPECT_EQ(separator()->getStyle(), c.separatorStyle) << c.side;
+        const bool wide = c.side == E::kLeft || c.side == E::kRight;
+        const auto along = [wide](UView* v) { return wide ? v->getWidth() : v->getHeight(); };
+        const int32_t first = along(view->findExtension());
+        // Smaller by 10: both panes keep their minimum of 35.
+        separator()->moveSplit(c.extensionFirst ? -10 : 10, true);
+        EXPECT_EQ(along(view->findExtension()), first - 10) << c.side;
+        view->collapse();
+        EXPECT_EQ(separator(), nullptr) << c.side;
+        view->extend();
+        EXPECT_EQ(along(view->findExtension()), first - 10) << c.side;
+        close();
+    }
 }
 
 TEST_F(ExtensibleViews, TheExtensionsStateComesBackWithIt)

@@ -17,7 +17,9 @@
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UScrollView.h"
 #include "framework/gui/controls/UTextEditController.h"
+#include "framework/gui/controls/UTextStreamViewer.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
@@ -93,6 +95,30 @@ TEST_F(TextEditControllers, TitleFollowsTheShownFile)
     edit->setStream(memory);
     memory->release();
     EXPECT_EQ("Untitled", title());
+}
+
+// "editView" is the viewer of the shown stream in a scroll view with both
+// bars and a border; a new stream reaches the viewer.
+TEST_F(TextEditControllers, TheEditViewIsAViewerInAScrollView)
+{
+    EXPECT_EQ(edit->createView(FString("other"), URect(0, 0, 10, 10)), nullptr);
+    EXPECT_EQ(edit->createView(nullptr, nullptr), nullptr);
+    UView* made = edit->createView(FString("editView"), URect(5, 6, 205, 156));
+    ASSERT_NE(made, nullptr);
+    auto* scroll = cmCast<UScrollView>(made);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->getSize(), URect(5, 6, 205, 156));
+    EXPECT_EQ(scroll->getStyle(), 147);
+    auto* viewer = cmCast<UTextStreamViewer>(scroll->getClient());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->getSize().left, 0);
+    EXPECT_EQ(viewer->getSize().top, 0);
+    window->addView(made);
+    auto* memory = new FMemoryStream;
+    memory->write("line\n", 5);
+    edit->setStream(memory);
+    memory->release();
+    EXPECT_EQ(viewer->getStream(), edit->getStream());
 }
 
 TEST_F(TextEditControllers, SavingOntoTheShownFileKeepsItsText)

@@ -6,7 +6,10 @@
 
 #include "framework/core/CmArray.h"
 #include "framework/core/FMemoryStream.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/UTextEditController.h"
 #include "framework/gui/draw/UPen.h"
+#include "framework/gui/window/UView.h"
 #include "framework/gui/skin/UIControlElement.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/gui/skin/UITextElement.h"
@@ -65,6 +68,25 @@ TEST(UIViewElement, ReadWriteAndBinaryRoundTripTable)
         if (e)
             EXPECT_TRUE(e->isTag(UITag::kView));
     }
+}
+
+// Controllers below the skin layer read the element they are asked for: the
+// text editor's controller makes its edit view at the element's rectangle.
+TEST(UIViewElement, ControllersReadTheirElementsNameAndRectangle)
+{
+    auto element = readElement(UITag::kView, "name=editView;size=5,6,200,150");
+    auto* v = static_cast<UIViewElement*>(element.get());
+    FString name;
+    URect rect;
+    ASSERT_TRUE(IViewTemplateBuilder::readElement(v, name, rect));
+    EXPECT_STREQ(name.text(), "editView");
+    EXPECT_EQ(rect, URect(5, 6, 205, 156));
+    auto* edit = new UTextEditController(nullptr);
+    UView* made = edit->createView(v, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getSize(), URect(5, 6, 205, 156));
+    made->release();
+    edit->release();
 }
 
 TEST(UIViewElement, FieldsAsRead)
