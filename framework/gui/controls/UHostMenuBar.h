@@ -36,7 +36,8 @@ class IHostMenuApplication
 public:
     // An item for the command (category, name) inserted into the menu at the
     // position (-1 appends), carrying the value; the command is found or made
-    // and loses its hidden-from-menus bit. The new item, or null.
+    // in the command manager and bit 1 of its flags is cleared. The new item,
+    // or null.
     virtual UMenuItem* insertCommandItem(UMenu* menu, int32_t position, const char* category, const char* name,
                                          int32_t itemValue) = 0;
 

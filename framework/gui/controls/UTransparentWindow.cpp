@@ -28,6 +28,8 @@ UTransparentWindow::UTransparentWindow(UView* ownerView, int32_t style)
 {
     if (!owner)
         return;
+    // The owner's size notices reach us as its dependent.
+    owner->addDependent(this);
     const URect frame = frameInWindow(owner);
     UPoint position;
     if (!owner->isTypeOf("UWindow")) {
@@ -40,10 +42,16 @@ UTransparentWindow::UTransparentWindow(UView* ownerView, int32_t style)
     client = URect(0, 0, frame.getWidth(), frame.getHeight());
 }
 
-UTransparentWindow::UTransparentWindow(const UTransparentWindow& other) : UWindow(other), owner(other.owner) {}
+UTransparentWindow::UTransparentWindow(const UTransparentWindow& other) : UWindow(other), owner(other.owner)
+{
+    if (owner)
+        owner->addDependent(this);
+}
 
 UTransparentWindow::~UTransparentWindow()
 {
+    if (owner)
+        owner->removeDependent(this);
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
 }
@@ -74,6 +82,10 @@ void UTransparentWindow::checkSize(bool)
 
 void UTransparentWindow::update(CmObject* sender, int32_t code)
 {
+    if (code == kDestroyed && sender && sender == owner) {
+        owner = nullptr;
+        return;
+    }
     if (code == kSizeChanged) {
         if (FMessenger* messenger = FMessenger::getInstance())
             messenger->postMessage(this, new FMessage(kSizeCheckMessage));

@@ -198,8 +198,7 @@ TEST_F(OverlayDrawing, TheTransparentWindowFollowsItsOwnerAndAnswersItsMessages)
     EXPECT_EQ(transparent->notify(other), 0);
     EXPECT_EQ(transparent->resizes, 0) << "the owner has not moved";
 
-    view->setSize(URect(10, 20, 110, 90), true);
-    transparent->update(view, UView::kSizeChanged);
+    view->setSize(URect(10, 20, 110, 90), true); // the owner's resize notice reaches the window
     view->getScreenPosition(corner = UPoint());
     EXPECT_EQ(transparent->getSize(), URect(corner.x, corner.y, corner.x + 100, corner.y + 70));
     EXPECT_EQ(transparent->getWidth(), 100);
@@ -229,6 +228,17 @@ TEST_F(OverlayDrawing, TheTransparentWindowFollowsItsOwnerAndAnswersItsMessages)
 
     transparent->release();
     EXPECT_FALSE(messenger->hasPostedMessages(transparent)) << "the posted size check is cancelled";
+
+    // An owner that goes is forgotten.
+    auto* owner = new UView(URect(0, 0, 50, 50), FString("owner"));
+    window->addView(owner);
+    auto* follower = new RecordingWindow(owner, 0);
+    window->removeView(owner);
+    owner->release();
+    EXPECT_EQ(follower->getOwner(), nullptr);
+    follower->checkSize(false);
+    EXPECT_EQ(follower->resizes, 0);
+    follower->release();
 }
 
 } // namespace overlaydrawingtest
