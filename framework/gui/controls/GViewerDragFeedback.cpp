@@ -28,7 +28,7 @@ void selectLabelFont(UDrawPort& port, UView* view)
 {
     UScheme* scheme = view ? view->getScheme() : UScheme::getCurrent();
     UFont font = scheme ? scheme->getFont(GViewerDragFeedback::kLabelFont) : UFont();
-    font.setTextMode(1);
+    font.setTextMode(0); // transparent
     font.setColor(UColor::standard(0));
     port.setFont(font);
 }

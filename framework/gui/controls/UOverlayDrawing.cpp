@@ -112,7 +112,7 @@ void UOverlayDrawing::drawLabel(UDrawPort* port, const char* text, const UPoint&
         return;
     UScheme* scheme = port->getView() ? port->getView()->getScheme() : UScheme::getCurrent();
     UFont font = scheme ? scheme->getFont(kOverlayLabelFont) : UFont();
-    font.setTextMode(1);
+    font.setTextMode(0); // transparent
     font.setColor(UColor::standard(0));
     port->setFont(font);
     URect box;
