@@ -203,6 +203,13 @@ TEST_F(HostViews, TheModuleDrawsThroughTheLentGraphics)
     EXPECT_EQ(module.calls.front(), "draw 0,0,100,60");
     module.polygon = nullptr;
     polygon->release();
+
+    // Without a client nothing but the sub-views is drawn.
+    face->setClient(nullptr);
+    module.calls.clear();
+    face->invalidate(nullptr);
+    EXPECT_EQ(xscreenshot::pixel(window->getHandle(), 25, 15, [this] { pump(); }), kBack);
+    EXPECT_TRUE(module.calls.empty());
 }
 
 TEST_F(HostViews, EventsReachTheModule)
