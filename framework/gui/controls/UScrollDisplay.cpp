@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UBitmapTextDisplay.h"
 #include "framework/gui/controls/UScrollView.h"
 #include "framework/gui/controls/UTextDisplay.h"
+#include "framework/gui/draw/UBitmapFont.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
@@ -47,18 +49,63 @@ UTextDisplay* UScrollDisplayDef::createTextDisplay(const URect& r, UValue* value
     return new scrolldisplay_detail::ScrollText(r, value);
 }
 
-int32_t UScrollDisplayDef::measureText(UView* display)
+namespace scrolldisplay_detail {
+
+// The display's text with its unit after a blank, as the texts are measured.
+FString measuredText(UTextDisplay* text)
 {
-    if (!display || !display->isTypeOf("UTextDisplay"))
-        return 0;
-    auto* text = static_cast<UTextDisplay*>(display);
     FString shown;
     text->getDisplayText(shown);
     if (!text->getUnits().isEmpty()) {
         shown.append(" ");
         shown.append(text->getUnits().text());
     }
+    return shown;
+}
+
+} // namespace scrolldisplay_detail
+
+int32_t UScrollDisplayDef::measureText(UView* display)
+{
+    if (!display || !display->isTypeOf("UTextDisplay"))
+        return 0;
+    auto* text = static_cast<UTextDisplay*>(display);
+    const FString shown = scrolldisplay_detail::measuredText(text);
     return UOffscreen::measureStringWidth(text->getTextFont(), shown.text() ? shown.text() : "");
+}
+
+// ---- UBitmapScrollDisplayDef ----
+
+UBitmapScrollDisplayDef::UBitmapScrollDisplayDef(UBitmapFont* font) : bitmapFont(font)
+{
+    if (bitmapFont)
+        bitmapFont->addRef();
+}
+
+UBitmapScrollDisplayDef::UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef& other)
+    : UScrollDisplayDef(other), bitmapFont(other.bitmapFont)
+{
+    if (bitmapFont)
+        bitmapFont->addRef();
+}
+
+UBitmapScrollDisplayDef::~UBitmapScrollDisplayDef()
+{
+    if (bitmapFont)
+        bitmapFont->release();
+}
+
+UTextDisplay* UBitmapScrollDisplayDef::createTextDisplay(const URect& r, UValue* value)
+{
+    return new UBitmapTextDisplay(r, 0, value, bitmapFont, FString(), 0);
+}
+
+int32_t UBitmapScrollDisplayDef::measureText(UView* display)
+{
+    if (!display || !bitmapFont || !display->isTypeOf("UBitmapTextDisplay"))
+        return 0;
+    const FString shown = scrolldisplay_detail::measuredText(static_cast<UTextDisplay*>(display));
+    return bitmapFont->getStringWidth(shown.text() ? shown.text() : "");
 }
 
 // ---- UScrollDisplay ----

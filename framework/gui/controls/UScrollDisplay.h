@@ -5,6 +5,7 @@
 
 #include "framework/gui/window/UControl.h"
 
+class UBitmapFont;
 class UBrush;
 class UFont;
 class UScrollView;
@@ -24,6 +25,28 @@ public:
     virtual UTextDisplay* createTextDisplay(const URect& r, UValue* value);
     // The width of the display's text in its font; 0 for another kind of view.
     virtual int32_t measureText(UView* display);
+};
+
+// Makes and measures the texts with a bitmap font.
+class UBitmapScrollDisplayDef : public UScrollDisplayDef
+{
+    CM_DECLARE_CLASS(UBitmapScrollDisplayDef, UScrollDisplayDef)
+
+public:
+    // Takes a reference on the font (may be null: the texts draw nothing).
+    explicit UBitmapScrollDisplayDef(UBitmapFont* font);
+    UBitmapScrollDisplayDef(const UBitmapScrollDisplayDef& other);
+    ~UBitmapScrollDisplayDef() override;
+
+    // A bitmap text display of style 0 bound to the value, drawn with the font.
+    UTextDisplay* createTextDisplay(const URect& r, UValue* value) override;
+    // The width of the display's text in the font; 0 for another kind of view.
+    int32_t measureText(UView* display) override;
+
+    UBitmapFont* getBitmapFont() const { return bitmapFont; }
+
+private:
+    UBitmapFont* bitmapFont = nullptr;
 };
 
 class UScrollDisplay : public UControl

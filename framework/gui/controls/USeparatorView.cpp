@@ -1,11 +1,13 @@
 #include "framework/gui/controls/USeparatorView.h"
 
 #include <algorithm>
+#include <new>
 
 #include "framework/core/FAttributes.h"
 #include "framework/core/FDependencies.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/USprite.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -18,6 +20,14 @@ constexpr uint32_t kViewFlagKeep = 0x1000;
 constexpr int32_t kCursorSideBySide = 8, kCursorStacked = 9;
 constexpr int32_t kBitmapDrawMode = 4;
 constexpr const char* kPositionAttribute = "Position";
+constexpr int32_t kDragImageColor = 9; // grey 120
+
+// The drag image: the bar's rectangle in plain grey.
+void drawDragImage(UDrawPort& port, USprite& sprite)
+{
+    port.setBrushColor(kDragImageColor);
+    port.fillRect(sprite.getRect());
+}
 
 // Keeps the separators above from moving theirs again.
 bool movingAbove = false;
@@ -300,6 +310,18 @@ bool USeparatorView::onMouseDown(const UPoint& p)
     const int32_t pressOffset = isStacked() ? p.y : p.x;
     int32_t current = getPosition() + shift;
     int32_t total = 0;
+    // The image is moved by its top left corner, so it grabs it there.
+    USprite* image = nullptr;
+    if (!(style & kUpdate)) {
+        UPoint topLeft(0, 0);
+        localToWindow(topLeft);
+        const URect bar(topLeft.x, topLeft.y, topLeft.x + getWidth(), topLeft.y + getHeight());
+        image = new (std::nothrow) USprite(w, bar, 0, &separator_detail::drawDragImage, topLeft);
+        if (image) {
+            UDrawPort port(w);
+            image->show(port, bar);
+        }
+    }
     while (controller->getMouseButtons() != 0 && controller->yield()) {
         UPoint m;
         w->getMousePosition(m);
@@ -310,8 +332,21 @@ bool USeparatorView::onMouseDown(const UPoint& p)
         const int32_t change = next - current;
         current = next;
         total += change;
-        if (style & kUpdate)
+        if (style & kUpdate) {
             moveBy(change, true);
+        } else if (image) {
+            UPoint to(image->getRect().left, image->getRect().top);
+            (isStacked() ? to.y : to.x) = next;
+            UDrawPort port(w);
+            image->moveTo(port, to);
+        }
+    }
+    if (image) {
+        {
+            UDrawPort port(w);
+            image->hide(port);
+        }
+        image->release();
     }
     if (!(style & kUpdate) && total != 0)
         moveBy(total, true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/IdleScript.h"
+#include "tests/framework/gui/controls/PictureTestSupport.h"
 #include "tests/framework/gui/value/ValueTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -36,14 +37,7 @@ UColor rgb(uint32_t value)
     return c;
 }
 
-UBitmap* makeBitmap(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& color)
-{
-    platform::Bitmap p(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            p.at(x, y) = 0xFF000000u | color(x, y);
-    return new UBitmap(std::move(p));
-}
+using picturetest::makeBitmap;
 
 class SchemeFixture : public controllertest::ControllerFixture
 {

@@ -1,13 +1,18 @@
 // Separators: where construction puts the bar and the panes, drag limits with
 // injected input on the virtual clock, minimums kept when the parent shrinks,
-// a restored position taken only within the drag limits, and the reset.
+// a restored position taken only within the drag limits, the reset, and the
+// drag image as X shows it.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/framework/gui/controls/IdleScript.h"
+#include "tests/framework/gui/controls/PictureTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FMessage.h"
@@ -96,13 +101,17 @@ protected:
         UOffscreen::releaseSharedOffscreenBitmap();
         ControllerFixture::TearDown();
     }
-    // Two panes stacked 10 apart in a 200 x 300 parent.
-    S* make(int32_t style)
+    // Two panes stacked 10 apart in a 200 x 300 parent; patterned ones show
+    // every pixel out of place.
+    S* make(int32_t style, bool patterned = false)
     {
         parent = new UView(URect(0, 0, 200, 300), FString());
         window->addView(parent);
-        first = new UView(URect(0, 0, 200, 100), FString());
-        second = new UView(URect(0, 110, 200, 300), FString());
+        auto pane = [patterned](const URect& r) {
+            return patterned ? new picturetest::PatternView(r) : new UView(r, FString());
+        };
+        first = pane(URect(0, 0, 200, 100));
+        second = pane(URect(0, 110, 200, 300));
         parent->addView(first);
         parent->addView(second);
         auto* s = new S(first, second, S::kVertical | style, nullptr);
@@ -113,17 +122,30 @@ protected:
     // Presses the separator at its middle and drags to y (window coordinates) before letting go.
     void drag(S* s, int32_t toY)
     {
+        std::vector<std::pair<uint32_t, std::function<void()>>> steps;
+        steps.emplace_back(20, moveTo(toY));
+        press(s, std::move(steps), 60);
+    }
+    // The steps run that many milliseconds after the press; the button goes up at `release`.
+    void press(S* s, std::vector<std::pair<uint32_t, std::function<void()>>> later, uint32_t release)
+    {
         UPoint at(100, 2);
         s->getScreenPosition(at);
         platform::setCursorPos({at.x, at.y});
         platform::injectKeyState(platform::VK_LBUTTON, true);
-        UPoint target(100, toY);
-        window->getScreenPosition(target);
         const uint32_t now = platform::tickCount();
-        script.steps = {{now + 20, [target] { platform::setCursorPos({target.x, target.y}); }},
-                        {now + 60, [] { platform::injectKeyState(platform::VK_LBUTTON, false); }}};
+        for (auto& step : later)
+            step.first += now;
+        later.emplace_back(now + release, [] { platform::injectKeyState(platform::VK_LBUTTON, false); });
+        script.steps = std::move(later);
         s->onMouseDown(UPoint(100, 2));
         script.steps.clear();
+    }
+    std::function<void()> moveTo(int32_t y)
+    {
+        UPoint target(100, y);
+        window->getScreenPosition(target);
+        return [target] { platform::setCursorPos({target.x, target.y}); };
     }
 
     controllertest::IdleScript script;
@@ -197,6 +219,49 @@ TEST_F(Separators, ARestoredPositionIsTakenOnlyWithinTheLimits)
     }
     FAttributes none;
     EXPECT_TRUE(s->restoreAttributes(none));
+}
+
+TEST_F(Separators, TheDragImageFollowsTheMouseAndLeavesNoTrace)
+{
+    constexpr uint32_t kImage = 0x787878; // standard grey 120
+    S* s = make(0, true);
+    const platform::IRect area{0, 0, 200, 300};
+    auto shot = [&] { return xscreenshot::shown(window->getHandle(), area, [this] { pump(); }); };
+    const platform::Bitmap before = shot();
+    // During the drag the loop runs: read X without handling the queue.
+    std::vector<platform::Bitmap> during;
+    auto keep = [&] { during.push_back(xscreenshot::shown(window->getHandle(), area)); };
+    // Down to 150, below the lower pane's minimum (clamped to 265), back to where it started.
+    std::vector<std::pair<uint32_t, std::function<void()>>> steps;
+    for (int32_t y : {152, 400, 102}) {
+        steps.emplace_back(uint32_t(steps.size() * 20 + 20), moveTo(y));
+        steps.emplace_back(uint32_t(steps.size() * 20 + 20), keep);
+    }
+    press(s, std::move(steps), 140);
+    ASSERT_EQ(during.size(), 3u);
+    const int32_t tops[] = {150, 265, 100};
+    for (size_t i = 0; i < during.size(); ++i) {
+        // The bar's rectangle shows grey where the image is; every other
+        // pixel, the bar left at its place included, is as before the drag.
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 300; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const bool image = y >= tops[i] && y < tops[i] + 10;
+                const uint32_t want = image ? kImage : before.at(x, y) & 0xFFFFFF;
+                if ((during[i].at(x, y) & 0xFFFFFF) != want && wrong++ < 3)
+                    ADD_FAILURE() << "image at " << tops[i] << ": pixel " << x << "," << y << std::hex << " is "
+                                  << during[i].at(x, y) << " instead of " << want;
+            }
+        EXPECT_EQ(wrong, 0) << "image at " << tops[i];
+    }
+    // Back where it began: nothing moved, and the pixels under the image came back exactly.
+    EXPECT_EQ(s->getSize().top, 100);
+    EXPECT_TRUE(shot() == before);
+
+    // A drag that ends elsewhere moves the bar once, at the release.
+    drag(s, 152);
+    EXPECT_EQ(s->getSize().top, 150);
+    EXPECT_EQ(first->getSize().bottom, 150);
 }
 
 // A parent may take the reset over; else the separator returns to where it entered the window.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/framework/gui/controls/PictureTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -26,23 +27,7 @@ UColor rgb(uint32_t value)
     return c;
 }
 
-// 3 by 3 blocks, each of its own colour, so that a pixel put back in the
-// wrong place shows.
-class PatternView : public UView
-{
-public:
-    explicit PatternView(const URect& r) : UView(r, FString("pattern")) {}
-    bool draw(const URect&) override
-    {
-        UDrawPort port(this);
-        for (int32_t y = 0; y < getHeight(); y += 3)
-            for (int32_t x = 0; x < getWidth(); x += 3) {
-                port.setBrush(UBrush(rgb(uint32_t((x * 5) & 0xff) << 16 | uint32_t((y * 7) & 0xff) << 8 | 0x40)));
-                port.fillRect(URect(x, y, x + 3, y + 3));
-            }
-        return true;
-    }
-};
+using picturetest::PatternView;
 
 int32_t drawCount = 0;
 
