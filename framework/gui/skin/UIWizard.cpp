@@ -150,9 +150,9 @@ bool UIWizard::openSkinFileSystem(const FNPath& path, FFileSystem*& fileSystem, 
     descriptionPath = nullptr;
     FNPath skin(path);
     const FFileType& type = skin.getFileType();
-    const FFileType* xml = findFileType("xml");
+    static const FFileType xml("XML File", nullptr, "xml", nullptr, "text/xml");
     FVFileSystem* files = nullptr;
-    if (xml && type.matches(*xml)) {
+    if (type.matches(xml)) {
         FNPath folder(skin);
         if (!folder.ascend())
             return false;
