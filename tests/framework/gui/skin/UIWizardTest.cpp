@@ -10,6 +10,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UResourceRef.h"
+#include "framework/gui/draw/USkinBitmap.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
@@ -276,6 +277,34 @@ TEST_F(WizardTest, ReloadReadsTheChangedFilesAndTellsTheObserversOnce)
     EXPECT_EQ(wizard.notify(reload), 1);
     EXPECT_EQ(told, 2);
     EXPECT_TRUE(hasTemplate("ByMessage"));
+}
+
+TEST_F(WizardTest, SkinBitmapsFollowAReload)
+{
+    const std::string pictures = testsupport::sourcePath("tests/fixtures/skin-resources");
+    writeFile(dir.path() + "/skin.xml", "<skin><resources><bitmap name='pic' path='pic.png'/></resources></skin>");
+    std::filesystem::copy_file(pictures + "/strip.png", dir.path() + "/pic.png");
+    ASSERT_TRUE(loadFolderSkin(dir.path()));
+    USkinBitmap bitmap("pic");
+    const int32_t before = bitmap.getWidth();
+    EXPECT_GT(before, 0);
+
+    std::filesystem::copy_file(pictures + "/glyphs.png", dir.path() + "/pic.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(wizard.reloadDescription());
+    UBitmap* reloaded = wizard.getBitmap("pic", 0);
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded->getWidth(), before);
+    EXPECT_EQ(bitmap.getWidth(), reloaded->getWidth());
+    EXPECT_EQ(bitmap.getSkinBitmap(), reloaded);
+}
+
+TEST_F(WizardTest, ReadTimeVariantsWithoutConditionHideTheirContent)
+{
+    wizard.addDescriptionText("<skin><variant><template name='Hidden'/></variant>"
+                              "<variant condition='WINDOWS AND NOT Mac'><template name='Shown'/></variant></skin>");
+    EXPECT_FALSE(hasTemplate("Hidden"));
+    EXPECT_TRUE(hasTemplate("Shown"));
 }
 
 TEST_F(WizardTest, ReloadOfADescriptionWithoutArchiveChangesNothing)
