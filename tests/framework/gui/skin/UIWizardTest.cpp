@@ -363,6 +363,28 @@ TEST_F(WizardTest, ObserversRemovedWhileOthersAreToldAreNotCalled)
     EXPECT_EQ(addedTold, 1);
 }
 
+TEST_F(WizardTest, AnObserverMadeWhereARemovedOneLivedWaitsForTheNextTime)
+{
+    int32_t firstTold = 0, removedTold = 0, newTold = 0;
+    CountingObserver first(firstTold);
+    alignas(CountingObserver) unsigned char place[sizeof(CountingObserver)];
+    auto* removed = new (place) CountingObserver(removedTold);
+    CountingObserver* made = nullptr;
+    // The first removes the one after it and makes a new one in its place.
+    first.action = [&] {
+        if (made)
+            return;
+        removed->~CountingObserver();
+        made = new (place) CountingObserver(newTold);
+    };
+    wizard.notifyObservers();
+    EXPECT_EQ(removedTold, 0);
+    EXPECT_EQ(newTold, 0);
+    wizard.notifyObservers();
+    EXPECT_EQ(newTold, 1);
+    made->~CountingObserver();
+}
+
 TEST(UIWizard, TheFirstWizardBecomesCurrentUntilItGoes)
 {
     UIWizard* const before = UIWizard::getCurrent();
