@@ -47,6 +47,21 @@ void takeErrors(const FXmlParser& parser, FString& text, FString& position)
     parser.formatErrorLine(position);
 }
 
+// Named colours that the program changes are kept in the skin as well.
+void writeDescriptionColor(const char* name, const UColor& color)
+{
+    if (UIDescription* description = UIWizard::instance()->getDescription())
+        description->setColor(name, color);
+}
+
+bool installSchemeHooks()
+{
+    UScheme::skinHooks.setDescriptionColor = &writeDescriptionColor;
+    return true;
+}
+
+[[maybe_unused]] const bool schemeHooksInstalled = installSchemeHooks();
+
 } // namespace uiwizard
 
 // ---- UIWizardVariable ----

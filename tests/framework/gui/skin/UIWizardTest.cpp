@@ -13,6 +13,7 @@
 #include "framework/gui/draw/USkinBitmap.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/SourcePath.h"
@@ -419,6 +420,21 @@ TEST(UIWizard, CloneSharesTheDescriptionAndCopiesTheConditions)
     EXPECT_TRUE(wizard.hasCondition("big"));
     copy->release();
     EXPECT_NE(wizard.getDescription()->findTemplate("Shared"), nullptr);
+}
+
+TEST(UIWizard, ChangedNamedColoursAreKeptInTheApplicationsSkin)
+{
+    // The global wizard stays; it must not stay current for the other tests.
+    UIWizard* const before = UIWizard::getCurrent();
+    UIWizard::instance();
+    UIWizard::setCurrent(before);
+    UScheme scheme;
+    scheme.setNamedColor("wizardtest-accent", UColor(200, 0, 0));
+    const UColor& changed = UScheme::setNamedColorHue("wizardtest-accent", 85, scheme);
+    UColor kept;
+    ASSERT_TRUE(UIWizard::instance()->getDescription()->findColor("wizardtest-accent", kept));
+    EXPECT_TRUE(kept == changed);
+    EXPECT_FALSE(kept == UColor(200, 0, 0));
 }
 
 } // namespace uiwizardtest
