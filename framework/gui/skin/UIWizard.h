@@ -1,0 +1,195 @@
+#pragma once
+// The skin wizard: it owns the current skin description, reads it from a skin
+// folder, a packed skin, a module resource or text in memory (with the
+// description's includes), merges further descriptions into it, reloads it on
+// request and tells the wizard observers after each (re)load. It also keeps
+// what building views from the description needs: the names of the
+// conditions that hold and the stack of builder variables.
+//
+// One global wizard serves the application (instance); view code elsewhere
+// builds through the current wizard, which the skin service may switch to
+// its own for the length of a build.
+
+#include <cstdint>
+
+#include "framework/core/CmArray.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/CmObject.h"
+#include "framework/core/FString.h"
+#include "framework/foundation/CmVariant.h"
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/skin/UIConditions.h"
+#include "framework/gui/skin/UIElement.h"
+
+class FFileSystem;
+class FNPath;
+class FPath;
+class IController;
+class UIDescription;
+class UIForElement;
+class UIMutableElement;
+template <int32_t Tag>
+class UIConditionElement;
+using UISetElement = UIConditionElement<UITag::kSet>;
+class UResourceRef;
+class UScheme;
+class UView;
+
+// A builder variable: a name that the builder replaces by the value in the
+// names and texts of the views it builds. The name text belongs to the
+// element or list that declared the variable.
+class UIWizardVariable : public CmObject
+{
+    CM_DECLARE_CLASS(UIWizardVariable, CmObject)
+
+public:
+    explicit UIWizardVariable(const char* name = nullptr) : name(name) {}
+    UIWizardVariable(const UIWizardVariable& other) = default;
+    ~UIWizardVariable() override;
+
+    const char* getName() const { return name ? name : ""; }
+    CmVariant& getValue() { return value; }
+    const CmVariant& getValue() const { return value; }
+
+private:
+    const char* name;
+    CmVariant value;
+};
+
+class UIWizard : public CmObject, public UIConditions, public USkinSource
+{
+    CM_DECLARE_CLASS(UIWizard, CmObject)
+
+public:
+    // Includes nest at most this deep below the main file (read at depth 0).
+    static constexpr int32_t kMaxIncludeDepth = 3;
+    // "for" style words.
+    static constexpr int32_t kFailSkip = 0x1;
+    static constexpr int32_t kFailSpace = 0x2;
+
+    UIWizard();
+    // Shares the description (with a reference of its own) and copies the
+    // error texts, conditions, variables and the substitution buffer.
+    UIWizard(const UIWizard& other);
+    UIWizard& operator=(const UIWizard&) = delete;
+    ~UIWizard() override;
+
+    // The global wizard, made on first use and kept to the end of the process.
+    static UIWizard* instance();
+    // The wizard that builds now: the first one made, unless switched.
+    static UIWizard* getCurrent();
+    static void setCurrent(UIWizard* wizard);
+
+    // ---- The description ----
+    // The current description; an empty one is made and kept when there is none.
+    UIDescription* getDescription();
+    bool hasDescription() const { return description != nullptr; }
+    // Installs a description (a reference is taken); null drops the old one.
+    void setDescription(UIDescription* newDescription);
+
+    // "skin.xml" of the packed skin held by a module resource.
+    bool loadSkin(UResourceRef& reference);
+    // A skin by its description file (its folder is the skin) or its packed skin file.
+    bool loadSkinFromPath(const FNPath& path);
+    // One description file of the archive with its includes; a new
+    // description for the caller, or null.
+    UIDescription* readDescription(FFileSystem* archive, FPath* path, int32_t depth);
+    // A description held as an XML resource: merged into the current one, or
+    // replacing it.
+    bool loadDescriptionResource(UResourceRef& reference, bool merge);
+    // Description text in memory, merged into the current description (or
+    // made current when there is none). Texts that do not parse are dropped.
+    void addDescriptionText(const char* text);
+    // The same for text that brings templates: the first template of the
+    // text (now part of the current description), or null when it has none
+    // (the text is then dropped).
+    UIElement* addTemplatesText(const char* text);
+    // Takes an element out of the current templates section and destroys it.
+    void removeTemplateElement(UIElement* element);
+    // Reads the current description again from its archive; the old one stays
+    // when that fails. The observers are told once after a reload.
+    bool reloadDescription();
+    void notifyObservers();
+    // "Skin validation failed: ", the error text, a line break and the position.
+    void showValidationError();
+    const FString& getErrorText() const { return errorText; }
+    const FString& getErrorPosition() const { return errorPosition; }
+
+    // "ReloadDescription" reloads and answers 1.
+    int32_t notify(FMessage& message) override;
+    void update(CmObject*, int32_t) override {}
+
+    // The scheme the views being built use: the override when one is set,
+    // else the global scheme.
+    UScheme* getCurrentScheme() const;
+    void setSchemeOverride(UScheme* scheme) { schemeOverride = scheme; }
+    UScheme* getSchemeOverride() const { return schemeOverride; }
+
+    // ---- Conditions ----
+    // A name is listed once; "WINDOWS" holds always and is never listed.
+    void addCondition(const char* name) override;
+    void removeCondition(const char* name);
+    bool hasCondition(const char* name) const;
+    int32_t countConditions() const { return conditions.count(); }
+    // Names joined by NOT, AND and OR, left to right without precedence; with
+    // a controller its answer for a name comes first.
+    bool evaluateCondition(const char* expression, IController* controller);
+    bool testCondition(const char* condition) override { return evaluateCondition(condition, nullptr); }
+
+    // ---- Variables ----
+    // The variable goes onto the stack (the stack takes the reference).
+    void pushVariable(UIWizardVariable* variable);
+    void popVariable();
+    int32_t countVariables() const { return variables.count(); }
+    // The text with every variable name replaced by its value, the top
+    // variable first; the result stays valid until the next substitution.
+    // Unchanged text (the argument itself) while no variable is bound.
+    const char* substituteVariables(const char* text);
+
+    // ---- Building (the control-flow elements) ----
+    // Every child at any depth that is no "variant" or whose condition holds,
+    // descending into added children that have children; false without a
+    // container or when it stays empty.
+    bool collectLiveElements(UIElement* element, IController* controller, UIElementList* container);
+    // The "for" element's children once per value of its variable, each
+    // pass moved by the offset.
+    void buildLoop(UView* parent, UIForElement* element, IController* controller);
+    // "set": the condition holds for the children's build.
+    void buildSetBlock(UView* parent, UISetElement* element, IController* controller);
+    // "mutable": text variables bound for the children's build.
+    void buildMutableBlock(UView* parent, UIMutableElement* element, IController* controller);
+    // The children of an element into a parent view, in document order.
+    virtual void buildChildren(UView* parent, UIElement* element, IController* controller);
+    // One view or control element built and added to the parent.
+    virtual UView* createView(UView* parent, UIElement* element, IController* controller);
+
+    // ---- Registered classes ----
+    static bool isViewClassRegistered(const char* name);
+    static bool isControlClassRegistered(const char* name);
+    static bool isSchemeClassRegistered(const char* name);
+    // Null at once for an empty name.
+    static UScheme* findScheme(const char* name);
+
+    // ---- The skin as the drawing layer sees it ----
+    UBitmap* getBitmap(const char* name, int32_t variant) override;
+    UBitmapCollection* getBitmapCollection(const char* name) override;
+
+private:
+    // The file system of a skin and the description's path in it; false
+    // (nothing made) for a path that names neither a description file nor a
+    // packed skin.
+    static bool openSkinFileSystem(const FNPath& path, FFileSystem*& fileSystem, FPath*& descriptionPath);
+    // Installs a finished description; the wizard takes over the caller's reference.
+    void install(UIDescription* newDescription);
+    // Merges a finished description into the current one, or installs it
+    // without presets and cursors when there is none; takes the reference.
+    void mergeOrAdopt(UIDescription* other);
+
+    UIDescription* description = nullptr;
+    FString errorText;
+    FString errorPosition;
+    CmArray conditions;
+    CmStack variables;
+    FString substitution;
+    UScheme* schemeOverride = nullptr;
+};
