@@ -6,6 +6,7 @@
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FDependencies.h"
 #include "framework/core/FStream.h"
 
 CM_REGISTER_CLASS(FPresetPointer);
@@ -230,7 +231,14 @@ FMultiPreset::FMultiPreset(const FMultiPreset& other) : CmObject(), copy(true)
     }
 }
 
-FMultiPreset::~FMultiPreset() = default;
+FMultiPreset::~FMultiPreset()
+{
+    // A change still queued would be delivered to a freed object.
+    if (FDependencies* manager = FDependencies::getInstance()) {
+        manager->cancelDeferred(this);
+        manager->removeDependent(this, nullptr);
+    }
+}
 
 CmObject* FMultiPreset::partOf(CmObject* entry) const
 {

@@ -8,6 +8,7 @@
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributeValue.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FDependencies.h"
 #include "framework/core/FStream.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/draw/UColor.h"
@@ -122,7 +123,12 @@ UColorSet::UColorSet(const UColorSet& other)
 {
 }
 
-UColorSet::~UColorSet() = default;
+UColorSet::~UColorSet()
+{
+    // Dependents are kept by address: a later object there must not inherit them.
+    if (FDependencies* manager = FDependencies::getInstance())
+        manager->removeDependent(this, nullptr);
+}
 
 // ---- Announcing ----
 
