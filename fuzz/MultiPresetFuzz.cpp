@@ -1,5 +1,6 @@
 // A multi-preset read from arbitrary bytes; what was read is copied, compared,
 // stored as attributes and written again, and the written form must read back.
+// Nothing that was read may outlive it in the pointer registry.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         back->removeReference();
     }
     multi->removeReference();
+    // Every pointer left with what it pointed into: none stays registered.
+    if (FPresetPointerList::getGlobal().count() != 0)
+        __builtin_trap();
     return 0;
 }
 

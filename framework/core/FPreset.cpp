@@ -100,7 +100,7 @@ bool FPreset::load(FArchive& archive)
         return false;
     }
     // A preset that held itself would never be freed.
-    if (loaded == this) {
+    if (loaded && presetGraphReaches(loaded, this)) {
         loaded->removeReference();
         loaded = nullptr;
     }
@@ -134,7 +134,7 @@ bool FPreset::restoreAttributes(FAttributes& attributes)
     if (attributes.getFString(kPresetKeyName, text))
         name.take(text);
     if (CmObject* restored = attributes.getObject(kPresetKeyObject, CmObject::kClassName)) {
-        if (restored == this) {
+        if (presetGraphReaches(restored, this)) {
             restored->removeReference();
         } else {
             if (object)
@@ -354,7 +354,7 @@ bool FPresetList::restoreAttributes(FAttributes& attributes)
         if (!preset)
             break;
         preset->restoreAttributes(*set);
-        if (!presets.add(preset))
+        if (presetGraphReaches(preset, this) || !presets.add(preset))
             preset->removeReference();
     }
     while (FAttributes* set = attributes.nextFromSubList(kPresetKeySubLists)) {
@@ -366,7 +366,7 @@ bool FPresetList::restoreAttributes(FAttributes& attributes)
             list->removeReference();
             break;
         }
-        if (!subLists.add(list))
+        if (presetGraphReaches(list, this) || !subLists.add(list))
             list->removeReference();
     }
     attributes.resetListCursor(kPresetKeyPresets);
@@ -412,7 +412,7 @@ bool FPresetList::load(FArchive& archive)
         CmObject* object = archive.readObject(FPreset::kClassName);
         if (!object)
             continue;
-        if (!presets.add(object))
+        if (presetGraphReaches(object, this) || !presets.add(object))
             object->removeReference();
     }
     return archive.getStatus() == FArchive::kOk;

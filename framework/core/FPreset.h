@@ -14,6 +14,12 @@
 
 class CmContainer;
 
+// Whether the target can be reached from the object through what presets,
+// lists, pointers and multi-presets hold (the object itself included). An
+// archive can name an object that is still being read, and a preset that held
+// its own holder would never be freed: readers refuse what reaches back.
+bool presetGraphReaches(const CmObject* from, const CmObject* target);
+
 class FPreset : public CmObject
 {
     CM_DECLARE_REGISTERED_CLASS(FPreset, CmObject)
@@ -103,6 +109,9 @@ public:
 
     const FString& getName() const { return name; }
     FPreset* getPreset(int32_t index) const;
+    // What the list holds now, without reading anything.
+    const CmArray& heldPresets() const { return presets; }
+    const CmArray& heldSubLists() const { return subLists; }
     void removeAll();
     // Moves the other's presets here (appended, in order) and its sub-lists,
     // merging sub-lists of the same name; the other list ends up empty.

@@ -1,12 +1,14 @@
 #include "framework/core/FPresetPointer.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FDependencies.h"
+#include "framework/core/FPreset.h"
 #include "framework/core/FStream.h"
 
 CM_REGISTER_CLASS(FPresetPointer);
@@ -29,7 +31,44 @@ std::vector<CmObject*> presetElementsOf(const CmLinkedList& list)
     return out;
 }
 
+bool presetGraphWalk(const CmObject* from, const CmObject* target, std::unordered_set<const CmObject*>& seen,
+                     int32_t depth)
+{
+    if (!from)
+        return false;
+    if (from == target)
+        return true;
+    // Deeper than any archive reads: taken as reaching, so it is refused.
+    if (depth > FObjectArchive::kMaxDepth)
+        return true;
+    if (!seen.insert(from).second)
+        return false;
+    std::vector<const CmObject*> next;
+    if (auto* preset = cmCast<FPreset>(from)) {
+        next.push_back(preset->getObject());
+    } else if (auto* pointer = cmCast<FPresetPointer>(from)) {
+        next.push_back(pointer->getPreset());
+    } else if (auto* multi = cmCast<FMultiPreset>(from)) {
+        for (int32_t i = 0; i < multi->getEntryCount(); ++i)
+            next.push_back(multi->getEntryPreset(i));
+    } else if (auto* list = cmCast<FPresetList>(from)) {
+        for (const CmArray* array : {&list->heldPresets(), &list->heldSubLists()})
+            for (int32_t i = 0; i < array->count(); ++i)
+                next.push_back(array->at(i));
+    }
+    for (const CmObject* object : next)
+        if (presetGraphWalk(object, target, seen, depth + 1))
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool presetGraphReaches(const CmObject* from, const CmObject* target)
+{
+    std::unordered_set<const CmObject*> seen;
+    return presetGraphWalk(from, target, seen, 0);
+}
 
 // ---- FPresetPointer ----------------------------------------------------------------------------
 
@@ -223,12 +262,19 @@ FMultiPreset::FMultiPreset()
 FMultiPreset::FMultiPreset(const FMultiPreset& other) : CmObject(), copy(true)
 {
     entries.setOwnership(CmContainer::kOwned);
+    if (other.walking)
+        return;
+    other.walking = true;
     for (CmObject* entry : presetElementsOf(other.entries)) {
         CmObject* part = other.partOf(entry);
+        // A part that is being copied already stands in a ring: left out.
+        if (auto* multi = cmCast<FMultiPreset>(part); multi && multi->walking)
+            continue;
         if (CmObject* cloned = part ? part->clone() : nullptr)
             if (!entries.append(cloned))
                 cloned->removeReference();
     }
+    other.walking = false;
 }
 
 FMultiPreset::~FMultiPreset()
@@ -367,7 +413,7 @@ bool FMultiPreset::save(FArchive& archive)
 void FMultiPreset::takeEntry(CmObject* object)
 {
     // A multi-preset that held itself would never be freed.
-    if (object == this) {
+    if (presetGraphReaches(object, this)) {
         object->removeReference();
         return;
     }

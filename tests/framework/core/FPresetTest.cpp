@@ -348,4 +348,30 @@ TEST_F(PresetPointers, ACopiedMultiPresetFreezesItsPartsThroughSaveAndLoad)
     EXPECT_FALSE(restored.restoreAttributes(empty));
 }
 
+// An archive can name an object that is still being read: a part that would
+// hold its holder is refused, so no ring keeps both alive.
+TEST_F(PresetPointers, APartThatReachesBackToItsHolderIsRefused)
+{
+    auto* outer = new FMultiPreset;
+    auto* inner = new FMultiPreset;
+    FAttributes innerSet;
+    innerSet.setInt("IsCopy", 1);
+    innerSet.addToObjectList("Objects", outer, false);
+    ASSERT_TRUE(inner->restoreAttributes(innerSet));
+    EXPECT_EQ(inner->getEntryCount(), 1);
+    FAttributes outerSet;
+    outerSet.setInt("IsCopy", 1);
+    outerSet.addToObjectList("Objects", inner, false);
+    releaseObjectPointer value(new PtValue(3));
+    outerSet.addToObjectList("Objects", value.get(), false);
+    ASSERT_TRUE(outer->restoreAttributes(outerSet));
+    ASSERT_EQ(outer->getEntryCount(), 1);
+    EXPECT_TRUE(cmCast<PtValue>(outer->getEntryPreset(0)));
+    EXPECT_TRUE(presetGraphReaches(inner, outer));
+    EXPECT_FALSE(presetGraphReaches(outer, inner));
+    inner->removeReference();
+    EXPECT_EQ(outer->getRefCount(), 1);
+    outer->removeReference();
+}
+
 } // namespace fpresettest
