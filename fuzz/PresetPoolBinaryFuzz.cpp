@@ -7,11 +7,12 @@
 
 #include "framework/core/FArchive.h"
 #include "framework/core/FMemoryStream.h"
+#include "framework/core/FPresetPointer.h"
 #include "framework/persistence/FPresetPool.h"
 
 namespace presetpoolbinaryfuzz {
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int run(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
@@ -38,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         back->removeReference();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    run(data, size);
+    // Nothing read outlives the pool in the pointer registry.
+    if (FPresetPointerList::getGlobal().count() != 0)
+        __builtin_trap();
     return 0;
 }
 

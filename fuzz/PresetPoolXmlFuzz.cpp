@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/core/FMemoryStream.h"
+#include "framework/core/FPresetPointer.h"
 #include "framework/persistence/FPresetPool.h"
 #include "framework/persistence/FXmlArchive.h"
 
@@ -17,7 +18,7 @@ bool restore(FStream& input, const char* rootName, CmObject& object)
     return readXmlDocument(context, "Presets") && context.restoreRoot(rootName, &object);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int run(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
@@ -47,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!restore(written, "Pool", again))
             __builtin_trap();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    run(data, size);
+    // Nothing read outlives the pool in the pointer registry.
+    if (FPresetPointerList::getGlobal().count() != 0)
+        __builtin_trap();
     return 0;
 }
 
