@@ -13,6 +13,12 @@ uint32_t le32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// A COLORREF (red lowest) as the palette's 0x00RRGGBB.
+int32_t paletteColorOf(uint32_t colorRef)
+{
+    return int32_t((colorRef & 0xFFu) << 16 | (colorRef & 0xFF00u) | (colorRef >> 16 & 0xFFu));
+}
+
 void screenPut32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -20,78 +26,6 @@ void screenPut32(uint8_t* p, uint32_t v)
 }
 
 } // namespace
-
-UPalette::UPalette()
-{
-    native.entries.assign(kSize, 0);
-}
-
-void UPalette::setEntry(int32_t index, uint32_t colorRef, int32_t useCount)
-{
-    if (index < 0 || index >= kSize)
-        return;
-    native.entries[size_t(index)] = colorRef & 0xFFFFFF;
-    useCounts[size_t(index)] = useCount;
-}
-
-uint32_t UPalette::getEntry(int32_t index) const
-{
-    return index >= 0 && index < kSize ? native.entries[size_t(index)] : 0;
-}
-
-int32_t UPalette::getUseCount(int32_t index) const
-{
-    return index >= 0 && index < kSize ? useCounts[size_t(index)] : 0;
-}
-
-int32_t UPalette::findExact(uint32_t colorRef)
-{
-    colorRef &= 0xFFFFFF;
-    for (int32_t i = 0; i < kSize; ++i)
-        if (useCounts[size_t(i)] > 0 && native.entries[size_t(i)] == colorRef) {
-            ++useCounts[size_t(i)];
-            return i;
-        }
-    return -1;
-}
-
-int32_t UPalette::allocateOrNearest(uint32_t colorRef)
-{
-    colorRef &= 0xFFFFFF;
-    int32_t exact = findExact(colorRef);
-    if (exact >= 0)
-        return exact;
-    for (int32_t i = kFirstFree; i <= kLastFree; ++i)
-        if (useCounts[size_t(i)] == 0) {
-            native.entries[size_t(i)] = colorRef;
-            useCounts[size_t(i)] = 1;
-            return i;
-        }
-    int32_t best = 0, bestDistance = 1 << 30;
-    for (int32_t i = 0; i < kSize; ++i) {
-        if (useCounts[size_t(i)] <= 0)
-            continue;
-        uint32_t e = native.entries[size_t(i)];
-        int32_t d = std::abs(int32_t(e & 0xFF) - int32_t(colorRef & 0xFF)) +
-                    std::abs(int32_t(e >> 8 & 0xFF) - int32_t(colorRef >> 8 & 0xFF)) +
-                    std::abs(int32_t(e >> 16 & 0xFF) - int32_t(colorRef >> 16 & 0xFF));
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
-void UPalette::release(uint32_t colorRef)
-{
-    colorRef &= 0xFFFFFF;
-    for (int32_t i = 0; i < kSize; ++i)
-        if (useCounts[size_t(i)] > 0 && native.entries[size_t(i)] == colorRef) {
-            --useCounts[size_t(i)];
-            return;
-        }
-}
 
 UColorSpace::UColorSpace() : instance(true)
 {
@@ -106,9 +40,10 @@ UColorSpace::UColorSpace() : instance(true)
     if (uint32_t(colorCount) <= 256) {
         palette = new UPalette();
         const auto& system = platform::systemPaletteEntries();
-        for (int32_t i = 0; i < UPalette::kSize; ++i) {
+        // The system's static colours are in use from the start, so allocation never takes them.
+        for (uint32_t i = 0; i < UPalette::kDefaultCount; ++i) {
             bool fixed = i < UPalette::kFirstFree || i > UPalette::kLastFree;
-            palette->setEntry(i, system[size_t(i)], fixed ? 1 : 0);
+            palette->setEntryWithUseCount(paletteColorOf(system[i]), i, fixed ? 1 : 0);
         }
         UColor::mapStandardColorsToPalette();
     }
@@ -136,13 +71,13 @@ UColorSpace* UColorSpace::getInstance()
 
 int32_t UColorSpace::getNearestIndex(uint32_t colorRef)
 {
-    return palette ? palette->allocateOrNearest(colorRef) : -1;
+    return palette ? palette->allocateColor(paletteColorOf(colorRef)) : -1;
 }
 
 void UColorSpace::releaseColor(uint32_t colorRef)
 {
     if (palette)
-        palette->release(colorRef);
+        palette->releaseColor(paletteColorOf(colorRef));
 }
 
 uint8_t* UColorSpace::mapDIBToPalette(const uint8_t* dib, size_t size, size_t* resultSize)
@@ -170,7 +105,7 @@ uint8_t* UColorSpace::mapDIBToPalette(const uint8_t* dib, size_t size, size_t* r
         return nullptr;
     const uint8_t* table = dib + headerSize;
     const uint8_t* pixels = table + size_t(n) * 4;
-    uint32_t outCount = uint32_t(UPalette::kSize);
+    uint32_t outCount = UPalette::kDefaultCount;
     size_t total = headerSize + size_t(outCount) * 4 + imageSize;
     uint8_t* out = new (std::nothrow) uint8_t[total];
     if (!out)
@@ -184,12 +119,9 @@ uint8_t* UColorSpace::mapDIBToPalette(const uint8_t* dib, size_t size, size_t* r
     for (uint32_t i = 0; i < n; ++i) {
         if (!used[i])
             continue;
-        // Table entries are blue, green, red; the palette holds COLORREF values.
+        // Table entries are blue, green, red; the colour space takes COLORREF values.
         uint32_t colorRef = uint32_t(table[4 * i + 2]) | uint32_t(table[4 * i + 1]) << 8 | uint32_t(table[4 * i]) << 16;
-        int32_t index = palette->findExact(colorRef);
-        if (index < 0)
-            index = getNearestIndex(colorRef);
-        map[i] = uint8_t(index);
+        map[i] = uint8_t(getNearestIndex(colorRef));
     }
     std::memcpy(out, dib, headerSize);
     screenPut32(out + 32, outCount);

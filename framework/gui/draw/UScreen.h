@@ -5,34 +5,8 @@
 
 #include <array>
 
+#include "framework/gui/draw/UPalette.h"
 #include "framework/gui/draw/UPhysicalDrawDevice.h"
-
-// The application palette: 256 COLORREF entries with use counts. Entries 0-9
-// and 246-255 are the system's fixed colours; 10-245 are free for the program.
-class UPalette : public CmObject
-{
-    CM_DECLARE_CLASS(UPalette, CmObject)
-public:
-    static constexpr int32_t kSize = 256;
-    static constexpr int32_t kFirstFree = 10, kLastFree = 245;
-
-    UPalette();
-    UPalette(const UPalette& other) = default;
-
-    void setEntry(int32_t index, uint32_t colorRef, int32_t useCount);
-    uint32_t getEntry(int32_t index) const;
-    int32_t getUseCount(int32_t index) const;
-    // An entry holding exactly the colour (its use raised), else -1.
-    int32_t findExact(uint32_t colorRef);
-    // Exact entry, else the first free entry, else the nearest used one.
-    int32_t allocateOrNearest(uint32_t colorRef);
-    void release(uint32_t colorRef);
-    const platform::Palette& getPlatformPalette() const { return native; }
-
-private:
-    std::array<int32_t, kSize> useCounts{};
-    platform::Palette native; // entries in the COLORREF order, red in the low byte
-};
 
 class UColorSpace : public CmObject
 {

@@ -120,6 +120,15 @@ const ClassRow kClasses[] = {
     {"FStringIDAttribute", "FAttributeValue", false},
     {"FIntIDAttribute", "FAttributeValue", false},
     {"FNFileSystem", "FFileSystem", false},
+    // Presets and the preset pool
+    {"FPreset", "CmObject", false},
+    {"FPresetList", "CmObject", false},
+    {"FPresetPointer", "CmObject", false},
+    {"FPresetPointerList", "CmLinkedList", false},
+    {"FMultiPreset", "CmObject", false},
+    {"FPresetListOwnFile", "FPresetList", false},
+    {"FFilePresetList", "FPresetList", false},
+    {"FPresetPool", "CmObject", false},
 };
 
 TEST(StaticRegistrations, EveryFrameworkClassHasItsRecordBaseAndFactory)
