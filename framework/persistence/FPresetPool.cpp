@@ -195,6 +195,20 @@ FFilePresetList::~FFilePresetList()
         folder->removeReference();
 }
 
+CmObject* readPresetDocument(FStream* stream, const char* listName)
+{
+    if (!stream)
+        return nullptr;
+    FObjectArchiveContext context(stream, false);
+    auto* attributes = new (std::nothrow) FAttributes;
+    releaseObjectPointer hold(attributes);
+    FString element = makeElementPrefix(listName);
+    element.append("Preset");
+    if (!attributes || !readXmlArchive(context, element.text(), *attributes))
+        return nullptr;
+    return attributes->getObject(kPresetObject, CmObject::kClassName);
+}
+
 FString FFilePresetList::getElementName() const
 {
     FString element(rootPrefix);
@@ -266,15 +280,7 @@ CmObject* FFilePresetList::getPresetObject(int32_t index)
     FStream* stream = path ? openDocument(*path) : nullptr;
     if (!stream)
         return nullptr;
-    CmObject* object = nullptr;
-    {
-        FObjectArchiveContext context(stream, false);
-        auto* attributes = new (std::nothrow) FAttributes;
-        releaseObjectPointer hold(attributes);
-        const FString element = getElementName();
-        if (attributes && readXmlArchive(context, element.text(), *attributes))
-            object = attributes->getObject(kPresetObject, CmObject::kClassName);
-    }
+    CmObject* object = readPresetDocument(stream, rootPrefix.text());
     nativeFileSystem()->closeStream(stream);
     return object;
 }

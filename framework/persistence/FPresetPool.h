@@ -22,6 +22,7 @@
 class FFileType;
 class FNPath;
 class FPath;
+class FStream;
 
 // "Quillmark Preset File", "TEXT": "xml" for the pool file and the presets of
 // a folder list, "pxml" for the file of an own-file list.
@@ -30,6 +31,11 @@ const FFileType& getPresetListFileType();
 
 // Whether a name can stand as one file or folder name of its own.
 bool isPresetFileName(const char* name);
+
+// The object "Preset" of a preset document of the list of that name (its
+// element is the list name made an XML name, then "Preset"), with a reference
+// for the caller; null when the document cannot be read or holds none.
+CmObject* readPresetDocument(FStream* stream, const char* listName);
 
 class FPresetListOwnFile : public FPresetList
 {

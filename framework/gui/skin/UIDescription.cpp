@@ -11,6 +11,7 @@
 #include "framework/foundation/FXmlParser.h"
 #include "framework/foundation/FXmlWriter.h"
 #include "framework/persistence/FFileSystem.h"
+#include "framework/persistence/FPresetPool.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UCursor.h"
 #include "framework/gui/skin/UIConditions.h"
@@ -374,6 +375,48 @@ void UIDescription::loadSchemeCursors()
             cursor->release();
         }
         closeSkinFile(stream);
+    }
+}
+
+namespace {
+
+bool listHoldsPreset(FPresetList& list, const char* name)
+{
+    for (int32_t i = 0; i < list.getPresetCount(); ++i) {
+        const char* held = list.getPresetName(i);
+        if (held && FString(held).compare(name) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void UIDescription::loadPresets()
+{
+    if (!fileSystem)
+        return;
+    UIElement* resources = getResources();
+    for (int32_t i = 0; resources && i < resources->countChildren(); ++i) {
+        if (resources->getChild(i)->getTag() != UITag::kPreset)
+            continue;
+        auto* element = static_cast<UIPresetElement*>(resources->getChild(i));
+        FStream* stream = openSkinFile(element->getPath().text(), kOpenReadShared);
+        if (!stream)
+            continue;
+        CmObject* preset = readPresetDocument(stream, element->getData().text());
+        closeSkinFile(stream);
+        if (!preset)
+            continue;
+        const char* name = element->getName().text();
+        FPresetList* list = FPresetPool::getGlobal().getList(element->getData().text(), FPresetList::kInPool);
+        // Modifiable presets live on in the pool's file, and a reload reads
+        // the skin again: adding each time would pile up copies.
+        if (!list || listHoldsPreset(*list, name)) {
+            preset->removeReference();
+            continue;
+        }
+        list->addPreset(preset, name, (element->getFlags() & UIPresetElement::kTemporary) == 0, -1);
     }
 }
 

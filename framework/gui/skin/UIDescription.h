@@ -124,6 +124,11 @@ public:
     int32_t getTranslations(CmContainer& list);
     // Makes the cursor of each "cursor" of the scheme from its file.
     void loadSchemeCursors();
+    // Adds the preset of each "preset" resource, read from its file, to the
+    // pool's list named by the element's data; a preset whose name the list
+    // holds already (from an earlier load or from the pool's own file) is not
+    // added again. Files that cannot be read are passed over.
+    void loadPresets();
     // Hands each translation file of the header, read from the skin, to the
     // translation table; nothing without a file system.
     void loadTranslations();

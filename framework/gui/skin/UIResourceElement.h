@@ -295,6 +295,9 @@ protected:
 class UIPresetElement : public UIResourceElement
 {
 public:
+    // A preset the user may not change, and which the pool does not keep.
+    static constexpr int32_t kTemporary = 0x1;
+
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) override;
     bool load(FStream& stream) override;

@@ -145,6 +145,7 @@ void UIWizard::install(UIDescription* newDescription)
     description = newDescription;
     if (!description)
         return;
+    description->loadPresets();
     if (description->hasSchemeEntries())
         description->loadSchemeCursors();
 }

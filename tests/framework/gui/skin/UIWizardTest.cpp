@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FAttributes.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UResourceRef.h"
@@ -14,6 +15,7 @@
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/persistence/FPresetPool.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/SourcePath.h"
@@ -319,6 +321,113 @@ TEST_F(WizardTest, ReloadOfADescriptionWithoutArchiveChangesNothing)
     EXPECT_FALSE(wizard.reloadDescription());
     EXPECT_EQ(wizard.getDescription(), description);
     EXPECT_EQ(told, 0);
+}
+
+// A preset document as the pool's lists write them: the root element, then
+// the object "Preset" (here a set with one "Value").
+std::string presetDocument(const std::string& root, int32_t value)
+{
+    return "<" + root + ">\r\n"
+           "   <obj class=\"FAttributes\" name=\"Preset\" ID=\"1\">\r\n"
+           "      <int name=\"Value\" value=\"" + std::to_string(value) + "\"/>\r\n"
+           "   </obj>\r\n"
+           "</" + root + ">\r\n";
+}
+
+// The pool is the application's one; each test empties the lists it used.
+class WizardPresetTest : public WizardTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {"WzKits", "Wz Packed"})
+            list(name).removeAll();
+        WizardTest::TearDown();
+    }
+    static FPresetList& list(const char* name) { return *FPresetPool::getGlobal().findOrCreateList(name, false); }
+    static std::vector<std::string> names(FPresetList& presets)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < presets.getPresetCount(); ++i)
+            out.push_back(presets.getPresetName(i));
+        return out;
+    }
+    static int32_t valueAt(FPresetList& presets, int32_t index)
+    {
+        int32_t value = -1;
+        if (auto* set = cmCast<FAttributes>(presets.getPresetObject(index)))
+            set->getInt32("Value", value);
+        return value;
+    }
+};
+
+TEST_F(WizardPresetTest, InstallingAFolderSkinAddsItsReadablePresetsOnce)
+{
+    const std::string skin = dir.path() + "/skin";
+    writeFile(skin + "/skin.xml",
+              "<skin><resources>"
+              "<preset name='Soft' data='WzKits' path='presets/soft.xml'/>"
+              "<preset name='Hard' data='WzKits' path='presets\\hard.xml' flags='temporary'/>"
+              "<preset name='Missing' data='WzKits' path='presets/none.xml'/>"
+              "<preset name='Damaged' data='WzKits' path='presets/damaged.xml'/>"
+              "<preset name='OtherRoot' data='WzKits' path='presets/other.xml'/>"
+              "<preset name='NoObject' data='WzKits' path='presets/empty.xml'/>"
+              "<preset name='Outside' data='WzKits' path='../outside.xml'/>"
+              "<preset name='Absolute' data='WzKits' path='" + dir.path() + "/outside.xml'/>"
+              "</resources></skin>");
+    writeFile(skin + "/presets/soft.xml", presetDocument("WzKitsPreset", 5));
+    writeFile(skin + "/presets/hard.xml", presetDocument("WzKitsPreset", 9));
+    writeFile(skin + "/presets/damaged.xml", presetDocument("WzKitsPreset", 1).substr(0, 60));
+    writeFile(skin + "/presets/other.xml", presetDocument("OtherPreset", 2));
+    writeFile(skin + "/presets/empty.xml",
+              "<WzKitsPreset>\r\n   <int name=\"Value\" value=\"3\"/>\r\n</WzKitsPreset>\r\n");
+    writeFile(dir.path() + "/outside.xml", presetDocument("WzKitsPreset", 4));
+
+    ASSERT_TRUE(loadFolderSkin(skin));
+    FPresetList& kits = list("WzKits");
+    ASSERT_EQ(names(kits), (std::vector<std::string>{"Hard", "Soft"}));
+    EXPECT_FALSE(kits.canModifyPreset(0));
+    EXPECT_TRUE(kits.canModifyPreset(1));
+    EXPECT_EQ(valueAt(kits, 0), 9);
+    EXPECT_EQ(valueAt(kits, 1), 5);
+
+    // A reload and a new install of the same skin add only what the list
+    // holds under no such name: renamed by the user, "Soft" comes back once.
+    kits.renamePreset(1, "Mine");
+    kits.addPreset(new FAttributes, "Soft2", true, -1);
+    ASSERT_TRUE(wizard.reloadDescription());
+    ASSERT_TRUE(loadFolderSkin(skin));
+    EXPECT_EQ(names(kits), (std::vector<std::string>{"Hard", "Mine", "Soft2", "Soft"}));
+}
+
+TEST_F(WizardPresetTest, PresetsOfAPackedSkinAndAListNameThatIsNoXmlName)
+{
+    const std::string folder = dir.path() + "/pack";
+    writeFile(folder + "/skin.xml", "<skin><resources>"
+                                    "<preset name='Warm' data='Wz Packed' path='presets/warm.xml'/>"
+                                    "</resources></skin>");
+    writeFile(folder + "/presets/warm.xml", presetDocument("Wz_PackedPreset", 7));
+    FNPath source(folder.c_str(), kPathFolder);
+    FNPath packed((dir.path() + "/skin.qrf").c_str(), kPathFile);
+    auto* archive = new FResourceArchive(&packed);
+    ASSERT_TRUE(archive->createFromFolder(&source, kResourceRecurse, nullptr, nullptr));
+    archive->release();
+    std::filesystem::remove_all(folder);
+
+    ASSERT_TRUE(wizard.loadSkinFromPath(packed));
+    FPresetList& warm = list("Wz Packed");
+    ASSERT_EQ(names(warm), std::vector<std::string>{"Warm"});
+    EXPECT_EQ(valueAt(warm, 0), 7);
+    EXPECT_TRUE(warm.canModifyPreset(0));
+}
+
+// A description without files (text, module resource) reads no presets.
+TEST_F(WizardPresetTest, DescriptionsWithoutFilesLoadNoPresets)
+{
+    wizard.addDescriptionText(
+        "<skin><resources><preset name='Soft' data='WzKits' path='soft.xml'/></resources></skin>");
+    wizard.getDescription()->loadPresets();
+    EXPECT_EQ(list("WzKits").getPresetCount(), 0);
 }
 
 // Goes away while it is told.
