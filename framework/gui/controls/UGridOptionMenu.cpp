@@ -7,7 +7,7 @@
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Window.h"
 
-namespace {
+namespace gridoptionmenu_detail {
 
 constexpr uint32_t kSettleMs = 100;
 constexpr int32_t kWhite = 1;
@@ -76,7 +76,7 @@ int32_t trackGrid(UItemGridView* grid, const UPoint& where)
     return highlighted;
 }
 
-} // namespace
+} // namespace gridoptionmenu_detail
 
 UGridOptionMenu::UGridOptionMenu(const URect& r, const FString& name, UItemGridView* grid, UValue* v)
     : UOptionMenu(r, kSizeDisplay, v, name, 0), grid(grid)
@@ -108,7 +108,7 @@ bool UGridOptionMenu::onMouseDown(const UPoint&)
         v->addRef();
     UPoint where(0, kGridOffset);
     getScreenPosition(where);
-    const int32_t chosen = trackGrid(grid, where);
+    const int32_t chosen = gridoptionmenu_detail::trackGrid(grid, where);
     if (chosen >= 0 && v)
         v->getIValue2()->setValue(chosen);
     if (v)

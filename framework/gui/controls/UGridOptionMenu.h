@@ -15,6 +15,8 @@ public:
     // Takes over the caller's reference to the grid; the value's range
     // becomes the grid's cells.
     UGridOptionMenu(const URect& size, const FString& name, UItemGridView* grid, UValue* value);
+    // Copies are made as plain option menus (clone): the grid has one owner.
+    UGridOptionMenu(const UGridOptionMenu&) = delete;
     ~UGridOptionMenu() override;
 
     bool drawFrame(const URect& update) override;
