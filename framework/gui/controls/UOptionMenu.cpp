@@ -447,7 +447,7 @@ bool UOptionMenu::onMouseDown(const UPoint&)
     return true;
 }
 
-bool UOptionMenu::onFrameMouseDown(const UPoint&, int32_t)
+bool UOptionMenu::onFrameMouseDown(const UPoint& p, int32_t)
 {
     if (has(kRollover))
         return false;
@@ -455,7 +455,8 @@ bool UOptionMenu::onFrameMouseDown(const UPoint&, int32_t)
         if (menuState & kKeyboardAccess)
             if (UController* c = UController::getInstance())
                 c->setFocusView(this);
-        openChoices();
+        // As a click on the box: controls that open something else than the menu get it there too.
+        onMouseDown(p);
     }
     return true;
 }

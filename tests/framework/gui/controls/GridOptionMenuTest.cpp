@@ -247,6 +247,13 @@ TEST_F(GridMenus, AnOptionPopupOpensOnlyOverAnEnabledValue)
         popup->release();
         value->release();
     }
+    // A press beside the box (on the title or border) opens the popup as a click on it does.
+    auto* enabled = new UIntValue(0, 3);
+    auto* titled = new TestPopup(enabled);
+    EXPECT_TRUE(titled->onFrameMouseDown(UPoint(-20, 5), 0));
+    EXPECT_EQ(titled->opened, 1);
+    titled->release();
+    enabled->release();
     auto* popup = new TestPopup(nullptr);
     EXPECT_STREQ(popup->getClassName(), "UOptionPopup");
     EXPECT_TRUE(popup->isTypeOf("UOptionPopup") && popup->isTypeOf("UOptionMenu") && popup->isTypeOf("UView"));
