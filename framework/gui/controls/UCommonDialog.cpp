@@ -225,7 +225,6 @@ int32_t UCommonDialog::askInt(const char* title, const char* label, int32_t init
     UView* frame = dialog->addInputFrame();
     auto* value = new UIntValue(minimum, maximum);
     value->setValue(initial);
-    value->addReference(); // the box takes one
     const bool ok = runNumberDialog(dialog, frame, value, label, 45);
     const int32_t answer = ok ? value->getValue() : 0;
     value->release();
@@ -240,7 +239,6 @@ float UCommonDialog::askFloat(const char* title, const char* label, float initia
     auto* value = new UFloatValue(minimum, maximum);
     value->setPrecision(3);
     value->setValueFloat(initial, false);
-    value->addReference();
     const bool ok = runNumberDialog(dialog, frame, value, label, 60);
     const float answer = ok ? value->getValueFloat() : 0.0f;
     value->release();
