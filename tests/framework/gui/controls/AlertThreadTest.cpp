@@ -18,6 +18,7 @@
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/controls/UCheckBox.h"
 #include "framework/gui/controls/UMainThreadReceiver.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FAlertHook.h"
