@@ -24,6 +24,14 @@
 #include "framework/persistence/FAlertHook.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
+// Pango starts fontconfig on a thread of its own while the first alert
+// measures its text; the libraries are not instrumented, so ThreadSanitizer
+// sees their own locking as races. Nothing of ours is suppressed.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\nrace:libglib-2.0.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\n";
+}
+
 namespace alertthreadtest {
 
 using namespace std::chrono_literals;
