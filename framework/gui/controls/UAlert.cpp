@@ -112,8 +112,13 @@ void registerAlertService() { registerHostClass(IAlertService::kIID, &createAler
 
 [[maybe_unused]] const char* const alertServiceInit = registerInitFunction("UAlert", &registerAlertService);
 
+// The HTTP client asks from the thread that delivers its messages; with no
+// GUI to show the dialog the challenge counts as cancelled.
 bool askLoginForHttp(const char* title, FString& user, FString& password)
 {
+    UController* c = UController::getInstance();
+    if (!c || !c->isGuiThread() || !platform::commonDialogsInteractive())
+        return false;
     return showLoginDialog(title, nullptr, nullptr, nullptr, user, password);
 }
 
