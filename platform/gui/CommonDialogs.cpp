@@ -61,6 +61,7 @@ struct Dialog
     std::string browseSelected;
     // Text prompt.
     std::string* answer = nullptr;
+    std::string* leftInField = nullptr;
     // Colour chooser.
     ColorChooserSpec* color = nullptr;
     ColorRef current = 0;
@@ -726,6 +727,8 @@ void command(Dialog& d, int32_t id)
 {
     if (d.done)
         return;
+    if (d.kind == Kind::Prompt && d.leftInField && (id == IDOK || id == IDCANCEL))
+        *d.leftInField = getWindowText(d.field);
     if (d.kind == Kind::Color && id == int32_t(kAddCustomColor)) {
         addCustomColor(d);
         return;
@@ -1500,14 +1503,17 @@ int32_t messageBox(WindowHandle owner, const std::string& message, const std::st
 }
 
 bool textPrompt(WindowHandle owner, const std::string& caption, const std::string& prompt, std::string& answer,
-                bool password)
+                bool password, std::string* leftInField)
 {
+    if (leftInField)
+        *leftInField = answer;
     if (!interactive())
         return false;
     Dialog d;
     d.kind = Kind::Prompt;
     d.owner = owner;
     d.answer = &answer;
+    d.leftInField = leftInField;
     const int32_t lines = 1 + int32_t(std::count(prompt.begin(), prompt.end(), '\n'));
     const int32_t promptHeight = lines * 14;
     const int32_t width = 340, height = promptHeight + 86;

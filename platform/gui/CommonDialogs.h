@@ -119,9 +119,11 @@ inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICO
 int32_t messageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type);
 // A caption, a prompt (lines split at '\n') and a field that starts with the
 // answer; true with the typed text when confirmed. With an owner it stands
-// 20 pixels right of and 40 below the owner's top-left corner.
+// 20 pixels right of and 40 below the owner's top-left corner. With
+// `leftInField`, that receives what the field held when the prompt closed,
+// confirmed or not.
 bool textPrompt(WindowHandle owner, const std::string& caption, const std::string& prompt, std::string& answer,
-                bool password = false);
+                bool password = false, std::string* leftInField = nullptr);
 
 // ---- colour chooser ----
 // A modal window with the 48 basic colours, 16 custom colours, a preview and

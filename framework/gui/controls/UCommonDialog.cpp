@@ -290,9 +290,11 @@ bool showNativeTextPrompt(platform::WindowHandle owner, const char* title, const
     if (!buffer || size == 0)
         return false;
     std::string answer(buffer, strnlen(buffer, size));
-    const bool ok = platform::textPrompt(owner, translateText(title ? title : ""), prompt ? prompt : "", answer);
-    if (ok)
-        platform::copyUtf8Field(buffer, size, answer);
+    std::string left;
+    const bool ok = platform::textPrompt(owner, translateText(title ? title : ""), prompt ? prompt : "", answer,
+                                         false, &left);
+    // Confirmed or not, the buffer takes what the field held.
+    platform::copyUtf8Field(buffer, size, left);
     return ok;
 }
 

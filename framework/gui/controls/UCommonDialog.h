@@ -66,7 +66,7 @@ private:
 // A one-line text prompt of the platform, owned by the window. The buffer
 // holds the starting text and receives the field's text (at most size - 1
 // bytes, cut at a character boundary, and the terminating zero) when the
-// prompt is confirmed. True when the user pressed OK.
+// prompt closes, also when it is cancelled. True when the user pressed OK.
 bool showNativeTextPrompt(platform::WindowHandle owner, const char* title, const char* prompt, char* buffer,
                           size_t size);
 

@@ -201,6 +201,18 @@ TEST_F(CommonDialogs, TheNativePromptStaysInsideItsBufferAndCutsAtACharacter)
     EXPECT_STREQ("\xC3\xA9\xC3\xA9\xC3\xA9", buffer);
     for (size_t i = 10; i < sizeof buffer; ++i)
         EXPECT_EQ('#', buffer[i]) << i;
+
+    // Cancelled, the buffer still takes what was typed.
+    char name[16] = "ab";
+    const bool cancelled = withSteps({[] { return platform::currentCommonDialog() != nullptr; },
+                                      [&] {
+                                          key('C');
+                                          key(platform::VK_ESCAPE);
+                                          return true;
+                                      }},
+                                     [&] { return showNativeTextPrompt(nullptr, "Folder", "Name:", name, sizeof name); });
+    EXPECT_FALSE(cancelled);
+    EXPECT_STREQ("abc", name);
 }
 
 TEST_F(CommonDialogs, TheHttpClientGetsTheLoginTypedIntoTheDialog)
