@@ -234,6 +234,50 @@ TEST_F(Alerts, AsXShowsThem)
     }
 }
 
+TEST_F(Alerts, AlertsAreTopmostOnlyWhenAsked)
+{
+    for (bool topmost : {true, false}) {
+        UAlert::setAlertsTopmost(topmost);
+        uint32_t exStyle = 0;
+        withSteps({[&] {
+                      exStyle = platform::getExStyle(shownAlert()->getHandle());
+                      key(platform::VK_RETURN);
+                  }},
+                  [] { return showAlert("On top?"); });
+        EXPECT_EQ(topmost, (exStyle & platform::WS_EX_TOPMOST) != 0) << topmost;
+    }
+}
+
+TEST_F(Alerts, AControllersViewGoesBelowTheMessageAndTheButtonsMakeRoom)
+{
+    const int32_t m = metric("margin");
+    int32_t plainResult = 0;
+    auto* plain = new UAlert(&plainResult, "With a view", nullptr, nullptr, nullptr, nullptr, 0);
+    const URect plainButton = UModalDialog::findControlByTag(plain, 1)->getSize();
+    const URect frame = plain->getTextRect();
+    plain->release();
+
+    auto* view = new UView(URect(0, 0, frame.getWidth() + 40, 30), FString("extra"));
+    auto* controller = new UAlertController(view);
+    view->release(); // the controller holds it
+    URect placed, button;
+    const int32_t answer = withSteps({[&] {
+                                         placed = view->getSize();
+                                         button = UModalDialog::findControlByTag(shownAlert(), 1)->getSize();
+                                         key(platform::VK_RETURN);
+                                     }},
+                                     [&] { return controller->run("With a view", nullptr, nullptr, nullptr, nullptr); });
+    controller->release();
+    EXPECT_EQ(1, answer);
+    // Where the first button was, at the message's left edge, as wide as it is.
+    EXPECT_EQ(frame.left, placed.left);
+    EXPECT_EQ(plainButton.top, placed.top);
+    EXPECT_EQ(frame.getWidth() + 40, placed.getWidth());
+    // The buttons moved right by what the view is wider and down below it.
+    EXPECT_EQ(plainButton.left + 40, button.left);
+    EXPECT_EQ(plainButton.top + m + 30, button.top);
+}
+
 TEST_F(Alerts, WithoutAControllerOrWhenUninstalledTheHeadlessAnswerStands)
 {
     UAlert::uninstall();

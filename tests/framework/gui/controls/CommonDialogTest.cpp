@@ -27,7 +27,9 @@
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/foundation/HttpTestServer.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace commondialogtest {
 
@@ -213,6 +215,54 @@ TEST_F(CommonDialogs, TheNativePromptStaysInsideItsBufferAndCutsAtACharacter)
                                      [&] { return showNativeTextPrompt(nullptr, "Folder", "Name:", name, sizeof name); });
     EXPECT_FALSE(cancelled);
     EXPECT_STREQ("abc", name);
+}
+
+TEST_F(CommonDialogs, AsXShowsThem)
+{
+    struct Case
+    {
+        const char* picture;
+        std::function<void()> ask;
+    } cases[] = {
+        {"input-text.png",
+         [] {
+             FString r;
+             UCommonDialog::askText("Rename", "New name:", "Piano 1", r);
+         }},
+        {"input-password.png",
+         [] {
+             FString r;
+             UCommonDialog::askPassword("Server", "Password:", "secret", r);
+         }},
+        {"input-int.png", [] { UCommonDialog::askInt("Transpose", "Keys", 12, -48, 48); }},
+        {"input-login.png",
+         [] {
+             FString name, password;
+             UCommonDialog::askLogin("Authentication needed", "Server 127.0.0.1", "user", "pw", name, password);
+         }},
+    };
+    for (const Case& c : cases) {
+        platform::Bitmap shot;
+        withSteps({[] { return shownDialog() != nullptr; },
+                   [] { return true; },
+                   [&] {
+                       // The focus field opens its editor: closed again for a steady picture.
+                       controller->releaseFocus();
+                       return true;
+                   },
+                   [&] {
+                       const platform::WindowHandle h = shownDialog()->getHandle();
+                       shot = xscreenshot::shown(h, [h] { platform::updateWindow(h); });
+                       click(UModalDialog::findControlByTag(shownDialog(), -1));
+                       return true;
+                   }},
+                  [&] {
+                      c.ask();
+                      return 0;
+                  });
+        ASSERT_GT(shot.width(), 0) << c.picture;
+        ASSERT_NO_FATAL_FAILURE(fieldtest::matchReferencePicture(shot, c.picture, shot.at(1, 1) & 0xFFFFFF));
+    }
 }
 
 TEST_F(CommonDialogs, TheHttpClientGetsTheLoginTypedIntoTheDialog)
