@@ -31,6 +31,7 @@ public:
 
     // The style the constructor uses: the template's | 0x80000000, else the given one | 0x800420f2.
     static int32_t getStyle(int32_t style);
+    using UWindow::getStyle;
     // The value the "userinput" proxy stands for; the template's "userinput"
     // view, when there is one, becomes the focus view.
     void setUserInputValue(UValue* value);

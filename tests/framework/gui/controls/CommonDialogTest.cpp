@@ -127,6 +127,22 @@ protected:
     }
 };
 
+TEST_F(CommonDialogs, WithoutATemplateTheDialogsKeepTheirOwnStyleAndValues)
+{
+    EXPECT_EQ(int32_t(0x800420f2), UCommonDialog::getStyle(0));
+    UCommonDialog dialog(URect(0, 0, 350, 90), "Title", 0, UCommonDialog::kTypePassword, "Prompt:");
+    EXPECT_FALSE(dialog.hasTemplateContent());
+    EXPECT_EQ(int32_t(0x800420f2) | UModalDialog::kAddedStyle, dialog.getStyle());
+    FString text;
+    dialog.getValues().getValue("title")->toString(text);
+    EXPECT_STREQ("Title", text.text());
+    EXPECT_EQ(UCommonDialog::kTypePassword, dialog.getValues().getValueByTag(UCommonDialog::kTypeTag)->getValue());
+    dialog.getValues().getValue("prompt")->toString(text);
+    EXPECT_STREQ("Prompt:", text.text());
+    EXPECT_NE(nullptr, dialog.getValues().getValue("userinput"));
+    EXPECT_FALSE(dialog.isAccepted());
+}
+
 TEST_F(CommonDialogs, ACancelledNumberAnswers0EvenOutsideTheRange)
 {
     EXPECT_EQ(0, withSteps({[] { return shownDialog() != nullptr; },
