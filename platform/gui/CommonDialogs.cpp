@@ -1,6 +1,7 @@
 #include "platform/gui/CommonDialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +27,10 @@ constexpr const char* kListClass = "CommonDialogList";
 constexpr const char* kChoiceClass = "CommonDialogChoice";
 constexpr const char* kHookClass = "CommonDialogHook";
 constexpr const char* kIconClass = "CommonDialogIcon";
+constexpr const char* kSwatchClass = "CommonDialogSwatches";
 constexpr int32_t kRowHeight = 16;
 
-enum class Kind { Open, Save, Folder, Prompt, Message };
+enum class Kind { Open, Save, Folder, Prompt, Message, Color };
 
 struct Row
 {
@@ -59,6 +61,13 @@ struct Dialog
     std::string browseSelected;
     // Text prompt.
     std::string* answer = nullptr;
+    std::string* leftInField = nullptr;
+    // Colour chooser.
+    ColorChooserSpec* color = nullptr;
+    ColorRef current = 0;
+    ColorRef* custom = nullptr;
+    int32_t customSlot = 0;
+    bool filling = false; // the fields are being set from the colour
     int32_t baseHeight = 0;
 };
 
@@ -76,6 +85,9 @@ Dialog* dialogOf(WindowHandle w)
                 return d;
     return nullptr;
 }
+
+void colorFieldEdited(Dialog& d, WindowHandle field);
+LResult swatchProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam);
 
 struct FieldState
 {
@@ -496,7 +508,9 @@ LResult fieldProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam
             return 0;
         }
         setFieldText(w, s);
-        if (Dialog* d = dialogOf(w); d && d->field == w) {
+        if (Dialog* d = dialogOf(w); d && d->kind == Kind::Color) {
+            colorFieldEdited(*d, w);
+        } else if (d && d->field == w) {
             d->selectionText = s;
             d->selectionIsFolder = false;
         }
@@ -707,10 +721,18 @@ void finish(Dialog& d, int32_t result)
 
 bool acceptFile(Dialog& d);
 
+void addCustomColor(Dialog& d);
+
 void command(Dialog& d, int32_t id)
 {
     if (d.done)
         return;
+    if (d.kind == Kind::Prompt && d.leftInField && (id == IDOK || id == IDCANCEL))
+        *d.leftInField = getWindowText(d.field);
+    if (d.kind == Kind::Color && id == int32_t(kAddCustomColor)) {
+        addCustomColor(d);
+        return;
+    }
     if (id == IDCANCEL || id == IDNO || id == IDYES || (id == IDOK && (d.kind == Kind::Message))) {
         finish(d, id);
         return;
@@ -735,6 +757,10 @@ void command(Dialog& d, int32_t id)
         finish(d, IDOK);
         break;
     case Kind::Message:
+        finish(d, IDOK);
+        break;
+    case Kind::Color:
+        d.color->color = d.current;
         finish(d, IDOK);
         break;
     }
@@ -875,6 +901,7 @@ void registerClasses()
     registerClass({kChoiceClass, choiceProc, 0, 0xFFFFFFFF});
     registerClass({kHookClass, hookProc, 0, getSysColor(COLOR_BTNFACE)});
     registerClass({kIconClass, iconProc, 0, 0xFFFFFFFF});
+    registerClass({kSwatchClass, swatchProc, 0, 0xFFFFFFFF});
 }
 
 WindowHandle makeChild(Dialog& d, const char* className, const std::string& title, const IRect& r, uint32_t id,
@@ -975,6 +1002,8 @@ int32_t runModal(Dialog& d, WindowHandle focus)
     if (disabled && isWindow(ownerTop))
         enableWindow(ownerTop, true);
     const int32_t result = d.result;
+    if (d.kind == Kind::Color && d.color->hook && (d.color->flags & CC_ENABLEHOOK) && isWindow(d.window))
+        d.color->hook(d.window, WM_DESTROY, 0, 0);
     if (d.hook && isWindow(d.hook)) {
         destroyWindow(d.hook); // the hook saves what it needs while the dialog still stands
         d.hook = nullptr;
@@ -1040,7 +1069,233 @@ bool runFileDialog(FileDialogSpec& spec, Kind kind)
     return chosen;
 }
 
+// ---- colour chooser ----
+
+// Six rows of eight: greys, then reds to magentas in falling lightness.
+constexpr uint32_t kBasicColors[kBasicColorCount] = {
+    0xFFFFFF, 0xE0E0E0, 0xC0C0C0, 0xA0A0A0, 0x808080, 0x606060, 0x404040, 0x000000,
+    0xFF8080, 0xFFC080, 0xFFFF80, 0x80FF80, 0x80FFFF, 0x8080FF, 0xC080FF, 0xFF80FF,
+    0xFF0000, 0xFF8000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0x8000FF, 0xFF00FF,
+    0xC00000, 0xC06000, 0xC0C000, 0x00C000, 0x00C0C0, 0x0000C0, 0x6000C0, 0xC000C0,
+    0x800000, 0x804000, 0x808000, 0x008000, 0x008080, 0x000080, 0x400080, 0x800080,
+    0x400000, 0x402000, 0x404000, 0x004000, 0x004040, 0x000040, 0x200040, 0x400040,
+};
+constexpr int32_t kCellWidth = 22, kCellHeight = 18, kGridColumns = 8;
+
+ColorRef fromRgb(uint32_t rgb) { return makeColorRef(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)); }
+
+std::string hexOf(ColorRef c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", unsigned(c & 0xFF), unsigned(c >> 8 & 0xFF),
+                  unsigned(c >> 16 & 0xFF));
+    return text;
+}
+
+// A decimal channel 0..255 (more digits clamp); false when the text holds none.
+bool parseChannel(const std::string& s, int32_t& out)
+{
+    if (s.empty() || s.size() > 3)
+        return false;
+    int32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    out = std::min(v, 255);
+    return true;
+}
+
+bool parseHex(std::string s, ColorRef& out)
+{
+    if (!s.empty() && s[0] == '#')
+        s.erase(0, 1);
+    if (s.size() != 6)
+        return false;
+    uint32_t v = 0;
+    for (char c : s) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
+                                                                     : -1;
+        if (digit < 0)
+            return false;
+        v = v << 4 | uint32_t(digit);
+    }
+    out = fromRgb(v);
+    return true;
+}
+
+void showColor(Dialog& d, WindowHandle except)
+{
+    d.filling = true;
+    const uint32_t ids[] = {kColorRedField, kColorGreenField, kColorBlueField};
+    for (int32_t i = 0; i < 3; ++i) {
+        WindowHandle f = d.controls[ids[i]];
+        if (f && f != except)
+            setFieldText(f, std::to_string(d.current >> (8 * i) & 0xFF));
+    }
+    if (WindowHandle hex = d.controls[kColorHexField]; hex && hex != except)
+        setFieldText(hex, hexOf(d.current));
+    d.filling = false;
+    for (uint32_t id : {kColorPreview, kColorBasicGrid, kColorCustomGrid})
+        if (WindowHandle w = d.controls[id])
+            invalidateRect(w, nullptr, true);
+}
+
+void colorFieldEdited(Dialog& d, WindowHandle field)
+{
+    if (d.filling)
+        return;
+    const std::string text = getWindowText(field);
+    if (field == d.controls[kColorHexField]) {
+        ColorRef c = 0;
+        if (!parseHex(text, c))
+            return;
+        d.current = c;
+    } else {
+        const uint32_t ids[] = {kColorRedField, kColorGreenField, kColorBlueField};
+        for (int32_t i = 0; i < 3; ++i) {
+            if (field != d.controls[ids[i]])
+                continue;
+            int32_t v = 0;
+            if (!parseChannel(text, v))
+                return;
+            d.current = (d.current & ~(ColorRef(0xFF) << (8 * i))) | ColorRef(v) << (8 * i);
+        }
+    }
+    showColor(d, field);
+}
+
+void addCustomColor(Dialog& d)
+{
+    d.custom[d.customSlot] = d.current;
+    d.customSlot = (d.customSlot + 1) % kCustomColorCount;
+    if (WindowHandle w = d.controls[kColorCustomGrid])
+        invalidateRect(w, nullptr, true);
+}
+
+int32_t gridCellAt(IPoint p)
+{
+    if (p.x < 1 || p.y < 1)
+        return -1;
+    const int32_t col = (p.x - 1) / kCellWidth, row = (p.y - 1) / kCellHeight;
+    return col < kGridColumns ? row * kGridColumns + col : -1;
+}
+
+LResult swatchProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    Dialog* d = dialogOf(w);
+    const uint32_t id = getControlId(w);
+    switch (message) {
+    case WM_PAINT: {
+        PaintStruct ps;
+        DeviceContext* dc = beginPaint(w, ps);
+        if (!dc || !d)
+            return 0;
+        const IRect c = getClientRect(w);
+        if (id == kColorPreview) {
+            fill(*dc, c, d->current);
+            sunken(*dc, c);
+        } else {
+            fill(*dc, c, getSysColor(COLOR_BTNFACE));
+            const bool basic = id == kColorBasicGrid;
+            const int32_t count = basic ? kBasicColorCount : kCustomColorCount;
+            for (int32_t i = 0; i < count; ++i) {
+                const IRect r = colorGridCellRect(i);
+                const ColorRef colour = basic ? fromRgb(kBasicColors[i]) : d->custom[i];
+                // The chosen colour's cell, and the custom slot that Add fills, are outlined.
+                const bool marked = basic ? colour == d->current : i == d->customSlot;
+                if (marked)
+                    fill(*dc, {r.left - 2, r.top - 2, r.right + 2, r.bottom + 2}, getSysColor(COLOR_WINDOWTEXT));
+                sunken(*dc, {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1});
+                fill(*dc, r, colour);
+            }
+        }
+        endPaint(w, ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN: {
+        if (!d || id == kColorPreview)
+            return 0;
+        const int32_t cell = gridCellAt({int32_t(int16_t(lParam & 0xFFFF)), int32_t(int16_t(lParam >> 16 & 0xFFFF))});
+        if (id == kColorBasicGrid && cell >= 0 && cell < kBasicColorCount) {
+            d->current = fromRgb(kBasicColors[cell]);
+        } else if (id == kColorCustomGrid && cell >= 0 && cell < kCustomColorCount) {
+            d->current = d->custom[cell];
+            d->customSlot = cell;
+        } else {
+            return 0;
+        }
+        showColor(*d, nullptr);
+        return 0;
+    }
+    default:
+        return defWindowProc(w, message, wParam, lParam);
+    }
+}
+
 } // namespace
+
+ColorRef basicColor(int32_t index)
+{
+    return index >= 0 && index < kBasicColorCount ? fromRgb(kBasicColors[index]) : 0;
+}
+
+ColorRef* processCustomColors()
+{
+    static ColorRef colours[kCustomColorCount] = {};
+    return colours;
+}
+
+IRect colorGridCellRect(int32_t index)
+{
+    const int32_t col = index % kGridColumns, row = index / kGridColumns;
+    const int32_t x = 1 + col * kCellWidth + 3, y = 1 + row * kCellHeight + 3;
+    return {x, y, x + kCellWidth - 6, y + kCellHeight - 6};
+}
+
+bool chooseColor(ColorChooserSpec& spec)
+{
+    if (!interactive())
+        return false;
+    Dialog d;
+    d.kind = Kind::Color;
+    d.owner = spec.owner;
+    d.color = &spec;
+    d.current = (spec.flags & CC_RGBINIT) ? spec.color & 0xFFFFFF : 0;
+    d.custom = spec.customColors ? spec.customColors : processCustomColors();
+    const int32_t width = 330, height = 296;
+    if (!makeDialog(d, "Color", width, height, false))
+        return false;
+    makeChild(d, kTextClass, "Basic colors:", {10, 8, 188, 22}, 0xFFFF);
+    makeChild(d, kSwatchClass, "", {10, 24, 10 + 8 * kCellWidth + 2, 24 + 6 * kCellHeight + 2}, kColorBasicGrid);
+    makeChild(d, kTextClass, "Custom colors:", {10, 140, 188, 154}, 0xFFFF);
+    makeChild(d, kSwatchClass, "", {10, 156, 10 + 8 * kCellWidth + 2, 156 + 2 * kCellHeight + 2}, kColorCustomGrid);
+    makeChild(d, kSwatchClass, "", {200, 24, 320, 84}, kColorPreview);
+    const char* labels[] = {"Red:", "Green:", "Blue:", "Hex:"};
+    const uint32_t ids[] = {kColorRedField, kColorGreenField, kColorBlueField, kColorHexField};
+    WindowHandle first = nullptr;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t y = 94 + 26 * i;
+        makeChild(d, kTextClass, labels[i], {200, y + 2, 248, y + 16}, 0xFFFF);
+        WindowHandle f = makeChild(d, kFieldClass, "", {250, y - 2, 320, y + 20}, ids[i]);
+        first = first ? first : f;
+    }
+    makeChild(d, kButtonClass, "Add to Custom Colors", {10, 206, 188, 230}, kAddCustomColor);
+    makeChild(d, kButtonClass, "OK", {width - 166, height - 34, width - 90, height - 10}, IDOK, BS_DEFPUSHBUTTON);
+    makeChild(d, kButtonClass, "Cancel", {width - 84, height - 34, width - 10, height - 10}, IDCANCEL);
+    // The children of a swatch class have no control id of their own: keep it on the window.
+    for (uint32_t id : {kColorBasicGrid, kColorCustomGrid, kColorPreview})
+        setControlId(d.controls[id], id);
+    showColor(d, nullptr);
+    if (spec.hook && (spec.flags & CC_ENABLEHOOK))
+        spec.hook(d.window, WM_INITDIALOG, 0, LParam(&spec));
+    return runModal(d, first) == IDOK;
+}
 
 bool commonDialogsInteractive() { return interactive(); }
 
@@ -1248,14 +1503,17 @@ int32_t messageBox(WindowHandle owner, const std::string& message, const std::st
 }
 
 bool textPrompt(WindowHandle owner, const std::string& caption, const std::string& prompt, std::string& answer,
-                bool password)
+                bool password, std::string* leftInField)
 {
+    if (leftInField)
+        *leftInField = answer;
     if (!interactive())
         return false;
     Dialog d;
     d.kind = Kind::Prompt;
     d.owner = owner;
     d.answer = &answer;
+    d.leftInField = leftInField;
     const int32_t lines = 1 + int32_t(std::count(prompt.begin(), prompt.end(), '\n'));
     const int32_t promptHeight = lines * 14;
     const int32_t width = 340, height = promptHeight + 86;

@@ -119,9 +119,43 @@ inline constexpr uint32_t MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICO
 int32_t messageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t type);
 // A caption, a prompt (lines split at '\n') and a field that starts with the
 // answer; true with the typed text when confirmed. With an owner it stands
-// 20 pixels right of and 40 below the owner's top-left corner.
+// 20 pixels right of and 40 below the owner's top-left corner. With
+// `leftInField`, that receives what the field held when the prompt closed,
+// confirmed or not.
 bool textPrompt(WindowHandle owner, const std::string& caption, const std::string& prompt, std::string& answer,
-                bool password = false);
+                bool password = false, std::string* leftInField = nullptr);
+
+// ---- colour chooser ----
+// A modal window with the 48 basic colours, 16 custom colours, a preview and
+// fields for red, green and blue (0 to 255) and for the hex form "#RRGGBB".
+// "Add to Custom Colors" puts the colour into the selected custom slot (or
+// the next one). Without an array of the caller's, the custom colours are
+// the chooser's own, kept for the process.
+inline constexpr uint32_t CC_RGBINIT = 0x1, CC_ENABLEHOOK = 0x10, CC_ANYCOLOR = 0x100;
+inline constexpr uint32_t kColorRedField = 706, kColorGreenField = 707, kColorBlueField = 708, kColorHexField = 709,
+                          kColorBasicGrid = 720, kColorCustomGrid = 721, kColorPreview = 722, kAddCustomColor = 712;
+inline constexpr int32_t kCustomColorCount = 16, kBasicColorCount = 48;
+// The hook hears WM_INITDIALOG (lParam: the spec) before the window shows,
+// and WM_DESTROY while the window still stands (to keep its position).
+using ColorChooserHook = LResult (*)(WindowHandle dialog, uint32_t message, WParam wParam, LParam lParam);
+
+struct ColorChooserSpec
+{
+    WindowHandle owner = nullptr;
+    ColorRef color = 0; // with CC_RGBINIT the start; afterwards the chosen one
+    ColorRef* customColors = nullptr; // 16 entries, or null for the process's own
+    uint32_t flags = 0;
+    ColorChooserHook hook = nullptr; // with CC_ENABLEHOOK
+    void* data = nullptr;
+};
+
+// True when the user chose (OK); false when cancelled (or not shown at all).
+bool chooseColor(ColorChooserSpec& spec);
+ColorRef basicColor(int32_t index);
+// The chooser's own custom colours (when the caller gives none).
+ColorRef* processCustomColors();
+// The cell's rectangle in the client coordinates of a colour grid.
+IRect colorGridCellRect(int32_t index);
 
 // The innermost common dialog open now (null when none).
 WindowHandle currentCommonDialog();

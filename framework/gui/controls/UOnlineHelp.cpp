@@ -72,7 +72,7 @@ void trimEnd(std::string& text)
         text.pop_back();
 }
 
-void showAlert(const char* text)
+void showHelpAlert(const char* text)
 {
     showQuestionAlert(text, translateText("OK"), nullptr);
 }
@@ -262,11 +262,11 @@ bool UOnlineHelp::showTopic(const char* topic)
     UController* controller = UController::getInstance();
     const int32_t all = kModifierShift | kModifierAlt | kModifierCtrl;
     if (controller && (controller->getModifiers() & all) == all) {
-        showAlert(name.c_str());
+        showHelpAlert(name.c_str());
         return true;
     }
     if (map.files.empty()) {
-        showAlert(translateText(kMissingManual));
+        showHelpAlert(translateText(kMissingManual));
         return false;
     }
     int32_t n = 0;
@@ -302,7 +302,7 @@ void UOnlineHelp::reportMissingManual(const char* path)
 {
     std::string text = translateText(kMissingManual);
     text += path ? path : "";
-    showAlert(text.c_str());
+    showHelpAlert(text.c_str());
 }
 
 bool UOnlineHelp::openManual(const char* name)

@@ -34,6 +34,7 @@
 #include "platform/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <cctype>
 #include <cstdlib>
@@ -253,6 +254,14 @@ namespace {
 
 UController* instance = nullptr;
 IKeyHook* keyCommandHook = nullptr;
+std::atomic<int32_t> deliveringLoops{0};
+std::atomic<void (*)()> deliveryStopHook{nullptr};
+
+void runDeliveryStopHook()
+{
+    if (void (*hook)() = deliveryStopHook.load())
+        hook();
+}
 bool startFailedFlag = false;
 int32_t lastMouseButtons = 0;
 UPoint lastClickPosition;
@@ -376,6 +385,8 @@ UController::~UController()
         menuBar = nullptr;
     }
     shutdown();
+    deliveringLoops.store(0);
+    runDeliveryStopHook();
     for (UTimer* t : std::vector<UTimer*>(timers))
         stopTimer(t);
     UView::hooks = UView::ControllerHooks();
@@ -398,6 +409,17 @@ void UController::setKeyCommandHook(IKeyHook* hook) { keyCommandHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
 bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread; }
 
+void UController::beginDelivering() { deliveringLoops.fetch_add(1); }
+
+void UController::endDelivering()
+{
+    if (deliveringLoops.fetch_sub(1) == 1)
+        runDeliveryStopHook();
+}
+
+bool UController::isDelivering() { return deliveringLoops.load() > 0; }
+void UController::setDeliveryStopHook(void (*hook)()) { deliveryStopHook.store(hook); }
+
 void UController::setCommandLine(const char* text)
 {
     hasCommandLine = text != nullptr;
@@ -419,6 +441,7 @@ bool UController::run(CmObject* main)
         menuBar->attach(nullptr);
     if (application && frameWindow)
         platform::setWindowText(frameWindow, application->getApplicationName().text());
+    beginDelivering();
     for (;;) {
         while (processMessage())
             ;
@@ -435,6 +458,7 @@ bool UController::run(CmObject* main)
         if (quit)
             break;
     }
+    endDelivering();
     {
         FScopedLock lock(releaseLock);
         for (CmObject* o : releaseList)
@@ -751,9 +775,11 @@ bool UController::runModal(UWindow* window)
         begin.setObjectAttribute("UWindow", window, false);
         window->getController()->notify(begin);
     }
+    beginDelivering();
     while (modalLoop)
         if (!processMessage())
             break;
+    endDelivering();
     if (window) {
         window->focusOut();
         desktop->getPlane(UDesktop::kModalPlane)->removeView(window);

@@ -125,6 +125,15 @@ public:
     void beginModal(UWindow* window);
     void endModal(UWindow* window);
     UWindow* getModalWindow() const { return modalWindow; }
+    // Calls handed over from other threads are taken only while the GUI
+    // thread runs a loop that delivers posted messages: the program's loop, a
+    // modal loop, or a host pumping an open editor (which brackets that time
+    // with these calls). When the last such loop ends, and when the
+    // controller goes, the stop hook answers whatever still waits.
+    void beginDelivering();
+    void endDelivering();
+    static bool isDelivering();
+    static void setDeliveryStopHook(void (*hook)());
     // Open modal states (an owner a modal window disabled): while one is open
     // inside a host, switching applications leaves the floating panels as they are.
     static void countModalState(int32_t delta);
