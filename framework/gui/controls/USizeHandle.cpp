@@ -5,7 +5,7 @@
 
 namespace {
 
-IWindowTracker* tracker()
+IWindowTracker* processTracker()
 {
     UController* c = UController::getInstance();
     return c ? c->getWindowTracker() : nullptr;
@@ -19,14 +19,14 @@ USizeHandle::USizeHandle(const URect& size, int32_t h, int32_t v) : UView(size, 
 
 bool USizeHandle::onMouseEnter(const UPoint&)
 {
-    if (tracker())
+    if (processTracker())
         UWindowTracker::setCursorForZones(this, horizontal, vertical);
     return true;
 }
 
 bool USizeHandle::onMouseDown(const UPoint&)
 {
-    if (IWindowTracker* t = tracker())
+    if (IWindowTracker* t = processTracker())
         t->trackResize(getWindow(), horizontal, vertical);
     return true;
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // The application makes the tracker at start-up through this maker.
-const bool factoryInstalled = (UApplication::setWindowPlacementFactory(&UWindowTracker::create), true);
+const bool trackerMakerInstalled = (UApplication::setWindowPlacementFactory(&UWindowTracker::create), true);
 
 } // namespace
 
