@@ -24,6 +24,7 @@ namespace {
 
 UApplication* application = nullptr;
 UController* controller = nullptr;
+UApplication::WindowPlacementFactory windowPlacementFactory = nullptr;
 
 struct ApplicationTexts
 {
@@ -76,6 +77,9 @@ UApplication::~UApplication()
     if (editMenu)
         editMenu->release();
     fileMenu = editMenu = nullptr;
+    if (windowPlacement)
+        windowPlacement->release();
+    windowPlacement = nullptr;
     delete controller;
     controller = nullptr;
     UScheme::setCurrent(nullptr);
@@ -91,6 +95,10 @@ UApplication::~UApplication()
 }
 
 UApplication* UApplication::getInstance() { return application; }
+
+CmObject* UApplication::createWindowPlacement() { return windowPlacementFactory ? windowPlacementFactory() : nullptr; }
+
+void UApplication::setWindowPlacementFactory(WindowPlacementFactory factory) { windowPlacementFactory = factory; }
 
 bool UApplication::createSchemes()
 {
@@ -155,7 +163,8 @@ bool UApplication::startup()
             break;
         platform::sleepMilliseconds(20);
     }
-    createWindowPlacement();
+    if (!windowPlacement)
+        windowPlacement = createWindowPlacement();
     c->run(this);
     return true;
 }

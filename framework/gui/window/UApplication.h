@@ -50,7 +50,10 @@ public:
     // Makes the GUI's scheme the default, dialog, menu and current scheme.
     virtual bool createSchemes();
     virtual bool skinLoaded() { return true; }
-    virtual CmObject* createWindowPlacement() { return nullptr; }
+    // The window tracker, made by the maker that the controls install at start-up (none without them).
+    virtual CmObject* createWindowPlacement();
+    using WindowPlacementFactory = CmObject* (*)();
+    static void setWindowPlacementFactory(WindowPlacementFactory factory);
     virtual bool canQuit() { return true; }
     virtual const FString& getApplicationName() const;
     virtual void setApplicationName(const char* name);
@@ -98,6 +101,7 @@ protected:
     CmObject* fileMenu = nullptr;
     CmObject* editMenu = nullptr;
     CmObject* splash = nullptr;
+    CmObject* windowPlacement = nullptr; // one reference
     FThread* guiThread = nullptr;
 };
 

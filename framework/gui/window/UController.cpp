@@ -28,6 +28,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/IWindowTracker.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UView.h"
 #include "framework/persistence/FAlertHook.h"
@@ -1296,6 +1297,8 @@ void UController::windowDestroyed(UWindow* window)
     auto inside = [window](UView* v) { return v && (v == window || v->isDescendantOf(window)); };
     if (wheelWindow == window)
         wheelWindow = nullptr;
+    if (edgeCursorWindow == window)
+        edgeCursorWindow = nullptr;
     if (activeWindow == window)
         activeWindow = nullptr;
     if (inside(focusView))
@@ -1486,6 +1489,22 @@ bool UController::updateMouseOver(const UPoint& screen)
         UToolTipCollection::instance().updateTip(window, toWindow(window));
     else
         UToolTipCollection::instance().hideTip();
+    // The edges of a frameless window show the resize cursor before any view under them.
+    if (windowTracker && window && !(window->getFlags() & UView::kDisabled) &&
+        windowTracker->adjustCursor(window, toWindow(window))) {
+        if (mouseOverView && mouseOverView != window) {
+            UView* leaving = mouseOverView;
+            mouseOverView = nullptr;
+            leaving->onMouseExit();
+        }
+        edgeCursorWindow = window;
+        return true;
+    }
+    if (edgeCursorWindow) {
+        if (cursorOwner == edgeCursorWindow && !waitCursor)
+            setCursor(0);
+        edgeCursorWindow = nullptr;
+    }
     if (mouseOverView && mouseOverView->isVisible()) {
         UWindow* owner = mouseOverView->getWindow();
         const UPoint local = owner ? windowPointToView(mouseOverView, toWindow(owner)) : UPoint();

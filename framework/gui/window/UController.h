@@ -24,6 +24,7 @@ class UView;
 class UWindow;
 class UDesktop;
 class UMenuBar;
+class IWindowTracker;
 
 // A controller timer: its target gets the message "Timer" with "Timer" = the timer.
 class UTimer : public CmObject
@@ -214,6 +215,9 @@ public:
     UView* getMouseOverView() const { return mouseOverView; }
     bool isDoubleClick() override;
     bool waitForDrag() override;
+    // The process-wide window tracker (not counted: its maker sets it, its destructor clears it).
+    void setWindowTracker(IWindowTracker* tracker) { windowTracker = tracker; }
+    IWindowTracker* getWindowTracker() const { return windowTracker; }
     void setDragDelay(uint32_t ms) { dragDelay = ms; }
     bool dispatchMouseDownAt(const UPoint& screen);
     bool dispatchMouseUpAt(const UPoint& screen);
@@ -367,6 +371,8 @@ private:
     UView* previousFocusView = nullptr;
     UView* captureView = nullptr;
     UView* mouseOverView = nullptr;
+    IWindowTracker* windowTracker = nullptr;
+    const void* edgeCursorWindow = nullptr; // the window whose edge shows the tracker's resize cursor
     UWindow* activeWindow = nullptr;
     UWindow* modalWindow = nullptr;
     UWindow* servicesModalWindow = nullptr; // the window beginModalWindow opened

@@ -1,4 +1,6 @@
 #include "framework/gui/window/UWindow.h"
+
+#include "framework/gui/window/IWindowTracker.h"
 #include "framework/gui/window/UMenuBar.h"
 
 #include "framework/core/FAttributes.h"
@@ -44,6 +46,8 @@ constexpr uint8_t kContextMenuKey = 58;
 bool allChildren = false;
 // Set while a paint message is handled.
 bool painting = false;
+// Set while a window is placed freely (the tracker moving it): setFrame leaves the position as it is.
+bool freePlacement = false;
 
 uint32_t nativeStyle(int32_t style)
 {
@@ -881,6 +885,10 @@ bool UWindow::onMouseDown(const UPoint& p)
         }
     } else
         handled = UView::onMouseDown(p);
+    // A press no view took moves or sizes a frameless window.
+    if (!handled && c && c->getMouseButtonsNow())
+        if (IWindowTracker* tracker = c->getWindowTracker())
+            handled = tracker->onMouseDown(this);
     if (c)
         c->suspendMouseOver(wasTracking);
     release();
@@ -890,6 +898,9 @@ bool UWindow::onMouseDown(const UPoint& p)
 bool UWindow::onMouseUp(const UPoint& p)
 {
     UController* c = controllerInstance();
+    if (c && (style & kClientMovable))
+        if (IWindowTracker* tracker = c->getWindowTracker())
+            tracker->endMove(this);
     if (c && c->isTracking())
         return false;
     const bool was = c ? c->suspendMouseOver(true) : false;
@@ -899,7 +910,20 @@ bool UWindow::onMouseUp(const UPoint& p)
     return handled;
 }
 
-bool UWindow::onMouseMove(const UPoint& p) { return UView::onMouseMove(p); }
+bool UWindow::onMouseMove(const UPoint& p)
+{
+    UController* c = controllerInstance();
+    if (c && (style & kClientMovable))
+        if (IWindowTracker* tracker = c->getWindowTracker()) {
+            if (c->getMouseButtonsNow()) {
+                tracker->moveStep(this);
+                return true;
+            }
+            tracker->endMove(this);
+            return false;
+        }
+    return UView::onMouseMove(p);
+}
 
 bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
 {
@@ -1315,7 +1339,8 @@ void UWindow::setFrame(const UPoint& position)
     URect r = size;
     r.offset(position.x - size.left, position.y - size.top);
     URect screen;
-    if (UDesktop* desktop = UDesktop::getInstance()) {
+    UDesktop* desktop = freePlacement ? nullptr : UDesktop::getInstance();
+    if (desktop) {
         screen = desktop->getScreenRect();
         URect target = screen;
         const bool outside = !(r.left >= screen.left && r.left < screen.right && r.top >= screen.top &&
@@ -1347,6 +1372,13 @@ void UWindow::setFrame(const UPoint& position)
     platform::moveWindow(handle, FTypes::toNative(r));
     updateSize();
     positionChanged();
+}
+
+bool UWindow::setFreePlacement(bool on)
+{
+    const bool was = freePlacement;
+    freePlacement = on;
+    return was;
 }
 
 void UWindow::getRestoredPosition(UPoint& out)

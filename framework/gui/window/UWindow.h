@@ -204,6 +204,9 @@ public:
     // off the screen is brought back to touch it.
     virtual void setWindowSize(const UPoint& clientSize);
     virtual void setFrame(const UPoint& position);
+    // While on (process-wide), setFrame places windows where it is told, on the
+    // screen or not (the tracker dragging one). Answers the former state.
+    static bool setFreePlacement(bool on);
     virtual void getRestoredPosition(UPoint& out);
     virtual void getRestoredSize(UPoint& out);
     virtual void setSizeLimits(const URect& limits);
