@@ -66,7 +66,7 @@ bool isSortColumn(const UColumnList* list, int32_t number)
 
 } // namespace matrixclient
 
-using namespace matrixclient;
+namespace mc = matrixclient;
 
 // ---- UMatrixClient ----
 
@@ -78,7 +78,7 @@ UMatrixClient::UMatrixClient(const URect& r, UMatrixView* view, bool typeAhead) 
     UScheme* scheme = owner ? owner->getScheme() : UScheme::getCurrent();
     for (int32_t i = 0; i < kColorCount; ++i)
         if (scheme)
-            colors[i] = scheme->getColor(UScheme::findColorIndex(kColorNames[i]));
+            colors[i] = scheme->getColor(UScheme::findColorIndex(mc::kColorNames[i]));
 }
 
 UMatrixClient::UMatrixClient(const UMatrixClient& other)
@@ -162,7 +162,7 @@ void UMatrixClient::makeCellVisible(int32_t position, int32_t row)
     scale->getPosition(row + 1, r.bottom);
     if (position != -1)
         if (UColumnList* list = owner->getColumnList())
-            list->getColumnRange(position, r.left, r.right);
+            list->getColumnRangeById(list->getVisibleColumnId(position), r.left, r.right);
     if (UView* clip = owner->getClipView()) {
         const int32_t visibleTop = -size.top, visibleHeight = clip->getHeight();
         if (r.bottom > visibleTop + visibleHeight)
@@ -282,7 +282,7 @@ bool UMatrixClient::drawRow(UDrawPort& port, int32_t i, const URect& update, boo
     URect saved;
     port.getClipRect(saved);
     UScheme* scheme = getScheme();
-    UFont font = scheme ? scheme->getFont(kListFont) : UFont();
+    UFont font = scheme ? scheme->getFont(mc::kListFont) : UFont();
     const int16_t plain = int16_t(font.getStyle() & ~UFont::kBold);
     const bool focused = isFocusView();
     const bool sorting = list && list->hasFlag(UColumnList::kSortable);
@@ -319,7 +319,7 @@ bool UMatrixClient::drawRow(UDrawPort& port, int32_t i, const URect& update, boo
             int32_t text = 4;
             if (selected)
                 text = 3;
-            else if (owner->hasOption(UMatrixView::kMarkSortColumn) && sorting && !isSortColumn(list, number))
+            else if (owner->hasOption(UMatrixView::kMarkSortColumn) && sorting && !mc::isSortColumn(list, number))
                 text = 1;
             font.setColor(colors[text]);
             port.setFont(font);
@@ -329,9 +329,9 @@ bool UMatrixClient::drawRow(UDrawPort& port, int32_t i, const URect& update, boo
                     frame.right += 1;
                 UColor color = colors[7];
                 if (!focused)
-                    color = UColor::standard(kStandardGreen);
+                    color = UColor::standard(mc::kStandardGreen);
                 else if (colors[7] == colors[2])
-                    color = UColor::standard(kStandardRed);
+                    color = UColor::standard(mc::kStandardRed);
                 if (!owner->hasOption(UMatrixView::kFilledCursor)) {
                     if (def)
                         def->drawCell(port, cell, number, i);
@@ -467,7 +467,7 @@ void UMatrixClient::setEditControl(UView* control, bool giveFocus, bool letPaint
         removeView(old);
         old->release();
         if (letPaintsRun)
-            trackingStep();
+            mc::trackingStep();
     }
     if (!control)
         return;
@@ -591,7 +591,7 @@ void UMatrixClient::setRange(int32_t anchor, int32_t to, CmBitSet* remembered)
 {
     for (int32_t i = 0; i < owner->getRowCount(); ++i) {
         const bool selected = owner->isRowSelected(i);
-        if (between(anchor, to, i)) {
+        if (mc::between(anchor, to, i)) {
             if (!selected)
                 owner->selectRow(i);
             else if (remembered)
@@ -645,7 +645,7 @@ int32_t UMatrixClient::trackSelection(int32_t pressed, bool keep, int32_t mods)
                     for (int32_t i = std::min(prev, r); i <= std::max(prev, r); ++i) {
                         if (i == anchor)
                             continue;
-                        const bool inRange = between(anchor, r, i);
+                        const bool inRange = mc::between(anchor, r, i);
                         const bool selected = owner->isRowSelected(i);
                         if (inRange && !selected)
                             owner->selectRow(i);
@@ -671,15 +671,15 @@ int32_t UMatrixClient::trackSelection(int32_t pressed, bool keep, int32_t mods)
         prev = r;
         firstPass = false;
         if (scrolled)
-            while (platform::tickCount() - scrolledAt < kScrollWait && trackingStep())
-                platform::sleepMilliseconds(std::min<uint32_t>(10, kScrollWait - (platform::tickCount() - scrolledAt)));
+            while (platform::tickCount() - scrolledAt < mc::kScrollWait && mc::trackingStep())
+                platform::sleepMilliseconds(std::min<uint32_t>(10, mc::kScrollWait - (platform::tickCount() - scrolledAt)));
         UPoint mouse;
         getMousePosition(mouse);
         int32_t column = 0, row = 0;
         URect cell;
         if (hitTestCell(mouse, column, row, cell))
             r = row;
-    } while (buttonsHeld() && trackingStep());
+    } while (mc::buttonsHeld() && mc::trackingStep());
     owner->setTracking(false);
     return r;
 }
@@ -710,7 +710,7 @@ bool UMatrixClient::onMouseDown(const UPoint& p)
     bool deferredSingle = false;
     const int32_t selectionColumn = owner->getSelectionColumn();
     if (owner->hasStyle(UMatrixView::kSelect) && (selectionColumn < 0 || selectionColumn == column)) {
-        const int32_t m = modifiers() & (kModifierShift | kModifierCtrl);
+        const int32_t m = mc::modifiers() & (kModifierShift | kModifierCtrl);
         const bool rightButton = (UController::getLastMouseButtons() & 4) != 0;
         const bool keep = owner->isRowSelected(row) &&
                           (owner->hasStyle(UMatrixView::kKeepSelection) || rightButton);
@@ -747,7 +747,7 @@ bool UMatrixClient::onMouseDown(const UPoint& p)
         redrawRow(row);
     }
     if (owner->hasStyle(UMatrixView::kClose) && getWindow())
-        if (UController* c = controller(); c && c->isDoubleClick() && closeWindow(false))
+        if (UController* c = mc::controller(); c && c->isDoubleClick() && closeWindow(false))
             return true;
     const bool columnChanged = column != currentColumn;
     currentColumn = column;
@@ -837,17 +837,17 @@ bool UMatrixClient::navigateEdit(const UKeyCode& key)
     int32_t prevPos = pos, prevRow = row;
     for (;;) {
         switch (key.code) {
-        case kUp:
+        case mc::kUp:
             row = std::max(row - 1, 0);
             break;
-        case kDown:
+        case mc::kDown:
             row = std::min(row + 1, last);
             break;
-        case kPgUp:
+        case mc::kPgUp:
             if (row > 0)
                 row = std::max(firstVisibleRow() - visibleRows() + 1, 0);
             break;
-        case kPgDown:
+        case mc::kPgDown:
             if (row < last)
                 row = std::min(firstVisibleRow() + visibleRows(), last);
             break;
@@ -904,16 +904,16 @@ bool UMatrixClient::navigateSelect(const UKeyCode& key)
     const int32_t before = currentRow;
     int32_t t = -1;
     switch (key.code) {
-    case kEnd:
+    case mc::kEnd:
         if (!owner->isRowSelected(last))
             t = last;
         break;
-    case kHome:
+    case mc::kHome:
         if (!owner->isRowSelected(0))
             t = 0;
         break;
-    case kUp:
-    case kDown: {
+    case mc::kUp:
+    case mc::kDown: {
         const int32_t f = owner->getFirstSelectedRow();
         if (f < 0) {
             t = 0;
@@ -925,25 +925,25 @@ bool UMatrixClient::navigateSelect(const UKeyCode& key)
                 l = i;
                 break;
             }
-        if (key.code == kUp)
+        if (key.code == mc::kUp)
             t = anchorRow == f ? (l > 0 ? l - 1 : -1) : (f > 0 ? f - 1 : -1);
         else
             t = anchorRow == f ? (l < last ? l + 1 : -1) : (f < last ? f + 1 : -1);
         break;
     }
-    case kPgUp:
+    case mc::kPgUp:
         t = std::max(firstVisibleRow() - visibleRows() + 1, 0);
         break;
-    case kPgDown:
+    case mc::kPgDown:
         t = std::min(firstVisibleRow() + visibleRows(), last);
         break;
-    case kLeft:
-    case kRight: {
+    case mc::kLeft:
+    case mc::kRight: {
         const int32_t columns = list ? list->countVisibleColumns() : 0;
         if (columns <= 0)
             break;
         int32_t pos = list->getVisibleIndexOfId(currentColumn);
-        if (key.code == kLeft)
+        if (key.code == mc::kLeft)
             pos = pos <= 0 ? columns - 1 : pos - 1;
         else
             pos = (pos < 0 || pos >= columns - 1) ? 0 : pos + 1;
@@ -983,7 +983,7 @@ bool UMatrixClient::navigateSelect(const UKeyCode& key)
 bool UMatrixClient::navigateCursor(const UKeyCode& key)
 {
     switch (key.code) {
-    case kEnd: case kHome: case kLeft: case kUp: case kRight: case kDown: case kPgUp: case kPgDown:
+    case mc::kEnd: case mc::kHome: case mc::kLeft: case mc::kUp: case mc::kRight: case mc::kDown: case mc::kPgUp: case mc::kPgDown:
         break;
     default:
         return false;
@@ -999,19 +999,19 @@ bool UMatrixClient::navigateCursor(const UKeyCode& key)
     int32_t prevPos = pos, prevRow = row;
     for (;;) {
         switch (key.code) {
-        case kEnd:
+        case mc::kEnd:
             row = last;
             break;
-        case kHome:
+        case mc::kHome:
             row = 0;
             break;
-        case kUp:
+        case mc::kUp:
             row = row - 1;
             break;
-        case kDown:
+        case mc::kDown:
             row = row + 1;
             break;
-        case kLeft:
+        case mc::kLeft:
             if (pos > 0)
                 --pos;
             else if (row > 0) {
@@ -1019,7 +1019,7 @@ bool UMatrixClient::navigateCursor(const UKeyCode& key)
                 pos = columns - 1;
             }
             break;
-        case kRight:
+        case mc::kRight:
             if (pos < columns - 1)
                 ++pos;
             else if (row < last) {
@@ -1027,11 +1027,11 @@ bool UMatrixClient::navigateCursor(const UKeyCode& key)
                 pos = 0;
             }
             break;
-        case kPgUp:
+        case mc::kPgUp:
             if (row > 0)
                 row = firstVisibleRow() - visibleRows() + 1;
             break;
-        case kPgDown:
+        case mc::kPgDown:
             if (row < last)
                 row = firstVisibleRow() + visibleRows();
             break;
@@ -1068,7 +1068,7 @@ bool UMatrixClient::onKeyDown(const UKeyCode& key)
         return true;
     if (keySelector && keySelector->onKeyDown(key))
         return true;
-    if (key.code == kReturn || key.code == kEnter) {
+    if (key.code == mc::kReturn || key.code == mc::kEnter) {
         if (owner->hasStyle(UMatrixView::kClose)) {
             closeWindow(false);
             return true;
@@ -1079,17 +1079,17 @@ bool UMatrixClient::onKeyDown(const UKeyCode& key)
             return def->editCell(cell, currentColumn, currentRow, true);
         return false;
     }
-    if (key.code == kEsc && owner->hasStyle(UMatrixView::kClose)) {
+    if (key.code == mc::kEsc && owner->hasStyle(UMatrixView::kClose)) {
         closeWindow(true);
         return true;
     }
     const bool plain = key.modifiers == 0 || key.modifiers == kModifierShift;
     bool navigation = false;
     switch (key.code) {
-    case kTab: case kUp: case kDown: case kPgUp: case kPgDown: case kHome: case kEnd:
+    case mc::kTab: case mc::kUp: case mc::kDown: case mc::kPgUp: case mc::kPgDown: case mc::kHome: case mc::kEnd:
         navigation = true;
         break;
-    case kLeft: case kRight:
+    case mc::kLeft: case mc::kRight:
         navigation = editControl == nullptr;
         break;
     }
