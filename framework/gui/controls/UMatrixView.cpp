@@ -198,6 +198,10 @@ void UMatrixView::setRowCount(int32_t n)
     }
     rowCount = n;
     selection->setSize(n);
+    // A bit set keeps what lies past its size in its last word; rows that
+    // come back were never selected.
+    for (int32_t i = old; i < n; ++i)
+        selection->clearBit(i);
     if (select >= 0) {
         if (matrixClient)
             matrixClient->setCurrentRow(-1);
@@ -496,7 +500,8 @@ int32_t UMatrixView::getFirstSelectedRow()
                 return i;
         return -1;
     }
-    return selection->findFirstSet();
+    const int32_t first = selection->findFirstSet();
+    return first >= 0 ? first : -1;
 }
 
 int32_t UMatrixView::getCurrentRow() { return matrixClient ? matrixClient->getCurrentRow() : -1; }

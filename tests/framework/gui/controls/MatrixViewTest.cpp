@@ -305,6 +305,7 @@ TEST_F(MatrixViews, AViewWithoutAColumnListShowsOneColumnReachingTheRightEdge)
 
 TEST_F(MatrixViews, SelectionChangesAreToldAfterTheEvent)
 {
+    constexpr int32_t kAnyRow = -2; // the current row is clamped only when the client draws
     struct Case
     {
         const char* name;
@@ -342,6 +343,9 @@ TEST_F(MatrixViews, SelectionChangesAreToldAfterTheEvent)
         {"deselecting the current row", UMatrixView::kSelect,
          [](UMatrixView* v) { v->setRowCount(10); v->selectRow(4); v->selectRow(6); v->deselectRow(4); }, "6", -1,
          {"6"}},
+        {"rows that come back are clear", UMatrixView::kSelect,
+         [](UMatrixView* v) { v->setRowCount(40); v->selectRow(20); v->setRowCount(10); v->setRowCount(25); }, "",
+         kAnyRow, {""}},
         {"out of range", UMatrixView::kSelect,
          [](UMatrixView* v) { v->setRowCount(3); v->selectRow(3); v->selectRow(-1); v->deselectRow(-2); }, "", -1,
          {""}},
@@ -351,7 +355,9 @@ TEST_F(MatrixViews, SelectionChangesAreToldAfterTheEvent)
         make(c.style, 0);
         c.act(view);
         EXPECT_EQ(c.selection, selected(view));
-        EXPECT_EQ(c.current, view->getCurrentRow());
+        if (c.current != kAnyRow)
+            EXPECT_EQ(c.current, view->getCurrentRow());
+        EXPECT_EQ(*c.selection ? std::stoi(c.selection) : -1, view->getFirstSelectedRow());
         EXPECT_EQ(c.heard, told());
     }
 }
