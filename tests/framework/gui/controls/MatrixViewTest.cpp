@@ -20,6 +20,7 @@
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UMatrixClient.h"
 #include "framework/gui/controls/UMatrixView.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UScale.h"
 #include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/draw/UBitmap.h"
@@ -790,6 +791,40 @@ TEST_F(MatrixViews, ReturnEditsTheCurrentCellAndAPressElsewhereEndsTheEdit)
     def->editable = [](int32_t, int32_t) { return false; };
     press(UPoint(20, 120));
     EXPECT_EQ(nullptr, view->getEditControl());
+}
+
+// ---- Closing the enclosing window ----
+
+// Keeps the tag and value of what it is told.
+class RecordingDialog : public UModalDialog
+{
+public:
+    using UModalDialog::UModalDialog;
+    std::vector<std::pair<int32_t, int32_t>> told;
+    void update(CmObject* sender, int32_t) override
+    {
+        if (auto* value = cmCast<UValue>(sender))
+            told.emplace_back(value->getTag(), value->getValue());
+    }
+};
+
+TEST_F(MatrixViews, ReturnEndsAModalDialogAsOkAndEscCancelsIt)
+{
+    auto* dialog = new RecordingDialog(URect(100, 100, 400, 300), 0, "List");
+    auto* list = new UMatrixView(URect(10, 10, 210, 170), UMatrixView::kSelect | UMatrixView::kClose, new TestDef,
+                                 nullptr);
+    list->setRowCount(3);
+    dialog->addView(list);
+    auto* inDialog = list->getMatrixClient();
+    EXPECT_TRUE(inDialog->onKeyDown(UKeyCode(0, kReturnKey, 0)));
+    EXPECT_TRUE(inDialog->onKeyDown(UKeyCode(0, 6, 0))); // Esc
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {-1, 1}}), dialog->told);
+    dialog->removeView(list);
+    list->release();
+    dialog->release();
+    // Outside a dialog the key is taken all the same.
+    make(UMatrixView::kSelect | UMatrixView::kClose, 3);
+    EXPECT_TRUE(key(kReturnKey));
 }
 
 // ---- Type-ahead ----
