@@ -18,6 +18,7 @@
 #include "framework/core/FDependencies.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UColumnList.h"
+#include "framework/gui/controls/UColumnView.h"
 #include "framework/gui/controls/UMatrixClient.h"
 #include "framework/gui/controls/UMatrixView.h"
 #include "framework/gui/controls/UModalDialog.h"
@@ -627,6 +628,8 @@ TEST_F(MatrixViews, TheCursorColourTellsTheFocus)
         bool focused;
         int32_t hidden; // a column hidden, or -1
         uint32_t frame;
+        int32_t options = 0;
+        uint32_t inside = kListBack;
     };
     const Case cases[] = {
         {"focused", kFocus, 0, true, -1, kFocus},
@@ -634,11 +637,12 @@ TEST_F(MatrixViews, TheCursorColourTellsTheFocus)
         {"no focus, show cursor", kFocus, UMatrixView::kShowCursor, false, -1, green},
         {"no focus", kFocus, 0, false, -1, kListBack},
         {"column 0 hidden", kFocus, 0, true, 0, kFocus},
+        {"filled", kFocus, 0, true, -1, kFocus, UMatrixView::kFilledCursor, kFocus},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useScheme(new ListScheme(c.focusColour));
-        make(UMatrixView::kCellCursor | c.style, 4);
+        make(UMatrixView::kCellCursor | c.style, 4, c.options);
         if (c.hidden >= 0)
             view->getColumnList()->setColumnVisible(c.hidden, false);
         view->setCurrentColumn(1);
@@ -649,8 +653,9 @@ TEST_F(MatrixViews, TheCursorColourTellsTheFocus)
         // Column 1 starts at 50, or at 0 with column 0 hidden; its frame is one pixel wider.
         const int32_t left = c.hidden == 0 ? 0 : 50;
         EXPECT_EQ(c.frame, shownAt(UPoint(left, 2 * 16 + 8)));
-        EXPECT_EQ(c.frame, shownAt(UPoint(left + 50, 2 * 16 + 8)));
-        EXPECT_EQ(kListBack, shownAt(UPoint(left + 20, 2 * 16 + 8)));
+        if (!c.options)
+            EXPECT_EQ(c.frame, shownAt(UPoint(left + 50, 2 * 16 + 8)));
+        EXPECT_EQ(c.inside, shownAt(UPoint(left + 20, 2 * 16 + 8)));
         EXPECT_EQ(kListBack, shownAt(UPoint(left, 1 * 16 + 8)));
         // A row drawn alone looks as the whole redraw does.
         view->invalidateRow(2);
@@ -669,6 +674,61 @@ TEST_F(MatrixViews, SelectedRowsAndGridLinesShow)
     EXPECT_EQ(kGrid, shownAt(UPoint(49, 8)));        // the right border of column 0
     EXPECT_EQ(kListBack, shownAt(UPoint(20, 8)));
     EXPECT_EQ(kListBack, shownAt(UPoint(20, 5 * 16 + 8))); // below the rows no lines
+}
+
+TEST_F(MatrixViews, TheHeaderSitsAboveTheRowsOverTheSameColumns)
+{
+    view = new UMatrixView(URect(0, 0, 200, 160), UMatrixView::kTitle, nullptr, nullptr);
+    window->addView(view);
+    auto* header = cmCast<UColumnView>(view->getHeaderView());
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ(view->getColumnList(), header->getColumnList());
+    EXPECT_EQ(16, header->getHeight());
+    EXPECT_EQ(16, view->getClipView()->getSize().top);
+    EXPECT_EQ(160 - 16 - 16, view->getMatrixClient()->getHeight());
+    // One column: the list's name is its title.
+    view->setName(FString("Programs"));
+    EXPECT_STREQ("Programs", view->getColumnList()->getColumn(0)->getDisplayedTitle().text());
+}
+
+// Answers context menus and mouse-over with what it is given.
+class MenuDef : public TestDef
+{
+public:
+    std::string seen;
+    int32_t notify(FMessage& m) override
+    {
+        auto* point = cmCast<UPoint>(m.getObjectAttribute("CellPoint"));
+        auto* rect = cmCast<URect>(m.getObjectAttribute("CellRect"));
+        seen = std::to_string(m.getIntAttribute("Column")) + "," + std::to_string(m.getIntAttribute("Row")) +
+               (point ? " at " + std::to_string(point->x) + "," + std::to_string(point->y) : "") +
+               (rect ? " in " + std::to_string(rect->left) + "," + std::to_string(rect->top) : "");
+        return 5;
+    }
+    bool onMouseOverCell(int32_t column, int32_t row) override
+    {
+        seen = "over " + std::to_string(column) + "," + std::to_string(row);
+        return true;
+    }
+};
+
+TEST_F(MatrixViews, AContextMenuRequestIsCompletedWithTheCell)
+{
+    auto* menuDef = new MenuDef;
+    view = new UMatrixView(URect(10, 10, 210, 170), UMatrixView::kSelect, menuDef, nullptr);
+    view->setRowCount(3);
+    window->addView(view);
+    client = view->getMatrixClient();
+    FMessage onCell("ContextMenu");
+    onCell.setObjectAttribute("Where", new UPoint(30, 37), true);
+    EXPECT_EQ(5, client->notify(onCell));
+    EXPECT_EQ("0,2 at 30,5 in 0,32", menuDef->seen);
+    FMessage off("ContextMenu");
+    off.setObjectAttribute("Where", new UPoint(30, 100), true);
+    EXPECT_EQ(0, client->notify(off));
+    EXPECT_TRUE(client->onMouseMove(UPoint(30, 20)));
+    EXPECT_EQ("over 0,1", menuDef->seen);
+    EXPECT_FALSE(client->onMouseMove(UPoint(30, 100)));
 }
 
 // ---- Row heights below 1 ----
