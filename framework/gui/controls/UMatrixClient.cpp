@@ -49,6 +49,17 @@ bool trackingStep()
     return c && c->yield() && !c->isQuitting();
 }
 
+// Keeps the GUI alive until the time has passed since the start.
+void waitSince(uint32_t start, uint32_t ms)
+{
+    for (;;) {
+        const uint32_t waited = platform::tickCount() - start;
+        if (waited >= ms || !trackingStep())
+            return;
+        platform::sleepMilliseconds(std::min<uint32_t>(10, ms - waited));
+    }
+}
+
 int32_t modifiers()
 {
     UController* c = controller();
@@ -671,8 +682,7 @@ int32_t UMatrixClient::trackSelection(int32_t pressed, bool keep, int32_t mods)
         prev = r;
         firstPass = false;
         if (scrolled)
-            while (platform::tickCount() - scrolledAt < mc::kScrollWait && mc::trackingStep())
-                platform::sleepMilliseconds(std::min<uint32_t>(10, mc::kScrollWait - (platform::tickCount() - scrolledAt)));
+            mc::waitSince(scrolledAt, mc::kScrollWait);
         UPoint mouse;
         getMousePosition(mouse);
         int32_t column = 0, row = 0;
@@ -983,7 +993,8 @@ bool UMatrixClient::navigateSelect(const UKeyCode& key)
 bool UMatrixClient::navigateCursor(const UKeyCode& key)
 {
     switch (key.code) {
-    case mc::kEnd: case mc::kHome: case mc::kLeft: case mc::kUp: case mc::kRight: case mc::kDown: case mc::kPgUp: case mc::kPgDown:
+    case mc::kEnd: case mc::kHome: case mc::kLeft: case mc::kUp:
+    case mc::kRight: case mc::kDown: case mc::kPgUp: case mc::kPgDown:
         break;
     default:
         return false;

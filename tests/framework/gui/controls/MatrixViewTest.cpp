@@ -503,6 +503,30 @@ TEST_F(MatrixViews, APlainDragSelectsFromThePressedRow)
     EXPECT_EQ("4", selected(view));
 }
 
+TEST_F(MatrixViews, DraggingBelowTheVisibleRowsScrollsOneStepPer100Ms)
+{
+    make(UMatrixView::kSelect, 100);
+    std::vector<int32_t> positions{0};
+    Steps steps{{20, moveTo(UPoint(20, 12 * 16 + 8))}};
+    for (uint32_t t = 30; t < 350; t += 10)
+        steps.push_back({t, [&] {
+                             if (view->getScrollY() != positions.back())
+                                 positions.push_back(view->getScrollY());
+                         }});
+    steps.push_back({350, release()});
+    press(cellPoint(0, 8), std::move(steps));
+    // Steps near 20, 120, 220 and 320 ms: four positions after the first.
+    EXPECT_GE(positions.size(), 4u);
+    EXPECT_LE(positions.size(), 5u);
+    const std::string rows = selected(view);
+    EXPECT_EQ("8 9 10 11 12", rows.substr(0, 12));
+    int32_t last = 0;
+    ASSERT_NO_THROW(last = std::stoi(rows.substr(rows.rfind(' ') + 1)));
+    EXPECT_GT(last, 12);
+    // Contiguous from the pressed row.
+    EXPECT_EQ(last - 8 + 1, view->getSelection()->countSet());
+}
+
 TEST_F(MatrixViews, CtrlTogglesARow)
 {
     make(UMatrixView::kSelect, 10);
