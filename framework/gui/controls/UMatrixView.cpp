@@ -117,10 +117,7 @@ UMatrixView::UMatrixView(const URect& r, uint64_t style, UMatrixDef* def, UColum
     }
     if (matrixStyle & kTitle) {
         addStyle(kHeaderFollows);
-        matrixClient->addReference(); // the header holds one of its own
-        auto* header = new UColumnView(URect(0, 0, getWidth(), getHeaderHeight()), columns, matrixClient);
-        matrixClient->release();
-        setHeaderView(header);
+        setHeaderView(new UColumnView(URect(0, 0, getWidth(), getHeaderHeight()), columns, matrixClient));
     }
     updateClientSize();
     checkScrollBars();
@@ -216,6 +213,8 @@ void UMatrixView::setRowCount(int32_t n)
 
 void UMatrixView::setRowHeight(int32_t height)
 {
+    if (!rowScale)
+        return;
     rowScale->setUnitSize(height);
     updateClientSize();
     checkScrollBars();
