@@ -19,6 +19,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UColumnView.h"
+#include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UMatrixClient.h"
 #include "framework/gui/controls/UMatrixView.h"
 #include "framework/gui/controls/UModalDialog.h"
@@ -28,6 +29,7 @@
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UKeyCode.h"
+#include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -939,8 +941,24 @@ TEST_F(MatrixViews, SelectAllAndNoneComeFromTheMenu)
     none.setIntAttribute("Tag", 1);
     entries->notify(none);
     EXPECT_EQ("", selected(view));
-    FMessage menu("ContextMenu");
-    EXPECT_EQ(-1, entries->notify(menu));
+    FMessage incomplete("ContextMenu");
+    EXPECT_EQ(-1, entries->notify(incomplete));
+
+    // After entries of others a separator; "Select None" only with a selection.
+    auto* menu = new UContextMenu("Rows", nullptr);
+    menu->addItem("Rename", 5);
+    FMessage request("ContextMenu");
+    request.setObjectAttribute("ContextMenu", menu, false);
+    request.setObjectAttribute("Where", new UPoint(5, 5), true);
+    EXPECT_EQ(2, entries->notify(request));
+    ASSERT_EQ(4, menu->countItems());
+    UMenu* items = menu->getMenu();
+    EXPECT_TRUE(items->getItem(1)->isSeparator());
+    EXPECT_STREQ("Select All", items->getItem(2)->getTitle());
+    EXPECT_TRUE(items->getItem(2)->isEnabled());
+    EXPECT_STREQ("Select None", items->getItem(3)->getTitle());
+    EXPECT_FALSE(items->getItem(3)->isEnabled());
+    menu->release();
     entries->release();
 }
 
