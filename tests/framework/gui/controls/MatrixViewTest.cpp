@@ -913,6 +913,32 @@ TEST_F(MatrixViews, ReturnEndsAModalDialogAsOkAndEscCancelsIt)
     EXPECT_TRUE(key(kReturnKey));
 }
 
+TEST_F(MatrixViews, ADoubleClickOnACellEndsAModalDialogAsOk)
+{
+    auto* dialog = new RecordingDialog(URect(100, 100, 400, 300), 0, "List");
+    auto* list = new UMatrixView(URect(10, 10, 210, 170), UMatrixView::kSelect | UMatrixView::kClose, new TestDef,
+                                 nullptr);
+    list->setRowCount(3);
+    dialog->addView(list);
+    dialog->show();
+    pump();
+    UPoint s(20, 24);
+    list->getMatrixClient()->getScreenPosition(s);
+    platform::setCursorPos({s.x, s.y});
+    const uint32_t now = platform::tickCount();
+    script.steps = {{now + 10, [s] { platform::injectButton(1, false, {s.x, s.y}); }},
+                    {now + 20, [s] { platform::injectButton(1, true, {s.x, s.y}); }},
+                    {now + 30, [s] { platform::injectButton(1, false, {s.x, s.y}); }}};
+    platform::injectButton(1, true, {s.x, s.y});
+    pump();
+    script.steps.clear();
+    EXPECT_EQ("1", selected(list));
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{1, 1}}), dialog->told);
+    dialog->close();
+    pump();
+    dialog->release();
+}
+
 // ---- Type-ahead ----
 
 TEST_F(MatrixViews, TypedLettersSelectTheRowThatBeginsWithThem)
