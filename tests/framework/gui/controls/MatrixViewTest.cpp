@@ -220,8 +220,9 @@ protected:
     // Idle steps of a tracking loop deliver them on the way.
     std::vector<std::string> told(bool duringTracking = false)
     {
-        if (!duringTracking)
+        if (!duringTracking) {
             EXPECT_TRUE(listener->heard.empty()) << "told before the event ended";
+        }
         flush();
         std::vector<std::string> out = std::move(listener->heard);
         listener->heard.clear();
@@ -359,8 +360,9 @@ TEST_F(MatrixViews, SelectionChangesAreToldAfterTheEvent)
         make(c.style, 0);
         c.act(view);
         EXPECT_EQ(c.selection, selected(view));
-        if (c.current != kAnyRow)
+        if (c.current != kAnyRow) {
             EXPECT_EQ(c.current, view->getCurrentRow());
+        }
         EXPECT_EQ(*c.selection ? std::stoi(c.selection) : -1, view->getFirstSelectedRow());
         EXPECT_EQ(c.heard, told());
     }
@@ -679,8 +681,9 @@ TEST_F(MatrixViews, TheCursorColourTellsTheFocus)
         // Column 1 starts at 50, or at 0 with column 0 hidden; its frame is one pixel wider.
         const int32_t left = c.hidden == 0 ? 0 : 50;
         EXPECT_EQ(c.frame, shownAt(UPoint(left, 2 * 16 + 8)));
-        if (!c.options)
+        if (!c.options) {
             EXPECT_EQ(c.frame, shownAt(UPoint(left + 50, 2 * 16 + 8)));
+        }
         EXPECT_EQ(c.inside, shownAt(UPoint(left + 20, 2 * 16 + 8)));
         EXPECT_EQ(kListBack, shownAt(UPoint(left, 1 * 16 + 8)));
         // A row drawn alone looks as the whole redraw does.
