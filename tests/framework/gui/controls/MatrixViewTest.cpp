@@ -75,9 +75,15 @@ public:
     {
         return std::string(what) + " " + std::to_string(column) + "," + std::to_string(row);
     }
-    bool drawCell(UDrawPort&, const URect&, int32_t, int32_t) override
+    bool markTextColour = false;
+    // With markTextColour a 4-pixel square in the text colour the client chose.
+    bool drawCell(UDrawPort& port, const URect& cell, int32_t, int32_t) override
     {
         ++drawnCells;
+        if (markTextColour) {
+            port.setBrush(UBrush(port.getFont().getColor()));
+            port.fillRect(URect(cell.left + 2, cell.top + 2, cell.left + 6, cell.top + 6));
+        }
         return true;
     }
     bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override
@@ -758,6 +764,34 @@ TEST_F(MatrixViews, AContextMenuRequestIsCompletedWithTheCell)
     EXPECT_TRUE(client->onMouseMove(UPoint(30, 20)));
     EXPECT_EQ("over 0,1", menuDef->seen);
     EXPECT_FALSE(client->onMouseMove(UPoint(30, 100)));
+}
+
+TEST_F(MatrixViews, TextColoursMarkTheSortColumnAndOddRowsAreShaded)
+{
+    constexpr uint32_t kOther = 0x102030, kSorted = 0x405060, kSelectedText = 0x708090;
+    make(UMatrixView::kSelect, 4, UMatrixView::kMarkSortColumn | UMatrixView::kAlternateRows);
+    def->markTextColour = true;
+    def->setColor(1, rgb(kOther));
+    def->setColor(4, rgb(kSorted));
+    def->setColor(3, rgb(kSelectedText));
+    UColumnList* list = view->getColumnList();
+    list->setFlag(UColumnList::kSortable, true);
+    list->setSortColumn(1);
+    selectOnly({0});
+    client->invalidate();
+    pump();
+    const auto mark = [&](int32_t column, int32_t row) { return shownAt(UPoint(column * 50 + 3, row * 16 + 3)); };
+    EXPECT_EQ(kSelectedText, mark(1, 0));
+    EXPECT_EQ(kOther, mark(0, 2));
+    EXPECT_EQ(kSorted, mark(1, 2));
+    EXPECT_EQ(kOther, mark(2, 2));
+    EXPECT_EQ(kGrid, shownAt(UPoint(20, 3 * 16 + 8))); // odd rows take entry 8
+    EXPECT_EQ(kListBack, shownAt(UPoint(20, 2 * 16 + 8)));
+    // A list that does not sort marks nothing.
+    list->setFlag(UColumnList::kSortable, false);
+    client->invalidate();
+    pump();
+    EXPECT_EQ(kSorted, mark(0, 2));
 }
 
 // ---- Row heights below 1 ----
