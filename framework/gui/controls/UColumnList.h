@@ -52,6 +52,8 @@ public:
     void setMinWidth(int32_t value) { minWidth = value; }
     const FString& getTitle() const { return title; }
     const FString& getDisplayedTitle() const { return displayedTitle; }
+    // Shown in place of the title until the title is translated again.
+    void setDisplayedTitle(const FString& text) { displayedTitle = text; }
     const FString& getTooltip() const { return tooltip; }
     int32_t getNumber() const { return number; }
     void setNumber(int32_t value) { number = value; }
