@@ -7,4 +7,9 @@ std::string sourcePath(const char* relative)
     return std::string(TESSEL_SOURCE_DIR) + "/" + relative;
 }
 
+std::string buildPath(const char* relative)
+{
+    return std::string(TESSEL_BINARY_DIR) + "/" + relative;
+}
+
 } // namespace testsupport

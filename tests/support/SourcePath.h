@@ -8,4 +8,8 @@ namespace testsupport {
 // __FILE__: compiler caches rewrite that to a path relative to the build.
 std::string sourcePath(const char* relative);
 
+// A file the build makes for the tests, by its path from the build tree's
+// root, e.g. "tests/fixtures/test-skin/skin.xml".
+std::string buildPath(const char* relative);
+
 } // namespace testsupport
