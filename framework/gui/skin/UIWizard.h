@@ -17,6 +17,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/CmVariant.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIElement.h"
@@ -27,6 +28,9 @@ class FPath;
 class IController;
 class UIDescription;
 class UIForElement;
+class UIFrameElement;
+class UISeparatedElement;
+class UITemplateElement;
 class UIMutableElement;
 template <int32_t Tag>
 class UIConditionElement;
@@ -56,7 +60,7 @@ private:
     CmVariant value;
 };
 
-class UIWizard : public CmObject, public UIConditions, public USkinSource
+class UIWizard : public CmObject, public UIConditions, public USkinSource, public IViewTemplateBuilder
 {
     CM_DECLARE_CLASS(UIWizard, CmObject)
 
@@ -66,6 +70,9 @@ public:
     // "for" style words.
     static constexpr int32_t kFailSkip = 0x1;
     static constexpr int32_t kFailSpace = 0x2;
+    // Templates built inside templates ("view" elements naming a template)
+    // nest at most this deep; a template that names itself stops there.
+    static constexpr int32_t kMaxTemplateNesting = 16;
 
     UIWizard();
     // Shares the description (with a reference of its own) and copies the
@@ -160,8 +167,23 @@ public:
     void buildMutableBlock(UView* parent, UIMutableElement* element, IController* controller);
     // The children of an element into a parent view, in document order.
     virtual void buildChildren(UView* parent, UIElement* element, IController* controller);
-    // One view or control element built and added to the parent.
+    // One view or control element built and added to the parent (which then
+    // owns it; without a parent the caller does). Null when the element
+    // makes no view or the controller's verifyView drops it. A controller
+    // that answers verifyView with another view (or none) leaves the release
+    // of the built view to the builder.
     virtual UView* createView(UView* parent, UIElement* element, IController* controller);
+    // "frame", "row", "col": a row or column view around the children.
+    void buildLayout(UView* parent, UIFrameElement* element, IController* controller);
+    // "separated": the children, with a separator between each two of them.
+    void buildSeparated(UView* parent, UISeparatedElement* element, IController* controller);
+    // The template's view tree: into the target (emptied first), or a new base
+    // view for the caller. Null beyond the nesting bound.
+    UView* buildTemplate(UITemplateElement* element, IController* controller, UView* target);
+    // The template of that name from the current description; null without
+    // a description or such a template.
+    UView* createViewFromTemplate(const char* name, IController* controller, UView* target) override;
+    int32_t getTemplateNesting() const { return templateNesting; }
 
     // ---- Registered classes ----
     static bool isViewClassRegistered(const char* name);
@@ -184,6 +206,10 @@ private:
     // Merges a finished description into the current one, or installs it
     // without presets and cursors when there is none; takes the reference.
     void mergeOrAdopt(UIDescription* other);
+    // createView, then the element's children into the view it made (a
+    // radio group builds its own), then the view fitted to them when the
+    // element gives it no size.
+    void buildViewWithChildren(UView* parent, UIElement* element, IController* controller);
 
     UIDescription* description = nullptr;
     FString errorText;
@@ -192,4 +218,5 @@ private:
     CmStack variables;
     FString substitution;
     UScheme* schemeOverride = nullptr;
+    int32_t templateNesting = 0;
 };
