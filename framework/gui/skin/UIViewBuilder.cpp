@@ -528,6 +528,18 @@ const KindRule* findRule(int32_t tag)
     return nullptr;
 }
 
+// A "view" element whose template made its view has the template's size
+// where the element gives none: it is not fitted to its content.
+bool fitsContent(UIWizard& wizard, UIViewElement* element, UView* view)
+{
+    if (!elementRect(element).isEmpty())
+        return false;
+    if (element->getTag() != UITag::kView)
+        return true;
+    auto* base = cmCast<UBaseView>(view);
+    return !base || !base->getTemplateName().equals(wizard.substituteVariables(element->getName().text()));
+}
+
 // The kinds bound to no value by their name.
 bool bindsValue(int32_t tag)
 {
@@ -620,7 +632,7 @@ UView* finishView(UIWizard& wizard, UView* view, UView* parent, UIViewElement* e
         view->setTooltip(FString(wizard.substituteVariables(element->getTooltip().text())));
     if (element->getAttachment())
         view->setAttachment(uint32_t(element->getAttachment()));
-    if (elementRect(element).isEmpty())
+    if (fitsContent(wizard, element, view))
         sizeToContent(view);
     if (element->isFocusOff())
         view->setFocusable(false);
@@ -692,7 +704,7 @@ void UIWizard::buildViewWithChildren(UView* parent, UIElement* element, IControl
     if (!view || view->isTypeOf(URadioGroup::kClassName))
         return;
     buildChildren(view, element, controller);
-    if (elementRect(static_cast<UIViewElement*>(element)).isEmpty())
+    if (fitsContent(*this, static_cast<UIViewElement*>(element), view))
         sizeToContent(view);
 }
 
