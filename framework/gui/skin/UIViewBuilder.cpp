@@ -352,7 +352,7 @@ UView* buildTitledSwitch(Build& b, const UISwitchElement& e, UBitmap* picture, U
     return text;
 }
 
-UView* buildSwitch(Build& b)
+UView* buildSwitchView(Build& b)
 {
     const auto& e = b.as<UISwitchElement>();
     if (e.getStyle() & UISwitchElement::kSchemeOption)
@@ -377,6 +377,20 @@ UView* buildSwitch(Build& b)
     if (picture)
         return new (std::nothrow) USwitch(b.rect, b.value, picture, e.getStyle());
     return new (std::nothrow) UTransparentButton(b.rect, b.value, icon, e.getStyle(), nullptr);
+}
+
+UView* buildSwitch(Build& b)
+{
+    UView* view = buildSwitchView(b);
+    // "action": the command of the "action" property, "category|name".
+    auto* button = cmCast<USwitchBase>(view);
+    if (button && (b.as<UISwitchElement>().getStyle() & UISwitchElement::kActionOption)) {
+        const char* action = b.element->getProperty("action");
+        const char* bar = action ? std::strchr(action, '|') : nullptr;
+        if (bar && bar != action)
+            button->setCommand(std::string(action, size_t(bar - action)).c_str(), bar + 1);
+    }
+    return view;
 }
 
 // "text", "edit", "valuebox", "optmenu", "opttoggle", "bitmaptext".

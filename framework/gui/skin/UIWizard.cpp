@@ -380,7 +380,7 @@ int32_t UIWizard::notify(FMessage& message)
 
 UScheme* UIWizard::getCurrentScheme() const
 {
-    return schemeOverride ? schemeOverride : UScheme::getDefault();
+    return schemeOverride ? schemeOverride : UScheme::getCurrent();
 }
 
 // ---- The skin as the drawing layer sees it ----

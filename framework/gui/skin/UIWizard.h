@@ -127,7 +127,7 @@ public:
     void update(CmObject*, int32_t) override {}
 
     // The scheme the views being built use: the override when one is set,
-    // else the global scheme.
+    // else the current scheme (the global one unless a dialog set its own).
     UScheme* getCurrentScheme() const;
     void setSchemeOverride(UScheme* scheme) { schemeOverride = scheme; }
     UScheme* getSchemeOverride() const { return schemeOverride; }

@@ -20,6 +20,7 @@
 #include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/controls/USlider.h"
 #include "framework/gui/controls/UStandardDialog.h"
+#include "framework/gui/controls/USwitchBase.h"
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/controls/UTextDisplay.h"
 #include "framework/gui/draw/UPen.h"
@@ -192,6 +193,28 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         if (row.bound)
             EXPECT_EQ(static_cast<UControl*>(made)->getValue(), v);
     }
+}
+
+std::vector<std::string> commands;
+
+CmObject* recordCommand(const char* category, const char* name)
+{
+    commands.push_back(std::string(category) + "/" + name);
+    return new CmObject;
+}
+
+TEST_F(ViewBuilder, SwitchActionsNameTheirCommandByTheActionProperty)
+{
+    const USwitchBase::Hooks saved = USwitchBase::hooks;
+    USwitchBase::hooks.newAction = &recordCommand;
+    commands.clear();
+    UView* root = build("<switch style='push action' size='0,0,20,20'><property name='action' value='Edit|Copy'/></switch>"
+                        "<switch style='push action' size='0,0,20,20'><property name='action' value='|Copy'/></switch>"
+                        "<switch style='push' size='0,0,20,20'><property name='action' value='Edit|Cut'/></switch>");
+    USwitchBase::hooks = saved;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(commands, std::vector<std::string>{"Edit/Copy"});
+    EXPECT_NE(static_cast<USwitchBase*>(child(root, 0))->getCommand(), nullptr);
 }
 
 TEST_F(ViewBuilder, ElementsThatNameMissingResourcesBuildNothing)
