@@ -792,6 +792,10 @@ UView* UIWizard::buildTemplate(UITemplateElement* element, IController* controll
     // A template that builds itself again, directly or through others, stops here.
     if (!element || !description || templateNesting >= kMaxTemplateNesting)
         return nullptr;
+    if (templateNesting == 0)
+        nestedTemplatesLeft = kMaxNestedTemplates;
+    else if (nestedTemplatesLeft-- <= 0)
+        return nullptr;
     ++templateNesting;
     UIDescription* current = description;
     current->addReference();

@@ -73,6 +73,10 @@ public:
     // Templates built inside templates ("view" elements naming a template)
     // nest at most this deep; a template that names itself stops there.
     static constexpr int32_t kMaxTemplateNesting = 16;
+    // One build makes at most this many templates inside its own, so that a
+    // template naming itself several times cannot multiply without end below
+    // the nesting bound.
+    static constexpr int32_t kMaxNestedTemplates = 4096;
 
     UIWizard();
     // Shares the description (with a reference of its own) and copies the
@@ -219,4 +223,5 @@ private:
     FString substitution;
     UScheme* schemeOverride = nullptr;
     int32_t templateNesting = 0;
+    int32_t nestedTemplatesLeft = 0;
 };

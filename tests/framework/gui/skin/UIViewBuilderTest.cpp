@@ -385,6 +385,28 @@ TEST_F(ViewBuilder, ATemplateBuiltInsideItselfStopsAtTheNestingBound)
     }
 }
 
+int32_t countOfClass(UView* view, const char* className)
+{
+    int32_t n = std::strcmp(view->getClassName(), className) == 0 ? 1 : 0;
+    for (UView* v : view->getSubViews())
+        n += countOfClass(v, className);
+    return n;
+}
+
+TEST_F(ViewBuilder, ATemplateNamingItselfSeveralTimesStopsAtTheTemplateBudget)
+{
+    // Unbounded, four views of itself per level would make 4^16 templates.
+    wizard.addDescriptionText("<skin><template name='wide' size='0,0,10,10'><view name='wide'/><view name='wide'/>"
+                              "<view name='wide'/><view name='wide'/></template></skin>");
+    UView* root = keep(wizard.createViewFromTemplate("wide", &controller, nullptr));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(countOfClass(root, "UBaseView"), UIWizard::kMaxNestedTemplates + 1);
+    EXPECT_EQ(wizard.getTemplateNesting(), 0);
+    // The next build has the whole budget again.
+    UView* again = keep(wizard.createViewFromTemplate("wide", &controller, nullptr));
+    EXPECT_EQ(countOfClass(again, "UBaseView"), UIWizard::kMaxNestedTemplates + 1);
+}
+
 TEST_F(ViewBuilder, TheWizardIsTheControlsTemplateBuilder)
 {
     EXPECT_EQ(IViewTemplateBuilder::getCurrent(), static_cast<IViewTemplateBuilder*>(&wizard));
