@@ -18,6 +18,8 @@
 #include "framework/gui/controls/UHoverPad.h"
 #include "framework/gui/controls/UImage.h"
 #include "framework/gui/controls/UKnob.h"
+#include "framework/gui/controls/UDocWindow.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/UOptionMenu.h"
 #include "framework/gui/controls/UOptionToggle.h"
@@ -880,6 +882,104 @@ UView* UIWizard::createViewFromTemplate(const char* name, IController* controlle
         return nullptr;
     auto* found = static_cast<UITemplateElement*>(description->findTemplate(name));
     return found ? buildTemplate(found, controller, target) : nullptr;
+}
+
+// ---- Template windows ----
+
+namespace uiviewbuilder {
+
+constexpr int32_t kUnlimited = 2147483647;
+
+bool asksForFocus(UView* view, void*)
+{
+    return view->isTypeOf(UControl::kClassName) && static_cast<UControl*>(view)->isDefaultButton();
+}
+
+// The wizard's scheme override as it was, again on every way out.
+class SchemeOverrideScope
+{
+public:
+    explicit SchemeOverrideScope(UIWizard& wizard) : wizard(wizard), saved(wizard.getSchemeOverride()) {}
+    ~SchemeOverrideScope() { wizard.setSchemeOverride(saved); }
+    SchemeOverrideScope(const SchemeOverrideScope&) = delete;
+    SchemeOverrideScope& operator=(const SchemeOverrideScope&) = delete;
+
+private:
+    UIWizard& wizard;
+    UScheme* saved;
+};
+
+} // namespace uiviewbuilder
+
+bool UIWizard::openTemplateWindow(const char* name, IController* controller, int32_t style, const char* title,
+                                  int32_t margin)
+{
+    SchemeOverrideScope restore(*this);
+    setSchemeOverride(UScheme::getDialog());
+    UView* view = createViewFromTemplate(name, controller, nullptr);
+    if (!view)
+        return false;
+    const FString titleText(title ? FString(title) : view->getName());
+    auto* dialog = new (std::nothrow) UModalDialog(URect(0, 0, 100, 100), style, titleText.text());
+    if (!dialog) {
+        view->release();
+        return false;
+    }
+    if (margin < 0)
+        margin = UScheme::getDialog() ? UScheme::getDialog()->getMetric(0) : 0;
+    placeViewInWindow(view, dialog, margin);
+    if (UView* focus = dialog->findSubView(&asksForFocus, nullptr, true))
+        dialog->setFocusControl(static_cast<UControl*>(focus));
+    dialog->setController(controller);
+    dialog->setIdentifier(FString(name));
+    static_cast<UWindow*>(dialog)->moveOnScreen();
+    dialog->runModal();
+    dialog->setController(nullptr);
+    dialog->release();
+    return true;
+}
+
+bool UIWizard::openTemplateDocument(const char* name, IController* controller, int32_t style, const char* title,
+                                    int32_t margin)
+{
+    setSchemeOverride(nullptr);
+    UView* view = createViewFromTemplate(name, controller, nullptr);
+    if (!view)
+        return false;
+    auto* window = new (std::nothrow) UDocWindow(URect(0, 0, 100, 100), style, FString(title ? title : ""));
+    if (!window) {
+        view->release();
+        return false;
+    }
+    placeViewInWindow(view, window, margin);
+    window->setController(controller);
+    window->setIdentifier(FString(name));
+    window->moveOnScreen();
+    window->show();
+    return true;
+}
+
+void UIWizard::placeViewInWindow(UView* view, UWindow* window, int32_t margin)
+{
+    if (!view || !window)
+        return;
+    if (margin < 0) {
+        UScheme* scheme = window->getScheme();
+        margin = scheme ? scheme->getMetric(0) : 0;
+    }
+    // The margin on each side: the view sits that far in.
+    URect placed = view->getSize();
+    placed.offset(margin - placed.left, margin - placed.top);
+    view->setSize(placed, false);
+    if (!window->addView(view)) {
+        view->release();
+        return;
+    }
+    const bool held = (window->getFlags() & UView::kNoAutoLayout) != 0;
+    window->setFlag(UView::kNoAutoLayout, true);
+    window->autoSize(margin, margin);
+    window->setFlag(UView::kNoAutoLayout, held);
+    window->setSizeLimits(URect(window->getWidth(), window->getHeight(), kUnlimited, kUnlimited));
 }
 
 // ---- What the controls layer asks of templates ----

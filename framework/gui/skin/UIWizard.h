@@ -38,6 +38,7 @@ using UISetElement = UIConditionElement<UITag::kSet>;
 class UResourceRef;
 class UScheme;
 class UView;
+class UWindow;
 
 // A builder variable: a name that the builder replaces by the value in the
 // names and texts of the views it builds. The name text belongs to the
@@ -188,6 +189,18 @@ public:
     // a description or such a template.
     UView* createViewFromTemplate(const char* name, IController* controller, UView* target) override;
     int32_t getTemplateNesting() const { return templateNesting; }
+    // The template as a modal dialog, run to its end; false (nothing shown)
+    // without a description, the template or a view. A title of null takes
+    // the view's name, a negative margin the dialog scheme's. The scheme in
+    // force before is in force again afterwards.
+    bool openTemplateWindow(const char* name, IController* controller, int32_t style, const char* title,
+                            int32_t margin);
+    // The template in a new document window, shown; builds with the global scheme.
+    bool openTemplateDocument(const char* name, IController* controller, int32_t style, const char* title,
+                              int32_t margin);
+    // Adds the view and sizes the window around it with the margin (negative:
+    // the window scheme's); the window can grow but not shrink below that.
+    static void placeViewInWindow(UView* view, UWindow* window, int32_t margin);
 
     // ---- Registered classes ----
     static bool isViewClassRegistered(const char* name);

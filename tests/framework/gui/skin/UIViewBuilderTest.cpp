@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <typeinfo>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/window/UDesktop.h"
+#include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -436,6 +442,86 @@ TEST_F(ViewBuilder, TheWizardIsTheControlsTemplateBuilder)
     EXPECT_TRUE(target->getName().equals("Question"));
     ASSERT_EQ(target->getSubViews().size(), 1u);
     EXPECT_STREQ(child(target, 0)->getClassName(), "UTextDisplay");
+}
+
+class TemplateDialogs : public ViewBuilder
+{
+protected:
+    // Runs the steps one per timer tick while a dialog has the thread.
+    void during(std::vector<std::function<void()>> list)
+    {
+        steps.steps = std::move(list);
+        steps.next = 0;
+        steps.timer = ControllerFixture::controller->startTimer(&steps, 0, 10);
+    }
+    void stopSteps() { UTimer::stop(std::exchange(steps.timer, nullptr)); }
+    static UModalDialog* running()
+    {
+        UWindow* w = UController::getInstance()->getDesktop()->getModalWindow();
+        return w && w->isTypeOf("UModalDialog") ? static_cast<UModalDialog*>(w) : nullptr;
+    }
+    void addAskTemplate()
+    {
+        wizard.addDescriptionText("<skin><template name='ask' title='Question' buttons='ok|cancel' "
+                                  "size='0,0,120,40'><text name='level' size='0,0,120,40'/></template></skin>");
+    }
+    controlstest::ModalSteps steps;
+};
+
+TEST_F(TemplateDialogs, TemplateWindowsRunModallyAroundTheirViewAndRestoreTheScheme)
+{
+    addAskTemplate();
+    auto* dialogScheme = new UScheme;
+    UScheme::setDialog(dialogScheme);
+    dialogScheme->release();
+    UScheme* before = wizard.getSchemeOverride();
+    EXPECT_FALSE(wizard.openTemplateWindow("missing", &controller, 0, nullptr, 5));
+    EXPECT_EQ(wizard.getSchemeOverride(), before);
+
+    std::string title, identifier;
+    URect content;
+    UScheme* schemeWhileOpen = nullptr;
+    IController* dialogController = nullptr;
+    during({[&] {
+        UModalDialog* d = running();
+        ASSERT_NE(d, nullptr);
+        title = d->getName().text();
+        identifier = d->getIdentifier().text();
+        dialogController = d->getController();
+        ASSERT_EQ(d->getSubViews().size(), 1u);
+        content = d->getSubViews()[0]->getSize();
+        schemeWhileOpen = wizard.getSchemeOverride();
+        key(platform::VK_ESCAPE);
+    }});
+    EXPECT_TRUE(wizard.openTemplateWindow("ask", &controller, 0, nullptr, 5));
+    stopSteps();
+    EXPECT_EQ(title, "Question");
+    EXPECT_EQ(identifier, "ask");
+    EXPECT_EQ(dialogController, &controller);
+    EXPECT_EQ(content, URect(5, 5, 125, 45));
+    EXPECT_EQ(schemeWhileOpen, UScheme::getDialog());
+    EXPECT_EQ(wizard.getSchemeOverride(), before);
+    UScheme::setDialog(nullptr);
+}
+
+// The dialogs of earlier layers that wait on a template builder find the wizard's templates.
+TEST_F(TemplateDialogs, SkinDialogsOfTheControlsLayerRunTheWizardsTemplates)
+{
+    addAskTemplate();
+    std::string title, content;
+    during({[&] {
+        UModalDialog* d = running();
+        ASSERT_NE(d, nullptr);
+        title = d->getName().text();
+        ASSERT_FALSE(d->getSubViews().empty());
+        content = d->getSubViews()[0]->getClassName();
+        key(platform::VK_ESCAPE);
+    }});
+    // Escape cancels: the template's buttons gave the dialog its Cancel button.
+    EXPECT_FALSE(runSkinDialog("ask", &controller));
+    stopSteps();
+    EXPECT_EQ(title, "Question");
+    EXPECT_EQ(content, "UBaseView");
 }
 
 // What X shows of a dialog built from a template is what the same controls
