@@ -504,6 +504,27 @@ TEST_F(TemplateDialogs, TemplateWindowsRunModallyAroundTheirViewAndRestoreTheSch
     UScheme::setDialog(nullptr);
 }
 
+TEST_F(TemplateDialogs, TemplateDocumentsShowAroundTheirView)
+{
+    addAskTemplate();
+    wizard.setSchemeOverride(UScheme::getDefault());
+    EXPECT_FALSE(wizard.openTemplateDocument("missing", &controller, UWindow::kTitle, "Doc", 4));
+    EXPECT_EQ(wizard.getSchemeOverride(), nullptr);
+    ASSERT_TRUE(wizard.openTemplateDocument("ask", &controller, UWindow::kTitle, "Doc", 4));
+    pump();
+    UWindow* shown = UController::getInstance()->getDesktop()->findWindowByName("Doc");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->getIdentifier().equals("ask"));
+    EXPECT_STREQ(shown->getClassName(), "UDocWindow");
+    EXPECT_EQ(shown->getController(), &controller);
+    ASSERT_EQ(shown->getSubViews().size(), 1u);
+    EXPECT_EQ(shown->getSubViews()[0]->getSize(), URect(4, 4, 124, 44));
+    EXPECT_EQ(shown->getWidth(), 128);
+    EXPECT_EQ(shown->getHeight(), 48);
+    shown->close();
+    pump();
+}
+
 // The dialogs of earlier layers that wait on a template builder find the wizard's templates.
 TEST_F(TemplateDialogs, SkinDialogsOfTheControlsLayerRunTheWizardsTemplates)
 {
