@@ -27,6 +27,7 @@
 #include "framework/gui/controls/UProgressBar.h"
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/controls/URationalValueBox.h"
+#include "framework/gui/controls/URegionShape.h"
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/UScrollBar.h"
 #include "framework/gui/controls/USeparatorView.h"
@@ -50,6 +51,7 @@
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIFontElement.h"
 #include "framework/gui/skin/UIFrameElement.h"
+#include "framework/gui/skin/UIResourceElement.h"
 #include "framework/gui/skin/UIResourceObjects.h"
 #include "framework/gui/skin/UITemplateElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
@@ -842,6 +844,15 @@ UView* UIWizard::buildTemplate(UITemplateElement* element, IController* controll
                                   ? nullptr
                                   : resources.getBitmap(element->getBackground().text(), true)) {
         const URect imageRect(0, 0, background->getWidth(), background->getHeight());
+        // A background with a mask colour outlines the window, unless the template has a shape already.
+        auto* bitmapElement = dynamic_cast<UIBitmapElement*>(resources.findBitmapResource(element->getBackground().text()));
+        if (!element->getShape() && bitmapElement && bitmapElement->getMask())
+            if (UBitmap* plain = resources.getBitmapOfNode(bitmapElement, false)) {
+                auto* outline = new (std::nothrow) URegionShape(plain, *bitmapElement->getMask());
+                element->setShape(outline);
+                if (outline)
+                    outline->release();
+            }
         if (UImage* image = createImageView(imageRect, background, element->getBackgroundStyle())) {
             if (element->getBackgroundStyle() & 0xFF)
                 image->setAttachment(UView::kAttachMask);

@@ -26,7 +26,11 @@
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/controls/UTextDisplay.h"
 #include "framework/gui/draw/UPen.h"
+#include "framework/foundation/FNPath.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UITemplateElement.h"
+#include "framework/persistence/FVFileSystem.h"
+#include "tests/support/SourcePath.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/value/IController.h"
@@ -389,6 +393,31 @@ TEST_F(ViewBuilder, ATemplateBuiltInsideItselfStopsAtTheNestingBound)
         EXPECT_STREQ(v->getClassName(), "UView");
         EXPECT_EQ(wizard.getTemplateNesting(), 0);
     }
+}
+
+TEST_F(ViewBuilder, ABackgroundBitmapSizesTheTemplateHoldsItsViewsAndOutlinesIt)
+{
+    wizard.addDescriptionText("<skin><resources><bitmap name='back' path='shape.png' mask='#FF00FF'/></resources>"
+                              "<template name='skinned' size='3,3,0,0' background='back'><text size='1,1,2,2'/></template>"
+                              "<template name='missing' size='0,0,20,20' background='none'/></skin>");
+    FNPath folder(testsupport::sourcePath("tests/fixtures/skin-resources").c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&folder, true);
+    wizard.getDescription()->setArchive(files, nullptr);
+    files->removeReference();
+
+    UView* root = keep(wizard.createViewFromTemplate("skinned", &controller, nullptr));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getSize(), URect(3, 3, 7, 7));
+    UView* image = child(root, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->isTypeOf("UImage"));
+    EXPECT_EQ(image->getSubViews().size(), 1u);
+    auto* element = static_cast<UITemplateElement*>(wizard.getDescription()->findTemplate("skinned"));
+    EXPECT_NE(element->getShape(), nullptr);
+
+    root = keep(wizard.createViewFromTemplate("missing", &controller, nullptr));
+    EXPECT_EQ(root->getSize(), URect(0, 0, 20, 20));
+    EXPECT_TRUE(root->getSubViews().empty());
 }
 
 int32_t countOfClass(UView* view, const char* className)
