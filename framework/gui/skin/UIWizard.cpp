@@ -15,6 +15,8 @@
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIDescriptionSkinSource.h"
 #include "framework/gui/skin/UIForElement.h"
+#include "framework/gui/skin/UIFrameElement.h"
+#include "framework/gui/skin/UITemplateElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/value/IController.h"
@@ -118,6 +120,7 @@ UIWizard* UIWizard::getCurrent()
 void UIWizard::setCurrent(UIWizard* wizard)
 {
     uiwizard::current = wizard;
+    IViewTemplateBuilder::setCurrent(wizard);
     UIConditions::setCurrent(wizard);
     USkinSource::setCurrent(wizard);
 }
@@ -378,7 +381,7 @@ int32_t UIWizard::notify(FMessage& message)
 
 UScheme* UIWizard::getCurrentScheme() const
 {
-    return schemeOverride ? schemeOverride : UScheme::getDefault();
+    return schemeOverride ? schemeOverride : UScheme::getCurrent();
 }
 
 // ---- The skin as the drawing layer sees it ----
@@ -660,22 +663,16 @@ void UIWizard::buildChildren(UView* parent, UIElement* element, IController* con
         case UITag::kMutable: buildMutableBlock(parent, static_cast<UIMutableElement*>(child), controller); break;
         case UITag::kFrame:
         case UITag::kRow:
-        case UITag::kCol:
-        case UITag::kSeparated: createView(parent, child, controller); break;
+        case UITag::kCol: buildLayout(parent, static_cast<UIFrameElement*>(child), controller); break;
+        case UITag::kSeparated: buildSeparated(parent, static_cast<UISeparatedElement*>(child), controller); break;
         default:
             if (child->getTag() >= UITag::kView)
-                createView(parent, child, controller);
+                buildViewWithChildren(parent, child, controller);
             else
                 buildChildren(parent, child, controller);
             break;
         }
     }
-}
-
-UView* UIWizard::createView(UView*, UIElement*, IController*)
-{
-    // The element kinds' build rules make their views here.
-    return nullptr;
 }
 
 // ---- Registered classes ----

@@ -17,6 +17,7 @@
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
 #include "framework/foundation/CmVariant.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIElement.h"
@@ -27,6 +28,9 @@ class FPath;
 class IController;
 class UIDescription;
 class UIForElement;
+class UIFrameElement;
+class UISeparatedElement;
+class UITemplateElement;
 class UIMutableElement;
 template <int32_t Tag>
 class UIConditionElement;
@@ -34,6 +38,7 @@ using UISetElement = UIConditionElement<UITag::kSet>;
 class UResourceRef;
 class UScheme;
 class UView;
+class UWindow;
 
 // A builder variable: a name that the builder replaces by the value in the
 // names and texts of the views it builds. The name text belongs to the
@@ -56,7 +61,7 @@ private:
     CmVariant value;
 };
 
-class UIWizard : public CmObject, public UIConditions, public USkinSource
+class UIWizard : public CmObject, public UIConditions, public USkinSource, public IViewTemplateBuilder
 {
     CM_DECLARE_CLASS(UIWizard, CmObject)
 
@@ -66,6 +71,13 @@ public:
     // "for" style words.
     static constexpr int32_t kFailSkip = 0x1;
     static constexpr int32_t kFailSpace = 0x2;
+    // Templates built inside templates ("view" elements naming a template)
+    // nest at most this deep; a template that names itself stops there.
+    static constexpr int32_t kMaxTemplateNesting = 16;
+    // One build makes at most this many templates inside its own, so that a
+    // template naming itself several times cannot multiply without end below
+    // the nesting bound.
+    static constexpr int32_t kMaxNestedTemplates = 4096;
 
     UIWizard();
     // Shares the description (with a reference of its own) and copies the
@@ -120,7 +132,7 @@ public:
     void update(CmObject*, int32_t) override {}
 
     // The scheme the views being built use: the override when one is set,
-    // else the global scheme.
+    // else the current scheme (the global one unless a dialog set its own).
     UScheme* getCurrentScheme() const;
     void setSchemeOverride(UScheme* scheme) { schemeOverride = scheme; }
     UScheme* getSchemeOverride() const { return schemeOverride; }
@@ -160,8 +172,35 @@ public:
     void buildMutableBlock(UView* parent, UIMutableElement* element, IController* controller);
     // The children of an element into a parent view, in document order.
     virtual void buildChildren(UView* parent, UIElement* element, IController* controller);
-    // One view or control element built and added to the parent.
+    // One view or control element built and added to the parent (which then
+    // owns it; without a parent the caller does). Null when the element
+    // makes no view or the controller's verifyView drops it. A controller
+    // that answers verifyView with another view (or none) leaves the release
+    // of the built view to the builder.
     virtual UView* createView(UView* parent, UIElement* element, IController* controller);
+    // "frame", "row", "col": a row or column view around the children.
+    void buildLayout(UView* parent, UIFrameElement* element, IController* controller);
+    // "separated": the children, with a separator between each two of them.
+    void buildSeparated(UView* parent, UISeparatedElement* element, IController* controller);
+    // The template's view tree: into the target (emptied first), or a new base
+    // view for the caller. Null beyond the nesting bound.
+    UView* buildTemplate(UITemplateElement* element, IController* controller, UView* target);
+    // The template of that name from the current description; null without
+    // a description or such a template.
+    UView* createViewFromTemplate(const char* name, IController* controller, UView* target) override;
+    int32_t getTemplateNesting() const { return templateNesting; }
+    // The template as a modal dialog, run to its end; false (nothing shown)
+    // without a description, the template or a view. A title of null takes
+    // the view's name, a negative margin the dialog scheme's. The scheme in
+    // force before is in force again afterwards.
+    bool openTemplateWindow(const char* name, IController* controller, int32_t style, const char* title,
+                            int32_t margin);
+    // The template in a new document window, shown; builds with the global scheme.
+    bool openTemplateDocument(const char* name, IController* controller, int32_t style, const char* title,
+                              int32_t margin);
+    // Adds the view and sizes the window around it with the margin (negative:
+    // the window scheme's); the window can grow but not shrink below that.
+    static void placeViewInWindow(UView* view, UWindow* window, int32_t margin);
 
     // ---- Registered classes ----
     static bool isViewClassRegistered(const char* name);
@@ -184,6 +223,10 @@ private:
     // Merges a finished description into the current one, or installs it
     // without presets and cursors when there is none; takes the reference.
     void mergeOrAdopt(UIDescription* other);
+    // createView, then the element's children into the view it made (a
+    // radio group builds its own), then the view fitted to them when the
+    // element gives it no size.
+    void buildViewWithChildren(UView* parent, UIElement* element, IController* controller);
 
     UIDescription* description = nullptr;
     FString errorText;
@@ -192,4 +235,6 @@ private:
     CmStack variables;
     FString substitution;
     UScheme* schemeOverride = nullptr;
+    int32_t templateNesting = 0;
+    int32_t nestedTemplatesLeft = 0;
 };

@@ -267,7 +267,8 @@ TEST(FXmlTreeParser, SampleSkinWritesTheSameXmlTwice)
     EXPECT_NE(xml1.find("</template>\r\n\r\n<template"), std::string::npos);
     EXPECT_EQ(xml1.substr(xml1.size() - 6), "\r\n\r\n\r\n");
     EXPECT_NE(xml1.find("title=\"About &amp; more\""), std::string::npos);
-    EXPECT_NE(xml1.find("size=\"top.left,top.bottom+4,32,32\""), std::string::npos);
+    // The knob's size expression was resolved when the tree was detached.
+    EXPECT_NE(xml1.find("<knob name=\"k\" data=\"\" size=\"0,24,32,32\""), std::string::npos) << xml1;
     EXPECT_NE(xml1.find("<property name=\"mode\" value=\"1\"/>"), std::string::npos);
     EXPECT_NE(xml1.find("<variant condition=\"big\">"), std::string::npos);
     EXPECT_NE(xml1.find("if (a &lt; b &amp;&amp; c) { go(&quot;x&quot;); }\r\n\t</script>"), std::string::npos);

@@ -398,7 +398,7 @@ TEST(UIElementBinary, EveryKindSurvivesItsBinaryForm)
         SCOPED_TRACE(getTagName(tag));
         elementtest::expectRoundTrip(tag, read, e->isValid(), elementtest::written(*e));
         // Kinds without their own class yet keep what they do not read.
-        if (tag >= UITag::kAlign && tag != UITag::kText && tag != UITag::kColumns && tag != UITag::kColumn)
+        if (dynamic_cast<UITaggedViewElement*>(e.get()))
             EXPECT_NE(elementtest::written(*e).find("extra=x"), std::string::npos);
     }
 }
