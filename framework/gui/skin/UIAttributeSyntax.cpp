@@ -40,7 +40,9 @@ const UIFlagWord kRadioDirection[] = {{"vert", 0x1}, {"horiz", 0x2}, {nullptr, 0
 const UIFlagWord kRadioOptions[] = {{"respectValue", 0x1}, {nullptr, 0}};
 const UIFlagWord kCheckLook[] = {{"cross", 0x1}, {nullptr, 0}};
 const UIFlagWord kCheckOptions[] = {{"radio", 0x2}, {"usefont", 0x4}, {"push", 0x8}, {nullptr, 0}};
-const UIFlagWord kKnobMode[] = {{"circular", 0x0}, {"relativ-circular", 0x1}, {"linear", 0x2}, {nullptr, 0}};
+// "relativ-circular" comes first: "circular" stands as a word inside it and
+// would otherwise always be found first, leaving relative circular unreachable.
+const UIFlagWord kKnobMode[] = {{"relativ-circular", 0x1}, {"circular", 0x0}, {"linear", 0x2}, {nullptr, 0}};
 const UIFlagWord kKnobOptions[] = {
     {"popup-slider", 0x200}, {"rotate-handle", 0x1000}, {"alphaDial", 0x400}, {"showvalue", 0x2000}, {nullptr, 0}};
 const UIFlagWord kTextStyle[] = {

@@ -114,7 +114,7 @@ TEST(UIControlElements, TextKindsAreTextElementsWithTheirOwnDefaults)
 TEST(UIControlElements, KnobModeIsSetForTheWholeProcessWhenRead)
 {
     const int32_t before = UKnob::getKnobMode();
-    for (const auto& [text, mode] : {std::pair{"linear", 2}, {"fast", 0}}) {
+    for (const auto& [text, mode] : {std::pair{"linear", 2}, {"relativ-circular", 1}, {"circular", 0}, {"fast", 0}}) {
         UKnob::setKnobMode(before == 1 ? 2 : 1);
         readElement(UITag::kKnob, std::string("knobmode=") + text);
         EXPECT_EQ(UKnob::getKnobMode(), mode) << text;
