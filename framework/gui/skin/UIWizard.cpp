@@ -1,5 +1,7 @@
 #include "framework/gui/skin/UIWizard.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -569,7 +571,7 @@ void UIWizard::buildLoop(UView* parent, UIForElement* element, IController* cont
     const int64_t distance = int64_t(element->getRange().y) - first;
     const int64_t step = element->getStep();
     const int64_t increment = distance > 0 ? step : distance < 0 ? -step : 0;
-    const int64_t passes = ((distance < 0 ? -distance : distance) + 1) / step;
+    const int64_t passes = std::min(((distance < 0 ? -distance : distance) + 1) / step, kMaxLoopPasses);
     const FTypes::Point& offset = element->getOffset();
     const FString condition(element->getCondition());
     int64_t accumulatedX = 0, accumulatedY = 0;

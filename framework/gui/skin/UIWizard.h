@@ -78,6 +78,8 @@ public:
     // template naming itself several times cannot multiply without end below
     // the nesting bound.
     static constexpr int32_t kMaxNestedTemplates = 4096;
+    // A "for" builds at most this many passes: a skin's range can't make the build run for hours.
+    static constexpr int64_t kMaxLoopPasses = 4096;
 
     UIWizard();
     // Shares the description (with a reference of its own) and copies the

@@ -195,6 +195,15 @@ TEST_F(LoopTest, ForRangesStepsAndOffsets)
     EXPECT_EQ(wizard.countVariables(), 0);
 }
 
+TEST_F(LoopTest, AHugeRangeStopsAtThePassLimit)
+{
+    const std::string built = build("<for variable='$i' range='0,2147483647'><view name='v'/></for>");
+    size_t views = 0;
+    for (size_t at = built.find("v@"); at != std::string::npos; at = built.find("v@", at + 1))
+        ++views;
+    EXPECT_EQ(views, size_t(UIWizard::kMaxLoopPasses));
+}
+
 TEST_F(LoopTest, FailingConditionsEndSkipOrLeaveSpace)
 {
     wizard.addCondition("ok1");
