@@ -82,10 +82,10 @@ TEST_F(MarginScheme, KindsAndFields)
 
 TEST(UICustomItemElement, TitlesTranslateOnlyWhileTheOptionIsSet)
 {
-    const std::string us = "<StringTable><String Key=\"Faders\"><us>Sliders</us></String>"
+    const std::string us = "<StringTable><String Key=\"Translated Faders\"><us>Sliders</us></String>"
                            "<String Key=\"Mixer\"><us>Mix Desk</us></String></StringTable>";
     ASSERT_EQ(UTranslationTable::instance().mergeText(us.data(), int32_t(us.size()), nullptr), kResultOk);
-    EXPECT_STREQ(static_cast<UICustomItemElement*>(readElement(UITag::kCustomItem, "title=Faders").get())
+    EXPECT_STREQ(static_cast<UICustomItemElement*>(readElement(UITag::kCustomItem, "title=Translated Faders").get())
                      ->getTitle()
                      .text(),
                  "Sliders");
@@ -96,9 +96,9 @@ TEST(UICustomItemElement, TitlesTranslateOnlyWhileTheOptionIsSet)
                  "Mixer");
     const int32_t options = UISkinOptions::get();
     UISkinOptions::setBit(UISkinOptions::kTranslate, false);
-    auto kept = readElement(UITag::kCustomItem, "title=Faders");
+    auto kept = readElement(UITag::kCustomItem, "title=Translated Faders");
     UISkinOptions::set(options);
-    EXPECT_STREQ(static_cast<UICustomItemElement*>(kept.get())->getTitle().text(), "Faders");
+    EXPECT_STREQ(static_cast<UICustomItemElement*>(kept.get())->getTitle().text(), "Translated Faders");
 }
 
 TEST(UCustomLayoutItem, OneItemPerSettingsOfThePrefixInResourceOrder)

@@ -263,7 +263,7 @@ TEST_F(ViewBuilder, KeywordsGiveTheControlsTheirStyles)
 TEST_F(ViewBuilder, ValueReferencesAreSharedPerControllerAndGlobalOnesByAll)
 {
     UView* root = build("<slider name='ctrl:int:0:10:5' size='0,0,50,10'/><slider name='ctrl:int:0:10:5' size='0,0,50,10'/>"
-                        "<checkbox name='glob:bool:true' size='0,0,10,10'/>");
+                        "<checkbox name='glob:bool:true:viewbuilder' size='0,0,10,10'/>");
     ASSERT_NE(root, nullptr);
     UValue* first = static_cast<UControl*>(child(root, 0))->getValue();
     ASSERT_NE(first, nullptr);

@@ -101,6 +101,7 @@ TEST(UValueReferenceRegistry, GlobalValuesAreSharedByAll)
     UValue* f = getValueReference("glob:bool:true:b", &second);
     EXPECT_NE(e, f);
     EXPECT_NE(d, e);
+    d->setValue(1); // the registry lives on for the other tests of the process
     d->release();
     e->release();
     f->release();

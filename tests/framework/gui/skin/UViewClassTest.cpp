@@ -45,7 +45,7 @@ TEST(UViewClass, SchemesAreFoundByName)
     EXPECT_EQ(UIWizard::findScheme(""), nullptr);
     EXPECT_EQ(UIWizard::findScheme(nullptr), nullptr);
     EXPECT_FALSE(UIWizard::isSchemeClassRegistered("test-scheme"));
-    UScheme scheme;
+    static UScheme scheme; // the registry keeps it for the rest of the process
     ASSERT_TRUE(USchemeClass::registerClass("test-scheme", &scheme));
     EXPECT_TRUE(UIWizard::isSchemeClassRegistered("test-scheme"));
     EXPECT_EQ(UIWizard::findScheme("test-scheme"), &scheme);
