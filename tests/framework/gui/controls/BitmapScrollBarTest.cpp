@@ -70,17 +70,12 @@ public:
     }
 };
 
-class BitmapBars : public controllertest::ControllerFixture
+class BitmapBars : public controllertest::PlainSchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
+        PlainSchemeFixture::SetUp();
         controller->addIdleHandler(&script);
         window = new UWindow(URect(40, 40, 240, 240), 0, FString("bars"));
         window->setBackgroundColor(UBrush(UColor(0xFFFF, 0xFFFF, 0xFFFF)));
@@ -93,9 +88,7 @@ protected:
         platform::injectKeyState(platform::VK_LBUTTON, false);
         window->close();
         pump();
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
+        PlainSchemeFixture::TearDown();
     }
     UBitmapScrollBar* add(int32_t bitmaps, const URect& r, int32_t style, UValue* value)
     {

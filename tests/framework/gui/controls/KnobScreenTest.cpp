@@ -69,17 +69,12 @@ std::string compare(const platform::Bitmap& shot, const URect& area,
     return {};
 }
 
-class KnobScreens : public controllertest::ControllerFixture
+class KnobScreens : public controllertest::PlainSchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
+        PlainSchemeFixture::SetUp();
         window = new UWindow(URect(40, 40, 440, 340), 0, FString("knob screens"));
         window->setBackgroundColor(UBrush(UColor(int32_t(kBack))));
         window->show();
@@ -91,9 +86,7 @@ protected:
             v->release();
         window->close();
         pump();
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
+        PlainSchemeFixture::TearDown();
     }
     UIntValue* makeValue(int32_t value, int32_t minimum = 0, int32_t maximum = 100)
     {

@@ -62,17 +62,12 @@ public:
 
 using Steps = std::vector<std::pair<uint32_t, std::function<void()>>>;
 
-class Knobs : public controllertest::ControllerFixture
+class Knobs : public controllertest::PlainSchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
+        PlainSchemeFixture::SetUp();
         UKnob::setKnobMode(UKnob::kModeCircular);
         controller->addIdleHandler(&script);
         log = new EditLog;
@@ -89,9 +84,7 @@ protected:
         window->close();
         pump();
         log->release();
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
+        PlainSchemeFixture::TearDown();
     }
     // 0..1000, telling the log of values and edits.
     UIntValue* makeValue(int32_t initial, UIntValue* v = nullptr)

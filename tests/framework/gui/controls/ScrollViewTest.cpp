@@ -58,18 +58,13 @@ public:
     }
 };
 
-class ScrollViews : public controllertest::ControllerFixture
+class ScrollViews : public controllertest::PlainSchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        bar = scheme->getMetric(UScheme::findMetricIndex("scrollbarwidth"));
+        PlainSchemeFixture::SetUp();
+        bar = UScheme::getDefault()->getMetric(UScheme::findMetricIndex("scrollbarwidth"));
         controller->addIdleHandler(&script);
         window = new RecordingWindow(URect(40, 40, 440, 440), 0, FString("scroll"));
         window->show();
@@ -82,9 +77,7 @@ protected:
         controller->removeIdleHandler(&script);
         window->close();
         pump();
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
+        PlainSchemeFixture::TearDown();
     }
     void settle()
     {

@@ -75,17 +75,12 @@ TEST(SeparatorConstruction, PlacesTheBarAndThePanes)
     b->release();
 }
 
-class Separators : public controllertest::ControllerFixture
+class Separators : public controllertest::PlainSchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
+        PlainSchemeFixture::SetUp();
         controller->addIdleHandler(&script);
         window = new UWindow(URect(40, 40, 440, 440), 0, FString("separators"));
         window->show();
@@ -97,9 +92,7 @@ protected:
         platform::injectKeyState(platform::VK_LBUTTON, false);
         window->close();
         pump();
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
+        PlainSchemeFixture::TearDown();
     }
     // Two panes stacked 10 apart in a 200 x 300 parent; patterned ones show
     // every pixel out of place.

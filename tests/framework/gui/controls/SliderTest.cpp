@@ -64,17 +64,12 @@ public:
 
 using Steps = std::vector<std::pair<uint32_t, std::function<void()>>>;
 
-class Sliders : public controllertest::ControllerFixture
+class Sliders : public controllertest::PlainSchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
+        PlainSchemeFixture::SetUp();
         USlider::setSliderMode(USlider::kModeJump);
         controller->addIdleHandler(&script);
         log = new EditLog;
@@ -91,9 +86,7 @@ protected:
         window->close();
         pump();
         log->release();
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
+        PlainSchemeFixture::TearDown();
     }
     // 0..1024 at 512, telling the log of values and edits.
     UValue* makeValue(UIntValue* v = nullptr)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UScheme.h"
 #include "platform/gui/Window.h"
 
 namespace controllertest {
@@ -35,6 +37,28 @@ protected:
         platform::injectKey(vk, false);
     }
     UController* controller = nullptr;
+};
+
+// A controller with the shared offscreen and a plain scheme of the system
+// metrics as the default, as the controls' screen tests draw with.
+class PlainSchemeFixture : public ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
+        auto* scheme = new UScheme;
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
+    }
+    void TearDown() override
+    {
+        UScheme::setDefault(nullptr);
+        UOffscreen::releaseSharedOffscreenBitmap();
+        ControllerFixture::TearDown();
+    }
 };
 
 } // namespace controllertest
