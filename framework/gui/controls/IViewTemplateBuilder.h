@@ -17,6 +17,10 @@ public:
     // a reference for the caller; null when the template is missing or
     // builds nothing.
     virtual UView* createViewFromTemplate(const char* name, IController* controller, UView* parent) = 0;
+    // Description text that the program holds (the templates of its own
+    // dialogs) joins the builder's current description; texts that do not
+    // parse are dropped. A builder without descriptions keeps nothing.
+    virtual void addDescriptionText(const char*) {}
 
     // The installed builder, or null while there is none.
     static IViewTemplateBuilder* getCurrent();
