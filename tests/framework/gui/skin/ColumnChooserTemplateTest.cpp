@@ -39,9 +39,11 @@ TEST(ColumnChooserTemplate, TheTextGivesTheTemplateWithItsListAndControls)
         if (e->getName().isEmpty())
             continue;
         named += (named.empty() ? "" : " ") + std::string(e->getName().text());
-        if (e->isTag(UITag::kView)) {
+        if (e->getTag() == UITag::kView) {
+            auto* view = static_cast<UIViewElement*>(e);
+            EXPECT_TRUE(view->resolvePosition(0));
             FTypes::Rect r;
-            static_cast<UIViewElement*>(e)->getRect(r);
+            view->getRect(r);
             EXPECT_EQ(200, r.right - r.left);
             EXPECT_EQ(300, r.bottom - r.top);
         }
