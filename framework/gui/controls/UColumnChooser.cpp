@@ -3,7 +3,7 @@
 #include "framework/core/CmBitSet.h"
 #include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UColumnList.h"
-#include "framework/gui/controls/UStandardDialog.h"
+#include "framework/gui/controls/UStandardDialog.h" // UDialogTemplate
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -133,7 +133,7 @@ void UColumnChooser::run()
     UDialogTemplate found;
     if (!UDialogTemplate::find(wizard, kTemplateName, found))
         wizard->addDescriptionText(kChooserTemplate);
-    openTemplateWindow(kTemplateName, this, 0, nullptr, -1, wizard);
+    wizard->openTemplateWindow(kTemplateName, this, 0, nullptr, -1);
 }
 
 UView* UColumnChooser::createView(UIViewElement* element, UIDescription*)

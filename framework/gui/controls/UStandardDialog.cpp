@@ -162,35 +162,3 @@ bool runSkinDialog(const char* templateName, IController* controller, int32_t st
     dialog->release();
     return answer;
 }
-
-bool openTemplateWindow(const char* templateName, IController* controller, int32_t style, const char* title,
-                        int32_t margin, IViewTemplateBuilder* wizard)
-{
-    SchemeScope restore;
-    UScheme::setCurrent(UScheme::getDialogOrCurrent());
-    if (!wizard)
-        wizard = IViewTemplateBuilder::getCurrent();
-    UView* view = wizard && templateName ? wizard->createViewFromTemplate(templateName, controller, nullptr) : nullptr;
-    if (!view)
-        return false;
-    const FString shownTitle(title ? FString(title) : view->getName());
-    auto* dialog = new UModalDialog(URect(0, 0, 100, 100), style, shownTitle.text());
-    if (margin < 0) {
-        UScheme* scheme = UScheme::getDialogOrCurrent();
-        margin = scheme ? scheme->getMetric(0) : 0;
-    }
-    URect placed = view->getSize();
-    placed.offset(margin - placed.left, margin - placed.top);
-    view->setSize(placed, false);
-    dialog->addView(view); // the builder's reference passes to the dialog
-    dialog->sizeAroundViews(margin, margin);
-    dialog->setSizeLimits(URect(dialog->getWidth(), dialog->getHeight(), 2147483647, 2147483647));
-    if (UControl* preferred = firstDefaultControl(dialog))
-        dialog->setFocusControl(preferred);
-    dialog->setController(controller);
-    dialog->setIdentifier(FString(templateName));
-    dialog->runModal();
-    dialog->setController(nullptr);
-    dialog->release();
-    return true;
-}

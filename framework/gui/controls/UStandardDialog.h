@@ -54,10 +54,3 @@ bool runStandardDialog(UView* content, int32_t style, bool hasCancel, const char
 bool runSkinDialog(const char* templateName, IController* controller, int32_t style = 0, const char* title = nullptr,
                    IViewTemplateBuilder* wizard = nullptr, const char* identifier = nullptr,
                    UScheme* scheme = nullptr);
-
-// Runs the template as a plain modal dialog around its view: the title is the
-// given one, else the view's name; a negative margin is the dialog scheme's;
-// the template's own controls close it. False when the template builds
-// nothing; a null wizard is the current template builder.
-bool openTemplateWindow(const char* templateName, IController* controller, int32_t style, const char* title,
-                        int32_t margin, IViewTemplateBuilder* wizard = nullptr);

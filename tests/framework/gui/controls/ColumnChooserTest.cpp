@@ -22,6 +22,7 @@
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/UMatrixClient.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/controls/UTextEdit.h"
@@ -79,7 +80,33 @@ public:
     std::map<std::string, UView*> controls;
     UView* secondColumns = nullptr;
 
+    struct Opened
+    {
+        std::string name;
+        int32_t style;
+        bool titled;
+        int32_t margin;
+    };
+    std::vector<Opened> opened;
+
     bool holds() const { return !texts.empty(); }
+    // What the skin's wizard does: a plain modal dialog around the template's view.
+    bool openTemplateWindow(const char* name, IController* controller, int32_t style, const char* title,
+                            int32_t margin) override
+    {
+        opened.push_back({name, style, title != nullptr, margin});
+        UView* view = createViewFromTemplate(name, controller, nullptr);
+        if (!view)
+            return false;
+        auto* dialog = new UModalDialog(URect(0, 0, 100, 100), style, view->getName().text());
+        dialog->addView(view);
+        dialog->sizeAroundViews(10, 10);
+        dialog->setController(controller);
+        dialog->runModal();
+        dialog->setController(nullptr);
+        dialog->release();
+        return true;
+    }
     void addDescriptionText(const char* text) override { texts.emplace_back(text); }
     UView* createViewFromTemplate(const char* name, IController* controller, UView*) override
     {
@@ -355,6 +382,11 @@ TEST_F(ColumnChooser, TheTemplateJoinsTheSkinOnceAndTheListIsBuiltOnce)
                       },
                       press("cancel")});
     EXPECT_EQ("Choose Columns", title);
+    ASSERT_EQ(1u, builder.opened.size()); // no extra style, the template's title, the scheme's margin
+    EXPECT_EQ(UColumnChooser::kTemplateName, builder.opened[0].name);
+    EXPECT_EQ(0, builder.opened[0].style);
+    EXPECT_FALSE(builder.opened[0].titled);
+    EXPECT_EQ(-1, builder.opened[0].margin);
     ASSERT_EQ(1u, builder.texts.size());
     EXPECT_STREQ(UColumnChooser::getTemplateText(), builder.texts[0].c_str());
     EXPECT_EQ(nullptr, builder.secondColumns);
