@@ -203,6 +203,8 @@ protected:
     }
     void TearDown() override
     {
+        // The double click judged last is not taken for the next test's click.
+        UController::resetDoubleClick();
         list->removeDependent(heard);
         heard->release();
         list->release();
