@@ -17,6 +17,19 @@ public:
     // a reference for the caller; null when the template is missing or
     // builds nothing.
     virtual UView* createViewFromTemplate(const char* name, IController* controller, UView* parent) = 0;
+    // Description text that the program holds (the templates of its own
+    // dialogs) joins the builder's current description; texts that do not
+    // parse are dropped. A builder without descriptions keeps nothing.
+    virtual void addDescriptionText(const char*) {}
+    // Runs the template as a modal dialog around its view, to its end: a null
+    // title takes the view's name, a negative margin the dialog scheme's.
+    // False (nothing shown) when the template builds nothing; a builder
+    // without dialogs shows none.
+    virtual bool openTemplateWindow(const char* name, IController* controller, int32_t style, const char* title,
+                                    int32_t margin)
+    {
+        return false;
+    }
 
     // The installed builder, or null while there is none.
     static IViewTemplateBuilder* getCurrent();

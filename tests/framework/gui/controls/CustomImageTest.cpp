@@ -29,7 +29,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UWindow.h"
 
-namespace {
+namespace customimagetest {
 
 constexpr uint32_t kBack = 0x203040;
 constexpr uint32_t kSkin = 0x10A0F0;
@@ -418,4 +418,4 @@ TEST_F(CustomImages, ThePreviewShowsTheSelectedFileFittedAndKeepsItForUnreadable
     file->release();
 }
 
-} // namespace
+} // namespace customimagetest

@@ -22,7 +22,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UWindow.h"
 
-namespace {
+namespace imageviewtest {
 
 constexpr uint32_t kBack = 0x203040;
 // Nine region colours (row by row); none is the default transparent key.
@@ -401,4 +401,4 @@ TEST_F(ImageViews, AListenerHearsPressesReleasesAndMoves)
     bmp->release();
 }
 
-} // namespace
+} // namespace imageviewtest
