@@ -30,6 +30,7 @@
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/UScrollBar.h"
 #include "framework/gui/controls/USeparatorView.h"
+#include "framework/gui/controls/USizeHandle.h"
 #include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/controls/USwitch.h"
 #include "framework/gui/controls/UTextButton.h"
@@ -497,6 +498,12 @@ UView* buildProgressBar(Build& b)
     return bar;
 }
 
+// Pressing it resizes its window by the right and bottom edges.
+UView* buildSizeHandle(Build& b)
+{
+    return new (std::nothrow) USizeHandle(b.rect, 1, 1);
+}
+
 struct KindRule
 {
     int32_t tag;
@@ -534,6 +541,7 @@ constexpr KindRule kKindRules[] = {
     {UITag::kBitmapScale, &buildBitmapScale, kNoMetric, kNoMetric, true},
     {UITag::kBitmapDisplay, &buildBitmapDisplay, kNoMetric, kNoMetric, true},
     {UITag::kProgressBar, &buildProgressBar, kNoMetric, kNoMetric, false},
+    {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
 };
 
 const KindRule* findRule(int32_t tag)

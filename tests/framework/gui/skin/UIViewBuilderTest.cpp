@@ -185,6 +185,7 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         {"<alternative name='v' size='0,0,40,40'/>", "UAlternateView", URect(0, 0, 40, 40), false},
         {"<progressbar name='v' title='p' size='0,0,80,12'/>", "UProgressBar", URect(0, 0, 80, 12), false},
         {"<pathselector name='v' size='0,0,200,24'/>", "UPathSelectorView", URect(0, 0, 200, 24), false},
+        {"<sizehandle size='80,80,16,16'/>", "USizeHandle", URect(80, 80, 96, 96), false},
         // A titled push switch of the button height is the scheme's button, one pixel taller a text switch.
         {"<switch name='v' title='Go' style='push' size='0,0,60,0'/>", "UTextButton", URect(0, 0, 60, metric(1)), true},
         {"<switch name='v' title='Go' style='push' size='0,0,60,30'/>", "UTextSwitch", URect(0, 0, 60, 30), true},
