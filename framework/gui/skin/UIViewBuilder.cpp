@@ -15,6 +15,9 @@
 #include "framework/gui/controls/UBitmapTextDisplay.h"
 #include "framework/gui/controls/UCheckBoxBase.h"
 #include "framework/gui/controls/UHoverPad.h"
+#include "framework/gui/controls/UFrame.h"
+#include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/UTextView.h"
 #include "framework/gui/controls/UImage.h"
 #include "framework/gui/controls/UKnob.h"
 #include "framework/gui/controls/UDocWindow.h"
@@ -46,6 +49,7 @@
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIControlElement.h"
+#include "framework/gui/skin/UIContainerElements.h"
 #include "framework/gui/skin/UIControlElements.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIFontElement.h"
@@ -179,6 +183,11 @@ void setTextDisplayFont(UView* view, const UFont& font)
 void setLabelFont(UView* view, const UFont& font)
 {
     static_cast<ULabel*>(view)->setFont(font);
+}
+
+void setTextViewFont(UView* view, const UFont& font)
+{
+    static_cast<UTextView*>(view)->setFont(font);
 }
 
 // The element's name with the builder's variables in place for the length
@@ -498,6 +507,94 @@ UView* buildProgressBar(Build& b)
     return bar;
 }
 
+// ---- Labels, images, decorations and links ----
+
+UView* buildLabel(Build& b)
+{
+    const auto& e = b.as<UILabelElement>();
+    FString text(b.wizard.substituteVariables(b.title().text()));
+    if (b.value)
+        b.value->toString(text);
+    return new (std::nothrow) ULabel(b.rect, text, e.getAlignment(), e.getStyle());
+}
+
+UView* buildTextView(Build& b)
+{
+    auto* view = new (std::nothrow) UTextView(b.rect, b.wizard.substituteVariables(b.title().text()),
+                                              b.as<UITextViewElement>().getAlignment(), b.value);
+    if (view)
+        giveEnclosingFont(b.element, &setTextViewFont, view);
+    return view;
+}
+
+UView* buildImage(Build& b)
+{
+    const auto& e = b.as<UIImageElement>();
+    UBitmap* picture = b.bitmap(FString(b.wizard.substituteVariables(e.getBitmap().text())));
+    UImage* image = createImageView(b.rect, picture, e.getStyle());
+    auto* animated = cmCast<UAnimatedImage>(image);
+    if (!animated || !animated->getAnimation())
+        return image;
+    animated->setTriggerValue(b.value);
+    // Only the direction and interrupt bits follow the element; the repeat and draw bits stay.
+    const int32_t mode = parseFlagWords(b.element->getProperty("animation-mode"), getSkinWordTable(kWordsAnimationMode));
+    if (mode != 0) {
+        UAnimation* animation = animated->getAnimation();
+        animation->setMode((animation->getFlags() & ~0xF0) | (mode & 0xF0));
+    }
+    return image;
+}
+
+// With "refresh-color" the colour is looked up again on every build: a
+// scheme colour name, else a named colour of the application's scheme.
+bool refreshedDecorColor(const FString& text, UColor& colour)
+{
+    UScheme* scheme = UScheme::getDefault();
+    if (!scheme || text.isEmpty())
+        return false;
+    const int32_t index = UScheme::findColorIndex(text.text());
+    if (index >= 0) {
+        colour = scheme->getColor(index);
+        return true;
+    }
+    return scheme->findNamedColor(text.text(), colour);
+}
+
+UView* buildDecor(Build& b)
+{
+    const auto& e = b.as<UIDecorElement>();
+    auto* frame = new (std::nothrow) UFrame(b.rect, e.getFrameStyle(), FString());
+    if (!frame)
+        return nullptr;
+    UColor colour;
+    if (e.getMode() & UIDecorElement::kRefreshColor) {
+        if (refreshedDecorColor(e.getColorText(), colour))
+            frame->setBrush(UBrush(colour));
+        else if (!e.getColorText().isEmpty())
+            frame->setBrush(UBrush(UColor(b.wizard.substituteVariables(e.getColorText().text()), 1)));
+    } else if (UBrush* brush = e.getBackground()) {
+        frame->setBrush(*brush);
+    } else if (!e.getColorText().isEmpty()) {
+        frame->setBrush(UBrush(UColor(b.wizard.substituteVariables(e.getColorText().text()), 1)));
+    }
+    if (!b.title().isEmpty())
+        frame->setName(b.title());
+    return frame;
+}
+
+UView* buildLink(Build& b)
+{
+    FString target(b.as<UILinkElement>().getHref());
+    if (UValue* named = b.parameter(b.wizard.substituteVariables(b.element->getName().text())))
+        named->toString(target);
+    if (!b.title().isEmpty()) {
+        const FString shown(b.title().equals("%url") ? target : b.title());
+        if (ULinkView* link = ULinkView::createTextLink(b.rect, shown, target))
+            return link;
+    }
+    return new (std::nothrow) ULinkView(b.rect, target);
+}
+
 // Pressing it resizes its window by the right and bottom edges.
 UView* buildSizeHandle(Build& b)
 {
@@ -541,6 +638,11 @@ constexpr KindRule kKindRules[] = {
     {UITag::kBitmapScale, &buildBitmapScale, kNoMetric, kNoMetric, true},
     {UITag::kBitmapDisplay, &buildBitmapDisplay, kNoMetric, kNoMetric, true},
     {UITag::kProgressBar, &buildProgressBar, kNoMetric, kNoMetric, false},
+    {UITag::kLabel, &buildLabel, kDataFieldWidth, kDataFieldHeight, false},
+    {UITag::kTextView, &buildTextView, kNoMetric, kNoMetric, false},
+    {UITag::kImage, &buildImage, kNoMetric, kNoMetric, true},
+    {UITag::kDecor, &buildDecor, kNoMetric, kNoMetric, false},
+    {UITag::kLink, &buildLink, kNoMetric, kNoMetric, false},
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
 };
 

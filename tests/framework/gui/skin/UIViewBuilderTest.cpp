@@ -17,6 +17,13 @@
 
 #include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UFrame.h"
+#include "framework/gui/controls/UImage.h"
+#include "framework/gui/controls/ULabel.h"
+#include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/UMultiPane.h"
+#include "framework/gui/controls/UScrollDisplay.h"
+#include "framework/gui/controls/USizeHandle.h"
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/USeparatorView.h"
@@ -186,6 +193,14 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         {"<progressbar name='v' title='p' size='0,0,80,12'/>", "UProgressBar", URect(0, 0, 80, 12), false},
         {"<pathselector name='v' size='0,0,200,24'/>", "UPathSelectorView", URect(0, 0, 200, 24), false},
         {"<sizehandle size='80,80,16,16'/>", "USizeHandle", URect(80, 80, 96, 96), false},
+        {"<label title='Hi' size='2,2,40,16'/>", "ULabel", URect(2, 2, 42, 18), false},
+        // Without a rectangle the label is fitted to its text, as every view is to its content.
+        {"<label title='Hi'/>", "ULabel", URect(), false},
+        {"<textview title='t' size='0,0,50,40'/>", "UTextView", URect(0, 0, 50, 40), false},
+        {"<decor style='solidrect' size='0,0,30,30'/>", "UFrame", URect(0, 0, 30, 30), false},
+        // A link with a text fits it.
+        {"<a href='http://example.org/' title='Site' size='0,0,50,16'/>", "ULinkView", URect(), false},
+        {"<a href='http://example.org/' size='0,0,50,16'/>", "ULinkView", URect(0, 0, 50, 16), false},
         // A titled push switch of the button height is the scheme's button, one pixel taller a text switch.
         {"<switch name='v' title='Go' style='push' size='0,0,60,0'/>", "UTextButton", URect(0, 0, 60, metric(1)), true},
         {"<switch name='v' title='Go' style='push' size='0,0,60,30'/>", "UTextSwitch", URect(0, 0, 60, 30), true},
