@@ -15,8 +15,13 @@
 #include "framework/gui/controls/UBitmapTextDisplay.h"
 #include "framework/gui/controls/UCheckBoxBase.h"
 #include "framework/gui/controls/UHoverPad.h"
+#include "framework/gui/controls/UExpandView.h"
+#include "framework/gui/controls/UExtensibleView.h"
 #include "framework/gui/controls/UFrame.h"
 #include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/UMultiPane.h"
+#include "framework/gui/controls/UScrollDisplay.h"
+#include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/controls/UTextView.h"
 #include "framework/gui/controls/UImage.h"
 #include "framework/gui/controls/UKnob.h"
@@ -43,6 +48,7 @@
 #include "framework/gui/controls/UTransparentButton.h"
 #include "framework/gui/controls/UUpDownBox.h"
 #include "framework/gui/controls/UValueBox.h"
+#include "framework/gui/draw/UBitmapFont.h"
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UPen.h"
@@ -188,6 +194,16 @@ void setLabelFont(UView* view, const UFont& font)
 void setTextViewFont(UView* view, const UFont& font)
 {
     static_cast<UTextView*>(view)->setFont(font);
+}
+
+void setScrollDisplayFont(UView* view, const UFont& font)
+{
+    static_cast<UScrollDisplay*>(view)->setFont(font);
+}
+
+void setTextEditorFont(UView* view, const UFont& font)
+{
+    static_cast<UTextEditorView*>(view)->setFont(font);
 }
 
 // The element's name with the builder's variables in place for the length
@@ -595,6 +611,126 @@ UView* buildLink(Build& b)
     return new (std::nothrow) ULinkView(b.rect, target);
 }
 
+// ---- Layouts, containers and editors ----
+
+// "rowcol" and "rack" share their margins and spacings.
+void setLayoutInsets(URowColumn* layout, const UILayoutSpacing& spacing)
+{
+    layout->setInsets(spacing.marginX, spacing.marginY, spacing.spacingX, spacing.spacingY);
+}
+
+UView* buildRowColumn(Build& b)
+{
+    const auto& e = b.as<UIRowColumnElement>();
+    auto* layout = new (std::nothrow) URowColumn(b.rect, uint32_t(e.getStyle()));
+    if (!layout)
+        return nullptr;
+    setLayoutInsets(layout, e.getSpacing());
+    layout->getLayout().cellSize = e.getCellSize();
+    return layout;
+}
+
+UView* buildRack(Build& b)
+{
+    auto* rack = new (std::nothrow) URackView(b.rect, b.value);
+    if (rack)
+        setLayoutInsets(rack, b.as<UIRackElement>().getSpacing());
+    return rack;
+}
+
+template <class Pane>
+Pane* makePane(Build& b, const UIMultiPaneElement& e)
+{
+    auto* pane = new (std::nothrow) Pane(b.rect, e.getStyle());
+    if (!pane)
+        return nullptr;
+    if (!b.title().isEmpty())
+        pane->setName(b.title());
+    pane->setValue(b.value);
+    if (e.getTabWidth() > 0)
+        pane->setTabWidth(e.getTabWidth());
+    return pane;
+}
+
+UView* buildMultiPane(Build& b)
+{
+    const auto& e = b.as<UIMultiPaneElement>();
+    if (e.getStyle() & UIMultiPaneElement::kHideFrame)
+        return makePane<UTabView>(b, e);
+    return makePane<UMultiPane>(b, e);
+}
+
+UView* buildExpandable(Build& b)
+{
+    const auto& e = b.as<UIExpandableElement>();
+    auto* view = new (std::nothrow) UExpandView(b.rect, e.getStyle(), b.title(), b.value);
+    if (view) {
+        view->setTemplate(e.getExpandTemplate(), b.controller);
+        view->setIdentifier(e.getId());
+    }
+    return view;
+}
+
+UView* buildExtensible(Build& b)
+{
+    const auto& e = b.as<UIExtensibleElement>();
+    auto* base = static_cast<UITemplateElement*>(b.description->findTemplate(e.getBase().text()));
+    if (!b.value || !base)
+        return nullptr;
+    IController* scope = b.controller;
+    if (scope && !b.element->getData().isEmpty())
+        if (IController* sub = scope->getController(b.element->getData().text()))
+            scope = sub;
+    UView* built = b.wizard.buildTemplate(base, scope, nullptr);
+    if (!built)
+        return nullptr;
+    auto* view = new (std::nothrow) UExtensibleView(b.rect, b.value, e.getStyle(), built, scope, e.getExtension());
+    if (!view)
+        built->release();
+    return view;
+}
+
+UView* buildScrollDisplay(Build& b)
+{
+    const auto& e = b.as<UIScrollDisplayElement>();
+    UValue* mode = b.parameter(e.getModeValue().text());
+    UBitmapFont* font = e.getBitmapFont().isEmpty() ? nullptr : b.resources().getBitmapFont(e.getBitmapFont().text());
+    UScrollDisplay* view = nullptr;
+    if (font) {
+        const bool transparent = font->getBitmap() && font->getBitmap()->hasTransparentColor();
+        auto* definition = new (std::nothrow) UBitmapScrollDisplayDef(font);
+        if (!definition)
+            return nullptr;
+        view = new (std::nothrow) UScrollDisplay(b.rect, b.value, transparent ? 0x880 : 0, definition, mode, b.title());
+        if (!view)
+            delete definition;
+        else if (!transparent && b.scheme)
+            view->setBackground(b.scheme->getBrush(28));
+    } else {
+        view = new (std::nothrow) UScrollDisplay(b.rect, b.value, 0, nullptr, mode, b.title());
+        if (view)
+            giveEnclosingFont(b.element, &setScrollDisplayFont, view);
+    }
+    if (view) {
+        view->setStep(e.getStep());
+        view->setDistance(e.getDistance());
+        view->setSpeed(e.getRate());
+    }
+    return view;
+}
+
+UView* buildTextEditor(Build& b)
+{
+    const auto& e = b.as<UITextEditorElement>();
+    auto* editor = new (std::nothrow) UTextEditorView(b.rect, b.value, e.getStyle());
+    if (!editor)
+        return nullptr;
+    if (const UColor* colour = e.getBackgroundColor())
+        editor->setBackgroundColor(*colour);
+    giveEnclosingFont(b.element, &setTextEditorFont, editor);
+    return editor;
+}
+
 // Pressing it resizes its window by the right and bottom edges.
 UView* buildSizeHandle(Build& b)
 {
@@ -643,7 +779,16 @@ constexpr KindRule kKindRules[] = {
     {UITag::kImage, &buildImage, kNoMetric, kNoMetric, true},
     {UITag::kDecor, &buildDecor, kNoMetric, kNoMetric, false},
     {UITag::kLink, &buildLink, kNoMetric, kNoMetric, false},
+    {UITag::kRowCol, &buildRowColumn, kNoMetric, kNoMetric, true},
+    {UITag::kRack, &buildRack, kNoMetric, kNoMetric, false},
+    {UITag::kMultiPane, &buildMultiPane, kNoMetric, kNoMetric, false},
+    {UITag::kExpandable, &buildExpandable, kNoMetric, kNoMetric, false},
+    {UITag::kExtensible, &buildExtensible, kNoMetric, kNoMetric, false},
+    {UITag::kScrollDisplay, &buildScrollDisplay, kNoMetric, kNoMetric, false},
+    {UITag::kTextEditor, &buildTextEditor, kNoMetric, kNoMetric, false},
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
+    // "graphics" waits for the script binding, "listbox" and "matrix" for the
+    // list boxes and matrix values, "customview" for the custom views.
 };
 
 const KindRule* findRule(int32_t tag)

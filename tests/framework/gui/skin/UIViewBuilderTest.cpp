@@ -201,6 +201,13 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         // A link with a text fits it.
         {"<a href='http://example.org/' title='Site' size='0,0,50,16'/>", "ULinkView", URect(), false},
         {"<a href='http://example.org/' size='0,0,50,16'/>", "ULinkView", URect(0, 0, 50, 16), false},
+        {"<rowcol size='0,0,50,50'/>", "URowColumn", URect(0, 0, 50, 50), false},
+        {"<rack name='v' size='0,0,50,50'/>", "URackView", URect(0, 0, 50, 50), false},
+        {"<multipane name='v' size='0,0,80,60'/>", "UMultiPane", URect(0, 0, 80, 60), false},
+        {"<multipane name='v' style='tabsTop hideFrame' size='0,0,80,60'/>", "UTabView", URect(0, 0, 80, 60), false},
+        {"<expandable name='v' title='More' size='0,0,80,20'/>", "UExpandView", URect(0, 0, 80, 20), false},
+        {"<scrolldisplay size='0,0,80,20'/>", "UScrollDisplay", URect(0, 0, 80, 20), false},
+        {"<texteditor size='0,0,80,60' bgcolor='#102030'/>", "UTextEditorView", URect(0, 0, 80, 60), false},
         // A titled push switch of the button height is the scheme's button, one pixel taller a text switch.
         {"<switch name='v' title='Go' style='push' size='0,0,60,0'/>", "UTextButton", URect(0, 0, 60, metric(1)), true},
         {"<switch name='v' title='Go' style='push' size='0,0,60,30'/>", "UTextSwitch", URect(0, 0, 60, 30), true},
@@ -219,6 +226,91 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         if (row.bound)
             EXPECT_EQ(static_cast<UControl*>(made)->getValue(), v);
     }
+}
+
+// The attributes of the container and display kinds reach the views they build.
+TEST_F(ViewBuilder, ContainerAndDisplayKindsTakeTheirAttributes)
+{
+    controller.add("level", new UStringValue("Level 3"));
+    controller.add("site", new UStringValue("http://site.example/"));
+    UIntValue* pane = static_cast<UIntValue*>(controller.add("pane", new UIntValue(0, 3)));
+    UView* root = build("<label name='level' title='Title' just='right' size='0,0,60,16'/>"
+                        "<rowcol title='rows' style='vertical' spacing='4,2,6,3' rowheight='18' colwidth='30' "
+                        "size='0,0,50,50'/>"
+                        "<rowcol spacing='1+1,2,3,4' size='0,0,50,50'/>"
+                        "<multipane name='pane' title='tabs' style='tabsTop' tabwidth='40' size='0,0,80,60'/>"
+                        "<scrolldisplay step='#10' distance='3' size='0,0,80,20'/>"
+                        "<decor bgcolor='#102030' size='0,0,9,9'/>"
+                        "<a href='http://example.org/' title='%url' size='0,0,90,16'/>"
+                        "<a name='site' href='http://example.org/' size='0,0,90,16'/>"
+                        "<sizehandle size='0,0,16,16'/>");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getSubViews().size(), 9u);
+    // A bound label shows its value, not its title.
+    auto* label = static_cast<ULabel*>(child(root, 0));
+    EXPECT_STREQ(label->getName().text(), "Level 3");
+    EXPECT_EQ(label->getAlignment(), 2);
+    auto* rows = static_cast<URowColumn*>(child(root, 1));
+    EXPECT_STREQ(rows->getName().text(), "rows");
+    const URowColumnLayout& layout = rows->getLayout();
+    EXPECT_EQ(std::vector<int32_t>({layout.marginX, layout.marginY, layout.spacingX, layout.spacingY, layout.cellSize}),
+              std::vector<int32_t>({4, 2, 6, 3, 18}));
+    EXPECT_TRUE(layout.getFlags() & URowColumnLayout::kVertical);
+    // A spacing expression was evaluated when the skin was read.
+    const URowColumnLayout& evaluated = static_cast<URowColumn*>(child(root, 2))->getLayout();
+    EXPECT_EQ(std::vector<int32_t>({evaluated.marginX, evaluated.marginY, evaluated.spacingX, evaluated.spacingY}),
+              std::vector<int32_t>({2, 2, 3, 4}));
+    auto* tabs = dynamic_cast<UMultiPane*>(child(root, 3));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_STREQ(tabs->getName().text(), "tabs");
+    EXPECT_EQ(tabs->getBoundValue(), pane);
+    auto* display = static_cast<UScrollDisplay*>(child(root, 4));
+    EXPECT_EQ(display->getStep(), 16);
+    EXPECT_EQ(display->getDistance(), 3);
+    EXPECT_EQ(display->getSpeed(), 0);
+    EXPECT_TRUE(static_cast<UFrame*>(child(root, 5))->getBrush().getColor() == UColor("#102030", 0));
+    // "%url" shows the link's own target; a named value replaces the target.
+    auto* shown = static_cast<ULinkView*>(child(root, 6));
+    EXPECT_STREQ(shown->getLink().text(), "http://example.org/");
+    ASSERT_NE(shown->getLabel(), nullptr);
+    EXPECT_STREQ(shown->getLabel()->getName().text(), "http://example.org/");
+    EXPECT_STREQ(static_cast<ULinkView*>(child(root, 7))->getLink().text(), "http://site.example/");
+    auto* handle = dynamic_cast<USizeHandle*>(child(root, 8));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->getHorizontalZone(), 1);
+    EXPECT_EQ(handle->getVerticalZone(), 1);
+}
+
+TEST_F(ViewBuilder, ImagesTakeTheirKindFromTheStyleAndExtensiblesNeedAValueAndABase)
+{
+    controller.add("open", new UIntValue(0, 1));
+    wizard.addDescriptionText("<skin><resources><bitmap name='pic' path='shape.png'/></resources>"
+                              "<template name='base' size='0,0,30,20'/><template name='more' size='0,0,30,20'/>"
+                              "<template name='t'>"
+                              "<image bitmap='pic' title='picture' style='hrepeat vrepeat' size='0,0,20,20'/>"
+                              "<image bitmap='pic' style='scale keepaspect' size='0,0,20,20'/>"
+                              "<image bitmap='pic' size='0,0,4,4'/>"
+                              "<image bitmap='none' style='custom' size='0,0,4,4'/>"
+                              "<extensible name='open' style='bottom' base='base' extension='more' size='0,0,30,20'/>"
+                              "<extensible style='bottom' base='base' extension='more' size='0,0,30,20'/>"
+                              "<extensible name='open' style='bottom' base='nobase' extension='more' size='0,0,30,20'/>"
+                              "</template></skin>");
+    FNPath folder(testsupport::sourcePath("tests/fixtures/skin-resources").c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&folder, true);
+    wizard.getDescription()->setArchive(files, nullptr);
+    files->removeReference();
+    UView* root = keep(wizard.createViewFromTemplate("t", &controller, nullptr));
+    ASSERT_NE(root, nullptr);
+    // The custom image without its bitmap and the extensibles without value or base build nothing.
+    ASSERT_EQ(root->getSubViews().size(), 4u);
+    EXPECT_STREQ(child(root, 0)->getClassName(), "URepeatedImage");
+    EXPECT_STREQ(child(root, 0)->getName().text(), "picture");
+    auto* scaled = dynamic_cast<UScaledImage*>(child(root, 1));
+    ASSERT_NE(scaled, nullptr);
+    // The kind bits are the factory's; the image keeps the aspect bit above them.
+    EXPECT_EQ(scaled->getMode(), UScaledImage::kFitted);
+    EXPECT_STREQ(child(root, 2)->getClassName(), "UImage");
+    EXPECT_STREQ(child(root, 3)->getClassName(), "UExtensibleView");
 }
 
 std::vector<std::string> commands;
