@@ -35,6 +35,7 @@
 #include "framework/gui/draw/UPen.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIResourceObjects.h"
 #include "framework/gui/skin/UITemplateElement.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "tests/support/SourcePath.h"
@@ -150,6 +151,35 @@ protected:
     }
     static UView* child(UView* v, size_t i) { return v && i < v->getSubViews().size() ? v->getSubViews()[i] : nullptr; }
     static int32_t metric(int32_t index) { return UScheme::getDefault()->getMetric(index); }
+    // What X shows of the content (120 by 80) in a window of its own, one
+    // window at a time, so each shows its first control with the focus.
+    platform::Bitmap shownInWindow(UView* content)
+    {
+        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("dialog"));
+        window->addView(content);
+        window->show();
+        pump();
+        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
+        window->close();
+        pump();
+        return image;
+    }
+    static int32_t differingPixels(const platform::Bitmap& a, const platform::Bitmap& b)
+    {
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                differing += a.at(x, y) != b.at(x, y);
+        return differing;
+    }
+    static int32_t inkedPixels(const platform::Bitmap& a)
+    {
+        int32_t inked = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                inked += a.at(x, y) != a.at(0, 0);
+        return inked;
+    }
 
     UIWizard* const previous = UIWizard::getCurrent();
     UIWizard wizard;
@@ -694,31 +724,46 @@ TEST_F(ViewBuilder, ABuiltDialogShowsAsItsControlsMadeByHand)
     ASSERT_NE(root, nullptr);
     built.erase(std::find(built.begin(), built.end(), root));
 
-    // One window at a time, so each shows its first control with the focus.
-    auto grab = [this](UView* content) {
-        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("dialog"));
-        window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
-        window->close();
-        pump();
-        return image;
-    };
-    const platform::Bitmap got = grab(root);
+    const platform::Bitmap got = shownInWindow(root);
     auto* page = new UBaseView(URect(0, 0, 120, 80), 0, FString("Built"));
     page->addView(new UTextDisplay(URect(10, 10, 110, 30), 1, text, FString(), -1));
     page->addView(UScheme::getDefault()->createControl(0, URect(10, 40, 90, 64), 0, nullptr, "OK"));
-    const platform::Bitmap want = grab(page);
-    int32_t differing = 0, inked = 0;
-    for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 120; ++x) {
-            differing += got.at(x, y) != want.at(x, y);
-            inked += got.at(x, y) != got.at(0, 0);
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(got, shownInWindow(page)), 0);
     // Frame, text and button drew something.
-    EXPECT_GT(inked, 200);
+    EXPECT_GT(inkedPixels(got), 200);
+}
+
+TEST_F(ViewBuilder, BuiltLabelsImagesAndRowsShowAsTheViewsMadeByHand)
+{
+    wizard.addDescriptionText("<skin><resources><bitmap name='pic' path='strip.png'/></resources>"
+                              "<template name='t' size='0,0,120,80' title='Built'>"
+                              "<label title='Level' size='10,10,60,16'/>"
+                              "<image bitmap='pic' style='hrepeat vrepeat' size='10,30,20,20'/>"
+                              "<rowcol style='horizontal' spacing='2,2,4,0' size='40,30,70,30'>"
+                              "<label title='A' size='0,0,20,16'/><label title='B' size='0,0,20,16'/></rowcol>"
+                              "</template></skin>");
+    FNPath folder(testsupport::sourcePath("tests/fixtures/skin-resources").c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&folder, true);
+    wizard.getDescription()->setArchive(files, nullptr);
+    files->removeReference();
+    UView* root = wizard.createViewFromTemplate("t", &controller, nullptr);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getSubViews().size(), 3u);
+    const platform::Bitmap got = shownInWindow(root);
+
+    UBitmap* picture = UIResourceObjects(*wizard.getDescription()).getBitmap("pic", true);
+    ASSERT_NE(picture, nullptr);
+    auto* page = new UBaseView(URect(0, 0, 120, 80), 0, FString("Built"));
+    page->addView(new ULabel(URect(10, 10, 70, 26), FString("Level"), 1, 0));
+    page->addView(createImageView(URect(10, 30, 30, 50), picture, 6));
+    auto* rows = new URowColumn(URect(40, 30, 110, 60), URowColumnLayout::kHorizontal);
+    rows->setInsets(2, 2, 4, 0);
+    page->addView(rows);
+    rows->addView(new ULabel(URect(0, 0, 20, 16), FString("A"), 1, 0));
+    rows->addView(new ULabel(URect(0, 0, 20, 16), FString("B"), 1, 0));
+    EXPECT_EQ(differingPixels(got, shownInWindow(page)), 0);
+    // The texts and the tiled picture drew something.
+    EXPECT_GT(inkedPixels(got), 100);
 }
 
 } // namespace uiviewbuildertest
