@@ -311,6 +311,27 @@ TEST_F(ViewBuilder, ContainerAndDisplayKindsTakeTheirAttributes)
     EXPECT_EQ(handle->getVerticalZone(), 1);
 }
 
+// A "refresh-color" decor looks its colour up on every build; another keeps
+// the colour it read with the skin.
+TEST_F(ViewBuilder, ARefreshColorDecorPicksUpAChangedSchemeColourOnEachBuild)
+{
+    UScheme::getDefault()->setNamedColor("accent", UColor("#FF0000", 0));
+    UView* root = build("<decor mode='refresh-color' bgcolor='accent' size='0,0,9,9'/>"
+                        "<decor bgcolor='accent' size='0,0,9,9'/><decor size='0,0,9,9'/>");
+    ASSERT_NE(root, nullptr);
+    const UColor defaultBrush = static_cast<UFrame*>(child(root, 2))->getBrush().getColor();
+    UScheme::getDefault()->setNamedColor("accent", UColor("#0000FF", 0));
+    UView* again = keep(wizard.createViewFromTemplate("t", &controller, nullptr));
+    ASSERT_NE(again, nullptr);
+    auto colour = [](UView* v) { return static_cast<UFrame*>(v)->getBrush().getColor(); };
+    EXPECT_TRUE(colour(child(root, 0)) == UColor("#FF0000", 0));
+    EXPECT_TRUE(colour(child(again, 0)) == UColor("#0000FF", 0));
+    EXPECT_TRUE(colour(child(again, 1)) == UColor("#FF0000", 0));
+    // Without "bgcolor" the frame keeps its own brush.
+    EXPECT_TRUE(colour(child(again, 2)) == defaultBrush);
+    EXPECT_FALSE(defaultBrush == UColor("#FF0000", 0));
+}
+
 TEST_F(ViewBuilder, ImagesTakeTheirKindFromTheStyleAndExtensiblesNeedAValueAndABase)
 {
     controller.add("open", new UIntValue(0, 1));
