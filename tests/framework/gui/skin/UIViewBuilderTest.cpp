@@ -756,6 +756,16 @@ TEST_F(ViewBuilder, ABuiltDialogShowsAsItsControlsMadeByHand)
 
 TEST_F(ViewBuilder, BuiltLabelsImagesAndRowsShowAsTheViewsMadeByHand)
 {
+    // Label text in a colour that stands out from the page.
+    struct DarkLabels : UScheme
+    {
+        using UScheme::setEntryColor;
+    };
+    auto* scheme = new DarkLabels;
+    scheme->loadSystemMetrics();
+    scheme->setEntryColor(20, UColor("#000000", 0));
+    UScheme::setDefault(scheme);
+    scheme->release();
     wizard.addDescriptionText("<skin><resources><bitmap name='pic' path='strip.png'/></resources>"
                               "<template name='t' size='0,0,120,80' title='Built'>"
                               "<label title='Level' size='10,10,60,16'/>"
