@@ -7,6 +7,7 @@
 #include "framework/gui/controls/UKnob.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
+#include "framework/gui/skin/UIElementWords.h"
 #include "framework/gui/skin/UIFontElement.h"
 
 namespace uicontrolelements {
@@ -31,7 +32,6 @@ void readText(const CmArray& attributes, const char* name, FString& out)
     out.assign(text ? text : "");
 }
 
-// The words of a value joined by "|".
 FString words(int32_t value, int32_t number)
 {
     FString text;
@@ -46,7 +46,6 @@ FString firstWord(int32_t value, int32_t number)
     return text;
 }
 
-// "first|second", or whichever of them is not empty.
 FString joined(const FString& first, const FString& second)
 {
     FString text(first);
@@ -462,38 +461,43 @@ bool UIKnobElement::save(FStream& stream)
            writePoint(stream, parts.offset) && saveViewExtras(stream);
 }
 
-// ---- Path selector ----
+// ---- A style word and a background colour ----
 
-UIPathSelectorElement::~UIPathSelectorElement()
+template <int32_t Tag, int32_t Table>
+UIColouredViewElement<Tag, Table>::~UIColouredViewElement()
 {
     setBackgroundColor(nullptr);
 }
 
-void UIPathSelectorElement::setBackgroundColor(const UColor* colour)
+template <int32_t Tag, int32_t Table>
+void UIColouredViewElement<Tag, Table>::setBackgroundColor(const UColor* colour)
 {
     delete background;
     background = colour ? new (std::nothrow) UColor(*colour) : nullptr;
 }
 
-void UIPathSelectorElement::readAttributes(const CmArray& attributes)
+template <int32_t Tag, int32_t Table>
+void UIColouredViewElement<Tag, Table>::readAttributes(const CmArray& attributes)
 {
     UIViewElement::readAttributes(attributes);
-    style = parseFlagWords(styleText(attributes), table(46));
+    style = parseFlagWords(styleText(attributes), table(Table));
     UColor colour;
     setBackgroundColor(parseSkinColor(getAttributeValue(attributes, kAttrBgColor), colour) ? &colour : nullptr);
 }
 
-void UIPathSelectorElement::writeAttributes(CmArray& attributes)
+template <int32_t Tag, int32_t Table>
+void UIColouredViewElement<Tag, Table>::writeAttributes(CmArray& attributes)
 {
     UIViewElement::writeAttributes(attributes);
-    writeStyle(attributes, words(style, 46));
+    writeStyle(attributes, words(style, Table));
     if (background)
         setColorAttributeValue(attributes, kAttrBgColor, *background);
     else
         setAttributeValue(attributes, kAttrBgColor, "");
 }
 
-bool UIPathSelectorElement::load(FStream& stream)
+template <int32_t Tag, int32_t Table>
+bool UIColouredViewElement<Tag, Table>::load(FStream& stream)
 {
     int32_t hasColour = 0;
     if (!loadViewFields(stream) || !readElementInt32(stream, style) || !readElementInt32(stream, hasColour))
@@ -508,7 +512,8 @@ bool UIPathSelectorElement::load(FStream& stream)
     return loadViewExtras(stream);
 }
 
-bool UIPathSelectorElement::save(FStream& stream)
+template <int32_t Tag, int32_t Table>
+bool UIColouredViewElement<Tag, Table>::save(FStream& stream)
 {
     if (!saveViewFields(stream) || !stream.writeInt32(style) || !stream.writeInt32(background ? 1 : 0))
         return false;
@@ -516,6 +521,9 @@ bool UIPathSelectorElement::save(FStream& stream)
         return false;
     return saveViewExtras(stream);
 }
+
+template class UIColouredViewElement<UITag::kPathSelector, 46>;
+template class UIColouredViewElement<UITag::kTextEditor, 40>;
 
 // ---- Bitmap scales and displays ----
 

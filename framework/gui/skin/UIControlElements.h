@@ -1,8 +1,8 @@
 #pragma once
 // The control elements of the skin language and the displays built like them:
 // buttons, switches, check boxes, radio buttons and groups, scroll bars,
-// sliders, knobs, the text-like controls, up-down boxes, path selectors, hover
-// pads, size handles, aligning and alternative views, bitmap scales, bitmap
+// sliders, knobs, the text-like controls, up-down boxes, path selectors, text
+// editors, hover pads, size handles, aligning and alternative views, bitmap scales, bitmap
 // displays and progress bars. Each keeps what its attributes say; the view
 // builder makes its control from it.
 //
@@ -284,17 +284,22 @@ private:
     UIBitmapParts parts;
 };
 
-class UIPathSelectorElement : public UIViewElement
+// Tags whose element adds the words of one table and a "bgcolor" kept as a colour.
+template <int32_t Tag, int32_t Table>
+class UIColouredViewElement : public UIViewElement
 {
 public:
-    ~UIPathSelectorElement() override;
+    UIColouredViewElement() = default;
+    UIColouredViewElement(const UIColouredViewElement&) = delete;
+    UIColouredViewElement& operator=(const UIColouredViewElement&) = delete;
+    ~UIColouredViewElement() override;
 
     void readAttributes(const CmArray& attributes) override;
     void writeAttributes(CmArray& attributes) override;
     bool load(FStream& stream) override;
     bool save(FStream& stream) override;
-    UIElement* newInstance() override { return new UIPathSelectorElement; }
-    int32_t getTag() const override { return UITag::kPathSelector; }
+    UIElement* newInstance() override { return new UIColouredViewElement; }
+    int32_t getTag() const override { return Tag; }
 
     int32_t getStyle() const { return style; }
     // Null without a "bgcolor" that names a colour.
@@ -306,6 +311,9 @@ private:
     int32_t style = 0;
     UColor* background = nullptr;
 };
+
+using UIPathSelectorElement = UIColouredViewElement<UITag::kPathSelector, 46>;
+using UITextEditorElement = UIColouredViewElement<UITag::kTextEditor, 40>;
 
 class UIBitmapScaleElement : public UIViewElement
 {

@@ -3,6 +3,7 @@
 #include "framework/gui/skin/UIControlElement.h"
 #include "framework/gui/skin/UIControlElements.h"
 #include "framework/gui/skin/UIColumnsElement.h"
+#include "framework/gui/skin/UIContainerElements.h"
 #include "framework/gui/skin/UICustomSettingsElement.h"
 #include "framework/gui/skin/UIFontElement.h"
 #include "framework/gui/skin/UIFrameElement.h"
@@ -30,11 +31,6 @@ UIElement* make(int32_t)
 UIElement* tagged(int32_t tag)
 {
     return new (std::nothrow) UITaggedElement(tag);
-}
-
-UIElement* taggedView(int32_t tag)
-{
-    return new (std::nothrow) UITaggedViewElement(tag);
 }
 
 struct Row
@@ -113,29 +109,29 @@ constexpr Row kRows[UITag::kCount] = {
     {"optmenu", &make<UIOptionMenuElement>},
     {"opttoggle", &make<UIOptionToggleElement>},
     {"bitmaptext", &make<UIBitmapTextElement>},
-    {"image", &taggedView},
-    {"label", &taggedView},
-    {"textview", &taggedView},
-    {"expandable", &taggedView},
-    {"rowcol", &taggedView},
-    {"rack", &taggedView},
+    {"image", &make<UIImageElement>},
+    {"label", &make<UILabelElement>},
+    {"textview", &make<UITextViewElement>},
+    {"expandable", &make<UIExpandableElement>},
+    {"rowcol", &make<UIRowColumnElement>},
+    {"rack", &make<UIRackElement>},
     {"bitmapscale", &make<UIBitmapScaleElement>},
     {"bitmapdisplay", &make<UIBitmapDisplayElement>},
-    {"decor", &taggedView},
-    {"multipane", &taggedView},
-    {"listbox", &taggedView},
+    {"decor", &make<UIDecorElement>},
+    {"multipane", &make<UIMultiPaneElement>},
+    {"listbox", &make<UIListBoxElement>},
     {"progressbar", &make<UIProgressBarElement>},
     {"bitmapradiobutton", &make<UIBitmapRadioButtonElement>},
-    {"graphics", &taggedView},
-    {"a", &taggedView},
-    {"customview", &taggedView},
-    {"scrolldisplay", &taggedView},
-    {"texteditor", &taggedView},
+    {"graphics", &make<UIGraphicsElement>},
+    {"a", &make<UILinkElement>},
+    {"customview", &make<UICustomViewElement>},
+    {"scrolldisplay", &make<UIScrollDisplayElement>},
+    {"texteditor", &make<UITextEditorElement>},
     {"pathselector", &make<UIPathSelectorElement>},
-    {"matrix", &taggedView},
+    {"matrix", &make<UIMatrixElement>},
     {"columns", &make<UIColumnsElement>},
     {"column", &make<UIColumnElement>},
-    {"extensible", &taggedView},
+    {"extensible", &make<UIExtensibleElement>},
     {"hoverpad", &make<UIHoverPadElement>},
     {"sizehandle", &make<UISizeHandleElement>},
 };

@@ -15,6 +15,14 @@
 #include "framework/gui/controls/UBitmapTextDisplay.h"
 #include "framework/gui/controls/UCheckBoxBase.h"
 #include "framework/gui/controls/UHoverPad.h"
+#include "framework/gui/controls/UExpandView.h"
+#include "framework/gui/controls/UExtensibleView.h"
+#include "framework/gui/controls/UFrame.h"
+#include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/UMultiPane.h"
+#include "framework/gui/controls/UScrollDisplay.h"
+#include "framework/gui/controls/UTextEditorView.h"
+#include "framework/gui/controls/UTextView.h"
 #include "framework/gui/controls/UImage.h"
 #include "framework/gui/controls/UKnob.h"
 #include "framework/gui/controls/UDocWindow.h"
@@ -30,6 +38,7 @@
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/UScrollBar.h"
 #include "framework/gui/controls/USeparatorView.h"
+#include "framework/gui/controls/USizeHandle.h"
 #include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/controls/USwitch.h"
 #include "framework/gui/controls/UTextButton.h"
@@ -39,12 +48,14 @@
 #include "framework/gui/controls/UTransparentButton.h"
 #include "framework/gui/controls/UUpDownBox.h"
 #include "framework/gui/controls/UValueBox.h"
+#include "framework/gui/draw/UBitmapFont.h"
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UPen.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIControlElement.h"
+#include "framework/gui/skin/UIContainerElements.h"
 #include "framework/gui/skin/UIControlElements.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIFontElement.h"
@@ -178,6 +189,21 @@ void setTextDisplayFont(UView* view, const UFont& font)
 void setLabelFont(UView* view, const UFont& font)
 {
     static_cast<ULabel*>(view)->setFont(font);
+}
+
+void setTextViewFont(UView* view, const UFont& font)
+{
+    static_cast<UTextView*>(view)->setFont(font);
+}
+
+void setScrollDisplayFont(UView* view, const UFont& font)
+{
+    static_cast<UScrollDisplay*>(view)->setFont(font);
+}
+
+void setTextEditorFont(UView* view, const UFont& font)
+{
+    static_cast<UTextEditorView*>(view)->setFont(font);
 }
 
 // The element's name with the builder's variables in place for the length
@@ -497,6 +523,220 @@ UView* buildProgressBar(Build& b)
     return bar;
 }
 
+// ---- Labels, images, decorations and links ----
+
+UView* buildLabel(Build& b)
+{
+    const auto& e = b.as<UILabelElement>();
+    FString text(b.wizard.substituteVariables(b.title().text()));
+    if (b.value)
+        b.value->toString(text);
+    return new (std::nothrow) ULabel(b.rect, text, e.getAlignment(), e.getStyle());
+}
+
+UView* buildTextView(Build& b)
+{
+    auto* view = new (std::nothrow) UTextView(b.rect, b.wizard.substituteVariables(b.title().text()),
+                                              b.as<UITextViewElement>().getAlignment(), b.value);
+    if (view)
+        giveEnclosingFont(b.element, &setTextViewFont, view);
+    return view;
+}
+
+UView* buildImage(Build& b)
+{
+    const auto& e = b.as<UIImageElement>();
+    UBitmap* picture = b.bitmap(FString(b.wizard.substituteVariables(e.getBitmap().text())));
+    UImage* image = createImageView(b.rect, picture, e.getStyle());
+    auto* animated = cmCast<UAnimatedImage>(image);
+    if (!animated || !animated->getAnimation())
+        return image;
+    animated->setTriggerValue(b.value);
+    // Only the direction and interrupt bits follow the element; the repeat and draw bits stay.
+    const int32_t mode = parseFlagWords(b.element->getProperty("animation-mode"), getSkinWordTable(kWordsAnimationMode));
+    if (mode != 0) {
+        UAnimation* animation = animated->getAnimation();
+        animation->setMode((animation->getFlags() & ~0xF0) | (mode & 0xF0));
+    }
+    return image;
+}
+
+// With "refresh-color" the colour is looked up again on every build: a
+// scheme colour name, else a named colour of the application's scheme.
+bool refreshedDecorColor(const FString& text, UColor& colour)
+{
+    UScheme* scheme = UScheme::getDefault();
+    if (!scheme || text.isEmpty())
+        return false;
+    const int32_t index = UScheme::findColorIndex(text.text());
+    if (index >= 0) {
+        colour = scheme->getColor(index);
+        return true;
+    }
+    return scheme->findNamedColor(text.text(), colour);
+}
+
+UView* buildDecor(Build& b)
+{
+    const auto& e = b.as<UIDecorElement>();
+    auto* frame = new (std::nothrow) UFrame(b.rect, e.getFrameStyle(), FString());
+    if (!frame)
+        return nullptr;
+    UColor colour;
+    if (e.getMode() & UIDecorElement::kRefreshColor) {
+        if (refreshedDecorColor(e.getColorText(), colour))
+            frame->setBrush(UBrush(colour));
+        else if (!e.getColorText().isEmpty())
+            frame->setBrush(UBrush(UColor(b.wizard.substituteVariables(e.getColorText().text()), 1)));
+    } else if (UBrush* brush = e.getBackground()) {
+        frame->setBrush(*brush);
+    } else if (!e.getColorText().isEmpty()) {
+        frame->setBrush(UBrush(UColor(b.wizard.substituteVariables(e.getColorText().text()), 1)));
+    }
+    if (!b.title().isEmpty())
+        frame->setName(b.title());
+    return frame;
+}
+
+UView* buildLink(Build& b)
+{
+    FString target(b.as<UILinkElement>().getHref());
+    if (UValue* named = b.parameter(b.wizard.substituteVariables(b.element->getName().text())))
+        named->toString(target);
+    if (!b.title().isEmpty()) {
+        const FString shown(b.title().equals("%url") ? target : b.title());
+        if (ULinkView* link = ULinkView::createTextLink(b.rect, shown, target))
+            return link;
+    }
+    return new (std::nothrow) ULinkView(b.rect, target);
+}
+
+// ---- Layouts, containers and editors ----
+
+// "rowcol" and "rack" share their margins and spacings.
+void setLayoutInsets(URowColumn* layout, const UILayoutSpacing& spacing)
+{
+    layout->setInsets(spacing.marginX, spacing.marginY, spacing.spacingX, spacing.spacingY);
+}
+
+UView* buildRowColumn(Build& b)
+{
+    const auto& e = b.as<UIRowColumnElement>();
+    auto* layout = new (std::nothrow) URowColumn(b.rect, uint32_t(e.getStyle()));
+    if (!layout)
+        return nullptr;
+    setLayoutInsets(layout, e.getSpacing());
+    layout->getLayout().cellSize = e.getCellSize();
+    return layout;
+}
+
+UView* buildRack(Build& b)
+{
+    auto* rack = new (std::nothrow) URackView(b.rect, b.value);
+    if (rack)
+        setLayoutInsets(rack, b.as<UIRackElement>().getSpacing());
+    return rack;
+}
+
+template <class Pane>
+Pane* makePane(Build& b, const UIMultiPaneElement& e)
+{
+    auto* pane = new (std::nothrow) Pane(b.rect, e.getStyle());
+    if (!pane)
+        return nullptr;
+    if (!b.title().isEmpty())
+        pane->setName(b.title());
+    pane->setValue(b.value);
+    if (e.getTabWidth() > 0)
+        pane->setTabWidth(e.getTabWidth());
+    return pane;
+}
+
+UView* buildMultiPane(Build& b)
+{
+    const auto& e = b.as<UIMultiPaneElement>();
+    if (e.getStyle() & UIMultiPaneElement::kHideFrame)
+        return makePane<UTabView>(b, e);
+    return makePane<UMultiPane>(b, e);
+}
+
+UView* buildExpandable(Build& b)
+{
+    const auto& e = b.as<UIExpandableElement>();
+    auto* view = new (std::nothrow) UExpandView(b.rect, e.getStyle(), b.title(), b.value);
+    if (view) {
+        view->setTemplate(e.getExpandTemplate(), b.controller);
+        view->setIdentifier(e.getId());
+    }
+    return view;
+}
+
+UView* buildExtensible(Build& b)
+{
+    const auto& e = b.as<UIExtensibleElement>();
+    auto* base = static_cast<UITemplateElement*>(b.description->findTemplate(e.getBase().text()));
+    if (!b.value || !base)
+        return nullptr;
+    IController* scope = b.controller;
+    if (scope && !b.element->getData().isEmpty())
+        if (IController* sub = scope->getController(b.element->getData().text()))
+            scope = sub;
+    UView* built = b.wizard.buildTemplate(base, scope, nullptr);
+    if (!built)
+        return nullptr;
+    auto* view = new (std::nothrow) UExtensibleView(b.rect, b.value, e.getStyle(), built, scope, e.getExtension());
+    if (!view)
+        built->release();
+    return view;
+}
+
+UView* buildScrollDisplay(Build& b)
+{
+    const auto& e = b.as<UIScrollDisplayElement>();
+    UValue* mode = b.parameter(e.getModeValue().text());
+    UBitmapFont* font = e.getBitmapFont().isEmpty() ? nullptr : b.resources().getBitmapFont(e.getBitmapFont().text());
+    UScrollDisplay* view = nullptr;
+    if (font) {
+        const bool transparent = font->getBitmap() && font->getBitmap()->hasTransparentColor();
+        auto* definition = new (std::nothrow) UBitmapScrollDisplayDef(font);
+        if (!definition)
+            return nullptr;
+        view = new (std::nothrow) UScrollDisplay(b.rect, b.value, transparent ? 0x880 : 0, definition, mode, b.title());
+        if (!view)
+            delete definition;
+        else if (!transparent && b.scheme)
+            view->setBackground(b.scheme->getBrush(28));
+    } else {
+        view = new (std::nothrow) UScrollDisplay(b.rect, b.value, 0, nullptr, mode, b.title());
+        if (view)
+            giveEnclosingFont(b.element, &setScrollDisplayFont, view);
+    }
+    if (view) {
+        view->setStep(e.getStep());
+        view->setDistance(e.getDistance());
+        view->setSpeed(e.getRate());
+    }
+    return view;
+}
+
+UView* buildTextEditor(Build& b)
+{
+    const auto& e = b.as<UITextEditorElement>();
+    auto* editor = new (std::nothrow) UTextEditorView(b.rect, b.value, e.getStyle());
+    if (!editor)
+        return nullptr;
+    if (const UColor* colour = e.getBackgroundColor())
+        editor->setBackgroundColor(*colour);
+    giveEnclosingFont(b.element, &setTextEditorFont, editor);
+    return editor;
+}
+
+// Pressing it resizes its window by the right and bottom edges.
+UView* buildSizeHandle(Build& b)
+{
+    return new (std::nothrow) USizeHandle(b.rect, 1, 1);
+}
+
 struct KindRule
 {
     int32_t tag;
@@ -534,6 +774,21 @@ constexpr KindRule kKindRules[] = {
     {UITag::kBitmapScale, &buildBitmapScale, kNoMetric, kNoMetric, true},
     {UITag::kBitmapDisplay, &buildBitmapDisplay, kNoMetric, kNoMetric, true},
     {UITag::kProgressBar, &buildProgressBar, kNoMetric, kNoMetric, false},
+    {UITag::kLabel, &buildLabel, kDataFieldWidth, kDataFieldHeight, false},
+    {UITag::kTextView, &buildTextView, kNoMetric, kNoMetric, false},
+    {UITag::kImage, &buildImage, kNoMetric, kNoMetric, true},
+    {UITag::kDecor, &buildDecor, kNoMetric, kNoMetric, false},
+    {UITag::kLink, &buildLink, kNoMetric, kNoMetric, false},
+    {UITag::kRowCol, &buildRowColumn, kNoMetric, kNoMetric, true},
+    {UITag::kRack, &buildRack, kNoMetric, kNoMetric, false},
+    {UITag::kMultiPane, &buildMultiPane, kNoMetric, kNoMetric, false},
+    {UITag::kExpandable, &buildExpandable, kNoMetric, kNoMetric, false},
+    {UITag::kExtensible, &buildExtensible, kNoMetric, kNoMetric, false},
+    {UITag::kScrollDisplay, &buildScrollDisplay, kNoMetric, kNoMetric, false},
+    {UITag::kTextEditor, &buildTextEditor, kNoMetric, kNoMetric, false},
+    {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
+    // "graphics" waits for the script binding, "listbox" and "matrix" for the
+    // list boxes and matrix values, "customview" for the custom views.
 };
 
 const KindRule* findRule(int32_t tag)

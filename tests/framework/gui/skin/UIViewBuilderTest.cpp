@@ -17,6 +17,13 @@
 
 #include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UFrame.h"
+#include "framework/gui/controls/UImage.h"
+#include "framework/gui/controls/ULabel.h"
+#include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/UMultiPane.h"
+#include "framework/gui/controls/UScrollDisplay.h"
+#include "framework/gui/controls/USizeHandle.h"
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/USeparatorView.h"
@@ -28,6 +35,7 @@
 #include "framework/gui/draw/UPen.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIResourceObjects.h"
 #include "framework/gui/skin/UITemplateElement.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "tests/support/SourcePath.h"
@@ -143,6 +151,35 @@ protected:
     }
     static UView* child(UView* v, size_t i) { return v && i < v->getSubViews().size() ? v->getSubViews()[i] : nullptr; }
     static int32_t metric(int32_t index) { return UScheme::getDefault()->getMetric(index); }
+    // What X shows of the content (120 by 80) in a window of its own, one
+    // window at a time, so each shows its first control with the focus.
+    platform::Bitmap shownInWindow(UView* content)
+    {
+        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("dialog"));
+        window->addView(content);
+        window->show();
+        pump();
+        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
+        window->close();
+        pump();
+        return image;
+    }
+    static int32_t differingPixels(const platform::Bitmap& a, const platform::Bitmap& b)
+    {
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                differing += a.at(x, y) != b.at(x, y);
+        return differing;
+    }
+    static int32_t inkedPixels(const platform::Bitmap& a)
+    {
+        int32_t inked = 0;
+        for (int32_t y = 0; y < 80; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                inked += a.at(x, y) != a.at(0, 0);
+        return inked;
+    }
 
     UIWizard* const previous = UIWizard::getCurrent();
     UIWizard wizard;
@@ -185,6 +222,22 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         {"<alternative name='v' size='0,0,40,40'/>", "UAlternateView", URect(0, 0, 40, 40), false},
         {"<progressbar name='v' title='p' size='0,0,80,12'/>", "UProgressBar", URect(0, 0, 80, 12), false},
         {"<pathselector name='v' size='0,0,200,24'/>", "UPathSelectorView", URect(0, 0, 200, 24), false},
+        {"<sizehandle size='80,80,16,16'/>", "USizeHandle", URect(80, 80, 96, 96), false},
+        {"<label title='Hi' size='2,2,40,16'/>", "ULabel", URect(2, 2, 42, 18), false},
+        // Without a rectangle the label is fitted to its text, as every view is to its content.
+        {"<label title='Hi'/>", "ULabel", URect(), false},
+        {"<textview title='t' size='0,0,50,40'/>", "UTextView", URect(0, 0, 50, 40), false},
+        {"<decor style='solidrect' size='0,0,30,30'/>", "UFrame", URect(0, 0, 30, 30), false},
+        // A link with a text fits it.
+        {"<a href='http://example.org/' title='Site' size='0,0,50,16'/>", "ULinkView", URect(), false},
+        {"<a href='http://example.org/' size='0,0,50,16'/>", "ULinkView", URect(0, 0, 50, 16), false},
+        {"<rowcol size='0,0,50,50'/>", "URowColumn", URect(0, 0, 50, 50), false},
+        {"<rack name='v' size='0,0,50,50'/>", "URackView", URect(0, 0, 50, 50), false},
+        {"<multipane name='v' size='0,0,80,60'/>", "UMultiPane", URect(0, 0, 80, 60), false},
+        {"<multipane name='v' style='tabsTop hideFrame' size='0,0,80,60'/>", "UTabView", URect(0, 0, 80, 60), false},
+        {"<expandable name='v' title='More' size='0,0,80,20'/>", "UExpandView", URect(0, 0, 80, 20), false},
+        {"<scrolldisplay size='0,0,80,20'/>", "UScrollDisplay", URect(0, 0, 80, 20), false},
+        {"<texteditor size='0,0,80,60' bgcolor='#102030'/>", "UTextEditorView", URect(0, 0, 80, 60), false},
         // A titled push switch of the button height is the scheme's button, one pixel taller a text switch.
         {"<switch name='v' title='Go' style='push' size='0,0,60,0'/>", "UTextButton", URect(0, 0, 60, metric(1)), true},
         {"<switch name='v' title='Go' style='push' size='0,0,60,30'/>", "UTextSwitch", URect(0, 0, 60, 30), true},
@@ -203,6 +256,112 @@ TEST_F(ViewBuilder, EachKindBuildsItsControlBoundToItsValue)
         if (row.bound)
             EXPECT_EQ(static_cast<UControl*>(made)->getValue(), v);
     }
+}
+
+// The attributes of the container and display kinds reach the views they build.
+TEST_F(ViewBuilder, ContainerAndDisplayKindsTakeTheirAttributes)
+{
+    controller.add("level", new UStringValue("Level 3"));
+    controller.add("site", new UStringValue("http://site.example/"));
+    UIntValue* pane = static_cast<UIntValue*>(controller.add("pane", new UIntValue(0, 3)));
+    UView* root = build("<label name='level' title='Title' just='right' size='0,0,60,16'/>"
+                        "<rowcol title='rows' style='vertical' spacing='4,2,6,3' rowheight='18' colwidth='30' "
+                        "size='0,0,50,50'/>"
+                        "<rowcol spacing='1+1,2,3,4' size='0,0,50,50'/>"
+                        "<multipane name='pane' title='tabs' style='tabsTop' tabwidth='40' size='0,0,80,60'/>"
+                        "<scrolldisplay step='#10' distance='3' size='0,0,80,20'/>"
+                        "<decor bgcolor='#102030' size='0,0,9,9'/>"
+                        "<a href='http://example.org/' title='%url' size='0,0,90,16'/>"
+                        "<a name='site' href='http://example.org/' size='0,0,90,16'/>"
+                        "<sizehandle size='0,0,16,16'/>");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getSubViews().size(), 9u);
+    // A bound label shows its value, not its title.
+    auto* label = static_cast<ULabel*>(child(root, 0));
+    EXPECT_STREQ(label->getName().text(), "Level 3");
+    EXPECT_EQ(label->getAlignment(), 2);
+    auto* rows = static_cast<URowColumn*>(child(root, 1));
+    EXPECT_STREQ(rows->getName().text(), "rows");
+    const URowColumnLayout& layout = rows->getLayout();
+    EXPECT_EQ(std::vector<int32_t>({layout.marginX, layout.marginY, layout.spacingX, layout.spacingY, layout.cellSize}),
+              std::vector<int32_t>({4, 2, 6, 3, 18}));
+    EXPECT_TRUE(layout.getFlags() & URowColumnLayout::kVertical);
+    // A spacing expression was evaluated when the skin was read.
+    const URowColumnLayout& evaluated = static_cast<URowColumn*>(child(root, 2))->getLayout();
+    EXPECT_EQ(std::vector<int32_t>({evaluated.marginX, evaluated.marginY, evaluated.spacingX, evaluated.spacingY}),
+              std::vector<int32_t>({2, 2, 3, 4}));
+    auto* tabs = dynamic_cast<UMultiPane*>(child(root, 3));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_STREQ(tabs->getName().text(), "tabs");
+    EXPECT_EQ(tabs->getBoundValue(), pane);
+    auto* display = static_cast<UScrollDisplay*>(child(root, 4));
+    EXPECT_EQ(display->getStep(), 16);
+    EXPECT_EQ(display->getDistance(), 3);
+    EXPECT_EQ(display->getSpeed(), 0);
+    EXPECT_TRUE(static_cast<UFrame*>(child(root, 5))->getBrush().getColor() == UColor("#102030", 0));
+    // "%url" shows the link's own target; a named value replaces the target.
+    auto* shown = static_cast<ULinkView*>(child(root, 6));
+    EXPECT_STREQ(shown->getLink().text(), "http://example.org/");
+    ASSERT_NE(shown->getLabel(), nullptr);
+    EXPECT_STREQ(shown->getLabel()->getName().text(), "http://example.org/");
+    EXPECT_STREQ(static_cast<ULinkView*>(child(root, 7))->getLink().text(), "http://site.example/");
+    auto* handle = dynamic_cast<USizeHandle*>(child(root, 8));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->getHorizontalZone(), 1);
+    EXPECT_EQ(handle->getVerticalZone(), 1);
+}
+
+// A "refresh-color" decor looks its colour up on every build; another keeps
+// the colour it read with the skin.
+TEST_F(ViewBuilder, ARefreshColorDecorPicksUpAChangedSchemeColourOnEachBuild)
+{
+    UScheme::getDefault()->setNamedColor("accent", UColor("#FF0000", 0));
+    UView* root = build("<decor mode='refresh-color' bgcolor='accent' size='0,0,9,9'/>"
+                        "<decor bgcolor='accent' size='0,0,9,9'/><decor size='0,0,9,9'/>");
+    ASSERT_NE(root, nullptr);
+    const UColor defaultBrush = static_cast<UFrame*>(child(root, 2))->getBrush().getColor();
+    UScheme::getDefault()->setNamedColor("accent", UColor("#0000FF", 0));
+    UView* again = keep(wizard.createViewFromTemplate("t", &controller, nullptr));
+    ASSERT_NE(again, nullptr);
+    auto colour = [](UView* v) { return static_cast<UFrame*>(v)->getBrush().getColor(); };
+    EXPECT_TRUE(colour(child(root, 0)) == UColor("#FF0000", 0));
+    EXPECT_TRUE(colour(child(again, 0)) == UColor("#0000FF", 0));
+    EXPECT_TRUE(colour(child(again, 1)) == UColor("#FF0000", 0));
+    // Without "bgcolor" the frame keeps its own brush.
+    EXPECT_TRUE(colour(child(again, 2)) == defaultBrush);
+    EXPECT_FALSE(defaultBrush == UColor("#FF0000", 0));
+}
+
+TEST_F(ViewBuilder, ImagesTakeTheirKindFromTheStyleAndExtensiblesNeedAValueAndABase)
+{
+    controller.add("open", new UIntValue(0, 1));
+    wizard.addDescriptionText("<skin><resources><bitmap name='pic' path='shape.png'/></resources>"
+                              "<template name='base' size='0,0,30,20'/><template name='more' size='0,0,30,20'/>"
+                              "<template name='t'>"
+                              "<image bitmap='pic' title='picture' style='hrepeat vrepeat' size='0,0,20,20'/>"
+                              "<image bitmap='pic' style='scale keepaspect' size='0,0,20,20'/>"
+                              "<image bitmap='pic' size='0,0,4,4'/>"
+                              "<image bitmap='none' style='custom' size='0,0,4,4'/>"
+                              "<extensible name='open' style='bottom' base='base' extension='more' size='0,0,30,20'/>"
+                              "<extensible style='bottom' base='base' extension='more' size='0,0,30,20'/>"
+                              "<extensible name='open' style='bottom' base='nobase' extension='more' size='0,0,30,20'/>"
+                              "</template></skin>");
+    FNPath folder(testsupport::sourcePath("tests/fixtures/skin-resources").c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&folder, true);
+    wizard.getDescription()->setArchive(files, nullptr);
+    files->removeReference();
+    UView* root = keep(wizard.createViewFromTemplate("t", &controller, nullptr));
+    ASSERT_NE(root, nullptr);
+    // The custom image without its bitmap and the extensibles without value or base build nothing.
+    ASSERT_EQ(root->getSubViews().size(), 4u);
+    EXPECT_STREQ(child(root, 0)->getClassName(), "URepeatedImage");
+    EXPECT_STREQ(child(root, 0)->getName().text(), "picture");
+    auto* scaled = dynamic_cast<UScaledImage*>(child(root, 1));
+    ASSERT_NE(scaled, nullptr);
+    // The kind bits are the factory's; the image keeps the aspect bit above them.
+    EXPECT_EQ(scaled->getMode(), UScaledImage::kFitted);
+    EXPECT_STREQ(child(root, 2)->getClassName(), "UImage");
+    EXPECT_STREQ(child(root, 3)->getClassName(), "UExtensibleView");
 }
 
 std::vector<std::string> commands;
@@ -586,31 +745,56 @@ TEST_F(ViewBuilder, ABuiltDialogShowsAsItsControlsMadeByHand)
     ASSERT_NE(root, nullptr);
     built.erase(std::find(built.begin(), built.end(), root));
 
-    // One window at a time, so each shows its first control with the focus.
-    auto grab = [this](UView* content) {
-        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("dialog"));
-        window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
-        window->close();
-        pump();
-        return image;
-    };
-    const platform::Bitmap got = grab(root);
+    const platform::Bitmap got = shownInWindow(root);
     auto* page = new UBaseView(URect(0, 0, 120, 80), 0, FString("Built"));
     page->addView(new UTextDisplay(URect(10, 10, 110, 30), 1, text, FString(), -1));
     page->addView(UScheme::getDefault()->createControl(0, URect(10, 40, 90, 64), 0, nullptr, "OK"));
-    const platform::Bitmap want = grab(page);
-    int32_t differing = 0, inked = 0;
-    for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 120; ++x) {
-            differing += got.at(x, y) != want.at(x, y);
-            inked += got.at(x, y) != got.at(0, 0);
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(got, shownInWindow(page)), 0);
     // Frame, text and button drew something.
-    EXPECT_GT(inked, 200);
+    EXPECT_GT(inkedPixels(got), 200);
+}
+
+TEST_F(ViewBuilder, BuiltLabelsImagesAndRowsShowAsTheViewsMadeByHand)
+{
+    // Label text in a colour that stands out from the page.
+    struct DarkLabels : UScheme
+    {
+        using UScheme::setEntryColor;
+    };
+    auto* scheme = new DarkLabels;
+    scheme->loadSystemMetrics();
+    scheme->setEntryColor(20, UColor("#000000", 0));
+    UScheme::setDefault(scheme);
+    scheme->release();
+    wizard.addDescriptionText("<skin><resources><bitmap name='pic' path='strip.png'/></resources>"
+                              "<template name='t' size='0,0,120,80' title='Built'>"
+                              "<label title='Level' size='10,10,60,16'/>"
+                              "<image bitmap='pic' style='hrepeat vrepeat' size='10,30,20,20'/>"
+                              "<rowcol style='horizontal' spacing='2,2,4,0' size='40,30,70,30'>"
+                              "<label title='A' size='0,0,20,16'/><label title='B' size='0,0,20,16'/></rowcol>"
+                              "</template></skin>");
+    FNPath folder(testsupport::sourcePath("tests/fixtures/skin-resources").c_str(), kPathFolder);
+    auto* files = new FVFileSystem(&folder, true);
+    wizard.getDescription()->setArchive(files, nullptr);
+    files->removeReference();
+    UView* root = wizard.createViewFromTemplate("t", &controller, nullptr);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getSubViews().size(), 3u);
+    const platform::Bitmap got = shownInWindow(root);
+
+    UBitmap* picture = UIResourceObjects(*wizard.getDescription()).getBitmap("pic", true);
+    ASSERT_NE(picture, nullptr);
+    auto* page = new UBaseView(URect(0, 0, 120, 80), 0, FString("Built"));
+    page->addView(new ULabel(URect(10, 10, 70, 26), FString("Level"), 1, 0));
+    page->addView(createImageView(URect(10, 30, 30, 50), picture, 6));
+    auto* rows = new URowColumn(URect(40, 30, 110, 60), URowColumnLayout::kHorizontal);
+    rows->setInsets(2, 2, 4, 0);
+    page->addView(rows);
+    rows->addView(new ULabel(URect(0, 0, 20, 16), FString("A"), 1, 0));
+    rows->addView(new ULabel(URect(0, 0, 20, 16), FString("B"), 1, 0));
+    EXPECT_EQ(differingPixels(got, shownInWindow(page)), 0);
+    // The texts and the tiled picture drew something.
+    EXPECT_GT(inkedPixels(got), 100);
 }
 
 } // namespace uiviewbuildertest
