@@ -157,22 +157,8 @@ protected:
     controlstest::ModalSteps steps;
 };
 
-// The builder makes no decorations and labels yet, and a decoration that
-// builds nothing takes its content with it: the template as it stands,
-// without them, joins first (so the chooser adds its own text no more).
-std::string templateWithoutDecorations()
-{
-    std::string text = UColumnChooser::getTemplateText();
-    for (const std::string& cut : {std::string("<decor style=\"dialogframe\">"), std::string("</decor>")})
-        text.erase(text.find(cut), cut.size());
-    for (size_t at; (at = text.find("<label ")) != std::string::npos;)
-        text.erase(at, text.find("/>", at) + 2 - at);
-    return text;
-}
-
 TEST_F(BuiltChooser, TheBuiltDialogHidesThroughItsBoxesAndShowsTheMarks)
 {
-    wizard.addDescriptionText(templateWithoutDecorations().c_str());
     UColumnChooser chooser(list, false);
     std::string title;
     std::vector<std::pair<bool, bool>> marks; // per row: hideable mark, fixed mark
