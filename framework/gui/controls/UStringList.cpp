@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FHostClassEntry.h"
+#include "framework/gui/controls/UDocWindow.h"
 
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UColumnList.h"
@@ -486,3 +488,100 @@ void UListBox::update(CmObject* sender, int32_t code)
     }
     UControl::update(sender, code);
 }
+
+// ---- UStringListWindow ----
+
+namespace ustringlist {
+
+constexpr int32_t kPanelStyle = 0xd2;
+constexpr int32_t kMarginMetric = 0;
+constexpr uint64_t kWindowListStyle = 0x13; // bars both ways, border
+
+FUnknown* createStringListWindow() { return UStringListWindow::create(); }
+
+void registerStringListWindow() { registerHostClass(IStringListWindow::kIID, &createStringListWindow); }
+
+[[maybe_unused]] const char* const stringListWindowInit =
+    registerInitFunction("UStringListWindow", &registerStringListWindow);
+
+} // namespace ustringlist
+
+UStringListWindow::UStringListWindow() : face(*this) {}
+
+// A copy shows no window of its own until it is opened.
+UStringListWindow::UStringListWindow(const UStringListWindow& other) : CmObject(other), face(*this) {}
+
+UStringListWindow::~UStringListWindow()
+{
+    if (!window)
+        return;
+    window->removeCloseNotification(this);
+    if (!window->isVisible())
+        window->destroy();
+}
+
+FUnknown* UStringListWindow::create() { return (new UStringListWindow)->getInterface(); }
+
+tresult UStringListWindow::queryInterface(const FUID& iid, void** object)
+{
+    if (iid == IStringListWindow::kIID) {
+        addReference();
+        *object = &face;
+        return kResultOk;
+    }
+    return CmObject::queryInterface(iid, object);
+}
+
+void UStringListWindow::windowClosed(UWindow* closed)
+{
+    if (closed == window) {
+        window = nullptr;
+        list = nullptr;
+    }
+}
+
+tresult UStringListWindow::open(const char* title)
+{
+    if (window)
+        return 1;
+    window = new UDocWindow(URect(0, 0, 500, 500), ustringlist::kPanelStyle, FString(title ? title : ""));
+    window->addCloseNotification(this);
+    UScheme* scheme = window->getScheme();
+    const int32_t m = scheme ? scheme->getMetric(ustringlist::kMarginMetric) : 0;
+    URect r(0, 0, window->getWidth(), window->getHeight());
+    r.inset(m);
+    list = new UStringList(r, ustringlist::kWindowListStyle, 0);
+    list->setAttachment(UView::kAttachLeft | UView::kAttachTop | UView::kAttachRight | UView::kAttachBottom);
+    window->addView(list);
+    window->moveOnScreen();
+    return kResultOk;
+}
+
+tresult UStringListWindow::show(bool state)
+{
+    if (!window)
+        return kUnexpected;
+    if (state)
+        window->show();
+    else
+        window->hide();
+    return kResultOk;
+}
+
+tresult UStringListWindow::addString(const char* text)
+{
+    if (!list)
+        return kUnexpected;
+    list->addString(text);
+    return kResultOk;
+}
+
+tresult UStringListWindow::removeAllStrings()
+{
+    if (!list)
+        return kUnexpected;
+    list->removeAllStrings();
+    return kResultOk;
+}
+
+int32_t UStringListWindow::getStringCount() { return list ? list->getStringCount() : 0; }

@@ -12,6 +12,7 @@
 #include "framework/gui/controls/UMatrixView.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/window/UControl.h"
+#include "framework/gui/window/UWindow.h"
 
 class UIntValue;
 
@@ -191,4 +192,72 @@ public:
 private:
     bool selfChange = false;
     UMatrixView* matrix = nullptr; // the subview
+};
+
+class UWindow;
+
+// A window of its own that shows texts, offered to loaded components.
+class IStringListWindow : public FUnknown
+{
+public:
+    // Also the component's class id.
+    static constexpr FUID kIID = FUID::FUIDFromLongs(0xB7FB7C20, 0x9E0311D5, 0xBECC00A0, 0xC9A636BC);
+
+    // 0; 1 when already open.
+    virtual tresult open(const char* title) = 0;
+    // The others answer kUnexpected before open.
+    virtual tresult show(bool state) = 0;
+    virtual tresult addString(const char* text) = 0;
+    virtual tresult removeAllStrings() = 0;
+    // 0 when not open.
+    virtual int32_t getStringCount() = 0;
+
+protected:
+    ~IStringListWindow() = default;
+};
+
+class UStringListWindow : public CmObject, private ICloseWindowNotification
+{
+    CM_DECLARE_CLASS(UStringListWindow, CmObject)
+
+public:
+    UStringListWindow();
+    UStringListWindow(const UStringListWindow& other);
+    // A visible window stays until the user closes it.
+    ~UStringListWindow() override;
+
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IStringListWindow* getInterface() { return &face; }
+    // The host-class factory: a new component's interface.
+    static FUnknown* create();
+
+    tresult open(const char* title);
+    tresult show(bool state);
+    tresult addString(const char* text);
+    tresult removeAllStrings();
+    int32_t getStringCount();
+
+private:
+    void windowClosed(UWindow* closed) override;
+
+    class Face final : public IStringListWindow
+    {
+    public:
+        explicit Face(UStringListWindow& owner) : owner(owner) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner.queryInterface(iid, object); }
+        uint32_t addRef() override { return owner.addRef(); }
+        uint32_t release() override { return owner.release(); }
+        tresult open(const char* title) override { return owner.open(title); }
+        tresult show(bool state) override { return owner.show(state); }
+        tresult addString(const char* text) override { return owner.addString(text); }
+        tresult removeAllStrings() override { return owner.removeAllStrings(); }
+        int32_t getStringCount() override { return owner.getStringCount(); }
+
+    private:
+        UStringListWindow& owner;
+    };
+
+    Face face;
+    UWindow* window = nullptr; // the desktop's
+    UStringList* list = nullptr; // in the window
 };

@@ -13,6 +13,7 @@
 #include "tests/framework/gui/window/XScreenshot.h"
 
 #include "framework/core/FDependencies.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UMatrixClient.h"
 #include "framework/gui/controls/UStringList.h"
@@ -21,6 +22,7 @@
 #include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -254,6 +256,36 @@ TEST_F(StringLists, AListBoxShowsTheRangeOfItsValueAndSetsItFromARow)
     value->changed(kChanged);
     flush();
     EXPECT_EQ(1, view->getFirstSelectedRow());
+}
+
+TEST_F(StringLists, TheStringListWindowOpensOnceAndAnswersUnexpectedBefore)
+{
+    runInitFunctions();
+    FUnknown* made = createHostClassInstance(IStringListWindow::kIID);
+    ASSERT_NE(nullptr, made);
+    void* answer = nullptr;
+    ASSERT_EQ(kResultOk, made->queryInterface(IStringListWindow::kIID, &answer));
+    auto* strings = static_cast<IStringListWindow*>(answer);
+    made->release();
+    EXPECT_EQ(kUnexpected, strings->addString("early"));
+    EXPECT_EQ(kUnexpected, strings->show(true));
+    EXPECT_EQ(0, strings->getStringCount());
+
+    const size_t before = UController::getInstance()->getDesktop()->getPlane(UDesktop::kDocPlane)->getSubViews().size();
+    EXPECT_EQ(kResultOk, strings->open("Texts"));
+    EXPECT_EQ(1, strings->open("Again"));
+    EXPECT_EQ(before + 1,
+              UController::getInstance()->getDesktop()->getPlane(UDesktop::kDocPlane)->getSubViews().size());
+    EXPECT_EQ(kResultOk, strings->addString("one"));
+    EXPECT_EQ(kResultOk, strings->addString("two"));
+    EXPECT_EQ(2, strings->getStringCount());
+    EXPECT_EQ(kResultOk, strings->removeAllStrings());
+    EXPECT_EQ(0, strings->getStringCount());
+    // Hidden, the window goes with the component.
+    EXPECT_EQ(kResultOk, strings->show(false));
+    strings->release();
+    pump();
+    EXPECT_EQ(before, UController::getInstance()->getDesktop()->getPlane(UDesktop::kDocPlane)->getSubViews().size());
 }
 
 } // namespace stringlisttest
