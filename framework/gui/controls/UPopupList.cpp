@@ -24,13 +24,13 @@ UScrollView* findScroller(UView* content)
     UScrollView* found = nullptr;
     int32_t count = 0;
     for (UView* v : content->getSubViews())
-        if (v->isA("UScrollView")) {
+        if (v->isTypeOf("UScrollView")) {
             found = static_cast<UScrollView*>(v);
             ++count;
         }
     if (count == 1)
         return found;
-    return content->isA("UScrollView") ? static_cast<UScrollView*>(content) : nullptr;
+    return content->isTypeOf("UScrollView") ? static_cast<UScrollView*>(content) : nullptr;
 }
 
 } // namespace upopuplist

@@ -182,4 +182,61 @@ TEST_F(PopupLists, ReturnChoosesTheSelectedRowAndWithoutOneLeavesThePopupOpen)
     EXPECT_EQ(5, item);
 }
 
+// Notes the time of every change of the list's scroll position.
+class ScrollSampler : public IIdleHandler
+{
+public:
+    explicit ScrollSampler(UScrollView* view) : view(view), last(view->getScrollY()) {}
+    void onIdle() override
+    {
+        if (view->getScrollY() == last)
+            return;
+        last = view->getScrollY();
+        times.push_back(platform::tickCount());
+    }
+    UScrollView* view;
+    int32_t last;
+    std::vector<uint32_t> times;
+};
+
+TEST_F(PopupLists, DraggingBelowTheListScrollsFasterFurtherAway)
+{
+    for (int32_t i = 10; i < 60; ++i)
+        list->addString(("item " + std::to_string(i)).c_str());
+    struct Case
+    {
+        int32_t below, interval;
+    };
+    for (const Case& c : {Case{25, 75}, Case{70, 5}}) {
+        SCOPED_TRACE(c.below);
+        list->setScrollY(0);
+        ScrollSampler sampler(list);
+        controller->addIdleHandler(&sampler);
+        int32_t item = -1;
+        auto below = [this, &c] {
+            UPoint p(30, list->getHeight() + c.below);
+            list->getScreenPosition(p);
+            platform::setCursorPos({p.x, p.y});
+            platform::injectMouseMove({p.x, p.y});
+        };
+        std::vector<std::function<void()>> script = {[this] { platform::injectButton(1, true, rowOnScreen(1)); },
+                                                      below};
+        // About 300 ms of dragging, then Esc.
+        for (int32_t i = 0; i < 30; ++i)
+            script.push_back([] {});
+        script.push_back([] { platform::injectKeyState(platform::VK_ESCAPE, true); });
+        run(script, item);
+        platform::injectKeyState(platform::VK_ESCAPE, false);
+        platform::injectKeyState(platform::VK_LBUTTON, false);
+        controller->removeIdleHandler(&sampler);
+        ASSERT_GE(sampler.times.size(), 3u);
+        // One row a step: the scroll unit is the row.
+        for (size_t i = 1; i < sampler.times.size(); ++i) {
+            const uint32_t gap = sampler.times[i] - sampler.times[i - 1];
+            EXPECT_GT(gap, uint32_t(c.interval)) << i;
+            EXPECT_LE(gap, uint32_t(c.interval + 15)) << i;
+        }
+    }
+}
+
 } // namespace popuplisttest
