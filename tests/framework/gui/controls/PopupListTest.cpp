@@ -22,6 +22,7 @@
 namespace popuplisttest {
 
 constexpr int32_t kRowHeightMetric = 7;
+constexpr uint32_t kSelectFill = 0x3050A0;
 
 class RowScheme : public UScheme
 {
@@ -30,6 +31,9 @@ public:
     {
         loadSystemMetrics();
         setMetric(kRowHeightMetric, 16);
+        UColor fill;
+        fill.setRGB(int32_t(kSelectFill));
+        setEntryColor(findColorIndex("listselect"), fill);
     }
 };
 
@@ -121,6 +125,12 @@ TEST_F(PopupLists, APressAndReleaseOnARowChoosesIt)
                              },
                              [this, &seen] {
                                  seen.push_back(list->getSelectedIndex());
+                                 // The highlight as X shows it in the popup window.
+                                 UPoint p(100, 3 * 16 + 8);
+                                 list->getMatrixClient()->localToWindow(p);
+                                 UPopupListWindow* open = UPopupListWindow::getCurrent();
+                                 ASSERT_NE(nullptr, open);
+                                 EXPECT_EQ(kSelectFill, xscreenshot::pixel(open->getHandle(), p.x, p.y));
                                  platform::injectButton(1, false, rowOnScreen(3));
                              }},
                             item);
