@@ -197,6 +197,11 @@ UStringList::UStringList(const URect& r, uint64_t style, int32_t flags, const ch
 {
     items.setOwnership(1);
     setDefinition(new UStringListDef(&items, &font, (flags & kTranslateItems) != 0));
+    // The cell cursor starts on the first cell, as with a definition given at construction.
+    if (hasStyle(kCellCursor)) {
+        setCurrentColumn(0);
+        setCurrentRow(0);
+    }
     UScheme* scheme = getScheme();
     const int32_t rh = ustringlist::rowHeight(scheme);
     URect cut = getSize();
@@ -260,9 +265,16 @@ void UStringList::addStringSorted(const char* text)
 {
     const char* t = text ? text : "";
     if (listFlags & kTranslateItems) {
-        auto* item = new CmString(ustringlist::shown(t, true));
-        items.addSorted(item);
-        item->assign(t);
+        // The items hold the given texts: their translations decide the place.
+        const CmString shownText(ustringlist::shown(t, true));
+        int32_t at = 0;
+        for (; at < items.count(); ++at) {
+            auto* item = cmCast<CmString>(items.at(at));
+            const CmString other(ustringlist::shown(item ? item->text() : "", true));
+            if (shownText.compare(&other) < 0)
+                break;
+        }
+        items.insertAt(at, new CmString(t));
     } else {
         items.addSorted(new CmString(t));
     }

@@ -14,6 +14,7 @@
 
 #include "framework/core/FDependencies.h"
 #include "framework/core/FHostClassEntry.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UMatrixClient.h"
 #include "framework/gui/controls/UStringList.h"
@@ -23,6 +24,7 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UKeyCode.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -286,6 +288,41 @@ TEST_F(StringLists, TheStringListWindowOpensOnceAndAnswersUnexpectedBefore)
     strings->release();
     pump();
     EXPECT_EQ(before, UController::getInstance()->getDesktop()->getPlane(UDesktop::kDocPlane)->getSubViews().size());
+}
+
+// "b-key" shows as "alpha", "a-key" as "zulu".
+const char* testTranslation(const char* text)
+{
+    const std::string t(text ? text : "");
+    return t == "b-key" ? "alpha" : t == "a-key" ? "zulu" : text;
+}
+
+TEST_F(StringLists, SortedItemsFollowTheirTranslationsWhileTheListKeepsTheGivenTexts)
+{
+    setTranslateFunction(&testTranslation);
+    UStringList* list = make(0, UStringList::kTranslateItems, {});
+    list->addStringSorted("a-key");
+    list->addStringSorted("b-key");
+    list->addStringSorted("m-key");
+    setTranslateFunction(nullptr);
+    EXPECT_STREQ("b-key", list->getStringAt(0));
+    EXPECT_STREQ("m-key", list->getStringAt(1));
+    EXPECT_STREQ("a-key", list->getStringAt(2));
+    EXPECT_EQ(3, list->getRowCount());
+    EXPECT_EQ(2, list->getValue()->getMax());
+}
+
+TEST_F(StringLists, ReturnOnTheCurrentCellRenamesWithTheCellCursor)
+{
+    UStringList* list = make(UMatrixView::kCellCursor, UStringList::kRenameOnDoubleClick, {"alpha", "beta"});
+    list->setCurrentRow(1);
+    EXPECT_TRUE(list->getMatrixClient()->onKeyDown(UKeyCode(0, 4, 0)));
+    auto* edit = cmCast<UTextEdit>(list->getEditControl());
+    ASSERT_NE(nullptr, edit);
+    FString text;
+    edit->getDisplayText(text);
+    EXPECT_STREQ("beta", text.text());
+    pump();
 }
 
 } // namespace stringlisttest
