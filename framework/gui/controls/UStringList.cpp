@@ -219,12 +219,17 @@ UStringList::UStringList(const UStringList& other)
     : UMatrixView(other), markedRow(other.markedRow), listFlags(other.listFlags),
       value(new UIntValue(*other.value)), font(other.font), items(other.items)
 {
+    // The shared definition shows the other list's items: the copy draws its own,
+    // and the shared one stays with the other list.
+    UMatrixDef* shared = getDefinition();
+    setDefinition(new UStringListDef(&items, &font, (listFlags & kTranslateItems) != 0));
+    // The other list holds its own reference, so the shared one is alive here.
+    if (shared && shared != getDefinition())
+        shared->setView(const_cast<UStringList*>(&other));
 }
 
 UStringList::~UStringList()
 {
-    // The definition points into these: it goes first.
-    setDefinition(nullptr);
     items.removeAll();
     value->release();
 }

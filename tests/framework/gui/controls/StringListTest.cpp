@@ -310,6 +310,16 @@ TEST_F(StringLists, SortedItemsFollowTheirTranslationsWhileTheListKeepsTheGivenT
     EXPECT_STREQ("a-key", list->getStringAt(2));
     EXPECT_EQ(3, list->getRowCount());
     EXPECT_EQ(2, list->getValue()->getMax());
+
+    // A copy keeps items of its own and shows them through a definition of its own.
+    auto* copy = cmCast<UStringList>(list->clone());
+    ASSERT_NE(nullptr, copy);
+    list->removeAllStrings();
+    EXPECT_EQ(3, copy->getStringCount());
+    EXPECT_STREQ("m-key", copy->getDefinition()->getCellText(1));
+    EXPECT_EQ(nullptr, list->getDefinition()->getCellText(1));
+    EXPECT_EQ(list, list->getDefinition()->getView());
+    copy->release();
 }
 
 TEST_F(StringLists, ReturnOnTheCurrentCellRenamesWithTheCellCursor)
