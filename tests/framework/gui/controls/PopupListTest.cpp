@@ -48,8 +48,9 @@ protected:
         UScheme::setDefault(scheme);
         scheme->release();
         // Ten items, six of which show.
-        list = new UStringList(URect(0, 0, 120, 96), UMatrixView::kSelect | UMatrixView::kExclusive |
-                                                          UMatrixView::kVScroll, 0);
+        constexpr uint64_t style =
+            UMatrixView::kSelect | UMatrixView::kExclusive | UMatrixView::kTypeAhead | UMatrixView::kVScroll;
+        list = new UStringList(URect(0, 0, 120, 96), style, 0);
         for (int32_t i = 0; i < 10; ++i)
             list->addString(("item " + std::to_string(i)).c_str());
         client = new UMatrixPopupClient(list);
@@ -247,6 +248,16 @@ TEST_F(PopupLists, DraggingBelowTheListScrollsFasterFurtherAway)
             EXPECT_LE(gap, uint32_t(c.interval + 15)) << i;
         }
     }
+}
+
+TEST_F(PopupLists, OtherKeysGoToTheListBehindItsScrollBar)
+{
+    list->addString("zeta");
+    ASSERT_NE(nullptr, list->getVerticalBar());
+    int32_t item = -1;
+    const bool chosen = run({[this] { key('Z'); }, [this] { key(platform::VK_RETURN); }}, item);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(10, item);
 }
 
 } // namespace popuplisttest

@@ -241,7 +241,8 @@ TEST_F(ServiceLists, AFailingStartAlertsOnceAndAFailingStopKeepsTheBoxChecked)
 TEST_F(ServiceLists, AddressesShowWithoutTheirSchemeAndOnlyValidOnesAreLinks)
 {
     const int32_t goodRow = rowOf(goodName), badRow = rowOf(badName);
-    EXPECT_STREQ("http://tessel.test/list", getServiceCellText(def->getDescription(goodRow), UServiceListDef::kWebsite));
+    EXPECT_STREQ("http://tessel.test/list",
+                 getServiceCellText(def->getDescription(goodRow), UServiceListDef::kWebsite));
     EXPECT_STREQ("Tessel Tests", getServiceCellText(def->getDescription(badRow), UServiceListDef::kVendor));
     EXPECT_STREQ("", getServiceCellText(def->getDescription(badRow), 42));
     // The link cursor over a valid address only; anything else resets the cursor.
