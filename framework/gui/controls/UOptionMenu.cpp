@@ -1,9 +1,14 @@
 #include "framework/gui/controls/UOptionMenu.h"
 
+#include "framework/gui/controls/UPopupList.h"
+#include "framework/gui/controls/UStringList.h"
+
 #include <string_view>
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UPopupList.h"
+#include "framework/gui/controls/UStringList.h"
 #include "framework/gui/controls/UValueProxy.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -473,8 +478,12 @@ void UOptionMenu::openChoices()
     menuState |= kChoicesOpen;
     const bool redrawn = redrawDropButton();
     UMenuValue* menuValue = findMenuValue(v);
-    // The list pop-up (popupselect) is not offered yet: those choices open as a menu too.
-    if (menuValue && menuValue->getMenu()) {
+    const bool menuWay = menuValue && menuValue->getMenu() &&
+                         (!has(kPopupSelect) || has(kCanSelect) || has(kCommandMenu));
+    if (has(kPopupSelect) && !menuWay) {
+        Hold menuHold(this, menuValue);
+        openList(v, menuValue && menuValue->getMenu() ? menuValue : nullptr, where);
+    } else if (menuValue && menuValue->getMenu()) {
         Hold menuHold(this, menuValue);
         openMenuValue(v, menuValue, where);
     } else {
@@ -519,6 +528,52 @@ void UOptionMenu::openMenuValue(UValue* v, UMenuValue* menuValue, const UPoint& 
     }
     menuValue->endMenu();
     menu->release();
+}
+
+void UOptionMenu::openList(UValue* v, UMenuValue* menuValue, const UPoint& where)
+{
+    UScheme* scheme = getScheme();
+    const int32_t bar = scheme ? scheme->getMetric(UScheme::findMetricIndex("scrollbarwidth")) : 0;
+    const int32_t width = popupSize.getWidth() > 0 ? bar + popupSize.getWidth()
+                          : getTextWidth() > 0    ? getTextWidth()
+                                                  : getWidth();
+    const int32_t height = popupSize.getHeight() > 0 ? popupSize.getHeight() : 100;
+    auto* list = new UStringList(URect(0, 0, width, height), kPopupListStyle, 0);
+    const bool tagMode = menuValue && menuValue->getUseTags();
+    std::vector<int32_t> tags;
+    int32_t current = 0;
+    if (menuValue) {
+        menuValue->updateRange();
+        UMenu* menu = menuValue->getMenu();
+        for (int32_t i = 0; i < menu->countItems(); ++i) {
+            UMenuItem* entry = menu->getItem(i);
+            const char* title = entry ? entry->getTitle() : nullptr;
+            list->addString(title ? title : "");
+            tags.push_back(entry ? entry->getTag() : 0);
+            if (tagMode && entry && entry->getTag() == v->getValue())
+                current = i;
+        }
+        if (!tagMode)
+            current = v->getValue() - v->getMin();
+    } else {
+        walkRange(v, [&](int32_t, const char* text, bool) { list->addString(text); });
+        current = v->getValue() - v->getMin();
+    }
+    list->selectRow(current);
+    list->makeCellVisible(0, current);
+    int32_t row = -1, sub = -1;
+    UMatrixPopupClient client(list);
+    const UPoint at(where.x + popupSize.left, where.y + popupSize.top);
+    const bool chosen = client.runPopup(URect(at.x, at.y, at.x + 1, at.y + 1), row, sub, 0);
+    list->release();
+    if (!chosen || row < 0)
+        return;
+    v->beginEdit();
+    if (tagMode)
+        v->getIValue2()->setValue(row < int32_t(tags.size()) ? tags[size_t(row)] : v->getValue());
+    else
+        v->getIValue2()->setValue(v->getMin() + row);
+    v->endEdit();
 }
 
 void UOptionMenu::openBuiltMenu(UValue* v, const UPoint& where)

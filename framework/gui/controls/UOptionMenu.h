@@ -112,6 +112,10 @@ private:
     void openChoices();
     void openMenuValue(UValue* v, UMenuValue* menuValue, const UPoint& where);
     void openBuiltMenu(UValue* v, const UPoint& where);
+    // The choices in a string list that pops up below the control.
+    void openList(UValue* v, UMenuValue* menuValue, const UPoint& where);
+    // Border, vertical bar, type-ahead.
+    static constexpr uint64_t kPopupListStyle = 0x8000012;
 
     URect popupSize;
     uint16_t menuState = 0;

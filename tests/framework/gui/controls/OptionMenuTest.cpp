@@ -11,6 +11,8 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UOptionMenu.h"
+#include "framework/gui/controls/UPopupList.h"
+#include "framework/gui/controls/UStringList.h"
 #include "framework/gui/controls/UValueProxy.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UIntValue.h"
@@ -678,6 +680,63 @@ TEST_F(OptionMenuControl, MenusAreSetAndCopiedWithTheirBinding)
     value->setTarget(nullptr, 0, false);
     value->release();
     own->release();
+}
+
+// The rows of the list that pops up, the selected one starred.
+std::vector<std::string> shownRows()
+{
+    std::vector<std::string> rows;
+    UPopupListWindow* open = UPopupListWindow::getCurrent();
+    auto* list = open && !open->getSubViews().empty() ? cmCast<UStringList>(open->getSubViews().front()) : nullptr;
+    for (int32_t i = 0; list && i < list->getStringCount(); ++i)
+        rows.push_back(std::string(list->getStringAt(i)) + (list->isRowSelected(i) ? "*" : ""));
+    return rows;
+}
+
+TEST_F(OptionMenuControl, PopupSelectOffersTheChoicesInAListWithTheCurrentRowSelected)
+{
+    struct Case
+    {
+        const char* what;
+        bool menuValue;
+        std::vector<std::string> shown;
+        int32_t typed, after;
+    } cases[] = {
+        {"a range", false, {"Low", "Mid*", "High"}, 'H', 3},
+        {"a menu value in tag mode", true, {"Soft", "Medium*", "Loud"}, 'L', 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UValue* value = nullptr;
+        if (c.menuValue) {
+            auto* menu = new UMenu();
+            menu->addItem("Soft", 10);
+            menu->addItem("Medium", 20);
+            menu->addItem("Loud", 30);
+            value = new UMenuValue(menu, true);
+            menu->release();
+            value->setValue(20);
+        } else {
+            value = new LevelValue(1, 3);
+            value->setValue(2);
+        }
+        UOptionMenu* menu = add(value, UOptionMenu::kPopupSelect);
+        std::vector<std::string> seen;
+        // A typed letter selects the row that begins with it, Return takes it.
+        clickOpen(menu, {[&seen] { seen = shownRows(); }, [&c] { key(c.typed); },
+                         [] { key(platform::VK_RETURN); },
+                         [] {
+                             if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
+                                 ADD_FAILURE() << "the list was left open";
+                                 open->deactivate();
+                             }
+                         }});
+        EXPECT_EQ(c.shown, seen);
+        EXPECT_EQ(nullptr, UPopupListWindow::getCurrent());
+        EXPECT_EQ(c.after, value->getValue());
+        drop(menu);
+        value->release();
+    }
 }
 
 } // namespace optionmenutest
