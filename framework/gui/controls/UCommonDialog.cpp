@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/UComboBox.h"
 #include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/UFrame.h"
 #include "framework/gui/controls/ULabel.h"
@@ -230,6 +231,30 @@ int32_t UCommonDialog::askInt(const char* title, const char* label, int32_t init
     value->release();
     dialog->release();
     return answer;
+}
+
+bool UCommonDialog::askChoice(const char* title, const char* label, const char* initial, FString& result,
+                              const char* const* texts)
+{
+    auto* dialog = new UCommonDialog(URect(150, 150, 500, 240), title, 0, kTypeOther, nullptr);
+    auto* text = new UStringValue(initial ? initial : "");
+    auto* choices = new UStringListValue(texts);
+    const Metrics k;
+    const int32_t top = (90 - k.button - k.field - k.margin) / 2;
+    auto* combo = new UComboBox(URect(k.margin, top, 350 - k.margin, top + k.field), 1, text, choices, label,
+                                kLabelWidth);
+    choices->release(); // the combo box holds its own reference
+    combo->setTextAlignment(1);
+    dialog->addView(combo);
+    dialog->addButtons(1, -1);
+    dialog->setFocusView(combo);
+    dialog->runModal();
+    const bool ok = dialog->isAccepted();
+    if (ok)
+        result = text->getString();
+    dialog->release();
+    text->release();
+    return ok;
 }
 
 float UCommonDialog::askFloat(const char* title, const char* label, float initial, float minimum, float maximum)

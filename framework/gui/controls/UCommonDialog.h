@@ -50,6 +50,10 @@ public:
     // 0 when cancelled.
     static int32_t askInt(const char* title, const char* label, int32_t initial, int32_t minimum, int32_t maximum);
     static float askFloat(const char* title, const char* label, float initial, float minimum, float maximum);
+    // A choice from the texts (null-terminated), or a text typed into the
+    // field; on OK the result holds it.
+    static bool askChoice(const char* title, const char* label, const char* initial, FString& result,
+                          const char* const* texts);
     static bool askLogin(const char* title, const char* message, const char* initialName,
                          const char* initialPassword, FString& name, FString& password);
 

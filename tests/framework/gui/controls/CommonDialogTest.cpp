@@ -18,9 +18,11 @@
 #include "framework/foundation/FUrl.h"
 #include "framework/foundation/FUrlHttpHandler.h"
 #include "framework/gui/controls/UAlert.h"
+#include "framework/gui/controls/UComboBox.h"
 #include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/controls/UPasswordDisplay.h"
 #include "framework/gui/controls/UTextEdit.h"
+#include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UScheme.h"
@@ -199,6 +201,55 @@ TEST_F(CommonDialogs, TheTextDialogIsSizedInWidthOnlyAndGivesTheTypedText)
                            }},
                           [&] { return UCommonDialog::askText("Name", "Name:", "start", result); }));
     EXPECT_STREQ("start", result.text());
+}
+
+TEST_F(CommonDialogs, TheChoiceDialogGivesTheChosenOrTypedText)
+{
+    const char* const levels[] = {"Low", "Mid", "High", nullptr};
+    FString result("unchanged");
+    UComboBox* combo = nullptr;
+    // The combo box offers the texts and starts with the initial one; what it
+    // shows on OK is the answer (choosing from its list is the combo box's own test).
+    EXPECT_TRUE(withSteps({[&] {
+                               UCommonDialog* d = shownDialog();
+                               if (!d)
+                                   return false;
+                               for (UView* v : d->getSubViews())
+                                   if (v->isA("UComboBox"))
+                                       combo = static_cast<UComboBox*>(v);
+                               EXPECT_NE(nullptr, combo);
+                               if (combo) {
+                                   auto* list = static_cast<UStringListValue*>(combo->getListValue());
+                                   EXPECT_EQ(3, list->getCount());
+                                   EXPECT_STREQ("High", list->getString(2));
+                               }
+                               FString shown;
+                               if (UTextEdit* field = findField(d, "UTextEdit"))
+                                   field->getValue()->toString(shown);
+                               EXPECT_STREQ("Mid", shown.text());
+                               return true;
+                           },
+                           [&] {
+                               typeInto(findField(shownDialog(), "UTextEdit"), "high", true);
+                               return true;
+                           }},
+                          [&] { return UCommonDialog::askChoice("Level", "Level:", "Mid", result, levels); }));
+    EXPECT_STREQ("high", result.text());
+    // A text of one's own is taken too; Cancel leaves the result.
+    EXPECT_TRUE(withSteps({[&] { return shownDialog() != nullptr; },
+                           [&] {
+                               typeInto(findField(shownDialog(), "UTextEdit"), "loud", true);
+                               return true;
+                           }},
+                          [&] { return UCommonDialog::askChoice("Level", "Level:", "", result, levels); }));
+    EXPECT_STREQ("loud", result.text());
+    EXPECT_FALSE(withSteps({[&] { return shownDialog() != nullptr; },
+                            [&] {
+                                click(UModalDialog::findControlByTag(shownDialog(), -1));
+                                return true;
+                            }},
+                           [&] { return UCommonDialog::askChoice("Level", "Level:", "Low", result, levels); }));
+    EXPECT_STREQ("loud", result.text());
 }
 
 TEST_F(CommonDialogs, TheNativePromptStaysInsideItsBufferAndCutsAtACharacter)
