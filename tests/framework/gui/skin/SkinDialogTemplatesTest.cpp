@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +13,11 @@
 #include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UPopupSlider.h"
+#include "framework/gui/controls/UTextEditorBuffer.h"
+#include "framework/gui/controls/UTextEditorView.h"
+#include "framework/gui/controls/UTextFindConroller.h"
 #include "framework/gui/controls/USlider.h"
+#include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UControl.h"
@@ -233,6 +238,84 @@ TEST_F(SkinDialogs, TheInputDialogsShowTheSkinsCommonDialogAndOkGivesTheBoundTex
     EXPECT_GT(darkPixels(image, URect(40, 8, 120, 28)), 10);
     EXPECT_GT(darkPixels(image, URect(124, 8, 252, 28)), 10);
     EXPECT_STREQ(result.text(), "Piano 1");
+}
+
+TEST_F(SkinDialogs, TheFindDialogOpensFromTheSkinsTemplateAndSearchesTheEditor)
+{
+    auto* document = new UWindow(URect(30, 30, 330, 230), UWindow::kTitle, FString("document"));
+    auto* buffer = new UTextEditorBuffer;
+    buffer->setTextBytes("one two three two", 17);
+    auto* view = new UTextEditorView(URect(10, 10, 210, 110), buffer, 0);
+    document->addView(view);
+    document->show();
+    pump();
+
+    auto* find = new UTextFindConroller(buffer, "Skin Find");
+    UWindow* panel = find->openFindDialog(document, nullptr);
+    ASSERT_NE(panel, nullptr);
+    pump();
+    EXPECT_EQ(panel->getParentWindow(), document);
+    EXPECT_TRUE(panel->getName().equals("Find"));
+    // The skin's field, not the built-in combo box, holds the find text.
+    UControl* field = findOfClass(panel, "UTextEdit");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getValue(), find->getParameter("findText"));
+
+    // Typed into the field and entered: the first match is selected.
+    controller->setFocusView(field);
+    for (char c : std::string("two"))
+        key(std::toupper(static_cast<unsigned char>(c)));
+    key(platform::VK_RETURN);
+    pump();
+    int32_t start = -1, end = -1;
+    ASSERT_TRUE(view->getSelection(start, end));
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 7);
+    // Find Next, clicked, goes on to the second.
+    UControl* next = UModalDialog::findControlByTag(panel, 3);
+    ASSERT_NE(next, nullptr);
+    UPoint p;
+    next->getScreenPosition(p);
+    platform::setCursorPos({p.x + 5, p.y + 5});
+    platform::injectButton(1, true, {p.x + 5, p.y + 5});
+    platform::injectButton(1, false, {p.x + 5, p.y + 5});
+    pump();
+    ASSERT_TRUE(view->getSelection(start, end));
+    EXPECT_EQ(start, 14);
+    EXPECT_EQ(end, 17);
+
+    panel->close();
+    pump();
+    find->release();
+    document->close();
+    pump();
+    buffer->release();
+}
+
+TEST_F(SkinDialogs, ASkinWithoutAFindDialogGetsTheBuiltInOneOnTheDesktop)
+{
+    UIWizard bare;
+    UIWizard::setCurrent(&bare);
+    auto* buffer = new UTextEditorBuffer;
+    auto* find = new UTextFindConroller(buffer, "Bare Find");
+    UWindow* panel = find->openFindDialog(nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    pump();
+    EXPECT_TRUE(bare.getDescription()->findTemplate("FindTextDialog"));
+    EXPECT_EQ(panel->getParentWindow(), UDesktop::getInstance());
+    EXPECT_TRUE(panel->getName().equals("Find"));
+    ASSERT_FALSE(panel->getSubViews().empty());
+    EXPECT_EQ(panel->getSubViews()[0]->getWidth(), 320);
+    UControl* close = UModalDialog::findControlByTag(panel, 4);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->getValue(), find->getParameter("close"));
+    // A template the skin does not have is not made up.
+    EXPECT_EQ(find->openFindDialog(nullptr, "OtherFind"), nullptr);
+    panel->close();
+    pump();
+    find->release();
+    buffer->release();
+    UIWizard::setCurrent(&wizard);
 }
 
 } // namespace skindialogtemplatestest
