@@ -11,6 +11,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/controls/UCommonDialog.h"
+#include "framework/gui/controls/UCustomImage.h"
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UPopupSlider.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
@@ -113,12 +114,12 @@ protected:
             }
         return dark;
     }
-    static UControl* findOfClass(UView* view, const char* className)
+    static UView* findOfClass(UView* view, const char* className)
     {
         for (UView* v : view->getSubViews()) {
             if (v->isA(className))
-                return static_cast<UControl*>(v);
-            if (UControl* found = findOfClass(v, className))
+                return v;
+            if (UView* found = findOfClass(v, className))
                 return found;
         }
         return nullptr;
@@ -202,7 +203,7 @@ TEST_F(SkinDialogs, AnAlertShowsTheSkinsCustomAlertAndItsButtonsAnswer)
                                           UModalDialog* alert = shownDialog();
                                           ASSERT_NE(nullptr, alert);
                                           ASSERT_TRUE(alert->isTypeOf("UAlert"));
-                                          if (UControl* text = findOfClass(alert, "UTextDisplay"))
+                                          if (auto* text = cmCast<UControl>(findOfClass(alert, "UTextDisplay")))
                                               if (UValue* v = text->getValue())
                                                   v->toString(shownMessage);
                                           image = shot(alert);
@@ -257,7 +258,7 @@ TEST_F(SkinDialogs, TheFindDialogOpensFromTheSkinsTemplateAndSearchesTheEditor)
     EXPECT_EQ(panel->getParentWindow(), document);
     EXPECT_TRUE(panel->getName().equals("Find"));
     // The skin's field, not the built-in combo box, holds the find text.
-    UControl* field = findOfClass(panel, "UTextEdit");
+    auto* field = cmCast<UControl>(findOfClass(panel, "UTextEdit"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getValue(), find->getParameter("findText"));
 
@@ -316,6 +317,43 @@ TEST_F(SkinDialogs, ASkinWithoutAFindDialogGetsTheBuiltInOneOnTheDesktop)
     find->release();
     buffer->release();
     UIWizard::setCurrent(&wizard);
+}
+
+// The custom image keeps its picture per skin and per template.
+TEST_F(SkinDialogs, ACustomImageKeysItsSettingsBySkinNameAndTemplate)
+{
+    const int32_t observers = UIWizardObserver::countObservers();
+    auto* window = new UWindow(URect(30, 30, 230, 230), UWindow::kTitle, FString("pictures"));
+    UView* built = wizard.createViewFromTemplate("TestPicture", nullptr, nullptr);
+    ASSERT_NE(built, nullptr);
+    window->addView(built);
+    auto* alone = new UCustomImage(URect(100, 100, 132, 132), nullptr, 16, nullptr);
+    window->addView(alone);
+    window->show();
+    pump();
+    auto* skinned = cmCast<UCustomImage>(findOfClass(built, "UCustomImage"));
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_STREQ(skinned->getSettingsKey().text(), "UCustomImage\\Test Skin\\TestPicture");
+    EXPECT_STREQ(alone->getSettingsKey().text(), "UCustomImage\\Test Skin");
+    // Both watch the wizard's loads from their making on.
+    EXPECT_EQ(UIWizardObserver::countObservers(), observers + 2);
+    window->close();
+    pump();
+
+    // A skin without a name and no template around: the class name alone.
+    UIWizard bare;
+    UIWizard::setCurrent(&bare);
+    bare.addDescriptionText("<skin><templates><template name='t' size='0,0,10,10'/></templates></skin>");
+    window = new UWindow(URect(30, 30, 230, 230), UWindow::kTitle, FString("pictures"));
+    alone = new UCustomImage(URect(0, 0, 32, 32), nullptr, 16, nullptr);
+    window->addView(alone);
+    window->show();
+    pump();
+    EXPECT_STREQ(alone->getSettingsKey().text(), "UCustomImage");
+    window->close();
+    pump();
+    UIWizard::setCurrent(&wizard);
+    EXPECT_EQ(UIWizardObserver::countObservers(), observers);
 }
 
 } // namespace skindialogtemplatestest
