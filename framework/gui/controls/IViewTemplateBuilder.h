@@ -21,6 +21,9 @@ public:
     // dialogs) joins the builder's current description; texts that do not
     // parse are dropped. A builder without descriptions keeps nothing.
     virtual void addDescriptionText(const char*) {}
+    // The value of the current description's header entry of that name
+    // (such as "Skin-Name"); false without a description or such an entry.
+    virtual bool getHeaderInfo(const char*, FString&) { return false; }
     // Runs the template as a modal dialog around its view, to its end: a null
     // title takes the view's name, a negative margin the dialog scheme's.
     // False (nothing shown) when the template builds nothing; a builder

@@ -89,7 +89,7 @@ UCommonDialog::UCommonDialog(const URect& size, const char* title, int32_t style
     if (UValue* v = values->addStringValue(nullptr, kPromptTag, "prompt"))
         v->setText(prompt ? prompt : "");
     values->addValueProxy(nullptr, kUserInputTag, "userinput");
-    if (UView* view = IViewTemplateBuilder::build(kTemplateName, values, this)) {
+    if (UView* view = IViewTemplateBuilder::build(kTemplateName, values, nullptr)) {
         if (view->isTypeOf("UWindow") && (static_cast<UWindow*>(view)->getStyle() & (kNoFrame | 0x8000 | 0x200)))
             setTransparentColorName("windowTransparency");
         flags |= kNoAutoLayout;

@@ -1,10 +1,13 @@
 #include "framework/gui/controls/UCustomImage.h"
 
 #include <new>
+#include <string>
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UDataPackage.h"
 #include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/draw/UDIBitmap.h"
@@ -204,8 +207,22 @@ int32_t UCustomImage::onDrop(const UPoint&, UDragPack* data)
 bool UCustomImage::attached(UView* newParent)
 {
     const bool result = UImage::attached(newParent);
-    if (settingsKey.isEmpty())
-        settingsKey = kClassName;
+    if (settingsKey.isEmpty()) {
+        // Per skin and per template, so each place keeps its own picture.
+        std::string key = kClassName;
+        FString skinName;
+        if (IViewTemplateBuilder* builder = IViewTemplateBuilder::getCurrent())
+            if (builder->getHeaderInfo("Skin-Name", skinName) && !skinName.isEmpty())
+                key += std::string("\\") + skinName.text();
+        for (UView* v = getParent(); v; v = v->getParent())
+            if (v->isA(UBaseView::kClassName)) {
+                const FString& name = static_cast<UBaseView*>(v)->getTemplateName();
+                if (!name.isEmpty())
+                    key += std::string("\\") + name.text();
+                break;
+            }
+        settingsKey = FString(key.c_str());
+    }
     if (FDefaultPool* pool = getDefaultPool()) {
         CmObject* stored = pool->getObject(settingsKey.text(), kPathKey, "FNPath", 0);
         if (stored)

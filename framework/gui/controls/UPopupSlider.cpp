@@ -59,6 +59,10 @@ UPopupSlider::UPopupSlider(const UPopupSlider& other)
 
 UPopupSlider::~UPopupSlider()
 {
+    // A template's views hold the controller interface, a member that goes
+    // before the base classes would release them.
+    removeAllViews();
+    slider = nullptr;
     if (value)
         value->release();
     if (cursorSaved)

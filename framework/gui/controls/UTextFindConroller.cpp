@@ -4,6 +4,9 @@
 #include "framework/core/CmString.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
 #include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/value/UStringValue.h"
@@ -19,6 +22,23 @@ constexpr int32_t kWholeWordTag = 2;
 constexpr int32_t kFindNextTag = 3;
 constexpr int32_t kCloseTag = 4;
 constexpr int32_t kHistoryTag = 5;
+
+constexpr const char* kFindTemplateName = "FindTextDialog";
+
+// The dialog for skins that have none of their own.
+constexpr const char* kBuiltInFindTemplate =
+    "<skin><templates>"
+    "<template name=\"FindTextDialog\" title=\"Find\" style=\"panelstyle|rememberpos\" size=\"50,50,320,90\">"
+    "<font name=\"label\">"
+    "<control class=\"combobox\" name=\"findText\" menu=\"history\" size=\"10,10,200,20\" "
+    "style=\"border|always-notify|no-navigation\" just=\"left\"/>"
+    "</font>"
+    "<checkbox name=\"matchCase\" title=\"Match case\" size=\"10,40,10,20\" attach=\"left\"/>"
+    "<checkbox name=\"matchWholeWord\" title=\"Match whole word\" size=\"10,60,10,20\" attach=\"left\"/>"
+    "<button name=\"findNext\" title=\"Find Next\" size=\"230,10,80,scheme.buttonheight\" attach=\"left\"/>"
+    "<button name=\"close\" title=\"Close\" size=\"230,findNext.bottom+5,80,scheme.buttonheight\" "
+    "attach=\"left\"/>"
+    "</template></templates></skin>";
 
 struct BoundValue
 {
@@ -121,6 +141,36 @@ UWindow* UTextFindConroller::findWindow() const
 {
     UDesktop* desktop = UDesktop::getInstance();
     return desktop ? desktop->findInPlanes(this) : nullptr;
+}
+
+UWindow* UTextFindConroller::openFindDialog(UWindow* parentWindow, const char* templateName)
+{
+    IViewTemplateBuilder* builder = IViewTemplateBuilder::getCurrent();
+    if (!builder)
+        return nullptr;
+    const bool builtIn = !templateName || !*templateName;
+    const char* name = builtIn ? kFindTemplateName : templateName;
+    UDialogTemplate found;
+    if (builtIn && !UDialogTemplate::find(builder, name, found))
+        builder->addDescriptionText(kBuiltInFindTemplate);
+    UView* root = builder->createViewFromTemplate(name, this, nullptr);
+    if (!root)
+        return nullptr;
+    auto* panel = cmCast<UBaseView>(root);
+    UWindow* window = nullptr;
+    if (panel) {
+        panel->setSettingsKey(settingsName);
+        window = panel->setWindowMode(UBaseView::kPanelMode, true, true); // the window takes our reference
+    }
+    if (!window) {
+        if (!root->getParent())
+            root->release();
+        return nullptr;
+    }
+    UWindow* parent = parentWindow ? parentWindow : UDesktop::getInstance();
+    if (parent)
+        parent->addChildWindow(window);
+    return window;
 }
 
 int32_t UTextFindConroller::notify(FMessage& message)

@@ -31,6 +31,11 @@ public:
     int32_t notify(FMessage& message) override;
     void update(CmObject* sender, int32_t code) override;
 
+    // The find dialog, a floating panel built from the named template (the
+    // built-in "FindTextDialog" without a name) as a child window of the
+    // parent or of the desktop; null when nothing could be built or shown.
+    UWindow* openFindDialog(UWindow* parentWindow = nullptr, const char* templateName = nullptr);
+
     UTextEditorBuffer* getModel() const { return model; }
     const FString& getSettingsName() const { return settingsName; }
 

@@ -314,6 +314,11 @@ void UIWizard::addDescriptionText(const char* text)
     mergeOrAdopt(parser.detachTree(true));
 }
 
+bool UIWizard::getHeaderInfo(const char* name, FString& value)
+{
+    return description && name && description->getHeaderInfo(name, value);
+}
+
 UIElement* UIWizard::addTemplatesText(const char* text)
 {
     if (!text)

@@ -113,7 +113,8 @@ public:
     bool loadDescriptionResource(UResourceRef& reference, bool merge);
     // Description text in memory, merged into the current description (or
     // made current when there is none). Texts that do not parse are dropped.
-    void addDescriptionText(const char* text);
+    void addDescriptionText(const char* text) override;
+    bool getHeaderInfo(const char* name, FString& value) override;
     // The same for text that brings templates: the first template of the
     // text (now part of the current description), or null when it has none
     // (the text is then dropped).
