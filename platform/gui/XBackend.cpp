@@ -869,7 +869,16 @@ std::vector<Monitor> getMonitors()
     return out;
 }
 
-uintptr_t nativeWindow(WindowHandle w) { return alive(w) ? uintptr_t(w->xwin) : 0; }
+uintptr_t nativeWindow(WindowHandle w)
+{
+    if (!alive(w))
+        return 0;
+    // The id goes to another client (a plug-in's editor, a reader of the
+    // screen), which may use it at once: the server must know the window by then.
+    if (w->xwin && dpy)
+        XSync(dpy, False);
+    return uintptr_t(w->xwin);
+}
 
 bool claimInstance(const std::string& className, WindowHandle receiver, uintptr_t& other)
 {
