@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +54,11 @@ protected:
         userFolder = folder.text();
         ASSERT_TRUE(getStandardFolderText(kFolderProgram, folder));
         binaryPath = std::string(folder.text()) + "/Key Commands.bin";
+        // The binary file lies in the program folder, which every shard of
+        // this executable shares: one test at a time uses it.
+        programLock = ::open((std::string(folder.text()) + "/KeyCommandFileTest.lock").c_str(), O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(programLock, 0);
+        ASSERT_EQ(0, ::flock(programLock, LOCK_EX));
         ::unlink(binaryPath.c_str());
         testsupport::recordAlerts();
     }
@@ -59,6 +66,8 @@ protected:
     {
         setQuestionAlertFunction(nullptr);
         ::unlink(binaryPath.c_str());
+        if (programLock >= 0)
+            ::close(programLock);
         unregisterStandardFolders();
         CommandFixture::TearDown();
     }
@@ -83,6 +92,7 @@ protected:
     testsupport::TempHome home;
     std::string userFolder;
     std::string binaryPath;
+    int programLock = -1;
 };
 
 TEST_F(KeyCommandFiles, XmlFileGoldenBytes)
