@@ -1,0 +1,177 @@
+// The colour set popup and its swatch list as X shows them, and a pick made
+// in the list while its popup runs.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
+
+#include "framework/gui/controls/UColorSetPopup.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/window/UColorSet.h"
+#include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UWindow.h"
+
+namespace colorsetpopuptest {
+
+uint32_t rgbOf(const UColor& c) { return uint32_t(c.getRGB()) & 0xFFFFFF; }
+
+class ColorSetPopups : public controllertest::PlainSchemeFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlainSchemeFixture::SetUp();
+        set = new UColorSet("Markers");
+        set->insertColor("Red", UColor(0xFF0000));
+        set->insertColor("Green", UColor(0x00C000));
+        set->insertColor("Blue", UColor(0x0000FF));
+        window = new UWindow(URect(40, 40, 400, 240), 0, FString("popups"));
+    }
+    void TearDown() override
+    {
+        window->close();
+        pump();
+        set->release();
+        PlainSchemeFixture::TearDown();
+    }
+    platform::Bitmap shown(UView* view)
+    {
+        UPoint origin;
+        view->localToWindow(origin);
+        const platform::IRect area{origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight()};
+        return xscreenshot::shown(window->getHandle(), area, [this] { pump(); });
+    }
+    UColorSet* set = nullptr;
+    UWindow* window = nullptr;
+};
+
+TEST_F(ColorSetPopups, TheSwatchListShowsTheDefaultAndEachColourWithTheHighlightFramed)
+{
+    const UColor defaultColor(0x808000);
+    auto* list = new UColorSetPopupList(22, 16, set, defaultColor, true);
+    EXPECT_EQ(URect(2, 2, 2 + 22 * 4, 18), list->getSwatchRow());
+    EXPECT_EQ(22, list->getNameRect().top);
+    EXPECT_EQ(list->getSwatchRow().right + 4 >= list->getNameRect().right + 4 ? list->getSwatchRow().right + 4
+                                                                              : list->getNameRect().right + 4,
+              list->getWidth());
+    EXPECT_EQ(list->getNameRect().bottom + 4, list->getHeight());
+    EXPECT_STREQ("No Change", list->getHighlightedName());
+    list->setItemHighlighted(-1, 2, true);
+    list->setItemHighlighted(-1, 3, false);
+    EXPECT_EQ(2, list->getHighlighted()) << "switching a highlight off changes nothing";
+    EXPECT_STREQ("Green", list->getHighlightedName());
+    window->addView(list);
+    window->show();
+    pump();
+    const platform::Bitmap pixels = shown(list);
+    const uint32_t colors[] = {rgbOf(defaultColor), 0xFF0000, 0x00C000, 0x0000FF};
+    for (int32_t e = 0; e < 4; ++e)
+        EXPECT_EQ(colors[e], pixels.at(2 + e * 22 + 11, 10) & 0xFFFFFF) << "entry " << e;
+    EXPECT_EQ(rgbOf(UColor::standard(0)), pixels.at(2 + 2 * 22 + 1, 10) & 0xFFFFFF) << "the highlight's frame";
+    EXPECT_EQ(0x00C000u, pixels.at(2 + 2 * 22 + 2, 10) & 0xFFFFFF);
+
+    struct Hit
+    {
+        UPoint at;
+        bool found;
+        int32_t entry;
+    };
+    for (const Hit& h : {Hit{UPoint(3, 5), true, 0}, Hit{UPoint(2 + 22 + 1, 5), true, 1},
+                         Hit{UPoint(2 + 88 - 1, 17), true, 3}, Hit{UPoint(10, 30), false, 0}}) {
+        int32_t item = 7, entry = -7;
+        EXPECT_EQ(h.found, list->findItemAt(h.at, item, entry)) << h.at.x << "," << h.at.y;
+        if (h.found) {
+            EXPECT_EQ(-1, item);
+            EXPECT_EQ(h.entry, entry) << h.at.x << "," << h.at.y;
+        }
+    }
+    window->removeView(list);
+    list->release();
+}
+
+TEST_F(ColorSetPopups, ThePopupShowsTheChosenColourTheDefaultOrNothing)
+{
+    struct Case
+    {
+        int32_t style, index;
+        bool drawn;
+        uint32_t color;
+    };
+    const std::vector<Case> cases = {
+        {0, -1, true, rgbOf(UColor::standard(7))},
+        {UColorSetPopup::kNoDefaultColor, -1, false, 0},
+        {0, 1, true, 0x00C000},
+        {0, 9, true, rgbOf(UColor::standard(1))},
+    };
+    std::vector<UColorSetPopup*> popups;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto* v = new UIntValue(-1, 20);
+        v->setValue(cases[i].index);
+        const int32_t x = 10 + int32_t(i) * 40;
+        auto* p = new UColorSetPopup(set, URect(x, 10, x + 30, 26), cases[i].style, v);
+        v->release();
+        window->addView(p);
+        popups.push_back(p);
+    }
+    window->show();
+    pump();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        UColor c;
+        EXPECT_EQ(cases[i].drawn, popups[i]->getShownColor(c)) << i;
+        if (cases[i].drawn)
+            EXPECT_EQ(cases[i].color, shown(popups[i]).at(15, 8) & 0xFFFFFF) << i;
+    }
+    popups[0]->setDefaultIndex(2);
+    EXPECT_EQ(0x0000FFu, rgbOf(popups[0]->getDefaultColor()));
+    popups[0]->setDefaultColor(UColor(0x102030));
+    EXPECT_EQ(0x102030u, rgbOf(popups[0]->getDefaultColor()));
+}
+
+TEST_F(ColorSetPopups, OpeningHighlightsTheCurrentEntryAndAPickSetsTheValue)
+{
+    auto* v = new UIntValue(-1, 2);
+    v->setValue(-1);
+    auto* popup = new UColorSetPopup(set, URect(10, 10, 40, 26), UColorSetPopup::kNoDefaultColor, v);
+    window->addView(popup);
+    window->show();
+    pump();
+    controlstest::ModalSteps steps;
+    int32_t highlighted = -2;
+    platform::IPoint pick{};
+    steps.steps = {
+        [&] {
+            UPopupListWindow* open = UPopupListWindow::getCurrent();
+            ASSERT_NE(nullptr, open);
+            ASSERT_FALSE(open->getSubViews().empty());
+            auto* list = static_cast<UColorSetPopupList*>(open->getSubViews()[0]);
+            ASSERT_TRUE(list->isTypeOf("UColorSetPopupList"));
+            highlighted = list->getHighlighted();
+            UPoint p(2 + 2 * 22 + 5, 8);
+            list->getScreenPosition(p);
+            pick = {p.x, p.y};
+            platform::setCursorPos(pick);
+            platform::injectMouseMove(pick);
+        },
+        [&] { platform::injectButton(1, true, pick); },
+        [&] { platform::injectButton(1, false, pick); },
+        [] {
+            if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
+                ADD_FAILURE() << "the popup was left open";
+                open->deactivate();
+            }
+        },
+    };
+    steps.timer = controller->startTimer(&steps, 0, 10);
+    EXPECT_TRUE(popup->popup());
+    UTimer::stop(steps.timer);
+    EXPECT_EQ(0, highlighted) << "the default entry for the value -1";
+    EXPECT_EQ(1, v->getValue()) << "entry 2 is the set's colour 1";
+    v->release();
+}
+
+} // namespace colorsetpopuptest
