@@ -336,6 +336,8 @@ UPoint windowPointToView(UView* view, UPoint p)
 UController::UController(int32_t m) : mode(m)
 {
     instance = this;
+    // A press judged under an earlier controller says nothing about this one's.
+    doubleClickState = kClickUndecided;
     startFailedFlag = false;
     guiThread = platform::currentThreadId();
     desktop = new UDesktop();
