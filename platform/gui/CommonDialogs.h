@@ -135,7 +135,7 @@ inline constexpr uint32_t CC_RGBINIT = 0x1, CC_ENABLEHOOK = 0x10, CC_ANYCOLOR = 
 inline constexpr uint32_t kColorRedField = 706, kColorGreenField = 707, kColorBlueField = 708, kColorHexField = 709,
                           kColorBasicGrid = 720, kColorCustomGrid = 721, kColorPreview = 722, kAddCustomColor = 712;
 inline constexpr int32_t kCustomColorCount = 16, kBasicColorCount = 48;
-// The hook hears WM_INITDIALOG (lParam: the spec) before the window shows,
+// The hook hears WM_INITDIALOG (lParam: the ColorChooserSpec) before the window shows,
 // and WM_DESTROY while the window still stands (to keep its position).
 using ColorChooserHook = LResult (*)(WindowHandle dialog, uint32_t message, WParam wParam, LParam lParam);
 
