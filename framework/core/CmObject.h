@@ -188,6 +188,22 @@ const T* cmCast(const CmObject* object)
     return object && object->isTypeOf(T::kClassName) ? static_cast<const T*>(object) : nullptr;
 }
 
+// A reference of the caller's on an object that may be null; the object back.
+template <class T>
+T* cmHold(T* object)
+{
+    if (object)
+        object->addRef();
+    return object;
+}
+
+// Lets go of a reference on an object that may be null.
+inline void cmDrop(CmObject* object)
+{
+    if (object)
+        object->release();
+}
+
 // The object behind an interface, reached with the null id (no reference added).
 CmObject* cmObjectOf(FUnknown* unknown);
 

@@ -14,20 +14,6 @@ namespace {
 constexpr int32_t kKnobWhite = 1;
 constexpr int32_t kKnobValueFont = 5;
 
-template <typename T>
-T* holdKnobPart(T* object)
-{
-    if (object)
-        object->addRef();
-    return object;
-}
-
-void dropKnobPart(CmObject* object)
-{
-    if (object)
-        object->release();
-}
-
 } // namespace
 
 // ---- UBitmapKnob ----
@@ -46,22 +32,22 @@ UBitmapKnob::UBitmapKnob(const URect& size, int16_t s, UValue* v, UBitmap* h, UB
 }
 
 UBitmapKnob::UBitmapKnob(const UBitmapKnob& other)
-    : UKnob(other), rotationBuffer(holdKnobPart(other.rotationBuffer)), handle(holdKnobPart(other.handle)),
-      background(holdKnobPart(other.background)), offset(other.offset)
+    : UKnob(other), rotationBuffer(cmHold(other.rotationBuffer)), handle(cmHold(other.handle)),
+      background(cmHold(other.background)), offset(other.offset)
 {
 }
 
 UBitmapKnob::~UBitmapKnob()
 {
-    dropKnobPart(rotationBuffer);
-    dropKnobPart(handle);
-    dropKnobPart(background);
+    cmDrop(rotationBuffer);
+    cmDrop(handle);
+    cmDrop(background);
 }
 
 void UBitmapKnob::initBitmaps(UBitmap* handleBitmap, UBitmap* backgroundBitmap)
 {
-    handle = holdKnobPart(handleBitmap);
-    background = holdKnobPart(backgroundBitmap);
+    handle = cmHold(handleBitmap);
+    background = cmHold(backgroundBitmap);
     if (!handle)
         return;
     // The handle's top-left corner runs on the circle, so the handle stays inside the knob.
@@ -158,15 +144,15 @@ void UBitmapKnob::drawHandle(UDrawPort& port, const UPoint& point)
 // ---- UAnimatedKnob ----
 
 UAnimatedKnob::UAnimatedKnob(const URect& size, int16_t s, UValue* v, UFilmStrip* strip)
-    : UKnob(size, s, v), filmStrip(holdKnobPart(strip))
+    : UKnob(size, s, v), filmStrip(cmHold(strip))
 {
 }
 
-UAnimatedKnob::UAnimatedKnob(const UAnimatedKnob& other) : UKnob(other), filmStrip(holdKnobPart(other.filmStrip))
+UAnimatedKnob::UAnimatedKnob(const UAnimatedKnob& other) : UKnob(other), filmStrip(cmHold(other.filmStrip))
 {
 }
 
-UAnimatedKnob::~UAnimatedKnob() { dropKnobPart(filmStrip); }
+UAnimatedKnob::~UAnimatedKnob() { cmDrop(filmStrip); }
 
 void UAnimatedKnob::drawHandle(UDrawPort& port, const UPoint& point)
 {

@@ -19,20 +19,6 @@ constexpr int32_t kSliderValueFont = 5;
 constexpr int32_t kStripDefaultColor = 15;
 constexpr int32_t kStripHandleWithoutBitmap = 10;
 
-template <typename T>
-T* holdSliderPart(T* object)
-{
-    if (object)
-        object->addRef();
-    return object;
-}
-
-void dropSliderPart(CmObject* object)
-{
-    if (object)
-        object->release();
-}
-
 UScheme* sliderScheme() { return UScheme::getCurrent(); }
 
 } // namespace
@@ -62,21 +48,21 @@ UBitmapSlider::UBitmapSlider(const URect& size, int32_t s, int32_t initial, int3
 }
 
 UBitmapSlider::UBitmapSlider(const UBitmapSlider& other)
-    : USlider(other), background(holdSliderPart(other.background)), offset(other.offset),
-      handle(holdSliderPart(other.handle)), stripColor(other.stripColor)
+    : USlider(other), background(cmHold(other.background)), offset(other.offset),
+      handle(cmHold(other.handle)), stripColor(other.stripColor)
 {
 }
 
 UBitmapSlider::~UBitmapSlider()
 {
-    dropSliderPart(background);
-    dropSliderPart(handle);
+    cmDrop(background);
+    cmDrop(handle);
 }
 
 void UBitmapSlider::initBitmaps(UBitmap* handleBitmap, UBitmap* backgroundBitmap)
 {
-    handle = holdSliderPart(handleBitmap);
-    background = holdSliderPart(backgroundBitmap);
+    handle = cmHold(handleBitmap);
+    background = cmHold(backgroundBitmap);
     UScheme* scheme = sliderScheme();
     if ((style & kShowValue) && (style & kHorizontal)) {
         // Wide enough for the longest text the value can show.
@@ -307,20 +293,20 @@ void UBitmapSlider::drawHandle(UDrawPort& port, const URect& h, bool)
 
 URibbonSlider::URibbonSlider(const URect& size, int16_t s, UValue* v, UFilmStrip* strip, int32_t repeat,
                              UBitmap* h)
-    : USlider(size, int32_t(s), v), filmStrip(holdSliderPart(strip)), handle(holdSliderPart(h)), repeatCount(repeat)
+    : USlider(size, int32_t(s), v), filmStrip(cmHold(strip)), handle(cmHold(h)), repeatCount(repeat)
 {
 }
 
 URibbonSlider::URibbonSlider(const URibbonSlider& other)
-    : USlider(other), filmStrip(holdSliderPart(other.filmStrip)), handle(holdSliderPart(other.handle)),
+    : USlider(other), filmStrip(cmHold(other.filmStrip)), handle(cmHold(other.handle)),
       repeatCount(other.repeatCount)
 {
 }
 
 URibbonSlider::~URibbonSlider()
 {
-    dropSliderPart(filmStrip);
-    dropSliderPart(handle);
+    cmDrop(filmStrip);
+    cmDrop(handle);
 }
 
 void URibbonSlider::drawBackground(UDrawPort& port, const URect&, bool)
