@@ -1,6 +1,10 @@
 #include "sampler/import/WaveOverview.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+
+#include "framework/gui/draw/UDrawDevice.h"
 
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/IVstFileStream.h"
@@ -55,4 +59,46 @@ bool WaveOverview::compute(AudioFile& file, int32_t channel, int32_t framesPerPo
     points = int32_t(count);
     valid = file.readPeaks(maxima, minima, points, channel) ? 1 : 0;
     return valid != 0;
+}
+
+void WaveOverview::draw(UDrawDevice& port, const URect& rect, int32_t offset, double framesPerPixel) const
+{
+    if (!valid || !maxima || !minima || points < 1 || framesPerPixel <= 0 || framesPerPoint < 1)
+        return;
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const int32_t half = (rect.bottom - rect.top) / 2;
+    const int32_t centre = rect.top + half;
+    // Lines set both end pixels: the last column and row are inside.
+    port.moveTo(UPoint(rect.left, centre));
+    port.lineTo(UPoint(rect.right - 1, centre));
+
+    const double perColumn = framesPerPixel / framesPerPoint;
+    const int64_t span = std::llround(perColumn);
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+        const int64_t first = std::llround(double(x - rect.left + int64_t(offset)) * perColumn);
+        if (first >= points)
+            break;
+        if (first < 0)
+            continue;
+        double high, low;
+        if (span < 2) {
+            high = maxima[first] / 255.0;
+            low = minima[first] / 255.0;
+        } else {
+            // The mean of the points the column covers, never past the last.
+            const int64_t last = std::min<int64_t>(first + span, points - 1);
+            double sumHigh = 0, sumLow = 0;
+            for (int64_t i = first; i <= last; ++i) {
+                sumHigh += maxima[i] / 255.0;
+                sumLow += minima[i] / 255.0;
+            }
+            high = sumHigh / double(last - first + 1);
+            low = sumLow / double(last - first + 1);
+        }
+        const int32_t from = std::max(rect.top, centre - int32_t(std::lround(half * high)));
+        const int32_t to = std::min(rect.bottom - 1, centre + int32_t(std::lround(half * low)));
+        port.moveTo(UPoint(x, from));
+        port.lineTo(UPoint(x, to));
+    }
 }
