@@ -22,6 +22,8 @@ constexpr uint8_t kAltOrCtrl = 0xe;
 // The procedure the edit fields had before a cell took them over (the same for all).
 platform::WindowProc previousProc = nullptr;
 bool closingWithReturn = false;
+// Set while a closing cell hands the text the user typed to its value.
+bool committing = false;
 
 platform::ColorRef nativeColor(const UColor& color)
 {
@@ -111,6 +113,7 @@ void UTextEditCell::releaseOwnValue()
 }
 
 bool UTextEditCell::isClosingWithReturn() { return texteditcell::closingWithReturn; }
+bool UTextEditCell::isCommitting() { return texteditcell::committing; }
 
 bool UTextEditCell::attach(UControl* o, UValue* v)
 {
@@ -232,7 +235,10 @@ void UTextEditCell::close()
             c->setCaptureView(nullptr);
     if (value && value->isEnabled()) {
         if (typed.compare(text.text() ? text.text() : "") != 0) {
+            const bool outer = texteditcell::committing;
+            texteditcell::committing = true;
             setText(typed.text() ? typed.text() : "");
+            texteditcell::committing = outer;
         } else if (value->getTarget() && texteditcell::closingWithReturn) {
             UController* c = UController::getInstance();
             if ((flags & kReportUnchanged) || (c && c->getModifiers() != 0))

@@ -72,6 +72,8 @@ public:
 
     // True while an owner handles Return or Enter.
     static bool isClosingWithReturn();
+    // True only while a closing cell hands a text the user typed to its value.
+    static bool isCommitting();
     // The procedure of an open cell's edit field (its user data is the cell).
     static platform::LResult windowProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                                         platform::LParam lParam);
