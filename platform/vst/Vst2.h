@@ -270,6 +270,39 @@ struct VstSpeakerArrangement
     VstSpeakerProperties speakers[8]; // numChannels in truth
 };
 
+// A file type offered in the host's file selector.
+struct VstFileType
+{
+    char name[128];
+    char macType[8];
+    char dosType[8];
+    char unixType[8];
+    char mimeType1[128];
+    char mimeType2[128];
+};
+
+enum FileSelectCommand : int32_t { kVstFileLoad = 0, kVstFileSave = 1, kVstMultipleFilesLoad = 2, kVstDirectorySelect = 3 };
+enum FileSelectType : int32_t { kVstFileType = 0 };
+
+// What the plug-in asks of the host's file selector, and what the host
+// answers into it (one path in returnPath, several in returnMultiplePaths).
+struct VstFileSelect
+{
+    int32_t command;
+    int32_t type;
+    int32_t macCreator;
+    int32_t nbFileTypes;
+    VstFileType* fileTypes;
+    char title[1024];
+    char* initialPath;
+    char* returnPath;
+    int32_t sizeReturnPath;
+    char** returnMultiplePaths;
+    int32_t nbReturnPath;
+    intptr_t reserved;
+    char future[116];
+};
+
 enum PlugCategory : int32_t { kPlugCategUnknown = 0, kPlugCategEffect, kPlugCategSynth };
 enum ProcessLevel : int32_t { kVstProcessLevelOffline = 4 };
 
@@ -280,6 +313,11 @@ static_assert(offsetof(VstMidiEvent, midiData) == 24);
 static_assert(offsetof(VstEvents, events) == 16);
 static_assert(sizeof(VstTimeInfo) == 88);
 static_assert(sizeof(VstPinProperties) == 80 && sizeof(ERect) == 8 && sizeof(VstPatchChunkInfo) == 64);
+static_assert(sizeof(VstFileType) == 408);
+static_assert(offsetof(VstFileSelect, fileTypes) == 16 && offsetof(VstFileSelect, initialPath) == 1048 &&
+              offsetof(VstFileSelect, returnPath) == 1056 && offsetof(VstFileSelect, sizeReturnPath) == 1064 &&
+              offsetof(VstFileSelect, returnMultiplePaths) == 1072 && offsetof(VstFileSelect, nbReturnPath) == 1080 &&
+              offsetof(VstFileSelect, reserved) == 1088 && offsetof(VstFileSelect, future) == 1096);
 static_assert(sizeof(MidiProgramName) == 80 && sizeof(MidiKeyName) == 80 && sizeof(VstSpeakerProperties) == 112);
 
 } // namespace vst

@@ -358,6 +358,16 @@ bool AudioEffectX::sizeWindow(int32_t width, int32_t height) { return callHost(v
 int32_t AudioEffectX::wantEvents(int32_t filter) { return int32_t(callHost(vst::audioMasterWantMidi, 0, filter)); }
 bool AudioEffectX::needIdle() { return callHost(vst::audioMasterNeedIdle) != 0; }
 
+bool AudioEffectX::openFileSelector(vst::VstFileSelect* select)
+{
+    return select && callHost(vst::audioMasterOpenFileSelector, 0, 0, select) != 0;
+}
+
+bool AudioEffectX::closeFileSelector(vst::VstFileSelect* select)
+{
+    return select && callHost(vst::audioMasterCloseFileSelector, 0, 0, select) != 0;
+}
+
 bool AudioEffectX::hostEditFile(char* path)
 {
     if (!audioMaster)

@@ -167,4 +167,8 @@ public:
     virtual int32_t wantEvents(int32_t filter = 1);
     virtual bool needIdle();
     virtual bool hostEditFile(char* path);
+    // The host's own file dialog; close is due after every open, whatever
+    // open answered.
+    virtual bool openFileSelector(vst::VstFileSelect* select);
+    virtual bool closeFileSelector(vst::VstFileSelect* select);
 };

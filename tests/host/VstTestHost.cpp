@@ -149,6 +149,23 @@ intptr_t VstTestHost::callback(vst::AEffect* effect, int32_t opcode, int32_t ind
     return host->answer(opcode, index, value, ptr, opt);
 }
 
+void VstTestHost::describeSelector(const char* when, const vst::VstFileSelect& select)
+{
+    std::string seen = std::string(when) + " command " + std::to_string(select.command) + " title \"" +
+                       std::string(select.title, strnlen(select.title, sizeof select.title)) + "\" types";
+    for (int32_t i = 0; select.fileTypes && i < select.nbFileTypes; ++i) {
+        const vst::VstFileType& type = select.fileTypes[i];
+        seen += " " + std::string(type.name, strnlen(type.name, sizeof type.name)) + "|" +
+                std::string(type.macType, strnlen(type.macType, sizeof type.macType)) + "|" +
+                std::string(type.dosType, strnlen(type.dosType, sizeof type.dosType)) + "|" +
+                std::string(type.unixType, strnlen(type.unixType, sizeof type.unixType));
+    }
+    // Reading the whole buffer catches one freed too early.
+    if (select.returnPath && select.sizeReturnPath > 0)
+        seen += " buffer " + std::to_string(strnlen(select.returnPath, size_t(select.sizeReturnPath)));
+    selectorSeen.push_back(seen);
+}
+
 intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     opcodesSeen.push_back(opcode);
@@ -164,7 +181,48 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
         std::strncpy(static_cast<char*>(ptr), product.c_str(), vst::kMaxProductStrLen - 1);
         return 1;
     case vst::audioMasterGetVendorVersion: return 1;
-    case vst::audioMasterCanDo: return 0;
+    case vst::audioMasterCanDo:
+        for (const std::string& text : canDos)
+            if (ptr && text == static_cast<const char*>(ptr))
+                return 1;
+        return 0;
+    case vst::audioMasterOpenFileSelector: {
+        auto* select = static_cast<vst::VstFileSelect*>(ptr);
+        if (!select)
+            return 0;
+        describeSelector("open", *select);
+        if (selectorRefuses)
+            return 0;
+        if (select->command == vst::kVstMultipleFilesLoad) {
+            selectorPathStore_ = selectorPaths;
+            selectorArray_.clear();
+            for (std::string& path : selectorPathStore_)
+                selectorArray_.push_back(path.data());
+            select->returnMultiplePaths = selectorNullArray ? nullptr : selectorArray_.data();
+            select->nbReturnPath = selectorCountOverride ? selectorCountOverride : int32_t(selectorArray_.size());
+            return 1;
+        }
+        if (selectorPaths.empty() || !select->returnPath || select->sizeReturnPath <= 0)
+            return 0;
+        const std::string& path = selectorPaths.front();
+        const size_t room = size_t(select->sizeReturnPath);
+        if (selectorFillsWholeBuffer) {
+            for (size_t i = 0; i < room; ++i)
+                select->returnPath[i] = path[i % path.size()];
+        } else {
+            std::strncpy(select->returnPath, path.c_str(), room - 1);
+        }
+        return 1;
+    }
+    case vst::audioMasterCloseFileSelector: {
+        auto* select = static_cast<vst::VstFileSelect*>(ptr);
+        ++selectorCloses;
+        if (select)
+            describeSelector("close", *select);
+        selectorArray_.clear();
+        selectorPathStore_.clear();
+        return 1;
+    }
     case vst::audioMasterGetChunkFile: {
         // Like our own host: the whole zeroed path buffer is copied out.
         if (!ptr || chunkFile.empty())

@@ -27,6 +27,11 @@ public:
     vst::AEffect* effect() const { return effect_; }
     const std::string& error() const { return error_; }
 
+    // The callback for a plug-in object made in the test's own process; adopt
+    // makes this host the one its calls reach.
+    static vst::HostCallback hostCallback() { return &VstTestHost::callback; }
+    void adopt(vst::AEffect* effect) { effect->user = this; }
+
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     // effOpen, sample rate, block size, mains on.
     void start(float sampleRate = 44100.0f, int32_t blockSize = 512);
@@ -51,12 +56,29 @@ public:
     // The file a chunk is read from or written to; empty answers 0.
     std::string chunkFile;
     std::vector<int32_t> opcodesSeen;
+    // The capabilities answered 1 (audioMasterCanDo).
+    std::vector<std::string> canDos;
+    // The host's file selector: the paths it answers (the first for one
+    // file), a refusal, or a damaged answer.
+    std::vector<std::string> selectorPaths;
+    bool selectorRefuses = false;
+    bool selectorFillsWholeBuffer = false; // the path fills returnPath without terminator
+    int32_t selectorCountOverride = 0;     // answered instead of the paths' number when not 0
+    bool selectorNullArray = false;
+    // What the host read of the record at open and again at close (the
+    // plug-in's buffers must still be there).
+    std::vector<std::string> selectorSeen;
+    int32_t selectorCloses = 0;
     std::vector<std::pair<int32_t, float>> automated;
 
 private:
     static intptr_t callback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
+    void describeSelector(const char* when, const vst::VstFileSelect& select);
+
+    std::vector<std::string> selectorPathStore_;
+    std::vector<char*> selectorArray_;
     void* module_ = nullptr;
     vst::AEffect* effect_ = nullptr;
     std::string error_;
