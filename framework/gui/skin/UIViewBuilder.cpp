@@ -40,6 +40,7 @@
 #include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/controls/USizeHandle.h"
 #include "framework/gui/controls/UStandardDialog.h"
+#include "framework/gui/controls/UStringList.h"
 #include "framework/gui/controls/USwitch.h"
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/controls/UTextDisplay.h"
@@ -731,6 +732,15 @@ UView* buildTextEditor(Build& b)
     return editor;
 }
 
+// The controller may make the list itself; its view is used as it comes.
+UView* buildListBox(Build& b)
+{
+    if (b.controller)
+        if (UView* own = b.controller->createView(b.element, b.description))
+            return own;
+    return new (std::nothrow) UListBox(b.rect, uint32_t(b.as<UIListBoxElement>().getStyle()), b.title().text(), b.value);
+}
+
 // Pressing it resizes its window by the right and bottom edges.
 UView* buildSizeHandle(Build& b)
 {
@@ -786,9 +796,10 @@ constexpr KindRule kKindRules[] = {
     {UITag::kExtensible, &buildExtensible, kNoMetric, kNoMetric, false},
     {UITag::kScrollDisplay, &buildScrollDisplay, kNoMetric, kNoMetric, false},
     {UITag::kTextEditor, &buildTextEditor, kNoMetric, kNoMetric, false},
+    {UITag::kListBox, &buildListBox, kNoMetric, kNoMetric, false},
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
-    // "graphics" waits for the script binding, "listbox" and "matrix" for the
-    // list boxes and matrix values, "customview" for the custom views.
+    // "graphics" waits for the script binding, "matrix" for the matrix
+    // values, "customview" for the custom views.
 };
 
 const KindRule* findRule(int32_t tag)
