@@ -828,6 +828,19 @@ bool bindsValue(int32_t tag)
     return tag != UITag::kView && tag != UITag::kControl && tag != UITag::kAlign && tag != UITag::kCustomView;
 }
 
+// The window outline the current skin gives the template of that name: base
+// views built from it hand it to the window they come to live in.
+IWindowShape* findTemplateLink(const FString& templateName)
+{
+    UIWizard* wizard = UIWizard::getCurrent();
+    if (!wizard || !wizard->hasDescription())
+        return nullptr;
+    auto* found = static_cast<UITemplateElement*>(wizard->getDescription()->findTemplate(templateName.text()));
+    return found ? found->getShape() : nullptr;
+}
+
+[[maybe_unused]] const bool templateLinkFinderInstalled = (UBaseView::setTemplateLinkFinder(&findTemplateLink), true);
+
 } // namespace uiviewbuilder
 
 using namespace uiviewbuilder;
