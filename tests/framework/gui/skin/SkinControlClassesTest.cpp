@@ -20,6 +20,7 @@
 #include "framework/gui/controls/UTextEditorBuffer.h"
 #include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/controls/UTextFindConroller.h"
+#include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UITemplateElement.h"
 #include "framework/gui/skin/UIWizard.h"
@@ -193,11 +194,49 @@ TEST_F(SkinControls, AComboBoxTakesItsValueListStyleAlignmentAndSize)
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->getTextAlignment(), row.alignment);
     }
+    // The enclosing font goes to the field.
+    auto* framed = cmCast<UComboBox>(buildOne("<font name='big' face='Courier New' size='17'>"
+                                              "<control class='combobox' name='text' size='0,0,80,20'/></font>"));
+    ASSERT_NE(framed, nullptr);
+    auto* framedEdit = cmCast<UTextEdit>(framed->getEditControl());
+    ASSERT_NE(framedEdit, nullptr);
+    EXPECT_EQ(framedEdit->getOwnFont().getSize(), 17);
     // Without a value of the name there is still a field; without "menu" no list.
     auto* bare = cmCast<UComboBox>(buildOne("<control class='combobox' name='unknown' size='0,0,80,20'/>"));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->getListValue(), nullptr);
     EXPECT_EQ(bare->openList(), -1);
+}
+
+TEST_F(SkinControls, ABuiltListAndComboBoxShowAsTheOnesMadeByHand)
+{
+    auto* choice = skin.add("choice", new UIntValue(0, 3));
+    choice->setValue(2);
+    auto* text = skin.add("text", new UStringValue("Piano"));
+    auto* history = skin.add("history", new UStringListValue);
+    buildOne("<listbox name='choice' title='Sounds' style='vscroll|border|select' size='4,4,70,60'/>"
+             "<font name='label'><control class='combobox' name='text' menu='history' style='border' "
+             "size='4,60,110,18'/></font>");
+    UView* root = built.back();
+    ASSERT_EQ(root->getSubViews().size(), 2u);
+    const platform::Bitmap got = shownInWindow(root);
+
+    auto* page = new UBaseView(URect(0, 0, 120, 80), 0, FString());
+    page->addView(new UListBox(URect(4, 4, 74, 64), 0x10 | 0x2 | 0x80000, "Sounds", choice));
+    auto* combo = new UComboBox(URect(4, 60, 114, 78), parseTextStyle("border"), text, history, nullptr, 0);
+    combo->setTextAlignment(0);
+    combo->setFont(UScheme::getDefault()->getFont(UScheme::findFontIndex("label")));
+    page->addView(combo);
+    const platform::Bitmap byHand = shownInWindow(page);
+    page->release();
+    int32_t differing = 0, inked = 0;
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            differing += got.at(x, y) != byHand.at(x, y);
+            inked += got.at(x, y) != got.at(119, 0);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 300);
 }
 
 TEST_F(SkinControls, AColourCellShowsAColourValueOrANamedSchemeColour)
