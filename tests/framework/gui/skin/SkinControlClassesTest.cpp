@@ -15,6 +15,7 @@
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UColorCell.h"
 #include "framework/gui/controls/UComboBox.h"
+#include "framework/gui/controls/UPopupList.h"
 #include "framework/gui/controls/UStringList.h"
 #include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/controls/UTextEditorBuffer.h"
@@ -33,6 +34,7 @@
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
@@ -326,6 +328,7 @@ TEST_F(SkinControls, TheBuiltInFindDialogShowsItsComboBoxAndFindsWhatIsTypedInto
     pump();
 
     auto* find = new UTextFindConroller(buffer, "Combo Find");
+    static_cast<UStringListValue*>(find->getParameter("history"))->append("three");
     UWindow* panel = find->openFindDialog(document, nullptr);
     ASSERT_NE(panel, nullptr);
     pump();
@@ -354,8 +357,7 @@ TEST_F(SkinControls, TheBuiltInFindDialogShowsItsComboBoxAndFindsWhatIsTypedInto
     EXPECT_GT(borderInk, 150);
     EXPECT_GT(arrowInk, 10);
 
-    // Typed into the combo box's field and entered: the first match is selected.
-    controller->setFocusView(field);
+    // The field has the focus: typed and entered, the first match is selected.
     for (char c : std::string("two"))
         key(std::toupper(static_cast<unsigned char>(c)));
     key(platform::VK_RETURN);
@@ -365,8 +367,45 @@ TEST_F(SkinControls, TheBuiltInFindDialogShowsItsComboBoxAndFindsWhatIsTypedInto
     EXPECT_EQ(start, 4);
     EXPECT_EQ(end, 7);
     auto* history = static_cast<UStringListValue*>(find->getParameter("history"));
-    ASSERT_GT(history->getCount(), 0);
+    ASSERT_EQ(history->getCount(), 2);
     EXPECT_STREQ(history->getString(0), "two");
+
+    // A match moved the focus on to Find Next. Back in the field, Down opens
+    // the history, and the text chosen there is searched for.
+    controller->setFocusView(field);
+    std::vector<std::string> shown;
+    controlstest::ModalSteps steps;
+    auto clickRow = [](int32_t row, bool down) {
+        return [row, down] {
+            UPopupListWindow* open = UPopupListWindow::getCurrent();
+            ASSERT_NE(open, nullptr);
+            auto* list = cmCast<UStringList>(open->getSubViews().front());
+            ASSERT_NE(list, nullptr);
+            UPoint p(20, row * list->getRowHeight() + list->getRowHeight() / 2);
+            list->getMatrixClient()->getScreenPosition(p);
+            platform::setCursorPos({p.x, p.y});
+            platform::injectButton(1, down, {p.x, p.y});
+        };
+    };
+    steps.steps = {[&] {
+                       UPopupListWindow* open = UPopupListWindow::getCurrent();
+                       ASSERT_NE(open, nullptr);
+                       auto* list = cmCast<UStringList>(open->getSubViews().front());
+                       ASSERT_NE(list, nullptr);
+                       for (int32_t row = 0; row < list->getRowCount(); ++row)
+                           shown.emplace_back(list->getStringAt(row));
+                   },
+                   clickRow(1, true), clickRow(1, false)};
+    steps.timer = controller->startTimer(&steps, 0, 10);
+    key(platform::VK_DOWN);
+    pump();
+    UTimer::stop(steps.timer);
+    EXPECT_EQ(steps.next, steps.steps.size());
+    EXPECT_EQ(shown, (std::vector<std::string>{"two", "three"}));
+    ASSERT_TRUE(view->getSelection(start, end));
+    EXPECT_EQ(start, 8);
+    EXPECT_EQ(end, 13);
+    EXPECT_STREQ(history->getString(0), "three");
 
     panel->close();
     pump();
