@@ -738,7 +738,8 @@ UView* buildListBox(Build& b)
     if (b.controller)
         if (UView* own = b.controller->createView(b.element, b.description))
             return own;
-    return new (std::nothrow) UListBox(b.rect, uint32_t(b.as<UIListBoxElement>().getStyle()), b.title().text(), b.value);
+    const auto style = uint32_t(b.as<UIListBoxElement>().getStyle());
+    return new (std::nothrow) UListBox(b.rect, style, b.title().text(), b.value);
 }
 
 // Pressing it resizes its window by the right and bottom edges.

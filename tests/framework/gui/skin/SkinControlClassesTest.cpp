@@ -127,7 +127,10 @@ protected:
                 return found;
         return nullptr;
     }
-    static uint32_t rgbOf(const UColor& c) { return uint32_t(c.getRed() >> 8) << 16 | (c.getGreen() >> 8) << 8 | c.getBlue() >> 8; }
+    static uint32_t rgbOf(const UColor& c)
+    {
+        return uint32_t(c.getRed() >> 8) << 16 | (c.getGreen() >> 8) << 8 | c.getBlue() >> 8;
+    }
 
     UIWizard* const previous = UIWizard::getCurrent();
     UIWizard wizard;
@@ -260,7 +263,8 @@ TEST_F(SkinControls, AColourCellShowsAColourValueOrANamedSchemeColour)
     EXPECT_EQ(buildOne("<control class='colorcell' name='number' size='0,0,20,20'/>"), nullptr);
     EXPECT_EQ(buildOne("<control class='colorcell' name='missing' style='schemelookup' size='0,0,20,20'/>"), nullptr);
 
-    cell = cmCast<UColorCell>(buildOne("<control class='colorcell' name='accent' style='schemelookup' size='0,0,20,20'/>"));
+    cell = cmCast<UColorCell>(
+        buildOne("<control class='colorcell' name='accent' style='schemelookup' size='0,0,20,20'/>"));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(rgbOf(cell->getColor()), 0x20A040u);
 }
