@@ -67,7 +67,7 @@ UBaseView::~UBaseView()
 
 void UBaseView::setTemplateLinkFinder(TemplateLinkFinder finder) { templateLinkFinder = finder; }
 
-CmObject* UBaseView::getTemplateLink()
+IWindowShape* UBaseView::getTemplateLink()
 {
     return templateLinkFinder && !templateName.isEmpty() ? templateLinkFinder(templateName) : nullptr;
 }
@@ -454,8 +454,8 @@ bool UBaseView::attached(UView* parent)
     if (UWindow* w = getWindow()) {
         if (!identifier.isEmpty())
             w->setIdentifier(identifier);
-        if (CmObject* link = getTemplateLink())
-            w->setOwnerObject(link);
+        if (IWindowShape* link = getTemplateLink())
+            w->setShape(link);
     }
     return UView::attached(parent);
 }

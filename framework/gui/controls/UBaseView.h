@@ -81,10 +81,11 @@ public:
     void enableActivateOnClick() { setActivateOnClick(true); }
     bool activateController();
 
-    // The skin layer finds the object its description links to a template.
-    using TemplateLinkFinder = CmObject* (*)(const FString& templateName);
+    // The skin layer finds the window outline its description links to a
+    // template; the window that holds the view wears it.
+    using TemplateLinkFinder = IWindowShape* (*)(const FString& templateName);
     static void setTemplateLinkFinder(TemplateLinkFinder finder);
-    CmObject* getTemplateLink();
+    IWindowShape* getTemplateLink();
 
     bool storeAttributes(FAttributes& attributes) override;
     bool restoreAttributes(FAttributes& attributes) override;

@@ -5,14 +5,23 @@
 #include <cstring>
 
 #include "framework/gui/controls/UAlternateView.h"
+#include "framework/gui/controls/UColorCell.h"
+#include "framework/gui/controls/UComboBox.h"
 #include "framework/gui/controls/UExpansionBox.h"
 #include "framework/gui/controls/UStretchView.h"
+#include "framework/gui/controls/UTextEdit.h"
+#include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/URect.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
+#include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIFontElement.h"
 #include "framework/gui/skin/UIViewElement.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/value/IController.h"
+#include "framework/gui/value/UColorValue.h"
 #include "framework/gui/window/UOffsetView.h"
+#include "framework/gui/window/UScheme.h"
 
 namespace uistandardcontrolclasses {
 
@@ -28,6 +37,23 @@ constexpr UIFlagWord kStretchStyles[] = {
     {"stretch-right", UStretchView::kStretchRight}, {"stretch-bottom", UStretchView::kStretchBottom},
     {"stretch-all", UStretchView::kStretchAll},   {nullptr, 0},
 };
+
+constexpr UIFlagWord kColorCellStyles[] = {
+    {"offscreen", UColorCell::kOffscreen},       {"border", UColorCell::kBorder},
+    {"outline", UColorCell::kOutline},           {"selection", UColorCell::kSelection},
+    {"click", UColorCell::kClick},               {"dblclick", UColorCell::kDoubleClick},
+    {"clickthrough", UColorCell::kClickThrough}, {nullptr, 0},
+};
+
+// Scheme metric indexes of a data field's default size.
+constexpr int32_t kDataFieldHeight = 3;
+constexpr int32_t kDataFieldWidth = 4;
+
+UScheme* currentScheme()
+{
+    UIWizard* wizard = UIWizard::getCurrent();
+    return wizard ? wizard->getCurrentScheme() : UScheme::getCurrent();
+}
 
 URect rectOf(UIElement* element)
 {
@@ -113,12 +139,67 @@ UControl* createAlternateView(UIElement* element, IController* controller)
     return new (std::nothrow) UAlternateView(rectOf(element), elementValue(element, controller), options);
 }
 
+UControl* createComboBox(UIElement* element, IController* controller)
+{
+    if (!element->isTag(UITag::kView))
+        return nullptr;
+    auto* viewElement = static_cast<UIViewElement*>(element);
+    URect r = rectOf(element);
+    UScheme* scheme = currentScheme();
+    if (r.getWidth() == 0)
+        r.right = r.left + (scheme ? scheme->getMetric(kDataFieldWidth) : 0);
+    if (r.getHeight() == 0)
+        r.bottom = r.top + (scheme ? scheme->getMetric(kDataFieldHeight) : 0);
+    int32_t editStyle = 0;
+    viewElement->getStyleFlags(editStyle);
+    auto* box = new (std::nothrow) UComboBox(r, editStyle, elementValue(element, controller),
+                                              namedValue(element, "menu", controller), nullptr, 0);
+    if (!box)
+        return nullptr;
+    int32_t alignment = 0;
+    viewElement->getAlignment(alignment);
+    box->setTextAlignment(alignment);
+    UFont font;
+    if (getEnclosingFont(*viewElement, font))
+        box->setFont(font);
+    if (std::strstr(element->getAttribute("style"), "noTargetUpdateOnSelect"))
+        box->setUpdateTargetOnSelect(false);
+    return box;
+}
+
+UControl* createColorCell(UIElement* element, IController* controller)
+{
+    const char* style = element->getAttribute("style");
+    const int32_t flags = int32_t(parseFlagWords(style, kColorCellStyles));
+    int32_t radius = 0;
+    element->getIntAttribute("radius", radius);
+    if (std::strstr(style, "schemelookup")) {
+        UScheme* scheme = currentScheme();
+        UColor colour;
+        if (!scheme || !scheme->findNamedColor(element->getName().text(), colour))
+            return nullptr;
+        return new (std::nothrow) UColorCell(rectOf(element), colour, flags, radius);
+    }
+    auto* value = cmCast<UColorValue>(elementValue(element, controller));
+    return value ? new (std::nothrow) UColorCell(rectOf(element), value, flags, radius) : nullptr;
+}
+
+// The colour cells' selection background is a colour of the skin.
+bool findSkinColor(const char* name, UColor& colour)
+{
+    UIWizard* wizard = UIWizard::getCurrent();
+    return wizard && wizard->hasDescription() && wizard->getDescription()->findColor(name, colour);
+}
+
 bool registerAll()
 {
     UControlClass::registerClass("uoffsetview", &createOffsetView);
     UControlClass::registerClass("ustretchview", &createStretchView);
     UControlClass::registerClass("ExpansionBox", &createExpansionBox);
     UControlClass::registerClass("alternative", &createAlternateView);
+    UControlClass::registerClass("combobox", &createComboBox);
+    UControlClass::registerClass("colorcell", &createColorCell);
+    UColor::setSkinColorLookup(&findSkinColor);
     return true;
 }
 

@@ -40,6 +40,7 @@
 #include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/controls/USizeHandle.h"
 #include "framework/gui/controls/UStandardDialog.h"
+#include "framework/gui/controls/UStringList.h"
 #include "framework/gui/controls/USwitch.h"
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/controls/UTextDisplay.h"
@@ -731,6 +732,16 @@ UView* buildTextEditor(Build& b)
     return editor;
 }
 
+// The controller may make the list itself; its view is used as it comes.
+UView* buildListBox(Build& b)
+{
+    if (b.controller)
+        if (UView* own = b.controller->createView(b.element, b.description))
+            return own;
+    const auto style = uint32_t(b.as<UIListBoxElement>().getStyle());
+    return new (std::nothrow) UListBox(b.rect, style, b.title().text(), b.value);
+}
+
 // Pressing it resizes its window by the right and bottom edges.
 UView* buildSizeHandle(Build& b)
 {
@@ -786,9 +797,10 @@ constexpr KindRule kKindRules[] = {
     {UITag::kExtensible, &buildExtensible, kNoMetric, kNoMetric, false},
     {UITag::kScrollDisplay, &buildScrollDisplay, kNoMetric, kNoMetric, false},
     {UITag::kTextEditor, &buildTextEditor, kNoMetric, kNoMetric, false},
+    {UITag::kListBox, &buildListBox, kNoMetric, kNoMetric, false},
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
-    // "graphics" waits for the script binding, "listbox" and "matrix" for the
-    // list boxes and matrix values, "customview" for the custom views.
+    // "graphics" waits for the script binding, "matrix" for the matrix
+    // values, "customview" for the custom views.
 };
 
 const KindRule* findRule(int32_t tag)
@@ -816,6 +828,19 @@ bool bindsValue(int32_t tag)
 {
     return tag != UITag::kView && tag != UITag::kControl && tag != UITag::kAlign && tag != UITag::kCustomView;
 }
+
+// The window outline the current skin gives the template of that name: base
+// views built from it hand it to the window they come to live in.
+IWindowShape* findTemplateLink(const FString& templateName)
+{
+    UIWizard* wizard = UIWizard::getCurrent();
+    if (!wizard || !wizard->hasDescription())
+        return nullptr;
+    auto* found = static_cast<UITemplateElement*>(wizard->getDescription()->findTemplate(templateName.text()));
+    return found ? found->getShape() : nullptr;
+}
+
+[[maybe_unused]] const bool templateLinkFinderInstalled = (UBaseView::setTemplateLinkFinder(&findTemplateLink), true);
 
 } // namespace uiviewbuilder
 
