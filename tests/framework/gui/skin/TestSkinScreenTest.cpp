@@ -36,9 +36,7 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
-#include "tests/framework/gui/controls/IdleScript.h"
-#include "tests/framework/gui/controls/ModalSteps.h"
-#include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/skin/TestSkinFixture.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -94,38 +92,21 @@ private:
     std::map<std::string, UValue*> values;
 };
 
-class TestSkinScreens : public controllertest::ControllerFixture
+class TestSkinScreens : public testskin::TestSkinFixture
 {
 protected:
+    // Dialogs take the scheme of the default; the chooser's list draws through the shared offscreen.
     void SetUp() override
     {
-        ControllerFixture::SetUp();
+        TestSkinFixture::SetUp();
+        UScheme::setDialog(UScheme::getDefault());
         ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        UScheme::setDialog(scheme);
-        scheme->release();
-        UIWizard::setCurrent(&wizard);
-        ASSERT_TRUE(load(wizard, FNPath(skinPath("skin.xml").c_str(), kPathFile)));
-        UAlert::install();
-        controller->addIdleHandler(&script);
     }
     void TearDown() override
     {
-        controller->removeIdleHandler(&script);
-        platform::injectKeyState(platform::VK_LBUTTON, false);
-        UAlert::uninstall();
-        UIWizard::setCurrent(previous);
-        UScheme::setDialog(nullptr);
-        UScheme::setDefault(nullptr);
         UOffscreen::releaseSharedOffscreenBitmap();
-        ControllerFixture::TearDown();
-    }
-    static std::string skinPath(const char* file)
-    {
-        return testsupport::buildPath("tests/fixtures/test-skin") + "/" + file;
+        UScheme::setDialog(nullptr);
+        TestSkinFixture::TearDown();
     }
     static bool load(UIWizard& into, const FNPath& path)
     {
@@ -153,11 +134,6 @@ protected:
         pump();
         return image;
     }
-    static platform::Bitmap shot(UWindow* window)
-    {
-        const platform::WindowHandle h = window->getHandle();
-        return xscreenshot::shown(h, [h] { platform::updateWindow(h); });
-    }
     static void matchReference(const platform::Bitmap& image, const char* name)
     {
         // The ink is counted against the window's face, which the top right corner shows.
@@ -182,18 +158,6 @@ protected:
         return std::to_string(differing) + " pixels differ within " + std::to_string(where.left) + ","
                + std::to_string(where.top) + " to " + std::to_string(where.right) + "," + std::to_string(where.bottom);
     }
-    // Starts the steps (one per timer tick), then runs the body, which opens a dialog.
-    template <typename Body>
-    auto withSteps(std::vector<std::function<void()>> list, Body body)
-    {
-        controlstest::ModalSteps steps;
-        steps.steps = std::move(list);
-        steps.timer = controller->startTimer(&steps, 0, int32_t(platform::doubleClickTime()) + 20);
-        auto answer = body();
-        UTimer::stop(steps.timer);
-        EXPECT_EQ(steps.next, steps.steps.size());
-        return answer;
-    }
     static UModalDialog* shownDialog()
     {
         UWindow* w = UController::getInstance()->getDesktop()->getModalWindow();
@@ -215,6 +179,9 @@ protected:
             platform::injectButton(1, false, at);
         };
     }
+    // Steps far enough apart that two clicks are never one double click.
+    const int32_t kClickInterval = int32_t(platform::doubleClickTime()) + 20;
+
     std::function<void()> shootDialog(platform::Bitmap& into)
     {
         return [&into] {
@@ -224,10 +191,7 @@ protected:
         };
     }
 
-    UIWizard* const previous = UIWizard::getCurrent();
-    UIWizard wizard;
     SkinController values;
-    controllertest::IdleScript script;
 };
 
 // The skin's bitmaps choose the bitmap-drawn controls; the loop counts down
@@ -274,7 +238,8 @@ TEST_F(TestSkinScreens, TheAlertShowsTheSkinsCustomAlert)
 {
     platform::Bitmap image;
     const int32_t answer = withSteps({[] {}, shootDialog(image), press(2)},
-                                     [] { return showAlert("Replace the file?", "Replace", "Cancel", nullptr); });
+                                     [] { return showAlert("Replace the file?", "Replace", "Cancel", nullptr); },
+                                     kClickInterval);
     EXPECT_EQ(answer, 2);
     matchReference(image, "custom-alert.png");
 }
@@ -284,7 +249,7 @@ TEST_F(TestSkinScreens, TheTextDialogShowsTheSkinsCommonDialog)
     platform::Bitmap image;
     FString result("Piano 1");
     EXPECT_TRUE(withSteps({[] {}, shootDialog(image), press(1)},
-                          [&] { return UCommonDialog::askText("Rename", "Name:", "Organ", result); }));
+                          [&] { return UCommonDialog::askText("Rename", "Name:", "Organ", result); }, kClickInterval));
     matchReference(image, "common-dialog.png");
 }
 
@@ -304,11 +269,8 @@ TEST_F(TestSkinScreens, ThePopupSlidersShowTheSkinsTemplates)
         const uint32_t start = platform::tickCount();
         script.steps = {{start,
                          [&] {
-                             UDesktop* d = UDesktop::getInstance();
-                             for (int32_t i = 0; d && i < 5; ++i)
-                                 for (UView* w : d->getPlane(i)->getSubViews())
-                                     if (w->isTypeOf(UPopupSlider::kClassName))
-                                         image = shot(static_cast<UWindow*>(w));
+                             if (UPopupSlider* popup = openPopup())
+                                 image = shot(popup);
                          }},
                         {start + 50, [] { platform::injectKeyState(platform::VK_LBUTTON, false); }}};
         platform::injectKeyState(platform::VK_LBUTTON, true);
@@ -329,10 +291,12 @@ TEST_F(TestSkinScreens, TheColumnChooserShowsItsTemplateInTheSkin)
     platform::Bitmap image;
     {
         UColumnChooser chooser(list, false);
-        withSteps({[] {}, shootDialog(image), press(UColumnChooser::kCancel)}, [&] {
-            chooser.run();
-            return 0;
-        });
+        withSteps({[] {}, shootDialog(image), press(UColumnChooser::kCancel)},
+                  [&] {
+                      chooser.run();
+                      return 0;
+                  },
+                  kClickInterval);
     }
     list->release();
     matchReference(image, "column-chooser.png");
