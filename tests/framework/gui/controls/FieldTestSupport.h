@@ -66,13 +66,14 @@ public:
     }
 };
 
-// Compares what X shows with the reference picture of that name in the
-// controls' fixtures, within a tolerance for glyph edges: most pixels that are
+// Compares what X shows with the reference picture of that name in a fixture
+// folder (the controls' by default), within a tolerance for glyph edges: most pixels that are
 // not background equal, a few near, hardly any far off. With
 // TESSEL_WRITE_REFERENCES set it writes the picture instead (check it by eye).
-inline void matchReferencePicture(const platform::Bitmap& px, const char* name, uint32_t background = kBack)
+inline void matchReferencePicture(const platform::Bitmap& px, const char* name, uint32_t background = kBack,
+                                  const char* folder = "tests/fixtures/controls")
 {
-    const std::string path = testsupport::sourcePath("tests/fixtures/controls") + "/" + name;
+    const std::string path = testsupport::sourcePath(folder) + "/" + name;
     if (std::getenv("TESSEL_WRITE_REFERENCES")) {
         ASSERT_TRUE(platform::writePngFile(path, px, false));
         return;

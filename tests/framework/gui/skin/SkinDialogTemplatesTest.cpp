@@ -30,6 +30,7 @@
 #include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/framework/gui/skin/TestSkinFixture.h"
 #include "tests/support/SourcePath.h"
 
 namespace skindialogtemplatestest {
@@ -37,44 +38,9 @@ namespace skindialogtemplatestest {
 // The panel picture's bevel: light top and left edges, dark bottom and right, the face between.
 constexpr uint32_t kPanelLight = 0xE0E0E8, kPanelFace = 0xA0A0B0, kPanelDark = 0x404050;
 
-class SkinDialogs : public controllertest::ControllerFixture
+class SkinDialogs : public testskin::TestSkinFixture
 {
 protected:
-    void SetUp() override
-    {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        UIWizard::setCurrent(&wizard);
-        const std::string path = testsupport::buildPath("tests/fixtures/test-skin/skin.xml");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(path.c_str(), kPathFile))) << wizard.getErrorText().text();
-        UAlert::install();
-        controller->addIdleHandler(&script);
-    }
-    void TearDown() override
-    {
-        controller->removeIdleHandler(&script);
-        platform::injectKeyState(platform::VK_LBUTTON, false);
-        UAlert::uninstall();
-        UIWizard::setCurrent(previous);
-        ControllerFixture::TearDown();
-        UScheme::setDefault(nullptr);
-    }
-    // Starts the steps (one per timer tick), then runs the body, which opens the dialog.
-    template <typename Body>
-    auto withSteps(std::vector<std::function<void()>> list, Body body)
-    {
-        controlstest::ModalSteps steps;
-        steps.steps = std::move(list);
-        steps.timer = controller->startTimer(&steps, 0, 10);
-        auto answer = body();
-        UTimer::stop(steps.timer);
-        EXPECT_EQ(steps.next, steps.steps.size());
-        return answer;
-    }
     static UModalDialog* shownDialog() { return cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow())); }
     static void clickButton(int32_t tag)
     {
@@ -88,11 +54,6 @@ protected:
         platform::setCursorPos(at);
         platform::injectButton(1, true, at);
         platform::injectButton(1, false, at);
-    }
-    static platform::Bitmap shot(UWindow* window)
-    {
-        const platform::WindowHandle h = window->getHandle();
-        return xscreenshot::shown(h, [h] { platform::updateWindow(h); });
     }
     // The panel picture drawn at the top left of the client area, as X shows it.
     static void expectPanelAtTopLeft(const platform::Bitmap& image)
@@ -124,19 +85,6 @@ protected:
         }
         return nullptr;
     }
-    static UPopupSlider* openPopup()
-    {
-        UDesktop* d = UDesktop::getInstance();
-        for (int32_t i = 0; d && i < 5; ++i)
-            for (UView* w : d->getPlane(i)->getSubViews())
-                if (w->isTypeOf(UPopupSlider::kClassName))
-                    return static_cast<UPopupSlider*>(w);
-        return nullptr;
-    }
-
-    UIWizard* const previous = UIWizard::getCurrent();
-    UIWizard wizard;
-    controllertest::IdleScript script;
 };
 
 TEST_F(SkinDialogs, APopupOverAValueBuildsTheSkinsSliderAndDragsItsValue)

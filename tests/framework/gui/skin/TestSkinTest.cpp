@@ -94,7 +94,7 @@ TEST_F(TestSkin, EveryResourceBuildsItsDrawingObject)
         const char* name;
         int32_t width, height;
     } bitmaps[] = {{"Panel", 32, 32},       {"KnobStrip", 32, 992},   {"Knob", 32, 32},
-                   {"KnobMiddle", 32, 32},  {"SwitchOnOff", 24, 32},  {"SwitchMulti", 24, 64},
+                   {"KnobMiddle", 32, 32},  {"SwitchOnOff", 24, 64},  {"SwitchMulti", 24, 128},
                    {"SwitchOn", 24, 16},    {"SliderBack", 16, 100},  {"SliderHandle", 16, 8},
                    {"SliderRibbon", 8, 100}, {"DigitsStrip", 56, 20}, {"OutlineMask", 64, 48}};
     for (const auto& b : bitmaps) {
