@@ -345,6 +345,15 @@ int32_t Manager::getTotalMemoryMb()
     return current ? megabytesOf(current->getTotalCapacity()) : 0;
 }
 
+int32_t Manager::getOpenFileCount()
+{
+    FScopedLock guard(lock);
+    int32_t count = 0;
+    for (const auto& entry : files)
+        count += entry.second.files.empty() ? 0 : 1;
+    return count;
+}
+
 int32_t Manager::getPinnedMemoryMb()
 {
     synthcommon::Cache::ICache* current = cache.load();

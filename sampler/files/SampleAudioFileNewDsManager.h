@@ -54,6 +54,11 @@ public:
     uint32_t getPageSize();
     int32_t getPageSizeIndex() const { return pageSizeIndex.load(); }
     int32_t getPageSizeCount() const { return kPageSizeSlots; }
+    // An entry of the page-size table; entries without a size are unused.
+    static const PageSizeSlot& getPageSizeSlot(int32_t index)
+    {
+        return kPageSizes[index < 0 || index >= kPageSizeSlots ? 0 : index];
+    }
     int32_t getPhysicalMemoryMb();
     int32_t getCacheSizeMb();
     int32_t getTotalMemoryMb();
@@ -85,6 +90,10 @@ public:
     static double getPreloadSeconds();
 
     int32_t getOverloadCount() const { return overloadCount.load(); }
+    // The options page has seen the reports.
+    void clearOverloadCount() { overloadCount.store(0); }
+    // Streaming files open (each path counted once).
+    int32_t getOpenFileCount();
     bool holdsReserve() const { return reserve.load() != nullptr; }
     bool isLoading() const { return loadFlag.load() != 0; }
     int64_t getOpenCalls() const { return openCalls; }
