@@ -221,7 +221,8 @@ TEST_F(TestSkinScreens, TheControlWindowBuildsOneViewOfEachKind)
         "10URowColumn",     "9URackView",          "10UMultiPane",    "11UExpandView",
         "15UExtensibleView", "15UTextEditorView",  "6ULabel",         "6ULabel",
         "6ULabel",          "6ULabel",             "6UFrame",         "6UFrame",
-        "14USeparatorView", "11USizeHandle"};
+        "14USeparatorView", "8UListBox",          "9UComboBox",      "10UColorCell",
+        "11USizeHandle"};
     EXPECT_EQ(kinds, expected);
     EXPECT_STREQ(third.text(), "1");
 }
