@@ -18,6 +18,7 @@
 
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UDIBitmap.h"
 #include "framework/gui/skin/FXmlTreeParser.h"
 #include "framework/gui/skin/UICompiledSkin.h"
@@ -106,6 +107,23 @@ Description smallDescription()
     element->setBitmap(bitmap);
     bitmap->removeReference();
     return d;
+}
+
+// Resources, scheme entries and a template of several kinds, with a row and
+// a variant: the cache's records of the views and their structure.
+Description viewsDescription()
+{
+    return parse(
+        "<skin><header><info name='Skin-Name' value='V'/><include file='a.xml'/></header>"
+        "<resources><filmstrip name='f' path='f.bmp' framecount='2'/><collection name='c'>"
+        "<bitmap name='in' path='in.bmp'/></collection><animation name='a' bitmap='f' mode='repeat'/>"
+        "<shape name='s'><area bitmap='f' offset='1,2' attach='all'/></shape></resources>"
+        "<scheme><color name='c' value='#102030'/><size name='margin' value='3'/>"
+        "<font name='f' face='Sans' size='10' style='bold'/></scheme>"
+        "<template name='t' size='0,0,120,80'><row margin='2'><image bitmap='f' size='0,0,4,3'/>"
+        "<label title='L' size='0,0,40,16'/></row><variant condition='x'><knob name='k' size='0,0,20,20'/>"
+        "</variant><switch name='s' bitmap='f' size='0,0,10,10'/><text name='t' size='0,0,30,12'/>"
+        "<decor style='solidrect' bgcolor='#FF0000' size='0,0,5,5'/></template></skin>");
 }
 
 Bytes compiled(UIDescription& description)
@@ -239,6 +257,24 @@ TEST_F(CompiledSkin, GoldenBytesOfASmallDescription)
     ASSERT_TRUE(header);
     EXPECT_TRUE(header->getHeaderInfo("Skin-Name", name));
     EXPECT_EQ(header->findBitmapResource("b"), nullptr);
+}
+
+TEST_F(CompiledSkin, TemplatesAndResourcesComeBackAsTheyWereWritten)
+{
+    Description d = viewsDescription();
+    const Bytes bytes = compiled(*d);
+    Description back = readBytes(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(compiled(*back), bytes);
+    UIElement* t = back->findTemplate("t");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->countChildren(), 5);
+    EXPECT_EQ(t->getChild(0)->getTag(), UITag::kRow);
+    EXPECT_EQ(t->getChild(0)->countChildren(), 2);
+    EXPECT_EQ(t->getChild(1)->getTag(), UITag::kVariant);
+    EXPECT_TRUE(back->findBitmapResource("f"));
+    UColor colour;
+    EXPECT_TRUE(back->findColor("c", colour));
 }
 
 TEST_F(CompiledSkin, DamagedCachesAreRefused)
@@ -384,6 +420,38 @@ TEST_F(CompiledSkin, AFailedWriteLeavesNoFile)
     for (const auto& entry : fs::directory_iterator(userFolder + "/Compiled Skins"))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+// Not a test: writes the seeds of the cache reader's fuzz target. Each is a
+// zero byte and a cache after its language, or a one byte and a whole file.
+TEST_F(CompiledSkin, DISABLED_WriteFuzzSeeds)
+{
+    const std::string folder = testsupport::sourcePath("fuzz/corpus/CompiledSkin");
+    fs::create_directories(folder);
+    const size_t body = headerNodeOffset() - 4;
+    auto seed = [&](const char* name, uint8_t form, const Bytes& bytes) {
+        std::string text(1, char(form));
+        text.append(bytes.begin() + long(form == 0 ? body : 0), bytes.end());
+        testsupport::writeFile(folder + "/" + name, text);
+    };
+    Description small = smallDescription();
+    const Bytes smallBytes = compiled(*small);
+    seed("small", 0, smallBytes);
+    seed("whole-file", 1, smallBytes);
+    Bytes old = smallBytes;
+    old[4] = 0x0A;
+    seed("first-version", 1, old);
+    Description views = viewsDescription();
+    seed("views", 0, compiled(*views));
+    Bytes deep(smallBytes.begin(), smallBytes.begin() + long(body));
+    put32(deep, 0);
+    deep.insert(deep.end(), {'R', 'S', 'R', 'C'});
+    put32(deep, 1);
+    for (int i = 0; i < 300; ++i) {
+        putNodeStart(deep, UITag::kCollection, "");
+        put32(deep, 1);
+    }
+    seed("deep", 0, deep);
 }
 
 // Built from the cache, a skin shows what it shows from its XML, also
