@@ -94,12 +94,14 @@ bool FSkinPack::isEqual(const CmObject* other) const
     return CmObject::isEqual(other);
 }
 
-void FSkinPack::takeHeader(UIDescription& description)
+void FSkinPack::takeHeader(UIDescription& description, bool withPreview)
 {
     copyInfo(description, "Skin-Name", skinName);
     copyInfo(description, "Author", author);
     copyInfo(description, "Contact", contact);
     copyInfo(description, "Comment", comment);
+    if (!withPreview)
+        return;
     UBitmap* bitmap = description.getPreviewBitmap();
     if (bitmap)
         bitmap->addReference();
@@ -189,7 +191,7 @@ bool FSkinManager::validateSkin(FSkinPack& pack, bool showErrors)
             FString application;
             valid = !description->getHeaderInfo("Application", application)
                     || application.find(UController::getApplicationName().text(), -1, kCompareNoCase) >= 0;
-            pack.takeHeader(*description);
+            pack.takeHeader(*description, true);
             description->release();
             if (showErrors && !valid)
                 showAlert(fillPlaceholder(translateText("'%s' is no valid skin file for this application!"),
@@ -227,7 +229,7 @@ void FSkinManager::setCurrentSkin(const FNPath& path, UIDescription& description
         return;
     }
     auto* pack = new FSkinPack(path);
-    pack->takeHeader(description);
+    pack->takeHeader(description, false);
     if (!packs.add(pack)) {
         pack->release();
         return;

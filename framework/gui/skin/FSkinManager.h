@@ -44,8 +44,9 @@ public:
     UBitmap* getPreview() const { return preview; }
 
     // The header's "Skin-Name", "Author", "Contact" and "Comment" (an absent
-    // text keeps the pack's), and its preview bitmap (held with a reference).
-    void takeHeader(UIDescription& description);
+    // text keeps the pack's), and with withPreview its preview bitmap (held
+    // with a reference).
+    void takeHeader(UIDescription& description, bool withPreview);
 
 private:
     FNPath* path;
