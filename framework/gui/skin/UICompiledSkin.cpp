@@ -149,7 +149,9 @@ UIElement* readNode(UICompiledSkinReader& reader)
         return nullptr;
     FStream& stream = reader.stream;
     int32_t tag = 0, kind = 0;
-    if (!readElementInt32(stream, tag) || tag != kCompiledSkinNodeTag || !readElementTag(stream, kind))
+    // The root is never a node: below it, elements would find no description.
+    if (!readElementInt32(stream, tag) || tag != kCompiledSkinNodeTag || !readElementTag(stream, kind)
+        || kind == UITag::kSkin)
         return nullptr;
     UIElement* element = createElementForTag(kind);
     if (!element)

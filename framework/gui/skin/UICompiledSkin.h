@@ -78,6 +78,6 @@ UIDescription* readCompiledSkin(UICompiledSkinReader& reader, bool headerOnly);
 // "NODE", the tag index, the element's fields, the child count, the children.
 bool writeNode(FStream& stream, UIElement& element);
 // A new element with its subtree, or null: a wrong tag, a kind without
-// element, fields that do not load, a child count beyond the bytes left, a
+// element or the document root's kind, fields that do not load, a child count beyond the bytes left, a
 // child that fails, or nesting beyond kMaxCompiledSkinDepth.
 UIElement* readNode(UICompiledSkinReader& reader);

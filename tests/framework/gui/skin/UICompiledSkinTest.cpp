@@ -319,9 +319,9 @@ TEST_F(CompiledSkin, DamagedCachesAreRefused)
         EXPECT_FALSE(readBytes(Bytes(good.begin(), good.begin() + long(cut)))) << "cut at " << cut;
 }
 
-TEST_F(CompiledSkin, NodesNestAsDeepAsTheXmlReaderLetsElementsNest)
+TEST_F(CompiledSkin, NodesNestAsDeepAsTheXmlReaderLetsElementsNestAndNeverHoldARoot)
 {
-    auto nested = [](int32_t depth) {
+    auto nested = [](int32_t depth, int32_t innermost = UITag::kCollection) {
         FMemoryStream stream;
         stream.writeInt32(kCompiledSkinSignature);
         stream.writeInt32(kCompiledSkinVersion);
@@ -331,7 +331,7 @@ TEST_F(CompiledSkin, NodesNestAsDeepAsTheXmlReaderLetsElementsNest)
         stream.writeInt32(1);
         for (int32_t i = 0; i < depth; ++i) {
             stream.writeInt32(kCompiledSkinNodeTag);
-            stream.writeInt32(UITag::kCollection);
+            stream.writeInt32(i + 1 < depth ? UITag::kCollection : innermost);
             stream.writeInt32(0);
             stream.writeInt32(0);
             stream.writeInt32(i + 1 < depth ? 1 : 0);
@@ -343,6 +343,9 @@ TEST_F(CompiledSkin, NodesNestAsDeepAsTheXmlReaderLetsElementsNest)
     EXPECT_TRUE(readBytes(nested(kMaxCompiledSkinDepth)));
     EXPECT_FALSE(readBytes(nested(kMaxCompiledSkinDepth + 1)));
     EXPECT_FALSE(readBytes(nested(100000)));
+    // A document root inside the tree would leave its elements without a description.
+    EXPECT_TRUE(readBytes(nested(3, UITag::kShape)));
+    EXPECT_FALSE(readBytes(nested(3, UITag::kSkin)));
 }
 
 TEST_F(CompiledSkin, StaleCachesAreRebuilt)
