@@ -420,6 +420,12 @@ void UIDescription::loadPresets()
     }
 }
 
+void UIDescription::loadAllResources()
+{
+    UIResourceObjects(*this).preloadResources();
+    getPreviewBitmap();
+}
+
 void UIDescription::loadTranslations()
 {
     if (!fileSystem)

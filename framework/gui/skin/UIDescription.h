@@ -132,6 +132,10 @@ public:
     // Hands each translation file of the header, read from the skin, to the
     // translation table; nothing without a file system.
     void loadTranslations();
+    // Makes the object of every resource (bitmaps decoded, cursors and
+    // bitmap fonts read; bitmaps marked "temporary" let go again), then the
+    // preview bitmap, so that all of them are in memory.
+    void loadAllResources();
 
     // ---- Merging ----
     // Moves the header, templates, resources, scheme and definitions children

@@ -111,15 +111,16 @@ UDIBitmap* readBitmapRecord(FStream& stream)
     if (rowBytes <= 0 || rowBytes > kMaxPixelBytes / height)
         return nullptr;
     const int64_t needed = rowBytes * height;
-    // The block, and the four bytes after it, must be there before memory is taken.
-    if (int64_t(length) - 4 < needed || int64_t(length) > streamBytesLeft(stream))
+    // A raw block is exactly the pixel memory, and it and the four bytes
+    // after it must be there before memory is taken.
+    if (int64_t(length) != needed + 4 || int64_t(length) > streamBytesLeft(stream))
         return nullptr;
     auto* bitmap = new (std::nothrow) UDIBitmap(UPoint(width, height), depth, nullptr);
     if (!bitmap)
         return nullptr;
     uint8_t* pixels = bitmap->hasPixels() ? bitmap->getPixels() : nullptr;
     if (!pixels || bitmap->getRowBytes() != rowBytes || stream.read(pixels, needed) != needed
-        || stream.seek(int64_t(length) - needed, FStreamer::kSeekCurrent) < 0) {
+        || stream.seek(4, FStreamer::kSeekCurrent) < 0) {
         bitmap->removeReference();
         return nullptr;
     }

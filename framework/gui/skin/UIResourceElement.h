@@ -320,5 +320,6 @@ void writeAttachment(FString& string, int32_t value);
 // bytes follow the block, as the cache file has them after its seek.
 bool writeBitmapRecord(FStream& stream, UDIBitmap& bitmap);
 // A new bitmap, or null when the record is damaged, compressed, or larger
-// than the bytes left.
+// than the bytes left. A raw block must be exactly the pixel memory; the
+// four bytes after it are passed over.
 UDIBitmap* readBitmapRecord(FStream& stream);

@@ -165,15 +165,21 @@ void UIWizard::mergeOrAdopt(UIDescription* other)
         description = other;
 }
 
+bool UIWizard::isDescriptionFile(const FNPath& path)
+{
+    static const FFileType xml("XML File", nullptr, "xml", nullptr, "text/xml");
+    FNPath copy(path);
+    return copy.getFileType().matches(xml);
+}
+
 bool UIWizard::openSkinFileSystem(const FNPath& path, FFileSystem*& fileSystem, FPath*& descriptionPath)
 {
     fileSystem = nullptr;
     descriptionPath = nullptr;
     FNPath skin(path);
     const FFileType& type = skin.getFileType();
-    static const FFileType xml("XML File", nullptr, "xml", nullptr, "text/xml");
     FVFileSystem* files = nullptr;
-    if (type.matches(xml)) {
+    if (isDescriptionFile(skin)) {
         FNPath folder(skin);
         if (!folder.ascend())
             return false;

@@ -216,11 +216,14 @@ public:
     UBitmap* getBitmap(const char* name, int32_t variant) override;
     UBitmapCollection* getBitmapCollection(const char* name) override;
 
-private:
     // The file system of a skin and the description's path in it; false
     // (nothing made) for a path that names neither a description file nor a
     // packed skin.
     static bool openSkinFileSystem(const FNPath& path, FFileSystem*& fileSystem, FPath*& descriptionPath);
+    // A path of the file type "XML File": a skin given by its description file.
+    static bool isDescriptionFile(const FNPath& path);
+
+private:
     // Installs a finished description; the wizard takes over the caller's reference.
     void install(UIDescription* newDescription);
     // Merges a finished description into the current one, or installs it

@@ -228,6 +228,7 @@ TEST(UIResourceElement, DamagedBitmapRecordsAreRefused)
         {"depth without layout", 1, 1, 13, 8, 0, 8},
         {"palette depth", 1, 1, 8, 8, 0, 8},
         {"block shorter than the pixels", 2, 1, 32, 8, 0, 16},
+        {"raw block longer than the pixels", 1, 1, 32, 12, 0, 16},
         {"length beyond the stream", 1, 1, 32, 1000, 0, 8},
         {"huge size, few bytes", 60000, 60000, 32, 8, 0, 8},
         {"size past 64 bits", INT32_MAX, INT32_MAX, 32, 8, 0, 8},
