@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
 #include "framework/core/FDependencies.h"
@@ -259,6 +260,28 @@ TEST_F(ColorCells, ANewColourIsShownAtOnceThroughTheBufferAndOnlyAfterThePaintWh
     EXPECT_EQ(kNewColor, xscreenshot::pixel(window->getHandle(), 80, 25));
     window->setOffscreenDrawn(false);
     EXPECT_EQ(kCellColor, xscreenshot::pixel(window->getHandle(), 80, 25, [this] { pump(); }));
+}
+
+TEST_F(ColorCells, CellsAndTheGridAsXShowThem)
+{
+    const int32_t styles[] = {0, UColorCell::kOutline, UColorCell::kBorder, UColorCell::kBorder | UColorCell::kOutline,
+                              UColorCell::kSelection, UColorCell::kSelection | UColorCell::kBorder};
+    int32_t x = 10;
+    for (int32_t style : styles) {
+        auto* cell = new UColorCell(URect(x, 10, x + 40, 40), color(kCellColor), style, 0);
+        cell->setSelected(style & UColorCell::kSelection);
+        window->addView(cell);
+        x += 50;
+    }
+    window->addView(new UColorCell(URect(x, 10, x + 40, 40), color(kCellColor), 0, 12));
+    auto* index = new UIntValue(0, 32);
+    window->addView(new UColorCellArray(URect(10, 50, 10 + 396, 50 + 40), index));
+    index->release();
+    window->show();
+    pump();
+    const platform::Bitmap pixels =
+        xscreenshot::shown(window->getHandle(), platform::IRect{0, 0, 410, 100}, [this] { pump(); });
+    fieldtest::matchReferencePicture(pixels, "colorcells.png", pixels.at(2, 2) & 0xFFFFFF);
 }
 
 } // namespace colorcelltest
