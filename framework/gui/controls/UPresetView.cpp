@@ -145,8 +145,17 @@ UOrganizePresetsDialog::UOrganizePresetsDialog(FPresetList* organised, const cha
                    title ? title : translateText("Organize Presets")),
       list(organised)
 {
-    if (list)
+    if (list && list->getStorageKind() == FPresetList::kFolder) {
+        // A clone would share the folder: what it deleted would be gone on Cancel too.
+        workingCopy = new (std::nothrow) FPresetList(list->getName().text());
+        for (int32_t i = 0; workingCopy && i < list->getPresetCount(); ++i) {
+            const char* name = list->getPresetName(i);
+            workingCopy->addPreset(nullptr, name ? name : "", list->canModifyPreset(i), -1);
+            origin.push_back(i);
+        }
+    } else if (list) {
         workingCopy = cmCast<FPresetList>(list->clone());
+    }
     const int32_t m = UScheme::getDialogMetric("margin"), bh = UScheme::getDialogMetric("buttonheight"),
                   bw = UScheme::getDialogMetric("buttonwidth");
     const int32_t W = getWidth(), H = getHeight();
@@ -170,7 +179,7 @@ UOrganizePresetsDialog::UOrganizePresetsDialog(FPresetList* organised, const cha
 }
 
 UOrganizePresetsDialog::UOrganizePresetsDialog(const UOrganizePresetsDialog& other)
-    : UModalDialog(other), list(other.list)
+    : UModalDialog(other), list(other.list), origin(other.origin)
 {
     if (other.workingCopy)
         workingCopy = cmCast<FPresetList>(other.workingCopy->clone());
@@ -194,7 +203,9 @@ void UOrganizePresetsDialog::update(CmObject* sender, int32_t code)
         return;
     switch (tag) {
     case kOkTag:
-        if (list && workingCopy)
+        if (list && workingCopy && list->getStorageKind() == FPresetList::kFolder)
+            applyToFolderList();
+        else if (list && workingCopy)
             list->takeOver(*workingCopy);
         closeWindow();
         break;
@@ -224,6 +235,28 @@ void UOrganizePresetsDialog::deleteSelected()
         return;
     // From the last to the first, so that rows and presets keep the same positions.
     for (int32_t row = names->getStringCount() - 1; row >= 0; --row)
-        if (names->isRowSelected(row) && workingCopy->removePreset(row))
+        if (names->isRowSelected(row) && workingCopy->removePreset(row)) {
             names->removeStringAt(row);
+            if (size_t(row) < origin.size())
+                origin.erase(origin.begin() + row);
+        }
+}
+
+void UOrganizePresetsDialog::applyToFolderList()
+{
+    // Renames first, while the list's indexes still hold; then the deletions, from the last.
+    std::vector<bool> kept(size_t(list->getPresetCount()), false);
+    for (size_t row = 0; row < origin.size(); ++row) {
+        const int32_t index = origin[row];
+        if (index < 0 || size_t(index) >= kept.size())
+            continue;
+        kept[size_t(index)] = true;
+        const char* wanted = workingCopy->getPresetName(int32_t(row));
+        const char* now = list->getPresetName(index);
+        if (wanted && now && FString(wanted).compare(now) != 0)
+            list->renamePreset(index, wanted);
+    }
+    for (int32_t index = int32_t(kept.size()) - 1; index >= 0; --index)
+        if (!kept[size_t(index)])
+            list->removePreset(index);
 }

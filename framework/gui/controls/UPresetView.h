@@ -4,6 +4,7 @@
 // the user presets of a list on a working copy, which OK puts in place.
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/window/UView.h"
@@ -56,10 +57,12 @@ public:
     static constexpr int32_t kDeleteTag = 96550;
 
     // A null title is the translated "Organize Presets". The list must
-    // outlive the dialog.
+    // outlive the dialog. A folder list's presets are files: its working
+    // copy holds only the names, and OK deletes and renames the files.
     UOrganizePresetsDialog(FPresetList* list, const char* title);
     // The copy works on a working copy of its own, without the list view.
     UOrganizePresetsDialog(const UOrganizePresetsDialog& other);
+    UOrganizePresetsDialog& operator=(const UOrganizePresetsDialog&) = delete;
     ~UOrganizePresetsDialog() override;
 
     void update(CmObject* sender, int32_t code) override;
@@ -70,8 +73,10 @@ public:
 private:
     void renameSelected();
     void deleteSelected();
+    void applyToFolderList();
 
     FPresetList* list = nullptr;        // the caller's
     FPresetList* workingCopy = nullptr; // owned
     UStringList* names = nullptr;       // a subview
+    std::vector<int32_t> origin;        // folder lists: the list's index of each working preset
 };

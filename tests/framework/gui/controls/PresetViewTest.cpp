@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FPreset.h"
+#include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UPresetListValue.h"
 #include "framework/gui/controls/UPresetOptionMenu.h"
 #include "framework/gui/controls/UPresetView.h"
@@ -45,6 +49,8 @@ class PvSetting : public CmObject
 public:
     explicit PvSetting(int32_t value = 0) : value(value) {}
     PvSetting(const PvSetting& other) : CmObject(), value(other.value) {}
+    bool storeAttributes(FAttributes& attributes) override { return attributes.setInt("Value", value); }
+    bool restoreAttributes(FAttributes& attributes) override { return attributes.getInt32("Value", value); }
     int32_t value;
 };
 CM_REGISTER_CLASS(PvSetting);
@@ -249,6 +255,50 @@ TEST_F(PresetViews, OrganizingDeletesAndRenamesOnlyWhenOkIsPressed)
         EXPECT_EQ(organised.getName().text(), std::string("Synth"));
         dialog->release();
     }
+}
+
+TEST_F(PresetViews, AFolderListsFilesGoOnlyWhenOkIsPressed)
+{
+    testsupport::TempDir dir;
+    FNPath base(dir.path().c_str(), kPathFolder);
+    FPresetList* folder = FPresetPool::getGlobal().getList("PvLooks", FPresetList::kFolder, &base);
+    ASSERT_TRUE(folder);
+    for (const char* name : {"Amber", "Birch", "Cedar"}) {
+        auto* setting = new PvSetting(1);
+        ASSERT_GE(folder->addPreset(setting, name, true, -1), 0) << name;
+        setting->release();
+    }
+    const std::string files = dir.path() + "/Presets/PvLooks/";
+    auto exists = [&](const char* name) { return access((files + name + ".xml").c_str(), F_OK) == 0; };
+    ASSERT_TRUE(exists("Amber"));
+    for (int32_t closeTag : {UOrganizePresetsDialog::kCancelTag, UOrganizePresetsDialog::kOkTag}) {
+        auto* dialog = new UOrganizePresetsDialog(folder, "Looks");
+        UStringList* rows = dialog->getStringList();
+        typedNames = {"Cypress"};
+        runDialog(dialog, {
+                              [&] {
+                                  rows->selectRow(0);
+                                  click(UModalDialog::findControlByTag(dialog, UOrganizePresetsDialog::kDeleteTag));
+                              },
+                              [&] {
+                                  EXPECT_TRUE(exists("Amber")) << "deleted only in the working copy";
+                                  rows->deselectAll();
+                                  rows->selectRow(1);
+                                  click(UModalDialog::findControlByTag(dialog, UOrganizePresetsDialog::kRenameTag));
+                              },
+                              [&] { click(UModalDialog::findControlByTag(dialog, closeTag)); },
+                          });
+        dialog->release();
+        if (closeTag == UOrganizePresetsDialog::kCancelTag) {
+            EXPECT_EQ(names(*folder), (std::vector<std::string>{"Amber", "Birch", "Cedar"}));
+            EXPECT_TRUE(exists("Amber") && exists("Cedar") && !exists("Cypress"));
+        }
+    }
+    EXPECT_EQ(names(*folder), (std::vector<std::string>{"Birch", "Cypress"}));
+    EXPECT_FALSE(exists("Amber"));
+    EXPECT_FALSE(exists("Cedar"));
+    EXPECT_TRUE(exists("Birch") && exists("Cypress"));
+    folder->releaseList();
 }
 
 TEST_F(PresetViews, ThePresetMenuAsXShowsIt)
