@@ -327,6 +327,15 @@ void FPresetList::mergeFrom(FPresetList& other)
     other.subLists.removeAll();
 }
 
+void FPresetList::takeOver(FPresetList& other)
+{
+    if (&other == this)
+        return;
+    name = other.name;
+    removeAll();
+    mergeFrom(other);
+}
+
 bool FPresetList::storeAttributes(FAttributes& attributes)
 {
     attributes.setString(kPresetKeyId, name.text());

@@ -116,6 +116,9 @@ public:
     // Moves the other's presets here (appended, in order) and its sub-lists,
     // merging sub-lists of the same name; the other list ends up empty.
     void mergeFrom(FPresetList& other);
+    // The other's name, presets and sub-lists in place of its own; the other
+    // list ends up empty.
+    void takeOver(FPresetList& other);
 
     // "ID", the sub-list "Presets" (modifiable presets with an object) and
     // the sub-list "SubLists". False when there was nothing to keep, so the

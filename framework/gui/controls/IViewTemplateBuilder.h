@@ -21,6 +21,11 @@ public:
     // dialogs) joins the builder's current description; texts that do not
     // parse are dropped. A builder without descriptions keeps nothing.
     virtual void addDescriptionText(const char*) {}
+    // The named template of description text read into a temporary
+    // description of its own (gone when this returns), built for the
+    // controller; a reference for the caller, or null when the text does
+    // not parse or has no such template. A builder without descriptions builds none.
+    virtual UView* createViewFromDescriptionText(const char*, const char*, IController*) { return nullptr; }
     // The value of the current description's header entry of that name
     // (such as "Skin-Name"); false without a description or such an entry.
     virtual bool getHeaderInfo(const char*, FString&) { return false; }

@@ -442,6 +442,11 @@ UAlertController::UAlertController(UView* view) : contentView(view)
 
 UAlertController::UAlertController(const char* name) : templateName(name ? name : "") {}
 
+UAlertController::UAlertController(const char* source, const char* name)
+    : templateSource(source ? source : ""), templateName(name ? name : "")
+{
+}
+
 UAlertController::~UAlertController()
 {
     if (contentView)
@@ -457,6 +462,15 @@ int32_t UAlertController::run(int32_t* resultVariable, const char* message, cons
         alert->insertContent(contentView);
         if (!contentView->getParent())
             contentView->release();
+    } else if (!templateSource.isEmpty() && !templateName.isEmpty()) {
+        IViewTemplateBuilder* builder = IViewTemplateBuilder::getCurrent();
+        if (UView* view = builder ? builder->createViewFromDescriptionText(templateSource.text(), templateName.text(),
+                                                                           this)
+                                  : nullptr) {
+            alert->insertContent(view);
+            if (!view->getParent())
+                view->release();
+        }
     } else if (!templateName.isEmpty()) {
         if (UValue* text = addStringValue(nullptr, 0, "message"))
             text->setText(message ? message : "");

@@ -83,6 +83,9 @@ public:
     explicit UAlertController(UView* contentView);
     // A template of the application's skin by name (e.g. "CustomAlert").
     explicit UAlertController(const char* templateName);
+    // The named template of description text of the caller's, built into
+    // the alert below the message (the text is copied).
+    UAlertController(const char* templateSource, const char* templateName);
     UAlertController(const UAlertController&) = delete;
     ~UAlertController() override;
 
@@ -97,6 +100,7 @@ public:
 private:
     UAlert* alert = nullptr;
     UView* contentView = nullptr;
+    FString templateSource;
     FString templateName;
 };
 

@@ -77,6 +77,8 @@ UColorSetPopupList::~UColorSetPopupList()
 {
     if (set)
         set->release();
+    if (shape)
+        shape->release();
 }
 
 int32_t UColorSetPopupList::getEntryCount() const { return (set ? set->getColorCount() : 0) + 1; }
@@ -157,6 +159,23 @@ bool UColorSetPopupList::getSelectedItem(int32_t& item, int32_t& subItem)
     item = -1;
     subItem = highlighted;
     return true;
+}
+
+FUnknown* UColorSetPopupList::getOwnerObject()
+{
+    if (!shape) {
+        URect row = swatchRow;
+        row.inset(-1);
+        shape = new (std::nothrow) URegionShape(row);
+        if (shape && !nameRect.isEmpty()) {
+            auto* names = new (std::nothrow) URegionShape(nameRect);
+            if (names) {
+                shape->combine(*names, URegionShape::kUnion);
+                names->release();
+            }
+        }
+    }
+    return shape;
 }
 
 int32_t UColorSetPopupList::choose(UColorSet* set, const UColor& defaultColor, const URect& anchor, int32_t entry,

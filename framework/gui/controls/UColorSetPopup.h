@@ -4,6 +4,7 @@
 
 #include "framework/gui/controls/UOptionPopup.h"
 #include "framework/gui/controls/UPopupList.h"
+#include "framework/gui/controls/URegionShape.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/window/UView.h"
 
@@ -28,6 +29,9 @@ public:
     bool findItemAt(const UPoint& p, int32_t& item, int32_t& subItem) override;
     bool setItemHighlighted(int32_t item, int32_t subItem, bool on) override;
     bool getSelectedItem(int32_t& item, int32_t& subItem) override;
+    // The outline of the popup: the swatch row grown by one pixel and the
+    // name area; made on first request and kept.
+    FUnknown* getOwnerObject() override;
 
     int32_t getEntryCount() const;
     int32_t getHighlighted() const { return highlighted; }
@@ -48,6 +52,7 @@ private:
     int32_t highlighted = -1;
     URect swatchRow;
     URect nameRect;
+    URegionShape* shape = nullptr;
 };
 
 class UColorSetPopup : public UOptionPopup

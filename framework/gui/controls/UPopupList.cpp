@@ -109,7 +109,16 @@ UPopupListWindow::UPopupListWindow(UPopupClient* client, int32_t style, UView* c
       result(result)
 {
     scroller = upopuplist::findScroller(content);
-    setOwnerObject(client->getOwnerObject());
+    if (FUnknown* owner = client->getOwnerObject()) {
+        void* face = nullptr;
+        if (owner->queryInterface(IWindowShape::kIID, &face) == kResultOk && face) {
+            auto* outline = static_cast<IWindowShape*>(face);
+            setShape(outline);
+            outline->release();
+        } else {
+            setOwnerObject(dynamic_cast<CmObject*>(owner));
+        }
+    }
     // The caller keeps its own reference: the window gives this one back when it goes.
     content->addReference();
     addView(content);

@@ -25,8 +25,9 @@ public:
     virtual bool getSelectedItem(int32_t& item, int32_t& subItem) = 0;
     // True when the client handled the press itself.
     virtual bool onPress(const UPoint&) { return false; }
-    // What the pop-up window keeps as its owner; null for none.
-    virtual CmObject* getOwnerObject() { return nullptr; }
+    // What the pop-up window keeps as its owner; null for none. A window
+    // shape (IWindowShape) becomes the window's outline. The client keeps it.
+    virtual FUnknown* getOwnerObject() { return nullptr; }
 
     // The anchor in screen coordinates; true when an item was chosen. False
     // at once while another popup list runs. The list view must not sit in

@@ -117,10 +117,12 @@ public:
     // How a new name is asked for; the text dialog unless replaced.
     using NamePrompt = bool (*)(const char* title, const char* prompt, const char* initial, FString& result);
     static void setNamePrompt(NamePrompt prompt);
+    // The name prompt (a null title is "Type In Preset Name"); the name is
+    // the proposal and, on OK, what was entered.
+    static bool askName(const char* title, FString& name);
 
 private:
     bool applyPreset(int32_t index);
-    bool askName(const char* title, FString& name);
     IPresetMenuHook* hookAt(int32_t index) const;
     int32_t totalCount() const { return list ? countPresets(list) : 0; }
 

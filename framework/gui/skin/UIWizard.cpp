@@ -320,6 +320,28 @@ void UIWizard::addDescriptionText(const char* text)
     mergeOrAdopt(parser.detachTree(true));
 }
 
+UView* UIWizard::createViewFromDescriptionText(const char* text, const char* name, IController* controller)
+{
+    if (!text || !name || !*name)
+        return nullptr;
+    FXmlTreeParser parser(text, int32_t(std::strlen(text)));
+    if (!parser.parse(static_cast<UIConditions*>(this)))
+        return nullptr;
+    UIDescription* tree = parser.detachTree(true);
+    if (!tree)
+        return nullptr;
+    // The conditions, variables and scheme of this wizard, over the text's description.
+    UIWizard temporary(*this);
+    if (temporary.description)
+        temporary.description->release();
+    temporary.description = tree;
+    UIWizard* previous = getCurrent();
+    setCurrent(&temporary);
+    UView* view = temporary.createViewFromTemplate(name, controller, nullptr);
+    setCurrent(previous);
+    return view;
+}
+
 bool UIWizard::getHeaderInfo(const char* name, FString& value)
 {
     return description && name && description->getHeaderInfo(name, value);

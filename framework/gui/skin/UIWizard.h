@@ -115,6 +115,9 @@ public:
     // made current when there is none). Texts that do not parse are dropped.
     void addDescriptionText(const char* text) override;
     bool getHeaderInfo(const char* name, FString& value) override;
+    // Builds through a temporary wizard that holds only the text's
+    // description; the current description is not touched.
+    UView* createViewFromDescriptionText(const char* text, const char* name, IController* controller) override;
     // The same for text that brings templates: the first template of the
     // text (now part of the current description), or null when it has none
     // (the text is then dropped).

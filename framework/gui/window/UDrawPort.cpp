@@ -2,6 +2,7 @@
 
 #include "framework/gui/draw/UScreen.h"
 #include "framework/gui/window/UView.h"
+#include "framework/gui/window/UWindow.h"
 
 UDrawPort::UDrawPort(UView* v) : view(v)
 {
@@ -85,8 +86,15 @@ UDrawPort::~UDrawPort()
         UView* parent = view->getParent();
         UPoint offset;
         UDrawDevice* target = parent ? parent->getPort(offset) : nullptr;
-        // A window copies to a screen over its own device context.
+        // A window copies to a screen over its own device context. So does a
+        // view whose parent answers the buffer itself (the buffer stands for
+        // the window's device while it is prepared).
         UDrawDeviceOwner* owner = parent ? nullptr : dynamic_cast<UDrawDeviceOwner*>(view);
+        if (target == offscreen) {
+            target->release();
+            target = nullptr;
+            owner = dynamic_cast<UDrawDeviceOwner*>(view->getWindow());
+        }
         platform::DeviceContext* context = owner ? owner->getDeviceContext() : nullptr;
         if (context)
             target = new UScreen(nullptr, context);

@@ -1,5 +1,7 @@
-// Colour cells and the standard colour grid as X shows them, the click
-// message a cell sends to its value's target, and the grid's index rule.
+// Colour cells and the standard colour grid as X shows them (a new colour
+// drawn at once, through a buffer with "offscreen", only later while the
+// window draws offscreen), the click message a cell sends to its value's
+// target, and the grid's index rule.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +9,10 @@
 #include <vector>
 
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
+#include "framework/core/FDependencies.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UColorCell.h"
 #include "framework/gui/value/UColorValue.h"
@@ -217,6 +221,67 @@ TEST_F(ColorCells, TheGridShowsTheStandardColoursInTwoRowsAndAClickChoosesOne)
         EXPECT_EQ(c.chosen, index->getValue()) << c.at.x << "," << c.at.y;
     }
     index->release();
+}
+
+TEST_F(ColorCells, ANewColourIsShownAtOnceThroughTheBufferAndOnlyAfterThePaintWhileTheWindowDrawsOffscreen)
+{
+    constexpr uint32_t kNewColor = 0xC03010;
+    const int32_t frames[] = {UColorCell::kOutline, UColorCell::kBorder | UColorCell::kSelection};
+    std::vector<UColorCell*> plain, buffered;
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t y = 10 + i * 50;
+        plain.push_back(new UColorCell(URect(10, y, 50, y + 30), color(kCellColor), frames[i], 0));
+        buffered.push_back(
+            new UColorCell(URect(60, y, 100, y + 30), color(kCellColor), frames[i] | UColorCell::kOffscreen, 0));
+        window->addView(plain.back());
+        window->addView(buffered.back());
+    }
+    window->show();
+    pump();
+    for (size_t i = 0; i < plain.size(); ++i) {
+        plain[i]->setColor(color(kNewColor));
+        buffered[i]->setColor(color(kNewColor));
+        // The cells hear of it; no paint runs between: what X shows is the immediate drawing.
+        FDependencies::getInstance()->flushDeferred();
+        const platform::Bitmap direct = xscreenshot::shown(window->getHandle(), {10, 10 + int32_t(i) * 50, 50, 40 + int32_t(i) * 50});
+        const platform::Bitmap throughBuffer =
+            xscreenshot::shown(window->getHandle(), {60, 10 + int32_t(i) * 50, 100, 40 + int32_t(i) * 50});
+        EXPECT_EQ(kNewColor, throughBuffer.at(20, 15) & 0xFFFFFF) << i;
+        int32_t differing = 0;
+        for (int32_t y = 0; y < direct.height(); ++y)
+            for (int32_t x = 0; x < direct.width(); ++x)
+                differing += (direct.at(x, y) & 0xFFFFFF) != (throughBuffer.at(x, y) & 0xFFFFFF);
+        EXPECT_EQ(0, differing) << "the buffer shows what drawing straight would, case " << i;
+    }
+    // While the window draws offscreen the change waits for the paint.
+    window->setOffscreenDrawn(true);
+    buffered[0]->setColor(color(kCellColor));
+    FDependencies::getInstance()->flushDeferred();
+    EXPECT_EQ(kNewColor, xscreenshot::pixel(window->getHandle(), 80, 25));
+    window->setOffscreenDrawn(false);
+    EXPECT_EQ(kCellColor, xscreenshot::pixel(window->getHandle(), 80, 25, [this] { pump(); }));
+}
+
+TEST_F(ColorCells, CellsAndTheGridAsXShowThem)
+{
+    const int32_t styles[] = {0, UColorCell::kOutline, UColorCell::kBorder, UColorCell::kBorder | UColorCell::kOutline,
+                              UColorCell::kSelection, UColorCell::kSelection | UColorCell::kBorder};
+    int32_t x = 10;
+    for (int32_t style : styles) {
+        auto* cell = new UColorCell(URect(x, 10, x + 40, 40), color(kCellColor), style, 0);
+        cell->setSelected(style & UColorCell::kSelection);
+        window->addView(cell);
+        x += 50;
+    }
+    window->addView(new UColorCell(URect(x, 10, x + 40, 40), color(kCellColor), 0, 12));
+    auto* index = new UIntValue(0, 32);
+    window->addView(new UColorCellArray(URect(10, 50, 10 + 396, 50 + 40), index));
+    index->release();
+    window->show();
+    pump();
+    const platform::Bitmap pixels =
+        xscreenshot::shown(window->getHandle(), platform::IRect{0, 0, 410, 100}, [this] { pump(); });
+    fieldtest::matchReferencePicture(pixels, "colorcells.png", pixels.at(2, 2) & 0xFFFFFF);
 }
 
 } // namespace colorcelltest

@@ -1,11 +1,15 @@
 // The colour selector's own dialog run modally: brightness scaling, typed
-// colour texts, standard cells, Apply, OK and Cancel, the preview as X shows
-// it; and the system chooser's remembered position.
+// colour texts, standard cells, Apply, OK and Cancel, the preview and the
+// whole dialog as X shows them; and the system chooser's remembered position.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/support/SourcePath.h"
 
 #include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
@@ -18,10 +22,16 @@
 #include "framework/gui/value/UColorValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/CommonDialogs.h"
 
 namespace colorselectortest {
+
+const bool kFontsPinned = [] {
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    return true;
+}();
 
 uint16_t to16(int32_t v) { return uint16_t(float(v) * float(UColor::standard(1).getRed()) / 255.0f + 0.5f); }
 UColor rgb8(int32_t r, int32_t g, int32_t b) { return UColor(to16(r), to16(g), to16(b)); }
@@ -138,6 +148,22 @@ TEST_F(ColorSelectors, ATypedColourChangesTheFieldsButTheSelectorOnlyOnApply)
     EXPECT_EQ(0x00FF80u, previewShown) << "the preview as X shows it";
     EXPECT_TRUE(answer) << "a colour applied before Cancel stays applied";
     EXPECT_TRUE(selector.getColor() == rgb8(0, 255, 128));
+}
+
+TEST_F(ColorSelectors, TheDialogAsXShowsIt)
+{
+    UScheme::getDefault()->loadSystemColors();
+    UColorSelector selector(rgb8(200, 100, 50), 0);
+    platform::Bitmap shot;
+    run(selector, {[] {},
+                   [&] {
+                       UColorSelectorDialog* d = dialog();
+                       ASSERT_NE(nullptr, d);
+                       shot = xscreenshot::shown(d->getHandle(), [this] { pump(); });
+                   },
+                   [&] { press(UColorSelectorDialog::kCancel); }});
+    ASSERT_GT(shot.width(), 0);
+    fieldtest::matchReferencePicture(shot, "colorselector.png", shot.at(1, 1) & 0xFFFFFF);
 }
 
 TEST_F(ColorSelectors, OkAppliesTheChannelsAndClosesTheDialog)

@@ -1,10 +1,18 @@
-// The colour set popup and its swatch list as X shows them, and a pick made
-// in the list while its popup runs.
+// The colour set popup and its swatch list as X shows them (the open list
+// outlined to its swatch row and name area), and a pick made in the list
+// while its popup runs.
 
 #include <gtest/gtest.h>
 
+#include <X11/extensions/shape.h>
+
+#include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include "platform/draw/Region.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/support/SourcePath.h"
 
 #include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
@@ -17,6 +25,14 @@
 #include "framework/gui/window/UWindow.h"
 
 namespace colorsetpopuptest {
+
+const bool kFontsPinned = [] {
+    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
+    return true;
+}();
+
+// What lies outside the outline in the composed picture.
+constexpr uint32_t kOutside = 0xFF00FF;
 
 uint32_t rgbOf(const UColor& c) { return uint32_t(c.getRGB()) & 0xFFFFFF; }
 
@@ -172,6 +188,78 @@ TEST_F(ColorSetPopups, OpeningHighlightsTheCurrentEntryAndAPickSetsTheValue)
     EXPECT_EQ(0, highlighted) << "the default entry for the value -1";
     EXPECT_EQ(1, v->getValue()) << "entry 2 is the set's colour 1";
     v->release();
+}
+
+TEST_F(ColorSetPopups, TheOpenSwatchListIsOutlinedToItsRowAndNameAsXShowsIt)
+{
+    auto* v = new UIntValue(-1, 2);
+    v->setValue(1);
+    auto* popup = new UColorSetPopup(set, URect(10, 10, 40, 26), 0, v);
+    v->release();
+    window->addView(popup);
+    window->show();
+    pump();
+    controlstest::ModalSteps steps;
+    URect row, names;
+    platform::Region outline;
+    platform::Bitmap picture;
+    steps.steps = {
+        [] {},
+        [&] {
+            UPopupListWindow* open = UPopupListWindow::getCurrent();
+            ASSERT_NE(nullptr, open);
+            auto* list = static_cast<UColorSetPopupList*>(open->getSubViews()[0]);
+            row = list->getSwatchRow();
+            names = list->getNameRect();
+            // The outline as X keeps it.
+            Display* d = xscreenshot::display();
+            ASSERT_NE(nullptr, d);
+            int count = 0, ordering = 0;
+            XRectangle* rects = XShapeGetRectangles(d, Window(platform::nativeWindow(open->getHandle())),
+                                                    ShapeBounding, &count, &ordering);
+            for (int i = 0; i < count; ++i)
+                outline = platform::Region::combine(
+                    outline,
+                    platform::Region(platform::IRect{rects[i].x, rects[i].y, rects[i].x + rects[i].width,
+                                                     rects[i].y + rects[i].height}),
+                    platform::Region::Op::Or);
+            if (rects)
+                XFree(rects);
+            // The list inside the outline, composed of what X shows of each part.
+            picture = platform::Bitmap(list->getWidth(), list->getHeight());
+            for (int32_t y = 0; y < picture.height(); ++y)
+                for (int32_t x = 0; x < picture.width(); ++x)
+                    picture.at(x, y) = kOutside;
+            URect grown = row;
+            grown.inset(-1);
+            for (const URect& part : {grown, names}) {
+                const platform::Bitmap shown = xscreenshot::shown(
+                    open->getHandle(), platform::IRect{part.left, part.top, part.right, part.bottom});
+                for (int32_t y = 0; y < shown.height(); ++y)
+                    for (int32_t x = 0; x < shown.width(); ++x)
+                        picture.at(part.left + x, part.top + y) = shown.at(x, y) & 0xFFFFFF;
+            }
+            key(platform::VK_ESCAPE);
+        },
+        [] {
+            if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
+                ADD_FAILURE() << "the popup was left open";
+                open->deactivate();
+            }
+        },
+    };
+    steps.timer = controller->startTimer(&steps, 0, 10);
+    EXPECT_TRUE(popup->popup());
+    UTimer::stop(steps.timer);
+    ASSERT_FALSE(names.isEmpty());
+    URect grown = row;
+    grown.inset(-1);
+    const platform::Region expected = platform::Region::combine(
+        platform::Region(platform::IRect{grown.left, grown.top, grown.right, grown.bottom}),
+        platform::Region(platform::IRect{names.left, names.top, names.right, names.bottom}), platform::Region::Op::Or);
+    EXPECT_EQ(expected, outline);
+    EXPECT_EQ(1, v->getValue()) << "Escape picks nothing";
+    fieldtest::matchReferencePicture(picture, "swatchlist.png", kOutside);
 }
 
 } // namespace colorsetpopuptest

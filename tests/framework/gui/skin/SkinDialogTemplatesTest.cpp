@@ -165,6 +165,66 @@ TEST_F(SkinDialogs, AnAlertShowsTheSkinsCustomAlertAndItsButtonsAnswer)
     EXPECT_GT(darkPixels(image, URect(40, 8, 190, 28)), 20);
 }
 
+// A control bound to the value, at any depth; null when none.
+UControl* controlOf(UView* view, UValue* value)
+{
+    for (UView* v : view->getSubViews()) {
+        if (auto* control = cmCast<UControl>(v))
+            if (control->getValue() == value)
+                return control;
+        if (UControl* found = controlOf(v, value))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(SkinDialogs, AnAlertControllerBuildsATemplateOfItsOwnTextBelowTheMessage)
+{
+    const char* const source = "<skin><templates><template name=\"RememberChoice\" size=\"0,0,220,24\">"
+                               "<checkbox name=\"remember\" title=\"Remember the choice\" size=\"0,2,200,20\"/>"
+                               "</template></templates></skin>";
+    struct Case
+    {
+        const char* source;
+        bool built;
+    } cases[] = {{source, true}, {"<skin><templates><template name=\"RememberChoice\"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.built);
+        auto* alertController = new UAlertController(c.source, "RememberChoice");
+        UValue* remember = alertController->addIntValue(nullptr, 0, "remember", 0, 1);
+        bool found = false, below = false, customLook = true;
+        const int32_t answer = withSteps(
+            {[] {},
+             [&] {
+                 auto* alert = cmCast<UAlert>(shownDialog());
+                 ASSERT_NE(nullptr, alert);
+                 customLook = findOfClass(alert, "UTextView") == nullptr; // the built-in message view
+                 UControl* box = controlOf(alert, remember);
+                 found = box != nullptr;
+                 if (!box)
+                     return;
+                 UPoint top;
+                 box->localToWindow(top);
+                 below = top.y >= alert->getTextRect().bottom;
+                 UPoint p(5, 5);
+                 box->getScreenPosition(p);
+                 platform::setCursorPos({p.x, p.y});
+                 platform::injectButton(1, true, {p.x, p.y});
+                 platform::injectButton(1, false, {p.x, p.y});
+             },
+             [] { clickButton(1); }},
+            [&] { return alertController->run("Keep both files?", "Keep", "Replace", nullptr, nullptr); });
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(found, c.built);
+        EXPECT_EQ(below, c.built) << "the template's view goes below the message";
+        EXPECT_FALSE(customLook) << "the built-in alert, not the skin's \"CustomAlert\"";
+        EXPECT_EQ(remember->getValue(), c.built ? 1 : 0);
+        EXPECT_EQ(wizard.getDescription()->findTemplate("RememberChoice"), nullptr)
+            << "the text's description was a temporary one";
+        alertController->release();
+    }
+}
+
 TEST_F(SkinDialogs, TheInputDialogsShowTheSkinsCommonDialogAndOkGivesTheBoundText)
 {
     platform::Bitmap image;
