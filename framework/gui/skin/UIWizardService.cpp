@@ -161,10 +161,11 @@ tresult UIWizardService::open(const char* name, IPlugController* controller, int
         return kResultFalse;
     }
     base->setIdentifier(FString(name));
-    UWindow* window = base->setWindowMode(mode, true, true);
-    base->release(); // the window holds the view now
-    if (!window)
+    UWindow* window = base->setWindowMode(mode, true, true); // the window takes our reference
+    if (!window) {
+        base->release();
         return kResultFalse;
+    }
     windows.push_back(window);
     window->addCloseNotification(this);
     if (out) {

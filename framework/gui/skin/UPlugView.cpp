@@ -328,26 +328,32 @@ tresult UHostPlugView::removed()
     return kResultOk;
 }
 
-tresult UHostPlugView::onKeyDown(int32_t character, int32_t keyCode, int32_t modifiers)
+namespace {
+
+// A key the host forwards: the window's focus view and its parents first,
+// as the controller offers keys, then the window itself.
+bool offerKey(UWindow* window, int32_t character, int32_t keyCode, int32_t modifiers, bool down)
 {
-    if (!window)
-        return kResultFalse;
     UKeyCode key;
     key.character = uint8_t(character);
     key.code = uint8_t(keyCode);
     key.modifiers = uint8_t(modifiers);
-    return window->onKeyDown(key) ? kResultOk : kResultFalse;
+    for (UView* v = window->getFocusView(); v && v != window; v = v->getParent())
+        if (down ? v->onKeyDown(key) : v->onKeyUp(key))
+            return true;
+    return down ? window->onKeyDown(key) : window->onKeyUp(key);
+}
+
+} // namespace
+
+tresult UHostPlugView::onKeyDown(int32_t character, int32_t keyCode, int32_t modifiers)
+{
+    return window && offerKey(window, character, keyCode, modifiers, true) ? kResultOk : kResultFalse;
 }
 
 tresult UHostPlugView::onKeyUp(int32_t character, int32_t keyCode, int32_t modifiers)
 {
-    if (!window)
-        return kResultFalse;
-    UKeyCode key;
-    key.character = uint8_t(character);
-    key.code = uint8_t(keyCode);
-    key.modifiers = uint8_t(modifiers);
-    return window->onKeyUp(key) ? kResultOk : kResultFalse;
+    return window && offerKey(window, character, keyCode, modifiers, false) ? kResultOk : kResultFalse;
 }
 
 tresult UHostPlugView::onSize(const FTypes::Rect* size)
