@@ -185,6 +185,8 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     if (style & WS_CHILD) {
         w->parent = parent;
         w->native = (c->second->style & CS_NATIVECHILD) != 0;
+        if (w->native)
+            ++s.nativeChildren;
     } else
         w->owner = alive(parent) ? topOf(parent) : nullptr;
     computeInset(w);
@@ -219,7 +221,7 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
 
 void detail::followNativeChildren(WindowObject* top)
 {
-    if (!alive(top))
+    if (sys().nativeChildren == 0 || !alive(top))
         return;
     std::function<void(WindowObject*)> walk = [&](WindowObject* x) {
         for (WindowObject* c : x->children) {
@@ -300,8 +302,10 @@ bool destroyWindow(WindowHandle w)
         if (s.active == x)
             s.active = nullptr;
         if (x->parent) {
-            if (x->native)
+            if (x->native) {
                 xb::destroyNative(x);
+                --s.nativeChildren;
+            }
             auto& sib = x->parent->children;
             sib.erase(std::remove(sib.begin(), sib.end(), x), sib.end());
         } else {

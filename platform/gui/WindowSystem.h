@@ -139,6 +139,7 @@ struct System
     Bitmap screen; // the whole screen while a screen device context is out, or the display-less screen
     int32_t cursorDisplayCount = 0; // hidden below 0
     uint8_t pressedSinceAsked[256] = {};
+    int32_t nativeChildren = 0; // live native children: without any, nothing follows them
 };
 
 System& sys();

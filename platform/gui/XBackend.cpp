@@ -874,6 +874,7 @@ bool setWindowRegion(WindowHandle w, const Region* region, bool redraw)
     if (w->parent) {
         if (redraw)
             detail::invalidateInParent(w, w->rect);
+        followNativeChildren(topOf(w));
         return true;
     }
     if (dpy && w->xwin) {

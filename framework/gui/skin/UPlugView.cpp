@@ -86,6 +86,8 @@ UPlugView::UPlugView(const URect& r, const FString& n, IPlugViewPeer* p) : UView
 
 UPlugView::~UPlugView()
 {
+    if (UController* controller = UController::getInstance())
+        controller->removeIdleReceiver(this);
     if (childWindow) {
         platform::setUserData(childWindow, nullptr);
         platform::destroyWindow(childWindow);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/AttributeVariant.h"
+#include "framework/core/FAttributes.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UBaseView.h"
@@ -29,7 +31,9 @@
 #include "framework/gui/skin/UPluginController.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/controls/UPresetListValue.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FPath.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
@@ -186,6 +190,214 @@ struct Source final : IPlugMatrixSource
     bool on[3] = {false, true, false};
     int32_t refs = 1, flagReads = 0;
 };
+
+// A module controller with every optional face: its state is one integer,
+// its sub-controller "inner", its condition "wide", its commands "Edit/Go".
+struct FullController final : IPlugController, IPlugState, IPlugSubControllers, IPlugCommandHandler,
+                              IPlugConditions, IPlugDescribedViewProvider, IPlugViewProvider
+{
+    tresult queryInterface(const FUID& iid, void** object) override
+    {
+        if (iid == IPlugState::kIID)
+            *object = static_cast<IPlugState*>(this);
+        else if (iid == IPlugSubControllers::kIID)
+            *object = static_cast<IPlugSubControllers*>(this);
+        else if (iid == IPlugCommandHandler::kIID)
+            *object = static_cast<IPlugCommandHandler*>(this);
+        else if (iid == IPlugConditions::kIID)
+            *object = static_cast<IPlugConditions*>(this);
+        else if (iid == IPlugDescribedViewProvider::kIID)
+            *object = static_cast<IPlugDescribedViewProvider*>(this);
+        else if (iid == IPlugViewProvider::kIID)
+            *object = static_cast<IPlugViewProvider*>(this);
+        else {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        ++refs;
+        return kResultOk;
+    }
+    uint32_t addRef() override { return uint32_t(++refs); }
+    uint32_t release() override { return uint32_t(--refs); }
+    tresult getParameter(const char*, IParameter** out) override
+    {
+        *out = nullptr;
+        return kResultFalse;
+    }
+    tresult getClassId(FUID* id) override
+    {
+        *id = FUID(0x11111111, 0x22223333, 0x44445555, 0x66667777);
+        return kResultOk;
+    }
+    tresult storeState(IAttributes* a) override
+    {
+        AttributeVariant v;
+        v.type = AttributeVariant::kInteger;
+        v.intValue = state;
+        return a->set("state", v);
+    }
+    tresult restoreState(IAttributes* a) override
+    {
+        AttributeVariant v;
+        if (a->get("state", v) != kResultOk)
+            return kResultFalse;
+        state = int32_t(v.intValue);
+        return kResultOk;
+    }
+    tresult getController(const char* name, IPlugController** out) override
+    {
+        if (std::strcmp(name, "inner") != 0) {
+            *out = nullptr;
+            return kResultFalse;
+        }
+        inner.addRef();
+        *out = &inner;
+        return kResultOk;
+    }
+    tresult interpretCommand(const char* category, const char* name, bool checkOnly) override
+    {
+        commands.push_back(std::string(checkOnly ? "can " : "do ") + category + "/" + name);
+        return checkOnly ? kResultFalse : kResultOk;
+    }
+    tresult checkCondition(const char* name) override { return std::strcmp(name, "wide") ? kResultFalse : kResultOk; }
+    tresult createView(const char* name, const FTypes::Rect*, FUnknown** object) override
+    {
+        auto* description = static_cast<IPlugViewDescription*>(*object);
+        seenName = description->getName();
+        seenNumber = description->getAttributeInt("number", -1);
+        seenProperty = description->getProperty("colour") ? description->getProperty("colour") : "";
+        if (std::strcmp(name, "peer") != 0)
+            return kResultFalse;
+        peer.addRef();
+        *object = static_cast<IPlugViewPeer2*>(&peer);
+        return kResultOk;
+    }
+    tresult createView(const char*, const FTypes::Rect*, IPlugViewPeer**) override
+    {
+        ++plainAsked;
+        return kResultFalse;
+    }
+    struct Peer2 final : IPlugViewPeer2
+    {
+        tresult queryInterface(const FUID& iid, void** object) override
+        {
+            *object = iid == IPlugViewPeer::kIID || iid == IPlugViewPeer2::kIID ? this : nullptr;
+            return *object ? (++refs, kResultOk) : kNoInterface;
+        }
+        uint32_t addRef() override { return uint32_t(++refs); }
+        uint32_t release() override { return uint32_t(--refs); }
+        tresult attached(uintptr_t) override { return kResultOk; }
+        tresult removed() override { return kResultOk; }
+        tresult idle() override { return kResultOk; }
+        tresult onWheel(int32_t) override { return kResultOk; }
+        tresult onKeyDown(int32_t, int32_t, int32_t) override { return kResultOk; }
+        tresult onSize(const FTypes::Rect*) override { return kResultOk; }
+        tresult onFocus(bool) override { return kResultOk; }
+        tresult getSize(FTypes::Rect*) override { return kResultOk; }
+        tresult setFrame(IPlugViewFrame*) override { return kResultOk; }
+        tresult onKeyUp(int32_t, int32_t, int32_t) override { return kResultOk; }
+        int32_t refs = 1;
+    };
+    Controller inner;
+    Peer2 peer;
+    int32_t refs = 1, state = 5, plainAsked = 0, seenNumber = 0;
+    std::vector<std::string> commands;
+    std::string seenName, seenProperty;
+};
+
+class Catcher final : public FController
+{
+public:
+    UValue* getParameter(const char*) override { return nullptr; }
+    int32_t notify(FMessage& message) override
+    {
+        caught.push_back(message.getNameString().text());
+        return 7;
+    }
+    std::vector<std::string> caught;
+};
+
+struct ActionNames final : IMenuCommands
+{
+    CmObject* addCommand(const char*, const char*) override { return nullptr; }
+    const char* getDisplayTitle(CmObject*) override { return nullptr; }
+    bool isAvailable(CmObject*) override { return false; }
+    bool isEnabled(CmObject*) override { return false; }
+    bool findKeyCommand(const char*, const char*, UKeyCode&) override { return false; }
+    bool getActionNames(CmObject* action, const char*& category, const char*& name) override
+    {
+        if (!action)
+            return false;
+        category = "Edit";
+        name = "Go";
+        return true;
+    }
+};
+
+TEST(PluginController, SubControllersPresetsMessagesConditionsAndDescribedViews)
+{
+    FullController module;
+    auto* controller = new UPluginController(&module);
+    IController* inner = controller->getController("inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(controller->getController("inner"), inner);
+    EXPECT_EQ(controller->getController("preset"), nullptr); // only the exact "Preset" is the presets
+    EXPECT_TRUE(controller->checkCondition("wide"));
+    EXPECT_FALSE(controller->checkCondition("narrow"));
+
+    // The state round trip through the preset list of the module's class id.
+    UPresetListValue::setNamePrompt([](const char*, const char*, const char*, FString& r) {
+        r = "Five";
+        return true;
+    });
+    IController* presets = controller->getController("Preset");
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(controller->getController("Preset"), presets);
+    auto* list = cmCast<UPresetListValue>(presets->getParameter("preset list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->storePreset("Store"));
+    module.state = 9;
+    list->setValue(0);
+    EXPECT_EQ(module.state, 5);
+    UPresetListValue::setNamePrompt(nullptr);
+
+    // Commands: a handled one answers 1; a check the module declines goes to the parent.
+    ActionNames names;
+    IMenuCommands* saved = getMenuCommands();
+    setMenuCommands(&names);
+    Catcher parent;
+    controller->setParent(&parent);
+    CmObject action;
+    FMessage interpret("Interpret");
+    interpret.setObjectAttribute("Action", &action, false);
+    EXPECT_EQ(controller->notify(interpret), 1);
+    FMessage ask("CanInterpret");
+    ask.setObjectAttribute("Action", &action, false);
+    EXPECT_EQ(controller->notify(ask), 7);
+    setMenuCommands(saved);
+    EXPECT_EQ(module.commands, (std::vector<std::string>{"do Edit/Go", "can Edit/Go"}));
+    EXPECT_EQ(parent.caught, std::vector<std::string>{"CanInterpret"});
+
+    // A provider of both kinds is asked through the described face only; its peer becomes a plug view.
+    UIWizard wizard;
+    wizard.addDescriptionText(R"(<skin><templates><template name="T" size="0,0,100,100">
+        <view name="peer" title="Peer" size="0,0,40,30" number="#1F"><property name="colour" value="red"/></view>
+        <view name="other" size="0,0,10,10"/></template></templates></skin>)");
+    UView* root = wizard.createViewFromTemplate("T", controller, nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(module.plainAsked, 0);
+    EXPECT_EQ(module.seenName, "other");
+    auto* plug = root->getSubViews().empty() ? nullptr : cmCast<UPlugView>(root->getSubViews()[0]);
+    ASSERT_NE(plug, nullptr);
+    EXPECT_STREQ(plug->getName().text(), "Peer");
+    EXPECT_EQ(plug->getWidth(), 40);
+    root->release();
+    EXPECT_EQ(module.peer.refs, 1);
+    controller->setParent(nullptr);
+    controller->release();
+    EXPECT_EQ(module.refs, 1);
+    EXPECT_EQ(module.inner.refs, 1);
+}
 
 class PlugView : public controllertest::PlainSchemeFixture
 {
