@@ -51,8 +51,18 @@ platform::LResult plugViewWindowProc(platform::WindowHandle w, uint32_t message,
     }
 }
 
-bool registerPlugViewClass() { return UPlugView::registerWindowClass() || true; }
-bool unregisterPlugViewClass() { return UPlugView::unregisterWindowClass() || true; }
+// Without a GUI controller neither does anything; a view entering a window registers the class itself.
+bool registerPlugViewClass()
+{
+    UPlugView::registerWindowClass();
+    return true;
+}
+
+bool unregisterPlugViewClass()
+{
+    UPlugView::unregisterWindowClass();
+    return true;
+}
 
 [[maybe_unused]] FInitializer plugViewInitializer(&registerPlugViewClass, "UPlugView");
 [[maybe_unused]] FTerminator plugViewTerminator(&unregisterPlugViewClass, "UPlugView");
