@@ -51,6 +51,15 @@ public:
         auto* c = cmCast<GCommand>(command);
         return c && c->isEnabled();
     }
+    bool getActionNames(CmObject* object, const char*& category, const char*& name) override
+    {
+        auto* action = cmCast<GAction>(object);
+        if (!action)
+            return false;
+        category = action->getCategory().text();
+        name = action->getName().text();
+        return true;
+    }
     bool findKeyCommand(const char* category, const char* name, UKeyCode& key) override
     {
         GCommandManager* manager = GCommandManager::getGlobal();

@@ -175,6 +175,10 @@ bool cook(const RawInput& in, Message& m, bool apply)
     }
     if (alive(target) && s.active == top)
         activateMdiChildAt(target);
+    // A press that reaches us over a native child stands for one in the other
+    // client's window inside it.
+    if (alive(target) && target->native)
+        sendMessage(target, WM_PARENTNOTIFY, WParam(downCodes[b]), m.lParam);
     // A press on a child's own frame is a non-client press: the frame's buttons and caption.
     if (alive(target) && target->parent && target->inset != IRect{} && b == 1 &&
         !inside(IRect{0, 0, clientWidth(target), clientHeight(target)}, {loWord(m.lParam), hiWord(m.lParam)})) {

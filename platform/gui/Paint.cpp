@@ -306,10 +306,12 @@ bool scrollWindow(WindowHandle w, int32_t dx, int32_t dy, const IRect* scrollRec
         pending.intersect(Region(area));
         w->update.unite(pending);
     }
-    if (flags & SW_SCROLLCHILDREN)
+    if (flags & SW_SCROLLCHILDREN) {
         for (WindowObject* c : w->children)
             if (!intersect(c->rect, area).empty())
                 c->rect = offsetRect(c->rect, dx, dy);
+        followNativeChildren(top);
+    }
     if (updateOut)
         *updateOut = uncovered;
     if (flags & SW_INVALIDATE)

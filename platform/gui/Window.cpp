@@ -182,9 +182,12 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
     w->exStyle = exStyle;
     w->rect = rect;
     w->hosted = foreign != 0;
-    if (style & WS_CHILD)
+    if (style & WS_CHILD) {
         w->parent = parent;
-    else
+        w->native = (c->second->style & CS_NATIVECHILD) != 0;
+        if (w->native)
+            ++s.nativeChildren;
+    } else
         w->owner = alive(parent) ? topOf(parent) : nullptr;
     computeInset(w);
     s.storage.push_back(std::move(owned));
@@ -211,7 +214,23 @@ WindowObject* detail::makeWindow(const std::string& className, const std::string
         showWindow(w, SW_SHOW);
     if (alive(w) && (exStyle & WS_EX_MDICHILD))
         mdiChildCreated(w);
+    if (alive(w) && w->parent)
+        followNativeChildren(topOf(w));
     return alive(w) ? w : nullptr;
+}
+
+void detail::followNativeChildren(WindowObject* top)
+{
+    if (sys().nativeChildren == 0 || !alive(top))
+        return;
+    std::function<void(WindowObject*)> walk = [&](WindowObject* x) {
+        for (WindowObject* c : x->children) {
+            if (c->native)
+                xb::placeNativeChild(c);
+            walk(c);
+        }
+    };
+    walk(top);
 }
 
 WindowHandle createWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
@@ -225,6 +244,7 @@ bool destroyWindow(WindowHandle w)
     System& s = sys();
     if (!alive(w))
         return false;
+    WindowObject* const top = w->parent ? topOf(w) : nullptr;
     // A document window hands its activation on before it goes.
     if (w->exStyle & WS_EX_MDICHILD)
         mdiChildDestroying(w);
@@ -282,6 +302,10 @@ bool destroyWindow(WindowHandle w)
         if (s.active == x)
             s.active = nullptr;
         if (x->parent) {
+            if (x->native) {
+                xb::destroyNative(x);
+                --s.nativeChildren;
+            }
             auto& sib = x->parent->children;
             sib.erase(std::remove(sib.begin(), sib.end(), x), sib.end());
         } else {
@@ -296,6 +320,8 @@ bool destroyWindow(WindowHandle w)
                                        [x](const std::unique_ptr<WindowObject>& p) { return p.get() == x; }),
                         s.storage.end());
     }
+    // What it covered of a native sibling shows again.
+    followNativeChildren(top);
     return true;
 }
 
@@ -345,7 +371,20 @@ void setModalHint(WindowHandle w, bool modal)
 std::vector<WindowHandle> getChildren(WindowHandle w) { return alive(w) ? w->children : std::vector<WindowHandle>{}; }
 std::vector<WindowHandle> getTopLevelWindows() { return sys().topLevels; }
 
+namespace {
+bool showWindowNow(WindowHandle w, int32_t command);
+}
+
 bool showWindow(WindowHandle w, int32_t command)
+{
+    WindowObject* const top = alive(w) ? topOf(w) : nullptr;
+    const bool was = showWindowNow(w, command);
+    followNativeChildren(top);
+    return was;
+}
+
+namespace {
+bool showWindowNow(WindowHandle w, int32_t command)
 {
     System& s = sys();
     if (!alive(w))
@@ -422,6 +461,7 @@ bool showWindow(WindowHandle w, int32_t command)
         activate(w, false);
     return was;
 }
+} // namespace
 
 bool isVisible(WindowHandle w) { return alive(w) && shown(w); }
 
@@ -497,6 +537,8 @@ bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
         sendMessage(w, WM_MOVE, 0, makeLParam(rect.left + w->inset.left, rect.top + w->inset.top));
     if (alive(w) && w->menuBar)
         detail::menuBarFollow(w);
+    if (alive(w))
+        followNativeChildren(topOf(w));
     return true;
 }
 
@@ -516,6 +558,8 @@ bool bringToTop(WindowHandle w)
         invalidateArea(w, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), true);
     if (!w->parent)
         xb::raise(w);
+    else
+        followNativeChildren(topOf(w));
     return true;
 }
 

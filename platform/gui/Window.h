@@ -39,7 +39,7 @@ inline constexpr uint32_t WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0
                           WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206,
                           WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MBUTTONDBLCLK = 0x0209,
                           WM_MOUSEWHEEL = 0x020A, WM_MOUSEFIRST = 0x0200, WM_MOUSELAST = 0x020A,
-                          WM_CAPTURECHANGED = 0x0215, WM_SIZING = 0x0214, WM_ENTERSIZEMOVE = 0x0231,
+                          WM_CAPTURECHANGED = 0x0215, WM_PARENTNOTIFY = 0x0210, WM_SIZING = 0x0214, WM_ENTERSIZEMOVE = 0x0231,
                           WM_EXITSIZEMOVE = 0x0232, WM_SYSCOMMAND = 0x0112, WM_USER = 0x0400;
 // Non-client area: a child window with a border or sizing frame has one too.
 // WM_NCCALCSIZE: lParam points to the outer rectangle (parent client coordinates),
@@ -64,8 +64,12 @@ inline constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIB
                           WS_DISABLED = 0x08000000, WS_CLIPSIBLINGS = 0x04000000, WS_CLIPCHILDREN = 0x02000000,
                           WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_THICKFRAME = 0x00040000;
 inline constexpr uint32_t WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80;
-// Class styles.
-inline constexpr uint32_t CS_DBLCLKS = 0x8;
+// Class styles. CS_NATIVECHILD: the class's child windows are real X windows
+// inside their top-level's X window, for another client (a plug-in's own view)
+// to draw in. They follow their place, size and visibility, our painting
+// leaves them alone, a press that reaches us over one comes to it as
+// WM_PARENTNOTIFY first, and a size the other client gives it comes as WM_SIZE.
+inline constexpr uint32_t CS_DBLCLKS = 0x8, CS_NATIVECHILD = 0x40000000;
 // Show commands.
 inline constexpr int32_t SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
                          SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9;
@@ -327,7 +331,8 @@ WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignP
                                 void* createParam = nullptr);
 // Runs everything pending without waiting: X events, posted messages, paints, due timers.
 void pumpPending();
-// The X window of a top-level (or hosted) window; 0 for child windows.
+// The X window of a top-level (or hosted) window or of a native child; 0 for
+// other child windows.
 uintptr_t nativeWindow(WindowHandle window);
 // Registers this process as the first instance of the class name; false with the
 // first instance's receiving window id in `other` when one runs already.

@@ -43,7 +43,10 @@ struct WindowObject
     bool frameActive = false;
     // Top-level windows only.
     Bitmap backing;
-    uintptr_t xwin = 0; // the X window
+    uintptr_t xwin = 0; // the X window (native children have one too)
+    bool native = false; // a child of a CS_NATIVECHILD class
+    bool xMapped = false; // native children: as X was last told
+    Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
     float opacity = 1.0f;
     bool keyed = false; // pixels of colorKey are cut out of the shape
@@ -136,6 +139,7 @@ struct System
     Bitmap screen; // the whole screen while a screen device context is out, or the display-less screen
     int32_t cursorDisplayCount = 0; // hidden below 0
     uint8_t pressedSinceAsked[256] = {};
+    int32_t nativeChildren = 0; // live native children: without any, nothing follows them
 };
 
 System& sys();
@@ -165,6 +169,9 @@ void computeChildInset(WindowObject* w);
 void resizeBacking(WindowObject* w);
 WindowObject* makeWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                          const IRect& rect, WindowObject* parent, uintptr_t foreign, void* createParam);
+
+// Native children follow their window's place, size, visibility and cover (Window.cpp).
+void followNativeChildren(WindowObject* top);
 
 // Painting (Paint.cpp).
 // The pixels of the window's whole outer rectangle that drawing may touch, in top-level client coordinates.
@@ -228,6 +235,9 @@ bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
 void sync();      // waits until the server has handled every request
 void createNative(WindowObject* w, uintptr_t foreignParent);
+// Makes, places, shows, hides and clips a native child's X window as its
+// window stands now.
+void placeNativeChild(WindowObject* w);
 void destroyNative(WindowObject* w);
 // Shows the area of a top-level window's backing store (client coordinates).
 void flush(WindowObject* top, IRect area);

@@ -103,6 +103,14 @@ WindowObject* fromNative(Window x)
     return nullptr;
 }
 
+WindowObject* nativeChildOf(Window x)
+{
+    for (WindowObject* w : sys().live)
+        if (w->native && w->xwin == x)
+            return w;
+    return nullptr;
+}
+
 // The X window a window owned by `owner` stays above: a hosted root's is the
 // host's own top-level window (the child of the root window it sits in).
 Window transientTarget(WindowObject* owner)
@@ -286,6 +294,65 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     XFlush(d);
 }
 
+void xb::placeNativeChild(WindowObject* w)
+{
+    WindowObject* top = topOf(w);
+    if (!dpy || !top->xwin)
+        return;
+    const IPoint origin = originInTop(w);
+    const IPoint inNative = clientInNative(top);
+    // X knows no empty windows: an empty one stays unmapped at one pixel.
+    const IRect g{origin.x + inNative.x, origin.y + inNative.y, std::max(1, clientWidth(w)),
+                  std::max(1, clientHeight(w))};
+    if (!w->xwin) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = StructureNotifyMask;
+        unsigned long mask = CWEventMask;
+        if (w->windowClass->background != 0xFFFFFFFF) {
+            const ColorRef c = w->windowClass->background;
+            attributes.background_pixel = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+            mask |= CWBackPixel;
+        }
+        w->xwin = XCreateWindow(dpy, Window(top->xwin), g.left, g.top, unsigned(g.right), unsigned(g.bottom), 0,
+                                CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
+        if (!w->xwin)
+            return;
+        w->xGeometry = g;
+        w->xMapped = false;
+        w->xClip = Region(IRect{0, 0, g.right, g.bottom});
+        w->configuresPending = 0;
+    } else if (g != w->xGeometry) {
+        ++w->configuresPending;
+        w->xGeometry = g;
+        XMoveResizeWindow(dpy, Window(w->xwin), g.left, g.top, unsigned(g.right), unsigned(g.bottom));
+    }
+    // Parents and siblings in front cut it as they cut our own drawing.
+    Region clip = visibleRegion(w);
+    clip.offset(-origin.x, -origin.y);
+    const bool mapped = !clip.empty() && clientWidth(w) > 0 && clientHeight(w) > 0;
+    if (mapped && !(clip == w->xClip)) {
+        w->xClip = clip;
+        if (clip == Region(IRect{0, 0, g.right, g.bottom}))
+            XShapeCombineMask(dpy, Window(w->xwin), ShapeBounding, 0, 0, None, ShapeSet);
+        else {
+            std::vector<XRectangle> rects;
+            for (const IRect& b : clip.rects())
+                rects.push_back(XRectangle{short(b.left), short(b.top), (unsigned short)(b.right - b.left),
+                                           (unsigned short)(b.bottom - b.top)});
+            XShapeCombineRectangles(dpy, Window(w->xwin), ShapeBounding, 0, 0, rects.data(), int(rects.size()),
+                                    ShapeSet, YXBanded);
+        }
+    }
+    if (mapped != w->xMapped) {
+        w->xMapped = mapped;
+        if (mapped)
+            XMapWindow(dpy, Window(w->xwin));
+        else
+            XUnmapWindow(dpy, Window(w->xwin));
+    }
+    XFlush(dpy);
+}
+
 void xb::setModal(WindowObject* w, bool modal)
 {
     if (!w->xwin || !dpy)
@@ -331,6 +398,25 @@ void xb::pump()
             }
             break;
         case ConfigureNotify:
+            if (WindowObject* c = w ? nullptr : nativeChildOf(e.xconfigure.window)) {
+                // Our own requests come back first; a size that nobody here
+                // asked for is the other client's, and the window takes it.
+                if (e.xconfigure.send_event)
+                    break;
+                if (c->configuresPending > 0) {
+                    --c->configuresPending;
+                    break;
+                }
+                c->xGeometry.right = e.xconfigure.width;
+                c->xGeometry.bottom = e.xconfigure.height;
+                if (e.xconfigure.width != clientWidth(c) || e.xconfigure.height != clientHeight(c))
+                    moveWindow(c,
+                               {c->rect.left, c->rect.top,
+                                c->rect.left + e.xconfigure.width + c->inset.left + c->inset.right,
+                                c->rect.top + e.xconfigure.height + c->inset.top + c->inset.bottom},
+                               true);
+                break;
+            }
             // The answers to our own requests come late: only a size that nobody here asked for counts, or a
             // stale answer would size the window back and start a ping-pong with the server.
             if (w && !e.xconfigure.send_event && w->configuresPending > 0) {
@@ -788,6 +874,7 @@ bool setWindowRegion(WindowHandle w, const Region* region, bool redraw)
     if (w->parent) {
         if (redraw)
             detail::invalidateInParent(w, w->rect);
+        followNativeChildren(topOf(w));
         return true;
     }
     if (dpy && w->xwin) {

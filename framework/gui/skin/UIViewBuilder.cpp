@@ -14,6 +14,8 @@
 #include "framework/gui/controls/UBitmapSlider.h"
 #include "framework/gui/controls/UBitmapTextDisplay.h"
 #include "framework/gui/controls/UCheckBoxBase.h"
+#include "framework/gui/controls/UColumnList.h"
+#include "framework/gui/controls/UColumnView.h"
 #include "framework/gui/controls/UHoverPad.h"
 #include "framework/gui/controls/UExpandView.h"
 #include "framework/gui/controls/UExtensibleView.h"
@@ -55,6 +57,7 @@
 #include "framework/gui/draw/UPen.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
+#include "framework/gui/skin/UIColumnsElement.h"
 #include "framework/gui/skin/UIControlElement.h"
 #include "framework/gui/skin/UIContainerElements.h"
 #include "framework/gui/skin/UIControlElements.h"
@@ -66,6 +69,7 @@
 #include "framework/gui/skin/UITemplateElement.h"
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/skin/UMatrixValue.h"
 #include "framework/gui/skin/UValueReferenceRegistry.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/value/IController.h"
@@ -491,6 +495,48 @@ UView* buildHoverPad(Build& b)
     return new (std::nothrow) UHoverPad(b.rect, b.value, b.as<UIHoverPadElement>().getStyle());
 }
 
+// "matrix": over a module's matrix value only. The first "columns" child
+// gives the header's columns and the definition's cell kinds.
+UView* buildMatrix(Build& b)
+{
+    auto* value = cmCast<UMatrixValue>(b.value);
+    UPlugMatrixDef* definition = value ? value->getDefinition() : nullptr;
+    if (!definition)
+        return nullptr;
+    UIColumnsElement* columnsElement = nullptr;
+    for (int32_t i = 0; i < b.element->countChildren() && !columnsElement; ++i)
+        if (UIElement* child = b.element->getChild(i); child && child->getTag() == UITag::kColumns)
+            columnsElement = static_cast<UIColumnsElement*>(child);
+    UColumnList* columns = nullptr;
+    if (columnsElement) {
+        columns = new (std::nothrow) UColumnList(uint16_t(columnsElement->getStyle()));
+        for (int32_t i = 0; columns && i < columnsElement->countChildren(); ++i) {
+            UIElement* child = columnsElement->getChild(i);
+            if (!child || child->getTag() != UITag::kColumn)
+                continue;
+            auto* column = static_cast<UIColumnElement*>(child);
+            columns->addColumn(column->getWidth(), column->getTitle().text(), column->getMinWidth(),
+                               uint32_t(column->getDisable() & 0xFF), column->getTip().text());
+            UBitmap* bitmap = (column->getStyle() & UIColumnElement::kCellBitmap) ? b.bitmap(column->getData())
+                                                                                  : nullptr;
+            definition->addColumn(column->getName().text(), column->getStyle(), column->getAlignment(), bitmap);
+        }
+    }
+    definition->addRef(); // the view's
+    auto* view = new (std::nothrow) UMatrixView(b.rect, uint64_t(uint32_t(b.as<UIMatrixElement>().getStyle())),
+                                                definition, columns, 16, 0);
+    if (!view) {
+        definition->release();
+        if (columns)
+            columns->release();
+        return nullptr;
+    }
+    if (columnsElement && !columnsElement->getAutoSave().isEmpty())
+        if (auto* header = cmCast<UColumnView>(view->getHeaderView()))
+            header->setSetupName(columnsElement->getAutoSave());
+    return view;
+}
+
 UView* buildBitmapScale(Build& b)
 {
     const auto& e = b.as<UIBitmapScaleElement>();
@@ -799,8 +845,8 @@ constexpr KindRule kKindRules[] = {
     {UITag::kTextEditor, &buildTextEditor, kNoMetric, kNoMetric, false},
     {UITag::kListBox, &buildListBox, kNoMetric, kNoMetric, false},
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
-    // "graphics" waits for the script binding, "matrix" for the matrix
-    // values, "customview" for the custom views.
+    {UITag::kMatrix, &buildMatrix, kNoMetric, kNoMetric, false},
+    // "graphics" waits for the script binding, "customview" for the custom views.
 };
 
 const KindRule* findRule(int32_t tag)

@@ -122,6 +122,13 @@ public:
     virtual bool isEnabled(CmObject* command) = 0;
     // The key event of the first key command bound to the command; false when none.
     virtual bool findKeyCommand(const char* category, const char* name, struct UKeyCode& key) = 0;
+    // The category and name of an action object of the command layer; false
+    // (the texts left as they are) for anything else.
+    virtual bool getActionNames(CmObject* action, const char*& category, const char*& name)
+    {
+        (void)action, (void)category, (void)name;
+        return false;
+    }
 
 protected:
     ~IMenuCommands() = default;
