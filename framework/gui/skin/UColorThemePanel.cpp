@@ -194,7 +194,7 @@ void UColorThemeView::applyColorTheme(UColorTheme* theme, UColorThemeItem* item)
     if (!matrix || !theme)
         return;
     matrix->setRowCount(theme->countItems() + 1);
-    auto* definition = cmCast<UColorThemeMatrixDef>(matrix->getDefinition());
+    auto* definition = dynamic_cast<UColorThemeMatrixDef*>(matrix->getDefinition());
     if (item && definition && item == definition->getEditedItem())
         return;
     matrix->invalidate();

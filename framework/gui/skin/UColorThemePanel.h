@@ -17,9 +17,9 @@ class UColorTheme;
 
 // Rows: the theme's items in order, then the add row. Columns: 0 the colour
 // swatch, 1 the name.
+// It answers to the base's class name.
 class UColorThemeMatrixDef : public UMatrixDef
 {
-    CM_DECLARE_CLASS(UColorThemeMatrixDef, UMatrixDef)
 public:
     static constexpr int32_t kSwatchColumn = 0, kNameColumn = 1;
 
@@ -28,6 +28,9 @@ public:
     UColorThemeMatrixDef(const UColorThemeMatrixDef&) = delete;
     UColorThemeMatrixDef& operator=(const UColorThemeMatrixDef&) = delete;
     ~UColorThemeMatrixDef() override;
+
+    // Bound to its theme and view: no copies.
+    CmObject* clone() const override { return nullptr; }
 
     bool drawCell(UDrawPort& port, const URect& cell, int32_t column, int32_t row) override;
     // Name: rename (an empty name deletes the item); add row: a new item
