@@ -306,6 +306,9 @@ TEST_F(ColorThemes, PresetsStoreAndRecallTheThemeThroughTheMenu)
     EXPECT_STREQ("Warm", warm->getTitle());
     EXPECT_EQ(0, warm->getTag());
     EXPECT_FALSE(warm->isChecked());
+    menu->canSelect();
+    EXPECT_TRUE(warm->isEnabled()) << "a menu bar's check before showing keeps the entries usable";
+    EXPECT_TRUE(menu->getItem(0)->isEnabled());
     ASSERT_TRUE(warm->select());
     menu->release();
     EXPECT_EQ(1.0f, theme->findItem("scheme.buttonface", false)->getRed());
