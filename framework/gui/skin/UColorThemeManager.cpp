@@ -67,7 +67,8 @@ UColorTheme::UColorTheme(const char* themeName) : name(themeName ? themeName : "
     items.setOwnership(CmContainer::kOwned);
 }
 
-UColorTheme::UColorTheme(const UColorTheme& other) : CmObject(), USchemeColorTheme(), name(other.name), items(other.items)
+UColorTheme::UColorTheme(const UColorTheme& other)
+    : CmObject(), USchemeColorTheme(), name(other.name), items(other.items)
 {
 }
 
