@@ -1,5 +1,7 @@
 #include "framework/gui/controls/UPanel.h"
 
+#include <algorithm>
+
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
@@ -133,9 +135,14 @@ void UPanel::setWindowSize(const UPoint& wanted)
     using namespace platform;
     if (!handle)
         return;
+    // A panel is no smaller or larger than its limits, whether the user or a remembered size asks.
+    URect limits;
+    getSizeLimits(limits);
+    const int32_t clientWidth = std::max(std::min(wanted.x, limits.right), limits.left);
+    const int32_t clientHeight = std::max(std::min(wanted.y, limits.bottom), limits.top);
     const IRect outer = getWindowRect(handle), client = platform::getClientRect(handle);
-    int32_t width = wanted.x + (outer.right - outer.left) - (client.right - client.left);
-    int32_t height = wanted.y + (outer.bottom - outer.top) - (client.bottom - client.top);
+    int32_t width = clientWidth + (outer.right - outer.left) - (client.right - client.left);
+    int32_t height = clientHeight + (outer.bottom - outer.top) - (client.bottom - client.top);
     if (hasSideStrips()) {
         width += 2 * (getSystemMetrics(SM_CYCAPTION) / 2 + getSystemMetrics(SM_CYBORDER));
         height -= 2 * getSystemMetrics(SM_CXBORDER);

@@ -532,6 +532,17 @@ bool UPresetListValue::renamePreset()
 UMenu* UPresetListValue::buildMenu(FPresetList* top, int32_t checkedIndex, CmObject* target)
 {
     auto* root = new UMenu(nullptr, 0x400);
+    appendPresetMenu(top, checkedIndex, target, root, false);
+    return root;
+}
+
+void UPresetListValue::appendPresetMenu(FPresetList* top, int32_t checkedIndex, CmObject* target, UMenu* root,
+                                        bool separatorFirst)
+{
+    if (!root)
+        return;
+    if (separatorFirst)
+        root->addItem(UMenuItem::kSeparatorTitle);
     std::deque<std::pair<FPresetList*, UMenu*>> queue{{top, root}};
     int32_t index = 0;
     while (!queue.empty()) {
@@ -554,7 +565,6 @@ UMenu* UPresetListValue::buildMenu(FPresetList* top, int32_t checkedIndex, CmObj
             menu->addItem(name ? name : "", index, target, nullptr, index == checkedIndex ? UMenuItem::kChecked : 0);
         }
     }
-    return root;
 }
 
 UMenu* UPresetListValue::createPresetMenu()

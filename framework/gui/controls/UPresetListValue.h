@@ -104,6 +104,9 @@ public:
     static int32_t firstIndexOf(FPresetList* list, FPresetList* subList);
     // The menu of a list; items target the value (may be null).
     static UMenu* buildMenu(FPresetList* list, int32_t checkedIndex, CmObject* target);
+    // The same entries appended to a menu of the caller's, after a separator when asked.
+    static void appendPresetMenu(FPresetList* list, int32_t checkedIndex, CmObject* target, UMenu* menu,
+                                 bool separatorFirst);
 
     // A position to overwrite, kNameFree, kNameCancel or kNameAskAgain.
     int32_t checkPresetName(FPresetList* list, const char* name, bool allowOverwrite);

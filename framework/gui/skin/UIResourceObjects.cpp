@@ -17,6 +17,7 @@
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/URect.h"
+#include "framework/gui/skin/UColorThemeBitmap.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIFontElement.h"
 #include "framework/gui/skin/UIResourceElement.h"
@@ -227,9 +228,16 @@ UBitmap* UIResourceObjects::buildThemeBitmap(UIElement* element)
     auto* theme = dynamic_cast<UIThemeBitmapElement*>(element);
     if (!theme)
         return nullptr;
-    // The colour-theme bitmap class comes with the colour themes; until then
-    // a theme bitmap has no object.
-    return theme->getBitmap();
+    if (theme->getBitmap())
+        return theme->getBitmap();
+    BuildGuard guard(element);
+    if (!guard.ok())
+        return nullptr;
+    const Source source = findSource(*this, *theme, true, fileExists(theme->getPath().text()));
+    // Only pixel memory can be tinted: another resource's bitmap of another kind gives no object.
+    if (!source.bitmap || (!source.fromFile && !cmCast<UDIBitmap>(source.bitmap)))
+        return nullptr;
+    return keepDerived(*theme, new UColorThemeBitmap(source.bitmap, theme->getGroup().text()));
 }
 
 UBitmap* UIResourceObjects::buildSection(UIElement* element, bool withMask)

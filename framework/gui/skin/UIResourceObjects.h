@@ -33,7 +33,7 @@ public:
     UBitmap* loadSkinBitmapFile(UIElement* element, bool withMask);
     UBitmap* buildFilmStrip(UIElement* element);
     UBitmap* buildDynamicBitmap(UIElement* element);
-    // Colour-theme bitmaps come with the colour themes: null until then.
+    // A colour-theme bitmap over the file, or over a resource's own pixel bitmap.
     UBitmap* buildThemeBitmap(UIElement* element);
     UBitmap* buildSection(UIElement* element, bool withMask);
 

@@ -7,6 +7,7 @@
 
 #include "framework/gui/controls/UAlignView.h"
 #include "framework/gui/controls/UAlternateView.h"
+#include "framework/gui/controls/UAnimation.h"
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UBitmapDisplay.h"
 #include "framework/gui/controls/UBitmapKnob.h"

@@ -277,19 +277,29 @@ bool UDesktop::closeAll()
     return true;
 }
 
+UWindow* UDesktop::findWindowOfClass(const char* className, int32_t& plane) const
+{
+    for (int32_t i = 0; i < 5; ++i)
+        for (UView* v : getPlane(i)->getSubViews())
+            if (static_cast<UWindow*>(v)->isKindOfOrContent(className)) {
+                plane = i;
+                return static_cast<UWindow*>(v);
+            }
+    return nullptr;
+}
+
+UWindow* UDesktop::findWindow(const char* className) const
+{
+    int32_t plane = 0;
+    return findWindowOfClass(className, plane);
+}
+
 bool UDesktop::closeWindowsOfClass(const char* className)
 {
     bool closed = false;
     for (int32_t n = 0; n < 1000; ++n) {
-        UWindow* found = nullptr;
         int32_t plane = 0;
-        for (int32_t i = 0; i < 5 && !found; ++i)
-            for (UView* v : getPlane(i)->getSubViews())
-                if (static_cast<UWindow*>(v)->isKindOfOrContent(className)) {
-                    found = static_cast<UWindow*>(v);
-                    plane = i;
-                    break;
-                }
+        UWindow* found = findWindowOfClass(className, plane);
         if (!found)
             break;
         found->destroy();

@@ -80,6 +80,8 @@ public:
     bool closeAll();
     // The window whose controller is the given one, or null.
     UWindow* findInPlanes(const IController* controller) const;
+    // The first window, front plane first, that is of the class or whose first view is; null when none.
+    UWindow* findWindow(const char* className) const;
     // Destroys, one after the other and at most 1000, the windows that are of the class or whose
     // first view is; true when any went.
     bool closeWindowsOfClass(const char* className);
@@ -95,6 +97,8 @@ public:
     bool fitToMonitorAt(const UPoint& p, URect& r, int32_t margin);
 
 private:
+    UWindow* findWindowOfClass(const char* className, int32_t& plane) const;
+
     int32_t monitorCount = 1;
     URect screenRect;
 };

@@ -16,6 +16,8 @@
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UScreen.h"
+#include "framework/gui/skin/UColorThemeBitmap.h"
+#include "framework/gui/skin/UColorThemeManager.h"
 #include "platform/draw/DeviceContext.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIDescriptionSkinSource.h"
@@ -344,6 +346,31 @@ TEST_F(SkinResources, AnimationsOverFilmStripsElseTheBuiltInOnes)
     spin->removeReference();
     EXPECT_EQ(objects->createAnimation("still", nullptr, nullptr), nullptr);
     EXPECT_EQ(objects->createAnimation("nosuch", nullptr, nullptr), nullptr);
+}
+
+TEST_F(SkinResources, ThemeBitmapsTintTheirFileOrAPixelBitmapOfTheSkin)
+{
+    UColorThemeManager manager;
+    UColorThemeManager::setInstance(&manager);
+    manager.getCurrentTheme()->findItem("accent", true)->setColor(1, 1, 1);
+    add(UITag::kBitmap, "name=plain;path=strip.png");
+    add(UITag::kFilmstrip, "name=frames;path=strip.png;framecount=2");
+    add(UITag::kThemeBitmap, "name=fromfile;path=strip.png;group=accent");
+    add(UITag::kThemeBitmap, "name=fromplain;path=plain;group=knob");
+    add(UITag::kThemeBitmap, "name=fromstrip;path=frames;group=accent");
+    auto* fromFile = dynamic_cast<UColorThemeBitmap*>(objects->getBitmap("fromfile", true));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(objects->getBitmap("fromfile", true), fromFile);
+    EXPECT_STREQ("accent", fromFile->getItemName().text());
+    // Red and blue alike are the grey of their mean under a white item.
+    EXPECT_EQ(0x555555, rgbAt(fromFile->getBitmap(), 0, 0));
+    EXPECT_EQ(0x555555, rgbAt(fromFile->getBitmap(), 0, 7));
+    auto* fromPlain = dynamic_cast<UColorThemeBitmap*>(objects->getBitmap("fromplain", true));
+    ASSERT_TRUE(fromPlain);
+    EXPECT_EQ(objects->getBitmap("plain", true), fromPlain->getSource());
+    EXPECT_EQ(0, rgbAt(fromPlain->getBitmap(), 0, 0)) << "its new item is black";
+    EXPECT_EQ(objects->getBitmap("fromstrip", true), nullptr) << "a film strip has no pixel memory of its own";
+    UColorThemeManager::setInstance(nullptr);
 }
 
 TEST_F(SkinResources, ForgottenBitmapsAreLeftToTheirOwner)
