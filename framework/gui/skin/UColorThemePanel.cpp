@@ -1,5 +1,8 @@
 #include "framework/gui/skin/UColorThemePanel.h"
 
+#include "framework/gui/controls/UPresetListValue.h"
+#include "framework/gui/controls/UPresetView.h"
+
 #include <new>
 #include <vector>
 
@@ -8,6 +11,8 @@
 #include "framework/gui/controls/UColorSelector.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UCommonDialog.h"
+#include "framework/gui/controls/UPresetListValue.h"
+#include "framework/gui/controls/UPresetView.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UPen.h"
@@ -172,7 +177,17 @@ UColorThemeView::UColorThemeView(const URect& r, UColorTheme* theme) : UView(r, 
     matrix->setAttachment(kAttachAll);
     matrix->setRowCount((theme ? theme->countItems() : 0) + 1);
     addView(matrix);
-    if (UColorThemeManager* manager = UColorThemeManager::getInstance())
+    UColorThemeManager* manager = UColorThemeManager::getInstance();
+    if (manager && theme) {
+        // The theme's presets: storing asks the manager for the theme's state, recalling hands it back.
+        auto* value = new UPresetListValue(theme, manager->getPresetList(theme), manager);
+        const URect below = matrix->getSize();
+        auto* presets = new UPresetView(UPoint(below.left, below.bottom + metric(getScheme(), 0)), value, true);
+        value->release();
+        presets->setAttachment(kAttachBottom);
+        addView(presets);
+    }
+    if (manager)
         manager->addClient(this, 0);
 }
 

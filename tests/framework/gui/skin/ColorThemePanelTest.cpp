@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/gui/controls/UPresetListValue.h"
+#include "framework/gui/controls/UPresetView.h"
+
 #include <unistd.h>
 
 #include <functional>
@@ -216,6 +219,13 @@ TEST_F(ColorThemePanels, OnePanelLaidOutByTheSchemeNeverSmallerThan400By300)
     EXPECT_EQ(URect(400 - m - bw, 300 - bh - m, 400 - m, 300 - m), first->getCloseButton()->getSize());
     const URect list = matrix()->getSize();
     EXPECT_EQ(first->getThemeView()->getHeight() - 60, list.getHeight());
+    UPresetView* presets = nullptr;
+    for (UView* v : first->getThemeView()->getSubViews())
+        if (v->isA("UPresetView"))
+            presets = static_cast<UPresetView*>(v);
+    ASSERT_NE(nullptr, presets) << "the theme's preset bar below the list";
+    EXPECT_EQ(UPoint(list.left, list.bottom + m), UPoint(presets->getSize().left, presets->getSize().top));
+    EXPECT_EQ(manager.getPresetList(manager.getCurrentTheme()), presets->getPresetValue()->getPresetList());
     first->setWindowSize(UPoint(500, 400));
     EXPECT_EQ(URect(500 - m - bw, 400 - bh - m, 500 - m, 400 - m), first->getCloseButton()->getSize());
     EXPECT_EQ(list.getHeight() + 100, matrix()->getSize().getHeight());
