@@ -212,11 +212,16 @@ UIElement* findInOrder(UIElement* section, const char* name, int32_t tag)
 
 } // namespace uidescription
 
+UIElement* UIDescription::findScriptElement(const char* name)
+{
+    return uidescription::findInOrder(getScripts(), name, UITag::kScript);
+}
+
 UIScript* UIDescription::findScript(const char* name)
 {
     if (!UIScriptContext::getCurrent())
         return nullptr;
-    auto* element = static_cast<UIScriptElement*>(uidescription::findInOrder(getScripts(), name, UITag::kScript));
+    auto* element = static_cast<UIScriptElement*>(findScriptElement(name));
     if (!element)
         return nullptr;
     if (auto* compiled = cmCast<UIScript>(element->getCompiledScript()))

@@ -96,6 +96,7 @@ public:
     // Any bitmap kind.
     UIElement* findBitmapResource(const char* name);
     UIElement* findShapeResource(const char* name);
+    UIElement* findScriptElement(const char* name);
     // The compiled "script" of that name: compiled in the current UI script
     // context on the first ask and kept by its element (no reference for the
     // caller); null without a context, a script or a compiled form.
