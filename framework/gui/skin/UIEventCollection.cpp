@@ -1,5 +1,7 @@
 #include "framework/gui/skin/UIEventCollection.h"
 
+#include <new>
+
 #include "framework/gui/controls/UAnimation.h"
 #include "framework/gui/controls/USwitchBase.h"
 #include "framework/gui/draw/UDelegatedBitmap.h"
@@ -36,9 +38,16 @@ void UIEventCollection::addHandler(UView* view, int32_t event, UIEventHandler* h
             handler->release();
         return;
     }
-    UIEventEntry*& entry = entries[view];
-    if (!entry)
-        entry = new UIEventEntry;
+    UIEventEntry* entry = getEntry(view);
+    if (!entry) {
+        entry = new (std::nothrow) UIEventEntry;
+        if (!entry) {
+            if (handler)
+                handler->release();
+            return;
+        }
+        entries[view] = entry;
+    }
     entry->setHandler(event, handler);
 }
 
