@@ -407,4 +407,89 @@ TEST_F(ScriptObjects, BitmapSizesAreBoundedAndSectionsClipped)
     bitmap->release();
 }
 
+AttributeVariant text(const char* t)
+{
+    AttributeVariant r;
+    r.type = scriptvalue::kText;
+    r.string = t;
+    return r;
+}
+
+std::vector<std::string> commands;
+
+bool recordCommand(const char* category, const char* name, bool execute)
+{
+    commands.push_back(std::string(execute ? "run " : "ask ") + category + "/" + name);
+    return true;
+}
+
+TEST_F(ScriptObjects, ApplicationCommandsAskOnlyWithAThirdArgumentOfZero)
+{
+    USApplication::setCommandHook(&recordCommand);
+    USApplication app;
+    struct Case
+    {
+        std::vector<AttributeVariant> arguments;
+        tresult result;
+        const char* command; // null: the hook is not called
+    } cases[] = {
+        {{text("Edit"), text("Copy"), integer(0)}, 0, "ask Edit/Copy"},
+        {{text("Edit"), text("Copy")}, 0, "run Edit/Copy"},
+        {{text("Edit"), text("Copy"), integer(1)}, 0, "run Edit/Copy"},
+        {{text("Edit"), text("")}, 1, nullptr},
+        {{text("Edit"), integer(3)}, 1, nullptr},
+        {{text("Edit")}, 1, nullptr},
+    };
+    for (Case& c : cases) {
+        commands.clear();
+        ScriptArguments arguments{int32_t(c.arguments.size()), c.arguments.data(), nullptr};
+        AttributeVariant out;
+        EXPECT_EQ(app.invoke(0, &arguments, out), c.result);
+        EXPECT_EQ(commands, c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{});
+        if (c.result == 0)
+            EXPECT_EQ(out.intValue, 1);
+    }
+    USApplication::setCommandHook(nullptr);
+}
+
+TEST_F(ScriptObjects, SkinBitmapsAreKeptByNameUntilTheSkinLoadsAgain)
+{
+    UIWizard* previous = UIWizard::getCurrent();
+    UIWizard wizard;
+    UIWizard::setCurrent(&wizard);
+    auto* element = new UIBitmapElement;
+    element->setName("pic");
+    auto* image = new UDIBitmap(UPoint(3, 2), 32, nullptr);
+    element->setBitmap(image);
+    image->release();
+    wizard.getDescription()->getResources()->insertChild(element);
+
+    auto* skin = new USSkin;
+    auto getBitmap = [skin](const char* name) -> IScriptObject* {
+        AttributeVariant argument = text(name);
+        ScriptArguments arguments{1, &argument, nullptr};
+        AttributeVariant out;
+        const tresult r = skin->invoke(USSkin::kGetBitmap, &arguments, out);
+        argument.type = 0;
+        if (r != 0)
+            return nullptr;
+        EXPECT_EQ(out.type, scriptvalue::kObject); // lent, not owned
+        auto* object = static_cast<IScriptObject*>(out.object);
+        out.type = 0;
+        return object;
+    };
+    IScriptObject* first = getBitmap("pic");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(property(first, 0), 3);
+    EXPECT_EQ(getBitmap("pic"), first);
+    EXPECT_EQ(getBitmap("missing"), nullptr);
+    first->addRef(); // kept across the reload to tell the objects apart
+    UIWizardObserver::notifyObservers();
+    EXPECT_NE(getBitmap("pic"), first);
+    first->release();
+    skin->release();
+    wizard.setDescription(nullptr);
+    UIWizard::setCurrent(previous);
+}
+
 } // namespace scriptingtest
