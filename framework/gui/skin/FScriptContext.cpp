@@ -27,7 +27,6 @@ tresult debugPrint(ScriptArguments*, ScriptResult*) { return 0; }
 
 } // namespace fscriptcontext
 
-using namespace fscriptcontext;
 
 // ---- The engine list ----
 
@@ -42,18 +41,18 @@ ScriptEngineHolder::~ScriptEngineHolder()
 ScriptEngineList::ScriptEngineList()
 {
     setOwnership(kOwned);
-    if (!globalList)
-        globalList = this;
+    if (!fscriptcontext::globalList)
+        fscriptcontext::globalList = this;
 }
 
 ScriptEngineList::~ScriptEngineList()
 {
     removeAll();
-    if (globalList == this)
-        globalList = nullptr;
+    if (fscriptcontext::globalList == this)
+        fscriptcontext::globalList = nullptr;
 }
 
-ScriptEngineList* ScriptEngineList::getGlobal() { return globalList; }
+ScriptEngineList* ScriptEngineList::getGlobal() { return fscriptcontext::globalList; }
 
 IScriptEngineContext* ScriptEngineList::getScriptEngineContext()
 {
@@ -140,7 +139,7 @@ tresult FScriptContext::reportError(const ScriptErrorInfo* error)
         {"%s", error->sourceName}, {"%d", line.c_str()}, {"%s", code.c_str()},
         {"%s", error->text},       {"%s", error->description},
     };
-    const FString text = fillPlaceholders(translateText(kErrorFormat), values, 5);
+    const FString text = fillPlaceholders(translateText(fscriptcontext::kErrorFormat), values, 5);
     console->writeDeferred(text.text());
     return 0;
 }
@@ -200,8 +199,8 @@ bool FScript::run(CmVariant* result)
 
 UIScriptContext::UIScriptContext(IScriptEngineContext* engineContext) : FScriptContext(engineContext)
 {
-    if (!currentContext)
-        currentContext = this;
+    if (!fscriptcontext::currentContext)
+        fscriptcontext::currentContext = this;
 }
 
 UIScriptContext::~UIScriptContext()
@@ -213,11 +212,11 @@ UIScriptContext::~UIScriptContext()
         viewObject->release();
     portObject = nullptr;
     viewObject = nullptr;
-    if (currentContext == this)
-        currentContext = nullptr;
+    if (fscriptcontext::currentContext == this)
+        fscriptcontext::currentContext = nullptr;
 }
 
-UIScriptContext* UIScriptContext::getCurrent() { return currentContext; }
+UIScriptContext* UIScriptContext::getCurrent() { return fscriptcontext::currentContext; }
 
 bool UIScriptContext::registerObjects()
 {
@@ -252,7 +251,7 @@ bool UIScriptContext::registerObjects()
     engine->addClass(&USBitmap::descriptor);
     engine->addClass(&USRect::descriptor);
     engine->addClass(&USTimer::descriptor);
-    engine->addFunction("DebugPrint", &debugPrint, 1, 0);
+    engine->addFunction("DebugPrint", &fscriptcontext::debugPrint, 1, 0);
     return true;
 }
 
@@ -338,8 +337,8 @@ bool ensureScriptContext()
 void shutdownScripting()
 {
     // Scripts still held elsewhere keep their context alive, but it is current no more.
-    if (UIScriptContext* context = currentContext) {
-        currentContext = nullptr;
+    if (UIScriptContext* context = fscriptcontext::currentContext) {
+        fscriptcontext::currentContext = nullptr;
         context->release();
     }
     if (ScriptEngineList* list = ScriptEngineList::getGlobal())

@@ -48,10 +48,19 @@ constexpr ScriptMember kConsoleMethods[] = {{0, "print", 1}};
 constexpr ScriptMember kApplicationProperties[] = {{0, "name", 0}, {1, "version", 0}};
 constexpr ScriptMember kApplicationMethods[] = {{0, "command", 3}};
 
-template <size_t N>
-constexpr int32_t countOf(const ScriptMember (&)[N])
+template <size_t P, size_t M>
+constexpr ScriptClassDescriptor describe(const char* name, ScriptFactory factory, const ScriptMember (&properties)[P],
+                                         const ScriptMember (&methods)[M])
 {
-    return int32_t(N);
+    ScriptClassDescriptor d{};
+    for (size_t i = 0; name[i] && i + 1 < sizeof(d.name); ++i)
+        d.name[i] = name[i];
+    d.factory = factory;
+    d.propertyCount = int32_t(P);
+    d.properties = properties;
+    d.methodCount = int32_t(M);
+    d.methods = methods;
+    return d;
 }
 
 UIDescription* currentDescription()
@@ -79,7 +88,6 @@ tresult answerText(AttributeVariant& out, const char* text)
 
 } // namespace fscriptobject
 
-using namespace fscriptobject;
 
 // ---- FScriptObject ----
 
@@ -160,8 +168,8 @@ tresult FScriptObject::answerInt(AttributeVariant& out, int64_t value)
 
 // ---- "port" ----
 
-const ScriptClassDescriptor USDrawDevice::descriptor = {"Port", nullptr, 1, kNoScriptMembers, countOf(kPortMethods),
-                                                        kPortMethods};
+const ScriptClassDescriptor USDrawDevice::descriptor =
+    fscriptobject::describe("Port", nullptr, kNoScriptMembers, fscriptobject::kPortMethods);
 
 USDrawDevice::~USDrawDevice() { setPort(nullptr); }
 
@@ -213,15 +221,15 @@ tresult USDrawDevice::invoke(int32_t id, ScriptArguments* arguments, AttributeVa
 
 // ---- "view" ----
 
-const ScriptClassDescriptor USView::descriptor = {"View", nullptr, countOf(kViewProperties), kViewProperties, 1,
-                                                  kNoScriptMembers};
+const ScriptClassDescriptor USView::descriptor =
+    fscriptobject::describe("View", nullptr, fscriptobject::kViewProperties, kNoScriptMembers);
 
 tresult USView::getProperty(int32_t id, AttributeVariant& value)
 {
     if (!view)
         return 1;
     switch (id) {
-    case kTitle: return answerText(value, view->getName().text());
+    case kTitle: return fscriptobject::answerText(value, view->getName().text());
     case kWidth: return answerInt(value, view->getWidth());
     case kHeight: return answerInt(value, view->getHeight());
     default: return 1;
@@ -241,8 +249,8 @@ tresult USView::setProperty(int32_t id, AttributeVariant& value)
 
 // ---- "scheme" ----
 
-const ScriptClassDescriptor USScheme::descriptor = {"Scheme", nullptr, countOf(kSchemeProperties), kSchemeProperties,
-                                                    countOf(kSchemeMethods), kSchemeMethods};
+const ScriptClassDescriptor USScheme::descriptor =
+    fscriptobject::describe("Scheme", nullptr, fscriptobject::kSchemeProperties, fscriptobject::kSchemeMethods);
 
 tresult USScheme::getProperty(int32_t id, AttributeVariant& value)
 {
@@ -267,8 +275,9 @@ tresult USScheme::invoke(int32_t id, ScriptArguments* arguments, AttributeVarian
 
 // ---- "Bitmap" ----
 
-const ScriptClassDescriptor USBitmap::descriptor = {"Bitmap", &USBitmap::create, countOf(kBitmapProperties),
-                                                    kBitmapProperties, countOf(kBitmapMethods), kBitmapMethods};
+const ScriptClassDescriptor USBitmap::descriptor =
+    fscriptobject::describe("Bitmap", &USBitmap::create, fscriptobject::kBitmapProperties,
+                            fscriptobject::kBitmapMethods);
 
 USBitmap::USBitmap(UBitmap* held) : bitmap(held)
 {
@@ -324,13 +333,13 @@ tresult USBitmap::invoke(int32_t id, ScriptArguments* arguments, AttributeVarian
     section->release();
     if (!object)
         return 1;
-    return answerOwnedObject(result, object);
+    return fscriptobject::answerOwnedObject(result, object);
 }
 
 // ---- "skin" ----
 
-const ScriptClassDescriptor USSkin::descriptor = {"Skin", nullptr, 1, kNoScriptMembers, countOf(kSkinMethods),
-                                                  kSkinMethods};
+const ScriptClassDescriptor USSkin::descriptor =
+    fscriptobject::describe("Skin", nullptr, kNoScriptMembers, fscriptobject::kSkinMethods);
 
 USSkin::~USSkin() { emptyCache(); }
 
@@ -346,7 +355,7 @@ void USSkin::descriptionLoaded() { emptyCache(); }
 tresult USSkin::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant& result)
 {
     const char* name = argumentText(arguments, 0);
-    UIDescription* description = currentDescription();
+    UIDescription* description = fscriptobject::currentDescription();
     if (!name || !*name || !description)
         return 1;
     if (id == kGetBitmap) {
@@ -383,8 +392,8 @@ tresult USSkin::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant&
 
 // ---- "Rect" ----
 
-const ScriptClassDescriptor USRect::descriptor = {"Rect", &USRect::create, countOf(kRectProperties), kRectProperties,
-                                                  countOf(kRectMethods), kRectMethods};
+const ScriptClassDescriptor USRect::descriptor =
+    fscriptobject::describe("Rect", &USRect::create, fscriptobject::kRectProperties, fscriptobject::kRectMethods);
 
 IScriptObject* USRect::create(ScriptArguments* arguments)
 {
@@ -438,8 +447,8 @@ tresult USRect::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant&
 
 // ---- "Timer" ----
 
-const ScriptClassDescriptor USTimer::descriptor = {"Timer", &USTimer::create, countOf(kTimerProperties),
-                                                   kTimerProperties, countOf(kTimerMethods), kTimerMethods};
+const ScriptClassDescriptor USTimer::descriptor =
+    fscriptobject::describe("Timer", &USTimer::create, fscriptobject::kTimerProperties, fscriptobject::kTimerMethods);
 
 IScriptObject* USTimer::create(ScriptArguments* arguments)
 {
@@ -555,8 +564,8 @@ int32_t USTimer::notify(FMessage& message)
 
 // ---- "alert" ----
 
-const ScriptClassDescriptor USAlert::descriptor = {"Alert", nullptr, 1, kNoScriptMembers, countOf(kAlertMethods),
-                                                   kAlertMethods};
+const ScriptClassDescriptor USAlert::descriptor =
+    fscriptobject::describe("Alert", nullptr, kNoScriptMembers, fscriptobject::kAlertMethods);
 
 tresult USAlert::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant&)
 {
@@ -570,8 +579,8 @@ tresult USAlert::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant
 
 // ---- "console" ----
 
-const ScriptClassDescriptor USConsole::descriptor = {"Console", nullptr, 1, kNoScriptMembers,
-                                                     countOf(kConsoleMethods), kConsoleMethods};
+const ScriptClassDescriptor USConsole::descriptor =
+    fscriptobject::describe("Console", nullptr, kNoScriptMembers, fscriptobject::kConsoleMethods);
 
 tresult USConsole::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant&)
 {
@@ -585,18 +594,19 @@ tresult USConsole::invoke(int32_t id, ScriptArguments* arguments, AttributeVaria
 
 // ---- "theApp" ----
 
-const ScriptClassDescriptor USApplication::descriptor = {"Application", nullptr, countOf(kApplicationProperties),
-                                                         kApplicationProperties, countOf(kApplicationMethods),
-                                                         kApplicationMethods};
+const ScriptClassDescriptor USApplication::descriptor =
+    fscriptobject::describe("Application", nullptr, fscriptobject::kApplicationProperties,
+                            fscriptobject::kApplicationMethods);
 
-void USApplication::setCommandHook(CommandHook hook) { commandHook = hook; }
+void USApplication::setCommandHook(CommandHook hook) { fscriptobject::commandHook = hook; }
 
 tresult USApplication::getProperty(int32_t id, AttributeVariant& value)
 {
     UApplication* application = UApplication::getInstance();
     if (!application || (id != 0 && id != 1))
         return 1;
-    return answerText(value, id == 0 ? application->getApplicationName().text() : application->getVersion().text());
+    const FString& answer = id == 0 ? application->getApplicationName() : application->getVersion();
+    return fscriptobject::answerText(value, answer.text());
 }
 
 tresult USApplication::invoke(int32_t id, ScriptArguments* arguments, AttributeVariant& result)
@@ -607,6 +617,6 @@ tresult USApplication::invoke(int32_t id, ScriptArguments* arguments, AttributeV
         return 1;
     const AttributeVariant* third = argument(arguments, 2);
     const bool onlyAsk = third && (third->type & scriptvalue::kInteger) && third->intValue == 0;
-    const bool done = commandHook && commandHook(category, name, !onlyAsk);
+    const bool done = fscriptobject::commandHook && fscriptobject::commandHook(category, name, !onlyAsk);
     return answerInt(result, done ? 1 : 0);
 }
