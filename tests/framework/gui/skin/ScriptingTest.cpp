@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/FTranslationHook.h"
@@ -299,6 +300,67 @@ TEST_F(Scripting, ErrorLinesAreFilledWithoutAFormatter)
     EXPECT_NE(console->lines[0].find("@onLoad(1): Error 7: 'jump' unknown command"), std::string::npos)
         << console->lines[0];
     console->release();
+}
+
+// Writes its name and the event's word to the test engine's log.
+class NamedHandler : public UIEventHandler
+{
+public:
+    explicit NamedHandler(std::string name) : name(std::move(name)) {}
+    void execute() override { fakescriptengine::log(name); }
+    std::string name;
+};
+
+TEST_F(Scripting, TheDeepestViewWithHandlersUnderThePointTakesTheEvent)
+{
+    UIEventCollection& events = UIEventCollection::instance();
+    auto* root = new UView(URect(0, 0, 100, 100), FString("root"));
+    auto* outer = new UView(URect(10, 10, 60, 60), FString("outer"));
+    auto* inner = new UView(URect(5, 5, 25, 25), FString("inner"));
+    auto* hidden = new UView(URect(70, 0, 90, 20), FString("hidden"));
+    root->addView(outer);
+    outer->addView(inner);
+    root->addView(hidden);
+    built.push_back(root);
+    show(root); // views are visible only in a window that shows
+    hidden->hide();
+    for (UView* v : {outer, inner, hidden}) {
+        const std::string n = v->getName().text();
+        events.addHandler(v, UIEventEntry::kMouseOver, new NamedHandler(n + " over"));
+        events.addHandler(v, UIEventEntry::kMouseOut, new NamedHandler(n + " out"));
+        events.addHandler(v, UIEventEntry::kMouseDown, new NamedHandler(n + " down"));
+    }
+    struct Step
+    {
+        const char* what;
+        UPoint at;
+        Log log;
+    } steps[] = {
+        {"move", UPoint(20, 20), {"inner over"}},           // inside inner (15..35)
+        {"move", UPoint(21, 22), {}},                       // the same view
+        {"down", UPoint(20, 20), {"inner down"}},           // inner, though outer has one too
+        {"down", UPoint(50, 50), {"outer down"}},
+        {"move", UPoint(50, 50), {"inner out", "outer over"}},
+        {"move", UPoint(75, 5), {"outer out"}},             // the hidden view is not found: root has no entry
+        {"down", UPoint(75, 5), {}},
+    };
+    for (const Step& s : steps) {
+        state().log.clear();
+        if (std::string(s.what) == "move")
+            events.mouseMoved(window, s.at);
+        else
+            events.mouseDown(window, s.at);
+        EXPECT_EQ(state().log, s.log) << s.what << " " << s.at.x << "," << s.at.y;
+    }
+    // A second handler for the same event releases the first; the view's death forgets them all.
+    events.addHandler(outer, UIEventEntry::kMouseDown, new NamedHandler("outer down 2"));
+    state().log.clear();
+    events.trigger(outer, UIEventEntry::kMouseDown);
+    EXPECT_EQ(state().log, Log{"outer down 2"});
+    window->removeView(root);
+    root->release();
+    EXPECT_FALSE(events.hasHandlers(inner));
+    EXPECT_EQ(events.getHoverView(), nullptr); // it was the root, under the hidden view
 }
 
 // The published objects and classes, called as the engine calls them.
