@@ -1,8 +1,9 @@
 // The command layer sits above the GUI layers, which declare hooks for it:
 // the lookup of commands by name (command values), the entries of menus bound
-// to named commands, the actions of switches and the key hook of every GUI
-// controller. They are installed while the program starts, before any of
-// them can be asked; the global command manager exists by then.
+// to named commands, the actions of switches, the key hook of every GUI
+// controller and the commands of skin scripts. They are installed while the
+// program starts, before any of them can be asked; the global command
+// manager exists by then.
 //
 // Nothing calls into this file; framework/app's link interface names the
 // symbol below, so every binary linking the library keeps it.
@@ -15,6 +16,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/gui/controls/UTextEditorView.h"
 #include "framework/gui/controls/USwitchBase.h"
+#include "framework/gui/skin/FScriptObject.h"
 #include "framework/gui/value/GCommandValue.h"
 #include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UController.h"
@@ -103,6 +105,16 @@ int32_t sendSwitchAction(CmObject* object)
     return action && manager ? manager->sendInterpret(action) : 0;
 }
 
+// Skin scripts ask whether a command can run, or run it.
+bool scriptCommand(const char* category, const char* name, bool execute)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    if (!manager)
+        return false;
+    GAction action(category, name);
+    return execute ? manager->sendInterpret(&action) > 0 : manager->sendCanInterpret(&action);
+}
+
 // The text editor asks which keys its Find commands have and hands such keys on.
 void findEditorKeys(const char* category, const char* name, std::vector<UKeyCode>& keys)
 {
@@ -132,6 +144,7 @@ bool installCommandHooks()
     USwitchBase::hooks.newAction = &newSwitchAction;
     USwitchBase::hooks.renameAction = &renameSwitchAction;
     USwitchBase::hooks.sendInterpret = &sendSwitchAction;
+    USApplication::setCommandHook(&scriptCommand);
     return true;
 }
 

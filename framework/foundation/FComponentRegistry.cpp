@@ -499,6 +499,19 @@ CmObject* FComponentRegistry::createComponentById(CmObject* outer, const FUID& c
     return instanceOf(findById(classId), outer);
 }
 
+CmObject* FComponentRegistry::createComponentByName(CmObject* outer, const char* name, int32_t index)
+{
+    FComponentDescription* found = nullptr;
+    if (components && name && index >= 0)
+        forEachElement(*components, [&](CmObject* element) {
+            auto* description = static_cast<FComponentDescription*>(element);
+            if (FString(description->getName()).equals(name) && index-- == 0)
+                found = description;
+            return found != nullptr;
+        });
+    return instanceOf(found, outer);
+}
+
 FUnknown* FComponentRegistry::createPluginObjectById(const FUID& classId, bool wrap)
 {
     FComponentDescription* description = findById(classId);

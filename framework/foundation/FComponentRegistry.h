@@ -239,6 +239,8 @@ public:
     CmObject* createComponentInCategory(CmObject* outer, const char* category, int32_t index);
     CmObject* createComponentByKeys(CmObject* outer, const char* category, const char* name);
     CmObject* createComponentById(CmObject* outer, const FUID& classId);
+    // The index-th (from 0) component of that name in any category, in list order.
+    CmObject* createComponentByName(CmObject* outer, const char* name, int32_t index);
     FUnknown* createPluginObjectById(const FUID& classId, bool wrap);
     // The instance when it is of the named class; otherwise it is released and the answer is null.
     CmObject* createComponentInCategoryOfType(const char* className, CmObject* outer, const char* category,

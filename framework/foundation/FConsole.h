@@ -10,18 +10,8 @@
 
 #include "framework/core/CmObject.h"
 #include "framework/core/FString.h"
+#include "framework/foundation/IConsoleWriter.h"
 #include "framework/foundation/UPoint.h"
-
-class IConsoleWriter : public FUnknown
-{
-public:
-    static constexpr FUID kIID{0xD2AA03D2, 0x38EA4B55, 0x92271884, 0x71F765D7};
-
-    virtual void writeDeferred(const char* text) = 0;
-
-protected:
-    ~IConsoleWriter() = default;
-};
 
 class FConsole : public CmObject, public IConsoleWriter
 {

@@ -69,3 +69,15 @@ FString fillPlaceholders(const char* text, const char* first, const char* second
         fillMarker(filled, "%s", second ? second : "", after);
     return filled;
 }
+
+FString fillPlaceholders(const char* text, const FPlaceholderValue* values, int32_t count)
+{
+    FString filled(text ? text : "");
+    int32_t from = 0;
+    for (int32_t i = 0; values && i < count; ++i) {
+        const int32_t after = fillMarker(filled, values[i].marker, values[i].value ? values[i].value : "", from);
+        if (after >= 0)
+            from = after;
+    }
+    return filled;
+}

@@ -29,3 +29,13 @@ const char* findKeyText(const char* translated);
 FString fillPlaceholder(const char* text, const char* value);
 FString fillPlaceholder(const char* text, int64_t value);
 FString fillPlaceholders(const char* text, const char* first, const char* second);
+
+// Any number of values, each with its marker ("%s" or "%d", the number
+// already printed), filled in order; a value whose marker is missing is
+// left out and the next is looked for from the same place.
+struct FPlaceholderValue
+{
+    const char* marker;
+    const char* value;
+};
+FString fillPlaceholders(const char* text, const FPlaceholderValue* values, int32_t count);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "framework/foundation/FMessage.h"
-#include "framework/gui/controls/UIEventHandlerSet.h"
+#include "framework/gui/controls/UIEventHandler.h"
 #include "framework/gui/controls/UOptionMenu.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UPen.h"
@@ -225,10 +225,10 @@ bool USwitchBase::onMouseDown(const UPoint&)
         if (notifyOnEdit)
             value->beginEdit();
         if (value->getValue() == value->getMin()) {
-            fireEvent(UIEventHandlerSet::kSwitchOn);
+            fireEvent(UIEventEntry::kSwitchOn);
             face->setValue(value->getMax());
         } else {
-            fireEvent(UIEventHandlerSet::kSwitchOff);
+            fireEvent(UIEventEntry::kSwitchOff);
             face->setValue(value->getMin());
         }
         if (notifyOnEdit) {
@@ -240,13 +240,13 @@ bool USwitchBase::onMouseDown(const UPoint&)
         break;
     case kOn:
         offerClickToTarget();
-        fireEvent(UIEventHandlerSet::kSwitchOn);
+        fireEvent(UIEventEntry::kSwitchOn);
         face->setValue(value->getMax());
         redrawNow();
         break;
     case kOff:
         offerClickToTarget();
-        fireEvent(UIEventHandlerSet::kSwitchOff);
+        fireEvent(UIEventEntry::kSwitchOff);
         face->setValue(value->getMin());
         redrawNow();
         break;

@@ -55,7 +55,7 @@ public:
         void (*renameAction)(CmObject* action, const char* category, const char* name) = nullptr;
         // Sends "Interpret" with the action along the command dispatch.
         int32_t (*sendInterpret)(CmObject* action) = nullptr;
-        // Fires the control's UI event handler set; false when it has none.
+        // Fires a UI event of the control; false when it has no handlers.
         bool (*fireSwitchEvent)(UView* control, int32_t event) = nullptr;
     };
     static Hooks hooks;

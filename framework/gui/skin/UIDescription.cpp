@@ -1,5 +1,7 @@
 #include "framework/gui/skin/UIDescription.h"
 
+#include "framework/gui/skin/FScriptContext.h"
+
 #include <new>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "framework/persistence/FPresetPool.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/gui/skin/FScriptContext.h"
 #include "framework/gui/skin/UIConditions.h"
+#include "framework/gui/skin/UIHeaderElement.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIDescriptionSkinSource.h"
@@ -208,9 +212,41 @@ UIElement* findInOrder(UIElement* section, const char* name, int32_t tag)
 
 } // namespace uidescription
 
-UIElement* UIDescription::findScript(const char* name)
+UIElement* UIDescription::findScriptElement(const char* name)
 {
     return uidescription::findInOrder(getScripts(), name, UITag::kScript);
+}
+
+UIScript* UIDescription::findScript(const char* name)
+{
+    if (!UIScriptContext::getCurrent())
+        return nullptr;
+    auto* element = static_cast<UIScriptElement*>(findScriptElement(name));
+    if (!element)
+        return nullptr;
+    if (auto* compiled = cmCast<UIScript>(element->getCompiledScript()))
+        return compiled;
+    FString source(basePath.getFullPathText());
+    source.appendString("@");
+    source.appendString(name);
+    ScriptSourceInfo info;
+    info.sourceName = source.text();
+    void* handle = UIScriptContext::getCurrent()->compile(element->getText(), -1, &info);
+    if (!handle)
+        return nullptr;
+    auto* script = new (std::nothrow) UIScript(handle);
+    if (!script)
+        return nullptr;
+    element->setCompiledScript(script);
+    script->release(); // the element keeps its own
+    return script;
+}
+
+void UIDescription::runOnLoad()
+{
+    if (UIScriptContext::getCurrent())
+        if (UIScript* script = findScript("onLoad"))
+            script->execute(nullptr);
 }
 
 bool UIDescription::findColor(const char* name, UColor& out)

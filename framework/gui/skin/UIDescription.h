@@ -20,6 +20,7 @@ class UScheme;
 class FStream;
 class FXmlWriter;
 class UIDescription;
+class UIScript;
 
 // Told before the first and after the last element that writeXml writes.
 class UIWriteObserver
@@ -95,7 +96,13 @@ public:
     // Any bitmap kind.
     UIElement* findBitmapResource(const char* name);
     UIElement* findShapeResource(const char* name);
-    UIElement* findScript(const char* name);
+    UIElement* findScriptElement(const char* name);
+    // The compiled "script" of that name: compiled in the current UI script
+    // context on the first ask and kept by its element (no reference for the
+    // caller); null without a context, a script or a compiled form.
+    UIScript* findScript(const char* name);
+    // Runs "onLoad" when there is a UI script context.
+    void runOnLoad();
     // The "color" of the scheme; out unchanged when there is none.
     bool findColor(const char* name, UColor& out);
     bool findDefine(const char* name, int32_t& out);

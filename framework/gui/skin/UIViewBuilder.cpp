@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/gui/controls/UAlignView.h"
+#include "framework/gui/controls/UAnimation.h"
 #include "framework/gui/controls/UAlternateView.h"
 #include "framework/gui/controls/UAnimation.h"
 #include "framework/gui/controls/UBaseView.h"
@@ -53,9 +54,11 @@
 #include "framework/gui/controls/UUpDownBox.h"
 #include "framework/gui/controls/UValueBox.h"
 #include "framework/gui/draw/UBitmapFont.h"
+#include "framework/gui/draw/UDelegatedBitmap.h"
 #include "framework/gui/draw/UFilmStrip.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UPen.h"
+#include "framework/gui/skin/FScriptContext.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIColumnsElement.h"
@@ -63,6 +66,7 @@
 #include "framework/gui/skin/UIContainerElements.h"
 #include "framework/gui/skin/UIControlElements.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIEventCollection.h"
 #include "framework/gui/skin/UIFontElement.h"
 #include "framework/gui/skin/UIFrameElement.h"
 #include "framework/gui/skin/UIResourceElement.h"
@@ -386,7 +390,10 @@ UView* buildTitledSwitch(Build& b, const UISwitchElement& e, UBitmap* picture, U
     return text;
 }
 
-UView* buildSwitchView(Build& b)
+// With handlers, an untitled switch draws its icon (else its bitmap) through
+// an animated bitmap, so that animations can change what it draws; the
+// builder holds one reference on it until the handlers are made.
+UView* buildSwitchView(Build& b, UAnimatedBitmap*& animated)
 {
     const auto& e = b.as<UISwitchElement>();
     if (e.getStyle() & UISwitchElement::kSchemeOption)
@@ -398,7 +405,11 @@ UView* buildSwitchView(Build& b)
     UBitmap* icon = b.bitmap(iconName);
     if (!b.title().isEmpty())
         return buildTitledSwitch(b, e, picture, icon);
-    // The event handlers that animate what a switch draws come with the UI event handlers.
+    if (e.hasHandlers() && (icon || picture)) {
+        animated = new (std::nothrow) UAnimatedBitmap(icon ? icon : picture);
+        if (animated)
+            (icon ? icon : picture) = animated;
+    }
     UValue* blink = e.getBlink().isEmpty() ? nullptr : b.parameter(e.getBlink().text());
     if (blink && picture)
         return new (std::nothrow) UBlinkSwitch(b.rect, picture, b.value, blink);
@@ -413,9 +424,59 @@ UView* buildSwitchView(Build& b)
     return new (std::nothrow) UTransparentButton(b.rect, b.value, icon, e.getStyle(), nullptr);
 }
 
+bool startsWith(const char* text, const char* prefix, const char*& rest)
+{
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(text, prefix, length) != 0)
+        return false;
+    rest = text + length;
+    return true;
+}
+
+// The handlers of the six event attributes: scripts by name, inline code, or animations by name.
+void addSwitchHandlers(Build& b, UView* view, UAnimatedBitmap* animated)
+{
+    const auto& e = b.as<UISwitchElement>();
+    UIEventCollection& events = UIEventCollection::instance();
+    for (int32_t i = 0; i < UISwitchElement::kHandlerCount; ++i) {
+        const char* text = e.getHandler(i).text();
+        const char* rest = nullptr;
+        UIEventHandler* handler = nullptr;
+        if (!*text)
+            continue;
+        if (startsWith(text, "script:", rest)) {
+            if (UIScript* script = b.description->findScript(rest))
+                handler = new (std::nothrow) UIScriptExecutor(script, view);
+        } else if (startsWith(text, "inline:", rest)) {
+            UIScriptContext* context = UIScriptContext::getCurrent();
+            if (void* handle = context ? context->compile(rest, -1, nullptr) : nullptr) {
+                if (auto* script = new (std::nothrow) UIScript(handle)) {
+                    handler = new (std::nothrow) UIScriptExecutor(script, view);
+                    script->release();
+                } else {
+                    context->getEngineContext()->releaseScript(handle);
+                }
+            }
+        } else if (animated) {
+            if (UAnimation* animation = b.resources().createAnimation(text, view, animated)) {
+                handler = new (std::nothrow) UAnimationExecutor(animation, animated);
+                if (!handler)
+                    animation->release();
+            }
+        }
+        if (handler)
+            events.addHandler(view, i, handler);
+    }
+}
+
 UView* buildSwitch(Build& b)
 {
-    UView* view = buildSwitchView(b);
+    UAnimatedBitmap* animated = nullptr;
+    UView* view = buildSwitchView(b, animated);
+    if (view && b.as<UISwitchElement>().hasHandlers())
+        addSwitchHandlers(b, view, animated);
+    if (animated)
+        animated->release();
     // "action": the command of the "action" property, "category|name".
     auto* button = cmCast<USwitchBase>(view);
     if (button && (b.as<UISwitchElement>().getStyle() & UISwitchElement::kActionOption)) {
@@ -795,6 +856,13 @@ UView* buildSizeHandle(Build& b)
     return new (std::nothrow) USizeHandle(b.rect, 1, 1);
 }
 
+// A view drawn by a script of the skin; nothing without the script (or without a script engine).
+UView* buildGraphics(Build& b)
+{
+    UIScript* script = b.description->findScript(b.as<UIGraphicsElement>().getScript().text());
+    return script ? new (std::nothrow) UGraphicsView(b.rect, b.title(), script) : nullptr;
+}
+
 struct KindRule
 {
     int32_t tag;
@@ -847,7 +915,8 @@ constexpr KindRule kKindRules[] = {
     {UITag::kListBox, &buildListBox, kNoMetric, kNoMetric, false},
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
     {UITag::kMatrix, &buildMatrix, kNoMetric, kNoMetric, false},
-    // "graphics" waits for the script binding, "customview" for the custom views.
+    {UITag::kGraphics, &buildGraphics, kNoMetric, kNoMetric, false},
+    // "customview" waits for the custom views.
 };
 
 const KindRule* findRule(int32_t tag)

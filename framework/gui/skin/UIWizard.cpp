@@ -151,6 +151,7 @@ void UIWizard::install(UIDescription* newDescription)
     if (!description)
         return;
     description->loadPresets();
+    description->runOnLoad();
     if (description->hasSchemeEntries())
         description->loadSchemeCursors();
 }
@@ -159,10 +160,12 @@ void UIWizard::mergeOrAdopt(UIDescription* other)
 {
     if (!other)
         return;
-    if (description)
+    if (description) {
         description->merge(other);
-    else
+    } else {
         description = other;
+        description->runOnLoad();
+    }
 }
 
 bool UIWizard::isDescriptionFile(const FNPath& path)

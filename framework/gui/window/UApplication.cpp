@@ -25,6 +25,7 @@ namespace {
 UApplication* application = nullptr;
 UController* controller = nullptr;
 UApplication::WindowPlacementFactory windowPlacementFactory = nullptr;
+void (*scriptShutdownHook)() = nullptr;
 
 struct ApplicationTexts
 {
@@ -72,6 +73,9 @@ UApplication::UApplication(int32_t mode, const char* name, bool show) : showFram
 UApplication::~UApplication()
 {
     // The global objects go in the reverse order of their making; the controller last of all.
+    // Scripts' timers and views still need the controller while they go.
+    if (scriptShutdownHook)
+        scriptShutdownHook();
     if (fileMenu)
         fileMenu->release();
     if (editMenu)
@@ -99,6 +103,8 @@ UApplication* UApplication::getInstance() { return application; }
 CmObject* UApplication::createWindowPlacement() { return windowPlacementFactory ? windowPlacementFactory() : nullptr; }
 
 void UApplication::setWindowPlacementFactory(WindowPlacementFactory factory) { windowPlacementFactory = factory; }
+
+void UApplication::setScriptShutdownHook(void (*hook)()) { scriptShutdownHook = hook; }
 
 bool UApplication::createSchemes()
 {

@@ -54,6 +54,9 @@ public:
     virtual CmObject* createWindowPlacement();
     using WindowPlacementFactory = CmObject* (*)();
     static void setWindowPlacementFactory(WindowPlacementFactory factory);
+    // The skin layer's teardown of its script context and engine, run first
+    // at shutdown; installed at start-up.
+    static void setScriptShutdownHook(void (*hook)());
     virtual bool canQuit() { return true; }
     virtual const FString& getApplicationName() const;
     virtual void setApplicationName(const char* name);

@@ -16,6 +16,7 @@
 #include "framework/gui/value/UValue.h"
 
 UView::ControllerHooks UView::hooks;
+void (*UView::removeEventHandlers)(UView*) = nullptr;
 
 namespace {
 
@@ -50,6 +51,8 @@ UView::~UView()
     ownPort = nullptr;
     if (hooks.viewRemoved)
         hooks.viewRemoved(this);
+    if (removeEventHandlers)
+        removeEventHandlers(this);
     changed(kDestroyed);
 }
 

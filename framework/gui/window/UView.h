@@ -83,6 +83,9 @@ public:
         UPoint (*getCursorPosition)() = nullptr;
     };
     static ControllerHooks hooks;
+    // The skin's UI event collection forgets the handlers of a view that goes;
+    // it installs this at start-up.
+    static void (*removeEventHandlers)(UView* view);
 
     UView();
     UView(const URect& size, const FString& name);

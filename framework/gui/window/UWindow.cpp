@@ -837,6 +837,8 @@ UWindowDrawHold::~UWindowDrawHold()
 
 bool UWindow::onMouseDown(const UPoint& p)
 {
+    if (mouseEventHooks.pressed)
+        mouseEventHooks.pressed(this, p);
     UController* c = controllerInstance();
     addRef(); // a handler may close the window
     const bool wasTracking = c ? c->suspendMouseOver(true) : false;
@@ -897,6 +899,8 @@ bool UWindow::onMouseDown(const UPoint& p)
 
 bool UWindow::onMouseUp(const UPoint& p)
 {
+    if (mouseEventHooks.released)
+        mouseEventHooks.released(this, p);
     UController* c = controllerInstance();
     if (c && (style & kClientMovable))
         if (IWindowTracker* tracker = c->getWindowTracker())
@@ -912,6 +916,8 @@ bool UWindow::onMouseUp(const UPoint& p)
 
 bool UWindow::onMouseMove(const UPoint& p)
 {
+    if (mouseEventHooks.moved)
+        mouseEventHooks.moved(this, p);
     UController* c = controllerInstance();
     if (c && (style & kClientMovable))
         if (IWindowTracker* tracker = c->getWindowTracker()) {
@@ -969,6 +975,8 @@ bool UWindow::onMouseWheel(int32_t delta, const UPoint& screen)
 }
 
 void UWindow::setContextMenuHook(ContextMenuHook hook) { contextMenuHook = hook; }
+
+UWindow::MouseEventHooks UWindow::mouseEventHooks;
 
 void UWindow::setDropTargetFactory(DropTargetFactory factory) { dropTargetFactory = factory; }
 

@@ -251,6 +251,16 @@ public:
     // which install it at start-up. Answers whether the menu was used.
     using ContextMenuHook = bool (*)(UWindow* window, UView* view, bool atMouse);
     static void setContextMenuHook(ContextMenuHook hook);
+    // The skin's UI event handlers see every mouse move (before the window
+    // handles it), press and release, in window coordinates; the skin layer
+    // installs them at start-up.
+    struct MouseEventHooks
+    {
+        void (*moved)(UWindow* window, const UPoint& p) = nullptr;
+        void (*pressed)(UWindow* window, const UPoint& p) = nullptr;
+        void (*released)(UWindow* window, const UPoint& p) = nullptr;
+    };
+    static MouseEventHooks mouseEventHooks;
 
     // Drag and drop: the drop target of a window (a new object of count 0)
     // comes from the drag-and-drop layer, which installs its maker at start-up.

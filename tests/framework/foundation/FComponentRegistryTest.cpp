@@ -89,6 +89,34 @@ TEST(FComponentRegistry, FindsAndCreatesByCategoryIndexNameAndId)
     }
 }
 
+TEST(FComponentRegistry, ByNameCountsTheComponentsOfThatNameInListOrder)
+{
+    ASSERT_TRUE(registry().registerComponent("Test Named B", "Test Named Twin", 1, &makeNamed));
+    ASSERT_TRUE(registry().registerComponent("Test Named A", "Test Named Twin", 1, &makeNamed));
+    struct Case
+    {
+        const char* name;
+        int32_t index;
+        const char* category; // null: nothing made
+    } cases[] = {
+        {"Test Named Twin", 0, "Test Named A"},
+        {"Test Named Twin", 1, "Test Named B"},
+        {"Test Named Twin", 2, nullptr},
+        {"Test Named Twin", -1, nullptr},
+        {"test named twin", 0, nullptr},
+        {nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        lastDescription = nullptr;
+        CmObject* made = registry().createComponentByName(nullptr, c.name, c.index);
+        EXPECT_EQ(made != nullptr, c.category != nullptr) << c.index;
+        if (made) {
+            EXPECT_STREQ(lastDescription->getCategory(), c.category);
+            made->removeReference();
+        }
+    }
+}
+
 TEST(FComponentRegistry, UnknownCategoryGivesNothing)
 {
     EXPECT_EQ(registry().countComponentsInCategory("Test Nowhere"), 0);

@@ -38,4 +38,21 @@ TEST(FillPlaceholders, FillsTwoMarkersInOrderAndNeverInsideTheFirstValue)
     EXPECT_STREQ(fillPlaceholders("only %s", "one", "two").text(), "only one");
 }
 
+TEST(FillPlaceholders, FillsAListInOrderSkippingMissingMarkers)
+{
+    const FPlaceholderValue values[] = {{"%s", "a%d"}, {"%d", "12"}, {"%s", nullptr}, {"%s", "last"}};
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"%s(%d): [%s] %s", "a%d(12): [] last"},
+        // No "%d": the number is left out and the next "%s" takes the next value.
+        {"%s %s %s %s", "a%d  last %s"},
+        {"none", "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(fillPlaceholders(c.text, values, 4).text(), c.expected) << c.text;
+}
+
 } // namespace FTranslationHookTest

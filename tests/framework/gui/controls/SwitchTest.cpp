@@ -17,7 +17,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UCheckBox.h"
 #include "framework/gui/controls/UExpansionBox.h"
-#include "framework/gui/controls/UIEventHandlerSet.h"
+#include "framework/gui/controls/UIEventHandler.h"
 #include "framework/gui/controls/URadioGroup.h"
 #include "framework/gui/controls/USwitch.h"
 #include "framework/gui/controls/UTextSwitch.h"
@@ -659,7 +659,7 @@ TEST_F(Switches, TextSwitchesWidenToTheirTitleAndNeverNarrow)
     onOff->release();
 }
 
-// ---- handler sets ----
+// ---- event entries ----
 
 std::vector<std::string> handlerLog;
 
@@ -668,20 +668,20 @@ class LoggingHandler : public UIEventHandler
 public:
     explicit LoggingHandler(const char* name) : name(name) {}
     ~LoggingHandler() override { handlerLog.push_back(name + " gone"); }
-    void start() override { handlerLog.push_back(name + " start"); }
-    void stop(bool interrupted) override { handlerLog.push_back(name + (interrupted ? " interrupted" : " stopped")); }
+    void execute() override { handlerLog.push_back(name + " start"); }
+    void stop(bool immediately) override { handlerLog.push_back(name + (immediately ? " interrupted" : " stopped")); }
     std::string name;
 };
 
-TEST(UIEventHandlerSets, FiringStopsTheRunningHandlerAndStartsTheNext)
+TEST(UIEventEntries, FiringStopsTheRunningHandlerAndStartsTheNext)
 {
     handlerLog.clear();
-    auto* set = new UIEventHandlerSet;
+    auto* set = new UIEventEntry;
     auto* on = new LoggingHandler("on");
     auto* off = new LoggingHandler("off");
-    set->setHandler(UIEventHandlerSet::kSwitchOn, on);
-    set->setHandler(UIEventHandlerSet::kSwitchOff, off);
-    EXPECT_EQ(on->getOwner(), set);
+    set->setHandler(UIEventEntry::kSwitchOn, on);
+    set->setHandler(UIEventEntry::kSwitchOff, off);
+    EXPECT_EQ(on->getEntry(), set);
 
     struct Step
     {
@@ -690,32 +690,32 @@ TEST(UIEventHandlerSets, FiringStopsTheRunningHandlerAndStartsTheNext)
         UIEventHandler* running;
     };
     const Step steps[] = {
-        {UIEventHandlerSet::kSwitchOn, {"on start"}, on},
-        {UIEventHandlerSet::kSwitchOn, {"on start"}, on}, // again: no stop
-        {UIEventHandlerSet::kSwitchOff, {"on interrupted", "off start"}, off},
-        {UIEventHandlerSet::kMouseOver, {"off stopped"}, off}, // named until it finishes
-        {UIEventHandlerSet::kNoEvent, {"off stopped"}, off},
+        {UIEventEntry::kSwitchOn, {"on start"}, on},
+        {UIEventEntry::kSwitchOn, {"on start"}, on}, // again: no stop
+        {UIEventEntry::kSwitchOff, {"on interrupted", "off start"}, off},
+        {UIEventEntry::kMouseOver, {"off stopped"}, off}, // named until it finishes
+        {UIEventEntry::kNoEvent, {"off stopped"}, off},
     };
     for (const Step& s : steps) {
         handlerLog.clear();
         EXPECT_TRUE(set->fire(s.event));
         EXPECT_EQ(handlerLog, s.log) << s.event;
-        EXPECT_EQ(set->getRunning(), s.running) << s.event;
+        EXPECT_EQ(set->getCurrent(), s.running) << s.event;
     }
     off->finished();
-    EXPECT_EQ(set->getRunning(), nullptr);
+    EXPECT_EQ(set->getCurrent(), nullptr);
 
-    // A handler without an owner changes nothing when it finishes.
+    // A handler without an entry changes nothing when it finishes.
     auto* loose = new LoggingHandler("loose");
     loose->finished();
     loose->release();
 
     // A second handler for the same event releases the first, also while it runs.
-    set->fire(UIEventHandlerSet::kSwitchOn);
+    set->fire(UIEventEntry::kSwitchOn);
     handlerLog.clear();
-    set->setHandler(UIEventHandlerSet::kSwitchOn, new LoggingHandler("on2"));
+    set->setHandler(UIEventEntry::kSwitchOn, new LoggingHandler("on2"));
     EXPECT_EQ(handlerLog, std::vector<std::string>{"on gone"});
-    EXPECT_EQ(set->getRunning(), nullptr);
+    EXPECT_EQ(set->getCurrent(), nullptr);
     handlerLog.clear();
     set->release();
     EXPECT_EQ(handlerLog, (std::vector<std::string>{"on2 gone", "off gone"}));

@@ -282,7 +282,7 @@ TEST(FXmlTreeParser, ScriptTextIsDecodedAndWrittenBackEscaped)
     FXmlTreeParser parser(text.data(), int32_t(text.size()));
     ASSERT_TRUE(parser.parse()) << parser.getErrorText();
     UIDescription* d = parser.getDescription();
-    UIElement* script = d->findScript("s");
+    UIElement* script = d->findScriptElement("s");
     ASSERT_NE(script, nullptr);
     EXPECT_STREQ(script->getText(), "if (a < b && c) {\ngo(\"A\");\n}done();");
     const std::string xml = writeXml(*d);
@@ -292,7 +292,7 @@ TEST(FXmlTreeParser, ScriptTextIsDecodedAndWrittenBackEscaped)
 
     FXmlTreeParser again(xml.data(), int32_t(xml.size()));
     ASSERT_TRUE(again.parse()) << again.getErrorText();
-    EXPECT_STREQ(again.getDescription()->findScript("s")->getText(), script->getText());
+    EXPECT_STREQ(again.getDescription()->findScriptElement("s")->getText(), script->getText());
     EXPECT_EQ(writeXml(*again.getDescription()), xml);
 }
 

@@ -98,8 +98,8 @@ TEST(UIDescription, LookupsByNameAndTag)
     EXPECT_EQ(d->findBitmapResource("hand"), nullptr); // a cursor is no bitmap
     EXPECT_EQ(d->findShapeResource("s")->getTag(), UITag::kShape);
     EXPECT_EQ(d->findBitmapResource("s")->getTag(), UITag::kBitmap);
-    EXPECT_NE(d->findScript("onLoad"), nullptr);
-    EXPECT_EQ(d->findScript("onUnload"), nullptr);
+    EXPECT_NE(d->findScriptElement("onLoad"), nullptr);
+    EXPECT_EQ(d->findScriptElement("onUnload"), nullptr);
 
     FString value;
     EXPECT_TRUE(d->getHeaderInfo("Skin-Name", value));
@@ -241,7 +241,7 @@ TEST(UIDescription, MergeMovesSectionsButNotScripts)
     EXPECT_EQ(names(d->getTemplates()), "template:a,template:b,template:c,template:d");
     EXPECT_EQ(names(d->getScheme()), "color:c");
     EXPECT_EQ(names(d->getDefinitions()), "define:x");
-    EXPECT_EQ(d->findScript("s"), nullptr);
+    EXPECT_EQ(d->findScriptElement("s"), nullptr);
     EXPECT_EQ(d->getResources()->getChild(0)->getParent(), d->getResources());
     EXPECT_EQ(d->findTemplate("c")->getDescription(), d.get());
     d->merge(nullptr);

@@ -1,11 +1,11 @@
 #pragma once
-// The actions a skin attaches to the UI events of one control (an animation or
+// The actions a skin attaches to the UI events of one view (an animation or
 // a script), one slot per event, and the rule by which firing an event stops
 // the action that runs and starts the next.
 
 #include "framework/core/CmObject.h"
 
-class UIEventHandlerSet;
+class UIEventEntry;
 
 class UIEventHandler : public CmObject
 {
@@ -16,24 +16,23 @@ public:
     UIEventHandler(const UIEventHandler& other) : CmObject(other) {}
 
     // Runs the action; nothing here.
-    virtual void start() {}
-    // Ends the action early: `interrupted` when another handler of the same
-    // control takes over, false when an event without a handler arrives.
-    virtual void stop(bool /*interrupted*/) {}
+    virtual void execute() {}
+    // Ends the action: `immediately` when another handler of the same view
+    // takes over, false when an event without a handler arrives (the action
+    // may then run out by itself).
+    virtual void stop(bool /*immediately*/) {}
     // The handler's own report that its action ended.
     virtual void finished();
 
-    void setOwner(UIEventHandlerSet* set) { owner = set; }
-    UIEventHandlerSet* getOwner() const { return owner; }
+    void setEntry(UIEventEntry* holder) { entry = holder; }
+    UIEventEntry* getEntry() const { return entry; }
 
 private:
-    UIEventHandlerSet* owner = nullptr; // no reference
+    UIEventEntry* entry = nullptr; // no reference
 };
 
-class UIEventHandlerSet : public CmObject
+class UIEventEntry : public CmObject
 {
-    CM_DECLARE_CLASS(UIEventHandlerSet, CmObject)
-
 public:
     enum Event : int32_t
     {
@@ -47,20 +46,20 @@ public:
     };
     static constexpr int32_t kEventCount = 6;
 
-    UIEventHandlerSet() = default;
+    UIEventEntry() = default;
     // A copy holds the same handlers, each with a reference of its own, and runs none.
-    UIEventHandlerSet(const UIEventHandlerSet& other);
-    ~UIEventHandlerSet() override;
+    UIEventEntry(const UIEventEntry& other);
+    ~UIEventEntry() override;
 
     // Takes over the caller's reference; the slot's former handler is released.
     void setHandler(int32_t event, UIEventHandler* handler);
     UIEventHandler* getHandler(int32_t event) const;
     // Always true.
     bool fire(int32_t event);
-    void clearRunning() { running = nullptr; }
-    UIEventHandler* getRunning() const { return running; }
+    void clearCurrent() { current = nullptr; }
+    UIEventHandler* getCurrent() const { return current; }
 
 private:
     UIEventHandler* handlers[kEventCount] = {};
-    UIEventHandler* running = nullptr; // no reference: one of the slots or none
+    UIEventHandler* current = nullptr; // no reference: one of the slots or none
 };
