@@ -108,7 +108,6 @@ ArchiveInfoController::ArchiveInfoController(const ArchiveInfoController& other)
     info->addReference();
     makeValues();
     // What was typed into the other's fields so far.
-    FString text;
     for (int32_t i = 0; i < other.countValues(); ++i)
         if (auto* from = cmCast<UStringValue>(other.getValueAt(i)))
             if (auto* to = cmCast<UStringValue>(getValue(other.getNameAt(i))))

@@ -466,6 +466,25 @@ TEST_F(ArchiveInfoDialog, AGuidEntryIsTrimmedAndAnUnreadableOneRestored)
     }
 }
 
+TEST_F(ArchiveInfoDialog, ACloneKeepsWhatWasEnteredAndWritesTheSameDescription)
+{
+    auto* c = new ArchiveInfoController(info, ArchiveInfoController::kCanEdit);
+    c->getValue("FriendlyName")->setText("Typed");
+    c->getValue("GUID")->setText("{11111111-2222-3333-4444-555555555555}");
+    auto* copy = static_cast<ArchiveInfoController*>(c->clone());
+    c->release();
+    FString text;
+    copy->getValueText("FriendlyName", text);
+    EXPECT_STREQ(text.text(), "Typed");
+    EXPECT_TRUE(copy->getValue("ShortName")->isEnabled());
+    EXPECT_FALSE(copy->getValue("Path")->isEnabled());
+    EXPECT_EQ(copy->getInfo(), info);
+    copy->applyEdits();
+    copy->release();
+    EXPECT_EQ(attribute(info, "FriendlyName"), "Typed");
+    EXPECT_EQ(attribute(info, "GUID"), "{11111111-2222-3333-4444-555555555555}");
+}
+
 TEST_F(ArchiveInfoDialog, CancelLeavesTheDescriptionAsItWasAndOkWritesTheEdits)
 {
     FMemoryStream* png = pngOf(16, 16, 0xFF10A010);
