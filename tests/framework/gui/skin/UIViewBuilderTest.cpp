@@ -19,6 +19,7 @@
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UFrame.h"
 #include "framework/gui/controls/UImage.h"
+#include "framework/gui/controls/UKnob.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/ULinkView.h"
 #include "framework/gui/controls/UMultiPane.h"
