@@ -85,20 +85,28 @@ bool encodePng(const Bitmap& bitmap, std::vector<uint8_t>& out, bool withAlpha)
     image.width = png_uint_32(bitmap.width());
     image.height = png_uint_32(bitmap.height());
     image.format = PNG_FORMAT_BGRA;
-    std::vector<Pixel> opaque;
+    // Without alpha the file has none either: three samples per pixel.
+    std::vector<uint8_t> colours;
     const void* pixels = bitmap.data();
+    png_int_32 stride = png_int_32(bitmap.strideBytes());
     if (!withAlpha) {
-        opaque.assign(bitmap.data(), bitmap.data() + size_t(bitmap.width()) * size_t(bitmap.height()));
-        for (Pixel& p : opaque)
-            p |= 0xFF000000u;
-        pixels = opaque.data();
-        image.format = PNG_FORMAT_BGRA;
+        const size_t count = size_t(bitmap.width()) * size_t(bitmap.height());
+        colours.resize(count * 3);
+        const Pixel* from = bitmap.data();
+        for (size_t i = 0; i < count; ++i) {
+            colours[i * 3] = uint8_t(from[i]);
+            colours[i * 3 + 1] = uint8_t(from[i] >> 8);
+            colours[i * 3 + 2] = uint8_t(from[i] >> 16);
+        }
+        pixels = colours.data();
+        stride = png_int_32(bitmap.width()) * 3;
+        image.format = PNG_FORMAT_BGR;
     }
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, bitmap.strideBytes(), nullptr))
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr))
         return false;
     out.resize(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, bitmap.strideBytes(), nullptr)) {
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, stride, nullptr)) {
         out.clear();
         return false;
     }
