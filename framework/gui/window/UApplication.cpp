@@ -26,6 +26,25 @@ UApplication* application = nullptr;
 UController* controller = nullptr;
 UApplication::WindowPlacementFactory windowPlacementFactory = nullptr;
 void (*scriptShutdownHook)() = nullptr;
+UApplication::SkinLoadFunction skinLoadFunction = nullptr;
+UApplication::LastSkinLoadFunction lastSkinLoadFunction = nullptr;
+
+// The background skin load: the last skin, without alerts.
+class SkinLoaderThread : public FThread
+{
+public:
+    SkinLoaderThread(UApplication& application, std::atomic<int32_t>& state) : application(application), state(state) {}
+    uint32_t run() override
+    {
+        state.store(UApplication::kSkinLoadRunning);
+        state.store(application.loadLastSkin(false) ? UApplication::kSkinLoadSucceeded : UApplication::kSkinLoadFailed);
+        return 0;
+    }
+
+private:
+    UApplication& application;
+    std::atomic<int32_t>& state;
+};
 
 struct ApplicationTexts
 {
@@ -74,6 +93,11 @@ UApplication::~UApplication()
 {
     // The global objects go in the reverse order of their making; the controller last of all.
     // Scripts' timers and views still need the controller while they go.
+    if (skinLoader) {
+        skinLoader->waitForEnd(-1);
+        delete skinLoader;
+        skinLoader = nullptr;
+    }
     if (scriptShutdownHook)
         scriptShutdownHook();
     if (fileMenu)
@@ -105,6 +129,32 @@ CmObject* UApplication::createWindowPlacement() { return windowPlacementFactory 
 void UApplication::setWindowPlacementFactory(WindowPlacementFactory factory) { windowPlacementFactory = factory; }
 
 void UApplication::setScriptShutdownHook(void (*hook)()) { scriptShutdownHook = hook; }
+
+void UApplication::setSkinLoadFunctions(SkinLoadFunction load, LastSkinLoadFunction loadLast)
+{
+    skinLoadFunction = load;
+    lastSkinLoadFunction = loadLast;
+}
+
+bool UApplication::loadSkin(const FNPath& path, bool showErrors)
+{
+    return skinLoadFunction && skinLoadFunction(*this, path, showErrors);
+}
+
+bool UApplication::loadLastSkin(bool showErrors)
+{
+    return lastSkinLoadFunction && lastSkinLoadFunction(*this, showErrors);
+}
+
+void UApplication::startSkinLoader()
+{
+    if (skinLoader)
+        return;
+    // Running before the thread runs: waitForSkin never finds the load not yet begun.
+    skinLoaderState.store(kSkinLoadRunning);
+    skinLoader = new SkinLoaderThread(*this, skinLoaderState);
+    skinLoader->start(0, "FThread");
+}
 
 bool UApplication::createSchemes()
 {
@@ -184,10 +234,15 @@ bool UApplication::waitForSkin()
         nativeFileSystem()->setCurrentFolder(&programFolder);
     }
     UController* c = UController::getInstance();
-    if (skinLoaderState != kSkinLoadNotStarted) {
-        while (skinLoaderState == kSkinLoadRunning)
+    if (skinLoaderState.load() != kSkinLoadNotStarted) {
+        while (skinLoaderState.load() == kSkinLoadRunning)
             platform::sleepMilliseconds(100);
-        if (skinLoaderState == kSkinLoadFailed && c)
+        if (skinLoader) {
+            skinLoader->waitForEnd(-1);
+            delete skinLoader;
+            skinLoader = nullptr;
+        }
+        if (skinLoaderState.load() == kSkinLoadFailed && c)
             c->requestQuit();
     }
     closeSplash();

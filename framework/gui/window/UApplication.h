@@ -4,6 +4,7 @@
 // start-up sequence and the main loop, opens the documents that reach the
 // program, and tears the framework's global objects down at the end.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -87,7 +88,20 @@ public:
 
     bool isStopped() const { return stopped; }
     bool getShowFrame() const { return showFrame; }
-    int32_t getSkinLoaderState() const { return skinLoaderState; }
+    int32_t getSkinLoaderState() const { return skinLoaderState.load(); }
+
+    // ---- Skins ----
+    // Loading belongs to the skin layer, which installs it at start-up;
+    // without it nothing is loaded (false).
+    using SkinLoadFunction = bool (*)(UApplication& application, const FNPath& path, bool showErrors);
+    using LastSkinLoadFunction = bool (*)(UApplication& application, bool showErrors);
+    static void setSkinLoadFunctions(SkinLoadFunction load, LastSkinLoadFunction loadLast);
+    bool loadSkin(const FNPath& path, bool showErrors);
+    // The last skin used, else the skin manager's default, else its first skin.
+    bool loadLastSkin(bool showErrors);
+    // Loads the last skin on a thread of its own, without alerts;
+    // waitForSkin waits for it.
+    void startSkinLoader();
     void setDefaultSkinPath(const FNPath& path) { defaultSkinPath = path; }
     const FNPath& getDefaultSkinPath() const { return defaultSkinPath; }
     FThread* getGuiThread() const { return guiThread; }
@@ -99,7 +113,8 @@ protected:
     bool flag = false;
     bool stopped = false;
     bool showFrame = false;
-    int32_t skinLoaderState = kSkinLoadNotStarted;
+    std::atomic<int32_t> skinLoaderState{kSkinLoadNotStarted};
+    FThread* skinLoader = nullptr;
     FNPath defaultSkinPath{"", int16_t(0)};
     CmObject* fileMenu = nullptr;
     CmObject* editMenu = nullptr;
