@@ -17,7 +17,17 @@ bool cmNameEquals(const char* a, const char* b)
     return a && b && std::strcmp(a, b) == 0;
 }
 
-CmObject::~CmObject() = default;
+static_assert(sizeof(CmObject) == 2 * sizeof(void*), "the flags fill the padding after the count");
+
+CmObject::~CmObject()
+{
+    // An object that was watched takes its pairs and queued changes along:
+    // a later object at this address must not inherit them.
+    if (objectFlags.load(std::memory_order_relaxed) & kWatchedFlag) {
+        if (FDependencies* manager = FDependencies::getInstance())
+            manager->objectDestroyed(this);
+    }
+}
 
 tresult CmObject::queryInterface(const FUID& iid, void** object)
 {

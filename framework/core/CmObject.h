@@ -144,7 +144,14 @@ public:
     static CmObject* newInstance();
 
 private:
+    friend class FDependencies;
+    // Set by the dependents manager when the object gets a dependent: only
+    // such an object asks the manager to forget it when it is destroyed.
+    static constexpr uint32_t kWatchedFlag = 1;
+
     std::atomic<int32_t> refCount;
+    // Sits in the padding after the count; a copy starts unwatched.
+    std::atomic<uint32_t> objectFlags{0};
 };
 
 template <class T>

@@ -121,6 +121,7 @@ bool FDependencies::addDependent(CmObject* object, CmObject* dependent)
     if (!object || !dependent)
         return false;
     FScopedLock guard(lock);
+    object->objectFlags.fetch_or(CmObject::kWatchedFlag, std::memory_order_relaxed);
     return bucketOf(object).add(FDependencyPair{reinterpret_cast<uintptr_t>(object), dependent});
 }
 
@@ -160,18 +161,15 @@ bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
         return true;
     }
 
-    const uintptr_t key = reinterpret_cast<uintptr_t>(object);
-    Bucket& bucket = bucketOf(object);
-    const int32_t first = firstPairIndex(bucket, key);
     if (!dependent) {
-        if (first >= 0) {
-            while (first < bucket.count() && bucket.at(first)->object == key)
-                bucket.removeAt(first);
-        }
+        dropPairsOf(object);
         cancelDeferred(object);
         return true;
     }
 
+    const uintptr_t key = reinterpret_cast<uintptr_t>(object);
+    Bucket& bucket = bucketOf(object);
+    const int32_t first = firstPairIndex(bucket, key);
     bool othersRemain = false;
     if (first >= 0) {
         int32_t i = first;
@@ -340,4 +338,32 @@ void FDependencies::cancelDeferred(CmObject* object)
     FScopedLock guard(lock);
     while (deferred.remove(FDeferredChange{object, 0})) {
     }
+}
+
+void FDependencies::objectDestroyed(CmObject* object)
+{
+    if (!object)
+        return;
+    FScopedLock guard(lock);
+    // Nobody is told about the object any more; a call already running on
+    // another thread is that caller's race with the destruction.
+    forEach(active, [&](const FActiveNotification& record) {
+        if (record.object != object)
+            return;
+        for (int32_t i = 0; i < record.count; ++i)
+            clearEntry(&record.dependents[i]);
+    });
+    dropPairsOf(object);
+    cancelDeferred(object);
+}
+
+void FDependencies::dropPairsOf(CmObject* object)
+{
+    const uintptr_t key = reinterpret_cast<uintptr_t>(object);
+    Bucket& bucket = bucketOf(object);
+    const int32_t first = firstPairIndex(bucket, key);
+    if (first < 0)
+        return;
+    while (first < bucket.count() && bucket.at(first)->object == key)
+        bucket.removeAt(first);
 }

@@ -6,7 +6,8 @@
 // Dependents are called on the announcing (or flushing) thread without the
 // manager's lock held, so they may call back into the manager. The manager
 // holds no reference on anything it stores: dependents unregister before they
-// are destroyed, and watched objects cancel their deferred changes.
+// are destroyed. A watched object that is destroyed drops its own pairs and
+// deferred changes (CmObject's destructor sees the mark addDependent left).
 
 #include "framework/core/CmObject.h"
 #include "framework/core/CmTContainer.h"
@@ -123,6 +124,9 @@ public:
     // flush.
     void flushDeferred(CmObject* object = nullptr);
     void cancelDeferred(CmObject* object);
+    // The object is being destroyed: its pairs and deferred changes go, and
+    // a running announcement of it calls no further dependent.
+    void objectDestroyed(CmObject* object);
 
     // The manager announces nothing about itself.
     void deferChanged(int32_t code = kChanged) override;
@@ -135,6 +139,8 @@ private:
     static int32_t firstPairIndex(const Bucket& bucket, uintptr_t key);
     bool isBeingCalledElsewhere(CmObject* dependent) const;
     bool isAnnouncing(CmObject* object) const;
+    // Under the lock.
+    void dropPairsOf(CmObject* object);
     void deliver(const FDeferredChange& change);
     void requeue(CmTLinkedList<FDeferredChange, FDeferredChangeTraits>& postponed);
 

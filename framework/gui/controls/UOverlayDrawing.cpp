@@ -48,9 +48,12 @@ void UOverlayDrawing::setTarget(UTransparentWindow* window)
 
 void UOverlayDrawing::update(CmObject* sender, int32_t code)
 {
-    // A target being destroyed holds no reference of ours any more.
-    if (code == kDestroyed && sender && sender == target)
+    // A target being destroyed holds no reference of ours any more. Our pair
+    // goes with it: a later object at its address must not call us.
+    if (code == kDestroyed && sender && sender == target) {
+        target->removeDependent(this);
         target = nullptr;
+    }
 }
 
 UDrawPort* UOverlayDrawing::createPort(UView* view) { return view ? new UDrawPort(view) : nullptr; }

@@ -83,6 +83,8 @@ void UTransparentWindow::checkSize(bool)
 void UTransparentWindow::update(CmObject* sender, int32_t code)
 {
     if (code == kDestroyed && sender && sender == owner) {
+        // Unregister now: the destructor no longer knows the owner.
+        owner->removeDependent(this);
         owner = nullptr;
         return;
     }

@@ -442,6 +442,44 @@ TEST(FDependenciesGlobal, CloneCopiesRelationsAndQueue)
     copy->removeReference();
 }
 
+// An allocator hands a freed block to the next object; one buffer does the
+// same here. A watched object destroyed without its dependents leaving must
+// leave neither its pairs nor its queued changes to the next one.
+TEST(FDependenciesGlobal, AnObjectAtTheAddressOfADestroyedOneInheritsNothing)
+{
+    alignas(Watched) unsigned char place[sizeof(Watched)];
+    std::vector<Call> log;
+    auto* first = new (place) Watched;
+    auto* leftBehind = new Watcher(&log);
+    first->addDependent(leftBehind);
+    first->deferChanged(7);
+    first->~Watched();
+    delete leftBehind; // a call on it now is a use after free
+
+    auto* second = new (place) Watched;
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    Watcher fresh(&log);
+    second->addDependent(&fresh);
+    second->changed(3);
+    FDependencies::getInstance()->flushDeferred(second);
+    EXPECT_EQ(log, (std::vector<Call>{{&fresh, second, 3}})) << "neither the old dependent nor the old change";
+    EXPECT_EQ(second->changes.load(), 1);
+    second->removeDependent(&fresh);
+    second->~Watched();
+}
+
+TEST(FDependenciesGlobal, AnObjectDestroyedWhileAnnouncingCallsNoFurtherDependent)
+{
+    std::vector<Call> log;
+    auto* object = new Watched;
+    Watcher releaser(&log), later(&log);
+    releaser.onUpdate = [](CmObject* sender, int32_t) { sender->release(); };
+    object->addDependent(&releaser);
+    object->addDependent(&later);
+    FDependencies::getInstance()->notifyDependents(object, 1);
+    EXPECT_EQ(log, (std::vector<Call>{{&releaser, object, 1}}));
+}
+
 // After the manager is gone at unload, objects still complete their changes.
 namespace {
 
