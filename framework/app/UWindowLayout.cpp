@@ -477,10 +477,13 @@ bool UWindowLayout::restoreAttributes(FAttributes& a)
     a.resetListCursor("Window States");
     while (FAttributes* set = a.nextFromSubList("Window States")) {
         auto* state = new (std::nothrow) UWindowState();
+        if (state) {
+            state->restoreAttributes(*set);
+            addState(state);
+        }
+        set->release();
         if (!state)
             break;
-        state->restoreAttributes(*set);
-        addState(state);
     }
     a.resetListCursor("Z-Order");
     int32_t position = 0;

@@ -76,10 +76,13 @@ void restoreLayoutsInto(FAttributes& a, CmLinkedList& list)
     a.resetListCursor("Layouts");
     while (FAttributes* set = a.nextFromSubList("Layouts")) {
         auto* layout = new (std::nothrow) UWindowLayout();
+        if (layout) {
+            layout->restoreAttributes(*set);
+            appendTo(list, layout);
+        }
+        set->release();
         if (!layout)
             break;
-        layout->restoreAttributes(*set);
-        appendTo(list, layout);
     }
 }
 

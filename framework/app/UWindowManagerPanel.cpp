@@ -332,7 +332,7 @@ void UWindowManagerPanel::open()
         c->addPanel(panel);
         c->activateWindow(panel);
     }
-    panel->release();
+    // The panel holds its own reference until it is closed.
 }
 
 bool UWindowManagerPanel::destroy()
