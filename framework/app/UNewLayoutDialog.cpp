@@ -37,9 +37,10 @@ void UNewLayoutDialog::update(CmObject* sender, int32_t)
         return;
     if (value->getTag() == 1) {
         accepted = true;
+        // While the field is open its editor holds what was typed.
         FString text;
-        if (UValue* v = nameField ? nameField->getValue() : nullptr)
-            v->toString(text);
+        if (nameField)
+            nameField->getCell().getText(text);
         if (layout)
             layout->setName(text);
         closeWindow();

@@ -8,6 +8,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UColumnList.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/skin/UIViewElement.h"
@@ -279,7 +280,7 @@ UWindowManagerPanel::UWindowManagerPanel()
             value->setValue(e.initial);
             value->setTarget(this, e.tag, false);
         }
-    UIWizard* wizard = UIWizard::instance();
+    UIWizard* wizard = UIWizard::getCurrent();
     if (UView* view = wizard ? wizard->createViewFromTemplate("WindowManagerPanel", &controller, nullptr) : nullptr) {
         addView(view);
         const int32_t margin = UScheme::getDialogMetric("margin");
@@ -296,7 +297,12 @@ UWindowManagerPanel::UWindowManagerPanel()
     dependent = true;
 }
 
-UWindowManagerPanel::~UWindowManagerPanel() { leaveManager(); }
+UWindowManagerPanel::~UWindowManagerPanel()
+{
+    leaveManager();
+    // The template's views hold the controller, which is one of our members.
+    removeAllViews();
+}
 
 void UWindowManagerPanel::leaveManager()
 {
@@ -359,9 +365,10 @@ UMatrixView* UWindowManagerPanel::makeList(UIViewElement* element, bool workspac
     columns->addColumn(55, translateText("Locked"), 15);
     if (workspaces)
         columns->addColumn(25, translateText("ID"), 15);
-    FTypes::Rect r;
-    element->getRect(r);
-    auto* list = new (std::nothrow) UMatrixView(URect(r), kListStyle, definition, columns);
+    FString name;
+    URect r;
+    IViewTemplateBuilder::readElement(element, name, r);
+    auto* list = new (std::nothrow) UMatrixView(r, kListStyle, definition, columns);
     if (!list)
         return nullptr;
     UWindowManager* m = manager();
@@ -374,18 +381,22 @@ UMatrixView* UWindowManagerPanel::makeList(UIViewElement* element, bool workspac
 
 UView* UWindowManagerPanel::Controller::createView(UIViewElement* element, UIDescription*)
 {
-    if (!element)
+    FString name;
+    URect r;
+    if (!element || !IViewTemplateBuilder::readElement(element, name, r))
         return nullptr;
-    if (element->getName().compare("layoutList") == 0)
+    if (name.compare("layoutList") == 0)
         return panel.layoutList = panel.makeList(element, false);
-    if (element->getName().compare("workspaceList") == 0)
+    if (name.compare("workspaceList") == 0)
         return panel.workspaceList = panel.makeList(element, true);
     return nullptr;
 }
 
 UView* UWindowManagerPanel::Controller::verifyView(UView* view, UIViewElement* element)
 {
-    if (element && element->getName().compare("layoutsTitle") == 0)
+    FString name;
+    URect r;
+    if (element && IViewTemplateBuilder::readElement(element, name, r) && name.compare("layoutsTitle") == 0)
         if (auto* label = cmCast<ULabel>(view)) {
             panel.titleLabel = label;
             panel.setTitleText(panel.controller.getIntValueOf(kProjectLayouts) >= 1);
