@@ -103,7 +103,7 @@ bool applicationBindsCommands()
 // (the number is then no number at all, not whatever was left in memory).
 bool numberAfter(const FString& name, size_t offset, int32_t& number)
 {
-    if (name.length() < offset)
+    if (size_t(name.length()) < offset)
         return false;
     return scanSkinInt(name.text() + offset, number);
 }
@@ -130,7 +130,15 @@ bool registerWindowManagerDefaults()
     return true;
 }
 
+bool deleteWindowManager()
+{
+    UWindowManager::destroyInstance();
+    return true;
+}
+
 FInitializer windowManagerStartup(&registerWindowManagerDefaults, "UWindowManager");
+// The GUI's teardown deletes the manager with the windows' controller still there.
+FTerminator windowManagerEnd(&deleteWindowManager, "UWindowManager");
 
 } // namespace
 
