@@ -202,8 +202,13 @@ UWindowManager::~UWindowManager()
 
 UWindowManager* UWindowManager::instance()
 {
-    if (!theManager)
+    if (!theManager) {
         theManager = new UWindowManager();
+        // A manager made again after the installation answers the commands too.
+        if (installed)
+            if (GCommandManager* commands = GCommandManager::getGlobal())
+                commands->addHandler(theManager);
+    }
     return theManager;
 }
 
@@ -220,8 +225,8 @@ void UWindowManager::install()
 {
     if (installed)
         return;
-    installed = true;
     UWindowManager* manager = instance();
+    installed = true;
     if (GCommandManager* commands = GCommandManager::getGlobal()) {
         commands->addHandler(manager);
         commands->addCommands(kCommands, int32_t(sizeof kCommands / sizeof kCommands[0]));
