@@ -356,14 +356,14 @@ bool UWindowLayout::restore(CmObject* context)
             continue;
         UWindowFactory* factory = manager->findFactoryOfWindow(window);
         if (factory && factory->isLayoutWindow(window, context)) {
+            window->addRef(); // until the restore is done: a factory may close it meanwhile
             candidates.push_back(window);
             if (window->isMaximized())
                 window->setMaximized(false);
         }
     }
 
-    // The opened windows stay referenced until the restore is done: a
-    // factory may close one while another opens.
+    // So do the opened windows.
     std::vector<UWindow*> opened;
     UWindow* maximized = nullptr;
     manager->setRestoring(true);
@@ -382,11 +382,17 @@ bool UWindowLayout::restore(CmObject* context)
             maximized = window;
         window->addRef();
         opened.push_back(window);
-        candidates.erase(std::remove(candidates.begin(), candidates.end(), window), candidates.end());
+        auto kept = std::find(candidates.begin(), candidates.end(), window);
+        if (kept != candidates.end()) {
+            candidates.erase(kept);
+            window->release();
+        }
     }
-    for (UWindow* window : candidates)
+    for (UWindow* window : candidates) {
         if (inLayoutPlanes(window))
             window->close();
+        window->release();
+    }
 
     std::vector<UWindow*> docs, panels;
     auto sort = [&](UWindow* window) {
