@@ -102,13 +102,16 @@ protected:
         view->getScreenPosition(p);
         clickAt(UPoint(p.x + 5, p.y + 5));
     }
-    void clickCell(UMatrixView* list, int32_t column, int32_t row)
+    // Keys given are queued behind the click, for a menu it opens.
+    void clickCell(UMatrixView* list, int32_t column, int32_t row, const std::vector<int32_t>& keys = {})
     {
         URect cell;
         ASSERT_TRUE(list->getCellRect(column, row, cell));
         UPoint origin;
         list->getMatrixClient()->getScreenPosition(origin);
         clickAt(UPoint(origin.x + cell.left + 4, origin.y + cell.top + cell.getHeight() / 2));
+        for (int32_t vk : keys)
+            key(vk);
         pump();
     }
     // Selects from the caret (at the front after a click) to the end, then types over it.
@@ -300,6 +303,31 @@ TEST_F(Organizer, TheLockColumnTogglesAndXShowsTheMarks)
     EXPECT_NE(at(otherNumber), kActiveMark);
     EXPECT_EQ(at(lockedBox), kLockCross);
     EXPECT_EQ(at(openBox), kLockBox);
+}
+
+TEST_F(Organizer, TheIdColumnSetsAnIdFromItsMenuWhileIdsAreInUse)
+{
+    manager->resetWorkspaces(nullptr);
+    manager->newWorkspace(false);
+    UWindowManagerPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    UMatrixView* spaces = panel->getWorkspaceList();
+    ASSERT_NE(spaces, nullptr);
+    const int32_t down = platform::VK_DOWN, enter = platform::VK_RETURN;
+    // Ids not in use: the column opens no menu, so the keys reach the list and set no id.
+    clickCell(spaces, UWindowLayoutListDef::kId, 1, {down, down, enter});
+    EXPECT_EQ(manager->getWorkspaceId(1), -1);
+    ASSERT_EQ(UWindowManagerPanel::findOpen(), panel);
+
+    manager->setUseLayoutIds(true);
+    // The menu: "Undefined", a separator, "1" to "9"; Escape closes it alone.
+    clickCell(spaces, UWindowLayoutListDef::kId, 1, {down, down, down, down, enter});
+    EXPECT_EQ(manager->getWorkspaceId(1), 3);
+    EXPECT_TRUE(manager->isModified());
+    clickCell(spaces, UWindowLayoutListDef::kId, 1, {platform::VK_ESCAPE});
+    EXPECT_EQ(manager->getWorkspaceId(1), 3); // closed without a choice
+    clickCell(spaces, UWindowLayoutListDef::kId, 1, {down, enter});
+    EXPECT_EQ(manager->getWorkspaceId(1), -1); // "Undefined"
 }
 
 } // namespace windowmanagerpaneltest
