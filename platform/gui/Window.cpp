@@ -418,7 +418,7 @@ bool showWindowNow(WindowHandle w, int32_t command)
             return was;
         command = SW_SHOWNA;
     }
-    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) {
         if (!w->minimized) {
             w->minimized = true;
             sendMessage(w, WM_SIZE, SIZE_MINIMIZED, 0);

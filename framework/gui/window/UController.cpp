@@ -1167,7 +1167,7 @@ UView* UController::setFocusView(UView* view)
 
 void UController::activateWindow(UWindow* window)
 {
-    if (!window)
+    if (!window || UWindow::isLayoutRestoring())
         return;
     window->focusIn();
     UView* next = window->getFocusView();

@@ -13,6 +13,8 @@
 
 namespace {
 
+UMenu::DestroyHook menuDestroyHook = nullptr;
+
 constexpr int32_t kMaxTitleCharacters = 100, kKeptTitleCharacters = 96;
 
 // Byte length of the first n characters of UTF-8 text (the whole text when shorter); count gets the characters.
@@ -277,8 +279,12 @@ UMenu* UMenu::withItems(const char* t, const char* const* items, int32_t f, CmOb
 
 UMenu::UMenu(const UMenu& other) : UMenuItem(other) {}
 
+void UMenu::setDestroyHook(DestroyHook hook) { menuDestroyHook = hook; }
+
 UMenu::~UMenu()
 {
+    if (menuDestroyHook)
+        menuDestroyHook(this);
     releaseNative();
     for (UMenuItem* e : entries) {
         e->parent = nullptr;

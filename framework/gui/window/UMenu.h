@@ -168,6 +168,9 @@ public:
     // A copy has no entries and no native menu of its own yet.
     UMenu(const UMenu& other);
     ~UMenu() override;
+    // Told of every menu that goes (the window manager forgets the submenus it keeps).
+    using DestroyHook = void (*)(UMenu* menu);
+    static void setDestroyHook(DestroyHook hook);
 
     UMenu* getSubMenu() override { return this; }
     bool canSelect() override;

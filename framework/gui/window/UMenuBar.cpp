@@ -14,6 +14,8 @@
 
 namespace {
 
+UMenuBar::WorkspacesMenuHook workspacesMenuHook = nullptr;
+
 // The Edit menu's commands (Undo to Select None) go to a capture view first.
 constexpr int32_t kFirstEditCommand = 8, kLastEditCommand = 15;
 
@@ -286,6 +288,8 @@ bool isWindowOrBelow(const UWindow* w, const UWindow* ancestor)
 
 } // namespace
 
+void UMenuBar::setWorkspacesMenuHook(WorkspacesMenuHook hook) { workspacesMenuHook = hook; }
+
 bool UMenuBar::createWindowMenu()
 {
     if (windowMenu)
@@ -317,6 +321,9 @@ bool UMenuBar::createWindowMenu()
         if (title && *title)
             menu->addItem(title, e.tag, this);
     }
+    if (workspacesMenuHook)
+        if (UMenuItem* workspaces = workspacesMenuHook())
+            menu->addItemObject(workspaces);
     menu->firstWindowEntry = menu->countEntries();
     windowMenu = menu;
     addMenu(menu);

@@ -104,6 +104,10 @@ public:
 
     // The window menu: false when the bar has one already.
     bool createWindowMenu();
+    // The window manager's submenu for every window menu made while it is
+    // installed (the caller's reference; null adds nothing).
+    using WorkspacesMenuHook = UMenuItem* (*)();
+    static void setWorkspacesMenuHook(WorkspacesMenuHook hook);
     void addWindow(UWindow* window);
     void removeWindow(UWindow* window);
     void updateWindowTitle(UWindow* window);

@@ -35,6 +35,7 @@ constexpr const char* kNativeClass = "UWindow";
 constexpr size_t kMaxArranged = 128;
 
 UWindow* exclusiveDrawWindow = nullptr;
+bool layoutRestoring = false;
 UWindow::ContextMenuHook contextMenuHook = nullptr;
 UWindow::DropTargetFactory dropTargetFactory = nullptr;
 UWindow::HelpKeyFunction helpKeyFunction = nullptr;
@@ -331,16 +332,23 @@ bool UWindow::show()
     if (!(style & kMinimize))
         windowFlags &= ~(kMinimized | kMaximized);
     const bool minimized = windowFlags & kMinimized, maximized = windowFlags & kMaximized;
-    if (!minimized && !maximized) {
-        platform::bringToTop(handle);
-        platform::sendMessage(handle, platform::WM_NCACTIVATE, 1, 0);
+    if (layoutRestoring) {
+        platform::showWindow(handle, minimized   ? platform::SW_SHOWMINNOACTIVE
+                                     : maximized ? platform::SW_SHOWMAXIMIZED
+                                                 : platform::SW_SHOWNOACTIVATE);
+        readNativeSize();
+    } else {
+        if (!minimized && !maximized) {
+            platform::bringToTop(handle);
+            platform::sendMessage(handle, platform::WM_NCACTIVATE, 1, 0);
+        }
+        platform::showWindow(handle, minimized   ? platform::SW_SHOWMINIMIZED
+                                     : maximized ? platform::SW_SHOWMAXIMIZED
+                                                 : platform::SW_SHOW);
+        readNativeSize();
     }
-    platform::showWindow(handle, minimized   ? platform::SW_SHOWMINIMIZED
-                                 : maximized ? platform::SW_SHOWMAXIMIZED
-                                             : platform::SW_SHOW);
-    readNativeSize();
     UController* c = controllerInstance();
-    if (c && c->getActiveWindow() != this)
+    if (c && c->getActiveWindow() != this && !layoutRestoring)
         activate();
     if (c && c->getMode() == UController::kFrameMode && menuBar)
         c->queueMenuTidy(menuBar);
@@ -480,9 +488,13 @@ bool UWindow::onActivate(bool active)
     return UView::onActivate(active);
 }
 
+void UWindow::setLayoutRestoring(bool on) { layoutRestoring = on; }
+
+bool UWindow::isLayoutRestoring() { return layoutRestoring; }
+
 bool UWindow::setActiveState(bool state)
 {
-    if (handle)
+    if (handle && !layoutRestoring)
         platform::postMessage(handle, platform::WM_NCACTIVATE, state ? 1 : 0, 0);
     return state;
 }

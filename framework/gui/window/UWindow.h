@@ -292,6 +292,11 @@ public:
     // State memory between runs: the settings group named after the window.
     const FString& getSettingsName();
     void setSettingsName(const FString& name) { settingsName = name; }
+    // While the window manager applies a layout (process-wide), windows open
+    // without activating, their title bars keep their state and the focus
+    // stays where it is; the manager stacks and activates them at its end.
+    static void setLayoutRestoring(bool on);
+    static bool isLayoutRestoring();
     // While frozen, showing the window takes none of its remembered state.
     void setStateFrozen(bool on) { windowFlags = on ? (windowFlags | kStateApplied) : (windowFlags & ~kStateApplied); }
     // The object the window keeps for its owner (a reference is held).
