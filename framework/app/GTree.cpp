@@ -1064,14 +1064,15 @@ bool GTree::moveEntry(GTreeEntry* entry, GTreeEntry* target)
         entry->removeReference();
         return false;
     }
+    // The list that takes the entry takes over the extra reference.
     if (target->insertChild(this, entry, -1)) {
-        entry->removeReference();
         setModified(true);
         return true;
     }
-    if (!parent->insertChild(this, entry, -1))
+    if (!parent->insertChild(this, entry, -1)) {
         entry->setParent(nullptr);
-    entry->removeReference();
+        entry->removeReference();
+    }
     return false;
 }
 
@@ -1125,9 +1126,10 @@ bool GTree::moveEntries(CmContainer& entries, GTreeEntry* target)
             entry->removeReference();
             continue;
         }
-        if (!placeMoved(entry, target) && !placeMoved(entry, parent))
+        if (!placeMoved(entry, target) && !placeMoved(entry, parent)) {
             entry->setParent(nullptr);
-        entry->removeReference();
+            entry->removeReference();
+        }
     }
     setModified(true);
     return true;
