@@ -567,19 +567,36 @@ bool GTreeEntry::load(FArchive& archive)
     };
     if (version == 1) {
         CmObject* stored = archive.readObject(CmIDLinkedList::kClassName);
-        if (archive.getStatus() != FArchive::kOk)
+        if (archive.getStatus() != FArchive::kOk) {
+            cmDrop(stored);
             return giveUp();
+        }
         if (stored) {
-            list = static_cast<CmIDLinkedList*>(stored);
-            if (!archive.wasLastObjectNew())
-                return giveUp();
-            for (CmIDLink* l = list->getFirst(); l; l = l->getNext()) {
-                GTreeEntry* child = cmCast<GTreeEntry>(l);
-                if (!child || child->reading || child->parent || child == this)
-                    return giveUp();
+            auto* storedList = static_cast<CmIDLinkedList*>(stored);
+            const bool fresh = archive.wasLastObjectNew();
+            const int16_t mode = storedList->getOwnership();
+            // The children move into a list of this entry's own; the stored
+            // list is left empty, whatever its mode made of the references.
+            const bool handsOver = mode == CmContainer::kOwned || mode == CmContainer::kShared;
+            list = new (std::nothrow) CmIDLinkedList();
+            bool refused = !fresh || !list;
+            if (list)
+                list->setOwnership(CmContainer::kOwned);
+            while (fresh && storedList->getFirst()) {
+                CmIDLink* link = storedList->popFront();
+                link->setNext(nullptr);
+                link->setPrevious(nullptr);
+                if (!handsOver)
+                    link->addReference();
+                GTreeEntry* child = cmCast<GTreeEntry>(link);
+                if (refused || !child || child->reading || child->parent || child == this || !list->append(child)) {
+                    link->removeReference();
+                    refused = true;
+                }
             }
-            // The children are the list's alone from here on.
-            list->setOwnership(CmContainer::kOwned);
+            stored->removeReference();
+            if (refused)
+                return giveUp();
         }
     } else {
         int32_t count = 0;
