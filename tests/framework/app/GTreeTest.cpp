@@ -6,6 +6,7 @@
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeInformer.h"
 #include "framework/app/GTreeIterator.h"
+#include "framework/core/CmContainer.h"
 #include "framework/core/CmLinkedList.h"
 #include "tests/framework/app/TreeTestSupport.h"
 
@@ -390,6 +391,93 @@ TEST(GTree, CopiesHoldTheirOwnReferences)
     entryCopy->removeReference();
     EXPECT_EQ(item->getRefCount(), 1);
     item->removeReference();
+}
+
+// Hides the entries titled "hidden".
+class HidingInformer : public GTreeInformer
+{
+public:
+    explicit HidingInformer(GTree* tree) : GTreeInformer(tree, 0) {}
+    bool isEntryVisible(GTreeEntry* entry) override
+    {
+        const char* title = entry->getTitle();
+        return !title || std::string(title) != "hidden";
+    }
+};
+
+TEST(GTree, FilteredWalksSkipHiddenSubtrees)
+{
+    SmallTree t;
+    HidingInformer informer(&t.tree);
+    t.a2->setTitle("hidden");
+    t.a21->setMayHaveChildren(false);
+    t.a1->setMayHaveChildren(false);
+    EXPECT_EQ(walk(t.tree, kIterAll | kIterRecursive | kIterFiltered), "root a a1 b c c1");
+    EXPECT_EQ(walk(t.tree, kIterFolders | kIterRecursive), "root a hidden b c c1")
+        << "without the filter the walk enters what it does not visit";
+    EXPECT_EQ(walk(t.tree, kIterFolders | kIterRecursive | kIterFiltered), "root a b c c1");
+    GTreeIterator children(&t.tree, t.a, kIterAll | kIterFiltered);
+    EXPECT_EQ(children.next(), t.a1);
+    EXPECT_TRUE(children.isDone());
+}
+
+TEST(GTree, TreeWideExpandDiscardAndSort)
+{
+    auto* top = new TreeItem("top", true);
+    top->childNames = {"z", "y"};
+    GTree tree("root", top, kTreeOwnsObjects | kTreeSorted);
+    RecordingInformer informer(&tree);
+    GTreeEntry* root = tree.getRoot();
+    GTreeEntry* titled = tree.addEntry(root, "titled");
+    tree.addEntry(titled, "t1");
+    EXPECT_TRUE(tree.expandAll(true));
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_TRUE(titled->isExpanded());
+    EXPECT_EQ(informer.builds, 0) << "the root had children already";
+    tree.expandAll(false);
+    EXPECT_TRUE(root->isExpanded()) << "collapsing leaves the root";
+    EXPECT_FALSE(titled->isExpanded());
+
+    root->releaseChildren();
+    tree.buildAllChildren();
+    EXPECT_EQ(childTitles(tree, root), "y z");
+    EXPECT_TRUE(root->childrenBuilt());
+    root->setSortKey(-1);
+    tree.sortAll();
+    EXPECT_EQ(childTitles(tree, root), "z y");
+    tree.discardAllBuiltChildren();
+    EXPECT_EQ(root->getChildren(), nullptr);
+    EXPECT_FALSE(root->childrenBuilt());
+    EXPECT_FALSE(root->isExpanded());
+}
+
+// With no sub-informers the composite informer knows of no children and
+// refuses renaming; it asks its sub-informers in order.
+TEST(GTree, ObjectsInformerAsksItsSubInformers)
+{
+    GTree tree("root", nullptr, 0);
+    GTree other("other", nullptr, kTreeSharesObjects);
+    GTreeObjectsInformer composite(&tree, 0);
+    TreeItem folder("folder", true);
+    folder.childNames = {"k"};
+    EXPECT_FALSE(composite.canRename(&folder));
+    EXPECT_EQ(composite.countChildObjects(&folder, false), 0);
+    EXPECT_EQ(composite.getTitle(&folder), nullptr);
+    EXPECT_FALSE(composite.addInformer(nullptr));
+
+    EXPECT_TRUE(composite.addInformer(new RecordingInformer(&other)));
+    EXPECT_STREQ(composite.getTitle(&folder), "folder");
+    EXPECT_TRUE(composite.mayHaveChildren(&folder, nullptr));
+    EXPECT_TRUE(composite.canRename(&folder));
+    CmLinkedList children;
+    children.setOwnership(CmContainer::kNotOwned);
+    int32_t outFlags = 0;
+    EXPECT_TRUE(composite.getChildObjects(&folder, children, outFlags));
+    EXPECT_EQ(children.count(), 1);
+    auto* copy = static_cast<GTreeObjectsInformer*>(composite.clone());
+    EXPECT_EQ(copy->getInformers().count(), 1);
+    EXPECT_NE(copy->getInformers().at(0), composite.getInformers().at(0)) << "sub-informers are cloned";
+    copy->removeReference();
 }
 
 } // namespace gtreetest

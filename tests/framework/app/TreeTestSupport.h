@@ -44,6 +44,11 @@ class RecordingInformer : public GTreeInformer
 
 public:
     explicit RecordingInformer(GTree* tree) : GTreeInformer(tree, 0) {}
+    // What the source built stays the source's.
+    RecordingInformer(const RecordingInformer& other)
+        : GTreeInformer(other), refuseRemove(other.refuseRemove), refuseMove(other.refuseMove)
+    {
+    }
 
     const char* getTitle(CmObject* object) override;
     bool mayHaveChildren(CmObject* object, GTreeEntry* parent) override;
