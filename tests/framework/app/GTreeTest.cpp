@@ -343,6 +343,16 @@ TEST(GTree, DestroyedDataObjectsAreForgotten)
     EXPECT_EQ(tree.getRoot()->getChildren(), nullptr);
     entry->removeReference();
 
+    // Nobody else holds this entry: its removal must wait until its update returns.
+    auto* alone = new TreeItem("alone");
+    tree.addObjectEntry(tree.getRoot(), alone);
+    UpdateRecorder viewer(tree);
+    informer.addViewer(&viewer);
+    alone->removeReference();
+    EXPECT_EQ(tree.getRoot()->getChildren(), nullptr);
+    EXPECT_EQ(viewer.trace, "top:300 ") << "the parent is announced as changed";
+    informer.removeViewer(&viewer);
+
     top->removeReference();
     EXPECT_EQ(tree.getRoot()->getDataObject(), nullptr) << "the root keeps no dangling pointer";
     EXPECT_EQ(tree.findEntryOf(top), nullptr);
