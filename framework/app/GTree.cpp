@@ -65,14 +65,17 @@ bool failTreeRead(FArchive& archive)
     return false;
 }
 
-// The bytes between the stream's position and its end; -1 when unknown.
+// The bytes between the stream's position and its end; -1 when the stream
+// cannot tell (a stream that does not seek from its end answers its
+// position). Reading bounds a count all the same: every stored object takes
+// at least its four-byte tag, and a read past the end fails.
 int64_t treeBytesLeft(FStream* stream)
 {
     const int64_t here = stream->tell();
     if (here < 0)
         return -1;
     const int64_t end = stream->seek(0, FStreamer::kSeekEnd);
-    if (stream->seek(here, FStreamer::kSeekSet) != here || end < here)
+    if (stream->seek(here, FStreamer::kSeekSet) != here || end <= here)
         return -1;
     return end - here;
 }
@@ -602,9 +605,8 @@ bool GTreeEntry::load(FArchive& archive)
         int32_t count = 0;
         if (!stream->readInt32(&count) || count < 0)
             return failTreeRead(archive);
-        // Every stored object takes at least its four-byte tag.
         const int64_t left = treeBytesLeft(stream);
-        if (count > 0 && (left < 0 || int64_t(count) > left / 4))
+        if (left >= 0 && int64_t(count) > left / 4)
             return failTreeRead(archive);
         if (count > 0) {
             list = new (std::nothrow) CmIDLinkedList();

@@ -10,6 +10,7 @@
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMemoryStream.h"
+#include "framework/persistence/FBufferedStream.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "tests/framework/app/TreeTestSupport.h"
 
@@ -214,6 +215,24 @@ TEST(GTreePersistence, ReadsOlderEntryVersions)
         EXPECT_EQ(oldEntry->getFirstChild()->getParent(), oldEntry);
         EXPECT_EQ(read->getLastId(), 7);
     }
+}
+
+// A stream that cannot seek from its end still reads trees with children.
+TEST(GTreePersistence, ReadsThroughABufferedStream)
+{
+    GTree tree("root", nullptr, 0);
+    tree.addEntry(tree.addEntry(tree.getRoot(), "a"), "a1");
+    std::vector<uint8_t> bytes = saved(tree);
+    releaseObjectPointer memory(new FMemoryStream());
+    auto* inner = static_cast<FMemoryStream*>(memory.get());
+    ASSERT_EQ(inner->write(bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+    inner->seek(0, FStreamer::kSeekSet);
+    FBufferedStream stream(inner, 16, false);
+    FObjectArchive archive(&stream, false);
+    releaseObjectPointer read(archive.readObject("GTree"));
+    auto* back = cmCast<GTree>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(walk(*back, kIterAll | kIterRecursive), "root a a1");
 }
 
 TEST(GTreePersistence, BuiltChildrenAreNotStored)
