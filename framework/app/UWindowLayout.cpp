@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/CmClassRecord.h"
 #include "framework/app/UWindowManager.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/CmClassRecord.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UNewLayoutDialog.h"
