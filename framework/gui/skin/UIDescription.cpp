@@ -14,6 +14,7 @@
 #include "framework/persistence/FPresetPool.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/gui/skin/UCustomViewSettings.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/skin/UIAttributeNames.h"
@@ -191,6 +192,11 @@ UIElement* UIDescription::findBitmapResource(const char* name)
 UIElement* UIDescription::findShapeResource(const char* name)
 {
     return UIElement::findSorted(getResources()->getChildren(), name, UITag::kShape);
+}
+
+UCustomViewSettings* UIDescription::getCustomSettings(const char* name)
+{
+    return UCustomViewSettings::fromResource(*this, name);
 }
 
 namespace uidescription {

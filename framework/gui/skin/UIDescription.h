@@ -16,6 +16,7 @@ class CmLinkedList;
 class FFileSystem;
 class UBitmap;
 class UColor;
+class UCustomViewSettings;
 class UScheme;
 class FStream;
 class FXmlWriter;
@@ -95,6 +96,9 @@ public:
     // Any bitmap kind.
     UIElement* findBitmapResource(const char* name);
     UIElement* findShapeResource(const char* name);
+    // New settings (the caller's reference) built from the "customsettings"
+    // resource of that name, or null.
+    UCustomViewSettings* getCustomSettings(const char* name);
     UIElement* findScript(const char* name);
     // The "color" of the scheme; out unchanged when there is none.
     bool findColor(const char* name, UColor& out);

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/controls/UColumnChooser.h"
@@ -301,6 +303,30 @@ TEST_F(TestSkinScreens, TheColumnChooserShowsItsTemplateInTheSkin)
     }
     list->release();
     matchReference(image, "column-chooser.png");
+}
+
+// The custom view's items side by side, then as a stored setup leaves them:
+// B hidden and C before A is no complete order (A is fixed), so only B goes.
+TEST_F(TestSkinScreens, TheCustomViewShowsItsItemsAndAStoredSetup)
+{
+    FDefaultPool* pool = getDefaultPool();
+    ASSERT_NE(pool, nullptr);
+    pool->removeDefaults("TestCustom");
+    matchReference(shownTemplate("TestCustomView"), "custom-view.png");
+
+    auto* setup = new FAttributes;
+    const char* names[] = {"CustomA", "CustomB", "CustomC"};
+    const int32_t orders[] = {1, 2, 0};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* entry = new FAttributes;
+        entry->setInt("Order", orders[i]);
+        if (i == 1)
+            entry->setInt("Hidden", 1);
+        setup->setObject(names[i], entry, true);
+    }
+    pool->setObject("TestCustom", "Setup", setup);
+    matchReference(shownTemplate("TestCustomView"), "custom-view-setup.png");
+    pool->removeDefaults("TestCustom");
 }
 
 // The same description and pictures read again by a reload, and read from
