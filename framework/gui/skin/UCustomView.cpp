@@ -7,6 +7,7 @@
 #include "framework/core/FPreset.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/skin/UCustomGroupView.h"
 #include "framework/gui/skin/UCustomViewSettings.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
@@ -141,9 +142,19 @@ bool UCustomView::onMouseDown(const UPoint& p)
 
 bool UCustomView::resizeChild(UView* child, const URect& r, bool invalidate)
 {
-    if (UView::resizeChild(child, r, invalidate))
+    // A root group view fills the view by its attachment; arranging it in a
+    // row would size the view to it a second time.
+    if (UView::resizeChild(child, r, invalidate) && !cmCast<UCustomGroupView>(child))
         layout.arrange(this);
     return true;
+}
+
+bool UCustomView::removed(UView* parentView)
+{
+    // The window's position is taken while the view still lies in it.
+    if (settings && settings->getCustomView() == this && getWindow())
+        settings->storeSetup();
+    return UView::removed(parentView);
 }
 
 bool UCustomView::attached(UView* parentView)
@@ -155,6 +166,8 @@ bool UCustomView::attached(UView* parentView)
         settings->restoreSetup();
         settings->rebuild();
     }
+    if (auto* groups = subViews.empty() ? nullptr : cmCast<UCustomGroupView>(subViews.front()))
+        groups->updateSizeLimits();
     return answer;
 }
 

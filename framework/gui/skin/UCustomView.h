@@ -46,6 +46,7 @@ public:
     bool onMouseDown(const UPoint& p) override;
     bool resizeChild(UView* child, const URect& r, bool invalidate) override;
     bool attached(UView* parent) override;
+    bool removed(UView* parent) override;
 
     URowColumnLayout& getLayout() { return layout; }
     UCustomViewSettings* getSettings() const { return settings; }

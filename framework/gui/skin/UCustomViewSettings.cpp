@@ -9,6 +9,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/URowColumnLayout.h"
 #include "framework/gui/skin/UCustomView.h"
+#include "framework/gui/skin/UExtCustomViewSettings.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UICustomSettingsElement.h"
 #include "framework/gui/skin/UIDescription.h"
@@ -110,8 +111,11 @@ UCustomViewSettings* UCustomViewSettings::fromResource(UIDescription& descriptio
 
 UCustomViewSettings* UCustomViewSettings::newForResource(UICustomSettingsElement& element)
 {
-    return new (std::nothrow)
-        UCustomViewSettings(element.getName().text(), translateSkinText(element.getTitle().text()));
+    const char* resourceTitle = translateSkinText(element.getTitle().text());
+    if (element.getStyle() & kExtended)
+        return new (std::nothrow)
+            UExtCustomViewSettings(element.getName().text(), resourceTitle, element.getCategory().text());
+    return new (std::nothrow) UCustomViewSettings(element.getName().text(), resourceTitle);
 }
 
 UCustomSettingsItem* UCustomViewSettings::makeItem(UICustomItemElement& element)
