@@ -8,6 +8,7 @@
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/skin/UCustomGroupView.h"
+#include "framework/gui/skin/UCustomViewSetupController.h"
 #include "framework/gui/skin/UCustomViewSettings.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
@@ -280,5 +281,7 @@ void UCustomView::handleMenuCommand(UCustomViewSettings& settings, UMenuItem* it
         FPresetList* list = findPresetList(settings.getName());
         if (CmObject* data = list ? list->getPresetObject(id - kFirstPreset) : nullptr)
             settings.setPresetData(data);
+    } else if (id == kSetup) {
+        UCustomViewSetupController::runSetup(settings);
     }
 }

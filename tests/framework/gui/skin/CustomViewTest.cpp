@@ -158,7 +158,8 @@ TEST_F(CustomViews, TheMenuOffersTheMovableItemsTheCommandsAndTheVariants)
     const std::vector<Entry> expected{{"B", 2, true, true},         {"C", 3, true, true},
                                       {"~-~", 0, false, true},      {"Show All", 1001, false, false},
                                       {"Default", 2001, false, true}, {"~-~", 0, false, true},
-                                      {"Banner", 1002, false, true},  {"Tall", 1003, false, true}};
+                                      {"Banner", 1002, false, true},  {"Tall", 1003, false, true},
+                                      {"~-~", 0, false, true},      {"Setup...", 2023, false, true}};
     EXPECT_EQ(entriesOf(settings), expected);
 
     // Hiding B unticks it and enables "Show All".
@@ -293,7 +294,7 @@ TEST_F(CustomViews, PresetsOfTheSettingsNameAreOfferedAndApplied)
     const std::vector<Entry> entries = entriesOf(settings);
     std::vector<int32_t> presetTags;
     for (const Entry& e : entries)
-        if (e.tag >= UCustomView::kFirstPreset)
+        if (e.tag >= UCustomView::kFirstPreset && e.tag <= UCustomView::kLastPreset)
             presetTags.push_back(e.tag);
     ASSERT_EQ(presetTags.size(), 21u) << "at most 21 presets";
     EXPECT_EQ(presetTags.front(), 2002);

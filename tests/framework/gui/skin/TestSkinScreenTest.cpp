@@ -25,6 +25,8 @@
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UPopupSlider.h"
 #include "framework/gui/controls/USlider.h"
+#include "framework/gui/skin/UCustomViewSettings.h"
+#include "framework/gui/skin/UCustomViewSetupController.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UColorValue.h"
@@ -327,6 +329,25 @@ TEST_F(TestSkinScreens, TheCustomViewShowsItsItemsAndAStoredSetup)
     pool->setObject("TestCustom", "Setup", setup);
     matchReference(shownTemplate("TestCustomView"), "custom-view-setup.png");
     pool->removeDefaults("TestCustom");
+}
+
+// The setup dialog lists the shown items on the left and the hidden ones on
+// the right; Escape ends it.
+TEST_F(TestSkinScreens, TheCustomViewSetupDialogShowsBothLists)
+{
+    UCustomViewSettings* settings = wizard.getDescription()->getCustomSettings("TestFour");
+    ASSERT_NE(settings, nullptr);
+    settings->findItem("FourB")->setHidden(true);
+    platform::Bitmap image;
+    withSteps({[] {}, shootDialog(image), [this] { key(platform::VK_ESCAPE); }},
+              [&] {
+                  UCustomViewSetupController::runSetup(*settings);
+                  return 0;
+              },
+              kClickInterval);
+    EXPECT_EQ(shownDialog(), nullptr);
+    settings->release();
+    matchReference(image, "custom-view-setup-dialog.png");
 }
 
 // The same description and pictures read again by a reload, and read from
