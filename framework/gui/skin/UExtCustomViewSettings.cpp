@@ -10,6 +10,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/skin/UCustomGroupView.h"
 #include "framework/gui/skin/UCustomView.h"
+#include "framework/gui/skin/UFloatingItemController.h"
 #include "framework/gui/skin/UICustomSettingsElement.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/skin/UTranslationTable.h"
@@ -66,14 +67,6 @@ private:
     bool was;
 };
 
-bool onSomeMonitor(const UPoint& p)
-{
-    for (const platform::Monitor& m : platform::getMonitors())
-        if (FTypes::fromNative(m.rect).contains(p))
-            return true;
-    return false;
-}
-
 UWindow* windowOf(UCustomView* view)
 {
     return view ? view->getWindow() : nullptr;
@@ -82,6 +75,17 @@ UWindow* windowOf(UCustomView* view)
 } // namespace uextcustomviewsettings
 
 using namespace uextcustomviewsettings;
+
+void UExtCustomViewSettings::keepOnScreen(UWindow* window)
+{
+    if (!window)
+        return;
+    const UPoint corner(window->getSize().left, window->getSize().top);
+    for (const platform::Monitor& m : platform::getMonitors())
+        if (FTypes::fromNative(m.rect).contains(corner))
+            return;
+    window->moveOnScreen();
+}
 
 UExtCustomViewSettings::UExtCustomViewSettings(const char* name, const char* title, const char* category)
     : UCustomViewSettings(name, title), category(category ? category : "")
@@ -246,8 +250,7 @@ void UExtCustomViewSettings::restoreSetup()
     // A monitor that has gone since (or a damaged setting) must not leave
     // the window where nobody can reach it.
     window->setFrame(*stored);
-    if (!onSomeMonitor(*stored))
-        window->moveOnScreen();
+    keepOnScreen(window);
 }
 
 void UExtCustomViewSettings::storeSetup()
@@ -352,6 +355,11 @@ void UExtCustomViewSettings::buildGroups()
     UCustomGroupView::growViewChain(view, rootView->getWidth() - view->getWidth(),
                                     rootView->getHeight() - view->getHeight());
     rootView->updateSizeLimits();
+    for (UCustomSettingsItem* each : getItems())
+        if (UExtCustomSettingsItem* item = extItem(each); item && item->isFloating() && !item->isHidden()) {
+            item->setHidden(true);
+            setItemVisible(item, true);
+        }
     updateValues();
 }
 
@@ -375,6 +383,10 @@ void UExtCustomViewSettings::setItemVisible(UCustomSettingsItem* each, bool show
     UExtCustomSettingsItem* item = extItem(each);
     if (!item || item->isHidden() != show)
         return;
+    if (item->isFloating()) {
+        setItemFloating(*this, item, show);
+        return;
+    }
     if (groups.empty()) {
         item->setHidden(!show);
         rebuild();

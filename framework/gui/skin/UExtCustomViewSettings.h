@@ -14,6 +14,7 @@
 
 class UCustomGroupView;
 class UValue;
+class UWindow;
 
 class UCustomSettingsGroup : public CmObject
 {
@@ -111,6 +112,9 @@ public:
     UCustomSettingsGroup* findGroup(const char* name) const;
     int32_t visibleIndexInGroup(UExtCustomSettingsItem* item) const;
     UExtCustomSettingsItem* extItem(UCustomSettingsItem* item) const;
+    // A window whose top-left corner lies on no monitor (one that has gone,
+    // or a damaged setting) is moved back onto the screen.
+    static void keepOnScreen(UWindow* window);
 
 protected:
     int32_t controllerNotify(FMessage& message) override;

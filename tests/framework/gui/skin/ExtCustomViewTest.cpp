@@ -12,6 +12,8 @@
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessenger.h"
+#include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UWindowController.h"
 #include "framework/gui/skin/UCustomGroupView.h"
 #include "framework/gui/skin/UCustomView.h"
 #include "framework/gui/skin/UExtCustomViewSettings.h"
@@ -19,6 +21,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/IMenu.h"
 #include "framework/gui/window/UKeyCode.h"
+#include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UWindow.h"
 #include "tests/framework/gui/skin/TestSkinFixture.h"
 
@@ -259,6 +262,68 @@ TEST_F(ExtCustomViews, GroupsNamingEachOtherAsParentGoUnderTheRoot)
         ++steps;
     }
     EXPECT_EQ(v, view) << "the item's view lies in the custom view";
+}
+
+TEST_F(ExtCustomViews, AFloatingItemLivesInItsOwnWindow)
+{
+    ASSERT_NE(open("TestFloatView"), nullptr);
+    UExtCustomSettingsItem* panel = item("FloatPanel");
+    UValue* shown = value("FloatPanel");
+    EXPECT_EQ(panel->getView(), nullptr);
+    settings->setItemVisible(panel, true);
+    pump();
+    auto* floating = cmCast<UBaseView>(panel->getView());
+    ASSERT_NE(floating, nullptr);
+    UWindow* own = floating->getWindow();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, window);
+    EXPECT_EQ(shown->getValue(), 1);
+    EXPECT_EQ(floating->getStyle(), 0x20D2);
+    EXPECT_STREQ(floating->getSettingsKey().text(), "TestFloat\\FloatPanel\\Floating");
+    IController* controller = floating->getController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->checkCondition("isFloatingItem"));
+    EXPECT_FALSE(settings->getControllerFace()->checkCondition("isFloatingItem"));
+    auto* windowController = cmCast<UWindowController>(controller->getController("floating")->getObject());
+    ASSERT_NE(windowController, nullptr);
+    EXPECT_EQ(windowController->getWindow(), own);
+    UMenu* menu = UCustomView::buildContextMenu(*settings);
+    EXPECT_TRUE(menu->findItem(2)->isChecked());
+    menu->release();
+
+    // The user closes the window: the item is hidden and its entry unticked.
+    own->close();
+    pump();
+    EXPECT_EQ(panel->getView(), nullptr);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(shown->getValue(), 0);
+    menu = UCustomView::buildContextMenu(*settings);
+    EXPECT_FALSE(menu->findItem(2)->isChecked());
+    menu->release();
+
+    // Shown again and hidden through its entry, the window goes.
+    settings->setItemVisible(panel, true);
+    pump();
+    ASSERT_NE(panel->getView(), nullptr);
+    UCommandMenuItem entry("Panel", 2);
+    UCustomView::handleMenuCommand(*settings, &entry);
+    pump();
+    EXPECT_EQ(panel->getView(), nullptr);
+    EXPECT_TRUE(panel->isHidden());
+
+    // A stored place off every monitor brings the window back onto the screen.
+    getDefaultPool()->setObject("TestFloat\\FloatPanel\\Floating", "Location", new UPoint(-40000, 50000));
+    settings->setItemVisible(panel, true);
+    pump();
+    ASSERT_NE(panel->getView(), nullptr);
+    own = panel->getView()->getWindow();
+    URect screen;
+    UDesktop::getInstance()->getMonitorRect(0, screen, false);
+    EXPECT_TRUE(screen.contains(UPoint(own->getSize().left, own->getSize().top)))
+        << own->getSize().left << "," << own->getSize().top;
+    own->close();
+    pump();
+    getDefaultPool()->removeDefaults("TestFloat\\FloatPanel\\Floating");
 }
 
 // What the command manager is asked, and an action it knows by name.
