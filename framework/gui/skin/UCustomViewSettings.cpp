@@ -200,6 +200,7 @@ void UCustomViewSettings::buildItems()
         r.offset(vertical ? placement.left : placement.right, vertical ? placement.bottom : placement.top);
         view->setSize(r, false);
         customView->addView(view);
+        itemViewPlaced(item, view);
         if (placement.isEmpty())
             placement = r;
         else

@@ -157,6 +157,8 @@ protected:
 
     // A new item of this settings' kind for a "customitem" element.
     virtual UCustomSettingsItem* makeItem(UICustomItemElement& element);
+    // Told of each item view the plain build places.
+    virtual void itemViewPlaced(UCustomSettingsItem*, UView*) {}
     // A "customgroup" child; the plain settings have no groups.
     virtual void addGroup(UIElement&) {}
 

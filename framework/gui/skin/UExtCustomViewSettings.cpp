@@ -143,6 +143,13 @@ void UExtCustomViewSettings::addGroup(UIElement& element)
                                                         uint32_t(e.getAttachment()), uint16_t(e.getStyle())));
 }
 
+void UExtCustomViewSettings::itemViewPlaced(UCustomSettingsItem* each, UView* view)
+{
+    // Item values follow the views the build made, grouped or not.
+    if (UExtCustomSettingsItem* item = extItem(each))
+        item->setView(view);
+}
+
 void UExtCustomViewSettings::appendGroup(UCustomSettingsGroup* group)
 {
     if (group)

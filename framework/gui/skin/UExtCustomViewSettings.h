@@ -122,6 +122,7 @@ protected:
     bool controllerCheckCondition(const char* name) override;
     UCustomSettingsItem* makeItem(UICustomItemElement& element) override;
     void addGroup(UIElement& element) override;
+    void itemViewPlaced(UCustomSettingsItem* item, UView* view) override;
 
 private:
     // The grouped build: one group view per group nested under the root.

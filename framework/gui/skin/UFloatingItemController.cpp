@@ -8,6 +8,7 @@
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/skin/UCustomView.h"
+#include "framework/gui/skin/UCustomViewLayouts.h"
 #include "framework/gui/skin/UExtCustomViewSettings.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
@@ -47,8 +48,11 @@ UWindow* UFloatingItemController::findWindow()
 int32_t UFloatingItemController::notify(FMessage& message)
 {
     if (message.isNamed("ContextMenu") && settings)
-        if (auto* menu = cmCast<UContextMenu>(message.getObjectAttribute("ContextMenu")))
+        if (auto* menu = cmCast<UContextMenu>(message.getObjectAttribute("ContextMenu"))) {
+            if (UCustomViewLayouts* layouts = settings->getLayoutsOwner())
+                menu->appendItem(layouts->buildLayoutMenu());
             menu->appendItem(UCustomView::buildContextMenu(*settings));
+        }
     return target ? target->notify(message) : kMessageNotHandled;
 }
 

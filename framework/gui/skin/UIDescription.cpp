@@ -14,6 +14,7 @@
 #include "framework/persistence/FPresetPool.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/gui/skin/UCustomViewLayouts.h"
 #include "framework/gui/skin/UCustomViewSettings.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/window/UScheme.h"
@@ -197,6 +198,11 @@ UIElement* UIDescription::findShapeResource(const char* name)
 UCustomViewSettings* UIDescription::getCustomSettings(const char* name)
 {
     return UCustomViewSettings::fromResource(*this, name);
+}
+
+UCustomViewLayouts* UIDescription::getCustomLayouts(const char* prefix)
+{
+    return UCustomViewLayouts::fromDescription(*this, prefix);
 }
 
 namespace uidescription {

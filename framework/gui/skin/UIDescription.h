@@ -17,6 +17,7 @@ class FFileSystem;
 class UBitmap;
 class UColor;
 class UCustomViewSettings;
+class UCustomViewLayouts;
 class UScheme;
 class FStream;
 class FXmlWriter;
@@ -99,6 +100,9 @@ public:
     // New settings (the caller's reference) built from the "customsettings"
     // resource of that name, or null.
     UCustomViewSettings* getCustomSettings(const char* name);
+    // New layouts (the caller's reference) of the "customsettings" resources
+    // whose names begin with the prefix, or null when none does.
+    UCustomViewLayouts* getCustomLayouts(const char* prefix);
     UIElement* findScript(const char* name);
     // The "color" of the scheme; out unchanged when there is none.
     bool findColor(const char* name, UColor& out);
