@@ -241,6 +241,28 @@ TEST_F(ExtCustomViews, TheSplitterStopsAMemberAtItsMinimum)
     EXPECT_EQ(one->getHeight(), 85) << "the first still follows the mouse";
 }
 
+// Sizable members stuck to the right and bottom edges leave the group
+// unbounded, and the window may be maximised; one fixed member bounds it.
+TEST_F(ExtCustomViews, OnlyUnboundedGroupsLetTheWindowMaximise)
+{
+    struct Case
+    {
+        const char* templateName;
+        bool maximizable;
+    };
+    for (const Case& c : {Case{"TestRowMaxView", true}, Case{"TestRowFixedView", false}}) {
+        SCOPED_TRACE(c.templateName);
+        ASSERT_NE(open(c.templateName), nullptr);
+        auto* group = cmCast<UCustomGroupView>(item("RowLeft")->getView()->getParent());
+        ASSERT_NE(group, nullptr);
+        const URect limits = group->getGroupLimits();
+        EXPECT_EQ(limits.right == UCustomGroupView::kUnbounded && limits.bottom == UCustomGroupView::kUnbounded,
+                  c.maximizable);
+        EXPECT_EQ((window->getStyle() & UWindow::kMaximize) != 0, c.maximizable);
+        closeWindow();
+    }
+}
+
 // "left" and "right" name each other as parent: the ring is broken under the
 // root instead of two views holding each other.
 TEST_F(ExtCustomViews, GroupsNamingEachOtherAsParentGoUnderTheRoot)
@@ -324,6 +346,25 @@ TEST_F(ExtCustomViews, AFloatingItemLivesInItsOwnWindow)
     own->close();
     pump();
     getDefaultPool()->removeDefaults("TestFloat\\FloatPanel\\Floating");
+}
+
+// Settings that go first send their floating windows a close request.
+TEST_F(ExtCustomViews, AFloatingWindowClosesWhenItsSettingsGo)
+{
+    ASSERT_NE(open("TestFloatView"), nullptr);
+    settings->setItemVisible(item("FloatPanel"), true);
+    pump();
+    ASSERT_NE(item("FloatPanel")->getView(), nullptr);
+    UWindow* own = item("FloatPanel")->getView()->getWindow();
+    ASSERT_NE(own, nullptr);
+    closeWindow();
+    FMessenger::getInstance()->deliverMessages();
+    pump();
+    bool stillOpen = false;
+    for (int32_t i = 0; i <= UDesktop::kDocPlane; ++i)
+        for (UView* w : UDesktop::getInstance()->getPlane(i)->getSubViews())
+            stillOpen = stillOpen || w == own;
+    EXPECT_FALSE(stillOpen);
 }
 
 // What the command manager is asked, and an action it knows by name.
