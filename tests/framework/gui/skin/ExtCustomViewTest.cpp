@@ -13,6 +13,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UWindowController.h"
 #include "framework/gui/skin/UCustomGroupView.h"
 #include "framework/gui/skin/UCustomView.h"
@@ -365,6 +366,32 @@ TEST_F(ExtCustomViews, AFloatingWindowClosesWhenItsSettingsGo)
         for (UView* w : UDesktop::getInstance()->getPlane(i)->getSubViews())
             stillOpen = stillOpen || w == own;
     EXPECT_FALSE(stillOpen);
+}
+
+// Extended views add "Customize View" to the framework's context menu
+// unless their style says "nomenu"; they open no menu of their own.
+TEST_F(ExtCustomViews, TheContextMenuGetsTheItemUnlessNomenu)
+{
+    struct Case
+    {
+        const char* templateName;
+        int32_t answer;
+        int32_t entries;
+    };
+    for (const Case& c : {Case{"TestFloatView", kMessageSeen, 1}, Case{"TestNoMenuView", kMessageNotHandled, 0}}) {
+        SCOPED_TRACE(c.templateName);
+        ASSERT_NE(open(c.templateName), nullptr);
+        EXPECT_EQ(view->getFlags() & UCustomView::kOwnContextMenu, 0u);
+        auto* menu = new UContextMenu("context", view);
+        FMessage message("ContextMenu");
+        message.setObjectAttribute("ContextMenu", menu, false);
+        EXPECT_EQ(view->notify(message), c.answer);
+        ASSERT_EQ(menu->getMenu()->countEntries(), c.entries);
+        if (c.entries)
+            EXPECT_STREQ(menu->getMenu()->getItem(0)->getTitle(), "Customize View");
+        menu->release();
+        closeWindow();
+    }
 }
 
 // What the command manager is asked, and an action it knows by name.
