@@ -394,6 +394,25 @@ TEST_F(ExtCustomViews, TheContextMenuGetsTheItemUnlessNomenu)
     }
 }
 
+// The row (A 50 and Left 50 wide) under the 60 wide top item: narrowing
+// the row gives every column member the narrowest width, widening it the widest.
+TEST_F(ExtCustomViews, ANestedGroupSetsTheWidthOfItsParentsMembers)
+{
+    ASSERT_NE(open("TestNestedView"), nullptr);
+    UCustomSettingsGroup* inner = settings->findGroup("inner");
+    ASSERT_TRUE(inner && inner->getGroupView());
+    UView* row = inner->getGroupView();
+    UView* top = item("GroupTop")->getView();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(row->getWidth(), 100);
+    settings->setItemVisible(item("ExtA"), false);
+    EXPECT_EQ(row->getWidth(), 50);
+    EXPECT_EQ(top->getWidth(), 50) << "the narrowest member's width";
+    settings->setItemVisible(item("ExtA"), true);
+    EXPECT_EQ(row->getWidth(), 100);
+    EXPECT_EQ(top->getWidth(), 100) << "the widest member's width";
+}
+
 // What the command manager is asked, and an action it knows by name.
 class FakeCommands : public IMenuCommands
 {
