@@ -62,6 +62,33 @@ public:
         name = action->getName().text();
         return true;
     }
+    CmObject* addTitledCommand(const char* category, const char* name, const char* title) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        return manager ? manager->addCommand(category, name, title) : nullptr;
+    }
+    bool addCommandKey(const char* category, const char* name, const UKeyCode& key) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        if (!manager)
+            return false;
+        CmLinkedList found;
+        manager->findKeyCommands(category, name, found);
+        for (int32_t i = 0; i < found.count(); ++i)
+            if (static_cast<GKeyCommand*>(found.at(i))->getKey().equals(key))
+                return false;
+        return manager->addKeyCommand(category, name, key);
+    }
+    bool addCommandHandler(CmObject* handler) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        return manager && manager->addHandler(handler);
+    }
+    bool removeCommandHandler(CmObject* handler) override
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        return manager && manager->removeHandler(handler);
+    }
     bool findKeyCommand(const char* category, const char* name, UKeyCode& key) override
     {
         GCommandManager* manager = GCommandManager::getGlobal();

@@ -43,6 +43,9 @@ public:
     // for a mode outside 0 to 5, or when the window cannot be made.
     UWindow* setWindowMode(int32_t mode, bool fitOnScreen, bool show);
     int32_t getWindowMode() const { return windowMode; }
+    // The window style its own windows are made with.
+    int32_t getStyle() const { return style; }
+    void setStyle(int32_t value) { style = value; }
     void setWindowModeValue(int32_t mode) { windowMode = mode; }
     bool setDefaultWindowMode(int32_t mode, bool overwrite);
     void setSettingsKey(const FString& key) { settingsKey = key; }

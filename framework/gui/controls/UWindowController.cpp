@@ -115,3 +115,13 @@ int32_t UWindowController::notify(FMessage& message)
     }
     return 0;
 }
+
+UWindow* UFloatingWindowController::getWindow()
+{
+    UDesktop* desktop = UDesktop::getInstance();
+    for (int32_t i = 0; item && desktop && i <= UDesktop::kDocPlane; ++i)
+        for (UView* view : desktop->getPlane(i)->getSubViews())
+            if (auto* window = cmCast<UWindow>(view); window && window->getController() == item)
+                return window;
+    return nullptr;
+}

@@ -46,5 +46,14 @@ class UFloatingWindowController : public UWindowController
     CM_DECLARE_CLASS(UFloatingWindowController, UWindowController)
 public:
     UFloatingWindowController() = default;
+    // The item controller is not counted: it owns this controller.
+    explicit UFloatingWindowController(IController* item) : item(item) {}
     UFloatingWindowController(const UFloatingWindowController& other) = default;
+
+    // The desktop's window whose controller is the item controller.
+    UWindow* getWindow() override;
+    IController* getItemController() const { return item; }
+
+private:
+    IController* item = nullptr;
 };

@@ -17,6 +17,8 @@
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UCursor.h"
 #include "framework/gui/skin/FScriptContext.h"
+#include "framework/gui/skin/UCustomViewLayouts.h"
+#include "framework/gui/skin/UCustomViewSettings.h"
 #include "framework/gui/skin/UIConditions.h"
 #include "framework/gui/skin/UIHeaderElement.h"
 #include "framework/gui/window/UScheme.h"
@@ -195,6 +197,16 @@ UIElement* UIDescription::findBitmapResource(const char* name)
 UIElement* UIDescription::findShapeResource(const char* name)
 {
     return UIElement::findSorted(getResources()->getChildren(), name, UITag::kShape);
+}
+
+UCustomViewSettings* UIDescription::getCustomSettings(const char* name)
+{
+    return UCustomViewSettings::fromResource(*this, name);
+}
+
+UCustomViewLayouts* UIDescription::getCustomLayouts(const char* prefix)
+{
+    return UCustomViewLayouts::fromDescription(*this, prefix);
 }
 
 namespace uidescription {

@@ -16,6 +16,8 @@ class CmLinkedList;
 class FFileSystem;
 class UBitmap;
 class UColor;
+class UCustomViewSettings;
+class UCustomViewLayouts;
 class UScheme;
 class FStream;
 class FXmlWriter;
@@ -103,6 +105,12 @@ public:
     UIScript* findScript(const char* name);
     // Runs "onLoad" when there is a UI script context.
     void runOnLoad();
+    // New settings (the caller's reference) built from the "customsettings"
+    // resource of that name, or null.
+    UCustomViewSettings* getCustomSettings(const char* name);
+    // New layouts (the caller's reference) of the "customsettings" resources
+    // whose names begin with the prefix, or null when none does.
+    UCustomViewLayouts* getCustomLayouts(const char* prefix);
     // The "color" of the scheme; out unchanged when there is none.
     bool findColor(const char* name, UColor& out);
     bool findDefine(const char* name, int32_t& out);

@@ -8,7 +8,6 @@
 #include "framework/gui/controls/UAlignView.h"
 #include "framework/gui/controls/UAnimation.h"
 #include "framework/gui/controls/UAlternateView.h"
-#include "framework/gui/controls/UAnimation.h"
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UBitmapDisplay.h"
 #include "framework/gui/controls/UBitmapKnob.h"
@@ -59,6 +58,8 @@
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UPen.h"
 #include "framework/gui/skin/FScriptContext.h"
+#include "framework/gui/skin/UCustomView.h"
+#include "framework/gui/skin/UCustomViewSettings.h"
 #include "framework/gui/skin/UIAttributeNames.h"
 #include "framework/gui/skin/UIAttributeSyntax.h"
 #include "framework/gui/skin/UIColumnsElement.h"
@@ -863,6 +864,28 @@ UView* buildGraphics(Build& b)
     return script ? new (std::nothrow) UGraphicsView(b.rect, b.title(), script) : nullptr;
 }
 
+// The settings a sub-controller of the element's name hands out, else the
+// "customsettings" resource of that name; without either nothing is built.
+UView* buildCustomView(Build& b)
+{
+    const char* name = b.element->getName().text();
+    UCustomViewSettings* settings = nullptr;
+    if (IController* sub = b.controller ? b.controller->getController(name) : nullptr)
+        settings = cmHold(cmCast<UCustomViewSettings>(sub->getObject()));
+    if (!settings && b.description)
+        settings = b.description->getCustomSettings(name);
+    if (!settings)
+        return nullptr;
+    auto* view = new (std::nothrow) UCustomView(b.rect, settings, b.controller);
+    if (!view) {
+        settings->release();
+        return nullptr;
+    }
+    const UILayoutSpacing& spacing = b.as<UICustomViewElement>().getSpacing();
+    view->getLayout().setInsets(spacing.marginX, spacing.marginY, spacing.spacingX, spacing.spacingY);
+    return view;
+}
+
 struct KindRule
 {
     int32_t tag;
@@ -916,7 +939,7 @@ constexpr KindRule kKindRules[] = {
     {UITag::kSizeHandle, &buildSizeHandle, kNoMetric, kNoMetric, false},
     {UITag::kMatrix, &buildMatrix, kNoMetric, kNoMetric, false},
     {UITag::kGraphics, &buildGraphics, kNoMetric, kNoMetric, false},
-    // "customview" waits for the custom views.
+    {UITag::kCustomView, &buildCustomView, kNoMetric, kNoMetric, false},
 };
 
 const KindRule* findRule(int32_t tag)

@@ -129,6 +129,30 @@ public:
         (void)action, (void)category, (void)name;
         return false;
     }
+    // As addCommand, titled when it is made.
+    virtual CmObject* addTitledCommand(const char* category, const char* name, const char* title)
+    {
+        (void)title;
+        return addCommand(category, name);
+    }
+    // Binds the key to the command unless the command has that key already;
+    // true when it was bound.
+    virtual bool addCommandKey(const char* category, const char* name, const struct UKeyCode& key)
+    {
+        (void)category, (void)name, (void)key;
+        return false;
+    }
+    // Objects offered the commands' "Interpret" and "CanInterpret" messages (not counted).
+    virtual bool addCommandHandler(CmObject* handler)
+    {
+        (void)handler;
+        return false;
+    }
+    virtual bool removeCommandHandler(CmObject* handler)
+    {
+        (void)handler;
+        return false;
+    }
 
 protected:
     ~IMenuCommands() = default;

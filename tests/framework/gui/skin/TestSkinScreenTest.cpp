@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/controls/UColumnChooser.h"
@@ -23,6 +25,8 @@
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UPopupSlider.h"
 #include "framework/gui/controls/USlider.h"
+#include "framework/gui/skin/UCustomViewSettings.h"
+#include "framework/gui/skin/UCustomViewSetupController.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UColorValue.h"
@@ -301,6 +305,49 @@ TEST_F(TestSkinScreens, TheColumnChooserShowsItsTemplateInTheSkin)
     }
     list->release();
     matchReference(image, "column-chooser.png");
+}
+
+// The custom view's items side by side, then as a stored setup leaves them:
+// B hidden and C before A is no complete order (A is fixed), so only B goes.
+TEST_F(TestSkinScreens, TheCustomViewShowsItsItemsAndAStoredSetup)
+{
+    FDefaultPool* pool = getDefaultPool();
+    ASSERT_NE(pool, nullptr);
+    pool->removeDefaults("TestCustom");
+    matchReference(shownTemplate("TestCustomView"), "custom-view.png");
+
+    auto* setup = new FAttributes;
+    const char* names[] = {"CustomA", "CustomB", "CustomC"};
+    const int32_t orders[] = {1, 2, 0};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* entry = new FAttributes;
+        entry->setInt("Order", orders[i]);
+        if (i == 1)
+            entry->setInt("Hidden", 1);
+        setup->setObject(names[i], entry, true);
+    }
+    pool->setObject("TestCustom", "Setup", setup);
+    matchReference(shownTemplate("TestCustomView"), "custom-view-setup.png");
+    pool->removeDefaults("TestCustom");
+}
+
+// The setup dialog lists the shown items on the left and the hidden ones on
+// the right; Escape ends it.
+TEST_F(TestSkinScreens, TheCustomViewSetupDialogShowsBothLists)
+{
+    UCustomViewSettings* settings = wizard.getDescription()->getCustomSettings("TestFour");
+    ASSERT_NE(settings, nullptr);
+    settings->findItem("FourB")->setHidden(true);
+    platform::Bitmap image;
+    withSteps({[] {}, shootDialog(image), [this] { key(platform::VK_ESCAPE); }},
+              [&] {
+                  UCustomViewSetupController::runSetup(*settings);
+                  return 0;
+              },
+              kClickInterval);
+    EXPECT_EQ(shownDialog(), nullptr);
+    settings->release();
+    matchReference(image, "custom-view-setup-dialog.png");
 }
 
 // The same description and pictures read again by a reload, and read from
