@@ -83,6 +83,9 @@ void UTransparentWindow::checkSize(bool)
 void UTransparentWindow::update(CmObject* sender, int32_t code)
 {
     if (code == kDestroyed && sender && sender == owner) {
+        // The manager keeps a relation until it is removed: left behind, it
+        // would hand this window to whatever object is made at the owner's address.
+        owner->removeDependent(this);
         owner = nullptr;
         return;
     }
