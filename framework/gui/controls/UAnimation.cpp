@@ -42,12 +42,7 @@ void UAnimation::requestStop() { flags = int16_t(flags | kStopped); }
 void UAnimation::stop()
 {
     flags = int16_t(flags | kStopped);
-    if (!timer)
-        return;
-    UTimer* running = timer;
-    timer = nullptr;
-    if (UController* controller = UController::getInstance())
-        controller->stopTimer(running);
+    UTimer::stopHeld(timer);
 }
 
 void UAnimation::invalidateView(bool redrawNow)
@@ -68,10 +63,7 @@ int32_t UAnimation::notify(FMessage& message)
     if (step())
         return 1;
     // The end of a run, not a stop: start may run it again.
-    UTimer* finished = timer;
-    timer = nullptr;
-    if (UController* controller = UController::getInstance())
-        controller->stopTimer(finished);
+    UTimer::stopHeld(timer);
     addRef(); // the target may let go of it when told
     if (target) {
         FMessage done("AnimationDone");

@@ -484,15 +484,7 @@ void USTimer::setOnTimer(const AttributeVariant* record)
         onTimer.object->addRef();
 }
 
-void USTimer::kill()
-{
-    if (!timer)
-        return;
-    UTimer* running = timer;
-    timer = nullptr;
-    if (UController* controller = UController::getInstance())
-        controller->stopTimer(running);
-}
+void USTimer::kill() { UTimer::stopHeld(timer); }
 
 tresult USTimer::getProperty(int32_t id, AttributeVariant& value)
 {

@@ -313,24 +313,23 @@ bool UIWizard::loadDescriptionResource(UResourceRef& reference, bool merge)
     return true;
 }
 
-void UIWizard::addDescriptionText(const char* text)
+UIDescription* UIWizard::parseText(const char* text)
 {
     if (!text)
-        return;
+        return nullptr;
     FXmlTreeParser parser(text, int32_t(std::strlen(text)));
     if (!parser.parse(static_cast<UIConditions*>(this)))
-        return;
-    mergeOrAdopt(parser.detachTree(true));
+        return nullptr;
+    return parser.detachTree(true);
 }
+
+void UIWizard::addDescriptionText(const char* text) { mergeOrAdopt(parseText(text)); }
 
 UView* UIWizard::createViewFromDescriptionText(const char* text, const char* name, IController* controller)
 {
-    if (!text || !name || !*name)
+    if (!name || !*name)
         return nullptr;
-    FXmlTreeParser parser(text, int32_t(std::strlen(text)));
-    if (!parser.parse(static_cast<UIConditions*>(this)))
-        return nullptr;
-    UIDescription* tree = parser.detachTree(true);
+    UIDescription* tree = parseText(text);
     if (!tree)
         return nullptr;
     // The conditions, variables and scheme of this wizard, over the text's description.
@@ -352,12 +351,7 @@ bool UIWizard::getHeaderInfo(const char* name, FString& value)
 
 UIElement* UIWizard::addTemplatesText(const char* text)
 {
-    if (!text)
-        return nullptr;
-    FXmlTreeParser parser(text, int32_t(std::strlen(text)));
-    if (!parser.parse(static_cast<UIConditions*>(this)))
-        return nullptr;
-    UIDescription* tree = parser.detachTree(true);
+    UIDescription* tree = parseText(text);
     if (!tree)
         return nullptr;
     UIElement* first = tree->getTemplates()->getChild(0);

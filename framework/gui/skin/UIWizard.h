@@ -227,6 +227,9 @@ public:
     static bool isDescriptionFile(const FNPath& path);
 
 private:
+    // The description a text holds, read under this wizard's conditions; null
+    // when there is no text or it does not parse.
+    UIDescription* parseText(const char* text);
     // Installs a finished description; the wizard takes over the caller's reference.
     void install(UIDescription* newDescription);
     // Merges a finished description into the current one, or installs it

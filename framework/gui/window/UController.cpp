@@ -1755,6 +1755,15 @@ void UTimer::stop(UTimer* timer)
         controller->stopTimer(timer);
 }
 
+void UTimer::stopHeld(UTimer*& held)
+{
+    if (!held)
+        return;
+    UTimer* running = held;
+    held = nullptr;
+    stop(running);
+}
+
 void UController::onTimer(UTimer* timer)
 {
     if (std::find(timers.begin(), timers.end(), timer) == timers.end() || !timer->getTarget())

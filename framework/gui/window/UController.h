@@ -40,6 +40,9 @@ public:
     bool isRunning() const { return nativeId != 0; }
     // Hands the timer back to the controller; the caller's pointer is dead after it.
     static void stop(UTimer* timer);
+    // Stops the timer an object holds, if any; the holder's pointer is cleared
+    // first, so that nothing told while it stops sees a dead timer.
+    static void stopHeld(UTimer*& held);
     uintptr_t nativeId = 0;
 
 private:

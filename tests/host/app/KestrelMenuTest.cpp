@@ -24,6 +24,7 @@
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/gui/Menu.h"
 #include "tests/host/app/FakeAsio.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
@@ -32,17 +33,7 @@ namespace kestrelmenutest {
 using namespace hosttest;
 
 // Fontconfig and Pango keep their caches for the life of the process (the menus' titles).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
-
 namespace kestrelmenus {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // The application with a plug-in of the test's own in place of the one beside the program.
 class MenuKestrel : public KestrelApplication

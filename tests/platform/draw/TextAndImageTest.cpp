@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "platform/draw/DeviceContext.h"
 #include "platform/draw/Fonts.h"
@@ -14,12 +15,6 @@
 using namespace platform;
 
 namespace {
-
-// Before anything asks fontconfig: only the fonts our config lists.
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 TEST(Fonts, WindowsFacesResolveToTheirFreeAliases)
 {
@@ -338,12 +333,6 @@ TEST(Blits, ScrollMovesPixelsAndReportsTheUncoveredStrip)
 }
 
 } // namespace
-
-// Fontconfig and Pango keep their caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
 
 namespace {
 

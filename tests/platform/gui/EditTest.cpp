@@ -18,17 +18,12 @@
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 using namespace platform;
 
 namespace {
-
-// Before anything asks fontconfig: only the fonts our config lists.
-const bool kEditPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::vector<uint32_t> editNotifications; // high words of WM_COMMAND from edits
 const Brush* editParentBrush = nullptr;  // WM_CTLCOLOREDIT's answer
@@ -77,7 +72,7 @@ class Edit : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kEditPinnedFonts);
+        ASSERT_TRUE(testsupport::kFontsPinned);
         setTestMode(true);
         editNotifications.clear();
         editParentBrush = nullptr;

@@ -330,10 +330,4 @@ TEST_F(ToolTip, OwnerGoingTakesTheTipAlong)
 
 } // namespace
 
-// Fontconfig and Pango keep their caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
-
 } // namespace platformmenutest

@@ -8,6 +8,8 @@
 
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "tests/platform/gui/MessagePump.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TimerSteps.h"
 
@@ -15,25 +17,12 @@ namespace menutest {
 
 using namespace platform;
 
-// Before anything asks fontconfig: only the fonts our config lists.
-inline const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
-
 struct MenuSteps;
 inline std::vector<std::function<void()>>& steps = testsupport::TimerSteps<MenuSteps>::steps;
 inline size_t& nextStep = testsupport::TimerSteps<MenuSteps>::next;
 inline constexpr TimerProc runStep = &testsupport::TimerSteps<MenuSteps>::run;
 
-inline void pump()
-{
-    Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        translateMessage(m);
-        dispatchMessage(m);
-    }
-}
+using guitest::pump;
 
 inline IPoint centre(const IRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 

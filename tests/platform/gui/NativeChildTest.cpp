@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/platform/gui/MessagePump.h"
 
 namespace nativechildtest {
 
@@ -28,14 +30,7 @@ LResult recorder(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
     return defWindowProc(w, msg, wp, lp);
 }
 
-void pump()
-{
-    Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        translateMessage(m);
-        dispatchMessage(m);
-    }
-}
+using guitest::pump;
 
 constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
@@ -80,19 +75,7 @@ protected:
     // it never becomes it.
     uint32_t pixelAt(int32_t x, int32_t y, uint32_t expected)
     {
-        uint32_t pixel = 0;
-        for (int i = 0; i < 200; ++i) {
-            pump();
-            XSync(other, False);
-            if (XImage* image = XGetImage(other, Window(nativeWindow(top)), x, y, 1, 1, AllPlanes, ZPixmap)) {
-                pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-                XDestroyImage(image);
-            }
-            if (pixel == expected)
-                break;
-            usleep(5000);
-        }
-        return pixel;
+        return xscreenshot::pixelOnceShown(other, Window(nativeWindow(top)), x, y, expected, pump);
     }
 
     bool waitFor(const std::function<bool()>& done)

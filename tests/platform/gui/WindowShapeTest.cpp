@@ -13,6 +13,7 @@
 #include "platform/draw/Region.h"
 #include "platform/gui/Window.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/platform/gui/MessagePump.h"
 
 namespace windowshapetest {
 
@@ -36,14 +37,7 @@ LResult redProc(WindowHandle w, uint32_t msg, WParam wp, LParam lp)
     return defWindowProc(w, msg, wp, lp);
 }
 
-void pump()
-{
-    Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        translateMessage(m);
-        dispatchMessage(m);
-    }
-}
+using guitest::pump;
 
 // 4 by 4 with the corner pixels in the key colour.
 Bitmap cornersKeyed(Pixel key, Pixel other)

@@ -13,6 +13,7 @@
 
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "tests/platform/gui/MessagePump.h"
 
 namespace windowsystemtest {
 
@@ -51,14 +52,7 @@ std::vector<uint32_t> codesOf(WindowHandle w, std::initializer_list<uint32_t> on
     return out;
 }
 
-void pump()
-{
-    Message m;
-    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-        translateMessage(m);
-        dispatchMessage(m);
-    }
-}
+using guitest::pump;
 
 class WindowSystem : public ::testing::Test
 {

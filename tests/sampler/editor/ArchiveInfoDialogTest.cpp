@@ -31,19 +31,16 @@
 #include "platform/gui/Keys.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/editor/ArchiveInfoController.h"
+#include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace archiveinfodialogtest {
 
 namespace fs = std::filesystem;
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 constexpr const char* kGuidText = "{0123ABCD-4567-89EF-0123-456789ABCDEF}";
 
@@ -90,18 +87,12 @@ UView* findView(UView* view, Predicate predicate)
     return nullptr;
 }
 
-class ArchiveInfoDialog : public controllertest::ControllerFixture
+class ArchiveInfoDialog : public testskin::WizardFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        UIWizard::setCurrent(&wizard);
+        WizardFixture::SetUp();
         wizard.addDescriptionText(kTemplate);
         UAlert::install();
         folder = fs::path("/tmp") / ("archiveinfo" + std::to_string(::getpid()));
@@ -114,9 +105,7 @@ protected:
         for (ArchiveInfo* i : infos)
             i->release();
         UAlert::uninstall();
-        UIWizard::setCurrent(previous);
-        ControllerFixture::TearDown();
-        UScheme::setDefault(nullptr);
+        WizardFixture::TearDown();
         fs::remove_all(folder);
     }
     ArchiveInfo* makeInfo(const char* shortName, const char* file)
@@ -240,8 +229,6 @@ protected:
         return xscreenshot::shown(h, [h] { platform::updateWindow(h); });
     }
 
-    UIWizard* const previous = UIWizard::getCurrent();
-    UIWizard wizard;
     fs::path folder;
     std::vector<ArchiveInfo*> infos;
     ArchiveInfo* info = nullptr;

@@ -18,20 +18,11 @@
 #include "sampler/editor/CPresetController.h"
 #include "sampler/files/PresetTable.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 // Fontconfig and Pango keep their caches for the life of the process (the name field's text).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
-
 namespace cpresetcontrollertest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 class Envelope : public CPresetObject
 {
@@ -215,15 +206,12 @@ TEST_F(PresetControllerTest, CopiesShareTheListAndCallback)
 }
 
 // The name field of a page: only a name the user typed and committed stores.
-class PresetNameField : public controllertest::ControllerFixture
+class PresetNameField : public controllertest::EmptySchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        UScheme::setDefault(scheme);
-        scheme->release();
+        EmptySchemeFixture::SetUp();
         table.registerSection(0, "Envelopes", nullptr);
         presets = new CPresetController(table, 0, &page, 0);
         window = new UWindow(URect(40, 40, 240, 100), 0, FString("presets"));
@@ -238,8 +226,7 @@ protected:
         window->close();
         pump();
         presets->release();
-        UScheme::setDefault(nullptr);
-        ControllerFixture::TearDown();
+        EmptySchemeFixture::TearDown();
     }
     void type(const std::string& text)
     {

@@ -21,6 +21,7 @@
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/VstPlatformHelpers.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/sampler/engine/EngineTestSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace diskstreamingoptionstest {
@@ -28,13 +29,9 @@ namespace diskstreamingoptionstest {
 using Manager = SampleAudioFileNewDs::Manager;
 
 // Records what the panel asks of it; its limits are set by the test.
-class TestPool : public VstSamplesPool
+class TestPool : public SilentPool
 {
 public:
-    TestPool() : VstSamplesPool(nullptr) {}
-    void onResume() override {}
-    SampleAudioFile* openAudioFile(FPath*, VstSample*) override { return nullptr; }
-    void releaseAudioFile(SampleAudioFile*& file) override { file = nullptr; }
     uint32_t getCacheSizeMb() override { return cacheMb; }
     uint32_t getTotalMemoryMb() override { return totalMb; }
     void setMemoryLimits(uint32_t total, uint32_t cache) override
@@ -43,24 +40,11 @@ public:
         totalMb = total;
         cacheMb = cache;
     }
-    int64_t reservedQueryA() override { return 0; }
-    void setSampleRate(double) override {}
-    bool takeDiskActivity() override { return false; }
-    bool takeStreamUnderrun() override { return false; }
-    int64_t reservedQueryB() override { return 0; }
     double setPreloadTime(double seconds, bool force) override
     {
         calls.push_back("preload " + std::to_string(int32_t(seconds * 1000 + 0.5)) + (force ? " forced" : ""));
-        preloadSeconds = seconds;
-        return seconds;
+        return SilentPool::setPreloadTime(seconds, force);
     }
-    void setAudioLock(bool) override {}
-    void setStreamCount(int32_t, bool) override {}
-    void waitForStreaming(int32_t) override {}
-    void onSuspend() override {}
-    void afterSuspend() override {}
-    void onStart() override {}
-    bool getStatusText(FString&) override { return false; }
 
     uint32_t cacheMb = 100, totalMb = 2000;
     std::vector<std::string> calls;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 #include "tests/framework/gui/controls/ModalSteps.h"
@@ -27,11 +28,6 @@
 #include "platform/gui/CommonDialogs.h"
 
 namespace colorselectortest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 uint16_t to16(int32_t v) { return uint16_t(float(v) * float(UColor::standard(1).getRed()) / 255.0f + 0.5f); }
 UColor rgb8(int32_t r, int32_t g, int32_t b) { return UColor(to16(r), to16(g), to16(b)); }

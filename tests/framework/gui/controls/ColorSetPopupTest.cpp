@@ -12,9 +12,11 @@
 
 #include "platform/draw/Region.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -25,11 +27,6 @@
 #include "framework/gui/window/UWindow.h"
 
 namespace colorsetpopuptest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // What lies outside the outline in the composed picture.
 constexpr uint32_t kOutside = 0xFF00FF;
@@ -61,6 +58,18 @@ protected:
         view->localToWindow(origin);
         const platform::IRect area{origin.x, origin.y, origin.x + view->getWidth(), origin.y + view->getHeight()};
         return xscreenshot::shown(window->getHandle(), area, [this] { pump(); });
+    }
+    // Opens the popup with one step per 10 ms tick while it runs, and a last
+    // step that closes what the steps left open.
+    bool popupWith(UColorSetPopup* popup, std::vector<std::function<void()>> script)
+    {
+        controlstest::ModalSteps steps;
+        steps.steps = std::move(script);
+        steps.steps.push_back(controlstest::closePopupListLeftOpen);
+        steps.timer = controller->startTimer(&steps, 0, 10);
+        const bool opened = popup->popup();
+        UTimer::stop(steps.timer);
+        return opened;
     }
     UColorSet* set = nullptr;
     UWindow* window = nullptr;
@@ -156,10 +165,10 @@ TEST_F(ColorSetPopups, OpeningHighlightsTheCurrentEntryAndAPickSetsTheValue)
     window->addView(popup);
     window->show();
     pump();
-    controlstest::ModalSteps steps;
+    std::vector<std::function<void()>> steps;
     int32_t highlighted = -2;
     platform::IPoint pick{};
-    steps.steps = {
+    steps = {
         [&] {
             UPopupListWindow* open = UPopupListWindow::getCurrent();
             ASSERT_NE(nullptr, open);
@@ -175,16 +184,8 @@ TEST_F(ColorSetPopups, OpeningHighlightsTheCurrentEntryAndAPickSetsTheValue)
         },
         [&] { platform::injectButton(1, true, pick); },
         [&] { platform::injectButton(1, false, pick); },
-        [] {
-            if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
-                ADD_FAILURE() << "the popup was left open";
-                open->deactivate();
-            }
-        },
     };
-    steps.timer = controller->startTimer(&steps, 0, 10);
-    EXPECT_TRUE(popup->popup());
-    UTimer::stop(steps.timer);
+    EXPECT_TRUE(popupWith(popup, steps));
     EXPECT_EQ(0, highlighted) << "the default entry for the value -1";
     EXPECT_EQ(1, v->getValue()) << "entry 2 is the set's colour 1";
     v->release();
@@ -199,11 +200,11 @@ TEST_F(ColorSetPopups, TheOpenSwatchListIsOutlinedToItsRowAndNameAsXShowsIt)
     window->addView(popup);
     window->show();
     pump();
-    controlstest::ModalSteps steps;
+    std::vector<std::function<void()>> steps;
     URect row, names;
     platform::Region outline;
     platform::Bitmap picture;
-    steps.steps = {
+    steps = {
         [] {},
         [&] {
             UPopupListWindow* open = UPopupListWindow::getCurrent();
@@ -241,16 +242,8 @@ TEST_F(ColorSetPopups, TheOpenSwatchListIsOutlinedToItsRowAndNameAsXShowsIt)
             }
             key(platform::VK_ESCAPE);
         },
-        [] {
-            if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
-                ADD_FAILURE() << "the popup was left open";
-                open->deactivate();
-            }
-        },
     };
-    steps.timer = controller->startTimer(&steps, 0, 10);
-    EXPECT_TRUE(popup->popup());
-    UTimer::stop(steps.timer);
+    EXPECT_TRUE(popupWith(popup, steps));
     ASSERT_FALSE(names.isEmpty());
     URect grown = row;
     grown.inset(-1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 #include "framework/gui/controls/UComboBox.h"
@@ -87,12 +88,7 @@ protected:
     // step closes what the steps left open.
     bool pressDown(std::vector<std::function<void()>> script)
     {
-        script.push_back([] {
-            if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
-                ADD_FAILURE() << "the popup was left open";
-                open->deactivate();
-            }
-        });
+        script.push_back(controlstest::closePopupListLeftOpen);
         steps.steps = std::move(script);
         steps.next = 0;
         steps.timer = controller->startTimer(&steps, 0, 10);

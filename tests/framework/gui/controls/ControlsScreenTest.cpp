@@ -28,14 +28,10 @@
 #include "platform/gui/NonClient.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace controlsscreen {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 uint32_t entryColor(int32_t i)
 {

@@ -12,6 +12,7 @@
 
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/BmpFile.h"
 #include "tests/support/TempHome.h"
 
 #include "framework/foundation/FDefaults.h"
@@ -38,32 +39,9 @@ constexpr uint32_t kSkin = 0x10A0F0;
 uint32_t blockColour(int32_t bx, int32_t by) { return uint32_t(0x20 + bx * 0x40) << 16 | uint32_t(0x20 + by * 0x40) << 8 | 0x80; }
 uint32_t pictureAt(int32_t x, int32_t y) { return blockColour(x / 100, y / 100); }
 
-// A 24-bit BMP file, rows bottom-up.
 void writeBmp(const std::string& file, int32_t w, int32_t h, uint32_t (*colour)(int32_t, int32_t))
 {
-    const int32_t stride = (w * 3 + 3) & ~3;
-    const uint32_t imageSize = uint32_t(stride * h), fileSize = 54 + imageSize;
-    std::vector<uint8_t> out(fileSize, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int32_t i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, fileSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, imageSize);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            uint8_t* p = &out[54 + size_t((h - 1 - y) * stride + x * 3)];
-            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-        }
+    const std::vector<uint8_t> out = testsupport::bmpBytes(w, h, colour);
     FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_TRUE(f);
     std::fwrite(out.data(), 1, out.size(), f);

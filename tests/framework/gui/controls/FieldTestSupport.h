@@ -12,15 +12,10 @@
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/draw/ImageCodecs.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace fieldtest {
-
-// Text renders the same everywhere under the pinned fonts.
-inline const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 constexpr uint32_t kBack = 0x405060, kFace = 0xC0C0C0, kFieldBack = 0xF0F0E0, kLedBack = 0x102010,
                    kFieldFore = 0x800000, kLabel = 0x000080, kBarBack = 0x203040, kBar = 0x30C030,

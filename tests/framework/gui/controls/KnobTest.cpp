@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/IdleScript.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 #include "framework/foundation/FMessage.h"
@@ -138,15 +139,6 @@ protected:
         controller->updateModifiers();
         script.steps.clear();
     }
-    static UPopupSlider* openPopup()
-    {
-        UDesktop* d = UDesktop::getInstance();
-        for (int32_t i = 0; d && i < 5; ++i)
-            for (UView* w : d->getPlane(i)->getSubViews())
-                if (w->isTypeOf(UPopupSlider::kClassName))
-                    return static_cast<UPopupSlider*>(w);
-        return nullptr;
-    }
 
     controllertest::IdleScript script;
     EditLog* log = nullptr;
@@ -231,7 +223,7 @@ TEST_F(Knobs, EveryModeTracksAsOneEdit)
             EXPECT_EQ(log->events.front(), "B") << c.what;
             EXPECT_EQ(log->events.back(), "E") << c.what;
         }
-        EXPECT_EQ(openPopup(), nullptr) << c.what;
+        EXPECT_EQ(controlstest::openPopupSlider(), nullptr) << c.what;
         window->removeView(k);
         k->release();
         v->release();
@@ -312,7 +304,7 @@ TEST_F(Knobs, AltAloneOpensThePopupSliderInEveryMode)
         URect popupSize;
         Steps steps;
         steps.emplace_back(0, [&] {
-            if (UPopupSlider* p = openPopup())
+            if (UPopupSlider* p = controlstest::openPopupSlider())
                 popupSize = p->getSize();
         });
         steps.emplace_back(300, key(platform::VK_LBUTTON, false));
@@ -323,7 +315,7 @@ TEST_F(Knobs, AltAloneOpensThePopupSliderInEveryMode)
         EXPECT_EQ(popupSize.left, anchor.x) << c.mode;
         EXPECT_EQ(popupSize.top, anchor.y - 75) << c.mode;
         EXPECT_EQ(popupSize.getHeight(), 150) << c.mode;
-        EXPECT_EQ(openPopup(), nullptr) << c.mode;
+        EXPECT_EQ(controlstest::openPopupSlider(), nullptr) << c.mode;
         // The knob's own drag did not run: the press did not set the angle, the popup framed its edit.
         EXPECT_EQ(v->getValue(), 500) << c.mode;
         EXPECT_LE(log->count("B"), 1) << c.mode;

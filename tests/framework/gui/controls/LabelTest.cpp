@@ -8,14 +8,10 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Window.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace labeltest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // Counts the invalidations a label makes of itself.
 class CountingLabel : public ULabel

@@ -19,15 +19,11 @@
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/GHTMLBrowser.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace linkviewtest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 struct RecordingOpener : IUrlOpener
 {

@@ -19,16 +19,12 @@
 #include "platform/gui/Window.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TimerSteps.h"
 
 namespace optionmenuscreentest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 constexpr uint32_t kBack = 0x405060, kFace = 0xC0C0C0, kFieldBack = 0xF0F0E0, kLedBack = 0x102010,
                    kFieldFore = 0x800000, kLabel = 0x000080, kShadow = 0x404040;

@@ -25,15 +25,11 @@
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "tests/framework/gui/value/ValueTestSupport.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TimerSteps.h"
 
 namespace optionmenutest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // Its numbers read as words.
 class LevelValue : public UIntValue

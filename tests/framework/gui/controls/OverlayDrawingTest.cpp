@@ -239,6 +239,16 @@ TEST_F(OverlayDrawing, TheTransparentWindowFollowsItsOwnerAndAnswersItsMessages)
     follower->checkSize(false);
     EXPECT_EQ(follower->resizes, 0);
     follower->release();
+
+    // The owner's last announcement ends the relation: what an object later
+    // made in its place announces reaches no window.
+    auto* kept = new UView(URect(0, 0, 50, 50), FString("kept"));
+    window->addView(kept);
+    auto* left = new RecordingWindow(kept, 0);
+    left->update(kept, kDestroyed);
+    kept->setSize(URect(0, 0, 60, 60), true);
+    EXPECT_FALSE(messenger->hasPostedMessages(left));
+    left->release();
 }
 
 } // namespace overlaydrawingtest

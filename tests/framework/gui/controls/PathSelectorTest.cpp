@@ -24,16 +24,12 @@
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace pathselectortest {
 
 namespace fs = std::filesystem;
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::string textOf(const FPath* p)
 {

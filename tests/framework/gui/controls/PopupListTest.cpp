@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
@@ -72,12 +73,7 @@ protected:
     // closes a popup the steps left open, so a fault cannot hang the test.
     bool run(std::vector<std::function<void()>> script, int32_t& item)
     {
-        script.push_back([] {
-            if (UPopupListWindow* open = UPopupListWindow::getCurrent()) {
-                ADD_FAILURE() << "the popup was left open";
-                open->deactivate();
-            }
-        });
+        script.push_back(controlstest::closePopupListLeftOpen);
         steps.steps = std::move(script);
         steps.next = 0;
         steps.timer = controller->startTimer(&steps, 0, 10);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/IdleScript.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
 #include "tests/framework/gui/controls/TemplateTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -578,15 +579,6 @@ TEST_F(Sliders, TheSchemeMakesSliders)
 class PopupSliders : public Sliders
 {
 protected:
-    static UPopupSlider* openPopup()
-    {
-        UDesktop* d = UDesktop::getInstance();
-        for (int32_t i = 0; d && i < 5; ++i)
-            for (UView* w : d->getPlane(i)->getSubViews())
-                if (w->isTypeOf(UPopupSlider::kClassName))
-                    return static_cast<UPopupSlider*>(w);
-        return nullptr;
-    }
     URect monitor()
     {
         URect r;
@@ -609,7 +601,7 @@ TEST_F(PopupSliders, APopupStyleSliderDragsInAPopupWithTheCursorOnItsHandle)
     bool sawPopup = false;
     Steps steps;
     steps.emplace_back(0, [&] {
-        if (UPopupSlider* p = openPopup()) {
+        if (UPopupSlider* p = controlstest::openPopupSlider()) {
             sawPopup = true;
             popupSize = p->getSize();
             const platform::IPoint c = platform::getCursorPos();
@@ -636,7 +628,7 @@ TEST_F(PopupSliders, APopupStyleSliderDragsInAPopupWithTheCursorOnItsHandle)
     EXPECT_EQ(log->count("B"), 1);
     EXPECT_EQ(log->count("E"), 1);
     // Closed, and the cursor is back where the press was.
-    EXPECT_EQ(openPopup(), nullptr);
+    EXPECT_EQ(controlstest::openPopupSlider(), nullptr);
     const platform::IPoint back = platform::getCursorPos();
     EXPECT_EQ(UPoint(back.x, back.y), pressScreen);
     v->release();
@@ -654,7 +646,7 @@ TEST_F(PopupSliders, TheTouchModeStillDragsAtOnce)
     s->getScreenPosition(anchor);
     Steps steps;
     steps.emplace_back(0, [&] {
-        if (UPopupSlider* p = openPopup())
+        if (UPopupSlider* p = controlstest::openPopupSlider())
             popupSize = p->getSize();
     });
     steps.emplace_back(50, [&] {
@@ -690,12 +682,12 @@ TEST_F(PopupSliders, APopupStaysOnTheScreenNearItsEdges)
         UValue* v = makeValue();
         URect seen;
         script.steps = {{platform::tickCount(), [&] {
-                             if (UPopupSlider* p = openPopup())
+                             if (UPopupSlider* p = controlstest::openPopupSlider())
                                  seen = p->getSize();
                          }}};
         openPopupSlider(nullptr, c.at, v, c.style);
         EXPECT_EQ(seen, c.expected) << c.what;
-        EXPECT_EQ(openPopup(), nullptr) << c.what;
+        EXPECT_EQ(controlstest::openPopupSlider(), nullptr) << c.what;
         v->release();
     }
 }
@@ -757,7 +749,7 @@ TEST_F(PopupSliders, APopupClosedDuringItsDragIsNotDestroyedAgain)
     bool closed = false;
     Steps steps;
     steps.emplace_back(20, [&] {
-        if (UPopupSlider* p = openPopup()) {
+        if (UPopupSlider* p = controlstest::openPopupSlider()) {
             p->update(v, kChanged);
             closed = p->isDestroyed();
         }
@@ -774,7 +766,7 @@ TEST_F(PopupSliders, APopupClosedDuringItsDragIsNotDestroyedAgain)
     openPopupSlider(window, at, v, 1);
     platform::injectKeyState(platform::VK_LBUTTON, false);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(openPopup(), nullptr);
+    EXPECT_EQ(controlstest::openPopupSlider(), nullptr);
     // The drag ended with its window: one edit, begun and ended.
     EXPECT_EQ(log->count("B"), 1);
     EXPECT_EQ(log->count("E"), 1);
@@ -785,11 +777,11 @@ TEST_F(PopupSliders, ASecondPopupClosesTheFirst)
 {
     UValue* v = makeValue();
     auto* stale = new UPopupSlider(v, 1);
-    ASSERT_EQ(openPopup(), stale);
+    ASSERT_EQ(controlstest::openPopupSlider(), stale);
     UPopupSlider* during = nullptr;
     int32_t popups = 0;
     script.steps = {{platform::tickCount(), [&] {
-                         during = openPopup();
+                         during = controlstest::openPopupSlider();
                          UDesktop* d = UDesktop::getInstance();
                          for (UView* w : d->getPlane(0)->getSubViews())
                              popups += w->isTypeOf(UPopupSlider::kClassName);
@@ -799,7 +791,7 @@ TEST_F(PopupSliders, ASecondPopupClosesTheFirst)
     openPopupSlider(nullptr, at, v, 1);
     EXPECT_NE(during, nullptr);
     EXPECT_EQ(popups, 1);
-    EXPECT_EQ(openPopup(), nullptr);
+    EXPECT_EQ(controlstest::openPopupSlider(), nullptr);
     v->release();
 }
 

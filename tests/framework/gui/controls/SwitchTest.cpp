@@ -74,15 +74,12 @@ bool recordEvent(UView*, int32_t event)
     return true;
 }
 
-class Switches : public controllertest::ControllerFixture
+class Switches : public controllertest::EmptySchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        UScheme::setDefault(scheme);
-        scheme->release();
+        EmptySchemeFixture::SetUp();
         controller->addIdleHandler(&script);
         firedEvents.clear();
         USwitchBase::hooks = USwitchBase::Hooks{};
@@ -95,8 +92,7 @@ protected:
         controller->removeIdleHandler(&script);
         listener->release();
         platform::injectKeyState(platform::VK_SHIFT, false);
-        ControllerFixture::TearDown();
-        UScheme::setDefault(nullptr);
+        EmptySchemeFixture::TearDown();
     }
     UIntValue* makeValue(int32_t maximum, int32_t initial)
     {

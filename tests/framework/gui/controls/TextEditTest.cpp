@@ -27,14 +27,10 @@
 #include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace texteditest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // What a value tells its target: edits and value reports, in order.
 class Target : public CmObject
@@ -64,15 +60,12 @@ public:
     }
 };
 
-class TextEdits : public controllertest::ControllerFixture
+class TextEdits : public controllertest::EmptySchemeFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        UScheme::setDefault(scheme);
-        scheme->release();
+        EmptySchemeFixture::SetUp();
         target = new Target;
         window = new UWindow(URect(40, 40, 340, 200), 0, FString("edits"));
         window->show();
@@ -84,8 +77,7 @@ protected:
             window->close();
         pump();
         target->release();
-        UScheme::setDefault(nullptr);
-        ControllerFixture::TearDown();
+        EmptySchemeFixture::TearDown();
     }
     UIntValue* numberValue(int32_t initial)
     {

@@ -22,14 +22,10 @@
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace editorviewtest {
-
-const bool kEditorFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::vector<std::string> alerts;
 std::vector<int32_t> executed; // keys the command manager ran, as integers

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/CmLinkedList.h"
@@ -18,6 +19,7 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FAlertHook.h"
+#include "tests/framework/gui/controls/FindDocument.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 namespace findcontrollertest {
@@ -38,12 +40,7 @@ protected:
         ControllerFixture::SetUp();
         findAlerts.clear();
         setQuestionAlertFunction(&recordFindAlert);
-        window = new UWindow(URect(30, 30, 330, 230), UWindow::kTitle, FString("document"));
-        buffer = new UTextEditorBuffer;
-        buffer->setTextBytes("one two three two", 17);
-        view = new UTextEditorView(URect(10, 10, 210, 110), buffer, 0);
-        window->addView(view);
-        window->show();
+        std::tie(window, buffer, view) = controlstest::openFindDocument();
         pump();
     }
     void TearDown() override

@@ -18,14 +18,10 @@
 #include "framework/gui/window/UWindow.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace streamviewertest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 FMemoryStream* streamOf(const std::string& text)
 {

@@ -18,11 +18,6 @@
 #include "tests/support/TempHome.h"
 
 // Fontconfig and Pango keep their caches for the life of the process (the child frames' titles).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
-
 namespace {
 
 std::vector<std::string> docSteps;

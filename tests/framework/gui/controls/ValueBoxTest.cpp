@@ -12,6 +12,7 @@
 
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/controls/IdleScript.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
@@ -176,15 +177,6 @@ protected:
             platform::setCursorPos(at);
             platform::injectMouseMove(at);
         };
-    }
-    static UPopupSlider* openPopup()
-    {
-        UDesktop* d = UDesktop::getInstance();
-        for (int32_t i = 0; d && i < 5; ++i)
-            for (UView* w : d->getPlane(i)->getSubViews())
-                if (w->isTypeOf(UPopupSlider::kClassName))
-                    return static_cast<UPopupSlider*>(w);
-        return nullptr;
     }
     int32_t pairs() const
     {
@@ -476,7 +468,7 @@ TEST_F(ValueBoxes, BarAndAltOpenThePopupSlider)
         press(1, k.at,
               {{0,
                 [&] {
-                    if (UPopupSlider* p = openPopup())
+                    if (UPopupSlider* p = controlstest::openPopupSlider())
                         seen = p->getSize();
                 }},
                {20, [] { platform::injectKeyState(platform::VK_MENU, false); }},
@@ -489,7 +481,7 @@ TEST_F(ValueBoxes, BarAndAltOpenThePopupSlider)
             EXPECT_EQ(seen.top, anchor.y);
             EXPECT_EQ(seen.left + seen.getWidth() / 2, anchor.x);
         }
-        EXPECT_EQ(openPopup(), nullptr);
+        EXPECT_EQ(controlstest::openPopupSlider(), nullptr);
     }
     USlider::setSliderMode(savedSlider);
 }

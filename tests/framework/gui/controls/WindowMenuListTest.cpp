@@ -24,15 +24,11 @@
 #include "platform/gui/Mdi.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace windowmenu {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::function<void()> pendingStep;
 void runPendingStep(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)

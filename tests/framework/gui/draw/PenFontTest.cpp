@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "framework/core/FAttrList.h"
 #include "framework/core/FAttributes.h"
@@ -13,11 +14,6 @@
 #include "framework/gui/draw/UPen.h"
 
 namespace {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 TEST(UPenBrush, CopiesAndEquality)
 {
@@ -218,7 +214,3 @@ TEST(UFontTable, FindsFacesThroughTheAliases)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}

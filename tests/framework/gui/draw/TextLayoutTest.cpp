@@ -10,14 +10,10 @@
 #include "framework/foundation/FLanguage.h"
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UTextLayout.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace textlayouttest {
-
-const bool kFontsPinned = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // Every character 10 pixels wide and 12 high; remembers the lines it draws.
 class GridLayout : public UTextLayout

@@ -38,8 +38,21 @@
 #include "framework/foundation/FPath.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/BmpFile.h"
 
 namespace plugviewtest {
+
+// Hands the object out as the first of its faces whose id is asked for, and counts it.
+template <class... Faces, class Self>
+tresult answerAs(Self* self, const FUID& iid, void** object, int32_t& refs)
+{
+    *object = nullptr;
+    ((!*object && iid == Faces::kIID ? void(*object = static_cast<Faces*>(self)) : void()), ...);
+    if (!*object)
+        return kNoInterface;
+    ++refs;
+    return kResultOk;
+}
 
 // Counted like a module's objects; never deleted by the count (the test owns them).
 template <class Face>
@@ -198,24 +211,8 @@ struct FullController final : IPlugController, IPlugState, IPlugSubControllers, 
 {
     tresult queryInterface(const FUID& iid, void** object) override
     {
-        if (iid == IPlugState::kIID)
-            *object = static_cast<IPlugState*>(this);
-        else if (iid == IPlugSubControllers::kIID)
-            *object = static_cast<IPlugSubControllers*>(this);
-        else if (iid == IPlugCommandHandler::kIID)
-            *object = static_cast<IPlugCommandHandler*>(this);
-        else if (iid == IPlugConditions::kIID)
-            *object = static_cast<IPlugConditions*>(this);
-        else if (iid == IPlugDescribedViewProvider::kIID)
-            *object = static_cast<IPlugDescribedViewProvider*>(this);
-        else if (iid == IPlugViewProvider::kIID)
-            *object = static_cast<IPlugViewProvider*>(this);
-        else {
-            *object = nullptr;
-            return kNoInterface;
-        }
-        ++refs;
-        return kResultOk;
+        return answerAs<IPlugState, IPlugSubControllers, IPlugCommandHandler, IPlugConditions,
+                        IPlugDescribedViewProvider, IPlugViewProvider>(this, iid, object, refs);
     }
     uint32_t addRef() override { return uint32_t(++refs); }
     uint32_t release() override { return uint32_t(--refs); }
@@ -281,8 +278,7 @@ struct FullController final : IPlugController, IPlugState, IPlugSubControllers, 
     {
         tresult queryInterface(const FUID& iid, void** object) override
         {
-            *object = iid == IPlugViewPeer::kIID || iid == IPlugViewPeer2::kIID ? this : nullptr;
-            return *object ? (++refs, kResultOk) : kNoInterface;
+            return answerAs<IPlugViewPeer, IPlugViewPeer2>(this, iid, object, refs);
         }
         uint32_t addRef() override { return uint32_t(++refs); }
         uint32_t release() override { return uint32_t(--refs); }
@@ -488,25 +484,7 @@ TEST_F(PlugView, MatrixElementBuildsOverTheValueAndCellsAreEditedThroughTheSourc
 // An 8 by 8 blue 24-bit BMP.
 std::vector<uint8_t> bluePicture()
 {
-    const uint32_t imageSize = 8 * 24, fileSize = 54 + imageSize;
-    std::vector<uint8_t> out(fileSize, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int32_t i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, fileSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 8);
-    put32(22, 8);
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, imageSize);
-    for (uint32_t i = 0; i < 64; ++i)
-        out[54 + i * 3] = 0xFF; // blue, green, red
-    return out;
+    return testsupport::bmpBytes(8, 8, [](int32_t, int32_t) { return 0x0000FFu; });
 }
 
 // A module with its own skin: its resources come through the reader, which
@@ -515,16 +493,7 @@ struct Skinned final : IPlugSkinProvider, IPlugResourceReader
 {
     tresult queryInterface(const FUID& iid, void** object) override
     {
-        if (iid == IPlugSkinProvider::kIID)
-            *object = static_cast<IPlugSkinProvider*>(this);
-        else if (iid == IPlugResourceReader::kIID)
-            *object = static_cast<IPlugResourceReader*>(this);
-        else {
-            *object = nullptr;
-            return kNoInterface;
-        }
-        ++refs;
-        return kResultOk;
+        return answerAs<IPlugSkinProvider, IPlugResourceReader>(this, iid, object, refs);
     }
     uint32_t addRef() override { return uint32_t(++refs); }
     uint32_t release() override { return uint32_t(--refs); }
@@ -681,13 +650,7 @@ struct Factory final : IPlugViewFactory
 {
     tresult queryInterface(const FUID& iid, void** object) override
     {
-        if (iid == IPlugViewFactory::kIID) {
-            *object = this;
-            ++refs;
-            return kResultOk;
-        }
-        *object = nullptr;
-        return kNoInterface;
+        return answerAs<IPlugViewFactory>(this, iid, object, refs);
     }
     uint32_t addRef() override { return uint32_t(++refs); }
     uint32_t release() override { return uint32_t(--refs); }
@@ -706,22 +669,7 @@ struct Factory final : IPlugViewFactory
     int32_t refs = 1;
 };
 
-uint32_t pixelOf(Display* d, Window w, int x, int y, uint32_t expected, const std::function<void()>& pump)
-{
-    uint32_t pixel = 0;
-    for (int i = 0; i < 200; ++i) {
-        pump();
-        XSync(d, False);
-        if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
-            pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-            XDestroyImage(image);
-        }
-        if (pixel == expected)
-            break;
-        usleep(5000);
-    }
-    return pixel;
-}
+using xscreenshot::pixelOnceShown;
 
 TEST_F(PlugView, FactoryViewHoldsAForeignChildThatFollowsTheView)
 {
@@ -747,7 +695,7 @@ TEST_F(PlugView, FactoryViewHoldsAForeignChildThatFollowsTheView)
     XFillRectangle(other, Window(plugin.peer.window), gc, 0, 0, 200, 200);
     XSync(other, False);
     const Window top = Window(platform::nativeWindow(window->getHandle()));
-    EXPECT_EQ(pixelOf(other, top, 40, 30, 0xFF0000, [&] { pump(); }), 0xFF0000u);
+    EXPECT_EQ(pixelOnceShown(other, top, 40, 30, 0xFF0000, [&] { pump(); }), 0xFF0000u);
 
     // The peer asks for more room: the view and its parents grow by as much.
     const FTypes::Rect bigger(0, 0, 100, 50);
@@ -758,15 +706,15 @@ TEST_F(PlugView, FactoryViewHoldsAForeignChildThatFollowsTheView)
     EXPECT_EQ(plugView->resizeView(&stranger, &bigger), kResultFalse);
     XFillRectangle(other, Window(plugin.peer.window), gc, 0, 0, 200, 200);
     XSync(other, False);
-    EXPECT_EQ(pixelOf(other, top, 125, 65, 0xFF0000, [&] { pump(); }), 0xFF0000u);
+    EXPECT_EQ(pixelOnceShown(other, top, 125, 65, 0xFF0000, [&] { pump(); }), 0xFF0000u);
 
     // Moved with its parent.
     base->setSize(URect(150, 100, 250, 150), true);
     pump();
     XFillRectangle(other, Window(plugin.peer.window), gc, 0, 0, 200, 200);
     XSync(other, False);
-    EXPECT_EQ(pixelOf(other, top, 160, 110, 0xFF0000, [&] { pump(); }), 0xFF0000u);
-    EXPECT_NE(pixelOf(other, top, 40, 30, 0xFFFFFF, [&] { pump(); }), 0xFF0000u);
+    EXPECT_EQ(pixelOnceShown(other, top, 160, 110, 0xFF0000, [&] { pump(); }), 0xFF0000u);
+    EXPECT_NE(pixelOnceShown(other, top, 40, 30, 0xFFFFFF, [&] { pump(); }), 0xFF0000u);
 
     FMessage idle("Idle");
     controller->onIdle(false);
@@ -827,7 +775,7 @@ TEST_F(PlugView, HostPlugViewInAHostWindowPaintsAndTakesClicksAndKeys)
         peer->idle();
         UChildWindow::idle();
     };
-    EXPECT_EQ(pixelOf(d, host, 60, 40, 0x00FF00, idle), 0x00FF00u);
+    EXPECT_EQ(pixelOnceShown(d, host, 60, 40, 0x00FF00, idle), 0x00FF00u);
 
     XEvent e{};
     e.xbutton.type = ButtonPress;

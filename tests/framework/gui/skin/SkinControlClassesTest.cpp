@@ -34,7 +34,9 @@
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FVFileSystem.h"
 #include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/FindDocument.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
@@ -71,26 +73,14 @@ public:
     std::map<std::string, UValue*> values;
 };
 
-class SkinControls : public controllertest::ControllerFixture
+class SkinControls : public testskin::WizardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        UIWizard::setCurrent(&wizard);
-    }
     void TearDown() override
     {
         for (UView* v : built)
             v->release();
-        UIWizard::setCurrent(previous);
-        ControllerFixture::TearDown();
-        UScheme::setDefault(nullptr);
+        WizardFixture::TearDown();
     }
     // The first view of the template "t" of a skin holding only it.
     UView* buildOne(const std::string& content, const std::string& sections = "")
@@ -105,18 +95,11 @@ protected:
         built.push_back(root);
         return root->getSubViews().empty() ? nullptr : root->getSubViews()[0];
     }
-    // What X shows of a built template's first 120 by 80 pixels in a window of its own.
-    platform::Bitmap shownInWindow(UView* root)
+    // What X shows of a built template in a window of its own; the built views keep their reference.
+    platform::Bitmap shownBuilt(UView* root)
     {
-        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("cells"));
-        root->addReference(); // the window's; ours stays with the list of built views
-        window->addView(root);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
-        window->close();
-        pump();
-        return image;
+        root->addReference(); // the window's
+        return shownInWindow(root);
     }
     static UView* findOfClass(UView* view, const char* className)
     {
@@ -132,8 +115,6 @@ protected:
         return uint32_t(c.getRed() >> 8) << 16 | (c.getGreen() >> 8) << 8 | c.getBlue() >> 8;
     }
 
-    UIWizard* const previous = UIWizard::getCurrent();
-    UIWizard wizard;
     Controller skin;
     std::vector<UView*> built;
 };
@@ -224,7 +205,7 @@ TEST_F(SkinControls, ABuiltListAndComboBoxShowAsTheOnesMadeByHand)
              "size='4,60,110,18'/></font>");
     UView* root = built.back();
     ASSERT_EQ(root->getSubViews().size(), 2u);
-    const platform::Bitmap got = shownInWindow(root);
+    const platform::Bitmap got = shownBuilt(root);
 
     auto* page = new UBaseView(URect(0, 0, 120, 80), 0, FString());
     page->addView(new UListBox(URect(4, 4, 74, 64), 0x10 | 0x2 | 0x80000, "Sounds", choice));
@@ -233,15 +214,8 @@ TEST_F(SkinControls, ABuiltListAndComboBoxShowAsTheOnesMadeByHand)
     combo->setFont(UScheme::getDefault()->getFont(UScheme::findFontIndex("label")));
     page->addView(combo);
     const platform::Bitmap byHand = shownInWindow(page);
-    page->release();
-    int32_t differing = 0, inked = 0;
-    for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 120; ++x) {
-            differing += got.at(x, y) != byHand.at(x, y);
-            inked += got.at(x, y) != got.at(119, 0);
-        }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(inked, 300);
+    EXPECT_EQ(differingPixels(got, byHand), 0);
+    EXPECT_GT(inkedPixels(got, got.at(119, 0)), 300);
 }
 
 TEST_F(SkinControls, AColourCellShowsAColourValueOrANamedSchemeColour)
@@ -275,7 +249,7 @@ TEST_F(SkinControls, ASelectableCellShowsTheSkinsDialogBackgroundAroundItsColour
     colour->setColorRGB(0x2040C0);
     buildOne("<control class='colorcell' name='colour' style='selection' size='10,10,40,30'/>",
              "<scheme><color name='dialogback' value='#D0A020'/></scheme>");
-    const platform::Bitmap image = shownInWindow(built.back());
+    const platform::Bitmap image = shownBuilt(built.back());
     // The selection ring in the skin's colour, then the cell's colour inside.
     EXPECT_EQ(image.at(10, 10) & 0xFFFFFF, 0xD0A020u);
     EXPECT_EQ(image.at(49, 39) & 0xFFFFFF, 0xD0A020u);
@@ -323,12 +297,7 @@ TEST_F(SkinControls, ABaseViewHandsItsTemplatesOutlineToTheWindowItComesTo)
 
 TEST_F(SkinControls, TheBuiltInFindDialogShowsItsComboBoxAndFindsWhatIsTypedIntoIt)
 {
-    auto* document = new UWindow(URect(30, 30, 330, 230), UWindow::kTitle, FString("document"));
-    auto* buffer = new UTextEditorBuffer;
-    buffer->setTextBytes("one two three two", 17);
-    auto* view = new UTextEditorView(URect(10, 10, 210, 110), buffer, 0);
-    document->addView(view);
-    document->show();
+    auto [document, buffer, view] = controlstest::openFindDocument();
     pump();
 
     auto* find = new UTextFindConroller(buffer, "Combo Find");
@@ -362,9 +331,7 @@ TEST_F(SkinControls, TheBuiltInFindDialogShowsItsComboBoxAndFindsWhatIsTypedInto
     EXPECT_GT(arrowInk, 10);
 
     // The field has the focus: typed and entered, the first match is selected.
-    for (char c : std::string("two"))
-        key(std::toupper(static_cast<unsigned char>(c)));
-    key(platform::VK_RETURN);
+    controlstest::typeAndEnter("two");
     pump();
     int32_t start = -1, end = -1;
     ASSERT_TRUE(view->getSelection(start, end));

@@ -26,11 +26,12 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/FindDocument.h"
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/skin/TestSkinFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
-#include "tests/framework/gui/skin/TestSkinFixture.h"
 #include "tests/support/SourcePath.h"
 
 namespace skindialogtemplatestest {
@@ -110,7 +111,7 @@ TEST_F(SkinDialogs, APopupOverAValueBuildsTheSkinsSliderAndDragsItsValue)
         const uint32_t start = platform::tickCount();
         script.steps = {{start,
                          [&] {
-                             UPopupSlider* p = openPopup();
+                             UPopupSlider* p = controlstest::openPopupSlider();
                              if (!p || !p->getSlider())
                                  return;
                              popupSize = p->getSize();
@@ -136,7 +137,7 @@ TEST_F(SkinDialogs, APopupOverAValueBuildsTheSkinsSliderAndDragsItsValue)
         EXPECT_EQ(bound, value);
         // Up or right on the template's slider raises the value.
         EXPECT_GT(value->getValue(), 512);
-        EXPECT_EQ(openPopup(), nullptr);
+        EXPECT_EQ(controlstest::openPopupSlider(), nullptr);
         value->release();
     }
 }
@@ -251,12 +252,7 @@ TEST_F(SkinDialogs, TheInputDialogsShowTheSkinsCommonDialogAndOkGivesTheBoundTex
 
 TEST_F(SkinDialogs, TheFindDialogOpensFromTheSkinsTemplateAndSearchesTheEditor)
 {
-    auto* document = new UWindow(URect(30, 30, 330, 230), UWindow::kTitle, FString("document"));
-    auto* buffer = new UTextEditorBuffer;
-    buffer->setTextBytes("one two three two", 17);
-    auto* view = new UTextEditorView(URect(10, 10, 210, 110), buffer, 0);
-    document->addView(view);
-    document->show();
+    auto [document, buffer, view] = controlstest::openFindDocument();
     pump();
 
     auto* find = new UTextFindConroller(buffer, "Skin Find");
@@ -272,9 +268,7 @@ TEST_F(SkinDialogs, TheFindDialogOpensFromTheSkinsTemplateAndSearchesTheEditor)
 
     // Typed into the field and entered: the first match is selected.
     controller->setFocusView(field);
-    for (char c : std::string("two"))
-        key(std::toupper(static_cast<unsigned char>(c)));
-    key(platform::VK_RETURN);
+    controlstest::typeAndEnter("two");
     pump();
     int32_t start = -1, end = -1;
     ASSERT_TRUE(view->getSelection(start, end));

@@ -21,24 +21,19 @@
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
-#include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/controls/OpenPopups.h"
+#include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/SourcePath.h"
 
 namespace testskin {
 
-class TestSkinFixture : public controllertest::ControllerFixture
+class TestSkinFixture : public WizardFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        UIWizard::setCurrent(&wizard);
+        WizardFixture::SetUp();
         const std::string path = testsupport::buildPath("tests/fixtures/test-skin/skin.xml");
         ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(path.c_str(), kPathFile))) << wizard.getErrorText().text();
         UAlert::install();
@@ -49,9 +44,7 @@ protected:
         controller->removeIdleHandler(&script);
         platform::injectKeyState(platform::VK_LBUTTON, false);
         UAlert::uninstall();
-        UIWizard::setCurrent(previous);
-        ControllerFixture::TearDown();
-        UScheme::setDefault(nullptr);
+        WizardFixture::TearDown();
     }
     // Starts the steps (one per timer tick of the interval), then runs the
     // body, which opens the dialog.
@@ -72,19 +65,7 @@ protected:
         const platform::WindowHandle h = window->getHandle();
         return xscreenshot::shown(h, [h] { platform::updateWindow(h); });
     }
-    // The popup slider that is open, if one is.
-    static UPopupSlider* openPopup()
-    {
-        UDesktop* d = UDesktop::getInstance();
-        for (int32_t i = 0; d && i < 5; ++i)
-            for (UView* w : d->getPlane(i)->getSubViews())
-                if (w->isTypeOf(UPopupSlider::kClassName))
-                    return static_cast<UPopupSlider*>(w);
-        return nullptr;
-    }
 
-    UIWizard* const previous = UIWizard::getCurrent();
-    UIWizard wizard;
     controllertest::IdleScript script;
 };
 

@@ -274,7 +274,7 @@ TEST_F(TestSkinScreens, ThePopupSlidersShowTheSkinsTemplates)
         const uint32_t start = platform::tickCount();
         script.steps = {{start,
                          [&] {
-                             if (UPopupSlider* popup = openPopup())
+                             if (UPopupSlider* popup = controlstest::openPopupSlider())
                                  image = shot(popup);
                          }},
                         {start + 50, [] { platform::injectKeyState(platform::VK_LBUTTON, false); }}};

@@ -29,6 +29,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/RecordedAlerts.h"
@@ -459,44 +460,28 @@ TEST_F(CompiledSkin, DISABLED_WriteFuzzSeeds)
 
 // Built from the cache, a skin shows what it shows from its XML, also
 // without the bitmap file the cache holds the pixels of.
-class CompiledSkinScreen : public controllertest::ControllerFixture
+class CompiledSkinScreen : public testskin::WizardFixture
 {
 protected:
     void SetUp() override
     {
-        ControllerFixture::SetUp();
+        WizardFixture::SetUp();
         FResourceArchive::registerFileType();
         ASSERT_TRUE(registerStandardFolders(("CompiledSkinScreen" + std::to_string(getpid())).c_str()));
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
     }
     void TearDown() override
     {
-        UIWizard::setCurrent(previous);
         unregisterStandardFolders();
-        ControllerFixture::TearDown();
-        UScheme::setDefault(nullptr);
+        WizardFixture::TearDown();
     }
-    platform::Bitmap shownTemplate(UIWizard& wizard)
+    platform::Bitmap shownTemplate(UIWizard& from)
     {
-        UIWizard::setCurrent(&wizard);
-        UView* content = wizard.createViewFromTemplate("t", nullptr, nullptr);
+        UIWizard::setCurrent(&from);
+        UView* content = from.createViewFromTemplate("t", nullptr, nullptr);
         EXPECT_TRUE(content);
-        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("cached"));
-        if (content)
-            window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
-        window->close();
-        pump();
-        return image;
+        return shownInWindow(content);
     }
 
-    UIWizard* const previous = UIWizard::getCurrent();
     testsupport::TempHome home;
     testsupport::TempDir dir;
 };
@@ -534,18 +519,12 @@ TEST_F(CompiledSkinScreen, TheCacheShowsWhatTheXmlShows)
     cached->release();
     const platform::Bitmap image = shownTemplate(fromCache);
 
-    int32_t differing = 0, inked = 0;
-    for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 120; ++x) {
-            differing += image.at(x, y) != expected.at(x, y);
-            inked += expected.at(x, y) != expected.at(0, 0);
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(image, expected), 0);
     // Both bitmaps, the colour and the text are there to compare.
     EXPECT_NE(expected.at(11, 11), expected.at(0, 0));
     EXPECT_NE(expected.at(21, 11), expected.at(0, 0));
     EXPECT_EQ(expected.at(65, 15) & 0xFFFFFF, 0x336699u);
-    EXPECT_GT(inked, 12 + 200);
+    EXPECT_GT(inkedPixels(expected, expected.at(0, 0)), 12 + 200);
 }
 
 } // namespace uicompiledskintest

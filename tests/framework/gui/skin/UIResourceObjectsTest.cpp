@@ -28,16 +28,12 @@
 #include "framework/gui/skin/UIResourceObjects.h"
 #include "framework/gui/skin/UITagTable.h"
 #include "framework/persistence/FVFileSystem.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
 namespace uiresourceobjectstest {
 
 namespace {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 constexpr int32_t kGreen = 0x00FF00, kRed = 0xFF0000, kBlue = 0x0000FF;
 

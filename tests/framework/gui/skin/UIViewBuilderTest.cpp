@@ -52,14 +52,9 @@
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
-
-// Fontconfig and Pango keep their caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
 
 namespace uiviewbuildertest {
 
@@ -118,25 +113,14 @@ UView* makeRegistered(UIElement*, IController*)
 
 const bool registered = UViewClass::registerClass("BuilderRegistered", &makeRegistered);
 
-class ViewBuilder : public controllertest::ControllerFixture
+class ViewBuilder : public testskin::WizardFixture
 {
 protected:
-    void SetUp() override
-    {
-        ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        UIWizard::setCurrent(&wizard);
-    }
     void TearDown() override
     {
         for (UView* v : built)
             v->release();
-        UIWizard::setCurrent(previous);
-        UScheme::setDefault(nullptr);
-        ControllerFixture::TearDown();
+        WizardFixture::TearDown();
     }
     // The template "t" of a skin holding only it, built for the test controller.
     UView* build(const std::string& content, const std::string& attributes = "")
@@ -152,38 +136,7 @@ protected:
     }
     static UView* child(UView* v, size_t i) { return v && i < v->getSubViews().size() ? v->getSubViews()[i] : nullptr; }
     static int32_t metric(int32_t index) { return UScheme::getDefault()->getMetric(index); }
-    // What X shows of the content (120 by 80) in a window of its own, one
-    // window at a time, so each shows its first control with the focus.
-    platform::Bitmap shownInWindow(UView* content)
-    {
-        auto* window = new UWindow(URect(30, 30, 150, 110), UWindow::kTitle, FString("dialog"));
-        window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
-        window->close();
-        pump();
-        return image;
-    }
-    static int32_t differingPixels(const platform::Bitmap& a, const platform::Bitmap& b)
-    {
-        int32_t differing = 0;
-        for (int32_t y = 0; y < 80; ++y)
-            for (int32_t x = 0; x < 120; ++x)
-                differing += a.at(x, y) != b.at(x, y);
-        return differing;
-    }
-    static int32_t inkedPixels(const platform::Bitmap& a)
-    {
-        int32_t inked = 0;
-        for (int32_t y = 0; y < 80; ++y)
-            for (int32_t x = 0; x < 120; ++x)
-                inked += a.at(x, y) != a.at(0, 0);
-        return inked;
-    }
 
-    UIWizard* const previous = UIWizard::getCurrent();
-    UIWizard wizard;
     TestController controller;
     std::vector<UView*> built;
 };
@@ -752,7 +705,7 @@ TEST_F(ViewBuilder, ABuiltDialogShowsAsItsControlsMadeByHand)
     page->addView(UScheme::getDefault()->createControl(0, URect(10, 40, 90, 64), 0, nullptr, "OK"));
     EXPECT_EQ(differingPixels(got, shownInWindow(page)), 0);
     // Frame, text and button drew something.
-    EXPECT_GT(inkedPixels(got), 200);
+    EXPECT_GT(inkedPixels(got, got.at(0, 0)), 200);
 }
 
 TEST_F(ViewBuilder, BuiltLabelsImagesAndRowsShowAsTheViewsMadeByHand)
@@ -795,7 +748,7 @@ TEST_F(ViewBuilder, BuiltLabelsImagesAndRowsShowAsTheViewsMadeByHand)
     rows->addView(new ULabel(URect(0, 0, 20, 16), FString("B"), 1, 0));
     EXPECT_EQ(differingPixels(got, shownInWindow(page)), 0);
     // The texts and the tiled picture drew something.
-    EXPECT_GT(inkedPixels(got), 100);
+    EXPECT_GT(inkedPixels(got, got.at(0, 0)), 100);
 }
 
 } // namespace uiviewbuildertest

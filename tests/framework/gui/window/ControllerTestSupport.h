@@ -39,6 +39,24 @@ protected:
     UController* controller = nullptr;
 };
 
+// A controller with an empty scheme as the default, which the test fills as it needs.
+class EmptySchemeFixture : public ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerFixture::SetUp();
+        auto* scheme = new UScheme;
+        UScheme::setDefault(scheme);
+        scheme->release();
+    }
+    void TearDown() override
+    {
+        ControllerFixture::TearDown();
+        UScheme::setDefault(nullptr);
+    }
+};
+
 // A controller with the shared offscreen and a plain scheme of the system
 // metrics as the default, as the controls' screen tests draw with.
 class PlainSchemeFixture : public ControllerFixture

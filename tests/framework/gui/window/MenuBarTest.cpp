@@ -18,15 +18,11 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace menubar {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 // Logs what the entries ask in the order the bar and its window make them ask.
 std::vector<std::string> events;

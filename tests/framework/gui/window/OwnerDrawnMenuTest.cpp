@@ -12,15 +12,11 @@
 #include "framework/gui/window/UPlatformMenu.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Menu.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace ownerdrawn {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 std::function<void()> step;
 

@@ -30,15 +30,11 @@
 #include "platform/draw/FrameControl.h"
 #include "platform/gui/SystemMetrics.h"
 #include "platform/gui/Window.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace schemedrawing {
-
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 constexpr uint32_t kBack = 0x303030;
 

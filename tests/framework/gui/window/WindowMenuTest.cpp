@@ -11,16 +11,11 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace {
-
-// Before anything asks fontconfig (the menus measure their text): only the fonts our config lists.
-const bool kPinnedFonts = [] {
-    setenv("FONTCONFIG_FILE", testsupport::sourcePath("tests/fixtures/draw/fonts.conf").c_str(), 1);
-    return true;
-}();
 
 class WindowMenus : public controllertest::ControllerFixture
 {
@@ -109,12 +104,6 @@ TEST_F(WindowMenus, AViewsTooltipShowsAfterTheRestOverItAndGoesWhenTheMouseLeave
 }
 
 } // namespace
-
-// Fontconfig and Pango keep their caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
 
 namespace {
 

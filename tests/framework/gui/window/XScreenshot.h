@@ -85,4 +85,25 @@ inline uint32_t pixel(platform::WindowHandle window, int32_t x, int32_t y, const
     return shown(window, {x, y, x + 1, y + 1}, pump).at(0, 0);
 }
 
+// The pixel (0xRRGGBB) of any X window, a foreign one too, read over the
+// given connection once it is the expected one (X takes images and requests
+// asynchronously); the last one read when it never becomes it.
+inline uint32_t pixelOnceShown(Display* d, Window w, int x, int y, uint32_t expected,
+                               const std::function<void()>& pump)
+{
+    uint32_t pixel = 0;
+    for (int i = 0; i < 200; ++i) {
+        pump();
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+            XDestroyImage(image);
+        }
+        if (pixel == expected)
+            break;
+        usleep(5000);
+    }
+    return pixel;
+}
+
 } // namespace xscreenshot
