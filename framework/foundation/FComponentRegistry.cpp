@@ -694,3 +694,26 @@ CmObject* wrapForeignObject(FUnknown* object)
     delegating->removeReference();
     return result;
 }
+
+namespace {
+
+std::atomic<const FComponentRegistry::MenuHook*> componentMenuHook{nullptr};
+
+} // namespace
+
+void FComponentRegistry::setMenuHook(const MenuHook* hook)
+{
+    componentMenuHook.store(hook);
+}
+
+CmObject* FComponentRegistry::buildCategoryMenu(const char* category, CmObject* target)
+{
+    const MenuHook* hook = componentMenuHook.load();
+    return hook && hook->buildMenu ? hook->buildMenu(*this, category, target) : nullptr;
+}
+
+CmObject* FComponentRegistry::buildCategoryNameList(const char* category)
+{
+    const MenuHook* hook = componentMenuHook.load();
+    return hook && hook->buildNameList ? hook->buildNameList(*this, category) : nullptr;
+}

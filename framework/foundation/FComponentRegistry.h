@@ -258,6 +258,19 @@ public:
     // availability group (scans the module folder first, once).
     void saveAvailability(const char* category);
 
+    // ---- Menus (made by the GUI layer, which installs the hook) ----
+    struct MenuHook
+    {
+        // A new menu with one item per description of the category; null when empty.
+        CmObject* (*buildMenu)(FComponentRegistry& registry, const char* category, CmObject* target);
+        // A new list value of the category's names; null when empty.
+        CmObject* (*buildNameList)(FComponentRegistry& registry, const char* category);
+    };
+    static void setMenuHook(const MenuHook* hook);
+    // Null without the GUI layer.
+    CmObject* buildCategoryMenu(const char* category, CmObject* target);
+    CmObject* buildCategoryNameList(const char* category);
+
     // ---- View components ----
     bool registerViewComponent(const char* className, const char* viewKind, const char* title,
                                FViewFunction function);

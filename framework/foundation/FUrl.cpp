@@ -671,12 +671,12 @@ bool isValidEmailAddress(const char* text)
 
 // ---------------------------------------------------------------------------
 
-bool UrlFromPathFilter::accept(const CmObject* object) const
+bool isNativeFilePath(const CmObject* object)
 {
-    return object && object->isA(kSourceClass);
+    return object && object->isA(FNPath::kClassName);
 }
 
-CmObject* UrlFromPathFilter::convert(const CmObject* object) const
+CmObject* fileUrlFromNativePath(const CmObject* object)
 {
     const FNPath* native = cmCast<FNPath>(object);
     if (!native)
@@ -692,15 +692,15 @@ CmObject* UrlFromPathFilter::convert(const CmObject* object) const
     return url;
 }
 
-bool PathFromUrlFilter::accept(const CmObject* object) const
+bool isFileUrl(const CmObject* object)
 {
     const FUrl* url = cmCast<FUrl>(object);
     return url && url->getProtocol().compare("file", kCompareDefault) == 0;
 }
 
-CmObject* PathFromUrlFilter::convert(const CmObject* object) const
+CmObject* nativePathFromFileUrl(const CmObject* object)
 {
-    if (!accept(object))
+    if (!isFileUrl(object))
         return nullptr;
     FString text = static_cast<const FUrl*>(object)->getPath();
     urlUnescape(text);

@@ -181,23 +181,11 @@ bool isValidUrl(const char* text);
 bool isValidEmailAddress(const char* text);
 
 // Conversions between native paths and "file" URLs. The native path /a/b.wav
-// is the URL file:///a/b.wav (the path part holds a/b.wav).
-class UrlFromPathFilter
-{
-public:
-    static constexpr const char* kSourceClass = "FNPath";
-    static constexpr const char* kTargetClass = "FUrl";
-    bool accept(const CmObject* object) const;
-    // A new URL (the caller's), or null.
-    CmObject* convert(const CmObject* object) const;
-};
-
-class PathFromUrlFilter
-{
-public:
-    static constexpr const char* kSourceClass = "FUrl";
-    static constexpr const char* kTargetClass = "FNPath";
-    bool accept(const CmObject* object) const;
-    // A new native file path (the caller's), or null.
-    CmObject* convert(const CmObject* object) const;
-};
+// is the URL file:///a/b.wav (the path part holds a/b.wav). The object
+// filters of the converter are made of these.
+bool isNativeFilePath(const CmObject* object);
+bool isFileUrl(const CmObject* object);
+// A new URL (the caller's), or null unless the object is a native path.
+CmObject* fileUrlFromNativePath(const CmObject* object);
+// A new native file path (the caller's), or null unless isFileUrl.
+CmObject* nativePathFromFileUrl(const CmObject* object);

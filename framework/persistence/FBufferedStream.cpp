@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/FBufferPool.h"
+#include "framework/core/FMemoryStream.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -13,15 +15,17 @@ CM_REGISTER_CLASS(FBufferedStream);
 
 namespace {
 
-// Unbuffered file access wants page-aligned memory.
-constexpr size_t kBlockAlignment = 4096;
-
-uint8_t* allocateBlock(int32_t size)
+// Blocks come from the process-wide pool and go back to it.
+CmBuffer* allocateBlock(int32_t size)
 {
     if (size <= 0)
         return nullptr;
-    const size_t rounded = (size_t(size) + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
-    return static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, rounded));
+    CmBuffer* buffer = FBufferPool::getInstance().getBuffer(uint32_t(size));
+    if (buffer && buffer->getCapacity() < uint32_t(size)) {
+        buffer->removeReference();
+        return nullptr;
+    }
+    return buffer;
 }
 
 } // namespace
@@ -29,7 +33,8 @@ uint8_t* allocateBlock(int32_t size)
 FBufferedStream::FBufferedStream(FStream* stream, int32_t size, bool writeBackMode)
     : blockSize(std::max(size, 0)), writeBack(writeBackMode)
 {
-    block = allocateBlock(blockSize);
+    blockBuffer = allocateBlock(blockSize);
+    block = blockBuffer ? blockBuffer->getData() : nullptr;
     if (block == nullptr)
         blockSize = 0;
     attach(stream);
@@ -42,7 +47,8 @@ FBufferedStream::FBufferedStream(const FBufferedStream& other)
 {
     if (inner != nullptr)
         inner->addRef();
-    block = allocateBlock(blockSize);
+    blockBuffer = allocateBlock(blockSize);
+    block = blockBuffer ? blockBuffer->getData() : nullptr;
     if (block == nullptr) {
         blockSize = 0;
         blockLength = 0;
@@ -56,7 +62,7 @@ FBufferedStream::~FBufferedStream()
 {
     if (inner != nullptr)
         inner->release();
-    std::free(block);
+    FBufferPool::getInstance().putBuffer(blockBuffer);
 }
 
 void FBufferedStream::attach(FStream* stream)

@@ -8,6 +8,8 @@
 
 #include "framework/core/FStream.h"
 
+class CmBuffer;
+
 class FBufferedStream : public FStream
 {
     CM_DECLARE_REGISTERED_CLASS(FBufferedStream, FStream)
@@ -52,6 +54,7 @@ private:
     void attach(FStream* stream);
 
     FStream* inner = nullptr;
+    CmBuffer* blockBuffer = nullptr;
     uint8_t* block = nullptr;
     int32_t blockSize = 0;
     int32_t blockLength = 0;

@@ -243,6 +243,7 @@ FFileArchive::~FFileArchive()
     if (streamGiven && stream)
         stream->removeReference();
     stream = nullptr;
+    releaseTree();
     setRoot(nullptr);
     if (path)
         path->removeReference();
@@ -257,6 +258,8 @@ FFileArchive::~FFileArchive()
 
 void FFileArchive::setRoot(FFileArchiveNode* node)
 {
+    if (node != root)
+        releaseTree();
     if (root)
         root->removeReference();
     root = node;
@@ -596,8 +599,36 @@ bool FFileArchive::rebuild(int32_t, FPath*, UProgressHook*)
 bool FFileArchive::close()
 {
     closeArchiveStream();
+    // The tree shows the root node: it goes first.
+    releaseTree();
     setRoot(nullptr);
     return true;
+}
+
+namespace {
+
+std::atomic<CmObject* (*)(CmObject*)> archiveTreeFactory{nullptr};
+
+} // namespace
+
+void FFileArchive::setTreeFactory(CmObject* (*factory)(CmObject*))
+{
+    archiveTreeFactory.store(factory);
+}
+
+CmObject* FFileArchive::getTree()
+{
+    CmObject* (*factory)(CmObject*) = archiveTreeFactory.load();
+    if (!treeView && root && factory)
+        treeView = factory(root);
+    return treeView;
+}
+
+void FFileArchive::releaseTree()
+{
+    CmObject* tree = treeView;
+    treeView = nullptr;
+    cmDrop(tree);
 }
 
 bool FFileArchive::mountOverlayFolder(bool addMissing)

@@ -142,6 +142,11 @@ public:
     FStream* getStream() const { return stream; }
     FFileArchiveNode* getRoot() const { return root; }
     bool extractAll(FPath* destinationFolder, UProgressHook* progress);
+    // The tree view over the root node, made on first request by the
+    // factory the tree model installs; released by close. No reference added.
+    CmObject* getTree();
+    // Makes a tree with an empty name over the root node (the tree's data).
+    static void setTreeFactory(CmObject* (*factory)(CmObject* rootNode));
     void dumpArchive(FConsole* console);
 
     int32_t getFlags() const { return flags; }
@@ -156,11 +161,13 @@ protected:
     void setRoot(FFileArchiveNode* node);
     void setStream(FStream* value) { stream = value; }
     void closeArchiveStream();
+    void releaseTree();
     bool extractChildren(FFileArchiveNode* folder, FNPath& target, UProgressHook* progress);
 
     FPath* path = nullptr;
     FStream* stream = nullptr;
     FFileArchiveNode* root = nullptr;
+    CmObject* treeView = nullptr;
     FNPath* cacheFolder = nullptr;
     int32_t flags = 0;
     std::atomic<int32_t> openStreams{0};

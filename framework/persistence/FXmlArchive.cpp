@@ -21,7 +21,9 @@
 #include "framework/core/FAttributeValue.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchiveContext.h"
+#include "framework/core/FBufferPool.h"
 #include "framework/core/FByteBuffer.h"
+#include "framework/core/FMemoryStream.h"
 #include "framework/core/FFileType.h"
 #include "framework/core/FMemoryStream.h"
 #include "framework/core/FStream.h"
@@ -59,7 +61,11 @@ bool writeLineEnd(FStream& stream)
 class Line
 {
 public:
-    Line() { buffer.reserve(1024); }
+    // The line's memory comes from the pool and goes back to it.
+    Line() { FBufferPool::getInstance().acquire(buffer, 1024); }
+    ~Line() { FBufferPool::getInstance().release(buffer); }
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
 
     Line& add(const char* text)
     {
@@ -104,8 +110,17 @@ public:
     }
 
 private:
-    FByteBuffer buffer;
+    CmBuffer buffer;
     bool ok = true;
+};
+
+// A finished document leaves the pool empty.
+struct TrimPoolAtEnd
+{
+    TrimPoolAtEnd() = default;
+    TrimPoolAtEnd(const TrimPoolAtEnd&) = delete;
+    TrimPoolAtEnd& operator=(const TrimPoolAtEnd&) = delete;
+    ~TrimPoolAtEnd() { FBufferPool::getInstance().trim(0); }
 };
 
 // The archive ID: a wrapper's stored ID, else the address.
@@ -599,6 +614,7 @@ bool writeXmlArchive(FObjectArchiveContext& context, const char* documentName, F
     CmHashTable written(kTableBuckets, CmHashGrowth::grow);
     CmLinkedList deferred;
     deferred.setOwnership(CmContainer::kShared);
+    TrimPoolAtEnd trimAtEnd;
     WriteRun run{context, *stream, written, deferred, {}};
     run.line.add("<").add(documentName).add(">");
     if (!run.writeLine(0) || !writeSet(run, attributes, 1) || !writeDeferred(run))
@@ -614,6 +630,7 @@ bool writeXmlDocument(FObjectArchiveContext& context, const char* documentName)
     CmHashTable written(kTableBuckets, CmHashGrowth::grow);
     CmLinkedList deferred;
     deferred.setOwnership(CmContainer::kShared);
+    TrimPoolAtEnd trimAtEnd;
     WriteRun run{context, *stream, written, deferred, {}};
     run.line.add("<").add(documentName).add(">");
     if (!run.writeLine(0))

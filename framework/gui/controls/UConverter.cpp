@@ -1,5 +1,7 @@
 #include "framework/gui/controls/UConverter.h"
 
+#include <atomic>
+
 #include "framework/core/CmClassRecord.h"
 #include "framework/core/CmContainer.h"
 #include "framework/core/CmString.h"
@@ -349,3 +351,13 @@ bool registerTextFilter()
 [[maybe_unused]] FInitializer textFilterInitializer(&registerTextFilter, "UConverter");
 
 } // namespace
+
+void registerUrlObjectFilters()
+{
+    static std::atomic<bool> registered{false};
+    UConverter* converter = UConverter::instance();
+    if (!converter || registered.exchange(true))
+        return;
+    converter->registerObjectFilter(new (std::nothrow) UrlFromPathFilter);
+    converter->registerObjectFilter(new (std::nothrow) PathFromUrlFilter);
+}

@@ -103,3 +103,7 @@ private:
     CmLinkedList fileFilters;
     bool sharesFilters = false;
 };
+
+// Adds the object filters between native paths and "file" URLs to the
+// process-wide converter, once; an application that wants them calls it.
+void registerUrlObjectFilters();

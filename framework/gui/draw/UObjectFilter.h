@@ -29,14 +29,25 @@ private:
     FString targetClass;
 };
 
-// Native paths dropped or pasted become file URLs.
-class UPathUrlFilter : public UObjectFilter
+// Native paths dropped or pasted become "file" URLs, and back.
+class UrlFromPathFilter : public UObjectFilter
 {
-    CM_DECLARE_CLASS(UPathUrlFilter, UObjectFilter)
+    CM_DECLARE_CLASS(UrlFromPathFilter, UObjectFilter)
 public:
-    UPathUrlFilter() : UObjectFilter("FNPath", "FUrl") {}
-    UPathUrlFilter(const UPathUrlFilter& other) = default;
+    UrlFromPathFilter() : UObjectFilter("FNPath", "FUrl") {}
+    UrlFromPathFilter(const UrlFromPathFilter& other) = default;
     // Exactly a native path; a subclass is refused.
+    bool canConvert(CmObject* object) override;
+    CmObject* convert(CmObject* object) override;
+};
+
+class PathFromUrlFilter : public UObjectFilter
+{
+    CM_DECLARE_CLASS(PathFromUrlFilter, UObjectFilter)
+public:
+    PathFromUrlFilter() : UObjectFilter("FUrl", "FNPath") {}
+    PathFromUrlFilter(const PathFromUrlFilter& other) = default;
+    // A URL of the protocol "file".
     bool canConvert(CmObject* object) override;
     CmObject* convert(CmObject* object) override;
 };

@@ -10,6 +10,8 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
+#include "framework/foundation/FComponentRegistry.h"
+#include "framework/gui/value/UStringValue.h"
 
 namespace {
 
@@ -643,3 +645,54 @@ int32_t UMenu::popup(const UPoint& where, int32_t checkIndex, int32_t* tag, int3
     release();
     return result;
 }
+
+// ---- Menus of the component registry's categories ----
+
+namespace {
+
+CmObject* buildComponentMenu(FComponentRegistry& registry, const char* category, CmObject* target)
+{
+    const int32_t count = registry.countComponentsInCategory(category);
+    if (count <= 0)
+        return nullptr;
+    auto* menu = new (std::nothrow) UMenu();
+    if (!menu)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        FComponentDescription* description = registry.findComponentInCategory(category, i);
+        if (!description)
+            continue;
+        UCommandMenuItem* item = menu->addItem(description->getName(), i, target);
+        if (!item)
+            continue;
+        // The item's data text: the class id in text form.
+        char id[40] = {};
+        description->getClassId().toString(id);
+        item->setName(id);
+    }
+    if (menu->countEntries() == 0) {
+        menu->removeReference();
+        return nullptr;
+    }
+    return menu;
+}
+
+CmObject* buildComponentNameList(FComponentRegistry& registry, const char* category)
+{
+    const int32_t count = registry.countComponentsInCategory(category);
+    if (count <= 0)
+        return nullptr;
+    auto* list = new (std::nothrow) UStringListValue();
+    if (!list)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        if (const char* name = registry.getNameInCategory(category, i))
+            list->append(name);
+    return list;
+}
+
+const FComponentRegistry::MenuHook componentMenus{&buildComponentMenu, &buildComponentNameList};
+
+const bool componentMenusInstalled = (FComponentRegistry::setMenuHook(&componentMenus), true);
+
+} // namespace

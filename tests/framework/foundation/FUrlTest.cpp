@@ -379,21 +379,19 @@ TEST_F(FUrlTest, CopiesLookUpTheirOwnHandler)
 TEST_F(FUrlTest, NativePathsAndFileUrlsConvert)
 {
     FNPath native("/Samples/my kick.wav", kPathFile);
-    UrlFromPathFilter toUrl;
-    ASSERT_TRUE(toUrl.accept(&native));
-    CmObject* made = toUrl.convert(&native);
+    ASSERT_TRUE(isNativeFilePath(&native));
+    CmObject* made = fileUrlFromNativePath(&native);
     ASSERT_NE(made, nullptr);
     auto* url = static_cast<FUrl*>(made);
     EXPECT_STREQ(url->getProtocol().text(), "file");
     EXPECT_STREQ(url->getPath().text(), "Samples/my kick.wav");
 
-    PathFromUrlFilter toPath;
     FUrl escaped("file:///Samples/my%20kick.wav");
-    ASSERT_TRUE(toPath.accept(&escaped));
-    EXPECT_FALSE(toPath.accept(&native));
+    ASSERT_TRUE(isFileUrl(&escaped));
+    EXPECT_FALSE(isFileUrl(&native));
     FUrl web("http://h/x");
-    EXPECT_FALSE(toPath.accept(&web));
-    CmObject* back = toPath.convert(&escaped);
+    EXPECT_FALSE(isFileUrl(&web));
+    CmObject* back = nativePathFromFileUrl(&escaped);
     ASSERT_NE(back, nullptr);
     EXPECT_STREQ(static_cast<FPath*>(back)->getFullPathText().text(), "/Samples/my kick.wav");
     back->removeReference();

@@ -989,7 +989,7 @@ TEST(DragDropWindows, DocumentWindowsHaveTheirOwnTargetAndTheFrameOpensDroppedFi
 TEST(DataPackage, ObjectsOfAnotherClassComeThroughTheFilters)
 {
     UConverter converter;
-    converter.registerObjectFilter(new UPathUrlFilter);
+    converter.registerObjectFilter(new UrlFromPathFilter);
     UDataPackage package;
     auto* path = new FNPath("/Samples/a.wav", kPathFile);
     auto* text = new CmString("words");
@@ -1032,7 +1032,7 @@ TEST(DataPackage, ForeignPathsAreConvertedWhenTheSwitchIsOn)
 {
     setTestMode(true);
     UConverter converter;
-    converter.registerObjectFilter(new UPathUrlFilter);
+    converter.registerObjectFilter(new UrlFromPathFilter);
     // What a filter makes of a native path as "CmObject": here a URL.
     ForeignData data;
     data.hasFiles = true;

@@ -60,13 +60,45 @@ TEST(UConverterTest, ObjectFiltersByExactSourceAndDerivedTarget)
 TEST(UConverterTest, LowerLayersFiltersConvertThroughTheConverter)
 {
     UConverter converter;
-    converter.registerObjectFilter(new UPathUrlFilter);
+    converter.registerObjectFilter(new UrlFromPathFilter);
     FNPath path("/Samples/Piano/C3.wav", kPathFile);
     CmObject* made = converter.convertWithObjectFilters(&path, "FUrl");
     ASSERT_NE(nullptr, made);
     ASSERT_TRUE(made->isA("FUrl"));
-    EXPECT_STREQ(static_cast<FUrl*>(made)->getPath().text(), "/Samples/Piano/C3.wav");
+    EXPECT_STREQ(static_cast<FUrl*>(made)->getPath().text(), "Samples/Piano/C3.wav");
     made->removeReference();
+}
+
+// Registered once into the process-wide converter, the URL filters turn
+// native paths into "file" URLs and back; other URLs stay URLs.
+TEST(UConverterTest, UrlFiltersConvertBothWays)
+{
+    UConverter converter;
+    registerUrlObjectFilters();
+    registerUrlObjectFilters();
+    int32_t filters = 0;
+    CmIterator* it = converter.newObjectFilterIterator();
+    while (!it->done()) {
+        it->next();
+        ++filters;
+    }
+    delete it;
+    EXPECT_EQ(filters, 2) << "a second call adds nothing";
+
+    FNPath path("/Samples/my kick.wav", kPathFile);
+    releaseObjectPointer url(converter.convertWithObjectFilters(&path, "FUrl"));
+    ASSERT_NE(url.get(), nullptr);
+    EXPECT_STREQ(static_cast<FUrl*>(url.get())->getProtocol().text(), "file");
+    releaseObjectPointer back(converter.convertWithObjectFilters(url.get(), "FNPath"));
+    ASSERT_NE(back.get(), nullptr);
+    EXPECT_STREQ(static_cast<FNPath*>(back.get())->getFullPathText().text(), "/Samples/my kick.wav");
+
+    FUrl web("http://host/x");
+    EXPECT_EQ(converter.convertWithObjectFilters(&web, "FNPath"), nullptr);
+    FUrl escaped("file:///Samples/a%20b.wav");
+    releaseObjectPointer unescaped(converter.convertWithObjectFilters(&escaped, "FNPath"));
+    ASSERT_NE(unescaped.get(), nullptr);
+    EXPECT_STREQ(static_cast<FNPath*>(unescaped.get())->getFullPathText().text(), "/Samples/a b.wav");
 }
 
 TEST(UConverterTest, TextFilterWritesAndReadsStrings)

@@ -241,7 +241,7 @@ namespace {
 
 TEST(UObjectFilter, NativePathsBecomeFileUrls)
 {
-    UPathUrlFilter* filter = new UPathUrlFilter();
+    UrlFromPathFilter* filter = new UrlFromPathFilter();
     FNPath path("/Samples/Piano/C3.wav", 0);
     EXPECT_TRUE(filter->canConvert(&path));
     CmObject* converted = filter->convert(&path);
@@ -249,7 +249,8 @@ TEST(UObjectFilter, NativePathsBecomeFileUrls)
     FUrl* url = cmCast<FUrl>(converted);
     ASSERT_NE(url, nullptr);
     EXPECT_STREQ(url->getProtocol().text(), "file");
-    EXPECT_STREQ(url->getPath().text(), "/Samples/Piano/C3.wav");
+    // The path part follows the slash that ends the (empty) host: file:///Samples/...
+    EXPECT_STREQ(url->getPath().text(), "Samples/Piano/C3.wav");
     converted->removeReference();
     URect notAPath;
     EXPECT_FALSE(filter->canConvert(&notAPath));
