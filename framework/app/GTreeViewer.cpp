@@ -16,6 +16,18 @@
 #include "framework/gui/draw/UPolygon.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/app/GAction.h"
+#include "framework/app/GActionProcessor.h"
+#include "framework/app/GTreeCommand.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/FDependencies.h"
+#include "framework/gui/controls/UClipboard.h"
+#include "framework/gui/controls/UDragPack.h"
+#include "framework/gui/controls/UTextEdit.h"
+#include "framework/gui/window/UControl.h"
+#include "framework/gui/window/URubberBand.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
@@ -92,10 +104,13 @@ GTreeViewerBase::GTreeViewerBase(const GTreeViewerBase& other)
 
 GTreeViewerBase::~GTreeViewerBase()
 {
-    if (editControl) {
-        editControl->removeDependent(this);
-        removeView(editControl);
+    if (UView* control = editControl) {
         editControl = nullptr;
+        if (auto* c = cmCast<UControl>(control); c && c->getValue())
+            c->getValue()->setTarget(nullptr, 0, false);
+        control->removeDependent(this);
+        removeView(control);
+        control->release();
     }
     if (auto* s = treeSelection())
         s->setNotifying(false);
@@ -426,6 +441,23 @@ bool GTreeViewerBase::selectAllRows(bool select)
 
 void GTreeViewerBase::update(CmObject* sender, int32_t code)
 {
+    if (sender && sender == editControl) {
+        // Ended after the current window message, not inside the editor's own notification.
+        if (!(options & kQuietEdit))
+            if (FMessenger* messenger = FMessenger::getInstance()) {
+                auto* reset = new FMessage("ResetEditControl");
+                reset->setIntAttribute("Tag", editTag);
+                UValue* value = editValue();
+                reset->setIntAttribute("Canceled", value && !value->isEnabled() ? 1 : 0);
+                messenger->postMessage(this, reset);
+            }
+        return;
+    }
+    if (sender && sender == editValue()) {
+        if (editMode == kRenameEdit && code != 2)
+            commitRename(static_cast<UValue*>(sender));
+        return;
+    }
     if (sender && sender == columns) {
         if (columns->hasFlag(UColumnList::kSortColumnChanged)) {
             GTree* tree = getTree();
@@ -519,9 +551,7 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
         return false;
     // Ending an edit also leaves the edit control.
     if (editControl) {
-        editControl->removeDependent(this);
-        removeView(editControl);
-        editControl = nullptr;
+        setEditControl(nullptr);
     }
     if (!currentEntry)
         return selectRow(GTreeRow(0), true);
@@ -594,10 +624,14 @@ const char* GTreeViewerBase::first(int32_t& index, void*& context)
 {
     GTree* tree = getTree();
     GTreeIterator* it = newRowIterator();
-    context = it;
     index = 0;
-    if (!it || it->isDone())
+    // The selector drops an empty search without asking to select.
+    if (!it || it->isDone() || !tree) {
+        delete it;
+        context = nullptr;
         return nullptr;
+    }
+    context = it;
     if (currentEntry) {
         for (int32_t i = 0; !it->isDone(); ++i) {
             if (it->getCurrent() == currentEntry) {
@@ -1205,9 +1239,7 @@ bool GTreeViewer::selectParent()
 bool GTreeViewer::horizontalKey(bool left)
 {
     if (editControl) {
-        editControl->removeDependent(this);
-        removeView(editControl);
-        editControl = nullptr;
+        setEditControl(nullptr);
     }
     if (!currentEntry)
         return false;
@@ -1353,12 +1385,6 @@ bool GTreeViewer::selectAllRows(bool select)
     return true;
 }
 
-bool GTreeViewer::activateCurrent()
-{
-    if (currentEntry)
-        toggleCurrent();
-    return true;
-}
 
 // ---- Changes ----
 
@@ -1404,11 +1430,7 @@ void GTreeViewer::entryChanged(GTreeEntry* entry, int32_t code)
     if (!tree)
         return;
     if (entry->isRebuilding()) {
-        if (editControl) {
-            editControl->removeDependent(this);
-            removeView(editControl);
-            editControl = nullptr;
-        }
+        setEditControl(nullptr);
         if (openedEntry && entry->containsEntry(openedEntry, true))
             pendingCurrent = entry;
         if (currentEntry && entry->containsEntry(currentEntry, true))
@@ -1446,4 +1468,904 @@ void GTreeViewer::entryChanged(GTreeEntry* entry, int32_t code)
         else
             redrawRow(GTreeRow(entry), false, false);
     }
+}
+
+// ===========================================================================
+// Mouse
+
+namespace {
+
+// The stop flag of selection tracking: other code sets it to end the loop.
+bool trackingStopped = false;
+
+// The tag counter of edit controls.
+int32_t nextEditTag = -1000;
+
+// The re-entry guard of setEditControl.
+bool settingEditControl = false;
+
+// The rectangle of the last rename (the edit rectangle points at it).
+URect renameRect;
+
+int32_t modifiersNow()
+{
+    UController* c = UController::getInstance();
+    return c ? c->getModifiers() : 0;
+}
+
+bool buttonHeld()
+{
+    UController* c = UController::getInstance();
+    return c && c->getMouseButtonsNow() != 0;
+}
+
+bool isDoubleClick()
+{
+    UController* c = UController::getInstance();
+    return c && c->isDoubleClick();
+}
+
+} // namespace
+
+bool GTreeViewer::onMouseDown(const UPoint& p)
+{
+    releaseObjectPointer hold(cmHold(static_cast<CmObject*>(this)));
+    if (UView::onMouseDown(p))
+        return true;
+    setEditControl(nullptr);
+    const int32_t modifiers = modifiersNow();
+    if ((options & kMultiSelect) && (modifiers & (1 | 4 | 8))) {
+        trackSelection(p);
+        return true;
+    }
+    GTreeEntry* entry = nullptr;
+    int32_t index = -1;
+    if (!rowAtPoint(p, entry, index)) {
+        setCurrentEntry(nullptr, false, false);
+        selectAllRows(false);
+        return false;
+    }
+    GTreeRow row(entry);
+    URect label;
+    getRowRectOf(row, label);
+    if (hitExpandMark(p, row))
+        return true;
+    const int32_t column = columnAt(p.x);
+    URect text = label;
+    text.left += iconCellWidth(entry);
+    const bool doubleClick = isDoubleClick();
+    const int32_t treeColumn = informer ? informer->getTreeColumn() : 0;
+    const bool wasSelected = isSelected(entry);
+    if (informer && informer->isColumnSelectable(column)) {
+        URect band(0, label.top, getWidth(), label.bottom);
+        if (entry->isMovable() && !informer->isMoveForbidden() &&
+            ((options & kWideDrag) ? band.contains(p) : label.contains(p))) {
+            if (!isSelected(entry))
+                selectRowState(row, label, true);
+            UController* c = UController::getInstance();
+            if (c && c->waitForDrag()) {
+                dragSelection();
+                return true;
+            }
+        }
+        if (!wasSelected && trackSelection(p))
+            return true;
+        if ((options & kDefaultButton) && doubleClick) {
+            pressDefaultButton();
+            return true;
+        }
+        GTreeEntry* parent = entry->getParentEntry();
+        if (parent && parent->childrenBuilt()) {
+            GTreeRow again(index);
+            if (!findRow(again) || !again.entry)
+                return true;
+            entry = again.entry;
+            row = again;
+        }
+        if (wasSelected && isSelected(entry) && !informer->isRenameForbidden() && text.contains(p))
+            return startRename(entry, label);
+    }
+    if (informer && informer->isOpenEditForbidden()) {
+        if (doubleClick && entry == currentEntry && column == treeColumn)
+            toggleCurrent();
+    } else if (informer && (column != treeColumn || doubleClick)) {
+        URect cell = label;
+        if (columns)
+            columns->getColumnRangeById(column, cell.left, cell.right);
+        editedEntry = entry;
+        editColumn = column;
+        editMode = kInformerEdit;
+        if (!informer->editCell(entry, cell, column, this, doubleClick ? 1 : 0) && doubleClick &&
+            entry == currentEntry && column == treeColumn)
+            toggleCurrent();
+        return true;
+    }
+    if (informer && informer->isColumnSelectable(column) && (options & kMultiSelect))
+        selectRowState(row, label, true);
+    return true;
+}
+
+bool GTreeViewerBase::trackSelection(const UPoint& p)
+{
+    GTreeEntry* entry = nullptr;
+    int32_t pressed = -1;
+    if (!rowAtPoint(p, entry, pressed))
+        return true;
+    GTreeRow row(entry);
+    URect label;
+    if (!getRowRectOf(row, label))
+        return true;
+    editColumn = columnAt(p.x);
+    const int32_t modifiers = modifiersNow();
+    if ((options & kMultiSelect) && (modifiers & (4 | 8))) {
+        if (isSelected(entry))
+            deselectRowState(row, label);
+        else {
+            selectRowState(row, label, false);
+            if ((viewerFlags & kSendsEntrySelected) && getWindow()) {
+                FMessage message("Entry Selected");
+                message.setObjectAttribute("Viewer", this, false);
+                message.setObjectAttribute("Entry", entry, false);
+                getWindow()->notify(message);
+            }
+        }
+        return true;
+    }
+    GTreeSelection* s = treeSelection();
+    if (!s)
+        return true;
+    std::unique_ptr<URubberBand> band;
+    if (options & kRubberSelect)
+        band.reset(new URubberBand(this, URect(p.x, p.y, p.x, p.y), p, int16_t(0x8028)));
+    trackingStopped = false;
+    const bool crossLevel = informer && informer->allowsMultiLevelSelection();
+    const int32_t pressedDepth = row.depth;
+    int32_t anchor = pressed, previous = -1, m = pressed;
+    int32_t lastColumn = editColumn;
+    std::vector<bool> before;
+    UPoint pointer = p;
+    for (bool firstStep = true; !trackingStopped; firstStep = false) {
+        if (m != previous) {
+            if (band && band->isShown())
+                band->hide();
+            if (options & kMultiSelect) {
+                const int32_t rows = countRows();
+                if (firstStep && (modifiers & 1)) {
+                    if (s->getEntries().count() > 0) {
+                        const int32_t first = rowOfEntry(static_cast<GTreeEntry*>(s->getEntries().at(0)));
+                        if (first >= 0)
+                            anchor = first;
+                    }
+                }
+                if (firstStep && !(modifiers & 1)) {
+                    GTreeRow r(m);
+                    URect rr;
+                    getRowRectOf(r, rr);
+                    selectRowState(r, rr, true);
+                    before.assign(size_t(std::max(rows, 0)), false);
+                } else {
+                    if (before.empty()) {
+                        before.assign(size_t(std::max(rows, 0)), false);
+                        for (int32_t i = 0; i < rows; ++i) {
+                            GTreeRow r(i);
+                            before[size_t(i)] = findRow(r) && isSelected(r.entry);
+                        }
+                    }
+                    const int32_t low = std::min(anchor, m), high = std::max(anchor, m);
+                    for (int32_t i = 0; i < rows; ++i) {
+                        GTreeRow r(i);
+                        if (!findRow(r))
+                            continue;
+                        URect rr;
+                        getRowRect(r, rr);
+                        const bool inside = i >= low && i <= high && (crossLevel || r.depth == pressedDepth);
+                        const bool keep = firstStep ? false : before[size_t(i)];
+                        if (!inside && isSelected(r.entry) && !keep)
+                            deselectRowState(r, rr);
+                        else if (inside && !isSelected(r.entry))
+                            selectRowState(r, rr, false);
+                    }
+                }
+            } else {
+                GTreeRow r(m);
+                URect rr;
+                if (findRow(r)) {
+                    getRowRect(r, rr);
+                    selectRowState(r, rr, true);
+                }
+            }
+            previous = m;
+        } else if (editColumn != lastColumn && currentEntry && rowOfEntry(currentEntry) == m) {
+            redrawRow(GTreeRow(m), false, false);
+        }
+        lastColumn = editColumn;
+        if (!buttonHeld() || (options & kNoTracking))
+            break;
+        UController* c = UController::getInstance();
+        if (!c || !c->yield())
+            break;
+        getMousePosition(pointer);
+        m = std::max(0, std::min(yToRow(pointer.y), countRows() - 1));
+        editColumn = columnAt(pointer.x);
+        URect visible;
+        getVisibleRect(visible);
+        if (band) {
+            if (visible.contains(pointer))
+                band->track(pointer);
+            else {
+                makePointVisible(pointer, true);
+                band->show();
+            }
+        }
+    }
+    if (band && band->isShown())
+        band->hide();
+    return m != pressed;
+}
+
+bool GTreeViewerBase::onMouseMove(const UPoint& p)
+{
+    if (options & kHoverReport)
+        if (informer) {
+            GTreeEntry* entry = nullptr;
+            int32_t index = -1;
+            rowAtPoint(p, entry, index);
+            informer->mouseOver(entry, yToRow(p.y), columns ? columnAt(p.x) : -1);
+        }
+    return !editControl;
+}
+
+bool GTreeViewerBase::onMouseEnter(const UPoint&) { return !editControl; }
+
+bool GTreeViewerBase::onMouseExit()
+{
+    if ((options & kHoverReport) && informer)
+        informer->mouseOver(nullptr, -1, -1);
+    return true;
+}
+
+void GTreeViewerBase::pressDefaultButton()
+{
+    if (UWindow* w = getWindow()) {
+        UValue press;
+        press.setTag(1);
+        press.setValue(1);
+        w->update(&press, kChanged);
+    }
+}
+
+// ===========================================================================
+// In-place editing
+
+UValue* GTreeViewerBase::editValue() const
+{
+    auto* control = cmCast<UControl>(editControl);
+    return control ? control->getValue() : nullptr;
+}
+
+void GTreeViewerBase::setEditControl(UView* control)
+{
+    if (settingEditControl)
+        return;
+    settingEditControl = true;
+    FDependencies* dependencies = FDependencies::getInstance();
+    if (UView* old = editControl) {
+        UValue* value = editValue();
+        if (value && value->isEnabled()) {
+            FMessage sync("SyncValue");
+            old->notify(sync);
+            if (informer && editRect)
+                informer->commitCellEdit(editedEntry, editColumn, value, *editRect);
+            else if (informer)
+                informer->commitCellEdit(editedEntry, editColumn, value, URect());
+        }
+        editControl = nullptr;
+        const URect at = old->getSize();
+        if (value) {
+            value->setTarget(nullptr, 0, false);
+            if (dependencies)
+                dependencies->cancelDeferred(value);
+        }
+        old->removeDependent(this);
+        removeView(old);
+        old->release();
+        invalidateRect(URect(0, at.top, at.right, at.bottom));
+        setFocusable(true);
+        if (UController* c = UController::getInstance())
+            c->setFocusView(this);
+    }
+    if (control) {
+        auto* text = cmCast<UTextDisplay>(control);
+        UValue* value = cmCast<UControl>(control) ? static_cast<UControl*>(control)->getValue() : nullptr;
+        if (value && dependencies)
+            dependencies->cancelDeferred(value);
+        if (text && informer) {
+            if (text->getTextAlignment() == 0)
+                text->setTextAlignment(1);
+            text->setBrush(informer->getStyle().getBackgroundBrush());
+            text->setFont(informer->getDefaultFont());
+        }
+        editControl = control;
+        addView(control);
+        editTag = nextEditTag;
+        nextEditTag = nextEditTag <= -10000 ? -1000 : nextEditTag - 1;
+        if (value)
+            value->setTarget(this, editTag, false);
+        control->addDependent(this);
+        if (UController* c = UController::getInstance())
+            c->setFocusView(control);
+        setFocusable(false);
+    }
+    settingEditControl = false;
+}
+
+void GTreeViewerBase::startCellEdit(UView* control, const URect& rect, int32_t mode)
+{
+    setEditControl(nullptr);
+    renameRect = rect;
+    editRect = &renameRect;
+    editMode = mode;
+    setEditControl(control);
+}
+
+bool GTreeViewerBase::startRename(GTreeEntry* entry, const URect& labelRect)
+{
+    renameRect = labelRect;
+    GTree* tree = getTree();
+    if (!tree || !entry || !informer || !entry->isMovable())
+        return false;
+    if (entry->getDataObject() && !informer->canRename(entry->getDataObject()))
+        return false;
+    const char* title = tree->getEntryTitle(entry);
+    if (!title)
+        return false;
+    editedEntry = entry;
+    editColumn = informer->getTreeColumn();
+    editMode = kInformerEdit;
+    URect r = labelRect;
+    r.left += iconCellWidth(entry) - 2;
+    if (isTypeOf("GTreeViewer")) {
+        int32_t right = labelRect.right + 5;
+        int32_t columnLeft = 0, columnRight = 0;
+        if (columns && columns->countVisibleColumns() >= 2 && columns->getColumnRangeById(0, columnLeft, columnRight))
+            right = std::max(right, columnRight);
+        else if (columns) {
+            URect visible;
+            getVisibleRect(visible);
+            right = std::max(right, visible.right);
+        }
+        r.right = std::max(right, r.left + 60);
+    }
+    r.top -= 2;
+    r.bottom += 2;
+    auto* edit = new UTextEdit(r, 3, title, FString(), -1);
+    edit->setTextAlignment(1);
+    setEditControl(nullptr);
+    editRect = &renameRect;
+    editMode = kRenameEdit;
+    setEditControl(edit);
+    return true;
+}
+
+bool GTreeViewerBase::startRenameOf(GTreeEntry* entry)
+{
+    GTreeRow row(entry);
+    URect label;
+    return getRowRectOf(row, label) && startRename(entry, label);
+}
+
+void GTreeViewerBase::commitRename(UValue* value)
+{
+    GTree* tree = getTree();
+    GTreeEntry* entry = editedEntry;
+    if (!tree || !entry || !informer || editColumn != informer->getTreeColumn())
+        return;
+    FString text;
+    value->toString(text);
+    editMode = kInformerEdit;
+    const char* old = tree->getEntryTitle(entry);
+    if (text.isEmpty() || (old && text.equals(old)))
+        return;
+    if (entry->getDataObject()) {
+        if (!informer->renameEntry(entry, text.text()))
+            return;
+    } else {
+        entry->setTitle(text.text());
+    }
+    bool resorted = false;
+    GTreeEntry* parent = entry->getParentEntry();
+    if (tree->isSorted() && parent) {
+        parent->resortChild(tree, entry);
+        resorted = true;
+        for (int32_t i = 0; i < informer->countViewers(); ++i)
+            if (auto* v = cmCast<UView>(informer->getViewerAt(i)))
+                v->drawNow();
+    }
+    recalcSize(true, true);
+    if (entry->childrenBuilt()) {
+        for (int32_t i = 0; i < informer->countViewers(); ++i)
+            if (auto* v = cmCast<UView>(informer->getViewerAt(i)))
+                v->invalidate();
+    } else if (!resorted) {
+        if (editRect)
+            invalidateRect(URect(0, editRect->top, getWidth(), editRect->bottom));
+        for (int32_t i = 0; i < informer->countViewers(); ++i)
+            if (auto* v = cmCast<UView>(informer->getViewerAt(i)); v && v != this)
+                v->invalidate();
+    }
+}
+
+// ===========================================================================
+// Commands
+
+int32_t GTreeViewerBase::notify(FMessage& message)
+{
+    if (message.isNamed("ResetEditControl")) {
+        if (!editControl || message.getIntAttribute("Tag") != editTag)
+            return 1;
+        if (message.getIntAttribute("Canceled") > 0)
+            if (UValue* value = editValue())
+                value->setEnabled(false);
+        setEditControl(nullptr);
+        if (!buttonHeld())
+            editRow = -1;
+        return 1;
+    }
+    if (message.isNamed("ContextMenu")) {
+        if (UController::getLastMouseButtons() == 4) {
+            if (UController* c = UController::getInstance())
+                c->setFocusView(this);
+            if (auto* where = cmCast<UPoint>(message.getObjectAttribute("Where"))) {
+                GTreeEntry* entry = nullptr;
+                int32_t row = -1;
+                if (rowAtPoint(*where, entry, row) && !isSelected(entry))
+                    trackSelection(*where);
+            }
+        }
+        return 0;
+    }
+    const bool interpret = message.isNamed("Interpret");
+    if (!interpret && !message.isNamed("CanInterpret"))
+        return GViewer::notify(message);
+    auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
+    if (!action || !action->getCategory().equals("Edit"))
+        return GViewer::notify(message);
+    const FString& name = action->getName();
+    GTree* tree = getTree();
+    if (name.equals("Delete")) {
+        if (!selection || selection->count() == 0)
+            return 0;
+        return interpret ? (deleteSelection(action, false), 1) : 1;
+    }
+    if (name.equals("Select All")) {
+        if (!(options & kMultiSelect))
+            return 0;
+        return interpret ? (selectAllRows(true), 2) : 1;
+    }
+    if (name.equals("Select None")) {
+        if (!interpret)
+            return selection && selection->count() > 0 ? 1 : 0;
+        selectAllRows(false);
+        return 1;
+    }
+    if (name.equals("Copy")) {
+        if (!selection || !informer || !informer->servesClipboard())
+            return -1;
+        if (selection->count() == 0)
+            return 0;
+        if (!interpret)
+            return 1;
+        UDataPackage& clipboard = getClipboardPackage();
+        clipboard.removeAll();
+        CmIterator* it = selection->newIterator();
+        for (it->first(); !it->done();)
+            if (CmObject* object = it->next())
+                clipboard.add(object);
+        delete it;
+        return 1;
+    }
+    if (name.equals("Paste")) {
+        if (!selection || !informer || !informer->servesClipboard() || !currentEntry || !tree)
+            return -1;
+        UDataPackage& clipboard = getClipboardPackage();
+        CmLinkedList candidates;
+        candidates.setOwnership(CmContainer::kShared);
+        for (int32_t i = clipboard.count() - 1; i >= 0; --i)
+            if (CmObject* object = clipboard.get(i, nullptr); object && tree->canDrop(currentEntry, object))
+                candidates.add(object);
+        if (!interpret)
+            return candidates.count() > 0 ? 1 : 0;
+        CmLinkedList taken;
+        taken.setOwnership(CmContainer::kShared);
+        if (!informer->takeDroppedObjects(candidates, taken) || taken.count() == 0)
+            return 0;
+        insertObjects(currentEntry, taken, "Insert");
+        return 1;
+    }
+    if (name.equals("Open")) {
+        if (!currentEntry || !informer || informer->isOpenEditForbidden())
+            return 0;
+        if (!interpret)
+            return 1;
+        GTreeRow row(currentEntry);
+        URect cell;
+        getRowRectOf(row, cell);
+        if (columns)
+            columns->getColumnRangeById(informer->getTreeColumn(), cell.left, cell.right);
+        editedEntry = currentEntry;
+        editColumn = informer->getTreeColumn();
+        editMode = kInformerEdit;
+        informer->editCell(currentEntry, cell, editColumn, this, 4);
+        return 1;
+    }
+    return interpret ? 0 : 0;
+}
+
+void GTreeViewerBase::performCommand(GTreeCommand* command, GAction* action, const char* description)
+{
+    // Without edit unit the command keeps the default processor it was made with.
+    (void)action;
+    command->perform(translateText(description));
+}
+
+void GTreeViewerBase::insertObjects(GTreeEntry* target, CmContainer& objects, const char* description)
+{
+    GTree* tree = getTree();
+    if (!tree || !target)
+        return;
+    if (target->childrenBuilt()) {
+        tree->dropObjects(target, objects);
+        tree->deferChanged(kChanged);
+        return;
+    }
+    auto* macro = new GTreeMacroCommand(tree);
+    for (int32_t i = 0, n = objects.count(); i < n; ++i)
+        macro->getCommands().add(new GTreeInsertCommand(tree, target, objects.at(i), nullptr, false));
+    macro->perform(translateText(description));
+    macro->release();
+}
+
+int32_t GTreeViewerBase::deleteSelection(GAction* action, bool checkOnly)
+{
+    GTreeSelection* s = treeSelection();
+    GTree* tree = getTree();
+    if (!s || s->getEntries().count() == 0 || !tree || !informer)
+        return 0;
+    if (checkOnly)
+        return 1;
+    int32_t firstRow = -1;
+    for (int32_t i = 0, n = s->getEntries().count(); i < n; ++i) {
+        const int32_t r = rowOfEntry(static_cast<GTreeEntry*>(s->getEntries().at(i)));
+        if (r >= 0 && (firstRow < 0 || r < firstRow))
+            firstRow = r;
+    }
+    CmLinkedList entries;
+    entries.setOwnership(CmContainer::kShared);
+    GTreeEntry* commonParent = nullptr;
+    bool stopped = false;
+    for (int32_t i = 0, n = s->getEntries().count(); i < n && !stopped; ++i) {
+        auto* e = static_cast<GTreeEntry*>(s->getEntries().at(i));
+        if (e == tree->getRoot())
+            continue;
+        GTreeEntry* parent = e->getParentEntry();
+        if (commonParent && parent != commonParent &&
+            ((parent && parent->childrenBuilt()) || commonParent->childrenBuilt()))
+            stopped = true;
+        else {
+            if (!commonParent)
+                commonParent = parent;
+            entries.add(e);
+        }
+    }
+    if (entries.count() == 0 || stopped)
+        return 1;
+    const int32_t answer = informer->deleteEntries(entries);
+    if (answer != 0 && answer != 1)
+        return 1;
+    if (answer == 0) {
+        CmLinkedList removable;
+        removable.setOwnership(CmContainer::kShared);
+        for (int32_t i = 0, n = entries.count(); i < n; ++i)
+            if (auto* e = static_cast<GTreeEntry*>(entries.at(i)); tree->canRemoveEntry(e, false))
+                removable.add(e);
+        if (removable.count() == 0)
+            return 1;
+        if (commonParent && commonParent->childrenBuilt()) {
+            if (!tree->removeEntries(removable))
+                return 1;
+            tree->deferChanged(kChanged);
+        } else {
+            auto* macro = new GTreeMacroCommand(tree);
+            for (int32_t i = 0, n = removable.count(); i < n; ++i)
+                macro->getCommands().add(
+                    new GTreeRemoveCommand(tree, static_cast<GTreeEntry*>(removable.at(i)), false));
+            performCommand(macro, action, "Remove");
+            macro->release();
+        }
+    }
+    if (FDependencies* d = FDependencies::getInstance())
+        d->flushDeferred();
+    setSelectionNotifying(false);
+    if (selection)
+        selection->removeAll();
+    currentEntry = nullptr;
+    const int32_t rows = countRows();
+    if (rows > 0 && firstRow >= 0)
+        selectRow(GTreeRow(std::min(firstRow, rows - 1)), true);
+    setSelectionNotifying(true);
+    return 1;
+}
+
+bool GTreeViewerBase::createFolder(GTreeEntry* parent)
+{
+    GTree* tree = getTree();
+    if (!tree || !parent)
+        return false;
+    auto* command = new GTreeInsertCommand(tree, parent, nullptr, translateText("New Folder"), false);
+    command->perform(translateText("Create Folder"));
+    GTreeEntry* created = command->getEntry();
+    command->release();
+    if (!created)
+        return false;
+    if (FDependencies* d = FDependencies::getInstance())
+        d->flushDeferred();
+    selectRow(GTreeRow(created), true);
+    startRenameOf(created);
+    return true;
+}
+
+bool GTreeViewerBase::selectMatching(bool (*predicate)(GTreeEntry* entry, void* user), void* user)
+{
+    GTree* tree = getTree();
+    if (!tree)
+        return false;
+    CmLinkedList found;
+    if (!tree->collectEntries(predicate, user, found) || found.count() == 0)
+        return false;
+    tree->expandAll(false);
+    getSelection()->removeAll();
+    for (int32_t i = 0, n = found.count(); i < n; ++i) {
+        auto* e = static_cast<GTreeEntry*>(found.at(i));
+        getSelection()->add(e);
+        std::vector<GTreeEntry*> chain;
+        for (GTreeEntry* p = e->getParentEntry(); p; p = p->getParentEntry())
+            chain.push_back(p);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            tree->setExpanded(*it, true);
+    }
+    recalcSize(true, true);
+    currentEntry = static_cast<GTreeEntry*>(found.at(0));
+    drawNow();
+    scrollRowIntoView(rowOfEntry(currentEntry));
+    return true;
+}
+
+bool GTreeViewer::activateCurrent()
+{
+    if (!currentEntry || !informer)
+        return false;
+    if (!informer->isOpenEditForbidden()) {
+        GTreeRow row(currentEntry);
+        URect cell;
+        getRowRectOf(row, cell);
+        if (columns)
+            columns->getColumnRangeById(0, cell.left, cell.right);
+        editedEntry = currentEntry;
+        editColumn = 0;
+        editMode = kInformerEdit;
+        if (informer->editCell(currentEntry, cell, 0, this, 0))
+            return true;
+        if (!informer->isRenameForbidden() && startRenameOf(currentEntry))
+            return true;
+    }
+    toggleCurrent();
+    return true;
+}
+
+// ===========================================================================
+// Drag and drop
+
+bool GTreeViewerBase::getSelectionRect(GSelection* s, URect& out)
+{
+    out = URect(0, 0, 0, 0);
+    auto* ts = s && s->isTypeOf("GTreeSelection") ? static_cast<GTreeSelection*>(s) : nullptr;
+    if (!ts)
+        return true;
+    bool any = false;
+    for (int32_t i = 0, n = ts->getEntries().count(); i < n; ++i) {
+        GTreeRow row(static_cast<GTreeEntry*>(ts->getEntries().at(i)));
+        URect r;
+        if (!getRowRectOf(row, r))
+            continue;
+        if (!any)
+            out = r;
+        else
+            out.join(r);
+        any = true;
+    }
+    return true;
+}
+
+void GTreeViewerBase::dragSelection()
+{
+    auto* pack = new UDragPack(getSelection(), this, 0);
+    URect r;
+    getSelectionRect(selection, r);
+    URect visible;
+    getVisibleRect(visible);
+    r.intersect(visible);
+    pack->setDragRect(r);
+    pack->doDragDrop();
+    pack->release();
+    if (informer)
+        informer->setDropTarget(nullptr);
+}
+
+void GTreeViewerBase::collectDragged(UDragPack* pack, CmContainer& out)
+{
+    if (pack->isSourceView(this)) {
+        if (CmIterator* it = selection ? selection->newIterator() : nullptr) {
+            for (it->first(); !it->done();)
+                if (CmObject* object = it->next())
+                    out.add(object);
+            delete it;
+        }
+        return;
+    }
+    if (GSelection* dragged = findPackageSelection(pack)) {
+        if (CmIterator* it = dragged->newIterator()) {
+            for (it->first(); !it->done();)
+                if (CmObject* object = it->next())
+                    out.add(object);
+            delete it;
+        }
+        return;
+    }
+    for (int32_t i = pack->count() - 1; i >= 0; --i)
+        if (CmObject* object = pack->get(i, nullptr))
+            out.add(object);
+}
+
+bool GTreeViewerBase::acceptsDrop(GTreeEntry* candidate, CmContainer& dragged)
+{
+    if (!candidate || !informer || (!candidate->hasChildEntries() && !candidate->getDataObject() &&
+                                    !candidate->mayHaveChildren()))
+        return false;
+    CmObject* target = candidate->getDataObject() ? candidate->getDataObject() : candidate;
+    if (!informer->canDrop(nullptr, target))
+        return false;
+    for (int32_t i = 0, n = dragged.count(); i < n; ++i)
+        if (informer->canDrop(dragged.at(i), target) == 1)
+            return true;
+    return false;
+}
+
+GTreeEntry* GTreeViewerBase::findDropTarget(const UPoint& p, CmContainer& dragged, bool& onRow)
+{
+    GTree* tree = getTree();
+    onRow = false;
+    if (!tree || countRows() == 0)
+        return nullptr;
+    GTreeEntry* entry = nullptr;
+    int32_t index = -1;
+    if (!rowAtPoint(p, entry, index))
+        return acceptsDrop(tree->getRoot(), dragged) ? tree->getRoot() : nullptr;
+    onRow = true;
+    for (int32_t i = index; i >= 0; --i) {
+        GTreeRow row(i);
+        if (findRow(row) && acceptsDrop(row.entry, dragged))
+            return row.entry;
+        if (options & kExactDrop)
+            break;
+    }
+    return nullptr;
+}
+
+void GTreeViewerBase::clearDropTarget()
+{
+    if (!informer)
+        return;
+    GTreeEntry* old = informer->getDropTarget();
+    informer->setDropTarget(nullptr);
+    if (old)
+        drawEntryRow(nullptr, old, true, false);
+}
+
+bool GTreeViewerBase::canAcceptDrop(const UPoint& p, UDragPack* pack)
+{
+    if (!pack || !informer || countRows() == 0)
+        return false;
+    CmLinkedList dragged;
+    dragged.setOwnership(CmContainer::kShared);
+    collectDragged(pack, dragged);
+    bool onRow = false;
+    GTreeEntry* target = findDropTarget(p, dragged, onRow);
+    if (target != informer->getDropTarget()) {
+        const bool own = pack->isSourceView(this);
+        if (own)
+            pack->hideFeedback();
+        clearDropTarget();
+        informer->setDropTarget(target);
+        if (target)
+            drawEntryRow(nullptr, target, true, false);
+        if (own)
+            pack->showFeedback();
+    }
+    return onRow && target;
+}
+
+bool GTreeViewerBase::onDragLeave(const UPoint& p, UDragPack* pack)
+{
+    GViewer::onDragLeave(p, pack);
+    clearDropTarget();
+    return true;
+}
+
+int32_t GTreeViewerBase::onDrop(const UPoint& p, UDragPack* pack)
+{
+    GTree* tree = getTree();
+    if (!pack || !informer || !tree)
+        return 0;
+    GTreeEntry* target = informer->getDropTarget();
+    if (!target) {
+        CmLinkedList dragged;
+        dragged.setOwnership(CmContainer::kShared);
+        collectDragged(pack, dragged);
+        bool onRow = false;
+        target = findDropTarget(p, dragged, onRow);
+    }
+    clearDropTarget();
+    if (!target)
+        return 0;
+    informer->setDropTarget(nullptr);
+    if (pack->isSourceView(this)) {
+        GTreeSelection* s = treeSelection();
+        if (!s)
+            return 0;
+        CmLinkedList moving;
+        moving.setOwnership(CmContainer::kShared);
+        bool builtSeen = false, builtParents = false;
+        for (int32_t i = 0, n = s->getEntries().count(); i < n; ++i) {
+            auto* e = static_cast<GTreeEntry*>(s->getEntries().at(i));
+            GTreeEntry* parent = e->getParentEntry();
+            if (!parent)
+                return 0;
+            if (parent->childrenBuilt())
+                builtSeen = builtParents = true;
+            else if (builtSeen)
+                return 0;
+            if (tree->canMoveEntry(e, target))
+                moving.add(e);
+        }
+        if (moving.count() == 0)
+            return 0;
+        if (!informer->moveEntries(moving, target)) {
+            if (builtParents) {
+                tree->moveEntries(moving, target);
+                tree->deferChanged(kChanged);
+            } else {
+                auto* macro = new GTreeMacroCommand(tree);
+                for (int32_t i = 0, n = moving.count(); i < n; ++i)
+                    macro->getCommands().add(
+                        new GTreeMoveCommand(tree, static_cast<GTreeEntry*>(moving.at(i)), target, false));
+                macro->perform(translateText("Move"));
+                macro->release();
+            }
+        }
+        return 1;
+    }
+    CmLinkedList dropped;
+    dropped.setOwnership(CmContainer::kShared);
+    collectDragged(pack, dropped);
+    CmLinkedList candidates;
+    candidates.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0, n = dropped.count(); i < n; ++i)
+        if (tree->canDrop(target, dropped.at(i)))
+            candidates.add(dropped.at(i));
+    CmLinkedList taken;
+    taken.setOwnership(CmContainer::kShared);
+    if (!informer->takeDroppedObjects(candidates, taken) || taken.count() == 0)
+        return 0;
+    insertObjects(target, taken, "Insert");
+    return 2;
 }

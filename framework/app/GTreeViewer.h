@@ -13,8 +13,10 @@
 #include "framework/app/GViewer.h"
 #include "framework/gui/controls/UKeySelector.h"
 
+class GAction;
 class GTree;
 class GTreeEntry;
+class UValue;
 class GTreeInformer;
 class GTreeIterator;
 class UColumnList;
@@ -156,6 +158,33 @@ public:
     bool drawRect(const URect& r) override;
     void fillBackground(UDrawPort& port, const URect& r);
 
+    // ---- Mouse, editing, commands, drag and drop ----
+    int32_t notify(FMessage& message) override;
+    bool onMouseUp(const UPoint&) override { return true; }
+    bool onMouseMove(const UPoint& p) override;
+    bool onMouseEnter(const UPoint& p) override;
+    bool onMouseExit() override;
+    bool canAcceptDrop(const UPoint& p, UDragPack* pack) override;
+    bool onDragLeave(const UPoint& p, UDragPack* pack) override;
+    int32_t onDrop(const UPoint& p, UDragPack* pack) override;
+    bool getSelectionRect(GSelection* s, URect& out) override;
+    using GViewer::getSelectionRect;
+    // Whether the pressed row differs from the row under the pointer at the end.
+    bool trackSelection(const UPoint& p);
+    // Replaces the in-place editor (null ends the edit, committing through the informer).
+    void setEditControl(UView* control);
+    void startCellEdit(UView* control, const URect& rect, int32_t mode);
+    bool startRename(GTreeEntry* entry, const URect& labelRect);
+    bool startRenameOf(GTreeEntry* entry);
+    bool createFolder(GTreeEntry* parent);
+    int32_t deleteSelection(GAction* action, bool checkOnly);
+    void dragSelection();
+    bool selectMatching(bool (*predicate)(GTreeEntry* entry, void* user), void* user);
+    void pressDefaultButton();
+    void clearDropTarget();
+    // The tag the edit control's value carries.
+    int32_t getEditTag() const { return editTag; }
+
     // The selection when it is a tree selection.
     class GTreeSelection* treeSelection() const;
     bool isSelected(GTreeEntry* entry) const;
@@ -167,6 +196,15 @@ protected:
     // Switches notification of the selection and announces the change when switched on.
     void setSelectionNotifying(bool on);
     void releaseColumns();
+    // The drop target for a point: the row, and unless option 0x10000 the rows above it.
+    GTreeEntry* findDropTarget(const UPoint& p, CmContainer& dragged, bool& onRow);
+    void collectDragged(UDragPack* pack, CmContainer& out);
+    bool acceptsDrop(GTreeEntry* candidate, CmContainer& dragged);
+    UValue* editValue() const;
+    void commitRename(UValue* value);
+    // Performs a macro through the edit controller's processor (the default one without edit unit).
+    void performCommand(class GTreeCommand* command, GAction* action, const char* description);
+    void insertObjects(GTreeEntry* target, CmContainer& objects, const char* description);
     bool isRowEntry(GTreeEntry* entry);
 
     GTreeInformer* informer = nullptr;
@@ -180,6 +218,7 @@ protected:
     URect* editRect = nullptr;
     int32_t editMode = kInformerEdit;
     UKeySelector* keySelector = nullptr;
+    int32_t editTag = 0;
     int32_t leftMargin = 6;
     int32_t topMargin = 6;
 };
@@ -218,6 +257,7 @@ public:
     bool horizontalKey(bool left) override;
     bool selectRowState(GTreeRow row, const URect& rect, bool exclusive) override;
     bool deselectRowState(GTreeRow row, const URect& rect) override;
+    bool onMouseDown(const UPoint& p) override;
 
     bool toggleCurrent();
     bool openEntry(GTreeEntry* entry, bool force);

@@ -214,7 +214,7 @@ bool GViewer::collectDraggedObjects(GSelection* dragged, CmContainer& out, bool 
             owner->getObjectsInRect(r, out);
         return true;
     }
-    CmIterator* it = dragged->newElementIterator();
+    CmIterator* it = dragged->newIterator();
     if (!it)
         return true;
     for (it->first(); !it->done();) {
@@ -290,7 +290,7 @@ bool GViewer::canAcceptDrop(const UPoint& p, UDragPack* pack)
                 return true;
         return false;
     }
-    CmIterator* it = dragged->newElementIterator();
+    CmIterator* it = dragged->newIterator();
     if (!it)
         return false;
     bool accepted = false;
