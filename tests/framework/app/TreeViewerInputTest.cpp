@@ -27,8 +27,14 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "tests/support/TimerSteps.h"
 
 namespace treeviewerinputtest {
+
+struct BandTag
+{
+};
+using BandSteps = testsupport::TimerSteps<BandTag>;
 
 // Titles of string data objects, drops taken as they come.
 class InputInformer : public GTreeInformer
@@ -86,7 +92,8 @@ protected:
         box = new UView(URect(0, 0, 150, 200), FString("box"));
         window->addView(box);
         viewer = new GTreeViewer(URect(0, 0, 150, 200), informer,
-                                 GTreeViewerBase::kMultiSelect | GTreeViewerBase::kKeySelection);
+                                 GTreeViewerBase::kMultiSelect | GTreeViewerBase::kKeySelection |
+                                     GTreeViewerBase::kRubberSelect);
         box->addView(viewer);
         ASSERT_TRUE(window->show());
         pump();
@@ -253,6 +260,34 @@ TEST_F(TreeInput, TypedTextSelectsTheRowItBegins)
     EXPECT_EQ(current(), "a2") << "the letters typed so far: \"a2\"";
 }
 
+TEST_F(TreeInput, ARubberBandSelectsTheRowsItCrosses)
+{
+    // Right of the labels: no drag, the press tracks the selection.
+    auto at = [this](int32_t row) { return screen(viewer, 140, viewer->rowToY(row) + 8); };
+    auto moveTo = [](platform::IPoint p) {
+        return [p] {
+            platform::setCursorPos(p);
+            platform::injectMouseMove(p);
+        };
+    };
+    std::vector<std::string> seen;
+    auto record = [this, &seen] { seen.push_back(selected()); };
+    BandSteps::steps = {moveTo(at(4)), record, record, moveTo(at(3)), record, record,
+                        [at] { platform::injectButton(1, false, at(3)); }};
+    BandSteps::next = 0;
+    platform::setCursorPos(at(2));
+    platform::setTimer(nullptr, 0, 10, &BandSteps::run);
+    platform::advanceClock(1000);
+    platform::injectButton(1, true, at(2));
+    pump();
+    BandSteps::steps.clear();
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[1], "a1 a2 a3") << "down to a3";
+    EXPECT_EQ(seen[3], "a1 a2") << "back up to a2";
+    EXPECT_EQ(selected(), "a1 a2");
+    EXPECT_EQ(current(), "a1");
+}
+
 TEST_F(TreeInput, ExpandMarksToggleTheirEntry)
 {
     viewer->setCurrentEntry(sample.a2, false, false);
@@ -263,7 +298,12 @@ TEST_F(TreeInput, ExpandMarksToggleTheirEntry)
     EXPECT_FALSE(sample.alpha->isExpanded());
     EXPECT_EQ(current(), "Alpha") << "collapsing the branch of the current entry";
     EXPECT_EQ(selected(), "Alpha");
-    EXPECT_TRUE(viewer->hitExpandMarkAt(UPoint(11, y)));
+    // An injected click on the mark expands it again.
+    const platform::IPoint mark = screen(viewer, 11, y);
+    platform::advanceClock(1000);
+    platform::injectButton(1, true, mark);
+    platform::injectButton(1, false, mark);
+    pump();
     EXPECT_TRUE(sample.alpha->isExpanded());
     EXPECT_FALSE(viewer->hitExpandMarkAt(UPoint(16, viewer->rowToY(0) + 8))) << "the root has no mark";
 }
