@@ -104,6 +104,9 @@ GTreeViewerBase::GTreeViewerBase(const GTreeViewerBase& other)
 
 GTreeViewerBase::~GTreeViewerBase()
 {
+    // A reset of the editor still on its way must not reach a dead viewer.
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
     if (UView* control = editControl) {
         editControl = nullptr;
         if (auto* c = cmCast<UControl>(control); c && c->getValue())

@@ -173,6 +173,32 @@ TEST_F(ExplorerFixture, TheFolderViewerFollowsTheOpenedFolder)
     EXPECT_EQ(folder->getFolder(), sample.b);
 }
 
+TEST_F(ExplorerFixture, CopiesOfTheFolderViewsHoldTheirOwnReferences)
+{
+    auto* tree = new GTreeViewer(URect(0, 0, 100, 80), sample.informer, 0);
+    auto* folder = new GFolderViewer(URect(0, 0, 100, 80), tree);
+    auto* title = new GFolderTitleView(URect(0, 0, 100, 20), folder);
+    const int32_t treeRefs = tree->getRefCount(), folderRefs = folder->getRefCount();
+    auto* folderCopy = static_cast<GFolderViewer*>(folder->clone());
+    auto* titleCopy = static_cast<GFolderTitleView*>(title->clone());
+    ASSERT_NE(folderCopy, nullptr);
+    ASSERT_NE(titleCopy, nullptr);
+    EXPECT_EQ(folderCopy->getTreeViewer(), tree);
+    EXPECT_EQ(tree->getRefCount(), treeRefs + 1);
+    EXPECT_EQ(folder->getRefCount(), folderRefs + 1);
+    // The copy follows the tree viewer like the original.
+    ASSERT_TRUE(tree->openEntry(sample.c, false));
+    EXPECT_EQ(folderCopy->getFolder(), sample.c);
+    titleCopy->release();
+    folderCopy->release();
+    EXPECT_EQ(tree->getRefCount(), treeRefs);
+    EXPECT_EQ(folder->getRefCount(), folderRefs);
+    title->release();
+    folder->release();
+    tree->release();
+    EXPECT_EQ(sample.informer->countViewers(), 0);
+}
+
 TEST_F(ExplorerFixture, WhatXShowsOfAnExplorerOnAtFolderC)
 {
     auto* explorer = new GExplorerView(URect(0, 0, W, H), sample.informer, nullptr, true, 0, 16);

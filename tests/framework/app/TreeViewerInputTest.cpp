@@ -352,6 +352,20 @@ TEST_F(TreeInput, ALateResetOfAnEarlierEditorIsIgnored)
     EXPECT_STREQ(sample.tree->getEntryTitle(sample.delta), "Delta");
 }
 
+TEST_F(TreeInput, AViewerGoneBeforeItsResetArrivesGetsNone)
+{
+    auto* gone = new GTreeViewer(URect(0, 0, 100, 100), informer, 0);
+    auto* holder = new UView(URect(160, 0, 300, 100), FString("holder"));
+    window->addView(holder);
+    holder->addView(gone);
+    ASSERT_TRUE(gone->startRenameOf(sample.gamma));
+    gone->getEditControl()->changed(1); // posts the reset
+    holder->removeView(gone);
+    gone->release();
+    deliver(); // under ASan: nothing reaches the destroyed viewer
+    EXPECT_EQ(informer->countViewers(), 1);
+}
+
 TEST_F(TreeInput, DeleteSelectsTheRowThatTakesItsPlaceAndUndoes)
 {
     clickRow(3);
