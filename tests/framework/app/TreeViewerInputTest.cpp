@@ -166,6 +166,13 @@ protected:
         GTreeEntry* e = viewer->getCurrentEntry();
         return e ? sample.tree->getEntryTitle(e) : "-";
     }
+    int32_t ask(GTreeViewerBase* v, const char* name)
+    {
+        GAction action("Edit", name);
+        FMessage message("CanInterpret");
+        message.setObjectAttribute("Action", &action, false);
+        return v->notify(message);
+    }
     int32_t interpret(const char* name)
     {
         auto* action = new GAction("Edit", name);
@@ -364,6 +371,44 @@ TEST_F(TreeInput, AViewerGoneBeforeItsResetArrivesGetsNone)
     gone->release();
     deliver(); // under ASan: nothing reaches the destroyed viewer
     EXPECT_EQ(informer->countViewers(), 1);
+}
+
+TEST_F(TreeInput, EditCommandsFollowTheSelectionOptionsAndInformer)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t none, selected, plainViewer;
+    } cases[] = {
+        {"Delete", 0, 1, 0},   {"Select All", 1, 1, 0}, {"Select None", 0, 1, 0},
+        {"Copy", -1, -1, -1},  {"Paste", -1, -1, -1},   {"Open", 0, 1, 0},
+        {"Rename", 0, 0, 0},
+    };
+    auto* plain = new GTreeViewer(URect(0, 0, 100, 100), informer, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ask(viewer, c.name), c.none) << c.name;
+        EXPECT_EQ(ask(plain, c.name), c.plainViewer) << c.name << " without multiSelect";
+    }
+    viewer->setCurrentEntry(sample.gamma, false, false);
+    for (const Case& c : cases)
+        EXPECT_EQ(ask(viewer, c.name), c.selected) << c.name;
+    plain->release();
+
+    // With the clipboard served: Copy fills it, Paste needs a target that takes the objects.
+    auto* serving = new InputInformer(sample.tree, GTreeInformer::kClipboard);
+    auto* clip = new GTreeViewer(URect(0, 0, 100, 100), serving, GTreeViewerBase::kMultiSelect);
+    clip->setCurrentEntry(sample.a1, false, false);
+    EXPECT_EQ(ask(clip, "Copy"), 1);
+    GAction copy("Edit", "Copy");
+    FMessage run("Interpret");
+    run.setObjectAttribute("Action", &copy, false);
+    EXPECT_EQ(clip->notify(run), 1);
+    EXPECT_EQ(GViewer::getClipboardPackage().count(), 1);
+    EXPECT_EQ(ask(clip, "Paste"), 1) << "a1 may be dropped into itself by the default informer";
+    GViewer::getClipboardPackage().removeAll();
+    EXPECT_EQ(ask(clip, "Paste"), 0);
+    clip->release();
+    serving->release();
 }
 
 TEST_F(TreeInput, DeleteSelectsTheRowThatTakesItsPlaceAndUndoes)
