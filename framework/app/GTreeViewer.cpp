@@ -304,6 +304,44 @@ bool GTreeViewerBase::scrollRowIntoView(int32_t row)
     return true;
 }
 
+bool GTreeViewerBase::showEntry(GTreeEntry* entry, bool withChildren)
+{
+    GTreeRow row(entry);
+    URect label;
+    if (!entry || !getRowRectOf(row, label))
+        return false;
+    if (!withChildren || !isTypeOf("GTreeViewer"))
+        return scrollRowIntoView(row.index);
+    const int32_t count = std::max<int32_t>(entry->getRowCount(), 0);
+    const URect band(label.left, label.top, label.right, label.bottom + kRowHeight * count);
+    URect visible;
+    getVisibleRect(visible);
+    if (!visible.containsRect(band))
+        makeRectVisible(band, true);
+    return true;
+}
+
+bool GTreeViewerBase::selectEntries(CmContainer& entries, bool scroll)
+{
+    const int32_t n = entries.count();
+    if (n == 0)
+        return false;
+    if (n == 1) {
+        setCurrentEntry(static_cast<GTreeEntry*>(entries.at(0)), false, scroll);
+    } else {
+        currentEntry = static_cast<GTreeEntry*>(entries.at(0));
+        GSelection* s = getSelection();
+        s->removeAll();
+        for (int32_t i = 0; i < n; ++i)
+            s->add(entries.at(i));
+        URect r;
+        if (scroll && getSelectionRect(s, r) && !r.isEmpty())
+            makeRectVisible(URect(0, r.top, 1, r.bottom), true);
+    }
+    drawNow();
+    return true;
+}
+
 bool GTreeViewerBase::hasShownFollowingSibling(GTreeEntry* entry, bool foldersOnly)
 {
     for (GTreeEntry* s = entry ? entry->getNextSibling() : nullptr; s; s = s->getNextSibling())

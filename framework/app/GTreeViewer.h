@@ -134,6 +134,10 @@ public:
     bool rowAtPoint(const UPoint& p, GTreeEntry*& entry, int32_t& row);
     int32_t rowOfEntry(GTreeEntry* entry);
     bool scrollRowIntoView(int32_t row);
+    // Scrolls an entry's row (with its shown children) into view.
+    bool showEntry(GTreeEntry* entry, bool withChildren);
+    // One entry becomes current; several become the selection, the first current.
+    bool selectEntries(CmContainer& entries, bool scroll);
     bool countsAsLeavesShown() const { return (options & kShowLeaves) != 0; }
     int32_t countVisibleDescendants(GTreeEntry* entry, bool toLastChild);
     bool hasShownFollowingSibling(GTreeEntry* entry, bool foldersOnly);

@@ -17,6 +17,7 @@
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeInformer.h"
 #include "framework/app/GTreeViewer.h"
+#include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -293,6 +294,24 @@ TEST_F(TreeInput, ARubberBandSelectsTheRowsItCrosses)
     EXPECT_EQ(seen[3], "a1 a2") << "back up to a2";
     EXPECT_EQ(selected(), "a1 a2");
     EXPECT_EQ(current(), "a1");
+}
+
+TEST_F(TreeInput, SelectingEntriesByList)
+{
+    CmLinkedList two;
+    two.add(sample.a3);
+    two.add(sample.a1);
+    EXPECT_TRUE(viewer->selectEntries(two, true));
+    EXPECT_EQ(selected(), "a3 a1");
+    EXPECT_EQ(current(), "a3");
+    CmLinkedList one;
+    one.add(sample.b1);
+    EXPECT_TRUE(viewer->selectEntries(one, true));
+    EXPECT_EQ(selected(), "b1");
+    EXPECT_TRUE(sample.beta->isExpanded()) << "its ancestors open";
+    EXPECT_TRUE(viewer->showEntry(sample.beta, true));
+    CmLinkedList none;
+    EXPECT_FALSE(viewer->selectEntries(none, true));
 }
 
 TEST_F(TreeInput, ExpandMarksToggleTheirEntry)
