@@ -1,0 +1,374 @@
+#include "framework/app/GViewer.h"
+
+#include "framework/app/GAction.h"
+#include "framework/app/GSelection.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UClipboard.h"
+#include "framework/gui/controls/UConverter.h"
+#include "framework/gui/controls/UDragPack.h"
+#include "framework/gui/controls/UScrollView.h"
+#include "framework/gui/window/UController.h"
+
+namespace {
+
+bool same(const FString& a, const char* b) { return a.equals(b); }
+
+// The scroll value of one axis set to a pixel position.
+void setScrollPosition(UView* scrollView, bool vertical, int32_t position)
+{
+    auto* scroll = dynamic_cast<UScrollView*>(scrollView);
+    if (!scroll)
+        return;
+    if (vertical)
+        scroll->setScrollY(position);
+    else
+        scroll->setScrollX(position);
+}
+
+// The selection and informer hooks of the selections, answered by the viewers.
+GSelection* selectionOf(CmObject* object)
+{
+    auto* viewer = cmCast<GViewer>(object);
+    return viewer ? viewer->getSelection() : nullptr;
+}
+
+const bool hooksInstalled = [] {
+    GSelection::selectionOfViewer = selectionOf;
+    return true;
+}();
+
+} // namespace
+
+GViewer::GViewer() = default;
+
+GViewer::GViewer(const URect& size, CmObject* object) : UView(size, FString())
+{
+    if (object) {
+        model = cmHold(object);
+        model->addDependent(this);
+    }
+}
+
+GViewer::GViewer(const GViewer& other) : UView(other), IDragFeedbackViewer(other), viewerFlags(other.viewerFlags)
+{
+    if (other.model) {
+        model = cmHold(other.model);
+        model->addDependent(this);
+    }
+    if (other.selection) {
+        selection = static_cast<GSelection*>(other.selection->clone());
+        if (selection)
+            selection->setOwner(this);
+    }
+}
+
+GViewer::~GViewer()
+{
+    if (selection) {
+        selection->setNotifying(false);
+        selection->release();
+        selection = nullptr;
+    }
+    if (model) {
+        model->removeDependent(this);
+        model->release();
+        model = nullptr;
+    }
+}
+
+void GViewer::setModel(CmObject* object)
+{
+    if (object == model)
+        return;
+    if (model) {
+        model->removeDependent(this);
+        model->release();
+    }
+    model = cmHold(object);
+    if (model)
+        model->addDependent(this);
+}
+
+void GViewer::setEditUnit(GEditUnitController* unit)
+{
+    editUnit = unit;
+    for (UView* sub : getSubViews())
+        if (sub->isTypeOf("GViewer"))
+            static_cast<GViewer*>(sub)->setEditUnit(unit);
+}
+
+void GViewer::setSelection(GSelection* value)
+{
+    if (value == selection)
+        return;
+    if (selection)
+        selection->release();
+    selection = value;
+}
+
+GSelection* GViewer::getSelection()
+{
+    if (!selection)
+        selection = createSelection();
+    return selection;
+}
+
+GSelection* GViewer::createSelection() { return new GSelectionList(this); }
+
+GViewer* GViewer::findEnclosingViewer() const
+{
+    for (UView* v = getParent(); v; v = v->getParent())
+        if (v->isTypeOf("GViewer"))
+            return static_cast<GViewer*>(v);
+    return nullptr;
+}
+
+UView* GViewer::findScrollView() const
+{
+    for (UView* v = getParent(); v; v = v->getParent())
+        if (v->isTypeOf("UScrollView"))
+            return v;
+    return nullptr;
+}
+
+bool GViewer::attached(UView* parent)
+{
+    // An inner viewer works in the edit unit of the viewer around it.
+    if (!editUnit)
+        for (UView* v = parent; v; v = v->getParent())
+            if (v->isTypeOf("GViewer")) {
+                editUnit = static_cast<GViewer*>(v)->getEditUnit();
+                break;
+            }
+    return UView::attached(parent);
+}
+
+int32_t GViewer::notify(FMessage& message)
+{
+    if (!message.isNamed("CanInterpret"))
+        return 0;
+    auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
+    if (!action)
+        return -1;
+    if (!same(action->getCategory(), "Edit"))
+        return 0;
+    const FString& name = action->getName();
+    if (same(name, "Select All"))
+        return getSelection() ? 1 : 0;
+    if (same(name, "Delete") || same(name, "Cut") || same(name, "Copy") || same(name, "Select None"))
+        return selection && selection->count() > 0 ? 1 : 0;
+    if (same(name, "Paste"))
+        return getClipboardPackage().count() > 0 ? 1 : 0;
+    return 0;
+}
+
+UDataPackage& GViewer::getClipboardPackage()
+{
+    // Lives as long as the process: pasting may happen until the end.
+    static UClipboard* package = new UClipboard;
+    return *package;
+}
+
+bool GViewer::scrollObjectIntoView(CmObject* object, bool horizontal, bool vertical)
+{
+    URect r;
+    if (!getObjectRect(object, r))
+        return false;
+    URect visible;
+    getVisibleRect(visible);
+    const UPoint corner(r.left, r.top);
+    if (visible.contains(corner))
+        return true;
+    UView* scrollView = findScrollView();
+    if (!scrollView)
+        return true;
+    if (horizontal && (corner.x < visible.left || corner.x > visible.right))
+        setScrollPosition(scrollView, false, corner.x - 20);
+    if (vertical && (corner.y < visible.top || corner.y > visible.bottom))
+        setScrollPosition(scrollView, true, corner.y - 20);
+    return true;
+}
+
+GSelection* GViewer::findPackageSelection(UDragPack* pack)
+{
+    const int32_t n = pack ? pack->count() : 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (CmObject* object = pack->get(i, nullptr); object && object->isTypeOf("GSelection"))
+            return static_cast<GSelection*>(object);
+    return nullptr;
+}
+
+bool GViewer::collectDraggedObjects(GSelection* dragged, CmContainer& out, bool convertToModels)
+{
+    auto* owner = cmCast<GViewer>(dragged->getOwner());
+    if (!owner)
+        return false;
+    if (CmObject* object = owner->getSelectionObject(dragged)) {
+        out.add(object);
+        return true;
+    }
+    if (dragged->getKind() == 2) {
+        URect r;
+        if (owner->getSelectionRect(dragged, r))
+            owner->getObjectsInRect(r, out);
+        return true;
+    }
+    CmIterator* it = dragged->newIterator();
+    if (!it)
+        return true;
+    for (it->first(); !it->done();) {
+        CmObject* object = it->next();
+        if (!object)
+            continue;
+        if (convertToModels && !object->isTypeOf("GModel")) {
+            if (CmObject* converted = UConverter::instance()->convertWithObjectFilters(object, "GModel")) {
+                out.add(converted);
+                converted->release();
+                continue;
+            }
+        }
+        out.add(object);
+    }
+    delete it;
+    return true;
+}
+
+bool GViewer::resolveDraggedSelection(UDragPack* pack)
+{
+    if (!pack || pack->isSourceView(this))
+        return false;
+    GSelection* dragged = findPackageSelection(pack);
+    if (!dragged || dragged->count() == 0)
+        return false;
+    CmLinkedList objects;
+    objects.setOwnership(CmContainer::kShared);
+    // The selection must outlive the emptying of the package.
+    releaseObjectPointer hold(cmHold(static_cast<CmObject*>(dragged)));
+    if (!collectDraggedObjects(dragged, objects, true))
+        return false;
+    pack->removeAll();
+    for (int32_t i = 0, n = objects.count(); i < n; ++i)
+        pack->add(objects.at(i));
+    return true;
+}
+
+bool GViewer::canAcceptDrop(const UPoint& p, UDragPack* pack)
+{
+    if (!pack)
+        return false;
+    if (pack->isSourceView(this))
+        return true;
+    GSelection* dragged = findPackageSelection(pack);
+    if (!dragged) {
+        const int32_t n = pack->count();
+        if (n == 0)
+            return true;
+        for (int32_t i = n - 1; i >= 0; --i)
+            if (canDropObject(p, pack->get(i, nullptr)))
+                return true;
+        return false;
+    }
+    auto* owner = cmCast<GViewer>(dragged->getOwner());
+    if (!owner)
+        return false;
+    if (CmObject* object = owner->getSelectionObject(dragged)) {
+        releaseObjectPointer hold(cmHold(object));
+        releaseObjectPointer holdSelection(cmHold(static_cast<CmObject*>(dragged)));
+        pack->removeAll();
+        pack->add(object);
+        return canDropObject(p, object);
+    }
+    CmLinkedList objects;
+    objects.setOwnership(CmContainer::kShared);
+    if (dragged->getKind() == 2) {
+        URect r;
+        if (owner->getSelectionRect(dragged, r))
+            owner->getObjectsInRect(r, objects);
+        for (int32_t i = 0, n = objects.count(); i < n; ++i)
+            if (canDropObject(p, objects.at(i)))
+                return true;
+        return false;
+    }
+    CmIterator* it = dragged->newIterator();
+    if (!it)
+        return false;
+    bool accepted = false;
+    for (it->first(); !it->done() && !accepted;) {
+        CmObject* object = it->next();
+        if (!object)
+            continue;
+        accepted = canDropObject(p, object) ||
+                   (!object->isTypeOf("GModel") && UConverter::instance()->findObjectFilter(object, "GModel"));
+    }
+    delete it;
+    return accepted;
+}
+
+bool GViewer::getForeignDragRect(UDragPack* pack, URect& out)
+{
+    UPoint p;
+    if (pack)
+        pack->getPosition(p);
+    return getDragFeedbackRect(p, pack, out);
+}
+
+bool GViewer::onDragEnter(const UPoint& p, UDragPack* pack)
+{
+    if (!pack)
+        return false;
+    URect r;
+    if (pack->isSourceView(this) || getDragFeedbackRect(p, pack, r) || getObjectRect(pack, r)) {
+        auto* feedback = new GViewerDragFeedback(this, pack);
+        if (isCopyDrag())
+            feedback->setFlags(feedback->getFlags() | 0x2);
+        pack->setFeedback(feedback);
+        return true;
+    }
+    return canAcceptDrop(p, pack);
+}
+
+bool GViewer::onDragLeave(const UPoint&, UDragPack*) { return true; }
+
+bool GViewer::onDragOver(const UPoint& p, UDragPack* pack) { return canAcceptDrop(p, pack); }
+
+int32_t GViewer::onDrop(const UPoint& p, UDragPack* pack)
+{
+    if (!pack || !pack->isSourceView(this))
+        return 0;
+    const UPoint grab = GViewerDragFeedback(this, pack).getGrabOffset();
+    UController* controller = UController::getInstance();
+    const int32_t modifiers = (controller ? controller->getModifiers() : 0) & ~kConstraintKeys;
+    const bool copy = modifiers == kCopyKeys || modifiers == kSharedCopyKeys;
+    auto* action = new GAction("Edit", copy ? "Duplicate" : "Move");
+    if (copy && modifiers == kSharedCopyKeys)
+        action->setInt("LightCopy", 1);
+
+    const bool vertical = (viewerFlags & kDragVertical) != 0;
+    UPoint origin = pack->getStartInSource();
+    UPoint destination = p;
+    origin.x -= grab.x;
+    destination.x -= grab.x;
+    if (vertical) {
+        origin.y -= grab.y;
+        destination.y -= grab.y;
+        if (destination.y < 0)
+            destination.y = 0;
+    }
+    if (pack->isYLocked())
+        destination.y = origin.y;
+    if (pack->isXLocked())
+        destination.x = origin.x;
+    action->setObject("Origin", new UPoint(origin), true);
+    action->setObject("Destination", new UPoint(destination), true);
+    action->setObject("Pack Size", new URect(pack->getDragRect()), true);
+    action->setObject("RefObject", pack->getReferenceObject(), false);
+
+    FMessage interpret("Interpret");
+    interpret.setObjectAttribute("Action", action, false);
+    const int32_t answer = notify(interpret);
+    for (const char* name : {"Origin", "Destination", "Pack Size", "RefObject"})
+        action->removeAttribute(name);
+    action->release();
+    return answer > 0 ? (copy ? 2 : 1) : 0;
+}
