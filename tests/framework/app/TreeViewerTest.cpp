@@ -21,12 +21,6 @@
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
 
-// Fontconfig and Pango keep their caches for the life of the process (the rows' titles).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
-
 namespace treeviewertest {
 
 using fieldtest::rgb;

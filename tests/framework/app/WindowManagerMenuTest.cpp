@@ -220,9 +220,3 @@ TEST_F(WindowManagerCommands, WindowMenusGetTheSubmenuAndTheActiveWorkspaceInThe
 }
 
 } // namespace windowmanagermenutest
-
-// Fontconfig and Pango keep their caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz\nleak:libglib\nleak:libcairo\n";
-}
