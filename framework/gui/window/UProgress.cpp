@@ -46,3 +46,9 @@ void UProgress::yield()
     if (controller)
         controller->setInProgress(wasBusy);
 }
+
+void UProgress::resetStamps()
+{
+    lastDispatch = 0;
+    lastRefresh = 0;
+}
