@@ -17,12 +17,6 @@ bool mouseButtonWaiting()
                                  platform::PM_NOREMOVE);
 }
 
-bool anyMessageWaiting()
-{
-    platform::Message m;
-    return platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE);
-}
-
 } // namespace
 
 void UProgress::yield()
@@ -33,8 +27,10 @@ void UProgress::yield()
     // Unsigned: the first call after start and a wrapped tick count dispatch at once.
     if (now - lastDispatch > kDispatchInterval || mouseButtonWaiting()) {
         // Only a message that is already there: the work must not wait for input.
-        if (controller && anyMessageWaiting())
-            controller->processMessage();
+        // With none, the loop's delivery after a message still runs, or steps
+        // slower than the interval would never show their changes.
+        if (controller)
+            controller->processPendingMessage();
         lastDispatch = platform::tickCount();
     } else if (int32_t(now - lastRefresh) > kRefreshInterval || int32_t(now - lastRefresh) < 0) {
         if (FDependencies* dependencies = FDependencies::getInstance())
@@ -45,4 +41,10 @@ void UProgress::yield()
     }
     if (controller)
         controller->setInProgress(wasBusy);
+}
+
+void UProgress::resetStamps()
+{
+    lastDispatch = 0;
+    lastRefresh = 0;
 }

@@ -13,4 +13,7 @@ public:
 
     // GUI thread only; does at most one of the two steps per call.
     static void yield();
+    // Both stamps back to 0, as at start: for a clock that starts again at 0
+    // (the test mode's virtual clock), so the first yield behaves as in a new process.
+    static void resetStamps();
 };

@@ -5,6 +5,7 @@
 
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UProgress.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Window.h"
 
@@ -16,6 +17,8 @@ protected:
     void SetUp() override
     {
         platform::setTestMode(true);
+        // The yield's stamps outlive a test; the virtual clock starts again at 0.
+        UProgress::resetStamps();
         controller = new UController(1);
     }
     void TearDown() override

@@ -204,4 +204,15 @@ TEST_F(ProgressYield, AProgressValueYieldsOnEveryChange)
     EXPECT_TRUE(progress.isTypeOf("UIntValue"));
 }
 
+// Steps slower than the input interval take the dispatch path every time; with
+// nothing queued, their changes must still reach the views.
+TEST_F(ProgressYield, SlowStepsWithAnEmptyQueueStillDeliverTheirChanges)
+{
+    platform::Message m;
+    while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_REMOVE)) {
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(step(300), "R") << i;
+}
+
 } // namespace
