@@ -5,8 +5,10 @@
 # names a file that must stay a unit of its own.
 set(TESSEL_UNITY_BATCH 8 CACHE STRING "Library files compiled as one unit (0: each file alone)")
 
+# OPTIONS are the library's own compile options (its layer's precompiled
+# header is built with them too).
 function(tessel_library)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM;NO_UNITY;OPTIONS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -21,7 +23,34 @@ function(tessel_library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # -pthread in every library, as some of their system libraries ask for it:
+  # a precompiled header is only taken with the flags it was made with.
+  target_compile_options(${name} PRIVATE -pthread ${ARG_OPTIONS})
   tessel_unity(${name} ${TESSEL_UNITY_BATCH} "${ARG_NO_UNITY}")
+  tessel_layer_pch(${name} ${rel} "${ARG_OPTIONS}")
+endfunction()
+
+# One precompiled header per layer (the top folder: platform, framework,
+# sampler), cmake/pch/<layer>.h, made once and reused by each of the layer's
+# libraries; libraries with options of their own share one made with those.
+# It saves about 5 % of a unit's compile time, a few times what making it
+# costs; the smaller layers (host, driver) gain less than that and compile
+# without.
+option(TESSEL_PCH "Precompile each layer's standard headers" ON)
+function(tessel_layer_pch target rel options)
+  string(REGEX REPLACE "/.*" "" layer ${rel})
+  set(header ${PROJECT_SOURCE_DIR}/cmake/pch/${layer}.h)
+  if(NOT TESSEL_PCH OR NOT EXISTS ${header})
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "tessel_pch_${layer}${options}" pch)
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Pch.cpp)
+    set_target_properties(${pch} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_options(${pch} PRIVATE -pthread ${options} -Wno-subobject-linkage)
+    target_precompile_headers(${pch} PRIVATE ${header})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()
 
 # Batches a target's files into units of BATCH; files in NO_UNITY (names
