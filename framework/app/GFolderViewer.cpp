@@ -90,15 +90,6 @@ GTreeIterator* GFolderViewer::newRowIterator()
     return tree && folder ? new GTreeIterator(tree, folder, kFolderRowFlags) : nullptr;
 }
 
-int32_t GFolderViewer::countRows()
-{
-    std::unique_ptr<GTreeIterator> it(newRowIterator());
-    int32_t n = 0;
-    for (; it && !it->isDone(); it->next())
-        ++n;
-    return n;
-}
-
 bool GFolderViewer::getRowRect(GTreeRow row, URect& out)
 {
     GTree* tree = getTree();

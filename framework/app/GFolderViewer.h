@@ -36,7 +36,6 @@ public:
     bool measureContent(URect& out) override;
     GTreeIterator* newRowIterator() override;
     bool getRowRect(GTreeRow row, URect& out) override;
-    int32_t countRows() override;
     int32_t rowToY(int32_t row) override { return row * kRowHeight; }
     int32_t yToRow(int32_t y) override { return y / kRowHeight; }
     bool horizontalKey(bool left) override;

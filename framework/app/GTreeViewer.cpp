@@ -925,7 +925,7 @@ GTreeIterator* GTreeViewer::newRowIterator()
     return it;
 }
 
-int32_t GTreeViewer::countRows()
+int32_t GTreeViewerBase::countRows()
 {
     std::unique_ptr<GTreeIterator> it(newRowIterator());
     int32_t n = 0;

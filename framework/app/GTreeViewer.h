@@ -93,7 +93,8 @@ public:
     // A new iterator over the visible rows, or null; the caller deletes it.
     virtual GTreeIterator* newRowIterator() { return nullptr; }
     virtual bool getRowRect(GTreeRow row, URect& out) = 0;
-    virtual int32_t countRows() = 0;
+    // The rows the row iterator walks.
+    virtual int32_t countRows();
     virtual int32_t rowToY(int32_t row) = 0;
     virtual int32_t yToRow(int32_t y) = 0;
     virtual bool horizontalKey(bool) { return false; }
@@ -255,7 +256,6 @@ public:
     bool measureContent(URect& out) override;
     GTreeIterator* newRowIterator() override;
     bool getRowRect(GTreeRow row, URect& out) override;
-    int32_t countRows() override;
     int32_t rowToY(int32_t row) override { return row * kRowHeight + topMargin; }
     int32_t yToRow(int32_t y) override { return (y - topMargin) / kRowHeight; }
     bool horizontalKey(bool left) override;
