@@ -1,5 +1,7 @@
 #include "framework/app/UWindowLayout.h"
 
+#include "framework/core/CmClassRecord.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>

@@ -1,5 +1,7 @@
 #include "framework/app/UWindowManager.h"
 
+#include "framework/core/CmClassRecord.h"
+
 #include <cstring>
 #include <new>
 

@@ -44,7 +44,7 @@ void registerNetworkStreamClass()
 
 [[maybe_unused]] const char* const networkStreamInit = registerInitFunction("NStream", &registerNetworkStreamClass);
 
-constexpr uint32_t kBroadcastAddress = 0xFFFFFFFFu;
+std::atomic<uint32_t> broadcastAddress{NBroadcastStream::kLimitedBroadcast};
 
 int32_t chunkOf(int64_t count)
 {
@@ -408,10 +408,21 @@ bool NBroadcastStream::bind(int32_t newPort)
         return false;
     if (role == kSender)
         return next->setBroadcast(true);
-    if (!next->bind(0, uint16_t(port)))
+    // Every instance on the host hears the same port's datagrams.
+    if (!next->bind(0, uint16_t(port), true))
         return false;
     updateLocalAddress();
     return true;
+}
+
+void NBroadcastStream::setBroadcastAddress(uint32_t address)
+{
+    broadcastAddress.store(address, std::memory_order_relaxed);
+}
+
+uint32_t NBroadcastStream::getBroadcastAddress()
+{
+    return broadcastAddress.load(std::memory_order_relaxed);
 }
 
 bool NBroadcastStream::setName(FString)
@@ -449,7 +460,7 @@ int64_t NBroadcastStream::write(const void* bytes, int64_t count)
     NSocket* held = holdSocket();
     if (!held)
         return -1;
-    int64_t result = held->sendTo(bytes, chunkOf(count), kBroadcastAddress, uint16_t(port));
+    int64_t result = held->sendTo(bytes, chunkOf(count), broadcastAddress.load(std::memory_order_relaxed), uint16_t(port));
     held->removeReference();
     return result;
 }
