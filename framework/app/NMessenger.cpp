@@ -160,7 +160,7 @@ NMessenger::NMessenger() : messagePort(kNetMessagePort), broadcastPort(kNetBroad
         FMessenger::setForwarder(&forwardToNetwork);
     networkReceivers.push_back(kNetMessengerName);
     if (FMessenger* messenger = FMessenger::getInstance()) {
-        messenger->registerNamedReceiver(kNetMessengerName, this);
+        ownsName = messenger->registerNamedReceiver(kNetMessengerName, this);
         group = messenger->createGroup();
         messenger->addToGroup(group, this);
     }
@@ -223,8 +223,8 @@ bool NMessenger::start()
         tcpPort = messagePort;
         udpPort = broadcastPort;
     }
-    if (FMessenger* messenger = FMessenger::getInstance())
-        messenger->registerNamedReceiver(kNetMessengerName, this);
+    if (FMessenger* messenger = FMessenger::getInstance(); messenger && !ownsName)
+        ownsName = messenger->registerNamedReceiver(kNetMessengerName, this);
     sender = new (std::nothrow) FWorkerThread("Send Message", 1);
     messageServer = new (std::nothrow) NMessageReceiver(*this, tcpPort);
     broadcastReceiver = new (std::nothrow) NBroadcastReceiver(*this, udpPort);
@@ -238,8 +238,8 @@ bool NMessenger::start()
     broadcastReceiver->start(0, "FThread");
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeout);
-    while (getPortWord() == 0 && std::chrono::steady_clock::now() < until)
-        FThread::sleep(20);
+    while ((getPortWord() == 0 || !broadcastReceiver->isReady()) && std::chrono::steady_clock::now() < until)
+        FThread::sleep(2);
     return getPortWord() == int32_t(tcpPort);
 }
 
@@ -261,8 +261,10 @@ void NMessenger::stop()
         sender->terminate();
         sender = nullptr;
     }
-    if (FMessenger* messenger = FMessenger::getInstance())
+    // Only the messenger that holds the name gives it up.
+    if (FMessenger* messenger = FMessenger::getInstance(); messenger && ownsName)
         messenger->unregisterNamedReceiver(kNetMessengerName);
+    ownsName = false;
 }
 
 int32_t NMessenger::getPortWord()
@@ -278,8 +280,13 @@ int16_t NMessenger::getPort()
 
 void NMessenger::setPort(int16_t port)
 {
+    setPortWord(port == -1 ? -1 : int32_t(uint16_t(port)));
+}
+
+void NMessenger::setPortWord(int32_t word)
+{
     FScopedLock held(stateLock);
-    portWord = port < 0 ? port : int32_t(uint16_t(port));
+    portWord = word;
 }
 
 bool NMessenger::addReceiver(CmObject* receiver)
@@ -599,12 +606,12 @@ uint32_t NMessageReceiver::run()
         if (server)
             server->removeReference();
         server = nullptr;
-        owner.setPort(-1);
+        owner.setPortWord(-1);
         lock.unlock();
         owner.getLock().unlock();
         return 0;
     }
-    owner.setPort(int16_t(port));
+    owner.setPortWord(port);
     lock.unlock();
     owner.getLock().unlock();
 
@@ -656,7 +663,12 @@ void NMessageReceiver::handleConnection(NStream* connection)
             int64_t ticks = 0;
             if (owner.readTicks(ticks) && ticks != 0)
                 message->setIntAttribute("iTcK", ticks);
-            messenger->postToNamedReceiver(receiverName.text(), message, false);
+            // Greetings go to the messenger that served them, also when
+            // another messenger of the process holds the name.
+            if (std::strcmp(receiverName.text(), kNetMessengerName) == 0)
+                messenger->postMessage(&owner, message);
+            else
+                messenger->postToNamedReceiver(receiverName.text(), message, false);
         }
     }
     connection->disconnect();
@@ -671,14 +683,7 @@ NBroadcastReceiver::NBroadcastReceiver(NMessenger& owner, uint16_t port) : owner
 
 uint32_t NBroadcastReceiver::run()
 {
-    // An instance that could not listen has nothing to offer: it stays silent.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(NMessenger::kStartTimeout);
-    while (owner.getPortWord() == 0 && std::chrono::steady_clock::now() < until)
-        FThread::sleep(20);
-    const bool serving = owner.getPortWord() > 0;
-    if (serving)
-        owner.announce(port);
-
+    // Listening before announcing: a peer that answers at once is heard.
     auto* receiving = new (std::nothrow) NBroadcastStream(NBroadcastStream::kReceiver);
     if (receiving && !receiving->bind(port)) {
         receiving->removeReference();
@@ -690,6 +695,16 @@ uint32_t NBroadcastReceiver::run()
         if (stopping && stream)
             stream->cancel();
     }
+    ready.store(true);
+
+    // An instance that could not listen has nothing to offer: it stays silent.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(NMessenger::kStartTimeout);
+    while (owner.getPortWord() == 0 && std::chrono::steady_clock::now() < until)
+        FThread::sleep(20);
+    const bool serving = owner.getPortWord() > 0;
+    if (serving)
+        owner.announce(port);
+
     char buffer[kNetMaxDatagram + 1];
     for (;;) {
         {

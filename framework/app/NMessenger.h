@@ -119,6 +119,7 @@ private:
         int32_t port;
     };
 
+    void setPortWord(int32_t word);
     void sendDatagram(bool goodbye, uint16_t udpPort);
     void queueSend(const FUrl& url, const char* receiverName, FMessage* message);
     bool isOwnAddress(const std::string& address);
@@ -134,6 +135,7 @@ private:
     std::vector<std::string> ownAddresses;
     bool ownAddressesKnown = false;
     int32_t group = 0;
+    bool ownsName = false;
     int32_t portWord = 0;
     uint16_t messagePort;
     uint16_t broadcastPort;
@@ -176,11 +178,14 @@ public:
     uint32_t run() override;
     const char* getName() const override { return "Network Broadcast Receiver"; }
     void stop();
+    // Its socket is bound (or could not be).
+    bool isReady() const { return ready.load(); }
 
 private:
     NMessenger& owner;
     uint16_t port;
     bool stopping = false;
+    std::atomic<bool> ready{false};
     FLock lock{"FLock"};
     class NBroadcastStream* stream = nullptr;
 };

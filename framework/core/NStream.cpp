@@ -44,7 +44,8 @@ void registerNetworkStreamClass()
 
 [[maybe_unused]] const char* const networkStreamInit = registerInitFunction("NStream", &registerNetworkStreamClass);
 
-std::atomic<uint32_t> broadcastAddress{NBroadcastStream::kLimitedBroadcast};
+// Network byte order, as the sockets take it.
+std::atomic<uint32_t> broadcastAddress{0xFFFFFFFFu};
 
 int32_t chunkOf(int64_t count)
 {
@@ -415,14 +416,18 @@ bool NBroadcastStream::bind(int32_t newPort)
     return true;
 }
 
-void NBroadcastStream::setBroadcastAddress(uint32_t address)
+bool NBroadcastStream::setBroadcastAddress(const char* dotted)
 {
+    uint32_t address = 0;
+    if (!platform::net::parseDotted(dotted, &address))
+        return false;
     broadcastAddress.store(address, std::memory_order_relaxed);
+    return true;
 }
 
-uint32_t NBroadcastStream::getBroadcastAddress()
+FString NBroadcastStream::getBroadcastAddress()
 {
-    return broadcastAddress.load(std::memory_order_relaxed);
+    return FString(platform::net::formatDotted(broadcastAddress.load(std::memory_order_relaxed)).c_str());
 }
 
 bool NBroadcastStream::setName(FString)

@@ -145,7 +145,7 @@ public:
     static constexpr int16_t kSender = 0;
     static constexpr int16_t kReceiver = 1;
 
-    static constexpr uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+    static constexpr const char* kLimitedBroadcast = "255.255.255.255";
 
     explicit NBroadcastStream(int16_t role = kSender);
     NBroadcastStream(const NBroadcastStream& other) = default;
@@ -163,10 +163,11 @@ public:
     // Receiver only: waits for one datagram (0 when cancelled meanwhile) and
     // notes its sender as the remote address and port.
     int64_t read(void* buffer, int64_t count) override;
-    // Where senders send, for the process (host order): 255.255.255.255
-    // unless a test keeps its datagrams on loopback (127.255.255.255).
-    static void setBroadcastAddress(uint32_t address);
-    static uint32_t getBroadcastAddress();
+    // Where senders send, for the process: 255.255.255.255 unless a test
+    // keeps its datagrams on loopback (127.255.255.255). False for a text
+    // that is no dotted address.
+    static bool setBroadcastAddress(const char* dotted);
+    static FString getBroadcastAddress();
 
     // Sender only: one datagram to the broadcast address on the port; what the system answered.
     int64_t write(const void* bytes, int64_t count) override;
