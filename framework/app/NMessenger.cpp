@@ -55,6 +55,12 @@ void forwardToNetwork(const char* name, FMessage* message)
         messenger->sendToAll(name, message);
 }
 
+void stopGlobalMessenger()
+{
+    if (NMessenger* messenger = NMessenger::getGlobal())
+        messenger->stop();
+}
+
 bool deleteGlobalMessenger()
 {
     if (NMessenger* messenger = NMessenger::getGlobal())
@@ -156,8 +162,10 @@ private:
 NMessenger::NMessenger() : messagePort(kNetMessagePort), broadcastPort(kNetBroadcastPort), resolver(&resolveFirstAddress)
 {
     NMessenger* none = nullptr;
-    if (globalMessenger.compare_exchange_strong(none, this))
+    if (globalMessenger.compare_exchange_strong(none, this)) {
         FMessenger::setForwarder(&forwardToNetwork);
+        UApplication::setMessengerStopHook(&stopGlobalMessenger);
+    }
     networkReceivers.push_back(kNetMessengerName);
     if (FMessenger* messenger = FMessenger::getInstance()) {
         ownsName = messenger->registerNamedReceiver(kNetMessengerName, this);
@@ -171,8 +179,10 @@ NMessenger::~NMessenger()
     stop();
     setTickSource(nullptr);
     NMessenger* self = this;
-    if (globalMessenger.compare_exchange_strong(self, nullptr))
+    if (globalMessenger.compare_exchange_strong(self, nullptr)) {
         FMessenger::setForwarder(nullptr);
+        UApplication::setMessengerStopHook(nullptr);
+    }
     {
         FScopedLock held(peerLock);
         peers.clear();

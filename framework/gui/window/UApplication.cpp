@@ -26,6 +26,7 @@ UApplication* application = nullptr;
 UController* controller = nullptr;
 UApplication::WindowPlacementFactory windowPlacementFactory = nullptr;
 void (*scriptShutdownHook)() = nullptr;
+void (*messengerStopHook)() = nullptr;
 UApplication::SkinLoadFunction skinLoadFunction = nullptr;
 UApplication::LastSkinLoadFunction lastSkinLoadFunction = nullptr;
 
@@ -98,6 +99,10 @@ UApplication::~UApplication()
         delete skinLoader;
         skinLoader = nullptr;
     }
+    // The network messenger stops before the other global objects go; the
+    // shut-down hook deletes it later.
+    if (messengerStopHook)
+        messengerStopHook();
     if (scriptShutdownHook)
         scriptShutdownHook();
     if (fileMenu)
@@ -129,6 +134,7 @@ CmObject* UApplication::createWindowPlacement() { return windowPlacementFactory 
 void UApplication::setWindowPlacementFactory(WindowPlacementFactory factory) { windowPlacementFactory = factory; }
 
 void UApplication::setScriptShutdownHook(void (*hook)()) { scriptShutdownHook = hook; }
+void UApplication::setMessengerStopHook(void (*hook)()) { messengerStopHook = hook; }
 
 void UApplication::setSkinLoadFunctions(SkinLoadFunction load, LastSkinLoadFunction loadLast)
 {
