@@ -35,6 +35,9 @@ char gLogPaths[2][1024];
 std::atomic<const char*> gLogPath{nullptr};
 std::mutex gLogPathMutex;
 
+char gHeaders[2][1024];
+std::atomic<const char*> gHeader{nullptr};
+
 std::atomic<bool> gReporting{false};
 std::atomic<bool> gReportDone{false};
 
@@ -159,6 +162,8 @@ void writeReport(const char* headline, const char* detail, const void* address, 
 {
     Report report;
     report.text("\n===================================================================\n");
+    if (const char* header = gHeader.load(); header && *header)
+        report.text(header).text("\n-------------------------------------------------------------------\n");
     report.text("Fatal error: ").text(headline);
     if (detail)
         report.text(": ").text(detail);
@@ -282,6 +287,20 @@ void setCrashLogFile(const char* path)
     std::strncpy(target, path, sizeof gLogPaths[0] - 1);
     target[sizeof gLogPaths[0] - 1] = '\0';
     gLogPath.store(target);
+}
+
+void setCrashHeader(const char* text)
+{
+    std::lock_guard<std::mutex> lock(gLogPathMutex);
+    if (!text || !*text) {
+        gHeader.store(nullptr);
+        return;
+    }
+    const char* current = gHeader.load();
+    char* target = current == gHeaders[0] ? gHeaders[1] : gHeaders[0];
+    std::strncpy(target, text, sizeof gHeaders[0] - 1);
+    target[sizeof gHeaders[0] - 1] = '\0';
+    gHeader.store(target);
 }
 
 void crashOnUnhandledException(const char* what)

@@ -1,4 +1,6 @@
 #include "framework/gui/window/UApplication.h"
+
+#include "framework/gui/window/CrashHandler.h"
 #include "framework/gui/window/UScheme.h"
 
 #include "framework/foundation/FTranslationHook.h"
@@ -360,6 +362,7 @@ void UApplication::setVersion(const char* version, const char* detail)
 {
     texts().version.assign(version ? version : "");
     texts().versionDetail.assign(detail ? detail : "");
+    CrashHandler::updateHeader();
 }
 
 void UApplication::setIntProperty(int32_t value) { texts().intProperty = value; }
