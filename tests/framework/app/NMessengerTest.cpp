@@ -88,6 +88,31 @@ TEST_F(Messenger, AnInstanceThatCannotListenDoesNotAnnounce)
     EXPECT_TRUE(a.getPeers().empty());
 }
 
+// What goes out on the broadcast port: host name and addresses only when asked.
+TEST_F(Messenger, AnnouncementTellsTheHostOnlyWhenAsked)
+{
+    NBroadcastStream listener(NBroadcastStream::kReceiver);
+    ASSERT_TRUE(listener.bind(udpPort));
+    auto heard = [&] {
+        char buffer[kNetMaxDatagram + 1] = {};
+        const int64_t got = listener.read(buffer, kNetMaxDatagram);
+        return std::string(buffer, size_t(got > 0 ? got : 0));
+    };
+    ASSERT_TRUE(a.start());
+    const std::string quiet = heard();
+    EXPECT_EQ(quiet, std::string("pock...pock...QUILLMARK   ") + std::to_string(portA) + " unknown" + '\0');
+    a.stop();
+    EXPECT_EQ(heard(), std::string("bye bye  ") + std::to_string(portA) + " unknown" + '\0');
+
+    a.setAnnounceHost(true);
+    ASSERT_TRUE(a.start());
+    NDatagram told;
+    const std::string open = heard();
+    ASSERT_TRUE(parseNetDatagram(open.data(), int32_t(open.size()), told));
+    EXPECT_EQ(told.port, portA);
+    EXPECT_STRCASEEQ(told.hostName.c_str(), a.getHostName().text());
+}
+
 TEST_F(Messenger, RefusedFramesLeaveItServing)
 {
     b.addNetworkReceiver("Probe");
