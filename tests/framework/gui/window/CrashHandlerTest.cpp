@@ -66,7 +66,9 @@ TEST(CrashHandlerTest, AFaultEndsTheProcessAfterItsEntry)
         std::fprintf(stderr, "went on after the fault\n");
         std::exit(0);
     };
-    EXPECT_DEATH(crash(), program + " Version Uninitialized Build (.|\n)*SIGSEGV");
+    // The code bytes at the fault: two lines of 16 bytes in hex.
+    EXPECT_DEATH(crash(), program + " Version Uninitialized Build (.|\n)*SIGSEGV(.|\n)*Bytes at CS:EIP:\n"
+                                    "([0-9a-f][0-9a-f] ){15}[0-9a-f][0-9a-f]\n([0-9a-f?][0-9a-f?] ){15}");
 
     std::ifstream log(home / (program + ".LOG"));
     std::stringstream text;
