@@ -634,6 +634,8 @@ uint32_t NMessageReceiver::run()
         NStream* connection = server->accept();
         if (connection)
             handleConnection(connection);
+        else
+            FThread::sleep(20); // a failing accept (no descriptors left) must not spin
     }
     FScopedLock held(lock);
     server->removeReference();

@@ -166,6 +166,17 @@ TEST_F(Messenger, RefusedFramesLeaveItServing)
     silent.disconnect();
 }
 
+TEST_F(Messenger, NameLookupsAnswerTheirReceiverLater)
+{
+    EXPECT_FALSE(a.lookupHostName("no address", &probe));
+    ASSERT_TRUE(pumpUntil([&] { return probe.count() == 1; }));
+    EXPECT_EQ(probe.names[0], "IpToNameResult");
+    EXPECT_EQ(probe.hosts[0], "no address");
+    FString name;
+    EXPECT_FALSE(a.resolveHostName("300.1.2.3", name));
+    EXPECT_STREQ(name.text(), "300.1.2.3");
+}
+
 TEST_F(Messenger, StopEndsAQuietMessengerAtOnce)
 {
     ASSERT_TRUE(a.start());

@@ -51,6 +51,8 @@ public:
         auto* address = cmCast<CmString>(message.getObjectAttribute("kMsgRemoteIPAddr"));
         addresses.push_back(address ? address->text() : "");
         ticks.push_back(message.getIntAttribute("oTcK"));
+        const char* host = message.getStringAttribute("Host");
+        hosts.push_back(host ? host : "");
         return 1;
     }
     size_t count()
@@ -64,6 +66,7 @@ public:
     std::vector<int64_t> values;
     std::vector<std::string> addresses;
     std::vector<int64_t> ticks;
+    std::vector<std::string> hosts;
 };
 
 class CountingTicks : public NTickSource
