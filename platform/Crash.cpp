@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
+#include <ucontext.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ std::once_flag gInstallOnce;
 char gLogPaths[2][1024];
 std::atomic<const char*> gLogPath{nullptr};
 std::mutex gLogPathMutex;
+
+char gHeaders[2][1024];
+std::atomic<const char*> gHeader{nullptr};
 
 std::atomic<bool> gReporting{false};
 std::atomic<bool> gReportDone{false};
@@ -155,16 +160,42 @@ void writeTime(Report& report)
         .text(" UTC\n");
 }
 
-void writeReport(const char* headline, const char* detail, const void* address, bool withAddress)
+// The 32 bytes at the faulting instruction, two lines of 16; "??" for a byte
+// that cannot be read (read through the kernel, so a bad address faults nobody).
+void writeCodeBytes(Report& report, uintptr_t at)
+{
+    report.text("Bytes at CS:EIP:\n");
+    for (int line = 0; line < 2; ++line) {
+        for (int i = 0; i < 16; ++i) {
+            unsigned char byte = 0;
+            iovec local{&byte, 1};
+            iovec remote{reinterpret_cast<void*>(at + uintptr_t(line * 16 + i)), 1};
+            if (i > 0)
+                report.text(" ");
+            if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == 1)
+                report.number(byte, 16, 2);
+            else
+                report.text("??");
+        }
+        report.text("\n");
+    }
+}
+
+void writeReport(const char* headline, const char* detail, const void* address, bool withAddress,
+                 uintptr_t instruction = 0)
 {
     Report report;
     report.text("\n===================================================================\n");
+    if (const char* header = gHeader.load(); header && *header)
+        report.text(header).text("\n-------------------------------------------------------------------\n");
     report.text("Fatal error: ").text(headline);
     if (detail)
         report.text(": ").text(detail);
     if (withAddress)
         report.text(" at address 0x").number(reinterpret_cast<uintptr_t>(address), 16, 16);
     report.text("\n");
+    if (instruction)
+        writeCodeBytes(report, instruction);
     writeTime(report);
     char threadName[17] = {};
     prctl(PR_GET_NAME, threadName, 0, 0, 0);
@@ -198,12 +229,17 @@ void waitForOtherReport()
     }
 }
 
-void onFatalSignal(int signal, siginfo_t* info, void* /*context*/)
+void onFatalSignal(int signal, siginfo_t* info, void* context)
 {
     const int saved = errno;
     if (!gReporting.exchange(true)) {
         const bool fault = info && info->si_code > 0 && signal != SIGABRT;
-        writeReport("signal", signalName(signal), info ? info->si_addr : nullptr, fault);
+        uintptr_t instruction = 0;
+#if defined(__x86_64__)
+        if (fault && context)
+            instruction = uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#endif
+        writeReport("signal", signalName(signal), info ? info->si_addr : nullptr, fault, instruction);
         gReportDone.store(true);
     } else {
         waitForOtherReport();
@@ -282,6 +318,20 @@ void setCrashLogFile(const char* path)
     std::strncpy(target, path, sizeof gLogPaths[0] - 1);
     target[sizeof gLogPaths[0] - 1] = '\0';
     gLogPath.store(target);
+}
+
+void setCrashHeader(const char* text)
+{
+    std::lock_guard<std::mutex> lock(gLogPathMutex);
+    if (!text || !*text) {
+        gHeader.store(nullptr);
+        return;
+    }
+    const char* current = gHeader.load();
+    char* target = current == gHeaders[0] ? gHeaders[1] : gHeaders[0];
+    std::strncpy(target, text, sizeof gHeaders[0] - 1);
+    target[sizeof gHeaders[0] - 1] = '\0';
+    gHeader.store(target);
 }
 
 void crashOnUnhandledException(const char* what)

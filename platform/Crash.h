@@ -18,6 +18,10 @@ void installCrashHandler();
 // stderr only. The path is copied; it may be at most 1023 bytes.
 void setCrashLogFile(const char* path);
 
+// A line written at the head of every report (the program, its version
+// and build), copied; at most 1023 bytes. Null or empty for none.
+void setCrashHeader(const char* text);
+
 // Writes the report for an exception that nobody handles and ends the
 // process. what is the exception's message, or null when unknown.
 [[noreturn]] void crashOnUnhandledException(const char* what);

@@ -1,7 +1,7 @@
 #include "framework/app/UNewLayoutDialog.h"
 
-#include "framework/core/CmClassRecord.h"
 #include "framework/app/UWindowLayout.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UFrame.h"
 #include "framework/gui/controls/UTextEdit.h"

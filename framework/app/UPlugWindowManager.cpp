@@ -1,5 +1,7 @@
 #include "framework/app/UPlugWindowManager.h"
 
+#include "framework/core/CmClassRecord.h"
+
 #include <cstring>
 #include <new>
 

@@ -1,11 +1,12 @@
 #include "framework/app/UWindowLayout.h"
 
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "framework/core/CmClassRecord.h"
 #include "framework/app/UWindowManager.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FStream.h"

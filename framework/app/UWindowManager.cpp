@@ -1,13 +1,14 @@
 #include "framework/app/UWindowManager.h"
 
+
 #include <cstring>
 #include <new>
 
-#include "framework/core/CmClassRecord.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/UNewLayoutDialog.h"
 #include "framework/app/UWindowLayout.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FInitializer.h"

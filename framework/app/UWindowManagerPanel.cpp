@@ -1,5 +1,7 @@
 #include "framework/app/UWindowManagerPanel.h"
 
+#include "framework/core/CmClassRecord.h"
+
 #include <cstdio>
 #include <new>
 

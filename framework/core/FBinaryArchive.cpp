@@ -198,6 +198,17 @@ bool FBinaryArchive::readClassReference(int32_t& tag, const CmClassRecord*& reco
     return true;
 }
 
+bool FBinaryArchive::isAllowed(const CmClassRecord* record) const
+{
+    if (!allowedClasses)
+        return true;
+    for (const char* const* name = allowedClasses; *name; ++name) {
+        if (record->name && cmNameEquals(record->name, *name))
+            return true;
+    }
+    return false;
+}
+
 CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReference)
 {
     lastObjectNew = false;
@@ -210,7 +221,7 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
         return nullptr;
 
     if (record) {
-        if (depth >= kMaxDepth) {
+        if (depth >= kMaxDepth || !isAllowed(record)) {
             status = kReadError;
             return nullptr;
         }

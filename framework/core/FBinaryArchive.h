@@ -21,6 +21,12 @@ public:
     // (which keeps the reader in step) and reads as null with kClassMismatch.
     CmObject* readObjectEx(const char* className, bool allowReference) override;
     bool writeClass(const CmClassRecord* record) override;
+
+    // Limits the classes a read may make to the named ones (a null-ended
+    // list that must outlive the archive; null lifts the limit). Any other
+    // class is refused before an instance exists and ends the read, since
+    // its body cannot be skipped: for archives from outside the process.
+    void setAllowedClasses(const char* const* names) { allowedClasses = names; }
     const CmClassRecord* readClass() override;
 
 private:
@@ -36,6 +42,9 @@ private:
 
     int32_t nextNumber = 1;
     int32_t depth = 0;
+    bool isAllowed(const CmClassRecord* record) const;
+
     ReadTable* readTable = nullptr;
+    const char* const* allowedClasses = nullptr;
     WrittenTable* writtenTable = nullptr;
 };

@@ -44,7 +44,8 @@ void registerNetworkStreamClass()
 
 [[maybe_unused]] const char* const networkStreamInit = registerInitFunction("NStream", &registerNetworkStreamClass);
 
-constexpr uint32_t kBroadcastAddress = 0xFFFFFFFFu;
+// Network byte order, as the sockets take it.
+std::atomic<uint32_t> broadcastAddress{0xFFFFFFFFu};
 
 int32_t chunkOf(int64_t count)
 {
@@ -408,10 +409,25 @@ bool NBroadcastStream::bind(int32_t newPort)
         return false;
     if (role == kSender)
         return next->setBroadcast(true);
-    if (!next->bind(0, uint16_t(port)))
+    // Every instance on the host hears the same port's datagrams.
+    if (!next->bind(0, uint16_t(port), true))
         return false;
     updateLocalAddress();
     return true;
+}
+
+bool NBroadcastStream::setBroadcastAddress(const char* dotted)
+{
+    uint32_t address = 0;
+    if (!platform::net::parseDotted(dotted, &address))
+        return false;
+    broadcastAddress.store(address, std::memory_order_relaxed);
+    return true;
+}
+
+FString NBroadcastStream::getBroadcastAddress()
+{
+    return FString(platform::net::formatDotted(broadcastAddress.load(std::memory_order_relaxed)).c_str());
 }
 
 bool NBroadcastStream::setName(FString)
@@ -449,7 +465,7 @@ int64_t NBroadcastStream::write(const void* bytes, int64_t count)
     NSocket* held = holdSocket();
     if (!held)
         return -1;
-    int64_t result = held->sendTo(bytes, chunkOf(count), kBroadcastAddress, uint16_t(port));
+    int64_t result = held->sendTo(bytes, chunkOf(count), broadcastAddress.load(std::memory_order_relaxed), uint16_t(port));
     held->removeReference();
     return result;
 }

@@ -145,6 +145,8 @@ public:
     static constexpr int16_t kSender = 0;
     static constexpr int16_t kReceiver = 1;
 
+    static constexpr const char* kLimitedBroadcast = "255.255.255.255";
+
     explicit NBroadcastStream(int16_t role = kSender);
     NBroadcastStream(const NBroadcastStream& other) = default;
 
@@ -161,7 +163,13 @@ public:
     // Receiver only: waits for one datagram (0 when cancelled meanwhile) and
     // notes its sender as the remote address and port.
     int64_t read(void* buffer, int64_t count) override;
-    // Sender only: one datagram to 255.255.255.255 on the port; what the system answered.
+    // Where senders send, for the process: 255.255.255.255 unless a test
+    // keeps its datagrams on loopback (127.255.255.255). False for a text
+    // that is no dotted address.
+    static bool setBroadcastAddress(const char* dotted);
+    static FString getBroadcastAddress();
+
+    // Sender only: one datagram to the broadcast address on the port; what the system answered.
     int64_t write(const void* bytes, int64_t count) override;
     using NStream::read;
     using NStream::write;

@@ -1,4 +1,6 @@
 #include "framework/gui/window/UApplication.h"
+
+#include "framework/gui/window/CrashHandler.h"
 #include "framework/gui/window/UScheme.h"
 
 #include "framework/foundation/FTranslationHook.h"
@@ -26,6 +28,7 @@ UApplication* application = nullptr;
 UController* controller = nullptr;
 UApplication::WindowPlacementFactory windowPlacementFactory = nullptr;
 void (*scriptShutdownHook)() = nullptr;
+void (*messengerStopHook)() = nullptr;
 UApplication::SkinLoadFunction skinLoadFunction = nullptr;
 UApplication::LastSkinLoadFunction lastSkinLoadFunction = nullptr;
 
@@ -98,6 +101,10 @@ UApplication::~UApplication()
         delete skinLoader;
         skinLoader = nullptr;
     }
+    // The network messenger stops before the other global objects go; the
+    // shut-down hook deletes it later.
+    if (messengerStopHook)
+        messengerStopHook();
     if (scriptShutdownHook)
         scriptShutdownHook();
     if (fileMenu)
@@ -129,6 +136,7 @@ CmObject* UApplication::createWindowPlacement() { return windowPlacementFactory 
 void UApplication::setWindowPlacementFactory(WindowPlacementFactory factory) { windowPlacementFactory = factory; }
 
 void UApplication::setScriptShutdownHook(void (*hook)()) { scriptShutdownHook = hook; }
+void UApplication::setMessengerStopHook(void (*hook)()) { messengerStopHook = hook; }
 
 void UApplication::setSkinLoadFunctions(SkinLoadFunction load, LastSkinLoadFunction loadLast)
 {
@@ -354,6 +362,7 @@ void UApplication::setVersion(const char* version, const char* detail)
 {
     texts().version.assign(version ? version : "");
     texts().versionDetail.assign(detail ? detail : "");
+    CrashHandler::updateHeader();
 }
 
 void UApplication::setIntProperty(int32_t value) { texts().intProperty = value; }

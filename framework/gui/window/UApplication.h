@@ -58,6 +58,8 @@ public:
     // The skin layer's teardown of its script context and engine, run first
     // at shutdown; installed at start-up.
     static void setScriptShutdownHook(void (*hook)());
+    // Stops the global network messenger (installed by the application layer).
+    static void setMessengerStopHook(void (*hook)());
     virtual bool canQuit() { return true; }
     virtual const FString& getApplicationName() const;
     virtual void setApplicationName(const char* name);

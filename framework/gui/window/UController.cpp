@@ -1,5 +1,7 @@
 #include "framework/gui/window/UController.h"
 
+#include "framework/core/FException.h"
+
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/draw/UColor.h"
 #include "platform/gui/Mdi.h"
@@ -549,6 +551,9 @@ bool UController::processMessage()
         keyOffered = false;
         deliverPosted();
         tidyQueuedMenus();
+    } catch (const FException& e) {
+        // The framework's own error says what went wrong in its own words.
+        abandonMessage(e.getMessage(), true);
     } catch (const std::exception& e) {
         abandonMessage(e.what());
     } catch (...) {
@@ -557,10 +562,14 @@ bool UController::processMessage()
     return !quit;
 }
 
-void UController::abandonMessage(const char* what)
+void UController::abandonMessage(const char* what, bool asIs)
 {
     keyOffered = false;
     tracking = false;
+    if (asIs) {
+        showQuestionAlert(what ? what : "", "OK", nullptr);
+        return;
+    }
     std::string text = "An error stopped the last action";
     if (what && *what)
         text += std::string(": ") + what;

@@ -346,7 +346,8 @@ private:
     static void timerProc(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t);
     void deliverPosted();
     void tidyQueuedMenus();
-    void abandonMessage(const char* what);
+    // With asIs the text is shown alone, else after a line saying the action stopped.
+    void abandonMessage(const char* what, bool asIs = false);
     void activateAfterRemoval();
     void dropMouseOverView(bool restoreCursor);
     void showCursorNow();

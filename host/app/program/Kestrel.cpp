@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/gui/window/CrashHandler.h"
 #include "host/app/AudioClient.h"
 #include "host/app/KestrelApplication.h"
 #include "host/app/PluginInstance.h"
-#include "platform/Crash.h"
 #include "platform/Module.h"
 #include "platform/gui/Window.h"
 
@@ -117,7 +117,8 @@ int runApplication()
 
 int main()
 {
-    platform::installCrashHandler();
+    // The crash log for the whole run: "Kestrel.LOG" in the per-user folder.
+    CrashHandlerScope crashHandler;
     struct sigaction action{};
     action.sa_handler = &onTerminate;
     sigemptyset(&action.sa_mask);

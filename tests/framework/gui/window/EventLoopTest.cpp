@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "framework/core/FException.h"
+
 #include "ControllerTestSupport.h"
 
 #include <chrono>
@@ -430,6 +432,8 @@ platform::LResult crasher(platform::WindowHandle w, uint32_t m, platform::WParam
 {
     if (m == platform::WM_USER + 7)
         throw std::runtime_error("handler failed");
+    if (m == platform::WM_USER + 10)
+        throw FException(3, "The disk is full");
     if (m == platform::WM_USER + 8)
         std::raise(SIGSEGV);
     if (m == platform::WM_USER + 9)
@@ -442,7 +446,7 @@ platform::LResult crasher(platform::WindowHandle w, uint32_t m, platform::WParam
 TEST(EventLoopDeath, AnExceptionInAHandlerIsToldAndTheLoopGoesOnButACrashEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (uint32_t message : {platform::WM_USER + 7, platform::WM_USER + 8}) {
+    for (uint32_t message : {platform::WM_USER + 7, platform::WM_USER + 10, platform::WM_USER + 8}) {
         auto runOnce = [message] {
             platform::installCrashHandler();
             platform::setTestMode(true);
@@ -459,6 +463,9 @@ TEST(EventLoopDeath, AnExceptionInAHandlerIsToldAndTheLoopGoesOnButACrashEndsThe
         if (message == platform::WM_USER + 7)
             EXPECT_EXIT(runOnce(), ::testing::ExitedWithCode(0),
                         "handler failed(.|\n)*next message handled(.|\n)*the loop went on");
+        else if (message == platform::WM_USER + 10) // the framework's error shows its own message
+            EXPECT_EXIT(runOnce(), ::testing::ExitedWithCode(0),
+                        "The disk is full(.|\n)*next message handled(.|\n)*the loop went on");
         else
             EXPECT_DEATH(runOnce(), "");
     }
