@@ -1,6 +1,8 @@
 #include "framework/app/GViewer.h"
 
 #include "framework/app/GAction.h"
+#include "framework/app/GEditController.h"
+#include "framework/app/GEditFrame.h"
 #include "framework/app/GSelection.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
@@ -134,14 +136,44 @@ UView* GViewer::findScrollView() const
 
 bool GViewer::attached(UView* parent)
 {
-    // An inner viewer works in the edit unit of the viewer around it.
+    // An inner viewer works in the edit unit of the viewer around it; the
+    // outermost one joins the unit of its frame.
     if (!editUnit)
-        for (UView* v = parent; v; v = v->getParent())
+        for (UView* v = parent; v; v = v->getParent()) {
             if (v->isTypeOf("GViewer")) {
                 editUnit = static_cast<GViewer*>(v)->getEditUnit();
                 break;
             }
+            if (v->isTypeOf("GEditFrame")) {
+                if (GEditUnitController* unit = static_cast<GEditFrame*>(v)->getEditUnit())
+                    unit->addViewer(this);
+                break;
+            }
+        }
     return UView::attached(parent);
+}
+
+bool GViewer::removed(UView* parent)
+{
+    if (editUnit)
+        editUnit->removeViewer(this);
+    return UView::removed(parent);
+}
+
+void GViewer::focusIn()
+{
+    if (!editUnit)
+        return;
+    editUnit->activate();
+    editUnit->bringViewerToFront(this);
+}
+
+GEditController* GViewer::getEditController() const { return editUnit ? editUnit->getEditController() : nullptr; }
+
+void GViewer::setManipulating(bool state)
+{
+    if (GEditController* controller = getEditController())
+        controller->setManipulating(state);
 }
 
 int32_t GViewer::notify(FMessage& message)
@@ -319,6 +351,7 @@ bool GViewer::onDragEnter(const UPoint& p, UDragPack* pack)
         return false;
     URect r;
     if (pack->isSourceView(this) || getDragFeedbackRect(p, pack, r) || getObjectRect(pack, r)) {
+        setManipulating(true);
         auto* feedback = new GViewerDragFeedback(this, pack);
         if (isCopyDrag())
             feedback->setFlags(feedback->getFlags() | 0x2);
@@ -328,7 +361,11 @@ bool GViewer::onDragEnter(const UPoint& p, UDragPack* pack)
     return canAcceptDrop(p, pack);
 }
 
-bool GViewer::onDragLeave(const UPoint&, UDragPack*) { return true; }
+bool GViewer::onDragLeave(const UPoint&, UDragPack*)
+{
+    setManipulating(false);
+    return true;
+}
 
 bool GViewer::onDragOver(const UPoint& p, UDragPack* pack) { return canAcceptDrop(p, pack); }
 

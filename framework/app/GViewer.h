@@ -3,7 +3,8 @@
 // keeps a selection of what it shows, answers which standard Edit commands
 // are available, and turns a drop of its own drag into an "Edit" action
 // ("Move" or "Duplicate") sent to itself. It draws nothing itself. A viewer
-// inside another viewer shares that viewer's edit unit.
+// joins the edit unit of the frame it is attached in; a viewer inside
+// another viewer shares that viewer's edit unit.
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 
 class CmContainer;
 class FMessage;
+class GEditController;
 class GEditUnitController;
 class GSelection;
 class UDataPackage;
@@ -45,6 +47,8 @@ public:
 
     int32_t notify(FMessage& message) override;
     bool attached(UView* parent) override;
+    bool removed(UView* parent) override;
+    void focusIn() override;
     bool onMouseUp(const UPoint&) override { return false; }
     bool onDragEnter(const UPoint& p, UDragPack* pack) override;
     bool onDragLeave(const UPoint& p, UDragPack* pack) override;
@@ -56,6 +60,8 @@ public:
     virtual GEditUnitController* getEditUnit() const { return editUnit; }
     // Passed on to the direct sub-views that are viewers.
     virtual void setEditUnit(GEditUnitController* unit);
+    // The edit unit's controller, null without edit unit.
+    virtual GEditController* getEditController() const;
     // Takes over the caller's reference.
     virtual void setSelection(GSelection* selection);
     // Made by createSelection on first use.
@@ -106,6 +112,8 @@ protected:
     // What a dragged selection stands for, appended to the list; false when
     // the selection has no owner viewer.
     static bool collectDraggedObjects(GSelection* selection, CmContainer& out, bool convertToModels);
+    // Opens or closes the edit controller's manipulation bracket.
+    void setManipulating(bool state);
 
     CmObject* model = nullptr;
     GSelection* selection = nullptr;

@@ -1,0 +1,619 @@
+#include "framework/app/GEditController.h"
+
+#include "framework/app/GAction.h"
+#include "framework/app/GActionProcessor.h"
+#include "framework/app/GCommand.h"
+#include "framework/app/GCommandManager.h"
+#include "framework/app/GViewer.h"
+#include "framework/core/FAttributes.h"
+#include "framework/foundation/FDefaults.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UWindow.h"
+
+namespace {
+
+// The answers of a chain of units or viewers: an answer of 1 or -1 ends it
+// until one answered 2; after that the rest are told but not heard.
+class AnswerChain
+{
+public:
+    // True when the chain ends with this answer.
+    bool take(int32_t answer)
+    {
+        if (prepared)
+            return false;
+        value = answer;
+        prepared = answer == 2;
+        return answer == 1 || answer == -1;
+    }
+    bool isPrepared() const { return prepared; }
+    int32_t result() const { return value; }
+
+private:
+    int32_t value = 0;
+    bool prepared = false;
+};
+
+GAction* actionOf(FMessage& message) { return cmCast<GAction>(message.getObjectAttribute("Action")); }
+
+} // namespace
+
+// ---- GEditUnitController ----
+
+GEditUnitController::GEditUnitController() { viewers.setOwnership(CmContainer::kShared); }
+
+GEditUnitController::GEditUnitController(const GEditUnitController& other) : CmObject(other)
+{
+    viewers.setOwnership(CmContainer::kShared);
+}
+
+GEditUnitController::~GEditUnitController()
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        static_cast<GViewer*>(viewers.at(i))->setEditUnit(nullptr);
+    viewers.removeAll();
+}
+
+int32_t GEditUnitController::notify(FMessage& message)
+{
+    if (message.isNamed("ContextMenu"))
+        return 0;
+    if (message.isNamed("Idle"))
+        return 1;
+    // Held, so that a viewer leaving the unit while it answers stays valid.
+    CmLinkedList chain;
+    chain.setOwnership(CmContainer::kShared);
+    GViewer* focus = getFocusViewer();
+    if (focus)
+        chain.add(focus);
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        if (viewers.at(i) != focus)
+            chain.add(viewers.at(i));
+    AnswerChain answers;
+    for (int32_t i = 0, n = chain.count(); i < n; ++i)
+        if (answers.take(static_cast<GViewer*>(chain.at(i))->notify(message)))
+            break;
+    return answers.result();
+}
+
+void GEditUnitController::update(CmObject* sender, int32_t code)
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        viewers.at(i)->update(sender, code);
+}
+
+bool GEditUnitController::getStateName(FString& name, int32_t& number)
+{
+    name.assign(getClassName());
+    number = 0;
+    return true;
+}
+
+void GEditUnitController::setActive(bool)
+{
+    if (!controller)
+        return;
+    UWindow* window = controller->findWindow();
+    FString title;
+    if (window && getWindowTitle(title))
+        window->setTitle(title);
+}
+
+bool GEditUnitController::activate() { return controller && controller->activateUnit(this); }
+
+bool GEditUnitController::isActive() const { return controller && controller->getActiveUnit() == this; }
+
+void GEditUnitController::bringViewerToFront(GViewer* viewer)
+{
+    const int32_t index = viewers.indexOf(viewer);
+    if (index <= 0)
+        return;
+    releaseObjectPointer hold(cmHold(static_cast<CmObject*>(viewer)));
+    viewers.remove(viewer);
+    viewers.insertAt(0, viewer);
+}
+
+void GEditUnitController::addViewer(GViewer* viewer)
+{
+    if (!viewer || viewers.indexOf(viewer) >= 0)
+        return;
+    viewers.add(viewer);
+    viewer->setEditUnit(this);
+}
+
+void GEditUnitController::removeViewer(GViewer* viewer)
+{
+    if (!viewer || viewers.indexOf(viewer) < 0)
+        return;
+    releaseObjectPointer hold(cmHold(static_cast<CmObject*>(viewer)));
+    viewers.remove(viewer);
+    viewer->setEditUnit(nullptr);
+}
+
+GViewer* GEditUnitController::getViewer(int32_t index) const
+{
+    return index >= 0 && index < viewers.count() ? static_cast<GViewer*>(viewers.at(index)) : nullptr;
+}
+
+GViewer* GEditUnitController::getFocusViewer() const
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        if (auto* viewer = static_cast<GViewer*>(viewers.at(i)); viewer->canTakeFocus())
+            return viewer;
+    return nullptr;
+}
+
+bool GEditUnitController::invalidateViewers()
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        static_cast<GViewer*>(viewers.at(i))->invalidate();
+    return true;
+}
+
+UWindow* GEditUnitController::getWindow() const
+{
+    if (view)
+        if (UWindow* window = view->getWindow())
+            return window;
+    GViewer* focus = getFocusViewer();
+    return focus ? focus->getWindow() : nullptr;
+}
+
+FDefaults* GEditUnitController::getStateDefaults()
+{
+    FString name;
+    int32_t number = 0;
+    if (!getStateName(name, number))
+        return nullptr;
+    return getDefaults(name.text());
+}
+
+// ---- GEditController ----
+
+GEditController::GEditController() : toolIndex(new UIntValue(0, 0))
+{
+    toolIndex->setTarget(this, kToolIndexTag, false);
+    windowController.setOwner(&face);
+    units.setOwnership(CmContainer::kOwned);
+}
+
+GEditController::GEditController(const GEditController& other)
+    : CmObject(other), processor(cmHold(other.processor)), toolIndex(new UIntValue(0, 0)), flags(other.flags)
+{
+    toolIndex->setTarget(this, kToolIndexTag, false);
+    windowController.setOwner(&face);
+    units.setOwnership(CmContainer::kOwned);
+}
+
+GEditController::~GEditController()
+{
+    if (processor)
+        processor->release();
+    toolIndex->setTarget(nullptr, 0, false);
+    toolIndex->release();
+    // The units go without being told.
+    units.removeAll();
+}
+
+GEditUnitController* GEditController::getUnit(int32_t index) const
+{
+    return index >= 0 && index < units.count() ? static_cast<GEditUnitController*>(units.at(index)) : nullptr;
+}
+
+GActionProcessorBase* GEditController::getActionProcessor()
+{
+    if (flags & kNoProcessor)
+        return nullptr;
+    return processor ? processor : GActionProcessor::defaultProcessor;
+}
+
+void GEditController::setActionProcessor(GActionProcessorBase* value)
+{
+    if (value == processor)
+        return;
+    if (processor)
+        processor->release();
+    processor = value;
+}
+
+bool GEditController::addUnit(GEditUnitController* unit)
+{
+    if (!unit || units.indexOf(unit) >= 0)
+        return false;
+    units.add(unit);
+    unit->setEditController(this);
+    if (units.count() == 1)
+        activeUnit = unit;
+    resetToolIndex();
+    return true;
+}
+
+bool GEditController::removeUnit(GEditUnitController* unit)
+{
+    if (!unit || units.indexOf(unit) < 0)
+        return false;
+    unit->setEditController(nullptr);
+    const bool wasActive = unit == activeUnit;
+    if (wasActive)
+        activeUnit = nullptr;
+    units.remove(unit);
+    if (wasActive)
+        activeUnit = getUnit(0);
+    return true;
+}
+
+bool GEditController::activateUnit(GEditUnitController* unit)
+{
+    if (!unit || unit == activeUnit || units.indexOf(unit) < 0)
+        return false;
+    if (activeUnit)
+        activeUnit->setActive(false);
+    activeUnit = unit;
+    unit->setActive(true);
+    return true;
+}
+
+void GEditController::resetToolIndex()
+{
+    // The tools of the units come with the tool selection; without tools the
+    // index stays 0 .. 0.
+    toolIndex->setMax(0);
+    toolIndex->setValue(0);
+}
+
+bool GEditController::activate(bool state)
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        getUnit(i)->windowActivated(state);
+    return true;
+}
+
+UView* GEditController::createToolbar() { return units.count() == 1 ? getUnit(0)->createToolbar() : nullptr; }
+
+UView* GEditController::createFrameView(const URect& rect)
+{
+    if (units.count() != 1)
+        return nullptr;
+    GEditUnitController* unit = getUnit(0);
+    UView* view = unit->createView(rect);
+    if (view) {
+        view->setAttachment(UView::kAttachMask);
+        unit->setView(view);
+    }
+    return view;
+}
+
+bool GEditController::getSizeLimits(URect& rect)
+{
+    int32_t minimumWidth = 300;
+    // A sound default whatever the window's place on the screen.
+    int32_t minimumHeight = rect.getHeight() - 150;
+    if (minimumHeight < 0)
+        minimumHeight = 0;
+    int32_t unitHeight = 0, unitWidth = 0;
+    if (activeUnit && activeUnit->getMinimumSize(unitHeight, unitWidth)) {
+        minimumHeight = unitHeight;
+        minimumWidth = unitWidth;
+    }
+    int32_t maximumWidth = 0, maximumHeight = 0;
+    if (UDesktop* desktop = UDesktop::getInstance()) {
+        const URect& screen = desktop->getScreenRect();
+        maximumWidth = int32_t(screen.getWidth() * 1.5);
+        maximumHeight = int32_t(screen.getHeight() * 1.5);
+    }
+    rect = URect(minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    return true;
+}
+
+bool GEditController::getWindowTitle(FString& title) { return activeUnit && activeUnit->getWindowTitle(title); }
+
+bool GEditController::getStateName(FString& name, int32_t& number)
+{
+    return activeUnit && activeUnit->getStateName(name, number);
+}
+
+bool GEditController::getWindowIdentifier(FString& identifier)
+{
+    return activeUnit && activeUnit->getWindowIdentifier(identifier);
+}
+
+void GEditController::updateWindowTitle()
+{
+    FString title;
+    if (!getWindowTitle(title))
+        return;
+    UWindow* window = findWindow();
+    if (!window)
+        return;
+    if (IController* owner = window->getController(); owner && owner->getObject() && owner->getObject() != this)
+        return;
+    if (!window->getName().equals(title.text()))
+        window->setTitle(title);
+}
+
+UWindow* GEditController::findWindow()
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        if (UWindow* window = getUnit(i)->getWindow())
+            return window;
+    UDesktop* desktop = UDesktop::getInstance();
+    return desktop ? desktop->findInPlanes(&face) : nullptr;
+}
+
+FDefaults* GEditController::getStateDefaults()
+{
+    FString name;
+    int32_t number = 0;
+    if (!getStateName(name, number) && !(activeUnit && activeUnit->getStateName(name, number)))
+        return nullptr;
+    return getDefaults(name.text());
+}
+
+bool GEditController::interpret(FMessage& message)
+{
+    if (notify(message) > 0)
+        return true;
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager && manager->askEditorHandlers(message);
+}
+
+bool GEditController::parseDirection(const char* text, int32_t& key, bool& add)
+{
+    static constexpr struct
+    {
+        const char* name;
+        int32_t key;
+        bool add;
+    } kDirections[] = {
+        {"Left", 11, false},     {"Right", 13, false},     {"Up", 12, false},      {"Down", 14, false},
+        {"Top", 10, false},      {"Bottom", 9, false},     {"Add Left", 11, true}, {"Add Right", 13, true},
+        {"Add Up", 12, true},    {"Add Down", 14, true},
+    };
+    add = false;
+    if (!text)
+        return false;
+    for (const auto& d : kDirections)
+        if (FString(d.name).equals(text)) {
+            key = d.key;
+            add = d.add;
+            return true;
+        }
+    return false;
+}
+
+void GEditController::update(CmObject*, int32_t) {}
+
+bool GEditController::storeAttributes(FAttributes& attributes)
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        attributes.storeToSubList("Controller", getUnit(i));
+    return true;
+}
+
+bool GEditController::restoreAttributes(FAttributes& attributes)
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        attributes.restoreNextFromSubList("Controller", getUnit(i));
+    attributes.resetListCursor("Controller");
+    return true;
+}
+
+void GEditController::addContextCommands(FMessage& message)
+{
+    auto* menu = cmCast<UContextMenu>(message.getObjectAttribute("ContextMenu"));
+    GCommandManager* manager = GCommandManager::getGlobal();
+    if (!menu || !manager)
+        return;
+    auto* window = cmCast<UWindow>(message.getObjectAttribute("Window"));
+    bool separatorDue = menu->countItems() > 0;
+    for (int32_t c = 0, nc = manager->getCategoryCount(); c < nc; ++c) {
+        GCommandCategory* category = manager->getCategoryAt(c);
+        if (!category || category->getName().equals("File"))
+            continue;
+        std::vector<GCommand*> found;
+        for (GCommand* command : category->getCommands()) {
+            auto* action = new GAction(category->getName().text(), command->getName().text());
+            FMessage question("CanInterpret");
+            question.setObjectAttribute("Action", action, true);
+            if (window)
+                question.setObjectAttribute("Window", window, false);
+            if (notify(question) > 0)
+                found.push_back(command);
+        }
+        if (found.empty())
+            continue;
+        if (separatorDue) {
+            menu->addItem(UMenuItem::kSeparatorTitle, 0);
+            separatorDue = false;
+        }
+        if (found.size() == 1) {
+            FString title(category->getName());
+            title.append(" - ");
+            title.append(found[0]->getTitle().text());
+            menu->addCommand(category->getName().text(), found[0]->getName().text(), title.text());
+            continue;
+        }
+        auto* sub = new UContextMenu(category->getTitle().text(), menu->getTarget());
+        for (GCommand* command : found)
+            sub->addCommand(category->getName().text(), command->getName().text(), command->getTitle().text());
+        menu->addSubMenu(sub);
+        sub->release();
+    }
+}
+
+int32_t GEditController::notifyUnits(FMessage& message)
+{
+    AnswerChain answers;
+    bool done = false;
+    if (activeUnit) {
+        const int32_t answer = activeUnit->notify(message);
+        if (answer == 1 || answer == -1)
+            return answer;
+        answers.take(answer);
+    }
+    for (int32_t i = 0, n = units.count(); i < n && !done; ++i)
+        if (GEditUnitController* unit = getUnit(i); unit != activeUnit)
+            done = answers.take(unit->notify(message));
+    if (done)
+        return answers.result();
+    if (answers.result() != 2)
+        return answers.result();
+    GAction* action = actionOf(message);
+    GActionProcessorBase* target = getActionProcessor();
+    if (action && target)
+        target->execute(action);
+    return 1;
+}
+
+int32_t GEditController::notify(FMessage& message)
+{
+    // 1. The window's own commands and values.
+    if (message.isNamed("MsgWindowSizeStart") || message.isNamed("MsgWindowSizeEnd"))
+        return 1;
+    if (windowController.notify(message) > 0)
+        return 1;
+
+    // 2. Context menus.
+    if (message.isNamed("ContextMenu")) {
+        if (!(flags & kNoContextCommands))
+            addContextCommands(message);
+        if (activeUnit && activeUnit->notify(message) == -1)
+            return -1;
+        return 1;
+    }
+
+    // 3. Commands of the processor.
+    const bool asking = message.isNamed("CanInterpret");
+    if (asking || message.isNamed("Interpret")) {
+        if (GAction* action = actionOf(message); action && action->getCategory().equals("Edit")) {
+            GActionProcessorBase* target = getActionProcessor();
+            const FString& name = action->getName();
+            const bool undo = name.equals("Undo");
+            if (undo || name.equals("Redo")) {
+                if (!target || target->isSuspended() || asking)
+                    return -1;
+                if (undo)
+                    target->undo();
+                else
+                    target->redo();
+                return 1;
+            }
+            if (name.equals("History")) {
+                if (!target || !target->isTypeOf("GActionProcessor"))
+                    return 0;
+                if (target->isSuspended())
+                    return -1;
+                if (asking)
+                    return target->getTopUndo() || target->getTopRedo() ? 1 : 0;
+                // The history dialog comes with the application's dialogs.
+                return 0;
+            }
+        }
+        return notifyUnits(message);
+    }
+
+    // 4. Messages of the controller itself.
+    if (message.isNamed("Select Tool")) {
+        const auto index = int32_t(message.getIntAttribute("Index"));
+        if (toolIndex->getValue() != index)
+            toolIndex->setValue(index);
+        return 1;
+    }
+    const bool begin = message.isNamed("Begin Manipulation");
+    if (begin || message.isNamed("End Manipulation")) {
+        setManipulating(begin);
+        for (int32_t i = 0, n = units.count(); i < n; ++i)
+            getUnit(i)->notify(message);
+        return 1;
+    }
+    if (message.isNamed("Before Open")) {
+        for (int32_t i = 0, n = units.count(); i < n; ++i)
+            getUnit(i)->notify(message);
+        return 1;
+    }
+    if (message.isNamed("MsgWindowOnActivate")) {
+        activate(message.getIntAttribute("State") != 0);
+        return 1;
+    }
+    if (message.isNamed("MsgCloseRequest")) {
+        for (int32_t i = 0, n = units.count(); i < n; ++i)
+            if (!getUnit(i)->canClose())
+                return -1;
+        return 1;
+    }
+
+    // 5. The units.
+    return notifyUnits(message);
+}
+
+int32_t GEditController::notifyController(FMessage& message)
+{
+    if (!message.isNamed("MsgWindowSized"))
+        return notify(message);
+    auto* window = cmCast<UWindow>(message.getObjectAttribute("Window"));
+    auto* oldSize = cmCast<URect>(message.getObjectAttribute("OldSize"));
+    if (window && oldSize)
+        windowSized(*oldSize, URect(0, 0, window->getWidth(), window->getHeight()));
+    windowController.notify(message);
+    return 1;
+}
+
+// ---- The IController face ----
+
+UValue* GEditController::Face::getParameter(const char* name)
+{
+    if (UValue* value = owner->windowController.getParameter(name))
+        return value;
+    for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
+        if (UValue* value = owner->getUnit(i)->getIController()->getParameter(name))
+            return value;
+    return nullptr;
+}
+
+bool GEditController::Face::checkCondition(const char* name)
+{
+    for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
+        if (owner->getUnit(i)->getIController()->checkCondition(name))
+            return true;
+    return false;
+}
+
+IController* GEditController::Face::getController(const char* name)
+{
+    for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
+        if (IController* controller = owner->getUnit(i)->getIController()->getController(name))
+            return controller;
+    return nullptr;
+}
+
+UView* GEditController::Face::createView(UIViewElement* element, UIDescription* description)
+{
+    for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
+        if (UView* view = owner->getUnit(i)->getIController()->createView(element, description))
+            return view;
+    return nullptr;
+}
+
+UView* GEditController::Face::verifyView(UView* view, UIViewElement* element)
+{
+    for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
+        if (UView* other = owner->getUnit(i)->getIController()->verifyView(view, element); other != view)
+            return other;
+    return view;
+}
+
+void GEditController::Face::viewsCreated(UView* view, UIViewElement* element)
+{
+    for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
+        owner->getUnit(i)->getIController()->viewsCreated(view, element);
+}
+
+bool GEditController::AttributeFace::storeState(FAttributes& attributes) { return owner->storeAttributes(attributes); }
+
+bool GEditController::AttributeFace::restoreState(FAttributes& attributes)
+{
+    return owner->restoreAttributes(attributes);
+}
