@@ -1,15 +1,20 @@
 #include "framework/app/GEditController.h"
 
+#include <string>
+
 #include "framework/app/GAction.h"
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GTool.h"
 #include "framework/app/GViewer.h"
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/draw/UCursor.h"
 #include "framework/gui/value/UIntValue.h"
+#include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
 
@@ -43,18 +48,58 @@ GAction* actionOf(FMessage& message) { return cmCast<GAction>(message.getObjectA
 
 // ---- GEditUnitController ----
 
-GEditUnitController::GEditUnitController() { viewers.setOwnership(CmContainer::kShared); }
+GEditUnitController::GEditUnitController()
+{
+    viewers.setOwnership(CmContainer::kShared);
+    tools.setOwnership(CmContainer::kOwned);
+}
 
 GEditUnitController::GEditUnitController(const GEditUnitController& other) : CmObject(other)
 {
     viewers.setOwnership(CmContainer::kShared);
+    tools.setOwnership(CmContainer::kOwned);
 }
 
 GEditUnitController::~GEditUnitController()
 {
+    if (tool)
+        tool->release();
     for (int32_t i = 0, n = viewers.count(); i < n; ++i)
         static_cast<GViewer*>(viewers.at(i))->setEditUnit(nullptr);
     viewers.removeAll();
+    tools.removeAll();
+}
+
+void GEditUnitController::addTool(GTool* value)
+{
+    if (value)
+        tools.add(value);
+}
+
+namespace {
+
+// A copy of the tool of its own for a viewer.
+void installCopy(GViewer* viewer, GTool* tool)
+{
+    auto* copy = tool ? static_cast<GTool*>(tool->clone()) : nullptr;
+    viewer->setTool(copy);
+    if (copy)
+        copy->release();
+}
+
+} // namespace
+
+void GEditUnitController::setTool(GTool* value)
+{
+    if (value != tool) {
+        GTool* old = tool;
+        tool = cmHold(value);
+        if (old)
+            old->release();
+    }
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        if (auto* viewer = static_cast<GViewer*>(viewers.at(i)); viewer->getFlags() & GViewer::kTakesUnitTools)
+            installCopy(viewer, tool);
 }
 
 int32_t GEditUnitController::notify(FMessage& message)
@@ -122,6 +167,8 @@ void GEditUnitController::addViewer(GViewer* viewer)
         return;
     viewers.add(viewer);
     viewer->setEditUnit(this);
+    if (tool && (viewer->getFlags() & GViewer::kTakesUnitTools))
+        installCopy(viewer, tool);
 }
 
 void GEditUnitController::removeViewer(GViewer* viewer)
@@ -258,10 +305,214 @@ bool GEditController::activateUnit(GEditUnitController* unit)
 
 void GEditController::resetToolIndex()
 {
-    // The tools of the units come with the tool selection; without tools the
-    // index stays 0 .. 0.
-    toolIndex->setMax(0);
-    toolIndex->setValue(0);
+    CmLinkedList list;
+    collectTools(list);
+    toolIndex->setMax(list.count() > 0 ? list.count() - 1 : 0);
+    // Told even when it was 0 already, so that the first tool is installed.
+    toolIndex->updateValue(0);
+}
+
+void GEditController::collectTools(CmContainer& out) const
+{
+    for (int32_t u = 0, nu = units.count(); u < nu; ++u) {
+        const CmLinkedList& tools = getUnit(u)->getTools();
+        for (int32_t t = 0, nt = tools.count(); t < nt; ++t) {
+            CmObject* tool = tools.at(t);
+            bool known = false;
+            for (int32_t k = 0, nk = out.count(); k < nk && !known; ++k)
+                known = cmNameEquals(out.at(k)->getClassName(), tool->getClassName());
+            if (!known)
+                out.add(tool);
+        }
+    }
+}
+
+GTool* GEditController::getCurrentTool() const
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        if (GTool* tool = getUnit(i)->getTool())
+            return tool;
+    return nullptr;
+}
+
+bool GEditController::hasToolChoice() const
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        if (getUnit(i)->getTools().count() > 1)
+            return true;
+    return false;
+}
+
+void GEditController::selectTool(GTool* tool)
+{
+    for (int32_t i = 0, n = units.count(); i < n; ++i)
+        getUnit(i)->setTool(tool);
+    updateToolCursor();
+}
+
+void GEditController::setToolIndex(int32_t index)
+{
+    if (toolIndex->getValue() != index)
+        toolIndex->updateValue(index);
+}
+
+void GEditController::selectToolOfClass(const char* className)
+{
+    CmLinkedList list;
+    collectTools(list);
+    for (int32_t i = 0, n = list.count(); i < n; ++i)
+        if (cmNameEquals(list.at(i)->getClassName(), className)) {
+            setToolIndex(i);
+            return;
+        }
+}
+
+int32_t GEditController::getToolMode()
+{
+    GTool* tool = getCurrentTool();
+    return tool ? tool->getOptionIndex() : 0;
+}
+
+void GEditController::setToolMode(int32_t index)
+{
+    GTool* tool = getCurrentTool();
+    if (!tool || tool->getOptionIndex() == index)
+        return;
+    tool->selectOptionByIndex(index);
+    update(tool, 1);
+}
+
+bool GEditController::handleToolCommand(GAction* action, bool checkOnly)
+{
+    CmLinkedList list;
+    collectTools(list);
+    GTool* current = getCurrentTool();
+    if (!action || list.count() == 0 || !current)
+        return false;
+    int32_t position = -1;
+    for (int32_t i = 0, n = list.count(); i < n && position < 0; ++i)
+        if (cmNameEquals(list.at(i)->getClassName(), current->getClassName()))
+            position = i;
+    if (position < 0)
+        return false;
+    const FString& name = action->getName();
+    const int32_t count = list.count();
+    int32_t index = -1;
+    if (name.equals("Next Tool") || name.equals("Previous Tool")) {
+        if (checkOnly)
+            return true;
+        index = name.equals("Next Tool") ? (position + 1) % count : (position + count - 1) % count;
+    } else {
+        for (int32_t k = 1; k <= 10 && index < 0; ++k) {
+            const std::string numbered = "Tool " + std::to_string(k);
+            if (name.equals(numbered.c_str()))
+                index = k - 1;
+        }
+        for (int32_t i = 0; i < count && index < 0; ++i) {
+            const char* toolName = static_cast<GTool*>(list.at(i))->getName();
+            if (toolName && name.equals(toolName))
+                index = i;
+        }
+    }
+    if (index < 0)
+        return false;
+    if (checkOnly)
+        return true;
+    if (index == position) {
+        // Chosen again: the tool steps to its next mode.
+        const int32_t options = current->countOptions();
+        if (options > 0) {
+            const int32_t next = current->getOptionIndex() + 1;
+            current->selectOptionByIndex(next >= options ? 0 : next);
+        }
+        update(current, 1);
+    } else {
+        toolIndex->updateValue(index);
+    }
+    return true;
+}
+
+bool GEditController::storeToolState(FAttributes& attributes)
+{
+    CmLinkedList list;
+    collectTools(list);
+    if (list.count() == 0)
+        return false;
+    for (int32_t i = 0, n = list.count(); i < n; ++i) {
+        auto* tool = static_cast<GTool*>(list.at(i));
+        if (const char* name = tool->getName())
+            attributes.setInt(name, tool->getOptionIndex());
+    }
+    attributes.setInt("SelectedToolIndex", toolIndex->getValue());
+    return true;
+}
+
+bool GEditController::restoreToolState(FAttributes& attributes)
+{
+    CmLinkedList list;
+    collectTools(list);
+    int64_t stored = 0;
+    if (list.count() == 0 || !attributes.getInt64("SelectedToolIndex", stored))
+        return false;
+    if (stored < 0 || stored > toolIndex->getMax() || static_cast<GTool*>(list.at(int32_t(stored)))->isHidden())
+        stored = 0;
+    toolIndex->updateValue(int32_t(stored));
+    for (int32_t i = 0, n = list.count(); i < n; ++i) {
+        auto* tool = static_cast<GTool*>(list.at(i));
+        int64_t mode = 0;
+        const char* name = tool->getName();
+        if (name && attributes.getInt64(name, mode) && mode != tool->getOptionIndex()) {
+            tool->selectOptionByIndex(int32_t(mode));
+            update(tool, 1);
+        }
+    }
+    return true;
+}
+
+void GEditController::addToolCommands(UContextMenu* menu)
+{
+    CmLinkedList list;
+    collectTools(list);
+    if (!menu || list.count() < 2)
+        return;
+    for (int32_t i = 0, n = list.count(); i < n; ++i) {
+        auto* tool = static_cast<GTool*>(list.at(i));
+        if (!tool->isHidden() && tool->getName())
+            menu->addCommand("Tool", tool->getName(), tool->getTitle(), -1, 0, tool->getIcon());
+    }
+}
+
+void GEditController::updateToolCursor()
+{
+    GViewer* found = nullptr;
+    UPoint where;
+    for (int32_t u = 0, nu = units.count(); u < nu && !found; ++u) {
+        GEditUnitController* unit = getUnit(u);
+        if (!unit->getView() || !unit->getWindow())
+            continue;
+        for (int32_t i = 0, n = unit->countViewers(); i < n && !found; ++i) {
+            GViewer* viewer = unit->getViewer(i);
+            URect visible;
+            UPoint p;
+            viewer->getMousePosition(p);
+            if (viewer->getVisibleRect(visible) && visible.contains(p)) {
+                found = viewer;
+                where = p;
+            }
+        }
+    }
+    GTool* tool = found ? found->getTool() : nullptr;
+    if (!tool)
+        return;
+    if (UController* controller = UController::getInstance()) {
+        UCursor* cursor = tool->getCursor(where);
+        controller->setCursor(cursor, found);
+        if (cursor)
+            cursor->release();
+    }
+    if (tool->isTypeOf("GSelectTool"))
+        tool->setCursorState(0);
+    found->onMouseMove(where);
 }
 
 bool GEditController::activate(bool state)
@@ -384,7 +635,30 @@ bool GEditController::parseDirection(const char* text, int32_t& key, bool& add)
     return false;
 }
 
-void GEditController::update(CmObject*, int32_t) {}
+void GEditController::update(CmObject* sender, int32_t)
+{
+    if (sender == toolIndex) {
+        CmLinkedList list;
+        collectTools(list);
+        if (CmObject* tool = list.at(toolIndex->getValue()))
+            selectTool(static_cast<GTool*>(tool));
+        return;
+    }
+    auto* changed = cmCast<GTool>(sender);
+    if (!changed)
+        return;
+    // Every viewer's copy of that tool follows its mode.
+    for (int32_t u = 0, nu = units.count(); u < nu; ++u) {
+        GEditUnitController* unit = getUnit(u);
+        for (int32_t i = 0, n = unit->countViewers(); i < n; ++i) {
+            GTool* own = unit->getViewer(i)->getTool();
+            if (own && own != changed && cmNameEquals(own->getClassName(), changed->getClassName()) &&
+                own->getCurrentOption() != changed->getCurrentOption())
+                own->setOption(changed->getCurrentOption());
+        }
+    }
+    updateToolCursor();
+}
 
 bool GEditController::storeAttributes(FAttributes& attributes)
 {
@@ -488,7 +762,11 @@ int32_t GEditController::notify(FMessage& message)
     // 3. Commands of the processor.
     const bool asking = message.isNamed("CanInterpret");
     if (asking || message.isNamed("Interpret")) {
-        if (GAction* action = actionOf(message); action && action->getCategory().equals("Edit")) {
+        GAction* action = actionOf(message);
+        if (action && action->getCategory().equals("Tool") && !action->getName().equals("Popup Tools") &&
+            handleToolCommand(action, asking))
+            return 1;
+        if (action && action->getCategory().equals("Edit")) {
             GActionProcessorBase* target = getActionProcessor();
             const FString& name = action->getName();
             const bool undo = name.equals("Undo");
@@ -517,9 +795,7 @@ int32_t GEditController::notify(FMessage& message)
 
     // 4. Messages of the controller itself.
     if (message.isNamed("Select Tool")) {
-        const auto index = int32_t(message.getIntAttribute("Index"));
-        if (toolIndex->getValue() != index)
-            toolIndex->setValue(index);
+        setToolIndex(int32_t(message.getIntAttribute("Index")));
         return 1;
     }
     const bool begin = message.isNamed("Begin Manipulation");

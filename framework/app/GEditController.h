@@ -15,8 +15,10 @@ class FAttributes;
 class FDefaults;
 class FMessage;
 class FString;
+class GAction;
 class GActionProcessorBase;
 class GEditController;
+class GTool;
 class GViewer;
 class UContextMenu;
 class UIntValue;
@@ -65,6 +67,13 @@ public:
     // Not counted: the frame view sets itself.
     virtual void setView(UView* value) { view = value; }
     virtual UWindow* getWindow() const;
+    // Keeps a reference; every viewer that takes the unit's tools gets a copy.
+    virtual void setTool(GTool* tool);
+
+    // The unit owns the tool from then on.
+    void addTool(GTool* tool);
+    const CmLinkedList& getTools() const { return tools; }
+    GTool* getTool() const { return tool; }
 
     int32_t countViewers() const { return viewers.count(); }
     // The defaults group named by the unit's state name, made when absent.
@@ -86,6 +95,8 @@ private:
     GEditController* controller = nullptr;
     UView* view = nullptr;
     CmLinkedList viewers;
+    CmLinkedList tools;
+    GTool* tool = nullptr;
     Face face{this};
 };
 
@@ -129,6 +140,10 @@ public:
     virtual void setActionProcessor(GActionProcessorBase* processor);
     virtual void setManipulating(bool) {}
     virtual bool activate(bool state);
+    virtual void selectTool(GTool* tool);
+    // Carries out, or when only checking answers whether it can carry out, a
+    // command of the category "Tool".
+    virtual bool handleToolCommand(GAction* action, bool checkOnly);
 
     GEditUnitController* getUnit(int32_t index) const;
     GEditUnitController* getActiveUnit() const { return activeUnit; }
@@ -140,6 +155,20 @@ public:
     int32_t getFlags() const { return flags; }
     void setFlags(int32_t value) { flags = value; }
     UIntValue* getToolIndexValue() const { return toolIndex; }
+    // The tools of all units, the first of each class; hidden tools included.
+    void collectTools(CmContainer& out) const;
+    void setToolIndex(int32_t index);
+    void selectToolOfClass(const char* className);
+    // The current tool's mode index, 0 without a current tool.
+    int32_t getToolMode();
+    void setToolMode(int32_t index);
+    bool storeToolState(FAttributes& attributes);
+    bool restoreToolState(FAttributes& attributes);
+    // One entry per visible tool when there are two tools or more.
+    void addToolCommands(UContextMenu* menu);
+    // True when a unit offers more than one tool.
+    bool hasToolChoice() const;
+    void updateToolCursor();
     UWindowController& getWindowController() { return windowController; }
     IController* getIController() { return &face; }
 
@@ -153,6 +182,8 @@ protected:
     // The unit chain with the answer-2 rule.
     int32_t notifyUnits(FMessage& message);
     void resetToolIndex();
+    // The tool of the first unit that has one.
+    GTool* getCurrentTool() const;
 
     struct Face : IController
     {

@@ -4,6 +4,7 @@
 #include "framework/app/GEditController.h"
 #include "framework/app/GEditFrame.h"
 #include "framework/app/GSelection.h"
+#include "framework/app/GTool.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UClipboard.h"
@@ -67,6 +68,11 @@ GViewer::GViewer(const GViewer& other) : UView(other), IDragFeedbackViewer(other
 
 GViewer::~GViewer()
 {
+    if (tool) {
+        tool->setViewer(nullptr);
+        tool->release();
+        tool = nullptr;
+    }
     if (selection) {
         selection->setNotifying(false);
         selection->release();
@@ -166,6 +172,42 @@ void GViewer::focusIn()
         return;
     editUnit->activate();
     editUnit->bringViewerToFront(this);
+}
+
+GTool* GViewer::getTool() const
+{
+    if (tool)
+        return tool;
+    GViewer* outer = findEnclosingViewer();
+    return outer ? outer->getTool() : nullptr;
+}
+
+void GViewer::setTool(GTool* value)
+{
+    bool replace = false;
+    if (selection && value && !(viewerFlags & kKeepSelection)) {
+        const int32_t kinds = value->getSelectionKind();
+        if (kinds != 0 && !(kinds & selection->getKind())) {
+            selection->aboutToClear();
+            selectionWillChange(selection);
+            selection->removeAll();
+            replace = true;
+        }
+    }
+    // Held while it is swapped in, so setting the same tool again keeps it.
+    releaseObjectPointer hold(cmHold(static_cast<CmObject*>(value)));
+    if (tool) {
+        tool->setViewer(nullptr);
+        tool->release();
+    }
+    tool = cmHold(value);
+    setFocusable(true);
+    if (tool)
+        tool->setViewer(this);
+    if (replace) {
+        selection->release();
+        selection = createSelection();
+    }
 }
 
 GEditController* GViewer::getEditController() const { return editUnit ? editUnit->getEditController() : nullptr; }

@@ -16,6 +16,7 @@ class FMessage;
 class GEditController;
 class GEditUnitController;
 class GSelection;
+class GTool;
 class UDataPackage;
 class UDragPack;
 
@@ -82,6 +83,11 @@ public:
     virtual bool getDragFeedbackRect(const UPoint&, UDragPack*, URect&) { return false; }
     virtual bool getDragOffset(const UPoint&, UDragPack*, UPoint&) { return false; }
     virtual bool isCopyDrag() { return false; }
+    // The viewer's own tool, else the enclosing viewer's.
+    virtual GTool* getTool() const;
+    // Retains and attaches the tool; a selection the tool cannot work on is
+    // emptied and replaced unless the viewer keeps its selection.
+    virtual void setTool(GTool* tool);
 
     // IDragFeedbackViewer
     UView* getViewerView() override { return this; }
@@ -117,6 +123,7 @@ protected:
 
     CmObject* model = nullptr;
     GSelection* selection = nullptr;
+    GTool* tool = nullptr;
     GEditUnitController* editUnit = nullptr;
     uint32_t viewerFlags = 0;
 };
