@@ -12,6 +12,8 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UDocWindow.h"
 #include "framework/gui/draw/UCursor.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
@@ -519,6 +521,86 @@ bool GEditController::activate(bool state)
 {
     for (int32_t i = 0, n = units.count(); i < n; ++i)
         getUnit(i)->windowActivated(state);
+    return true;
+}
+
+UWindow* GEditController::openWindow(const URect& rect, int32_t style)
+{
+    URect insets;
+    UDocWindow::getFrameInsets(insets);
+    const URect inner(rect.left + insets.left, rect.top + insets.top, rect.right - 2 * insets.right,
+                      rect.bottom - 2 * insets.bottom);
+    const UPoint position(rect.left + insets.left, rect.top + insets.top);
+    UView* content = createContentView(URect(0, 0, inner.getWidth(), inner.getHeight()));
+    if (!content)
+        return nullptr;
+    const int32_t contentStyle = content->isTypeOf("UBaseView") ? static_cast<UBaseView*>(content)->getStyle() : 0;
+    FString title;
+    if (!getWindowTitle(title))
+        title = content->getName();
+    auto* window =
+        new UDocWindow(URect(position.x, position.y, position.x + content->getWidth(), position.y + content->getHeight()),
+                       style | contentStyle, title);
+    window->setController(&face);
+    FString identifier;
+    if (getWindowIdentifier(identifier))
+        window->setIdentifier(identifier);
+    content->setAttachment(UView::kAttachMask);
+    window->addView(content);
+    URect limits = window->getSize();
+    getSizeLimits(limits);
+    window->setSizeLimits(limits);
+    FString stateName;
+    int32_t number = 0;
+    if (getStateName(stateName, number))
+        window->setSettingsName(stateName);
+    return window;
+}
+
+UView* GEditController::createContentView(const URect& rect)
+{
+    FString title;
+    getWindowTitle(title);
+    auto* content = new UBaseView(rect, 0x31FF, title);
+    content->setController(&face);
+    int32_t top = 0;
+    if (UView* toolbar = createToolbar()) {
+        addToolbar(toolbar, content);
+        top = toolbar->getHeight();
+    }
+    if (UView* frame = createFrameView(URect(0, 0, rect.getWidth(), rect.getHeight()))) {
+        URect r = frame->getSize();
+        r.top = top;
+        frame->setSize(r, false);
+        frame->setAttachment(UView::kAttachMask);
+        content->addView(frame);
+    }
+    return content;
+}
+
+UView* GEditController::findToolbar(UView* contentView)
+{
+    if (!contentView)
+        return nullptr;
+    for (UView* sub : contentView->getSubViews())
+        if (sub->getName().equals("__Toolbar__"))
+            return sub;
+    return nullptr;
+}
+
+bool GEditController::addToolbar(UView* toolbar, UView* contentView)
+{
+    if (!contentView)
+        return false;
+    if (UView* old = findToolbar(contentView); old && contentView->removeViewLaidOut(old, 0, UView::kLayoutVertical | UView::kLayoutAfter))
+        old->release();
+    if (toolbar) {
+        const int32_t height = toolbar->getHeight() > 0 ? toolbar->getHeight() : 30;
+        toolbar->setSize(URect(0, 0, contentView->getWidth() - 1, height), false);
+        toolbar->setAttachment(UView::kAttachLeft | UView::kAttachRight);
+        toolbar->setName(FString("__Toolbar__"));
+        contentView->addViewLaidOut(toolbar, 0, UView::kLayoutVertical | UView::kLayoutAfter);
+    }
     return true;
 }
 

@@ -122,6 +122,9 @@ public:
     bool storeAttributes(FAttributes& attributes) override;
     bool restoreAttributes(FAttributes& attributes) override;
 
+    // The document window that shows the units; showing it is the caller's matter.
+    virtual UWindow* openWindow(const URect& rect, int32_t style);
+    virtual UView* createContentView(const URect& rect);
     virtual UView* createToolbar();
     virtual UView* createFrameView(const URect& rect);
     // Overwrites the window rectangle with minimum width, minimum height,
@@ -140,6 +143,8 @@ public:
     virtual void setActionProcessor(GActionProcessorBase* processor);
     virtual void setManipulating(bool) {}
     virtual bool activate(bool state);
+    // Replaces the content view's toolbar by the given one (none: removes it).
+    virtual bool addToolbar(UView* toolbar, UView* contentView);
     virtual void selectTool(GTool* tool);
     // Carries out, or when only checking answers whether it can carry out, a
     // command of the category "Tool".
@@ -169,6 +174,8 @@ public:
     // True when a unit offers more than one tool.
     bool hasToolChoice() const;
     void updateToolCursor();
+    // The content view's toolbar, or null.
+    static UView* findToolbar(UView* contentView);
     UWindowController& getWindowController() { return windowController; }
     IController* getIController() { return &face; }
 

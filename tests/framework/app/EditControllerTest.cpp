@@ -520,4 +520,44 @@ TEST_F(EditFrameInput, ClicksAndFocusActivateTheUnitAndOrderItsViewers)
     EXPECT_EQ(processor->executed, 1);
 }
 
+// A unit with a frame, a toolbar without height and a title.
+class WindowUnit : public GEditUnitController
+{
+public:
+    UView* createView(const URect& r) override { return new GEditFrame(r, this); }
+    UView* createToolbar() override { return new UView(URect(0, 0, 50, 0), FString("bar")); }
+    bool getWindowTitle(FString& title) override
+    {
+        title.assign("Edit Test");
+        return true;
+    }
+};
+
+TEST_F(EditControllerScreen, TheDocumentWindowHoldsToolbarAndFrame)
+{
+    GEditController c;
+    auto* unit = new WindowUnit;
+    c.addUnit(unit);
+    UWindow* window = c.openWindow(URect(100, 100, 500, 400), 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->getName().equals("Edit Test"));
+    EXPECT_EQ(window->getController(), c.getIController());
+    ASSERT_EQ(window->getSubViews().size(), 1u);
+    UView* content = window->getSubViews()[0];
+    UView* toolbar = GEditController::findToolbar(content);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->getSize(), URect(0, 0, content->getWidth() - 1, 30)) << "no height of its own: 30";
+    ASSERT_NE(unit->getView(), nullptr);
+    EXPECT_EQ(unit->getView()->getSize().top, 30) << "the frame starts below the toolbar";
+    EXPECT_EQ(c.findWindow(), window);
+
+    // A new toolbar replaces the old one.
+    auto* other = new UView(URect(0, 0, 50, 12), FString("other"));
+    EXPECT_TRUE(c.addToolbar(other, content));
+    EXPECT_EQ(GEditController::findToolbar(content), other);
+    EXPECT_EQ(other->getHeight(), 12);
+    window->close();
+    pump();
+}
+
 } // namespace editcontrollertest
