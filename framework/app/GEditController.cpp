@@ -18,6 +18,8 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UWindow.h"
 
 namespace {
@@ -757,6 +759,61 @@ bool GEditController::restoreAttributes(FAttributes& attributes)
     return true;
 }
 
+bool GEditController::canInterpret(const char* category, const char* name, UWindow* window)
+{
+    auto* action = new GAction(category, name);
+    FMessage question("CanInterpret");
+    question.setObjectAttribute("Action", action, true);
+    if (window)
+        question.setObjectAttribute("Window", window, false);
+    if (notify(question) > 0)
+        return true;
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager && manager->askEditorHandlers(question);
+}
+
+void GEditController::addMenuCommands(UMenu* source, UMenu* destination, bool isSubMenu, UWindow* window, UMenu* top,
+                                      bool& separatorDue)
+{
+    std::vector<UMenuItem*> items;
+    std::vector<UMenu*> subMenus;
+    for (int32_t i = 0, n = source->countEntries(); i < n; ++i) {
+        UMenuItem* item = source->getItem(i);
+        if (!item)
+            continue;
+        if (UMenu* sub = item->getSubMenu()) {
+            subMenus.push_back(sub);
+            continue;
+        }
+        auto* command = cmCast<GCommand>(item->getTarget());
+        if (!command || (item->getFlags() & UMenuItem::kHidden) || command->getCategory().equals("File"))
+            continue;
+        if (canInterpret(command->getCategory().text(), command->getName().text(), window))
+            items.push_back(item);
+    }
+    UMenu* mirror = nullptr;
+    if (!items.empty()) {
+        if (separatorDue) {
+            top->addItem(UMenuItem::kSeparatorTitle, 0);
+            separatorDue = false;
+        }
+        if (items.size() == 1 && !isSubMenu) {
+            UMenuItem* item = items[0];
+            FString title(source->getTitle());
+            title.append(" - ");
+            title.append(item->getTitle());
+            destination->addItem(title.text(), item->getTag(), item->getTarget(), item->getIcon(), item->getFlags());
+        } else {
+            mirror = new UMenu(source->getTitle());
+            for (UMenuItem* item : items)
+                mirror->addItem(item->getTitle(), item->getTag(), item->getTarget(), item->getIcon(), item->getFlags());
+            destination->insertItem(mirror, -1);
+        }
+    }
+    for (UMenu* sub : subMenus)
+        addMenuCommands(sub, isSubMenu && mirror ? mirror : destination, true, window, top, separatorDue);
+}
+
 void GEditController::addContextCommands(FMessage& message)
 {
     auto* menu = cmCast<UContextMenu>(message.getObjectAttribute("ContextMenu"));
@@ -765,6 +822,15 @@ void GEditController::addContextCommands(FMessage& message)
         return;
     auto* window = cmCast<UWindow>(message.getObjectAttribute("Window"));
     bool separatorDue = menu->countItems() > 0;
+    UController* gui = UController::getInstance();
+    UMenuBar* bar = gui && gui->getMode() == UController::kWindowMode ? (window ? window->getMenu() : nullptr)
+                                                                       : (gui ? gui->getMenuBar() : nullptr);
+    if (bar && menu->getMenu()) {
+        for (int32_t i = 0, n = bar->countMenus(); i < n; ++i)
+            if (UMenu* source = bar->getMenu(i))
+                addMenuCommands(source, menu->getMenu(), false, window, menu->getMenu(), separatorDue);
+        return;
+    }
     for (int32_t c = 0, nc = manager->getCategoryCount(); c < nc; ++c) {
         GCommandCategory* category = manager->getCategoryAt(c);
         if (!category || category->getName().equals("File"))

@@ -22,6 +22,7 @@ class GTool;
 class GViewer;
 class UContextMenu;
 class UIntValue;
+class UMenu;
 class URect;
 class UView;
 class UWindow;
@@ -186,6 +187,10 @@ protected:
     // The IController face's message handling.
     int32_t notifyController(FMessage& message);
     void addContextCommands(FMessage& message);
+    // Mirrors the items of a menu of the menu bar that can be carried out now.
+    void addMenuCommands(UMenu* source, UMenu* destination, bool isSubMenu, UWindow* window, UMenu* top,
+                         bool& separatorDue);
+    bool canInterpret(const char* category, const char* name, UWindow* window);
     // The unit chain with the answer-2 rule.
     int32_t notifyUnits(FMessage& message);
     void resetToolIndex();

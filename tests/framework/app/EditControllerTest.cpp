@@ -22,6 +22,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
 
@@ -518,6 +519,57 @@ TEST_F(EditFrameInput, ClicksAndFocusActivateTheUnitAndOrderItsViewers)
     EXPECT_EQ(send(edit, "Interpret", "Test", "Do"), 1);
     EXPECT_EQ(trace, "ab") << "after a's 2 b is told but not heard";
     EXPECT_EQ(processor->executed, 1);
+}
+
+TEST_F(EditControllerScreen, ContextMenuMirrorsTheMenuBar)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    manager->addCommand("EditCtlTest", "One", "First");
+    manager->addCommand("EditCtlTest", "Two", "Second");
+    manager->addCommand("EditCtlTest", "Three", "Third");
+    manager->addCommand("File", "One", "File One");
+    auto* bar = new UMenuBar;
+    auto* edit = new UMenu("Edit");
+    edit->addCommandItem("EditCtlTest", "One", "First", -1, 7);
+    edit->addCommandItem("EditCtlTest", "Two", "Second");
+    auto* tools = new UMenu("Tools");
+    tools->addCommandItem("EditCtlTest", "One", "First");
+    tools->addCommandItem("EditCtlTest", "Three", "Third");
+    auto* file = new UMenu("File");
+    file->addCommandItem("File", "One", "File One");
+    bar->addMenu(edit);
+    bar->addMenu(tools);
+    bar->addMenu(file);
+    // Each window has its own bar in window mode, else the controller's bar serves.
+    const bool windowMode = controller->getMode() == UController::kWindowMode;
+    UMenuBar* former = controller->getMenuBar();
+    auto* window = new UWindow(URect(10, 10, 110, 110), 0, FString("menus"));
+    if (windowMode)
+        window->setMenu(bar);
+    else
+        controller->setMenuBar(bar);
+
+    GEditController c;
+    c.setFlags(GEditController::kNoProcessor);
+    auto* unit = new CommandUnit;
+    unit->commands = {"One", "Three"};
+    c.addUnit(unit);
+    auto* menu = new UContextMenu("Popup Menu", nullptr);
+    menu->addItem("Before", 1);
+    FMessage message("ContextMenu");
+    message.setObjectAttribute("ContextMenu", menu, false);
+    message.setObjectAttribute("Window", window, false);
+    EXPECT_EQ(c.notify(message), 1);
+    EXPECT_EQ(titles(menu->getMenu()),
+              (std::vector<std::string>{"Before", "~-~", "Edit - First", "Tools", "  First", "  Third"}));
+    EXPECT_EQ(menu->getMenu()->getItem(2)->getTag(), 7) << "the item's command number";
+    menu->release();
+
+    if (!windowMode)
+        controller->setMenuBar(former);
+    window->close();
+    pump();
+    bar->release();
 }
 
 // A unit with a frame, a toolbar without height and a title.
