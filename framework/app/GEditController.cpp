@@ -14,7 +14,6 @@
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UDocWindow.h"
-#include "framework/gui/draw/UCursor.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -509,10 +508,8 @@ void GEditController::updateToolCursor()
     if (!tool)
         return;
     if (UController* controller = UController::getInstance()) {
-        UCursor* cursor = tool->getCursor(where);
-        controller->setCursor(cursor, found);
-        if (cursor)
-            cursor->release();
+        // Takes over the tool's reference.
+        controller->setCursor(tool->getCursor(where), found);
     }
     if (tool->isTypeOf("GSelectTool"))
         tool->setCursorState(0);

@@ -16,6 +16,7 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GEditController.h"
 #include "framework/app/GEditFrame.h"
+#include "framework/app/GTool.h"
 #include "framework/app/GViewer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UContextMenu.h"
@@ -570,6 +571,61 @@ TEST_F(EditControllerScreen, ContextMenuMirrorsTheMenuBar)
     window->close();
     pump();
     bar->release();
+}
+
+class CursorTool : public GTool
+{
+    CM_DECLARE_CLASS(CursorTool, GTool)
+public:
+    CursorTool() = default;
+    CursorTool(const CursorTool& other) = default;
+};
+
+// Mouse moves the viewer is given.
+class MoveViewer : public TraceViewer
+{
+public:
+    using TraceViewer::TraceViewer;
+    bool onMouseMove(const UPoint& p) override
+    {
+        moves.push_back(p);
+        return true;
+    }
+    std::vector<UPoint> moves;
+};
+
+TEST_F(EditFrameInput, AToolChangeGivesTheViewerUnderTheMouseAMove)
+{
+    auto* unit = new GEditUnitController;
+    auto* frame = new GEditFrame(URect(0, 0, 150, 200), unit);
+    auto* other = new UWindow(URect(400, 40, 600, 240), 0, FString("tools"));
+    other->addView(frame);
+    auto* viewer = new MoveViewer(URect(10, 10, 110, 110), "m", 0, &trace);
+    viewer->setViewerFlags(GViewer::kTakesUnitTools);
+    frame->addView(viewer);
+    ASSERT_TRUE(other->show());
+    pump();
+    unit->addTool(new CursorTool);
+    GEditController tools;
+    tools.addUnit(unit); // installs the first tool
+    ASSERT_NE(viewer->getTool(), nullptr);
+
+    UPoint at(30, 40);
+    viewer->getScreenPosition(at);
+    platform::injectMouseMove(platform::IPoint{at.x, at.y});
+    pump();
+    viewer->moves.clear();
+    tools.selectTool(static_cast<GTool*>(unit->getTools().at(0)));
+    ASSERT_EQ(viewer->moves.size(), 1u);
+    EXPECT_EQ(viewer->moves[0], UPoint(30, 40));
+
+    platform::injectMouseMove(platform::IPoint{at.x + 100, at.y});
+    pump();
+    viewer->moves.clear();
+    tools.selectTool(static_cast<GTool*>(unit->getTools().at(0)));
+    EXPECT_TRUE(viewer->moves.empty()) << "the mouse is elsewhere";
+    other->close();
+    pump();
 }
 
 // A unit with a frame, a toolbar without height and a title.
