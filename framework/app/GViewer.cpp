@@ -1,7 +1,10 @@
 #include "framework/app/GViewer.h"
 
 #include "framework/app/GAction.h"
+#include "framework/app/GEditController.h"
+#include "framework/app/GEditFrame.h"
 #include "framework/app/GSelection.h"
+#include "framework/app/GTool.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UClipboard.h"
@@ -65,6 +68,11 @@ GViewer::GViewer(const GViewer& other) : UView(other), IDragFeedbackViewer(other
 
 GViewer::~GViewer()
 {
+    if (tool) {
+        tool->setViewer(nullptr);
+        tool->release();
+        tool = nullptr;
+    }
     if (selection) {
         selection->setNotifying(false);
         selection->release();
@@ -134,14 +142,80 @@ UView* GViewer::findScrollView() const
 
 bool GViewer::attached(UView* parent)
 {
-    // An inner viewer works in the edit unit of the viewer around it.
+    // An inner viewer works in the edit unit of the viewer around it; the
+    // outermost one joins the unit of its frame.
     if (!editUnit)
-        for (UView* v = parent; v; v = v->getParent())
+        for (UView* v = parent; v; v = v->getParent()) {
             if (v->isTypeOf("GViewer")) {
                 editUnit = static_cast<GViewer*>(v)->getEditUnit();
                 break;
             }
+            if (v->isTypeOf("GEditFrame")) {
+                if (GEditUnitController* unit = static_cast<GEditFrame*>(v)->getEditUnit())
+                    unit->addViewer(this);
+                break;
+            }
+        }
     return UView::attached(parent);
+}
+
+bool GViewer::removed(UView* parent)
+{
+    if (editUnit)
+        editUnit->removeViewer(this);
+    return UView::removed(parent);
+}
+
+void GViewer::focusIn()
+{
+    if (!editUnit)
+        return;
+    editUnit->activate();
+    editUnit->bringViewerToFront(this);
+}
+
+GTool* GViewer::getTool() const
+{
+    if (tool)
+        return tool;
+    GViewer* outer = findEnclosingViewer();
+    return outer ? outer->getTool() : nullptr;
+}
+
+void GViewer::setTool(GTool* value)
+{
+    bool replace = false;
+    if (selection && value && !(viewerFlags & kKeepSelection)) {
+        const int32_t kinds = value->getSelectionKind();
+        if (kinds != 0 && !(kinds & selection->getKind())) {
+            selection->aboutToClear();
+            selectionWillChange(selection);
+            selection->removeAll();
+            replace = true;
+        }
+    }
+    // Held while it is swapped in, so setting the same tool again keeps it.
+    releaseObjectPointer hold(cmHold(static_cast<CmObject*>(value)));
+    if (tool) {
+        tool->setViewer(nullptr);
+        tool->release();
+    }
+    tool = cmHold(value);
+    setFocusable(true);
+    if (tool)
+        tool->setViewer(this);
+    if (replace) {
+        selection->release();
+        selection = createSelection();
+    }
+}
+
+GEditController* GViewer::getEditController() const { return editUnit ? editUnit->getEditController() : nullptr; }
+
+void GViewer::setManipulating(bool state)
+{
+    if (GEditController* controller = getEditController())
+        controller->setManipulating(state);
 }
 
 int32_t GViewer::notify(FMessage& message)
@@ -319,6 +393,7 @@ bool GViewer::onDragEnter(const UPoint& p, UDragPack* pack)
         return false;
     URect r;
     if (pack->isSourceView(this) || getDragFeedbackRect(p, pack, r) || getObjectRect(pack, r)) {
+        setManipulating(true);
         auto* feedback = new GViewerDragFeedback(this, pack);
         if (isCopyDrag())
             feedback->setFlags(feedback->getFlags() | 0x2);
@@ -328,7 +403,11 @@ bool GViewer::onDragEnter(const UPoint& p, UDragPack* pack)
     return canAcceptDrop(p, pack);
 }
 
-bool GViewer::onDragLeave(const UPoint&, UDragPack*) { return true; }
+bool GViewer::onDragLeave(const UPoint&, UDragPack*)
+{
+    setManipulating(false);
+    return true;
+}
 
 bool GViewer::onDragOver(const UPoint& p, UDragPack* pack) { return canAcceptDrop(p, pack); }
 

@@ -3,7 +3,8 @@
 // keeps a selection of what it shows, answers which standard Edit commands
 // are available, and turns a drop of its own drag into an "Edit" action
 // ("Move" or "Duplicate") sent to itself. It draws nothing itself. A viewer
-// inside another viewer shares that viewer's edit unit.
+// joins the edit unit of the frame it is attached in; a viewer inside
+// another viewer shares that viewer's edit unit.
 
 #include <cstdint>
 
@@ -12,8 +13,10 @@
 
 class CmContainer;
 class FMessage;
+class GEditController;
 class GEditUnitController;
 class GSelection;
+class GTool;
 class UDataPackage;
 class UDragPack;
 
@@ -45,6 +48,8 @@ public:
 
     int32_t notify(FMessage& message) override;
     bool attached(UView* parent) override;
+    bool removed(UView* parent) override;
+    void focusIn() override;
     bool onMouseUp(const UPoint&) override { return false; }
     bool onDragEnter(const UPoint& p, UDragPack* pack) override;
     bool onDragLeave(const UPoint& p, UDragPack* pack) override;
@@ -56,6 +61,8 @@ public:
     virtual GEditUnitController* getEditUnit() const { return editUnit; }
     // Passed on to the direct sub-views that are viewers.
     virtual void setEditUnit(GEditUnitController* unit);
+    // The edit unit's controller, null without edit unit.
+    virtual GEditController* getEditController() const;
     // Takes over the caller's reference.
     virtual void setSelection(GSelection* selection);
     // Made by createSelection on first use.
@@ -76,6 +83,11 @@ public:
     virtual bool getDragFeedbackRect(const UPoint&, UDragPack*, URect&) { return false; }
     virtual bool getDragOffset(const UPoint&, UDragPack*, UPoint&) { return false; }
     virtual bool isCopyDrag() { return false; }
+    // The viewer's own tool, else the enclosing viewer's.
+    virtual GTool* getTool() const;
+    // Retains and attaches the tool; a selection the tool cannot work on is
+    // emptied and replaced unless the viewer keeps its selection.
+    virtual void setTool(GTool* tool);
 
     // IDragFeedbackViewer
     UView* getViewerView() override { return this; }
@@ -106,9 +118,12 @@ protected:
     // What a dragged selection stands for, appended to the list; false when
     // the selection has no owner viewer.
     static bool collectDraggedObjects(GSelection* selection, CmContainer& out, bool convertToModels);
+    // Opens or closes the edit controller's manipulation bracket.
+    void setManipulating(bool state);
 
     CmObject* model = nullptr;
     GSelection* selection = nullptr;
+    GTool* tool = nullptr;
     GEditUnitController* editUnit = nullptr;
     uint32_t viewerFlags = 0;
 };

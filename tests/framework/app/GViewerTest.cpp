@@ -10,6 +10,7 @@
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 #include "framework/app/GAction.h"
+#include "framework/app/GEditController.h"
 #include "framework/app/GSelection.h"
 #include "framework/app/GViewer.h"
 #include "framework/core/CmString.h"
@@ -268,8 +269,7 @@ TEST_F(GViewerWindow, AnotherViewersSelectionIsResolvedIntoItsObjects)
 
 TEST_F(GViewerWindow, AnInnerViewerSharesTheOuterEditUnit)
 {
-    int unitStandIn = 0;
-    auto* unit = reinterpret_cast<GEditUnitController*>(&unitStandIn);
+    auto* unit = new GEditUnitController;
     viewer->setEditUnit(unit);
     auto* inner = new RecordingViewer(URect(0, 0, 20, 20));
     auto* plain = new UView(URect(0, 0, 40, 40), FString("box"));
@@ -283,6 +283,8 @@ TEST_F(GViewerWindow, AnInnerViewerSharesTheOuterEditUnit)
     viewer->setEditUnit(nullptr);
     EXPECT_EQ(direct->getEditUnit(), nullptr);
     EXPECT_EQ(inner->getEditUnit(), unit) << "only direct sub-views";
+    inner->setEditUnit(nullptr);
+    unit->release();
 }
 
 } // namespace gviewertest
