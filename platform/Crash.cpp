@@ -45,7 +45,6 @@ std::mutex gLogPathMutex;
 char gHeaders[2][1024];
 std::atomic<const char*> gHeader{nullptr};
 
-
 const char* signalName(int signal)
 {
     switch (signal) {
@@ -154,10 +153,11 @@ void writeReport(const char* headline, const CrashFault& fault, const void* addr
 void report(const char* headline, const CrashFault& fault, const void* address, bool withAddress)
 {
     gCrashing.fetch_add(1);
+    // Bounded waits: an entry that hangs (a blocked log) neither keeps the
+    // others from theirs nor the process from ending.
     bool owned = false;
     for (int i = 0; i < 300 && !(owned = !gWriting.exchange(true)); ++i)
         pauseBriefly();
-    // An entry that hangs (a blocked log) does not keep the others from theirs.
     if (owned) {
         writeReport(headline, fault, address, withAddress);
         gWriting.store(false);
