@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include "platform/Crash.h"
+#include "platform/Module.h"
 #include "platform/Sync.h"
 #include "platform/System.h"
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -298,4 +300,29 @@ TEST(CrashDeathTest, FaultWritesLogFileAndEndsProcess)
     EXPECT_NE(text.str().find("\"doomed\""), std::string::npos);
     EXPECT_NE(text.str().find("Backtrace:"), std::string::npos);
     std::remove(log.c_str());
+}
+
+// The module read before any fault places addresses of its own code by load
+// segment and offset, carries the build-id of its ELF note, and places
+// nothing outside it.
+TEST(CrashModuleTest, PlacesOnlyAddressesOfItsOwnModule)
+{
+    CrashModule module;
+    const auto* code = reinterpret_cast<const void*>(&faultingBody);
+    ASSERT_TRUE(readCrashModule(code, module));
+    EXPECT_STREQ(module.path, programPath().c_str());
+    EXPECT_EQ(std::strlen(module.buildId), 40u) << module.buildId;
+    EXPECT_EQ(std::strspn(module.buildId, "0123456789abcdef"), 40u) << module.buildId;
+
+    int number = 0;
+    uintptr_t offset = 0;
+    ASSERT_TRUE(locateInCrashModule(module, reinterpret_cast<uintptr_t>(code), number, offset));
+    ASSERT_GE(number, 1);
+    ASSERT_LE(number, module.segmentCount);
+    EXPECT_EQ(module.segments[number - 1].start + offset, reinterpret_cast<uintptr_t>(code));
+
+    int onStack = 0;
+    EXPECT_FALSE(locateInCrashModule(module, reinterpret_cast<uintptr_t>(&onStack), number, offset));
+    CrashModule none;
+    EXPECT_FALSE(readCrashModule(&onStack, none));
 }

@@ -1,5 +1,7 @@
 #include "framework/gui/window/CrashHandler.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <new>
 
@@ -11,6 +13,46 @@
 namespace {
 
 std::atomic<CrashHandler*> installedHandler{nullptr};
+
+// Read at installation: the entry is written from inside the signal handler,
+// where nothing may allocate or take a lock.
+platform::CrashModule ownModule;
+
+constexpr const char* kRule = "===================================================================";
+constexpr const char* kLine = "-------------------------------------------------------------------";
+
+// An exception that nobody caught, in the code the C++ runtime raises for it.
+constexpr uint32_t kLanguageException = 0xE06D7363;
+// Abort ends the program as a fatal application exit.
+constexpr uint32_t kFatalAppExit = 0x40000015;
+
+void writeCrashLog(const platform::CrashFault& fault, platform::CrashOutput& out)
+{
+    out.text("\r\n").text(kRule).text("\r\n");
+    const platform::CrashTime now = platform::crashLocalTime();
+    out.text(platform::crashHeader()).text(" - ").number(unsigned(now.day)).text(".").number(unsigned(now.month));
+    out.text(".").number(unsigned(now.year), 10, 4).text(" ");
+    if (now.hour != 0)
+        out.number(unsigned(now.hour));
+    out.text(":").number(unsigned(now.minute), 10, 2).text("\r\n").text(kLine).text("\r\n");
+    // The build-id names the exact build the addresses below belong to.
+    if (ownModule.buildId[0])
+        out.text("Build ID is ").text(ownModule.buildId).text("\r\n").text(ownModule.path).text("\r\n").text(kLine).text("\r\n");
+
+    const uint32_t code = exceptionCodeFor(fault.signal, fault.code);
+    const char* name = getExceptionName(code);
+    out.text("Exception code: ").number(code, 16, 8, true).text(" ").text(*name ? name : fault.description).text("\r\n");
+
+    // Addresses in other modules are not placed: finding their module would
+    // take the loader's lock inside the handler.
+    int section = 0;
+    uintptr_t offset = 0;
+    const bool placed = platform::locateInCrashModule(ownModule, fault.instruction, section, offset);
+    out.text("Fault address:  ").number(fault.instruction & 0xffffffffu, 16, 8, true).text(" ");
+    out.number(unsigned(section), 16, 2, true).text(":").number(offset & 0xffffffffu, 16, 8, true).text(" ");
+    out.text(placed ? ownModule.path : "").text("\r\n");
+    out.text("Bytes at CS:EIP:\r\n").codeBytes(fault.instruction, "\r\n").text("\r\n");
+}
 
 std::string programFileName(const std::string& path)
 {
@@ -59,14 +101,41 @@ const char* getExceptionName(uint32_t code)
     return "";
 }
 
+uint32_t exceptionCodeFor(int signal, int code)
+{
+    switch (signal) {
+    case 0: return kLanguageException;
+    case SIGSEGV: return 0xC0000005;
+    case SIGBUS: return code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
+    case SIGILL: return code == ILL_PRVOPC || code == ILL_PRVREG ? 0xC0000096 : 0xC000001D;
+    case SIGTRAP: return code == TRAP_TRACE ? 0x80000004 : 0x80000003;
+    case SIGABRT: return kFatalAppExit;
+    case SIGFPE:
+        switch (code) {
+        case FPE_INTDIV: return 0xC0000094;
+        case FPE_INTOVF: return 0xC0000095;
+        case FPE_FLTDIV: return 0xC000008E;
+        case FPE_FLTOVF: return 0xC0000091;
+        case FPE_FLTUND: return 0xC0000093;
+        case FPE_FLTRES: return 0xC000008F;
+        case FPE_FLTSUB: return 0xC000008C;
+        default: return 0xC0000090;
+        }
+    default: return 0;
+    }
+}
+
 CrashHandler::CrashHandler()
 {
     CrashHandler* none = nullptr;
     installedHandler.compare_exchange_strong(none, this);
     logFileName = crashLogFileName(platform::programPath(), platform::userFolder());
+    if (installedHandler.load() == this)
+        platform::readCrashModule(reinterpret_cast<const void*>(&writeCrashLog), ownModule);
     platform::installCrashHandler();
     platform::setCrashLogFile(logFileName.c_str());
     updateHeader();
+    platform::setCrashEntryWriter(writeCrashLog);
 }
 
 CrashHandler::~CrashHandler()
@@ -74,6 +143,7 @@ CrashHandler::~CrashHandler()
     CrashHandler* self = this;
     if (installedHandler.compare_exchange_strong(self, nullptr)) {
         // The process's reports go on to stderr alone.
+        platform::setCrashEntryWriter(nullptr);
         platform::setCrashLogFile(nullptr);
         platform::setCrashHeader(nullptr);
     }

@@ -2,8 +2,12 @@
 // The crash log of our own programs. While a crash handler exists, a fault
 // or an exception that nobody catches ends the process after a report on
 // stderr and an entry appended to the log: "<program>.LOG" in the per-user
-// folder, headed by the program's name, version and build. Nothing resumes
-// after a fault and no dialog opens from the crashing process. Only the
+// folder, headed by the program's name, version, build and the local time,
+// then the build-id of the module, the exception code and its name, the
+// fault address (load segment and offset when it lies in this module) and
+// the code bytes there, in CR LF lines, written from the signal handler
+// from what was prepared at installation. Nothing resumes after a fault
+// and no dialog opens from the crashing process. Only the
 // standalone host installs one (CrashHandlerScope in its entry function); a
 // plug-in lives in someone else's process and installs nothing.
 
@@ -44,5 +48,8 @@ private:
 // last dot replaced by "LOG" when at least three follow it, else the name
 // with ".LOG" appended; in the folder.
 std::string crashLogFileName(const std::string& programPath, const std::string& folder);
+// The system exception code for a signal and its code (SIGFPE with
+// FPE_INTDIV is INT_DIVIDE_BY_ZERO); signal 0 is an exception nobody caught.
+uint32_t exceptionCodeFor(int signal, int code);
 // The name of a system exception code ("ACCESS_VIOLATION"); "" for others.
 const char* getExceptionName(uint32_t code);
