@@ -251,11 +251,15 @@ UView* GPreferenceValue::createControl(const URect& rect)
     case kSliderFrame: {
         const int32_t m = dialogMetric("margin");
         const int32_t inner = 2 * lw;
-        auto* frame = new UFrame(URect(x, y, x + inner + 2 * m, y + 2 * fieldHeight + 3 * m + m), 3, FString(title));
-        if (UView* slider = newSlider(URect(m, 2 * m, m + inner, 2 * m + fieldHeight), controlValue))
+        auto* frame = new UFrame(URect(x, y, x + inner + 2 * m, y + 2 * fieldHeight), 3, FString(title));
+        // The caption's height is the frame's to tell: size it around its client area.
+        const int32_t captionTop = frame->getClientRect().top;
+        const int32_t left = m - frame->getClientRect().left;
+        frame->setSize(URect(x, y, x + inner + 2 * m, y + captionTop + 2 * fieldHeight + m / 2 + m), false);
+        if (UView* slider = newSlider(URect(left, 0, left + inner, fieldHeight), controlValue))
             frame->addView(slider);
-        frame->addView(new UTextDisplay(URect(m, 2 * m + fieldHeight + m / 2, m + inner, 2 * m + 2 * fieldHeight + m / 2),
-                                        0x202, controlValue, FString(), -1));
+        frame->addView(new UTextDisplay(URect(left, fieldHeight + m / 2, left + inner, 2 * fieldHeight + m / 2), 0x202,
+                                        controlValue, FString(), -1));
         return frame;
     }
     case kButton: {
