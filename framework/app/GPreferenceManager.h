@@ -38,6 +38,10 @@ public:
     void setConfigurationsEnabled(bool state) { configurationsEnabled = state; }
     void setStoreMarkedOnly(bool state) { storeMarkedOnly = state; }
 
+    // Opens the preference editor modally on the page remembered from the
+    // last time; the page path is not used (no caller passes one).
+    virtual void openEditor(const char* pagePath);
+
     bool storeAttributes(FAttributes& attributes) override;
     // Preferences found in the set are marked shown, so that Apply applies them.
     bool restoreAttributes(FAttributes& attributes) override;
