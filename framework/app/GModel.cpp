@@ -1,5 +1,6 @@
 #include "framework/app/GModel.h"
 
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 

@@ -1,5 +1,6 @@
 #include "framework/app/GPreference.h"
 
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FDefaults.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/app/GAction.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/app/GPreference.h"
 #include "framework/app/GPreferenceManager.h"
 #include "framework/app/GTree.h"
@@ -13,6 +14,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/controls/UCheckBox.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UFrame.h"
