@@ -52,7 +52,8 @@ protected:
         pump();
         GPreferenceManager::setApplicationManager(nullptr);
         manager->release();
-        commands().removeAllCommands();
+        for (const char* name : {"General - Follow", "General - Mode", "General - Early"})
+            commands().removeCommand("Preferences", name);
         getDefaultPool()->removeDefaults("ManagerTest");
         PlainSchemeFixture::TearDown();
     }
