@@ -14,6 +14,10 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/controls/UTextDisplay.h"
 #include "framework/gui/value/UIntValue.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/core/FPreset.h"
+#include "framework/gui/controls/UPresetListValue.h"
+#include "tests/support/TempHome.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 
@@ -187,6 +191,23 @@ TEST_F(PreferenceEditorFixture, StoreColumnMarksFoldersAndWhatTheManagerStores)
 
     close();
     EXPECT_FALSE(manager->isStoreMarkedOnly());
+}
+
+TEST_F(PreferenceEditorFixture, ConfigurationsWorkOnTheManager)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(registerStandardFolders("PreferenceEditorTest"));
+    manager->setConfigurationsEnabled(true);
+    open();
+    UPresetListValue* configurations = editor->getConfigurations();
+    ASSERT_NE(configurations, nullptr);
+    ASSERT_NE(configurations->getPresetList(), nullptr);
+    EXPECT_STREQ(configurations->getPresetList()->getName().text(), "Configurations");
+    // Storing takes the manager's attributes, choosing restores them.
+    EXPECT_EQ(configurations->getPresetTarget(), manager);
+    EXPECT_EQ(configurations->getDataMode(), 1);
+    close();
+    unregisterStandardFolders();
 }
 
 } // namespace preferenceeditortest
