@@ -1,5 +1,7 @@
 #include "framework/app/GTreeInformer.h"
 
+#include "framework/app/GModel.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -311,9 +313,10 @@ void GTreeInformer::setDrawingSelectedRow(bool state)
 
 // ---- Defaults ----
 
-const char* GTreeInformer::modelTitle(CmObject*)
+const char* GTreeInformer::modelTitle(CmObject* object)
 {
-    return nullptr;
+    auto* model = cmCast<GModel>(object);
+    return model ? model->getName().text() : nullptr;
 }
 
 int32_t GTreeInformer::modelIcon(CmObject*, bool, UBitmap*& bitmap)

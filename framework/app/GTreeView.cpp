@@ -57,7 +57,10 @@ void GTreeViewBase::showColumnHeader(bool show)
         list->release();
     }
     addStyle(kHeaderInstalled);
-    setHeaderView(new UColumnView(URect(0, 0, getWidth(), getHeaderHeight()), viewer->getColumnList(), viewer));
+    auto* header = new UColumnView(URect(0, 0, getWidth(), getHeaderHeight()), viewer->getColumnList(), viewer);
+    // A scroll view without a title area takes no header.
+    if (!setHeaderView(header))
+        header->release();
 }
 
 void GTreeViewBase::setColumnList(UColumnList* list)

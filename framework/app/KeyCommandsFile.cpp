@@ -17,39 +17,6 @@ constexpr const char* kDamagedSuffix = "_damaged";
 
 std::atomic<bool> damagedFile{false};
 
-// "Key Commands<suffix>.xml" in the per-user folder.
-FNPath* userFilePath(const char* suffix)
-{
-    FString name(kKeyCommandsFileName);
-    if (suffix)
-        name.append(suffix);
-    auto* path = new FNPath(name.text(), kFolderUserData, kPathFile, nullptr, false);
-    path->setFileType(getObjectFileType());
-    path->appendTypeExtension(false);
-    if (path->getFolderString().isEmpty()) {
-        path->removeReference();
-        return nullptr;
-    }
-    return path;
-}
-
-// Keeps the file the last read could not restore, under a name of its own.
-void setDamagedFileAside()
-{
-    FNFileSystem* files = nativeFileSystem();
-    FNPath* path = userFilePath(nullptr);
-    FNPath* aside = userFilePath(kDamagedSuffix);
-    if (path && aside && files->exists(path)) {
-        if (files->exists(aside))
-            files->removeFile(aside);
-        files->rename(path, aside->getName().text());
-    }
-    if (path)
-        path->removeReference();
-    if (aside)
-        aside->removeReference();
-}
-
 bool registerKeyCommandsFile()
 {
     FDefaultPool::addLoadCallback(&loadKeyCommandsFile);
@@ -72,10 +39,7 @@ void loadKeyCommandsFile()
     damagedFile = false;
     if (loadObjectFromFile(kKeyCommandsFileName, kKeyCommandsRootName, *manager))
         return;
-    if (FNPath* path = userFilePath(nullptr)) {
-        damagedFile = nativeFileSystem()->exists(path);
-        path->removeReference();
-    }
+    damagedFile = objectFileExists(kKeyCommandsFileName);
     FNPath binary(kKeyCommandsBinaryFileName, kFolderProgram, kPathFile, nullptr, false);
     FNFileSystem* files = nativeFileSystem();
     if (FStream* stream = files->openStream(&binary, kOpenRead, nullptr)) {
@@ -98,7 +62,7 @@ void saveKeyCommandsFile()
 bool GCommandManager::saveKeyCommandsNow()
 {
     if (damagedFile.exchange(false))
-        setDamagedFileAside();
+        setObjectFileAside(kKeyCommandsFileName, kDamagedSuffix);
     return saveObjectToFile(kKeyCommandsFileName, kKeyCommandsRootName, *this, false);
 }
 

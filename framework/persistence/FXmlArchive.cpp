@@ -1458,6 +1458,21 @@ bool removeObjectFile(const char* fileName)
     return nativeFileSystem()->removeFile(path);
 }
 
+bool setObjectFileAside(const char* fileName, const char* suffix)
+{
+    if (isEmptyText(fileName) || isEmptyText(suffix))
+        return false;
+    FNPath* path = objectFilePath(fileName, kFolderUserData);
+    FNPath* aside = objectFilePath(fileName, kFolderUserData, suffix);
+    releaseObjectPointer holdPath(path), holdAside(aside);
+    FNFileSystem* files = nativeFileSystem();
+    if (!path || !aside || !files->exists(path))
+        return false;
+    if (files->exists(aside))
+        files->removeFile(aside);
+    return files->rename(path, aside->getName().text());
+}
+
 bool objectFileExists(const char* fileName)
 {
     FNPath* path = isEmptyText(fileName) ? nullptr : objectFilePath(fileName, kFolderUserData);

@@ -184,4 +184,8 @@ bool finishObjectFileSave(bool success, const char* fileName, FNPath* backup);
 // neither can be read. Release the stream when done.
 FStream* openObjectFileForLoad(const char* fileName);
 bool removeObjectFile(const char* fileName);
+// Keeps the per-user object file under its name plus the suffix (replacing
+// one kept before), so that the next save does not write over a file the
+// last read could not restore. False when there is no such file.
+bool setObjectFileAside(const char* fileName, const char* suffix);
 bool objectFileExists(const char* fileName);

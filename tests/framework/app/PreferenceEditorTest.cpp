@@ -1,0 +1,213 @@
+// The preference editor: pages of the folders with their controls, Apply,
+// OK, Cancel and Defaults on the live values and their defaults, the page
+// remembered between openings, and the marks of the "Store" column.
+
+#include <gtest/gtest.h>
+
+#include "tests/framework/gui/window/ControllerTestSupport.h"
+
+#include "framework/app/GPreference.h"
+#include "framework/app/GPreferenceEditor.h"
+#include "framework/app/GPreferenceManager.h"
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/foundation/FDefaults.h"
+#include "framework/gui/controls/UTextDisplay.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/core/FPreset.h"
+#include "framework/gui/controls/UPresetListValue.h"
+#include "tests/support/TempHome.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Window.h"
+
+namespace preferenceeditortest {
+
+bool follow = false;
+int32_t delay = 0;
+
+void delayCallback(UValue* value, int32_t code)
+{
+    if (code == 0)
+        value->setValue(delay);
+    else
+        delay = value->getValue();
+}
+
+class PreferenceEditorFixture : public controllertest::PlainSchemeFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlainSchemeFixture::SetUp();
+        follow = false;
+        delay = 10;
+        getDefaultPool()->removeDefaults("PreferenceEditor");
+        manager = new GPreferenceManager;
+        const char* general[] = {"General", nullptr};
+        const char* audio[] = {"General", "Audio", nullptr};
+        const char* empty[] = {"Other", nullptr};
+        manager->addPreference(new GPrefBoolValue("Follow", &follow), general, "b");
+        delayPref = new GPreferenceValue(GPreferenceValue::kNumberBox, "Delay", &delayCallback, 1,
+                                         new UIntValue(0, 100));
+        manager->addPreference(delayPref, general, "a");
+        manager->addPreference(new GPreferenceValue(GPreferenceValue::kCheckBox, "Loud", nullptr), audio);
+        manager->findEntry(empty, true);
+    }
+    void TearDown() override
+    {
+        close();
+        manager->release();
+        getDefaultPool()->removeDefaults("PreferenceEditor");
+        PlainSchemeFixture::TearDown();
+    }
+    void open(int32_t page = -1) { editor = new GPreferenceEditor(manager, page); }
+    void close()
+    {
+        if (!editor)
+            return;
+        editor->closeWindow();
+        editor->release();
+        editor = nullptr;
+        pump();
+    }
+    void press(int32_t tag)
+    {
+        auto* button = new UValue();
+        button->setTag(tag);
+        editor->update(button, kChanged);
+        button->release();
+    }
+    GTreeEntry* entry(const char* const* path) { return manager->findEntry(path, false); }
+    std::string headerText()
+    {
+        FString text;
+        editor->getHeader()->getValue()->toString(text);
+        return text.text();
+    }
+
+    GPreferenceManager* manager = nullptr;
+    GPreferenceValue* delayPref = nullptr;
+    GPreferenceEditor* editor = nullptr;
+};
+
+TEST_F(PreferenceEditorFixture, ApplyOkCancelAndDefaultsOnTheLiveValues)
+{
+    open();
+    ASSERT_NE(editor->getCurrentPage(), nullptr);
+    EXPECT_EQ(headerText(), "General");
+    // Both rows of the first page, in sort-key order.
+    ASSERT_EQ(editor->getCurrentPage()->getSubViews().size(), 2u);
+    EXPECT_TRUE(delayPref->isShown());
+    ASSERT_NE(delayPref->getControlValue(), nullptr);
+
+    delayPref->getControlValue()->updateValue(40);
+    EXPECT_EQ(delay, 10);
+    press(GPreferenceEditor::kApplyTag);
+    EXPECT_EQ(delay, 40);
+
+    // Defaults: the factory value goes into the control only.
+    press(GPreferenceEditor::kDefaultsTag);
+    EXPECT_EQ(delayPref->getControlValue()->getValue(), 10);
+    EXPECT_EQ(delay, 40);
+
+    // Cancel drops the edit.
+    press(-1);
+    close();
+    EXPECT_EQ(delay, 40);
+    EXPECT_EQ(delayPref->getControlValue(), nullptr);
+    EXPECT_FALSE(delayPref->isShown());
+
+    // An edit, another page and back, then OK applies it.
+    open();
+    delayPref->getControlValue()->updateValue(55);
+    const char* audio[] = {"General", "Audio", nullptr};
+    UView* general = editor->getCurrentPage();
+    editor->getViewer()->setCurrentEntry(entry(audio), false, true);
+    pump();
+    EXPECT_EQ(headerText(), "General-Audio");
+    EXPECT_NE(editor->getCurrentPage(), general);
+    const char* generalPath[] = {"General", nullptr};
+    editor->getViewer()->setCurrentEntry(entry(generalPath), false, true);
+    pump();
+    EXPECT_EQ(editor->getCurrentPage(), general);
+    press(1);
+    EXPECT_EQ(delay, 55);
+}
+
+TEST_F(PreferenceEditorFixture, RemembersThePageAndShowsAnEmptyFoldersLabel)
+{
+    open();
+    const char* empty[] = {"Other", nullptr};
+    editor->getViewer()->setCurrentEntry(entry(empty), false, true);
+    pump();
+    ASSERT_NE(editor->getCurrentPage(), nullptr);
+    EXPECT_STREQ(editor->getCurrentPage()->getName().text(), "Select an entry...");
+    close();
+    int32_t remembered = -1;
+    EXPECT_TRUE(getDefaultPool()->findInt("PreferenceEditor", "FocusEntry", remembered));
+    EXPECT_EQ(remembered, 2);
+    open();
+    EXPECT_EQ(editor->getViewer()->getCurrentEntry(), entry(empty));
+    close();
+    // A remembered page that no longer exists opens the first one.
+    getDefaultPool()->setInt("PreferenceEditor", "FocusEntry", 9);
+    open();
+    const char* general[] = {"General", nullptr};
+    EXPECT_EQ(editor->getViewer()->getCurrentEntry(), entry(general));
+}
+
+TEST_F(PreferenceEditorFixture, StoreColumnMarksFoldersAndWhatTheManagerStores)
+{
+    delayPref->setStorageName("Delay");
+    open();
+    editor->setMarkMode(true);
+    EXPECT_TRUE(manager->isStoreMarkedOnly());
+    GTreeInformer* informer = editor->getViewer()->getInformer();
+    const char* general[] = {"General", nullptr};
+    const char* audio[] = {"General", "Audio", nullptr};
+    const char* empty[] = {"Other", nullptr};
+    EXPECT_TRUE(informer->editCell(entry(general), URect(), 1, editor->getViewer(), 0));
+    EXPECT_TRUE(entry(general)->isMarked());
+    EXPECT_TRUE(entry(audio)->isMarked());
+    EXPECT_FALSE(entry(empty)->isMarked());
+    FAttributes marked;
+    manager->storeAttributes(marked);
+    EXPECT_TRUE(marked.contains("Delay"));
+
+    // With a modifier held every folder takes the new mark.
+    platform::injectKey(platform::VK_SHIFT, true);
+    pump();
+    EXPECT_TRUE(informer->editCell(entry(general), URect(), 1, editor->getViewer(), 0));
+    platform::injectKey(platform::VK_SHIFT, false);
+    pump();
+    EXPECT_FALSE(entry(general)->isMarked());
+    EXPECT_FALSE(entry(audio)->isMarked());
+    FAttributes none;
+    manager->storeAttributes(none);
+    EXPECT_FALSE(none.contains("Delay"));
+    // Other columns are left to the viewer.
+    EXPECT_FALSE(informer->editCell(entry(general), URect(), 0, editor->getViewer(), 0));
+
+    close();
+    EXPECT_FALSE(manager->isStoreMarkedOnly());
+}
+
+TEST_F(PreferenceEditorFixture, ConfigurationsWorkOnTheManager)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(registerStandardFolders("PreferenceEditorTest"));
+    manager->setConfigurationsEnabled(true);
+    open();
+    UPresetListValue* configurations = editor->getConfigurations();
+    ASSERT_NE(configurations, nullptr);
+    ASSERT_NE(configurations->getPresetList(), nullptr);
+    EXPECT_STREQ(configurations->getPresetList()->getName().text(), "Configurations");
+    // Storing takes the manager's attributes, choosing restores them.
+    EXPECT_EQ(configurations->getPresetTarget(), manager);
+    EXPECT_EQ(configurations->getDataMode(), 1);
+    close();
+    unregisterStandardFolders();
+}
+
+} // namespace preferenceeditortest
