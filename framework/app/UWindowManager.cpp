@@ -229,14 +229,19 @@ void UWindowManager::install()
         return;
     UWindowManager* manager = instance();
     installed = true;
-    if (GCommandManager* commands = GCommandManager::getGlobal()) {
+    if (GCommandManager* commands = GCommandManager::getGlobal())
         commands->addHandler(manager);
-        commands->addCommands(kCommands, int32_t(sizeof kCommands / sizeof kCommands[0]));
-    }
+    registerCommands();
     UMenuBar::setWorkspacesMenuHook(&workspacesMenuOfInstalledManager);
     UMenu::setDestroyHook(&menuGone);
     FDefaultPool::addLoadCallback(&UWindowManager::loadSettingsFile);
     FDefaultPool::addSaveCallback(&UWindowManager::saveSettingsFile);
+}
+
+void UWindowManager::registerCommands()
+{
+    if (GCommandManager* commands = GCommandManager::getGlobal())
+        commands->addCommands(kCommands, int32_t(sizeof kCommands / sizeof kCommands[0]));
 }
 
 bool UWindowManager::isInstalled() { return installed; }

@@ -96,6 +96,9 @@ public:
     static void destroyInstance();
     // First call: installs the manager's commands, handler, menus and settings file.
     static void install();
+    // The manager's commands and keys in the global command manager (install
+    // does it once; again after someone removed them).
+    static void registerCommands();
     static bool isInstalled();
 
     void addFactory(UWindowFactory* factory);

@@ -84,6 +84,8 @@ protected:
         PlainSchemeFixture::SetUp();
         UWindowManager::destroyInstance();
         UWindowManager::install();
+        // Other tests of the program empty the global command manager.
+        UWindowManager::registerCommands();
         manager = UWindowManager::instance();
         manager->enable();
         docs = new TestFactory("Docs", false);
