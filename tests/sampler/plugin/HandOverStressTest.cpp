@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -78,6 +79,9 @@ TEST(HandOverStress, PreviewBuffersComeAndGoWhileBlocksMix)
         }
         EXPECT_TRUE(std::isfinite(left[0]));
     });
+    // The hand-overs start once the audio thread mixes (a loaded machine may start it late).
+    for (int32_t waited = 0; blocks.load() == 0 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int32_t round = 0; round < 2000; ++round) {
         auto buffer = std::make_unique<AuditionBuffer>();
         buffer->channels = 1 + round % 2;
