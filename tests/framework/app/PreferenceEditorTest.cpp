@@ -14,6 +14,7 @@
 #include "framework/app/GPreferenceManager.h"
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeViewer.h"
+#include "framework/app/GTreeView.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/controls/UTextDisplay.h"
@@ -41,6 +42,17 @@ void delayCallback(UValue* value, int32_t code)
     else
         delay = value->getValue();
 }
+
+// A selection colour apart from the list's white, so the chosen folder shows.
+class SelectionScheme : public fieldtest::BoxScheme
+{
+public:
+    SelectionScheme()
+    {
+        setEntryColor(findColorIndex("listselect"), fieldtest::rgb(0x3050A0));
+        setEntryColor(findColorIndex("listselecttext"), fieldtest::rgb(0xFFFFFF));
+    }
+};
 
 class PreferenceEditorFixture : public controllertest::PlainSchemeFixture
 {
@@ -223,7 +235,7 @@ TEST_F(PreferenceEditorFixture, ClickedButtonsApplyResetAndClose)
 
 TEST_F(PreferenceEditorFixture, ShowsTheTreeThePageAndTheButtons)
 {
-    auto* scheme = new fieldtest::BoxScheme;
+    auto* scheme = new SelectionScheme;
     UScheme::setDefault(scheme);
     scheme->release();
     openShown();
