@@ -1,6 +1,7 @@
 // Edit modifiers: gestures and their texts, the pool and its copies, the file
 // "Edit Modifiers" (its bytes, the defaults of a missing file, a damaged file
-// kept aside before the next save), and the page's assignment with its question.
+// kept aside before the next save), the page's assignment with its question,
+// and the page as X shows it.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/gui/window/UWindow.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
@@ -257,6 +261,46 @@ TEST_F(EditModifierPage, AssignAsksBeforeTakingACombinationAndApplyCopiesTheEdit
     preference->apply();
     EXPECT_EQ(gEditModifierPool.getModifiers(kCategory, "Reset to Default Value"), 2);
     EXPECT_EQ(gEditModifierPool.getModifiers(kCategory, "Copy"), 0);
+}
+
+// Row texts and a selection colour apart from the lists' white.
+class SelectionScheme : public fieldtest::BoxScheme
+{
+public:
+    SelectionScheme()
+    {
+        setEntryColor(findColorIndex("listfore"), fieldtest::rgb(0x000000));
+        setEntryColor(findColorIndex("listselect"), fieldtest::rgb(0x3050A0));
+        setEntryColor(findColorIndex("listselecttext"), fieldtest::rgb(0xFFFFFF));
+    }
+};
+
+TEST_F(EditModifierPage, ShowsTheCategoriesTheGesturesAndTheKeys)
+{
+    // Other tests of the process-wide pool change the combinations; the picture needs these.
+    GEditModifiers* mine = gEditModifierPool.find(kCategory);
+    ASSERT_NE(mine, nullptr);
+    for (int32_t i = 0; i < mine->countGestures(); ++i) {
+        const std::string gesture = mine->getGestureAt(i);
+        mine->setModifiersAt(i, gesture == "Reset to Default Value" ? 4 : gesture == "Copy" ? 2 : 0);
+    }
+    auto* scheme = new SelectionScheme;
+    UScheme::setDefault(scheme);
+    scheme->release();
+    page = preference->createControl(URect(0, 0, 420, 300));
+    ASSERT_NE(page, nullptr);
+    choose("Copy");
+    const URect size = page->getSize();
+    auto* window = new UWindow(URect(30, 30, 30 + size.getWidth(), 30 + size.getHeight()), 0, FString("modifiers"));
+    window->setBackgroundColor(UBrush(fieldtest::rgb(fieldtest::kBack)));
+    window->addView(page); // the window takes the fixture's reference until removeView gives it back
+    ASSERT_TRUE(window->show());
+    pump();
+    const platform::Bitmap px = xscreenshot::shown(window->getHandle(), [this] { pump(); });
+    fieldtest::matchReferencePicture(px, "tool-modifiers-page.png", fieldtest::kBack, "tests/fixtures/app");
+    window->removeView(page);
+    window->close();
+    pump();
 }
 
 TEST(EditModifierPreferences, APoolOtherThanTheProcessWideOneBringsNoPage)

@@ -1,16 +1,21 @@
 // The preference editor: pages of the folders with their controls, Apply,
 // OK, Cancel and Defaults on the live values and their defaults, the page
-// remembered between openings, and the marks of the "Store" column.
+// remembered between openings, the marks of the "Store" column; the buttons
+// also clicked on the shown dialog, and what X shows of it.
 
 #include <gtest/gtest.h>
 
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 #include "framework/app/GPreference.h"
 #include "framework/app/GPreferenceEditor.h"
 #include "framework/app/GPreferenceManager.h"
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeViewer.h"
+#include "framework/app/GTreeView.h"
+#include "framework/gui/window/UControl.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/controls/UTextDisplay.h"
 #include "framework/gui/value/UIntValue.h"
@@ -18,10 +23,14 @@
 #include "framework/core/FPreset.h"
 #include "framework/gui/controls/UPresetListValue.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TimerSteps.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 
 namespace preferenceeditortest {
+
+struct ModalSteps;
+using Steps = testsupport::TimerSteps<ModalSteps>;
 
 bool follow = false;
 int32_t delay = 0;
@@ -33,6 +42,17 @@ void delayCallback(UValue* value, int32_t code)
     else
         delay = value->getValue();
 }
+
+// A selection colour apart from the list's white, so the chosen folder shows.
+class SelectionScheme : public fieldtest::BoxScheme
+{
+public:
+    SelectionScheme()
+    {
+        setEntryColor(findColorIndex("listselect"), fieldtest::rgb(0x3050A0));
+        setEntryColor(findColorIndex("listselecttext"), fieldtest::rgb(0xFFFFFF));
+    }
+};
 
 class PreferenceEditorFixture : public controllertest::PlainSchemeFixture
 {
@@ -77,6 +97,55 @@ protected:
         button->setTag(tag);
         editor->update(button, kChanged);
         button->release();
+    }
+    // Clicks the dialog's button of the tag as a user would, on the shown window.
+    void click(int32_t tag)
+    {
+        UControl* button = UModalDialog::findControlByTag(editor, tag);
+        ASSERT_NE(button, nullptr) << tag;
+        UPoint p(button->getWidth() / 2, button->getHeight() / 2);
+        button->getScreenPosition(p);
+        platform::injectMouseMove({p.x, p.y});
+        pump();
+        platform::injectButton(1, true, {p.x, p.y});
+        pump();
+        platform::injectButton(1, false, {p.x, p.y});
+        pump();
+    }
+    // Runs the dialog's loop and clicks the button of the tag from within it; true when
+    // the click ended the loop (else the last step ends it).
+    bool clickInModalLoop(int32_t tag)
+    {
+        bool stuck = false;
+        platform::IPoint at{};
+        Steps::steps = {[&] {
+                            UControl* button = UModalDialog::findControlByTag(editor, tag);
+                            ASSERT_NE(button, nullptr) << tag;
+                            UPoint p(button->getWidth() / 2, button->getHeight() / 2);
+                            button->getScreenPosition(p);
+                            at = {p.x, p.y};
+                            platform::injectMouseMove(at);
+                            platform::injectButton(1, true, at);
+                        },
+                        [&] { platform::injectButton(1, false, at); }};
+        Steps::steps.resize(40, [] {});
+        Steps::steps.push_back([&] {
+            stuck = true;
+            editor->closeWindow();
+        });
+        Steps::next = 0;
+        const uintptr_t timer = platform::setTimer(nullptr, 0, 10, &Steps::run);
+        editor->runModal();
+        platform::killTimer(nullptr, timer);
+        Steps::steps.clear();
+        pump();
+        return !stuck;
+    }
+    void openShown()
+    {
+        open();
+        ASSERT_TRUE(editor->show());
+        pump();
     }
     GTreeEntry* entry(const char* const* path) { return manager->findEntry(path, false); }
     std::string headerText()
@@ -133,6 +202,45 @@ TEST_F(PreferenceEditorFixture, ApplyOkCancelAndDefaultsOnTheLiveValues)
     EXPECT_EQ(editor->getCurrentPage(), general);
     press(1);
     EXPECT_EQ(delay, 55);
+}
+
+TEST_F(PreferenceEditorFixture, ClickedButtonsApplyResetAndClose)
+{
+    openShown();
+    ASSERT_NE(delayPref->getControlValue(), nullptr);
+    delayPref->getControlValue()->updateValue(40);
+    click(GPreferenceEditor::kApplyTag);
+    EXPECT_EQ(delay, 40);
+    EXPECT_TRUE(editor->isVisible());
+
+    delayPref->getControlValue()->updateValue(70);
+    click(GPreferenceEditor::kDefaultsTag);
+    EXPECT_EQ(delayPref->getControlValue()->getValue(), 10);
+    EXPECT_EQ(delay, 40);
+
+    // Cancel ends the dialog and leaves the live value as the last Apply set it.
+    delayPref->getControlValue()->updateValue(80);
+    EXPECT_TRUE(clickInModalLoop(-1));
+    close();
+    EXPECT_EQ(delay, 40);
+
+    // OK applies and ends it.
+    openShown();
+    ASSERT_NE(delayPref->getControlValue(), nullptr);
+    EXPECT_EQ(delayPref->getControlValue()->getValue(), 40);
+    delayPref->getControlValue()->updateValue(65);
+    EXPECT_TRUE(clickInModalLoop(1));
+    EXPECT_EQ(delay, 65);
+}
+
+TEST_F(PreferenceEditorFixture, ShowsTheTreeThePageAndTheButtons)
+{
+    auto* scheme = new SelectionScheme;
+    UScheme::setDefault(scheme);
+    scheme->release();
+    openShown();
+    const platform::Bitmap px = xscreenshot::shown(editor->getHandle(), [this] { pump(); });
+    fieldtest::matchReferencePicture(px, "preference-editor.png", 0xFFFFFF, "tests/fixtures/app");
 }
 
 TEST_F(PreferenceEditorFixture, RemembersThePageAndShowsAnEmptyFoldersLabel)
