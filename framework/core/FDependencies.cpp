@@ -131,20 +131,23 @@ bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
         return false;
     FScopedLock guard(lock);
 
-    // Running announcements skip the dependent from now on.
-    forEach(active, [&](const FActiveNotification& record) {
-        if (object && record.object != object)
-            return;
-        for (int32_t i = 0; i < record.count; ++i) {
-            if (loadEntry(&record.dependents[i]) == dependent)
-                clearEntry(&record.dependents[i]);
-        }
-    });
-    // One of them may be inside the dependent's update on another thread:
-    // the caller may destroy the dependent once this returns, so wait for
-    // that call to end. The lock is let go meanwhile, since the update may
-    // need the manager itself.
-    while (dependent && isBeingCalledElsewhere(dependent)) {
+    // Running announcements skip the dependent from now on. One of them may
+    // be inside the dependent's update on another thread: the caller may
+    // destroy the dependent once this returns, so wait for that call to end.
+    // The lock is let go meanwhile, since the update may need the manager
+    // itself; an announcement that began meanwhile copied the pair, which is
+    // still there, so its entry is cleared too before the pair goes.
+    for (;;) {
+        forEach(active, [&](const FActiveNotification& record) {
+            if (object && record.object != object)
+                return;
+            for (int32_t i = 0; i < record.count; ++i) {
+                if (loadEntry(&record.dependents[i]) == dependent)
+                    clearEntry(&record.dependents[i]);
+            }
+        });
+        if (!dependent || !isBeingCalledElsewhere(dependent))
+            break;
         lock.unlock();
         std::this_thread::yield();
         lock.lock();
