@@ -94,6 +94,16 @@ TEST_F(Messenger, TwoInstancesFindEachOtherWhicheverStartsFirst)
     // A heard B's announcement, B learnt of A from the greeting: one entry each.
     EXPECT_EQ(a.getPeers(), std::vector<std::string>{peerText(portB)});
     EXPECT_EQ(b.getPeers(), std::vector<std::string>{peerText(portA)});
+
+    // The other way round: B first, then A.
+    a.stop();
+    ASSERT_TRUE(pumpUntil([&] { return b.getPeers().empty(); }));
+    b.stop();
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(pumpUntil([&] { return knows(a, portB) && knows(b, portA); }));
+    EXPECT_EQ(a.getPeers(), std::vector<std::string>{peerText(portB)});
+    EXPECT_EQ(b.getPeers(), std::vector<std::string>{peerText(portA)});
 }
 
 TEST_F(Messenger, SendToAllReachesTheNamedReceiverOfEachPeer)
