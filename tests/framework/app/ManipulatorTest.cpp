@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/framework/gui/controls/IdleScript.h"
+#include "tests/framework/app/ToolTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 #include "framework/app/GAction.h"
@@ -28,134 +29,8 @@
 
 namespace manipulatortest {
 
-std::string at(const char* what, const UPoint& p)
-{
-    return std::string(what) + " " + std::to_string(p.x) + "," + std::to_string(p.y);
-}
+using toolsupport::ObjectViewer;
 
-// Objects with rectangles; records what the manipulators tell it and the actions it is sent.
-class ObjectViewer : public GViewer
-{
-public:
-    explicit ObjectViewer(const URect& r) : GViewer(r, nullptr) {}
-    ~ObjectViewer() override
-    {
-        if (peekSelection())
-            peekSelection()->removeAll();
-        for (auto& item : items)
-            item.first->release();
-    }
-    CmObject* add(const char* name, const URect& r)
-    {
-        items.emplace_back(new CmString(name), r);
-        return items.back().first;
-    }
-    std::string nameOf(CmObject* o) const
-    {
-        auto* s = dynamic_cast<CmString*>(o);
-        return s ? s->text() : "?";
-    }
-    CmObject* findObjectAt(const UPoint& p) override
-    {
-        for (auto& item : items)
-            if (item.second.contains(p))
-                return item.first;
-        return nullptr;
-    }
-    bool getObjectRect(CmObject* o, URect& r) override
-    {
-        for (auto& item : items)
-            if (item.first == o) {
-                r = item.second;
-                return true;
-            }
-        return false;
-    }
-    bool getObjectsInRect(const URect& r, CmContainer& out) override
-    {
-        bool any = false;
-        for (auto& item : items)
-            if (r.containsRect(item.second)) {
-                out.add(item.first);
-                any = true;
-            }
-        return any;
-    }
-    bool setFocusObject(CmObject* o, bool direct) override
-    {
-        trace.push_back("focus " + nameOf(o) + (direct ? " 1" : " 0"));
-        return true;
-    }
-    bool manipulatorChanged(GManipulator* m, const UPoint& p) override
-    {
-        trace.push_back(at(std::to_string(m->getPhase()).c_str(), p));
-        return true;
-    }
-    bool trackDirectManipulation(GManipulator* m, const UPoint& p) override
-    {
-        trace.push_back(at(("d" + std::to_string(m->getPhase())).c_str(), p));
-        return true;
-    }
-    bool snapPoint(UPoint& p, CmObject*) override
-    {
-        ++snaps;
-        if (snapTo > 0)
-            p.x = (p.x + snapTo / 2) / snapTo * snapTo;
-        return true;
-    }
-    int32_t notify(FMessage& message) override
-    {
-        if (message.isNamed("Interpret"))
-            if (auto* action = cmCast<GAction>(message.getObjectAttribute("Action"))) {
-                sent.push_back(describe(action));
-                if (auto* clone = static_cast<GAction*>(action->clone())) {
-                    cloneNames = names(clone);
-                    clone->release();
-                }
-                return 1;
-            }
-        return GViewer::notify(message);
-    }
-    std::string names(GAction* a)
-    {
-        std::string out;
-        const FAttributeList& list = a->getAttributes();
-        for (int32_t i = 0; i < list.count(); ++i)
-            out += std::string(out.empty() ? "" : " ") + list.at(i)->getKey();
-        return out;
-    }
-    std::string describe(GAction* a)
-    {
-        std::string out = a->getName().text();
-        const FAttributeList& list = a->getAttributes();
-        for (int32_t i = 0; i < list.count(); ++i) {
-            const char* key = list.at(i)->getKey();
-            out += std::string(" ") + key;
-            if (CmObject* o = a->getObject(key)) {
-                if (auto* r = dynamic_cast<URect*>(o))
-                    out += "=" + std::to_string(r->left) + "," + std::to_string(r->top) + "," +
-                           std::to_string(r->right) + "," + std::to_string(r->bottom);
-                else if (auto* p = dynamic_cast<UPoint*>(o))
-                    out += "=" + std::to_string(p->x) + "," + std::to_string(p->y);
-                else if (auto* s = dynamic_cast<CmString*>(o))
-                    out += "=" + std::string(s->text());
-                if (list.at(i)->isNotCopied())
-                    out += "!";
-            } else {
-                out += "=" + std::to_string(a->getInt(key));
-            }
-        }
-        return out;
-    }
-    std::vector<std::pair<CmObject*, URect>> items;
-    std::vector<std::string> trace;
-    std::vector<std::string> sent;
-    std::string cloneNames;
-    int32_t snaps = 0;
-    int32_t snapTo = 0;
-};
-
-// Scrolls a content view inside a clip when asked to show a point.
 class Manipulators : public controllertest::ControllerFixture
 {
 protected:
@@ -345,7 +220,9 @@ TEST_F(Manipulators, AutoScrollStopsUntilThePointChanges)
     // text each time): once after each change of the reported point, and
     // once more when the change itself came from a failed try.
     EXPECT_EQ(calls, 10);
-    EXPECT_GT(viewer->snaps, 10); // the viewer snaps at every step
+    // The viewer snaps at every step, and each step waits up to 10 ms for
+    // input instead of spinning: 400 ms of holding are some 40 steps.
+    EXPECT_NEAR(viewer->snaps, 40, 2);
     m->release();
 }
 
