@@ -12,6 +12,7 @@
 #include "tests/framework/app/ToolTestSupport.h"
 #include "tests/framework/gui/controls/IdleScript.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/support/SourcePath.h"
 
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
@@ -19,7 +20,10 @@
 #include "framework/app/GManipulator.h"
 #include "framework/app/GSelectManipulator.h"
 #include "framework/app/GTool.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
@@ -144,6 +148,36 @@ TEST(Tools, NamesTitlesKindsAndIcons)
         expected->release();
         c.tool->release();
     }
+}
+
+TEST(Tools, IconsComeFromTheSkin)
+{
+    UIWizard* previous = UIWizard::getCurrent();
+    UIWizard wizard;
+    UIWizard::setCurrent(&wizard);
+    const std::string path = testsupport::buildPath("tests/fixtures/test-skin/skin.xml");
+    ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(path.c_str(), kPathFile))) << wizard.getErrorText().text();
+    struct Case
+    {
+        GTool* tool;
+        const char* bitmap;
+    };
+    for (const Case& c : std::vector<Case>{{new GSelectTool, "bmArrowIcon"},
+                                           {new GSizeTool(nullptr, 1), "bmTrimIcon"},
+                                           {new GDrawTool, "bmDrawIcon"},
+                                           {new GLineTool, "bmLineIcon"}}) {
+        auto* icon = dynamic_cast<UBitmap*>(c.tool->getIcon());
+        ASSERT_NE(icon, nullptr) << c.bitmap;
+        EXPECT_EQ(icon, wizard.getBitmap(c.bitmap, 0));
+        EXPECT_EQ(icon->getWidth(), 20);
+        EXPECT_EQ(icon->getHeight(), 16);
+        c.tool->release();
+    }
+    // An option's icon stands for the base tool.
+    GTool plain;
+    plain.addOption("One", 1, wizard.getBitmap("bmLineIcon", 0), nullptr);
+    EXPECT_EQ(plain.getIcon(), wizard.getBitmap("bmLineIcon", 0));
+    UIWizard::setCurrent(previous);
 }
 
 TEST(Tools, SizeToolCursorsByEdges)
