@@ -388,13 +388,136 @@ TEST_F(SelectTool, APressMakesTheObjectTheFocusAndABandOverEmptySpace)
     EXPECT_EQ(viewer->trace.front(), "focus a 1");
     viewer->trace.clear();
     press(150, 120, {}, "click");
-    // The focus call, then the selection band's phases: a move at every step while the button is held.
-    ASSERT_GE(viewer->trace.size(), 3u);
+    // The focus call, then the selection band's phases (a move at every step
+    // while the button is held), then the viewer is asked to finish it and told it finished.
+    ASSERT_GE(viewer->trace.size(), 5u);
+    EXPECT_EQ(viewer->trace.back(), "finished");
+    viewer->trace.pop_back();
+    EXPECT_EQ(viewer->trace.back(), "finish");
+    viewer->trace.pop_back();
     EXPECT_EQ(viewer->trace[0], "focus ? 1");
     EXPECT_EQ(viewer->trace[1], "1 150,120");
     EXPECT_EQ(viewer->trace.back(), "3 150,120");
     for (size_t i = 2; i + 1 < viewer->trace.size(); ++i)
         EXPECT_EQ(viewer->trace[i], "2 150,120");
+}
+
+// A manipulator that records its run and its perform; cancelled or not as set.
+class ScriptedManipulator : public GManipulator
+{
+public:
+    ScriptedManipulator(GViewer* view, const UPoint& p, std::vector<std::string>* trace, bool succeeds)
+        : GManipulator(view, p, nullptr), trace(trace), succeeds(succeeds)
+    {
+    }
+    ~ScriptedManipulator() override { trace->push_back("deleted"); }
+    bool manipulate() override
+    {
+        trace->push_back("manipulate");
+        return succeeds;
+    }
+    bool perform() override
+    {
+        trace->push_back("perform");
+        return true;
+    }
+    std::vector<std::string>* trace;
+    bool succeeds;
+};
+
+class ScriptedTool : public GTool
+{
+public:
+    GManipulator* createManipulator(GViewer* view, const UPoint& p) override
+    {
+        if (!makes)
+            return nullptr;
+        auto* m = new ScriptedManipulator(view, p, &static_cast<ObjectViewer*>(view)->trace, succeeds);
+        m->setHandler(handler);
+        return m;
+    }
+    bool makes = true;
+    bool succeeds = true;
+    GManipulatorHandler* handler = nullptr;
+};
+
+struct RecordingHandler : GManipulatorHandler
+{
+    bool handleManipulator(GManipulator*) override
+    {
+        ++calls;
+        return false;
+    }
+    int32_t calls = 0;
+};
+
+TEST(ViewerPress, RunsTheToolsManipulatorAndFinishesIt)
+{
+    ObjectViewer viewer(URect(0, 0, 100, 100));
+    EXPECT_FALSE(viewer.onMouseDown(UPoint(5, 5))); // no tool
+    auto* tool = new ScriptedTool;
+    viewer.setTool(tool);
+    RecordingHandler handler;
+    struct Case
+    {
+        const char* what;
+        bool makes, succeeds, viewerFinishes, withHandler;
+        bool result;
+        Trace trace;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the tool performs", true, true, false, false, true,
+              {"manipulate", "finish", "perform", "deleted", "finished"}},
+             {"the viewer finishes", true, true, true, false, true, {"manipulate", "finish", "deleted", "finished"}},
+             {"a handler answers", true, true, false, true, false, {"manipulate", "deleted", "finished"}},
+             {"a cancelled gesture", true, false, false, false, true, {"manipulate", "deleted", "finished"}},
+             {"no manipulator", false, true, false, false, false, {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        viewer.trace.clear();
+        tool->makes = c.makes;
+        tool->succeeds = c.succeeds;
+        tool->handler = c.withHandler ? &handler : nullptr;
+        viewer.finishes = c.viewerFinishes;
+        EXPECT_EQ(viewer.onMouseDown(UPoint(5, 5)), c.result);
+        EXPECT_EQ(viewer.trace, c.trace);
+    }
+    EXPECT_EQ(handler.calls, 1);
+    viewer.setTool(nullptr);
+    tool->release();
+}
+
+TEST(ViewerPress, ANestedViewerUnderThePointMayNotSupplyOne)
+{
+    // The default of a nested viewer supplies none, so the outer viewer's tool makes it.
+    ObjectViewer outer(URect(0, 0, 100, 100));
+    auto* inner = new ObjectViewer(URect(10, 10, 50, 50));
+    outer.addView(inner);
+    auto* tool = new ScriptedTool;
+    outer.setTool(tool);
+    EXPECT_EQ(outer.findManipulator(tool, UPoint(20, 20)), nullptr);
+    EXPECT_TRUE(outer.onMouseDown(UPoint(20, 20)));
+    EXPECT_EQ(outer.trace.front(), "manipulate");
+    outer.setTool(nullptr);
+    tool->release();
+}
+
+TEST_F(SelectTool, TheToolFollowsTheModifierKeysWhileThePointerIsOver)
+{
+    platform::injectKeyState(platform::VK_SHIFT, true);
+    controller->updateModifiers();
+    const UPoint s = screen(30, 30);
+    platform::setCursorPos({s.x, s.y});
+    viewer->onMouseEnter(UPoint(30, 30));
+    EXPECT_EQ(tool->getModifiers(), 1);
+    UKeyCode control;
+    control.code = 55;
+    viewer->onKeyDown(control);
+    EXPECT_EQ(tool->getModifiers(), 5);
+    viewer->onKeyUp(control);
+    EXPECT_EQ(tool->getModifiers(), 1);
+    viewer->onMouseExit();
+    EXPECT_EQ(tool->getModifiers(), 0);
 }
 
 } // namespace tooltest

@@ -91,8 +91,17 @@ public:
             p.x = (p.x + snapTo / 2) / snapTo * snapTo;
         return true;
     }
+    bool finishManipulation(GManipulator*) override
+    {
+        trace.push_back("finish");
+        return finishes;
+    }
     int32_t notify(FMessage& message) override
     {
+        if (message.isNamed("ManipulatorFinished")) {
+            trace.push_back("finished");
+            return 1;
+        }
         if (message.isNamed("Interpret"))
             if (auto* action = cmCast<GAction>(message.getObjectAttribute("Action"))) {
                 sent.push_back(describe(action));
@@ -141,6 +150,7 @@ public:
     std::string cloneNames;
     int32_t snaps = 0;
     int32_t snapTo = 0;
+    bool finishes = false;
 };
 
 } // namespace toolsupport
