@@ -52,8 +52,7 @@ protected:
             platform::injectKeyState(vk, false);
         window->close();
         pump();
-        if (GEditModifiers* g = gEditModifierPool.find("Size Objects"))
-            g->addModifier("Common Position", 0);
+        toolsupport::dropToolModifierGroups();
         ControllerFixture::TearDown();
     }
     UPoint screen(int32_t x, int32_t y)
@@ -329,11 +328,9 @@ TEST_F(Manipulators, ASizeGestureSendsTheSizeAction)
 
 TEST_F(Manipulators, CommonPositionUsesTheCommonLimit)
 {
-    auto* group = gEditModifierPool.find("Size Objects");
-    if (!group) {
-        group = new GEditModifiers("Size Objects");
-        gEditModifierPool.add(group);
-    }
+    toolsupport::dropToolModifierGroups();
+    auto* group = new GEditModifiers("Size Objects");
+    gEditModifierPool.add(group);
     group->addModifier("Common Position", 1);
     CmObject* box = viewer->add("box", URect(20, 20, 60, 60));
     auto* m = new GSizeManipulator(viewer, UPoint(59, 40), GSizeManipulator::kRight, URect(20, 20, 60, 60),

@@ -211,7 +211,7 @@ TEST(Tools, SizeToolCursorsByEdges)
 TEST(Tools, DragModifierSets)
 {
     // Nothing registered: the defaults.
-    ASSERT_EQ(gEditModifierPool.find("Drag & Drop"), nullptr);
+    toolsupport::dropToolModifierGroups();
     EXPECT_EQ(getCopyModifier(), 2);
     EXPECT_EQ(getSharedCopyModifier(), 3);
     EXPECT_EQ(getConstraintModifier(), 4);
@@ -232,6 +232,8 @@ TEST(Tools, DragModifierSets)
     setSelectToolModifier("Toggle", 4);
     ASSERT_NE(gEditModifierPool.find("Select Tool"), nullptr);
     EXPECT_EQ(gEditModifierPool.find("Select Tool")->getModifiers("Toggle"), 4);
+    toolsupport::dropToolModifierGroups();
+    EXPECT_EQ(getCopyModifier(), 2);
 }
 
 // The "Open" action reaches the window the viewer is in.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/app/GAction.h"
+#include "framework/app/GEditModifiers.h"
 #include "framework/app/GManipulator.h"
 #include "framework/app/GSelection.h"
 #include "framework/app/GViewer.h"
@@ -15,6 +16,13 @@
 #include "framework/foundation/FMessage.h"
 
 namespace toolsupport {
+
+// Tools read groups of the process-wide pool: the tests that make them take them away again.
+inline void dropToolModifierGroups()
+{
+    for (const char* name : {"Drag & Drop", "Select Tool", "Size Objects"})
+        gEditModifierPool.remove(name);
+}
 
 inline std::string at(const char* what, const UPoint& p)
 {
