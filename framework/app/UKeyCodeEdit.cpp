@@ -8,12 +8,9 @@ CM_REGISTER_CLASS(UKeyCodeEdit);
 
 namespace {
 
-constexpr uint8_t kKeyTab = 2, kKeyPageUp = 15, kKeyPageDown = 16, kKeyF1 = 40, kKeyShift = 54, kKeyCtrl = 55,
-                  kKeyAlt = 56;
-
 bool isModifierKey(uint8_t code)
 {
-    return code == kKeyShift || code == kKeyCtrl || code == kKeyAlt;
+    return code == UKeyCode::kShift || code == UKeyCode::kCtrl || code == UKeyCode::kAlt;
 }
 
 uint8_t upperOf(uint8_t c)
@@ -34,9 +31,9 @@ bool UKeyCodeEdit::takesKey(const UKeyCode& k)
 {
     if (!k.character && isModifierKey(k.code))
         return false;
-    if (k.code == kKeyTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
+    if (k.code == UKeyCode::kTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
         return false;
-    if (k.modifiers == 0 && (k.code == kKeyPageUp || k.code == kKeyPageDown || k.code == kKeyF1 || isModifierKey(k.code)))
+    if (k.modifiers == 0 && (k.code == UKeyCode::kPageUp || k.code == UKeyCode::kPageDown || k.code == UKeyCode::kF1 || isModifierKey(k.code)))
         return false;
     return true;
 }
