@@ -22,6 +22,9 @@
 #include "framework/gui/window/UScheme.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/app/CommandTestSupport.h"
+#include "tests/framework/app/KeyListTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/TempHome.h"
 
 namespace commandsearchtest {
@@ -33,11 +36,7 @@ protected:
     {
         CommandFixture::SetUp();
         controller = new UController(1);
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
+        keylisttest::useListScheme();
         getDefaultPool()->removeDefaults(UListKeyDialog::kSettingsGroup);
         manager.addCommand("Edit", "Copy", nullptr);
         manager.addCommand("Edit", "Cut", nullptr)->setEnabled(false);
@@ -56,8 +55,7 @@ protected:
         dialog->release();
         pump();
         getDefaultPool()->removeDefaults(UListKeyDialog::kSettingsGroup);
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
+        keylisttest::dropListScheme();
         delete controller;
         platform::resetWindowSystem();
         CommandFixture::TearDown();
@@ -150,6 +148,12 @@ TEST_F(CommandSearch, TypedTextListsAndTheSelectedRowIsTheResult)
         key(c);
     key(platform::VK_RETURN);
     EXPECT_EQ(results(), std::vector<std::string>{"Edit/Paste "});
+    dialog->getSearchText()->setText("st");
+    dialog->getResultView()->selectRow(1);
+    pump();
+    const platform::Bitmap px = xscreenshot::shown(dialog->getHandle(), [this] { pump(); });
+    ASSERT_NO_FATAL_FAILURE(fieldtest::matchReferencePicture(px, "command-search.png", 0xFFFFFF, "tests/fixtures/app"));
+    dialog->getSearchText()->setText("paste");
 
     FString category, title;
     EXPECT_FALSE(dialog->getSelectedResult(category, title)) << "no row selected yet";

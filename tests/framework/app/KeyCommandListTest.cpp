@@ -18,6 +18,7 @@
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/app/CommandTestSupport.h"
+#include "tests/framework/app/KeyListTestSupport.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -32,34 +33,8 @@ using Steps = testsupport::TimerSteps<ShowListSteps>;
 
 constexpr uint8_t kCtrl = 4, kShift = 1;
 
-// Black rows on white, the selection in a colour of its own.
-class ListScheme : public UScheme
-{
-public:
-    ListScheme()
-    {
-        loadSystemMetrics();
-        setEntryColor(findColorIndex("listback"), fieldtest::rgb(0xFFFFFF));
-        setEntryColor(findColorIndex("listfore"), fieldtest::rgb(0x000000));
-        setEntryColor(findColorIndex("listselect"), fieldtest::rgb(0x3050A0));
-        setEntryColor(findColorIndex("listselecttext"), fieldtest::rgb(0xFFFFFF));
-    }
-};
-
-// The controller and the shared offscreen, with the list scheme as the default.
-void useListScheme()
-{
-    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-    auto* scheme = new ListScheme;
-    UScheme::setDefault(scheme);
-    scheme->release();
-}
-
-void dropListScheme()
-{
-    UScheme::setDefault(nullptr);
-    UOffscreen::releaseSharedOffscreenBitmap();
-}
+using keylisttest::dropListScheme;
+using keylisttest::useListScheme;
 
 class KeyLists : public controllertest::ControllerFixture
 {
