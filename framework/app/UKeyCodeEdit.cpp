@@ -8,12 +8,12 @@ CM_REGISTER_CLASS(UKeyCodeEdit);
 
 namespace {
 
-constexpr uint8_t kKeyTab = 2, kKeyPageUp = 15, kKeyPageDown = 16, kKeyF1 = 40, kKeyShift = 54, kKeyCtrl = 55,
-                  kKeyAlt = 56;
+constexpr uint8_t kEditKeyTab = 2, kEditKeyPageUp = 15, kEditKeyPageDown = 16, kEditKeyF1 = 40, kEditKeyShift = 54, kEditKeyCtrl = 55,
+                  kEditKeyAlt = 56;
 
 bool isModifierKey(uint8_t code)
 {
-    return code == kKeyShift || code == kKeyCtrl || code == kKeyAlt;
+    return code == kEditKeyShift || code == kEditKeyCtrl || code == kEditKeyAlt;
 }
 
 uint8_t upperOf(uint8_t c)
@@ -34,9 +34,9 @@ bool UKeyCodeEdit::takesKey(const UKeyCode& k)
 {
     if (!k.character && isModifierKey(k.code))
         return false;
-    if (k.code == kKeyTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
+    if (k.code == kEditKeyTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
         return false;
-    if (k.modifiers == 0 && (k.code == kKeyPageUp || k.code == kKeyPageDown || k.code == kKeyF1 || isModifierKey(k.code)))
+    if (k.modifiers == 0 && (k.code == kEditKeyPageUp || k.code == kEditKeyPageDown || k.code == kEditKeyF1 || isModifierKey(k.code)))
         return false;
     return true;
 }

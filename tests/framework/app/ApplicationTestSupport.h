@@ -227,6 +227,9 @@ protected:
     void TearDown() override
     {
         application.reset();
+        // The dialog's and the start-up's posts skip one delivery pass: that pass goes here.
+        if (FMessenger* messenger = FMessenger::getInstance())
+            messenger->deliverMessages();
         clearRecent();
         setFileDialogFunction(previousDialog);
         setQuestionAlertFunction(previousQuestion);
