@@ -931,8 +931,8 @@ int32_t GEditController::notify(FMessage& message)
                     return -1;
                 if (asking)
                     return target->getTopUndo() || target->getTopRedo() ? 1 : 0;
-                // The history dialog comes with the application's dialogs.
-                return 0;
+                static_cast<GActionProcessor*>(target)->showHistory();
+                return 1;
             }
         }
         return notifyUnits(message);

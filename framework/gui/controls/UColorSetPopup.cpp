@@ -54,7 +54,7 @@ UColorSetPopupList::UColorSetPopupList(int32_t swatchWidth, int32_t height, UCol
         measure(translateText(kDefaultName));
         measure(translateText(kNoChangeName));
         for (int32_t i = 0; set && i < set->getColorCount(); ++i)
-            measure(set->getColorNameAt(i));
+            measure(set->getColorNameAt(i).text());
         const int32_t top = swatchRow.bottom + kNameGap;
         nameRect = URect(swatchRow.left, top, swatchRow.left + width + kNameExtraWidth,
                          top + textHeight + kNameExtraHeight);
@@ -90,7 +90,7 @@ UColor UColorSetPopupList::getEntryColor(int32_t entry) const
     return set->getColorAt(entry - 1);
 }
 
-const char* UColorSetPopupList::getHighlightedName() const
+FString UColorSetPopupList::getHighlightedName() const
 {
     using namespace colorsetpopup_detail;
     if (highlighted < 0 || highlighted >= getEntryCount())
@@ -128,7 +128,7 @@ bool UColorSetPopupList::draw(const URect&)
         port.setPen(framePen);
         port.frameRect(nameRect);
         port.setFont(nameFont());
-        port.drawStringAligned(getHighlightedName(), nameRect, 1, 2);
+        port.drawStringAligned(getHighlightedName().text(), nameRect, 1, 2);
     }
     return true;
 }

@@ -39,7 +39,7 @@ public:
     const URect& getNameRect() const { return nameRect; }
     UColor getEntryColor(int32_t entry) const;
     // What the name area shows for the highlighted entry.
-    const char* getHighlightedName() const;
+    FString getHighlightedName() const;
 
     // Opens the list with the entry highlighted at the anchor (screen
     // coordinates); the chosen entry, -1 when nothing was chosen.

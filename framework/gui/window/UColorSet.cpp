@@ -182,28 +182,25 @@ bool UColorSet::findColorIndex(const char* name, int32_t& index) const
     return index >= 0;
 }
 
-const UColor& UColorSet::getColorAt(int32_t index) const
+UColor UColorSet::getColorAt(int32_t index) const
 {
-    static UColor shared;
     if (index < 0 || index >= getColorCount())
-        shared = UColor::standard(1);
-    else
-        shared = UColor(colors[size_t(index)]);
-    return shared;
+        return UColor::standard(1);
+    return UColor(colors[size_t(index)]);
 }
 
-const UColor& UColorSet::getColorByName(const char* name) const
+UColor UColorSet::getColorByName(const char* name) const
 {
     int32_t index = -1;
     findColorIndex(name, index);
     return getColorAt(index);
 }
 
-const char* UColorSet::getColorNameAt(int32_t index) const
+FString UColorSet::getColorNameAt(int32_t index) const
 {
     if (index < 0 || index >= getColorCount())
-        return kColorSetOutOfRange;
-    return names[size_t(index)].text();
+        return FString(kColorSetOutOfRange);
+    return names[size_t(index)];
 }
 
 int32_t UColorSet::indexOfColor(const UColor& color) const

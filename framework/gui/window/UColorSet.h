@@ -38,11 +38,12 @@ public:
     int32_t getColorCount() const { return int32_t(colors.size()); }
     // The last entry of that name; false (index -1) when there is none.
     bool findColorIndex(const char* name, int32_t& index) const;
-    // One shared colour that every call overwrites; standard colour 1 out of range.
-    const UColor& getColorAt(int32_t index) const;
-    const UColor& getColorByName(const char* name) const;
+    // Copies, so a caller's colour or name survives later calls and changes;
+    // standard colour 1 out of range.
+    UColor getColorAt(int32_t index) const;
+    UColor getColorByName(const char* name) const;
     // "Index out of range!" out of range.
-    const char* getColorNameAt(int32_t index) const;
+    FString getColorNameAt(int32_t index) const;
     // The first entry of that colour, -1 when none.
     int32_t indexOfColor(const UColor& color) const;
     void setColorAt(int32_t index, const UColor& color);
@@ -57,6 +58,9 @@ public:
     bool isFixedSize() const { return (flags & kFixedSize) != 0; }
     void setFixedSize(bool state) { setFlag(kFixedSize, state); }
     bool isBatchOpen() const { return (flags & kBatchOpen) != 0; }
+    // Only the bit: changes made meanwhile wait for commitChanges.
+    void setBatchOpen(bool state) { setFlag(kBatchOpen, state); }
+    // Closing announces what the batch changed.
     void setBatch(bool open);
 
     // ---- Building ----

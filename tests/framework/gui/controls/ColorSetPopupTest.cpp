@@ -85,11 +85,11 @@ TEST_F(ColorSetPopups, TheSwatchListShowsTheDefaultAndEachColourWithTheHighlight
                                                                               : list->getNameRect().right + 4,
               list->getWidth());
     EXPECT_EQ(list->getNameRect().bottom + 4, list->getHeight());
-    EXPECT_STREQ("No Change", list->getHighlightedName());
+    EXPECT_STREQ("No Change", list->getHighlightedName().text());
     list->setItemHighlighted(-1, 2, true);
     list->setItemHighlighted(-1, 3, false);
     EXPECT_EQ(2, list->getHighlighted()) << "switching a highlight off changes nothing";
-    EXPECT_STREQ("Green", list->getHighlightedName());
+    EXPECT_STREQ("Green", list->getHighlightedName().text());
     window->addView(list);
     window->show();
     pump();

@@ -65,7 +65,7 @@ void expectSame(UColorSet& a, UColorSet& b)
     EXPECT_STREQ(a.getName().text(), b.getName().text());
     ASSERT_EQ(a.getColorCount(), b.getColorCount());
     for (int32_t i = 0; i < a.getColorCount(); ++i) {
-        EXPECT_STREQ(a.getColorNameAt(i), b.getColorNameAt(i));
+        EXPECT_STREQ(a.getColorNameAt(i).text(), b.getColorNameAt(i).text());
         EXPECT_EQ(a.getColorAt(i).getRGB(), b.getColorAt(i).getRGB());
     }
     ASSERT_EQ(a.getDefaultCount(), b.getDefaultCount());
@@ -198,7 +198,7 @@ TEST(UColorSet, ResetToDefaultsAnnouncesOnce)
     set.resetToDefaults();
     EXPECT_EQ(listener.heard, 1);
     ASSERT_EQ(set.getColorCount(), 2);
-    EXPECT_STREQ(set.getColorNameAt(0), "Grey");
+    EXPECT_STREQ(set.getColorNameAt(0).text(), "Grey");
 
     set.setColorAt(0, UColor(0x010203));
     listener.heard = 0;
@@ -221,11 +221,76 @@ TEST(UColorSet, LightnessAndRangeEdges)
         EXPECT_EQ(set.getColorAt(i).getRGB(), 0xFFFFFF) << i;
 
     EXPECT_EQ(set.getColorAt(7), UColor::standard(1));
-    EXPECT_STREQ(set.getColorNameAt(7), "Index out of range!");
+    EXPECT_STREQ(set.getColorNameAt(7).text(), "Index out of range!");
+}
+
+TEST(UColorSet, ColoursAndNamesAreAnsweredByValue)
+{
+    UColorSet set;
+    fill(set);
+    // Held the way a caller keeps an answer while asking again.
     const UColor& first = set.getColorAt(0);
-    set.setColorAt(1, UColor(0x445566));
-    EXPECT_EQ(&set.getColorAt(1), &first);
-    EXPECT_EQ(first.getRGB(), 0x445566);
+    const UColor& byName = set.getColorByName("Blue");
+    const UColor& outside = set.getColorAt(-1);
+    const FString name = set.getColorNameAt(1);
+    set.setColorAt(0, UColor(0x445566));
+    set.setColorNameAt(1, "Changed");
+    set.removeColorAt(2);
+    EXPECT_EQ(first.getRGB(), 0xFFFFFF);
+    EXPECT_EQ(byName.getRGB(), 0x0000FF);
+    EXPECT_EQ(outside, UColor::standard(1));
+    EXPECT_STREQ(name.text(), "Black");
+    EXPECT_EQ(set.getColorAt(0).getRGB(), 0x445566);
+    EXPECT_STREQ(set.getColorNameAt(1).text(), "Changed");
+
+    FString outOfRange = set.getColorNameAt(-1);
+    outOfRange.assign("mine");
+    EXPECT_STREQ(set.getColorNameAt(set.getColorCount()).text(), "Index out of range!");
+}
+
+TEST(UColorSet, IndexEdgesOfTheAccessors)
+{
+    UColorSet set;
+    fill(set);
+    const int32_t count = set.getColorCount();
+    struct Case
+    {
+        int32_t index;
+        int32_t rgb; // -1: standard colour 1
+        const char* name;
+    } cases[] = {{-1, -1, "Index out of range!"},
+                 {0, 0xFFFFFF, "White"},
+                 {count - 1, 0x00FF00, "Green"},
+                 {count, -1, "Index out of range!"}};
+    for (const Case& c : cases) {
+        const UColor color = set.getColorAt(c.index);
+        if (c.rgb < 0)
+            EXPECT_EQ(color, UColor::standard(1)) << c.index;
+        else
+            EXPECT_EQ(color, UColor(c.rgb)) << c.index;
+        EXPECT_STREQ(set.getColorNameAt(c.index).text(), c.name) << c.index;
+    }
+
+    // Out of range a colour is neither stored nor announced; a name is not
+    // stored but still announced, and so is a removal.
+    Listener listener;
+    set.addDependent(&listener);
+    for (int32_t index : {-1, count}) {
+        listener.heard = 0;
+        set.setColorAt(index, UColor(0x010203));
+        EXPECT_EQ(listener.heard, 0) << index;
+        EXPECT_EQ(set.indexOfColor(UColor(0x010203)), -1) << index;
+        set.setColorNameAt(index, "Lost");
+        EXPECT_EQ(listener.heard, 1) << index;
+        int32_t found = 0;
+        EXPECT_FALSE(set.findColorIndex("Lost", found)) << index;
+        EXPECT_EQ(found, -1) << index;
+        set.removeColorAt(index);
+        EXPECT_EQ(set.getColorCount(), count) << index;
+        EXPECT_EQ(listener.heard, 2) << index;
+    }
+    EXPECT_EQ(set.getFlags() & ~UColorSet::kFixedSize, 0);
+    set.removeDependent(&listener);
 }
 
 TEST(UColorSet, BatchesAnnounceOnceAndOutOfRangeNamesStillAnnounce)
@@ -245,6 +310,66 @@ TEST(UColorSet, BatchesAnnounceOnceAndOutOfRangeNamesStillAnnounce)
     EXPECT_EQ(listener.heard, 2);
     set.setColorAt(99, UColor(2));
     EXPECT_EQ(listener.heard, 2);
+    set.removeDependent(&listener);
+}
+
+TEST(UColorSet, LookupsByNameFindTheLastEntry)
+{
+    UColorSet set("Dups");
+    const char* names[] = {"A", "Dup", "B", "Dup"};
+    const int32_t colors[] = {0x111111, 0x222222, 0x222222, 0x444444};
+    for (int i = 0; i < 4; ++i)
+        set.insertColor(names[i], UColor(colors[i]));
+    Listener listener;
+    set.addDependent(&listener);
+
+    int32_t index = 0;
+    EXPECT_TRUE(set.findColorIndex("Dup", index));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(set.getColorByName("Dup").getRGB(), 0x444444);
+    set.setColorByName("Dup", UColor(0x555555));
+    EXPECT_EQ(set.getColorAt(3).getRGB(), 0x555555);
+    EXPECT_EQ(set.getColorAt(1).getRGB(), 0x222222);
+    EXPECT_EQ(listener.heard, 1);
+
+    EXPECT_FALSE(set.findColorIndex("None", index));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(set.getColorByName("None"), UColor::standard(1));
+    set.setColorByName("None", UColor(0x666666));
+    EXPECT_EQ(listener.heard, 1);
+    EXPECT_EQ(set.indexOfColor(UColor(0x666666)), -1);
+
+    // By colour the first entry wins.
+    EXPECT_EQ(set.indexOfColor(UColor(0x222222)), 1);
+    set.removeDependent(&listener);
+    EXPECT_EQ(UColorSet().indexOfColor(UColor::standard(1)), -1);
+}
+
+TEST(UColorSet, SuspendedChangesAreAnnouncedOnceByCommitChanges)
+{
+    UColorSet set;
+    fill(set);
+    Listener listener;
+    set.addDependent(&listener);
+    set.setBatchOpen(true);
+    set.setColorAt(0, UColor(0x010203));
+    set.setColorNameAt(1, "Renamed");
+    set.setName("Other");
+    EXPECT_EQ(listener.heard, 0);
+    set.commitChanges();
+    EXPECT_EQ(listener.heard, 0);
+    EXPECT_EQ(set.getFlags() & ~UColorSet::kFixedSize,
+              UColorSet::kColorsChanged | UColorSet::kNameChanged | UColorSet::kBatchOpen);
+
+    set.setBatchOpen(false);
+    EXPECT_EQ(listener.heard, 0);
+    set.commitChanges();
+    EXPECT_EQ(listener.heard, 1);
+    set.commitChanges();
+    EXPECT_EQ(listener.heard, 1);
+    EXPECT_EQ(set.getFlags() & ~UColorSet::kFixedSize, 0);
+    EXPECT_STREQ(set.getName().text(), "Other");
+    EXPECT_STREQ(set.getColorNameAt(1).text(), "Renamed");
     set.removeDependent(&listener);
 }
 
