@@ -2,11 +2,15 @@
 
 #include <vector>
 
+#include "framework/app/GActionProcessor.h"
+#include "framework/app/GApplication.h"
 #include "framework/app/GPreferenceManager.h"
 #include "framework/app/UsageProfile.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/UKnob.h"
 #include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/USlider.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UController.h"
@@ -150,5 +154,148 @@ void addStandardPreferences(GPreferenceManager& manager, int32_t flags, bool fra
                   "usage profile", "General");
         const FString page = getUsageProfilingPage();
         adder.add(new GPrefLink(translateText("Usage Profiling Info"), page.text()), "usage profile", "General");
+    }
+}
+
+// ---- The application's usage profile and preferences ----
+
+void GApplication::countCommandUse(const char* key, const char* name, int32_t count)
+{
+    if (usageProfiling)
+        countUsageProfile(usageProfile, key, name, count);
+}
+
+void GApplication::loadUsageProfile()
+{
+    if (usageProfiling)
+        loadUsageProfileFile(usageProfile);
+}
+
+void GApplication::saveUsageProfile()
+{
+    if (usageProfiling)
+        saveUsageProfileFile(usageProfile);
+}
+
+void GApplication::sendUsageProfile()
+{
+    sendUsageProfileFile(usageProfile, usageProfiling, getApplicationName().text());
+}
+
+void GApplication::addPreferences(int32_t flags)
+{
+    if (GPreferenceManager* manager = GPreferenceManager::getApplicationManager())
+        addStandardPreferences(*manager, flags, isFrameless(), &GApplication::preferenceChanged);
+}
+
+void GApplication::preferenceChanged(UValue* value, int32_t apply)
+{
+    if (!value)
+        return;
+    GApplication* application = getInstance();
+    UController* controller = UController::getInstance();
+    const int32_t tag = value->getTag();
+    if (!apply) {
+        switch (tag) {
+        case kTagShowTips:
+            if (controller)
+                value->setValue(controller->areTooltipsEnabled() ? 1 : 0);
+            break;
+        case kTagMaximumUndo: {
+            const int32_t limit = GActionProcessor::getMaxUndo();
+            value->setValue(limit == -1 ? value->getMax() : limit);
+            break;
+        }
+        case kTagKnobMode:
+            value->setValue(UKnob::getKnobMode());
+            break;
+        case kTagDragDelay:
+            if (controller)
+                value->setValue(int32_t(controller->getDragDelay()));
+            break;
+        case kTagSliderMode:
+            value->setValue(USlider::getSliderMode());
+            break;
+        case kTagSendUsageProfile:
+            value->setValue(0);
+            break;
+        default:
+            break;
+        }
+        if (!application)
+            return;
+        switch (tag) {
+        case kTagAutoSave:
+            value->setValue(application->isAutoSave() ? 1 : 0);
+            break;
+        case kTagAutoSaveInterval:
+            if (auto* minutes = cmCast<UFloatValue>(value))
+                minutes->setFloat(float(application->getAutoSaveInterval()) / 60000.0f);
+            break;
+        case kTagBackupFiles:
+            value->setValue(application->getAutoSaveFiles());
+            break;
+        case kTagStartup:
+            value->setValue(application->getStartupAction());
+            break;
+        case kTagUsageProfile:
+            value->setValue(application->isUsageProfiling() ? 1 : 0);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (tag) {
+    case kTagShowTips:
+        if (controller)
+            controller->setTooltipsEnabled(value->getValue() != 0);
+        return;
+    case kTagMaximumUndo:
+        GActionProcessor::setMaxUndo(value->getValue() == value->getMax() ? -1 : value->getValue());
+        return;
+    case kTagKnobMode:
+        UKnob::setKnobMode(int16_t(value->getValue()));
+        if (application)
+            application->knobModeChanged(value->getValue());
+        return;
+    case kTagDragDelay:
+        if (controller)
+            controller->setDragDelay(uint32_t(value->getValue()));
+        return;
+    case kTagSliderMode:
+        USlider::setSliderMode(int16_t(value->getValue()));
+        return;
+    default:
+        break;
+    }
+    if (!application)
+        return;
+    switch (tag) {
+    case kTagAutoSave:
+        application->setAutoSave(value->getValue() != 0);
+        break;
+    case kTagAutoSaveInterval:
+        if (auto* minutes = cmCast<UFloatValue>(value))
+            application->setAutoSaveInterval(int32_t(minutes->getFloat() * 60000.0f));
+        break;
+    case kTagBackupFiles:
+        application->setAutoSaveFiles(value->getValue());
+        break;
+    case kTagStartup:
+        application->setStartupAction(value->getValue());
+        break;
+    case kTagUsageProfile:
+        application->setUsageProfiling(value->getValue() != 0);
+        break;
+    case kTagSendUsageProfile:
+        // Setting the button back reports 0 here again, which sends nothing.
+        if (value->getValue() != 0) {
+            application->sendUsageProfile();
+            value->setValue(0);
+        }
+        break;
+    default:
+        break;
     }
 }

@@ -8,7 +8,7 @@ CM_REGISTER_CLASS(UKeyCodeEdit);
 
 namespace {
 
-constexpr uint8_t kKeyTab = 2, kKeyPageUp = 15, kKeyPageDown = 16, kKeyF1 = 40, kKeyShift = 54, kKeyCtrl = 55,
+constexpr uint8_t kKeyTab = 2, kEditPageUp = 15, kEditPageDown = 16, kKeyF1 = 40, kKeyShift = 54, kKeyCtrl = 55,
                   kKeyAlt = 56;
 
 bool isModifierKey(uint8_t code)
@@ -36,7 +36,7 @@ bool UKeyCodeEdit::takesKey(const UKeyCode& k)
         return false;
     if (k.code == kKeyTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
         return false;
-    if (k.modifiers == 0 && (k.code == kKeyPageUp || k.code == kKeyPageDown || k.code == kKeyF1 || isModifierKey(k.code)))
+    if (k.modifiers == 0 && (k.code == kEditPageUp || k.code == kEditPageDown || k.code == kKeyF1 || isModifierKey(k.code)))
         return false;
     return true;
 }
