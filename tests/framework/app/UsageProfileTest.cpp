@@ -1,6 +1,8 @@
 // The usage profile: counting with its overflow rule, the file "Usage
-// Profile" (its bytes and the reading of stored strings), and sending it
-// through a fake mail program that records its arguments and can fail.
+// Profile" (its bytes and the reading of stored strings), sending it
+// through a fake mail program that records its arguments and can fail, and
+// the application's part: fired commands counted while profiling is on, the
+// setting and the file read at start-up and written with the settings.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GCommand.h"
 #include "framework/app/UsageProfile.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
@@ -21,6 +24,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/GHTMLBrowser.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/app/ApplicationTestSupport.h"
 #include "tests/support/FakeProgram.h"
 #include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
@@ -273,6 +277,83 @@ TEST_F(UsageProfileFixture, WithoutAFileNothingIsMailed)
     EXPECT_FALSE(sendUsageProfileFile(list, false, name.c_str()));
     EXPECT_TRUE(testsupport::readRecord(record).empty());
     EXPECT_EQ(list.count(), 5);
+}
+
+class ApplicationUsage : public applicationtest::ApplicationFixture
+{
+protected:
+    void startApplication()
+    {
+        application.reset();
+        start(UController::kWindowMode).recordOnly = true;
+        ASSERT_TRUE(registerStandardFolders("ApplicationTest"));
+        FString text;
+        ASSERT_TRUE(getStandardFolderText(kFolderUserData, text));
+        userFolder = text.text();
+        ::mkdir(userFolder.c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        unregisterStandardFolders();
+        getDefaultPool()->removeDefaults(GApplication::kDefaultsGroup);
+        ApplicationFixture::TearDown();
+    }
+    std::string profilePath() const { return userFolder + "/Usage Profile.xml"; }
+    std::string userFolder;
+};
+
+TEST_F(ApplicationUsage, FiredCommandsAreCountedOnlyWhileProfilingIsOn)
+{
+    startApplication();
+    GCommand copy("Edit", "Copy", "Copy");
+    GCommand open("File", "Open", "Open...");
+    copy.fire(0);
+    EXPECT_EQ(application->getUsageProfile().count(), 0);
+    application->setUsageProfiling(true);
+    EXPECT_TRUE(application->isUsageProfiling());
+    copy.fire(0);
+    copy.fire(0);
+    open.fire(0);
+    EXPECT_EQ(entriesOf(application->getUsageProfile()),
+              (std::vector<Entry>{{"GCommandFire-Edit", "Copy", 2}, {"GCommandFire-File", "Open", 1}}));
+    application->setUsageProfiling(false);
+    open.fire(0);
+    EXPECT_EQ(application->getUsageProfile().count(), 2);
+}
+
+TEST_F(ApplicationUsage, TheSettingAndTheFileAreReadAtStartAndWrittenWithTheSettings)
+{
+    FDefaultPool* pool = getDefaultPool();
+    pool->removeDefaults(GApplication::kDefaultsGroup);
+    startApplication();
+    ASSERT_TRUE(GApplication::installDefaults());
+    EXPECT_EQ(pool->getDefaults(GApplication::kDefaultsGroup)->getInt("Usage Profile"), 0);
+    const std::string stored = "<UsageProfile>\r\n"
+                               "   <list name=\"Profiles\" type=\"string\">\r\n"
+                               "      <item value=\"GCommandFire-File-//A//-Open-//B//-6\"/>\r\n"
+                               "   </list>\r\n"
+                               "</UsageProfile>\r\n";
+    writeFile(profilePath(), stored);
+
+    // Off: the file is neither read nor written.
+    application->waitForSkin();
+    EXPECT_FALSE(application->isUsageProfiling());
+    EXPECT_EQ(application->getUsageProfile().count(), 0);
+    GApplication::storeSettings();
+    EXPECT_EQ(readFile(profilePath()), stored);
+    EXPECT_EQ(pool->getDefaults(GApplication::kDefaultsGroup)->getInt("Usage Profile"), 0);
+
+    // On: read at start, counted on, written with the settings.
+    pool->setInt(GApplication::kDefaultsGroup, "Usage Profile", 1);
+    startApplication();
+    application->waitForSkin();
+    EXPECT_TRUE(application->isUsageProfiling());
+    EXPECT_EQ(entriesOf(application->getUsageProfile()), (std::vector<Entry>{{"GCommandFire-File", "Open", 6}}));
+    GCommand open("File", "Open", "Open...");
+    open.fire(0);
+    GApplication::storeSettings();
+    EXPECT_NE(readFile(profilePath()).find("GCommandFire-File-//A//-Open-//B//-7"), std::string::npos);
+    EXPECT_EQ(pool->getDefaults(GApplication::kDefaultsGroup)->getInt("Usage Profile"), 1);
 }
 
 } // namespace usageprofiletest
