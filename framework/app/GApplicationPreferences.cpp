@@ -31,10 +31,11 @@ void GMaxUndoValue::toString(FString& out) const
 
 void GMaxUndoValue::setText(const char* text)
 {
+    // Typed text is the user's: the target hears of it, as of a number.
     if (text && *text >= '0' && *text <= '9')
         UIntValue::setText(text);
     else
-        setValue(maximum);
+        updateValue(maximum);
 }
 
 // ---- GPrefLink ----

@@ -9,15 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GActionProcessor.h"
 #include "framework/app/GApplicationPreferences.h"
+#include "framework/app/GPreferenceEditor.h"
 #include "framework/app/GPreferenceManager.h"
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/app/UsageProfile.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/controls/ULabel.h"
+#include "framework/gui/controls/UKnob.h"
 #include "framework/gui/controls/ULinkView.h"
+#include "framework/gui/controls/USlider.h"
+#include "framework/gui/controls/UTextButton.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/persistence/GHTMLBrowser.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UStringValue.h"
+#include "tests/framework/app/ApplicationTestSupport.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/FakeProgram.h"
 
 namespace applicationpreferencestest {
 
@@ -194,6 +208,221 @@ TEST_F(StandardPreferences, BackupFilesOnlyWithAutoSaveAndFramelessStartupChoice
     EXPECT_STREQ(startup->getString(0), "Open Last Project");
     EXPECT_TRUE(rows(editing).empty());
     EXPECT_TRUE(rows(controls).empty());
+}
+
+// Field and selection colours apart from the white, and a link colour.
+class PageScheme : public fieldtest::BoxScheme
+{
+public:
+    PageScheme()
+    {
+        setEntryColor(findColorIndex("listselect"), fieldtest::rgb(0x3050A0));
+        setEntryColor(findColorIndex("listselecttext"), fieldtest::rgb(0xFFFFFF));
+        setEntryColor(35, fieldtest::rgb(0x0033CC));
+    }
+};
+
+// The application's preferences through its own callback, with a scheme
+// to show them and a fake mail program on PATH.
+class ApplicationPreferences : public applicationtest::ApplicationFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApplicationFixture::SetUp();
+        savedUndo = GActionProcessor::getMaxUndo();
+        savedKnob = UKnob::getKnobMode();
+        savedSlider = USlider::getSliderMode();
+        start(UController::kFrameMode).recordOnly = true;
+        ASSERT_TRUE(registerStandardFolders("ApplicationTest"));
+        FString text;
+        ASSERT_TRUE(getStandardFolderText(kFolderUserData, text));
+        ::mkdir(text.text(), 0700);
+        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
+        auto* scheme = new PageScheme;
+        UScheme::setDefault(scheme);
+        scheme->release();
+        getDefaultPool()->removeDefaults("PreferenceEditor");
+
+        const std::string bin = dir.path() + "/bin";
+        ::mkdir(bin.c_str(), 0755);
+        record = dir.path() + "/record";
+        testsupport::writeRecorder(bin + "/xdg-email", record);
+        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+        ASSERT_NE(GHTMLBrowser::createInstance(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (editor) {
+            editor->closeWindow();
+            editor->release();
+            pump();
+        }
+        setenv("PATH", oldPath.c_str(), 1);
+        GActionProcessor::setMaxUndo(savedUndo);
+        UKnob::setKnobMode(savedKnob);
+        USlider::setSliderMode(savedSlider);
+        getDefaultPool()->removeDefaults("PreferenceEditor");
+        getDefaultPool()->removeDefaults(GApplication::kDefaultsGroup);
+        UScheme::setDefault(nullptr);
+        UOffscreen::releaseSharedOffscreenBitmap();
+        unregisterStandardFolders();
+        ApplicationFixture::TearDown();
+    }
+    void pump()
+    {
+        platform::Message m;
+        while (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+            UController::getInstance()->processMessage();
+    }
+    GPreferenceManager* manager() const { return GPreferenceManager::getApplicationManager(); }
+    GPreferenceValue* find(const char* const* path, const char* title)
+    {
+        CmLinkedList found;
+        manager()->collectPreferences(path, found);
+        for (int32_t i = 0; i < found.count(); ++i)
+            if (auto* value = cmCast<GPreferenceValue>(found.at(i)))
+                if (value->getName().equals(title))
+                    return value;
+        return nullptr;
+    }
+    UValue* value(const char* const* path, const char* title)
+    {
+        GPreferenceValue* preference = find(path, title);
+        return preference ? preference->getValue() : nullptr;
+    }
+    void openGeneralPage()
+    {
+        editor = new GPreferenceEditor(manager(), -1);
+        editor->getViewer()->setCurrentEntry(manager()->findEntry(general, false), false, true);
+        ASSERT_TRUE(editor->show());
+        pump();
+    }
+
+    testsupport::TempDir dir;
+    std::string record, oldPath;
+    GPreferenceEditor* editor = nullptr;
+    int32_t savedUndo = 0, savedKnob = 0, savedSlider = 0;
+    const char* general[2] = {"General", nullptr};
+    const char* editing[2] = {"Editing", nullptr};
+    const char* controls[3] = {"Editing", "Controls", nullptr};
+};
+
+TEST_F(ApplicationPreferences, ValuesShowTheApplicationsStateAndSetIt)
+{
+    UController* controller = UController::getInstance();
+    controller->setTooltipsEnabled(false);
+    GActionProcessor::setMaxUndo(-1);
+    UKnob::setKnobMode(1);
+    USlider::setSliderMode(2);
+    application->setAutoSave(true);
+    application->setAutoSaveInterval(600000);
+    application->setAutoSaveFiles(3);
+    application->setStartupAction(4);
+    application->setUsageProfiling(true);
+    application->addPreferences(0x1FF);
+
+    // Filled from the application when they were made.
+    struct Shown
+    {
+        const char* const* path;
+        const char* title;
+        int32_t value;
+    };
+    for (const Shown& s : {Shown{general, "Show Tips", 0}, Shown{general, "Maximum Undo", 100000},
+                           Shown{general, "Auto Save", 1}, Shown{general, "Auto Save Interval", 10},
+                           Shown{general, "Maximum Backup Files", 3}, Shown{general, "On Startup", 4},
+                           Shown{general, "Usage Profile", 1}, Shown{general, "Send Usage Profile to Quillmark", 0},
+                           Shown{controls, "Knob Mode", 1}, Shown{controls, "Slider Mode", 2},
+                           Shown{editing, "Drag Delay", 200}}) {
+        UValue* v = value(s.path, s.title);
+        ASSERT_NE(v, nullptr) << s.title;
+        EXPECT_EQ(v->getValue(), s.value) << s.title;
+    }
+    FString text;
+    value(general, "Maximum Undo")->toString(text);
+    EXPECT_STREQ(text.text(), "oo");
+    EXPECT_EQ(GActionProcessor::getMaxUndo(), -1) << "filling sets nothing else";
+
+    // A user's changes (through the values' outside interface) reach the application and the toolkit.
+    value(general, "Show Tips")->updateValue(1);
+    EXPECT_TRUE(controller->areTooltipsEnabled());
+    value(general, "Maximum Undo")->updateValue(250);
+    EXPECT_EQ(GActionProcessor::getMaxUndo(), 250);
+    value(general, "Maximum Undo")->setText("oo");
+    EXPECT_EQ(GActionProcessor::getMaxUndo(), -1) << "unlimited";
+    value(general, "Auto Save")->updateValue(0);
+    EXPECT_FALSE(application->isAutoSave());
+    static_cast<UFloatValue*>(value(general, "Auto Save Interval"))->setValueFloat(0.75f, true);
+    EXPECT_EQ(application->getAutoSaveInterval(), 45000);
+    value(general, "Maximum Backup Files")->updateValue(7);
+    EXPECT_EQ(application->getAutoSaveFiles(), 7);
+    value(general, "On Startup")->updateValue(2);
+    EXPECT_EQ(application->getStartupAction(), 2);
+    value(general, "Usage Profile")->updateValue(0);
+    EXPECT_FALSE(application->isUsageProfiling());
+    value(controls, "Knob Mode")->updateValue(2);
+    EXPECT_EQ(UKnob::getKnobMode(), 2);
+    value(controls, "Slider Mode")->updateValue(3);
+    EXPECT_EQ(USlider::getSliderMode(), 3);
+    value(editing, "Drag Delay")->updateValue(150);
+    EXPECT_EQ(controller->getDragDelay(), 150u);
+
+    // And the application's state shows again when the values are filled anew.
+    application->setAutoSaveInterval(90000);
+    GActionProcessor::setMaxUndo(12);
+    GApplication::preferenceChanged(value(general, "Auto Save Interval"), 0);
+    GApplication::preferenceChanged(value(general, "Maximum Undo"), 0);
+    EXPECT_FLOAT_EQ(static_cast<UFloatValue*>(value(general, "Auto Save Interval"))->getFloat(), 1.5f);
+    EXPECT_EQ(value(general, "Maximum Undo")->getValue(), 12);
+}
+
+TEST_F(ApplicationPreferences, WithoutAManagerNothingIsAdded)
+{
+    GPreferenceManager* kept = manager();
+    GPreferenceManager::setApplicationManager(nullptr);
+    application->addPreferences(0x1FF);
+    GPreferenceManager::setApplicationManager(kept);
+    CmLinkedList found;
+    EXPECT_FALSE(manager()->collectPreferences(general, found));
+}
+
+TEST_F(ApplicationPreferences, TheGeneralPageAsShownAndItsSendButtonMailsTheProfile)
+{
+    application->setAutoSaveInterval(600000);
+    application->setUsageProfiling(true);
+    GActionProcessor::setMaxUndo(-1);
+    application->addPreferences(0x1FF);
+    for (int c = 0; c < 5; ++c)
+        for (int t = 0; t < 4; ++t)
+            application->countCommandUse("GCommandFire-Edit", ("Command " + std::to_string(c)).c_str(), 1);
+    openGeneralPage();
+    ASSERT_NE(editor->getCurrentPage(), nullptr);
+    const platform::Bitmap px = xscreenshot::shown(editor->getHandle(), [this] { pump(); });
+    fieldtest::matchReferencePicture(px, "application-preferences.png", 0xFFFFFF, "tests/fixtures/app");
+
+    // The button, pressed as a user would.
+    UTextButton* button = nullptr;
+    for (UView* view : editor->getCurrentPage()->getSubViews())
+        if (auto* b = cmCast<UTextButton>(view))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    UPoint p(button->getWidth() / 2, button->getHeight() / 2);
+    button->getScreenPosition(p);
+    platform::injectMouseMove({p.x, p.y});
+    pump();
+    platform::injectButton(1, true, {p.x, p.y});
+    pump();
+    platform::injectButton(1, false, {p.x, p.y});
+    pump();
+    const std::vector<std::string> args = testsupport::readRecord(record);
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[0], "xdg-email");
+    EXPECT_EQ(args[2], "ApplicationTest") << "the subject";
+    EXPECT_EQ(args.back(), "usage-profile@quillmark.example");
+    EXPECT_EQ(application->getUsageProfile().count(), 0);
+    EXPECT_EQ(value(general, "Send Usage Profile to Quillmark")->getValue(), 0);
 }
 
 } // namespace applicationpreferencestest
