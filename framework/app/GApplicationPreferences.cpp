@@ -52,7 +52,6 @@ UView* GPrefLink::createControl(const URect& rect)
 
 namespace {
 
-constexpr const char* kGroup = "GApplication";
 constexpr int32_t kDefaultDragDelay = 200;
 
 const char* const kKnobModes[] = {"Circular", "Relative Circular", "Linear", nullptr};
@@ -62,7 +61,7 @@ const char* const kStartupChoices[] = {"Do Nothing",          "Open Last Project
                                        nullptr};
 
 // The choices as the user reads them.
-UStringListValue* newChoices(const char* const* texts)
+UStringListValue* newChoiceList(const char* const* texts)
 {
     std::vector<const char*> translated;
     for (const char* const* t = texts; *t; ++t)
@@ -71,10 +70,10 @@ UStringListValue* newChoices(const char* const* texts)
     return new UStringListValue(translated.data());
 }
 
-class Adder
+class PreferenceAdder
 {
 public:
-    Adder(GPreferenceManager& manager, GPreferenceCallback callback) : manager(manager), callback(callback) {}
+    PreferenceAdder(GPreferenceManager& manager, GPreferenceCallback callback) : manager(manager), callback(callback) {}
 
     // A value preference with its tag; `key` names its setting in the group,
     // else `identifier` its setting that the application keeps itself.
@@ -83,7 +82,7 @@ public:
     {
         auto* preference = new GPreferenceValue(kind, translateText(title), callback, tag, value);
         if (key)
-            preference->setStorage(kGroup, key);
+            preference->setStorage(GApplication::kDefaultsGroup, key);
         else if (identifier)
             preference->setStorageName(identifier);
         return preference;
@@ -103,13 +102,13 @@ private:
 
 void addStandardPreferences(GPreferenceManager& manager, int32_t flags, bool frameless, GPreferenceCallback callback)
 {
-    Adder adder(manager, callback);
+    PreferenceAdder adder(manager, callback);
     if (flags & kPrefKnobMode)
-        adder.add(adder.value(GPreferenceValue::kOptionMenu, "Knob Mode", kTagKnobMode, newChoices(kKnobModes),
+        adder.add(adder.value(GPreferenceValue::kOptionMenu, "Knob Mode", kTagKnobMode, newChoiceList(kKnobModes),
                               "Knob Mode"),
                   "z Controls", "Editing", "Controls");
     if (flags & kPrefSliderMode)
-        adder.add(adder.value(GPreferenceValue::kOptionMenu, "Slider Mode", kTagSliderMode, newChoices(kSliderModes),
+        adder.add(adder.value(GPreferenceValue::kOptionMenu, "Slider Mode", kTagSliderMode, newChoiceList(kSliderModes),
                               "Slider Mode"),
                   "z Controls", "Editing", "Controls");
     if (flags & kPrefShowTips)
@@ -144,7 +143,7 @@ void addStandardPreferences(GPreferenceManager& manager, int32_t flags, bool fra
     }
     if (flags & kPrefStartup)
         adder.add(adder.value(GPreferenceValue::kOptionMenu, "On Startup", kTagStartup,
-                              newChoices(frameless ? kStartupChoices + 1 : kStartupChoices), nullptr,
+                              newChoiceList(frameless ? kStartupChoices + 1 : kStartupChoices), nullptr,
                               "GApplication - StartupAction"),
                   "startup", "General");
     if (flags & kPrefUsageProfile) {

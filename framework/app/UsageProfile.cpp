@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "framework/app/GApplication.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FThread.h"
@@ -25,7 +26,6 @@ constexpr const char* kNameCountSeparator = "-//B//-";
 // What older files put in place of either separator.
 constexpr const char* kOldSeparator = "///";
 
-constexpr const char* kSettingsGroup = "GApplication";
 constexpr const char* kAddressKey = "Usage Report Address";
 constexpr const char* kPageKey = "Usage Profiling Page";
 constexpr const char* kDefaultAddress = "usage-profile@quillmark.example";
@@ -50,7 +50,7 @@ bool splitAt(std::string_view text, const char* separator, std::string_view& hea
 
 FString settingOf(const char* key, const char* fallback)
 {
-    FDefaults* defaults = getDefaults(kSettingsGroup, 0, true);
+    FDefaults* defaults = getDefaults(GApplication::kDefaultsGroup, 0, true);
     if (!defaults)
         return FString(fallback);
     defaults->initString(key, fallback);
