@@ -101,6 +101,7 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
     : UApplication(windowMode, name, !startHidden)
 {
     recentMenus.setOwnership(CmContainer::kShared);
+    usageProfile.setOwnership(CmContainer::kOwned);
     if (isStopped())
         return;
     defaultProcessor = new GActionProcessor;
@@ -177,6 +178,8 @@ bool GApplication::installDefaults()
     if (!pool->findInt(kDefaultsGroup, "Startup Action", value))
         pool->setInt(kDefaultsGroup, "Startup Action",
                      c->getMode() == UController::kWindowMode ? kStartupOpenOptions : kStartupNothing);
+    if (!pool->findInt(kDefaultsGroup, "Usage Profile", value))
+        pool->setInt(kDefaultsGroup, "Usage Profile", 0);
     static bool callbackAdded = false;
     if (!callbackAdded)
         callbackAdded = FDefaultPool::addSaveCallback(&GApplication::storeSettings);
@@ -193,6 +196,8 @@ void GApplication::storeSettings()
     pool->setInt(kDefaultsGroup, "Auto Save Interval", application->autoSaveInterval);
     pool->setInt(kDefaultsGroup, "Auto Save Files", application->autoSaveFiles);
     pool->setInt(kDefaultsGroup, "Startup Action", application->startupAction);
+    pool->setInt(kDefaultsGroup, "Usage Profile", application->isUsageProfiling() ? 1 : 0);
+    application->saveUsageProfile();
 }
 
 void GApplication::readSettings()
@@ -207,6 +212,10 @@ void GApplication::readSettings()
     pool->findInt(kDefaultsGroup, "Startup Action", startupAction);
     if ((state != 0) != autoSave)
         setAutoSave(state != 0);
+    int32_t profiling = 0;
+    pool->findInt(kDefaultsGroup, "Usage Profile", profiling);
+    setUsageProfiling(profiling != 0);
+    loadUsageProfile();
 }
 
 void GApplication::setAutoSave(bool state)
