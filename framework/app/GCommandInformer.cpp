@@ -116,6 +116,11 @@ bool GCommandInformer::editCell(GTreeEntry* entry, const URect&, int32_t columnI
     return true;
 }
 
+bool GCommandInformer::isColumnSelectable(int32_t columnId)
+{
+    return columnId != kStoreColumn;
+}
+
 bool GCommandInformer::mayHaveChildren(CmObject* object, GTreeEntry*)
 {
     return cmCast<GCommandManager>(object) || cmCast<GCommandCategory>(object);

@@ -37,6 +37,8 @@ public:
     // A click in "Store" toggles the entry's mark and gives it to the
     // entry's subtree, or to the whole tree while a modifier key is held.
     bool editCell(GTreeEntry* entry, const URect& cell, int32_t columnId, CmObject* viewer, int32_t kind) override;
+    // A click on a mark leaves the selection alone.
+    bool isColumnSelectable(int32_t columnId) override;
     bool mayHaveChildren(CmObject* object, GTreeEntry* parent) override;
     bool isEntryVisible(GTreeEntry* entry) override;
     bool getChildObjects(CmObject* object, CmContainer& list, int32_t& outFlags) override;

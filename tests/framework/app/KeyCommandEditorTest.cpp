@@ -29,6 +29,7 @@
 #include "framework/app/UKeyCodeEdit.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
+#include "framework/gui/controls/UColumnList.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UStringList.h"
 #include "framework/gui/skin/UIWizard.h"
@@ -49,25 +50,42 @@ namespace keycommandeditortest {
 using Editor = GCommandEditController;
 
 const char* const kSkin =
-    "<skin><templates><template name='KeyCommands' size='0,0,470,330'>"
-    "<view name='commandTree' size='0,0,290,220' attach='all'/>"
-    "<view name='macroControls' size='0,228,290,40' attach='left|right|bottom'>"
+    "<skin><templates><template name='KeyCommands' size='0,0,520,330'>"
+    "<view name='commandTree' size='0,0,340,220' attach='all'/>"
+    "<view name='macroControls' size='0,228,340,40' attach='left|right|bottom'>"
     "<button name='newMacro' title='New Macro' size='5,10,90,20'/></view>"
-    "<view name='keyList' size='300,0,160,80'/>"
-    "<view name='keyInput' size='300,88,160,20'/>"
-    "<text name='assignedCommand' size='300,112,160,20'/>"
-    "<button name='assignKeyCommand' title='Assign' size='300,136,75,20'/>"
-    "<button name='removeKeyCommand' title='Remove' size='385,136,75,20'/>"
-    "<button name='resetCurrent' title='Reset' size='300,160,75,20'/>"
-    "<button name='resetAll' title='Reset All' size='385,160,75,20'/>"
-    "<button name='search' title='Search' size='300,184,75,20'/>"
-    "<button name='showMacros' title='?' size='385,184,75,20'/>"
-    "<view name='altKeySetList' size='300,208,160,60'/>"
-    "<button name='storeAlternateSet' title='Store' size='300,276,50,20'/>"
-    "<button name='loadAlternateSet' title='Load' size='355,276,50,20'/>"
-    "<button name='deleteAlternateSet' title='Delete' size='410,276,50,20'/>"
-    "<button name='ok' title='OK' size='385,300,75,20'/>"
+    "<view name='keyList' size='350,0,160,80'/>"
+    "<view name='keyInput' size='350,88,160,20'/>"
+    "<text name='assignedCommand' size='350,112,160,20'/>"
+    "<button name='assignKeyCommand' title='Assign' size='350,136,75,20'/>"
+    "<button name='removeKeyCommand' title='Remove' size='435,136,75,20'/>"
+    "<button name='resetCurrent' title='Reset' size='350,160,75,20'/>"
+    "<button name='resetAll' title='Reset All' size='435,160,75,20'/>"
+    "<button name='search' title='Search' size='350,184,75,20'/>"
+    "<button name='showMacros' title='?' size='435,184,75,20'/>"
+    "<view name='altKeySetList' size='350,208,160,60'/>"
+    "<button name='storeAlternateSet' title='Store' size='350,276,50,20'/>"
+    "<button name='loadAlternateSet' title='Load' size='405,276,50,20'/>"
+    "<button name='deleteAlternateSet' title='Delete' size='460,276,50,20'/>"
+    "<checkbox name='storageFilter' title='Marked only' size='350,300,80,20'/>"
+    "<button name='ok' title='OK' size='435,300,75,20'/>"
     "</template></templates></skin>";
+
+// The colour of the marks in the "Store" column, apart from everything else.
+constexpr uint32_t kCheckMark = 0xC02080;
+
+class EditorScheme : public UScheme
+{
+public:
+    EditorScheme()
+    {
+        loadSystemColors();
+        loadSystemMetrics();
+        UColor check;
+        check.setRGB(int32_t(kCheckMark));
+        setEntryColor(10, check);
+    }
+};
 
 UKeyCode keyOf(const char* text)
 {
@@ -91,15 +109,27 @@ int32_t answerQuestion(const char* message, const char*, const char*, const char
     return answer;
 }
 
+// The running editor's window and controller.
+UWindow* dialog()
+{
+    UDesktop* desktop = UDesktop::getInstance();
+    return desktop ? desktop->getModalWindow() : nullptr;
+}
+
+Editor* editor()
+{
+    UWindow* window = dialog();
+    IController* c = window ? window->getController() : nullptr;
+    return c ? cmCast<Editor>(c->getObject()) : nullptr;
+}
+
 class KeyCommandEditor : public controllertest::ControllerFixture
 {
 protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        auto* scheme = new UScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
+        auto* scheme = new EditorScheme;
         UScheme::setDefault(scheme);
         scheme->release();
         UIWizard::setCurrent(&wizard);
@@ -151,28 +181,13 @@ protected:
         EXPECT_EQ(steps.next, steps.steps.size());
         pump();
     }
-    static UWindow* dialog()
-    {
-        UDesktop* desktop = UDesktop::getInstance();
-        return desktop ? desktop->getModalWindow() : nullptr;
-    }
-    static Editor* editor()
-    {
-        UWindow* window = dialog();
-        IController* c = window ? window->getController() : nullptr;
-        return c ? cmCast<Editor>(c->getObject()) : nullptr;
-    }
-    static void clickAt(const UPoint& p, bool ctrl = false)
+    static void clickAt(const UPoint& p)
     {
         const platform::IPoint at{p.x, p.y};
-        if (ctrl)
-            platform::injectKey(platform::VK_CONTROL, true);
         platform::setCursorPos(at);
         platform::injectMouseMove(at);
         platform::injectButton(1, true, at);
         platform::injectButton(1, false, at);
-        if (ctrl)
-            platform::injectKey(platform::VK_CONTROL, false);
     }
     // Clicks the control of the editor's value.
     static void press(int32_t tag)
@@ -437,25 +452,84 @@ TEST_F(KeyCommandEditor, OpensOnTheCommandSelectedWhenItLastClosedAndKeyCommands
     EXPECT_EQ(opened, "Paste");
 }
 
-TEST_F(KeyCommandEditor, TheStorageFilterStoresOnlyMarkedCommands)
+// Where the "Store" cell of a command's row is on the screen, and what X
+// shows of it.
+struct StoreCell
+{
+    static bool find(const char* category, const char* name, URect& screen)
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        CmObject* object = name ? static_cast<CmObject*>(manager->findCommand(category, name))
+                                : static_cast<CmObject*>(manager->findCategory(category));
+        GTreeViewer* viewer = editor()->getCommandTreeViewer();
+        GTreeRow row(editor()->getCommandInformer()->getTree()->findEntryOf(object));
+        URect r;
+        int32_t left = 0, right = 0;
+        if (!row.entry || !viewer->getRowRectOf(row, r) ||
+            !viewer->getColumnList()->getColumnRangeById(GCommandInformer::kStoreColumn, left, right))
+            return false;
+        UPoint origin;
+        viewer->getScreenPosition(origin);
+        screen = URect(origin.x + left, origin.y + r.top, origin.x + right, origin.y + r.bottom);
+        return true;
+    }
+    static int32_t inked(const char* category, const char* name)
+    {
+        URect cell;
+        if (!find(category, name, cell))
+            return -1;
+        const platform::WindowHandle h = dialog()->getHandle();
+        UPoint corner;
+        dialog()->getScreenPosition(corner);
+        const platform::IRect area{cell.left - corner.x, cell.top - corner.y, cell.right - corner.x,
+                                   cell.bottom - corner.y};
+        const platform::Bitmap image = xscreenshot::shown(h, area, [h] { platform::updateWindow(h); });
+        int32_t count = 0;
+        for (int32_t y = 0; y < image.height(); ++y)
+            for (int32_t x = 0; x < image.width(); ++x)
+                count += (image.at(x, y) & 0xFFFFFF) == kCheckMark;
+        return count;
+    }
+};
+
+TEST_F(KeyCommandEditor, TheStorageFilterStoresOnlyTheCommandsMarkedInItsColumn)
 {
     std::vector<std::string> categories;
     bool emptySet = false;
-    size_t filesAfterEmpty = 99;
-    runEditor({[&] {
-                   editor()->getParameter("storageFilter")->setValueNotify(1, true);
+    int32_t markedInk = -1, unmarkedInk = -1, allInk = -1;
+    auto click = [](const char* category, const char* name) {
+        return [=] {
+            URect cell;
+            ASSERT_TRUE(StoreCell::find(category, name, cell)) << category;
+            clickAt(UPoint(cell.left + 8, cell.top + cell.getHeight() / 2));
+        };
+    };
+    // The viewer waits for a second click of a double click until the time is over.
+    auto settle = [] { platform::advanceClock(1000); };
+    runEditor({[] { press(Editor::kStorageFilter); },
+               [&] {
+                   EXPECT_FALSE(editor()->getCommandInformer()->storesAll());
                    FAttributes* none = editor()->makeAttributes();
                    emptySet = none == nullptr;
                    if (none)
                        none->release();
-                   // Marking the category marks its commands.
-                   GTree* tree = editor()->getCommandInformer()->getTree();
-                   GTreeEntry* edit = tree->findEntryOf(GCommandManager::getGlobal()->findCategory("Edit"));
-                   editor()->getCommandInformer()->editCell(edit, URect(), GCommandInformer::kStoreColumn,
-                                                            editor()->getCommandTreeViewer(), 0);
-                   GTreeEntry* play = tree->findEntryOf(GCommandManager::getGlobal()->findCommand("Transport", "Play"));
-                   editor()->getCommandInformer()->editCell(play, URect(), GCommandInformer::kStoreColumn,
-                                                            editor()->getCommandTreeViewer(), 0);
+                   press(Editor::kStoreAlternateSet);
+               },
+               [] {
+                   platform::injectKey('N', true);
+                   platform::injectKey('N', false);
+                   platform::injectKey(platform::VK_RETURN, true);
+                   platform::injectKey(platform::VK_RETURN, false);
+               },
+               [] { editor()->getCommandTreeViewer()->expandAll(true); },
+               // Marking a category marks its commands.
+               click("Edit", nullptr),
+               settle,
+               click("Transport", "Play"),
+               settle,
+               [&] {
+                   markedInk = StoreCell::inked("Edit", "Copy");
+                   unmarkedInk = StoreCell::inked("File", "Save");
                    FAttributes* set = editor()->makeAttributes();
                    ASSERT_NE(set, nullptr);
                    while (FAttributes* category = set->nextFromSubList("Categories")) {
@@ -469,11 +543,19 @@ TEST_F(KeyCommandEditor, TheStorageFilterStoresOnlyMarkedCommands)
                    }
                    set->release();
                },
-               [&] { filesAfterEmpty = listAlternateSets().size(); },
+               // With a modifier held the whole tree takes the new mark.
+               [] { platform::injectKey(platform::VK_CONTROL, true); },
+               click("File", "Save"),
+               settle,
+               [] { platform::injectKey(platform::VK_CONTROL, false); },
+               [&] { allInk = StoreCell::inked("File", "New"); },
                closeStep});
     EXPECT_TRUE(emptySet);
+    EXPECT_TRUE(listAlternateSets().empty()) << "nothing marked: no set written";
     EXPECT_EQ(categories, (std::vector<std::string>{"Edit Undo Copy Paste", "Transport Play"}));
-    EXPECT_EQ(filesAfterEmpty, 0u);
+    EXPECT_GT(markedInk, 10) << "a check mark";
+    EXPECT_EQ(unmarkedInk, 0);
+    EXPECT_EQ(allInk, markedInk);
 }
 
 TEST_F(KeyCommandEditor, SetNamesMustBeOnePlainFileName)
