@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "framework/app/GApplication.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/core/CmObject.h"
 #include "framework/core/FAttributes.h"
@@ -177,14 +178,25 @@ bool moveOlderAlternateSets()
     return true;
 }
 
-bool installKeyCommandSets()
+namespace {
+
+void openKeyCommandEditor()
+{
+    if (GCommandManager* manager = GCommandManager::getGlobal())
+        manager->openKeyCommandsDialog();
+}
+
+} // namespace
+
+bool installKeyCommandEditor()
 {
     GCommandManager::setAlternateKeyCommandsToggle(&toggleAlternateKeyCommands);
+    GApplication::setKeyCommandsDialogOpener(&openKeyCommandEditor);
     moveOlderAlternateSets();
     return true;
 }
 
 // Named by framework/app's link interface, like the other start-up hooks of the folder.
 extern "C" {
-FInitializer tesselKeyCommandEditorStartup(&installKeyCommandSets, "GCommandEditController");
+FInitializer tesselKeyCommandEditorStartup(&installKeyCommandEditor, "GCommandEditController");
 }

@@ -45,5 +45,6 @@ void setAlternateSetIndex(int32_t index);
 bool moveOlderAlternateSets();
 
 // The start-up step "GCommandEditController": installs the toggle in the
-// command manager and copies the older sets.
-bool installKeyCommandSets();
+// command manager and the editor as the application's "Key Commands", and
+// copies the older sets.
+bool installKeyCommandEditor();

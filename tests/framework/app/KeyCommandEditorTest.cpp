@@ -618,7 +618,7 @@ TEST_F(KeyCommandEditor, TheToggleLoadsThreeSetsInFolderOrderAndStartsOverAfterA
         ASSERT_TRUE(writeAlternateSet(name, set));
     }
     manager.removeKeyCommands("Transport", "Stop");
-    ASSERT_TRUE(installKeyCommandSets());
+    ASSERT_TRUE(installKeyCommandEditor());
     auto toggle = [&] {
         GAction action("Transport", "Toggle Alternate Key Commands");
         EXPECT_EQ(manager.sendInterpret(&action), 1);
