@@ -688,6 +688,41 @@ TEST_F(KeyCommandEditor, OlderSetsOfTheProgramFolderAreCopiedOnlyWhenTheUserHasN
     ::rmdir(older.c_str());
 }
 
+TEST_F(KeyCommandEditor, PresetsAreTheManagersSetsAndAnAppliedOneRefreshesTheKeys)
+{
+    FAttributes* made = nullptr;
+    bool applied = true;
+    std::vector<std::string> rowsAfter;
+    bool samePreset = false, otherName = true;
+    runEditor({[&] {
+                   IController* preset = editor()->getController("Preset");
+                   samePreset = preset && preset == editor()->getController("Preset");
+                   otherName = editor()->getController("preset") != nullptr;
+                   select("Transport", "Stop");
+                   made = editor()->makeAttributes();
+                   GCommandManager::getGlobal()->addKeyCommand("Transport", "Stop", keyOf("Ctrl+T"));
+                   FAttributes set;
+                   GCommandManager::getGlobal()->storeAttributes(set);
+                   GCommandManager::getGlobal()->removeKeyCommands("Transport", "Stop");
+                   applied = editor()->applyAttributes(&set);
+               },
+               [&] { rowsAfter = rows(editor()->getKeyList()); },
+               closeStep});
+    EXPECT_TRUE(samePreset);
+    EXPECT_FALSE(otherName);
+    EXPECT_FALSE(applied) << "the answer is always false";
+    EXPECT_EQ(rowsAfter, (std::vector<std::string>{"Ctrl+T"})) << "the key list follows the applied set";
+    ASSERT_NE(made, nullptr);
+    // Unfiltered, a preset is the manager's own form: all three categories.
+    int32_t categories = 0;
+    while (FAttributes* category = made->nextFromSubList("Categories")) {
+        ++categories;
+        category->release();
+    }
+    EXPECT_EQ(categories, 3);
+    made->release();
+}
+
 TEST_F(KeyCommandEditor, WithoutTheTemplateTheSkinEditorDoesNotOpen)
 {
     UIWizard empty;
