@@ -663,7 +663,7 @@ void GCommandEditController::search()
         return;
     if (text.front() != '*')
         text.insert(text.begin(), '*');
-    if (text.size() == 1 || text.back() != '*')
+    if (text.back() != '*')
         text.push_back('*');
     const CmRegularExpression pattern(text.c_str(), false);
     tree->buildAllChildren();

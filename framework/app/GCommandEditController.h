@@ -72,7 +72,6 @@ public:
     UView* createView(UIViewElement* element, UIDescription* description) override;
     UView* verifyView(UView* view, UIViewElement* element) override;
     void viewsCreated(UView* root, UIViewElement* element) override;
-    int32_t getInitialFocusTag() override { return -1; }
 
     void update(CmObject* sender, int32_t code) override;
 

@@ -383,9 +383,12 @@ TEST_F(KeyCommandEditor, SearchMovesToTheNextMatchAndWrapsOnce)
                    record();
                    setText("searchText", "nothing like it");
                    record();
+                   // A lone star matches every title: the next command.
+                   setText("searchText", "*");
+                   record();
                },
                closeStep});
-    EXPECT_EQ(found, (std::vector<std::string>{"Open", "Copy", "Stop", "Open", "Play", "Play", "Play"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"Open", "Copy", "Stop", "Open", "Play", "Play", "Play", "Stop"}));
 }
 
 TEST_F(KeyCommandEditor, ShowMacrosTwiceRestoresWhatXShowedAtOpening)
@@ -437,6 +440,30 @@ TEST_F(KeyCommandEditor, ShowMacrosTwiceRestoresWhatXShowedAtOpening)
             }
     EXPECT_EQ(restored, 0);
     EXPECT_GT(shownPanel, 100) << "the macro controls show while shown";
+}
+
+TEST_F(KeyCommandEditor, HiddenMacroControlsFollowTheWindowsSizeByTheirAttachments)
+{
+    URect hidden, shownAt, treeBefore, treeAfter;
+    runEditor({[&] {
+                   hidden = editor()->getMacroControls()->getSize();
+                   treeBefore = editor()->getCommandTreeView()->getSize();
+                   dialog()->setWindowSize(UPoint(dialog()->getWidth() + 40, dialog()->getHeight() + 30));
+               },
+               [] { press(Editor::kShowMacros); },
+               [&] {
+                   shownAt = editor()->getMacroControls()->getSize();
+                   treeAfter = editor()->getCommandTreeView()->getSize();
+               },
+               closeStep});
+    // Attached left, right and bottom: wider by the width's change, lower by the height's.
+    EXPECT_EQ(shownAt.left, hidden.left);
+    EXPECT_EQ(shownAt.right, hidden.right + 40);
+    EXPECT_EQ(shownAt.top, hidden.top + 30);
+    EXPECT_EQ(shownAt.bottom, hidden.bottom + 30);
+    // The tree grew with the window and gave the controls their room back.
+    EXPECT_EQ(treeAfter.right, treeBefore.right + 40);
+    EXPECT_EQ(treeAfter.bottom, treeBefore.bottom + 30 - hidden.getHeight() - UScheme::getDefault()->getMetric(0));
 }
 
 TEST_F(KeyCommandEditor, OpensOnTheCommandSelectedWhenItLastClosedAndKeyCommandsClosesIt)
