@@ -652,10 +652,16 @@ TEST_F(KeyCommandEditor, TheToggleLoadsThreeSetsInFolderOrderAndStartsOverAfterA
         const std::vector<std::string> keys = keysOf("Transport", "Stop");
         return keys.empty() ? std::string() : keys.front();
     };
-    std::vector<std::string> loaded;
-    for (int i = 0; i < 4; ++i)
+    std::vector<std::string> loaded, told;
+    for (int i = 0; i < 4; ++i) {
         loaded.push_back(toggle());
+        // The user is told in a transient popup.
+        UWindow* popup = UDesktop::getInstance()->findWindow("UPopupWindow");
+        const std::vector<UView*> shown = popup ? popup->getSubViews() : std::vector<UView*>();
+        told.emplace_back(shown.empty() ? "" : shown.front()->getName().text());
+    }
     EXPECT_EQ(loaded, (std::vector<std::string>{"Alt+A", "Alt+B", "Alt+C", "Alt+A"}));
+    EXPECT_EQ(told[1], "'B' Key Commands Loaded");
 
     // The toggle points at "C"; without it the next load is the first set.
     toggle();
