@@ -20,13 +20,7 @@
 
 namespace {
 
-// Key codes of the keys that move the line.
-constexpr uint8_t kKeyEnd = 9;
-constexpr uint8_t kKeyHome = 10;
-constexpr uint8_t kKeyUp = 12;
-constexpr uint8_t kKeyDown = 14;
-constexpr uint8_t kKeyPageUp = 15;
-constexpr uint8_t kKeyPageDown = 16;
+// Rows a page key moves the line.
 constexpr int32_t kPageRows = 10;
 
 constexpr int32_t kUndoneColor = 7;
@@ -172,12 +166,12 @@ bool UStackView::onKeyDown(const UKeyCode& key)
         return UMatrixView::onKeyDown(key);
     const int32_t position = def->getPosition();
     switch (key.code) {
-    case kKeyEnd: def->setPosition(getRowCount() - 1); return true;
-    case kKeyHome: def->setPosition(-1); return true;
-    case kKeyUp: def->setPosition(position - 1); return true;
-    case kKeyDown: def->setPosition(position + 1); return true;
-    case kKeyPageUp: def->setPosition(position - kPageRows); return true;
-    case kKeyPageDown: def->setPosition(position + kPageRows); return true;
+    case UKeyCode::kEnd: def->setPosition(getRowCount() - 1); return true;
+    case UKeyCode::kHome: def->setPosition(-1); return true;
+    case UKeyCode::kUp: def->setPosition(position - 1); return true;
+    case UKeyCode::kDown: def->setPosition(position + 1); return true;
+    case UKeyCode::kPageUp: def->setPosition(position - kPageRows); return true;
+    case UKeyCode::kPageDown: def->setPosition(position + kPageRows); return true;
     default: return UMatrixView::onKeyDown(key);
     }
 }

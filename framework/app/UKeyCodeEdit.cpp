@@ -6,22 +6,25 @@
 
 CM_REGISTER_CLASS(UKeyCodeEdit);
 
-namespace {
+namespace keycodeedit {
 
-constexpr uint8_t kKeyTab = 2, kKeyPageUp = 15, kKeyPageDown = 16, kKeyF1 = 40, kKeyShift = 54, kKeyCtrl = 55,
-                  kKeyAlt = 56;
+bool isModifierKey(uint8_t code) { return code == UKeyCode::kShift || code == UKeyCode::kCtrl || code == UKeyCode::kAlt; }
 
-bool isModifierKey(uint8_t code)
+uint8_t upperOf(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
+
+bool takes(const UKeyCode& k)
 {
-    return code == kKeyShift || code == kKeyCtrl || code == kKeyAlt;
+    if (!k.character && isModifierKey(k.code))
+        return false;
+    if (k.code == UKeyCode::kTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
+        return false;
+    if (k.modifiers == 0 &&
+        (k.code == UKeyCode::kPageUp || k.code == UKeyCode::kPageDown || k.code == UKeyCode::kF1 || isModifierKey(k.code)))
+        return false;
+    return true;
 }
 
-uint8_t upperOf(uint8_t c)
-{
-    return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c;
-}
-
-} // namespace
+} // namespace keycodeedit
 
 UKeyCodeEdit::UKeyCodeEdit() { setFocusable(true); }
 
@@ -30,23 +33,14 @@ UKeyCodeEdit::UKeyCodeEdit(const URect& size, int32_t style) : UTextDisplay(size
     setFocusable(true);
 }
 
-bool UKeyCodeEdit::takesKey(const UKeyCode& k)
-{
-    if (!k.character && isModifierKey(k.code))
-        return false;
-    if (k.code == kKeyTab && (k.modifiers == 0 || k.modifiers == kModifierShift))
-        return false;
-    if (k.modifiers == 0 && (k.code == kKeyPageUp || k.code == kKeyPageDown || k.code == kKeyF1 || isModifierKey(k.code)))
-        return false;
-    return true;
-}
+bool UKeyCodeEdit::takesKey(const UKeyCode& k) { return keycodeedit::takes(k); }
 
 bool UKeyCodeEdit::onKeyDown(const UKeyCode& k)
 {
     if (!takesKey(k))
         return false;
     key = k;
-    key.character = upperOf(key.character);
+    key.character = keycodeedit::upperOf(key.character);
     FString text;
     key.toString(text, true);
     setText(text.text() ? text.text() : "");
