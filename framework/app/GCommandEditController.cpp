@@ -13,6 +13,7 @@
 #include "framework/app/GTreeIterator.h"
 #include "framework/app/GTreeView.h"
 #include "framework/app/GTreeViewer.h"
+#include "framework/app/KeyCommandImport.h"
 #include "framework/app/KeyCommandSets.h"
 #include "framework/app/KeyCommandsFile.h"
 #include "framework/app/UKeyCodeEdit.h"
@@ -397,6 +398,10 @@ void GCommandEditController::update(CmObject* sender, int32_t code)
         break;
     case kStorageFilter:
         setStorageFilter(value->getValue() > 0);
+        break;
+    case kImportKeyFile:
+        if (manager && importKeyCommands(manager))
+            refresh();
         break;
     case kStoreAlternateSet:
         storeAlternateSet();

@@ -38,6 +38,7 @@
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FFileDialogHook.h"
 #include "platform/Paths.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
@@ -754,6 +755,47 @@ TEST_F(KeyCommandEditor, PresetsAreTheManagersSetsAndAnAppliedOneRefreshesTheKey
     }
     EXPECT_EQ(categories, 3);
     made->release();
+}
+
+// The import's file dialog answers the file of the test, once.
+std::string importedFile;
+
+int32_t chooseImportedFile(const FFileDialogRequest&, CmLinkedList& results)
+{
+    if (importedFile.empty())
+        return 0;
+    auto* path = new FNPath(importedFile.c_str(), kPathFile);
+    results.add(path);
+    path->release();
+    importedFile.clear();
+    return 1;
+}
+
+TEST_F(KeyCommandEditor, AnImportedFileReplacesTheKeysAndTheKeyListShowsThem)
+{
+    // The older text form: the file's one binding replaces every key command.
+    const std::string file = home.path() + "/old.key";
+    std::ofstream(file, std::ios::binary) << "Keys\r\n# Key Commands File\r\n# Version: 1.1\r\n"
+                                             "\"Transport\"    \"Stop\"                \"Ctrl+T\"\r\n";
+    const FFileDialogFunction previousDialog = getFileDialogFunction();
+    setFileDialogFunction(&chooseImportedFile);
+    std::vector<std::string> rowsAfter, rowsCancelled;
+    runEditor({[] { select("Transport", "Stop"); },
+               [&] {
+                   importedFile = file;
+                   editor()->getParameter("importKeyFile")->setValueNotify(1, true);
+                   rowsAfter = rows(editor()->getKeyList());
+                   // A cancelled dialog changes nothing.
+                   editor()->getParameter("importKeyFile")->setValueNotify(0, false);
+                   editor()->getParameter("importKeyFile")->setValueNotify(1, true);
+                   rowsCancelled = rows(editor()->getKeyList());
+               },
+               closeStep});
+    setFileDialogFunction(previousDialog);
+    EXPECT_EQ(rowsAfter, (std::vector<std::string>{"Ctrl+T"}));
+    EXPECT_EQ(rowsCancelled, rowsAfter);
+    EXPECT_TRUE(keysOf("File", "New").empty());
+    EXPECT_EQ(keysOf("Transport", "Stop"), (std::vector<std::string>{"Ctrl+T"}));
 }
 
 TEST_F(KeyCommandEditor, WithoutTheTemplateTheSkinEditorDoesNotOpen)
