@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr uint32_t kListStyle = 0x180012;
+constexpr uint32_t kEditorListStyle = 0x180012;
 constexpr int32_t kTreeScrollStyle = 19;
 constexpr int32_t kTreeBarWidth = 16;
 // The command tree shows its columns' lines while the "Store" column is there.
@@ -238,7 +238,7 @@ UView* GCommandEditController::createView(UIViewElement* element, UIDescription*
     if (sameText(name, "keyList") || sameText(name, "altKeySetList")) {
         const bool keys = sameText(name, "keyList");
         auto* list =
-            new UStringList(rect, kListStyle, 0, translateText(keys ? "Keys" : "Alternative Key Sets"));
+            new UStringList(rect, kEditorListStyle, 0, translateText(keys ? "Keys" : "Alternative Key Sets"));
         if (keys) {
             keyList = list;
             if (UIntValue* value = list->getValue())

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kCheckColor = 10;
+constexpr int32_t kStoreMarkColor = 10;
 constexpr int32_t kTextInset = 3;
 
 void markSubtree(GTreeEntry* top, bool state)
@@ -74,7 +74,7 @@ bool GCommandInformer::drawCell(GTreeEntry* entry, UDrawPort& port, const URect&
             scheme = UScheme::getDefault();
         if (entry && entry->isMarked() && scheme) {
             const int32_t top = rect.top + (rect.getHeight() - 8) / 2;
-            scheme->drawCheckMark(port, URect(rect.left, top, rect.left + 30, top + 8), scheme->getColor(kCheckColor));
+            scheme->drawCheckMark(port, URect(rect.left, top, rect.left + 30, top + 8), scheme->getColor(kStoreMarkColor));
         }
         return true;
     }
