@@ -104,6 +104,7 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
     if (isStopped())
         return;
     defaultProcessor = new GActionProcessor;
+    previousDefaultProcessor = GActionProcessor::defaultProcessor;
     GActionProcessor::defaultProcessor = defaultProcessor;
     currentProcessor = defaultProcessor;
     getRecentDocuments()->setApplication(this);
@@ -121,7 +122,7 @@ GApplication::~GApplication()
             c->removeIdleReceiver(this);
     if (defaultProcessor) {
         if (GActionProcessor::defaultProcessor == defaultProcessor)
-            GActionProcessor::defaultProcessor = nullptr;
+            GActionProcessor::defaultProcessor = previousDefaultProcessor;
         defaultProcessor->release();
         defaultProcessor = nullptr;
     }
@@ -163,9 +164,11 @@ bool GApplication::installDefaults()
 {
     UController* c = appController();
     FDefaultPool* pool = getDefaultPool();
-    if (!c || !pool)
+    // Programs whose application is not one of ours (the plug-in, the host) keep their settings as they are.
+    if (!c || !pool || !getInstance())
         return true;
-    pool->addAutoSaver(getRecentDocuments());
+    if (!pool->getAutoSavers().containsIdentical(getRecentDocuments()))
+        pool->addAutoSaver(getRecentDocuments());
     int32_t value = 0;
     if (!pool->findInt(kDefaultsGroup, "Auto Save State", value))
         pool->setInt(kDefaultsGroup, "Auto Save State", 0);
@@ -174,7 +177,9 @@ bool GApplication::installDefaults()
     if (!pool->findInt(kDefaultsGroup, "Startup Action", value))
         pool->setInt(kDefaultsGroup, "Startup Action",
                      c->getMode() == UController::kWindowMode ? kStartupOpenOptions : kStartupNothing);
-    FDefaultPool::addSaveCallback(&GApplication::storeSettings);
+    static bool callbackAdded = false;
+    if (!callbackAdded)
+        callbackAdded = FDefaultPool::addSaveCallback(&GApplication::storeSettings);
     return true;
 }
 

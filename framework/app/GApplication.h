@@ -174,4 +174,6 @@ protected:
 
 private:
     GActionProcessorBase* defaultProcessor = nullptr; // one reference
+    // The process's default before ours (the plug-in's initialisation may have made one); back at the end.
+    GActionProcessorBase* previousDefaultProcessor = nullptr;
 };
