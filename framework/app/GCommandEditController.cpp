@@ -153,11 +153,9 @@ GCommandEditController::~GCommandEditController()
     releaseMacroControls();
 }
 
-GCommand& GCommandEditController::lastCommandRecord()
-{
-    static GCommand* record = new GCommand;
-    return *record;
-}
+// The record of the last command fired, which "Key Commands" itself leaves
+// alone: the editors open on the command used last or selected last.
+GCommand& GCommandEditController::lastCommandRecord() { return GCommand::getLastCommand(); }
 
 bool GCommandEditController::openSkinEditor(GCommandManager* manager)
 {
