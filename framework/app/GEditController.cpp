@@ -512,7 +512,7 @@ void GEditController::updateToolCursor()
         controller->setCursor(tool->getCursor(where), found);
     }
     if (tool->isTypeOf("GSelectTool"))
-        tool->setCursorState(0);
+        tool->setCursorMode(0);
     found->onMouseMove(where);
 }
 
