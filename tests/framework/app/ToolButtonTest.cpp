@@ -15,11 +15,13 @@
 #include "tests/support/SourcePath.h"
 #include "tests/support/TimerSteps.h"
 
+#include "framework/app/GAction.h"
 #include "framework/app/GEditController.h"
 #include "framework/app/GEditFrame.h"
 #include "framework/app/GTool.h"
 #include "framework/app/GToolButton.h"
 #include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/URadioGroup.h"
@@ -136,6 +138,12 @@ protected:
         auto* w = new UWindow(r, 0, FString("tools"));
         windows.push_back(w);
         return w;
+    }
+    void closeWindow(UWindow* w)
+    {
+        windows.erase(std::find(windows.begin(), windows.end(), w));
+        w->close();
+        pump();
     }
     // A unit with the tools, hidden where asked, added to the controller.
     GEditUnitController* addUnit(GEditController& edit, int32_t count, const std::vector<int32_t>& hidden = {})
@@ -383,7 +391,7 @@ TEST_F(ToolButtons, ARightClickReleaseChoosesTheToolUnderThePointer)
         ASSERT_NE(unit->getTool(), nullptr);
         EXPECT_STREQ(unit->getTool()->getClassName(), "Tool2");
     }
-    window->setController(nullptr);
+    closeWindow(window);
 }
 
 TEST_F(ToolButtons, AHiddenToolBeforeTheClickedOneStillChoosesTheClickedTool)
@@ -403,7 +411,14 @@ TEST_F(ToolButtons, AHiddenToolBeforeTheClickedOneStillChoosesTheClickedTool)
     for (const Case& c : {Case{1, 3, "Tool3"}, Case{0, 1, "Tool1"}}) {
         SCOPED_TRACE(c.tool);
         if (!popup) {
-            popup = new GToolPopup(&edit, false);
+            // Opened by the command this time.
+            FMessage interpret("Interpret");
+            interpret.setObjectAttribute("Action", new GAction("Tool", "Popup Tools"), true);
+            EXPECT_EQ(edit.notify(interpret), 1);
+            ASSERT_EQ(popups().size(), 1u);
+            popup = popups()[0];
+            EXPECT_FALSE(popup->isRightClick());
+            ASSERT_EQ(popup->getSubViews().size(), 2u);
             pump();
         }
         const UPoint at = screenOf(popup->getSubViews()[c.button], 10, 10);
@@ -420,24 +435,45 @@ TEST_F(ToolButtons, AHiddenToolBeforeTheClickedOneStillChoosesTheClickedTool)
     }
 }
 
+TEST_F(ToolButtons, AChoicePostedToAControllerThatIsGoneIsDropped)
+{
+    auto* edit = new GEditController;
+    addUnit(*edit, 3);
+    platform::setCursorPos({300, 300});
+    auto* popup = new GToolPopup(edit, false);
+    ASSERT_TRUE(popup->isVisible());
+    auto* button = static_cast<GToolButton*>(popup->getSubViews()[1]);
+    button->getValue()->getIValue2()->setValue(button->getMax()); // a click's change: "Select Tool" is posted
+    popup->destroy();
+    ASSERT_TRUE(FMessenger::getInstance()->hasPostedMessages(edit));
+    edit->release();
+    deliver(); // would reach the freed controller
+    SUCCEED();
+}
+
 TEST_F(ToolButtons, TheToolGroupPlacesVisibleButtonsInARowAndSelectsTheClickedTool)
 {
     GEditController edit;
     GEditUnitController* unit = addUnit(edit, 3, {0});
     static_cast<GTool*>(unit->getTools().at(2))->addOption("Only", 5, nullptr, nullptr);
-    URadioGroup* group = edit.buildToolGroup(URect(10, 10, 20, 20));
+    // The skin's "toolGroup" view asks the controller.
+    UView* content = wizard.createViewFromTemplate("TestToolGroup", edit.getIController(), nullptr);
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(content->getSubViews().size(), 1u);
+    auto* group = dynamic_cast<URadioGroup*>(content->getSubViews()[0]);
     ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getValue(), edit.getToolIndexValue());
     ASSERT_EQ(group->getSubViews().size(), 3u);
     EXPECT_EQ(group->getSubViews()[0]->getSize(), URect());
     EXPECT_FALSE(group->getSubViews()[0]->isVisible());
     EXPECT_EQ(group->getSubViews()[1]->getSize(), URect(0, 0, 28, 24));
     EXPECT_EQ(group->getSubViews()[2]->getSize(), URect(28, 0, 56, 24));
-    EXPECT_EQ(group->getSize(), URect(10, 10, 66, 34));
+    EXPECT_EQ(group->getSize(), URect(4, 8, 60, 32)) << "sized around its buttons";
     EXPECT_EQ(static_cast<GToolButton*>(group->getSubViews()[2])->getBitmap(),
               wizard.getBitmap("bmOptionToolButton", 0));
 
     UWindow* window = openWindow(URect(100, 100, 300, 200));
-    window->addView(group);
+    window->addView(content);
     ASSERT_TRUE(window->show());
     pump();
     const UPoint at = screenOf(group->getSubViews()[1], 10, 10);
@@ -449,8 +485,9 @@ TEST_F(ToolButtons, TheToolGroupPlacesVisibleButtonsInARowAndSelectsTheClickedTo
     EXPECT_STREQ(unit->getTool()->getClassName(), "Tool1");
     // X shows the chosen button lit, the other one not.
     const platform::Bitmap shot = xscreenshot::shown(window->getHandle(), [this] { pump(); });
-    EXPECT_EQ(shot.at(10 + 5, 10 + 5) & 0xFFFFFF, kLit);
-    EXPECT_EQ(shot.at(10 + 28 + 5, 10 + 5) & 0xFFFFFF, kFace);
+    EXPECT_EQ(shot.at(4 + 5, 8 + 5) & 0xFFFFFF, kLit);
+    EXPECT_EQ(shot.at(4 + 28 + 5, 8 + 5) & 0xFFFFFF, kFace);
+    closeWindow(window); // the content view holds the controller's face
 }
 
 } // namespace toolbuttontest
