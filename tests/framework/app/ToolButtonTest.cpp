@@ -18,9 +18,12 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GEditController.h"
 #include "framework/app/GEditFrame.h"
+#include "framework/app/GPreference.h"
+#include "framework/app/GPreferenceManager.h"
 #include "framework/app/GTool.h"
 #include "framework/app/GToolButton.h"
 #include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
@@ -488,6 +491,29 @@ TEST_F(ToolButtons, TheToolGroupPlacesVisibleButtonsInARowAndSelectsTheClickedTo
     EXPECT_EQ(shot.at(4 + 5, 8 + 5) & 0xFFFFFF, kLit);
     EXPECT_EQ(shot.at(4 + 28 + 5, 8 + 5) & 0xFFFFFF, kFace);
     closeWindow(window); // the content view holds the controller's face
+}
+
+TEST(ToolPopupPreference, TheRightClickFlagIsABoolPreferenceUnderEditingTools)
+{
+    EXPECT_FALSE(GEditController::registerPopupToolboxPreference()) << "no preference manager";
+    auto* manager = new GPreferenceManager;
+    manager->setCommandsEnabled(false);
+    GPreferenceManager::setApplicationManager(manager);
+    ASSERT_TRUE(GEditController::registerPopupToolboxPreference());
+    const char* entry[] = {"Editing", "Tools", "Popup Toolbox on right Click", nullptr};
+    auto* preference = dynamic_cast<GPrefBoolValue*>(manager->findPreference(entry));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_STREQ(preference->getGroup().text(), "GEditor");
+    EXPECT_STREQ(preference->getKey().text(), "Popup Toolbox");
+    EXPECT_FALSE(GEditController::isPopupToolboxOnRightClick()) << "off by default";
+    getDefaults("GEditor")->setInt("Popup Toolbox", 1);
+    preference->loadDefaults();
+    EXPECT_TRUE(GEditController::isPopupToolboxOnRightClick());
+    GEditController::setPopupToolboxOnRightClick(false);
+    preference->saveDefaults();
+    EXPECT_EQ(getDefaults("GEditor")->getInt("Popup Toolbox"), 0);
+    GPreferenceManager::setApplicationManager(nullptr);
+    manager->release();
 }
 
 } // namespace toolbuttontest
