@@ -4,6 +4,7 @@
 
 #include "framework/app/GEditController.h"
 #include "framework/app/GTool.h"
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
