@@ -17,13 +17,17 @@
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UColorCell.h"
+#include "framework/gui/controls/UColorSelector.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UColorValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -444,6 +448,61 @@ TEST_F(CrossHairPreferenceView, TheTemplateShowsTheSettingsAndResetTouchesOnlyTh
     EXPECT_EQ(attributes.getInt64Value("MaskWidth"), 3);
     EXPECT_EQ(getCrossHairMaskWidth(), 2);
     page->release();
+    preference->release();
+}
+
+TEST_F(CrossHairPreferenceView, AClickedColourCellTakesTheColourChosenInTheSelector)
+{
+    auto* preference = new CrossHairCursorPreference;
+    UView* page = preference->createControl(URect(0, 0, 300, 200));
+    ASSERT_NE(page, nullptr);
+    auto* window = new UWindow(URect(30, 30, 330, 230), 0, FString("preference"));
+    window->addView(page);
+    window->show();
+    pump();
+    UColorCell* cell = nullptr;
+    for (UView* sub : page->getSubViews())
+        if (auto* found = cmCast<UColorCell>(sub); found && found->getValue() == preference->getMaskColorValue())
+            cell = found;
+    ASSERT_NE(cell, nullptr);
+
+    auto selectorDialog = [] {
+        UWindow* w = UController::getInstance()->getDesktop()->getModalWindow();
+        return w && w->isTypeOf("UColorSelectorDialog") ? static_cast<UColorSelectorDialog*>(w) : nullptr;
+    };
+    controlstest::ModalSteps steps;
+    steps.steps = {[&] {
+                       ASSERT_NE(selectorDialog(), nullptr);
+                       selectorDialog()->getRed()->getIValue2()->setValue(200);
+                   },
+                   [&] {
+                       UColorSelectorDialog* dialog = selectorDialog();
+                       ASSERT_NE(dialog, nullptr);
+                       for (UView* v : dialog->getSubViews()) {
+                           auto* control = cmCast<UControl>(v);
+                           UValue* value = control ? control->getValue() : nullptr;
+                           if (value && value->getTarget() == dialog && value->getTag() == UColorSelectorDialog::kOk)
+                               value->getIValue2()->setValue(1);
+                       }
+                   }};
+    steps.timer = controller->startTimer(&steps, 0, 10);
+    UPoint p(4, 4);
+    cell->getScreenPosition(p);
+    platform::injectButton(1, true, {p.x, p.y});
+    platform::injectButton(1, false, {p.x, p.y});
+    pump();
+    UTimer::stop(steps.timer);
+    EXPECT_EQ(steps.next, steps.steps.size());
+    EXPECT_EQ(selectorDialog(), nullptr);
+    EXPECT_EQ(preference->getMaskColorValue()->getColorRGB(), 0xC8FFFFu);
+    EXPECT_EQ(getCrossHairMaskColor(), 0xFFFFFF) << "the setting changes on Apply";
+
+    // A message without a cell changes nothing.
+    FMessage bare(UColorCell::kSelectedMessage);
+    EXPECT_EQ(preference->notify(bare), 1);
+    EXPECT_EQ(preference->getMaskColorValue()->getColorRGB(), 0xC8FFFFu);
+    window->close();
+    pump();
     preference->release();
 }
 
