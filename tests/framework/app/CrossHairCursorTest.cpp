@@ -2,19 +2,23 @@
 // the vertical line alone), the bands a move invalidates, the holder view
 // under the pointer, and its preference: the settings clamped where they are
 // read, attribute sets and the "UCrossHairCursor" group, the edit values and
-// the command that turns the cursor on and off.
+// the command that turns the cursor on and off, and its row in the
+// preference editor.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/app/CrossHairCursorPreference.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GPreferenceEditor.h"
 #include "framework/app/GPreferenceManager.h"
 #include "framework/app/UCrossHairCursor.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FDependencies.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UColorCell.h"
@@ -388,12 +392,14 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
+        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
         saved = Settings::now();
         kInitial.install();
     }
     void TearDown() override
     {
         saved.install();
+        UOffscreen::releaseSharedOffscreenBitmap();
         WizardFixture::TearDown();
     }
     Settings saved{};
@@ -504,6 +510,61 @@ TEST_F(CrossHairPreferenceView, AClickedColourCellTakesTheColourChosenInTheSelec
     window->close();
     pump();
     preference->release();
+}
+
+TEST_F(CrossHairPreferenceView, ARowOfItsFolderPageInThePreferenceEditor)
+{
+    auto* manager = new GPreferenceManager;
+    GPreferenceManager::setApplicationManager(manager);
+    const char* folder[] = {"Editing", nullptr};
+    ASSERT_TRUE(installCrossHairCursorPreference(folder));
+    const char* entry[] = {"Editing", "Cross Hair Cursor", nullptr};
+    auto* preference = static_cast<CrossHairCursorPreference*>(manager->findPreference(entry));
+    ASSERT_NE(preference, nullptr);
+    auto* editor = new GPreferenceEditor(manager, 0);
+    ASSERT_TRUE(editor->show());
+    pump();
+    EXPECT_TRUE(preference->isShown());
+    ASSERT_NE(preference->getMaskColorValue(), nullptr);
+    UColorCell* maskCell = nullptr;
+    std::function<void(UView*)> search = [&](UView* view) {
+        if (auto* cell = cmCast<UColorCell>(view); cell && cell->getValue() == preference->getMaskColorValue())
+            maskCell = cell;
+        for (UView* sub : view->getSubViews())
+            search(sub);
+    };
+    search(editor);
+    ASSERT_NE(maskCell, nullptr);
+    auto centreShown = [&] {
+        UPoint centre(maskCell->getWidth() / 2, maskCell->getHeight() / 2);
+        maskCell->localToWindow(centre);
+        return xscreenshot::shown(editor->getHandle(), {centre.x, centre.y, centre.x + 1, centre.y + 1},
+                                  [this] { pump(); })
+                   .at(0, 0) &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(centreShown(), 0xFFFFFFu);
+
+    auto press = [&](int32_t tag) {
+        auto* button = new UValue;
+        button->setTag(tag);
+        editor->update(button, kChanged);
+        button->release();
+        // The controls hear of their values' changes when the controller is idle.
+        FDependencies::getInstance()->flushDeferred();
+    };
+    press(GPreferenceEditor::kDefaultsTag);
+    EXPECT_EQ(centreShown(), 0xAAFFAAu);
+    EXPECT_EQ(getCrossHairMaskColor(), 0xFFFFFF);
+    press(GPreferenceEditor::kApplyTag);
+    EXPECT_EQ(getCrossHairMaskColor(), 0xAAFFAA);
+
+    editor->closeWindow();
+    editor->release();
+    pump();
+    GPreferenceManager::setApplicationManager(nullptr);
+    manager->release();
+    GCommandManager::getGlobal()->removeCommand("Preferences", "Tools - Use Cross Hair Cursor");
 }
 
 TEST_F(CrossHairPreferenceView, TheCommandTogglesTheCursorTwiceBackToWhereItWas)
