@@ -1,6 +1,7 @@
 #include "framework/app/GActionProcessor.h"
 
 #include "framework/app/GAction.h"
+#include "framework/app/GActionStackDialog.h"
 #include "framework/core/CmClassRecord.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -278,3 +279,12 @@ GAction* GActionProcessor::findEntry(GActionFilter* filter)
 
 GAction* GActionProcessor::getTopUndo() { return static_cast<GAction*>(undoStack.top()); }
 GAction* GActionProcessor::getTopRedo() { return static_cast<GAction*>(redoStack.top()); }
+
+void GActionProcessor::showHistory()
+{
+    if (undoStack.isEmpty() && redoStack.isEmpty())
+        return;
+    auto* dialog = new GActionStackDialog(this, &undoStack, &redoStack);
+    dialog->runModal();
+    dialog->release();
+}

@@ -110,6 +110,8 @@ public:
     CmStack& getUndoStack() { return undoStack; }
     CmStack& getRedoStack() { return redoStack; }
     uint32_t getLastRecordTime() const { return lastRecordTime; }
+    // Runs the edit history dialog over the stacks; nothing when both are empty.
+    void showHistory();
 
 private:
     bool removeFromStack(CmStack& stack, GAction* action);

@@ -512,7 +512,7 @@ void GEditController::updateToolCursor()
         controller->setCursor(tool->getCursor(where), found);
     }
     if (tool->isTypeOf("GSelectTool"))
-        tool->setCursorState(0);
+        tool->setCursorMode(0);
     found->onMouseMove(where);
 }
 
@@ -931,8 +931,8 @@ int32_t GEditController::notify(FMessage& message)
                     return -1;
                 if (asking)
                     return target->getTopUndo() || target->getTopRedo() ? 1 : 0;
-                // The history dialog comes with the application's dialogs.
-                return 0;
+                static_cast<GActionProcessor*>(target)->showHistory();
+                return 1;
             }
         }
         return notifyUnits(message);

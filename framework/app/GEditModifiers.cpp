@@ -140,6 +140,12 @@ void GEditModifierPool::add(GEditModifiers* category)
         category->release();
 }
 
+bool GEditModifierPool::remove(const char* categoryName)
+{
+    GEditModifiers* category = find(categoryName);
+    return category && categories.remove(category);
+}
+
 void GEditModifierPool::enablePreference()
 {
     preferenceEnabled = true;

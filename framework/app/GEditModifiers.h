@@ -66,6 +66,8 @@ public:
     // enabled and a preference manager exists.
     void add(GEditModifiers* category);
     static void enablePreference();
+    // Drops and releases the category; false when there is none of that name.
+    bool remove(const char* categoryName);
 
     int32_t count() const { return categories.count(); }
     GEditModifiers* at(int32_t index) const;

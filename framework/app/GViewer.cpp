@@ -3,6 +3,7 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GEditController.h"
 #include "framework/app/GEditFrame.h"
+#include "framework/app/GManipulator.h"
 #include "framework/app/GSelection.h"
 #include "framework/app/GTool.h"
 #include "framework/core/CmLinkedList.h"
@@ -12,6 +13,7 @@
 #include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/controls/UScrollView.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
 
 namespace {
 
@@ -208,6 +210,166 @@ void GViewer::setTool(GTool* value)
         selection->release();
         selection = createSelection();
     }
+}
+
+// ---- Tools and manipulation -----------------------------------------------------------------
+
+namespace {
+
+// The shallowest viewer among the visible sub-views under the point (view coordinates), or null.
+void findNestedViewer(UView* view, const UPoint& p, int32_t depth, GViewer*& best, int32_t& bestDepth)
+{
+    for (UView* sub : view->getSubViews()) {
+        if (!sub->isVisible())
+            continue;
+        UPoint local = p;
+        sub->parentToLocal(local);
+        if (local.x < 0 || local.y < 0 || local.x >= sub->getWidth() || local.y >= sub->getHeight())
+            continue;
+        if (sub->isTypeOf("GViewer") && (!best || depth < bestDepth)) {
+            best = static_cast<GViewer*>(sub);
+            bestDepth = depth;
+        }
+        findNestedViewer(sub, local, depth + 1, best, bestDepth);
+    }
+}
+
+int32_t controllerModifiers()
+{
+    UController* controller = UController::getInstance();
+    return controller ? controller->getModifiers() : 0;
+}
+
+} // namespace
+
+GManipulator* GViewer::findManipulator(GTool* forTool, const UPoint& p)
+{
+    GViewer* nested = nullptr;
+    int32_t depth = 0;
+    findNestedViewer(this, p, 0, nested, depth);
+    if (!nested)
+        return nullptr;
+    UPoint there = p;
+    localToWindow(there);
+    nested->windowToLocal(there);
+    return nested->findManipulator(forTool, there);
+}
+
+bool GViewer::onMouseDown(const UPoint& p)
+{
+    GTool* current = getTool();
+    if (!current)
+        return false;
+    GManipulator* manipulator = findManipulator(current, p);
+    if (!manipulator)
+        manipulator = current->createManipulator(this, p);
+    if (!manipulator)
+        return false;
+    // The tool may go while the gesture runs (a command that switches tools).
+    releaseObjectPointer holdTool(cmHold(static_cast<CmObject*>(current)));
+    const bool announce = manipulator->isAnnounced() && getEditController();
+    if (announce)
+        setManipulating(true);
+    const bool succeeded = manipulator->manipulate();
+    if (announce)
+        setManipulating(false);
+    GViewer* target = manipulator->getView() ? manipulator->getView() : this;
+    bool result = true;
+    if (succeeded) {
+        if (GManipulatorHandler* handler = manipulator->getHandler())
+            result = handler->handleManipulator(manipulator);
+        else
+            result = target->finishManipulation(manipulator) || current->perform(manipulator);
+    }
+    manipulator->release();
+    FMessage finished("ManipulatorFinished");
+    target->notify(finished);
+    return result;
+}
+
+bool GViewer::onMouseEnter(const UPoint& p)
+{
+    GTool* current = getTool();
+    if (!current)
+        return false;
+    current->setModifiers(controllerModifiers());
+    if (UController* controller = UController::getInstance())
+        controller->setCursor(current->getCursor(p), this);
+    return true;
+}
+
+bool GViewer::onMouseMove(const UPoint& p)
+{
+    GTool* current = getTool();
+    if (!current)
+        return false;
+    current->trackMouse(p, true);
+    return true;
+}
+
+bool GViewer::onMouseExit()
+{
+    if (GTool* current = getTool()) {
+        current->setModifiers(0);
+        UPoint p;
+        getMousePosition(p);
+        current->trackMouse(p, false);
+    }
+    return true;
+}
+
+namespace {
+
+// The modifier bit of a Shift (54), Control (55) or Alt (56) key event without character.
+int32_t modifierBitOf(const UKeyCode& key)
+{
+    if (key.character)
+        return 0;
+    switch (key.code) {
+    case 54:
+        return 1;
+    case 55:
+        return 4;
+    case 56:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void GViewer::followModifiers(int32_t modifiers)
+{
+    if (modifiers == tool->getModifiers())
+        return;
+    tool->setModifiers(modifiers);
+    UPoint p;
+    getMousePosition(p);
+    URect visible;
+    if (getVisibleRect(visible) && visible.contains(p))
+        onMouseMove(p);
+}
+
+bool GViewer::onKeyDown(const UKeyCode& key)
+{
+    if (const int32_t bit = modifierBitOf(key); bit && tool) {
+        UController* controller = UController::getInstance();
+        UPoint screen;
+        if (controller)
+            controller->getMousePosition(screen);
+        UDesktop* desktop = UDesktop::getInstance();
+        if (desktop && getWindow() && desktop->findWindowAtPoint(screen) == getWindow())
+            followModifiers(tool->getModifiers() | bit);
+    }
+    return UView::onKeyDown(key);
+}
+
+bool GViewer::onKeyUp(const UKeyCode& key)
+{
+    if (const int32_t bit = modifierBitOf(key); bit && tool)
+        followModifiers(tool->getModifiers() & ~bit);
+    return UView::onKeyUp(key);
 }
 
 GEditController* GViewer::getEditController() const { return editUnit ? editUnit->getEditController() : nullptr; }
@@ -417,10 +579,11 @@ int32_t GViewer::onDrop(const UPoint& p, UDragPack* pack)
         return 0;
     const UPoint grab = GViewerDragFeedback(this, pack).getGrabOffset();
     UController* controller = UController::getInstance();
-    const int32_t modifiers = (controller ? controller->getModifiers() : 0) & ~kConstraintKeys;
-    const bool copy = modifiers == kCopyKeys || modifiers == kSharedCopyKeys;
+    const int32_t modifiers = (controller ? controller->getModifiers() : 0) & ~getConstraintModifier();
+    const int32_t sharedCopy = getSharedCopyModifier();
+    const bool copy = modifiers == getCopyModifier() || modifiers == sharedCopy;
     auto* action = new GAction("Edit", copy ? "Duplicate" : "Move");
-    if (copy && modifiers == kSharedCopyKeys)
+    if (copy && modifiers == sharedCopy)
         action->setInt("LightCopy", 1);
 
     const bool vertical = (viewerFlags & kDragVertical) != 0;

@@ -15,6 +15,7 @@ class CmContainer;
 class FMessage;
 class GEditController;
 class GEditUnitController;
+class GManipulator;
 class GSelection;
 class GTool;
 class UDataPackage;
@@ -50,7 +51,13 @@ public:
     bool attached(UView* parent) override;
     bool removed(UView* parent) override;
     void focusIn() override;
+    bool onMouseDown(const UPoint& p) override;
     bool onMouseUp(const UPoint&) override { return false; }
+    bool onMouseMove(const UPoint& p) override;
+    bool onMouseEnter(const UPoint& p) override;
+    bool onMouseExit() override;
+    bool onKeyDown(const UKeyCode& key) override;
+    bool onKeyUp(const UKeyCode& key) override;
     bool onDragEnter(const UPoint& p, UDragPack* pack) override;
     bool onDragLeave(const UPoint& p, UDragPack* pack) override;
     bool onDragOver(const UPoint& p, UDragPack* pack) override;
@@ -71,6 +78,14 @@ public:
     virtual CmObject* getSelectionObject(GSelection*) { return nullptr; }
     virtual bool selectionWillChange(GSelection*) { return false; }
     virtual bool selectionChanged(GSelection*) { return false; }
+    // The manipulator a nested viewer under the point makes for the press, or null.
+    virtual GManipulator* findManipulator(GTool* tool, const UPoint& p);
+    // A finished manipulation without a handler of its own; false lets the tool perform it.
+    virtual bool finishManipulation(GManipulator*) { return false; }
+    // A manipulator reports a phase (read from it) at the point.
+    virtual bool manipulatorChanged(GManipulator*, const UPoint&) { return false; }
+    // The same for a direct manipulator, after its hooks.
+    virtual bool trackDirectManipulation(GManipulator*, const UPoint&) { return false; }
     virtual bool snapPoint(UPoint&, CmObject*) { return true; }
     virtual CmObject* findObjectAt(const UPoint&) { return nullptr; }
     virtual bool getObjectsInRect(const URect&, CmContainer&) { return false; }
@@ -118,6 +133,8 @@ protected:
     // What a dragged selection stands for, appended to the list; false when
     // the selection has no owner viewer.
     static bool collectDraggedObjects(GSelection* selection, CmContainer& out, bool convertToModels);
+    // The tool's modifier word changed by a key: the cursor follows while the pointer is inside.
+    void followModifiers(int32_t modifiers);
     // Opens or closes the edit controller's manipulation bracket.
     void setManipulating(bool state);
 

@@ -28,25 +28,27 @@ namespace {
 std::atomic<NMessenger*> globalMessenger{nullptr};
 std::atomic<bool> messengerEnabled{false};
 
-bool resolveFirstAddress(const char* name, FString& address)
+bool systemLocalName(std::string& name)
+{
+    return platform::net::localHostName(name) && !name.empty();
+}
+
+bool systemAddressesOf(const char* name, std::vector<std::string>& addresses)
 {
     std::vector<uint32_t> found;
     if (!name || !*name || !platform::net::resolveHost(name, found) || found.empty())
-        return false;
-    address.assign(platform::net::formatDotted(found.front()).c_str());
-    return true;
-}
-
-// Host name and addresses of this computer; false when they cannot be had.
-bool localAddresses(std::string& name, std::vector<std::string>& addresses)
-{
-    std::vector<uint32_t> found;
-    if (!platform::net::localHostName(name) || name.empty() || !platform::net::resolveHost(name.c_str(), found))
         return false;
     addresses.clear();
     for (uint32_t address : found)
         addresses.push_back(platform::net::formatDotted(address));
     return true;
+}
+
+bool systemNameOf(const char* address, std::string& name)
+{
+    uint32_t numeric = 0;
+    return address && platform::net::parseDotted(address, &numeric)
+           && platform::net::lookupAddress(numeric, name, nullptr) && !name.empty();
 }
 
 void forwardToNetwork(const char* name, FMessage* message)
@@ -159,7 +161,13 @@ private:
 
 // ---------------------------------------------------------------------------
 
-NMessenger::NMessenger() : messagePort(kNetMessagePort), broadcastPort(kNetBroadcastPort), resolver(&resolveFirstAddress)
+NNameService NNameService::system()
+{
+    return {&systemLocalName, &systemAddressesOf, &systemNameOf};
+}
+
+NMessenger::NMessenger()
+    : messagePort(kNetMessagePort), broadcastPort(kNetBroadcastPort), nameService(NNameService::system())
 {
     NMessenger* none = nullptr;
     if (globalMessenger.compare_exchange_strong(none, this)) {
@@ -332,12 +340,37 @@ bool NMessenger::isNetworkReceiver(const char* name)
     return name && std::find(networkReceivers.begin(), networkReceivers.end(), name) != networkReceivers.end();
 }
 
+void NMessenger::setNameService(const NNameService& service)
+{
+    const NNameService fallback = NNameService::system();
+    FScopedLock held(hostLock);
+    nameService.localName = service.localName ? service.localName : fallback.localName;
+    nameService.addressesOf = service.addressesOf ? service.addressesOf : fallback.addressesOf;
+    nameService.nameOf = service.nameOf ? service.nameOf : fallback.nameOf;
+    hostName = FString();
+    ownAddresses.clear();
+    ownAddressesKnown = false;
+}
+
+NNameService NMessenger::currentNameService()
+{
+    FScopedLock held(hostLock);
+    return nameService;
+}
+
+bool NMessenger::localAddresses(std::string& name, std::vector<std::string>& addresses)
+{
+    const NNameService service = currentNameService();
+    return service.localName(name) && !name.empty() && service.addressesOf(name.c_str(), addresses);
+}
+
 const FString& NMessenger::getHostName()
 {
+    const NNameService service = currentNameService();
     FScopedLock held(hostLock);
     if (hostName.isEmpty()) {
         std::string name;
-        if (platform::net::localHostName(name)) {
+        if (service.localName(name)) {
             hostName.assign(name.c_str());
             hostName.toUpper();
         }
@@ -349,10 +382,18 @@ bool NMessenger::isOwnAddress(const std::string& address)
 {
     if (address.rfind("127.", 0) == 0)
         return true;
+    {
+        FScopedLock held(hostLock);
+        if (ownAddressesKnown)
+            return std::find(ownAddresses.begin(), ownAddresses.end(), address) != ownAddresses.end();
+    }
+    // Asked outside the lock: the name service may take its time.
+    std::string name;
+    std::vector<std::string> found;
+    localAddresses(name, found);
     FScopedLock held(hostLock);
     if (!ownAddressesKnown) {
-        std::string name;
-        localAddresses(name, ownAddresses);
+        ownAddresses = std::move(found);
         ownAddressesKnown = true;
     }
     return std::find(ownAddresses.begin(), ownAddresses.end(), address) != ownAddresses.end();
@@ -360,16 +401,19 @@ bool NMessenger::isOwnAddress(const std::string& address)
 
 bool NMessenger::resolveAddress(const char* name, FString& address)
 {
-    NResolveFunction function = resolver.load();
-    return function && function(name, address);
+    std::vector<std::string> found;
+    if (!name || !*name || !currentNameService().addressesOf(name, found) || found.empty())
+        return false;
+    address.assign(found.front().c_str());
+    return true;
 }
 
 bool NMessenger::resolveHostName(const char* address, FString& name)
 {
-    uint32_t numeric = 0;
     std::string found;
-    if (address && platform::net::parseDotted(address, &numeric)
-        && platform::net::lookupAddress(numeric, found, nullptr) && !found.empty()) {
+    uint32_t numeric = 0;
+    if (address && platform::net::parseDotted(address, &numeric) && currentNameService().nameOf(address, found)
+        && !found.empty()) {
         name.assign(found.c_str());
         return true;
     }

@@ -37,8 +37,19 @@ public:
     virtual bool getTicks(int64_t* ticks) = 0;
 };
 
-// The first IPv4 address of a host name, dotted; false when it has none.
-using NResolveFunction = bool (*)(const char* hostName, FString& address);
+// Where a messenger learns names and addresses: the system's host database
+// unless a program or a test gives its own. Each answers false when it knows nothing.
+struct NNameService
+{
+    // This computer's host name.
+    bool (*localName)(std::string& name);
+    // Every IPv4 address of a host name, dotted, in the database's order.
+    bool (*addressesOf)(const char* hostName, std::vector<std::string>& addresses);
+    // The host name of a dotted address.
+    bool (*nameOf)(const char* address, std::string& name);
+
+    static NNameService system();
+};
 
 class NMessenger : public CmObject
 {
@@ -65,7 +76,9 @@ public:
     void setPorts(uint16_t messagePort, uint16_t broadcastPort);
     // Whether announcements carry the host name and addresses ("unknown" otherwise).
     void setAnnounceHost(bool announce) { announceHost.store(announce); }
-    void setResolver(NResolveFunction function) { resolver.store(function); }
+    // Before start: the name service (a null entry keeps the system's); forgets
+    // the own host name and addresses learnt so far.
+    void setNameService(const NNameService& service);
     // How long a connection may stay silent before its frame is dropped.
     void setSilentPeerTimeout(int32_t milliseconds) { silentPeerTimeout.store(milliseconds); }
 
@@ -123,6 +136,9 @@ private:
     void sendDatagram(bool goodbye, uint16_t udpPort);
     void queueSend(const FUrl& url, const char* receiverName, FMessage* message);
     bool isOwnAddress(const std::string& address);
+    NNameService currentNameService();
+    // This computer's host name and addresses as the name service tells them.
+    bool localAddresses(std::string& name, std::vector<std::string>& addresses);
 
     std::vector<Peer> peers;
     std::vector<std::string> networkReceivers;
@@ -140,7 +156,7 @@ private:
     uint16_t messagePort;
     uint16_t broadcastPort;
     std::atomic<bool> announceHost{false};
-    std::atomic<NResolveFunction> resolver;
+    NNameService nameService;
     std::atomic<int32_t> silentPeerTimeout{kSilentPeerTimeout};
     std::atomic<int32_t> queuedSends{0};
     FLock stateLock{"FLock"};

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,4 +150,60 @@ TEST(NetTest, DottedAddresses)
     EXPECT_EQ(platform::net::formatDotted(0xFFFFFFFFu), "255.255.255.255");
     for (const char* text : {"", "localhost", "1.2.3", "256.1.1.1", "1.2.3.4 "})
         EXPECT_FALSE(platform::net::parseDotted(text, &address)) << text;
+}
+
+// A peer that connects and never speaks, or no peer at all, holds a blocking
+// accept or receive no longer than the idle limit; a byte that arrives in time serves.
+TEST(NetTest, AcceptAndReceiveGiveUpAfterTheIdleLimit)
+{
+    using namespace std::chrono;
+    Listener listener;
+    listener.socket.setTimeouts(0, 150);
+    auto start = steady_clock::now();
+    EXPECT_LT(listener.socket.acceptConnection(true), 0);
+    EXPECT_TRUE(listener.socket.timedOut());
+    EXPECT_GE(steady_clock::now() - start, milliseconds(100));
+    EXPECT_LT(steady_clock::now() - start, seconds(2));
+
+    Socket client;
+    ASSERT_TRUE(client.create(platform::net::kFamilyIPv4, platform::net::kTypeStream, platform::net::kProtocolTcp));
+    ASSERT_TRUE(client.connect(kLoopback, listener.port, true));
+    Socket accepted(listener.socket.acceptConnection(true));
+    ASSERT_TRUE(accepted.exists());
+    EXPECT_FALSE(listener.socket.timedOut());
+    accepted.setTimeouts(0, 150);
+    char byte = 0;
+    start = steady_clock::now();
+    EXPECT_EQ(accepted.receive(&byte, 1, true), -1);
+    EXPECT_TRUE(accepted.timedOut());
+    EXPECT_LT(steady_clock::now() - start, seconds(2));
+    ASSERT_EQ(client.send("x", 1, true), 1);
+    EXPECT_EQ(accepted.receive(&byte, 1, true), 1);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_FALSE(accepted.timedOut());
+}
+
+// Every program on a host listens on the one announcement port: each bound
+// socket hears a broadcast to the loopback network.
+TEST(NetTest, ListenersShareOneDatagramPortAndEachHearsABroadcast)
+{
+    Socket first, second, sender;
+    for (Socket* s : {&first, &second, &sender})
+        ASSERT_TRUE(s->create(platform::net::kFamilyIPv4, platform::net::kTypeDatagram, platform::net::kProtocolUdp));
+    ASSERT_TRUE(first.bind(0, 0, true));
+    uint16_t port = 0;
+    ASSERT_TRUE(first.localAddress(nullptr, &port));
+    ASSERT_TRUE(second.bind(0, port, true)) << "a second listener on the same port";
+    ASSERT_TRUE(sender.setBroadcast(true));
+    uint32_t broadcast = 0;
+    ASSERT_TRUE(platform::net::parseDotted("127.255.255.255", &broadcast));
+    ASSERT_EQ(sender.sendTo("hello", 5, broadcast, port), 5);
+    for (Socket* s : {&first, &second}) {
+        s->setTimeouts(0, 2000);
+        char buffer[16] = {};
+        uint32_t from = 0;
+        uint16_t fromPort = 0;
+        EXPECT_EQ(s->receiveFrom(buffer, sizeof buffer, &from, &fromPort, true), 5);
+        EXPECT_EQ(std::string(buffer), "hello");
+    }
 }

@@ -292,9 +292,12 @@ bool UTextEditCell::refresh()
         value->toString(text);
     if (!window)
         return false;
+    // A window that already shows the text is left alone, so the caret and the
+    // selection stay: opening selects the whole text, and a change notice of the
+    // value that was queued before the opening must not take that away.
     const std::string shown = platform::getWindowText(window);
-    if ((flags & kLiveUpdate) && shown == (text.text() ? text.text() : ""))
-        return true; // the caret stays where it is
+    if (shown == (text.text() ? text.text() : ""))
+        return true;
     platform::setWindowText(window, text.text() ? text.text() : "");
     return true;
 }

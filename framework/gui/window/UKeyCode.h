@@ -14,6 +14,13 @@ struct UKeyCode
     // character plus 80 (128 to 137, 145 to 170).
     static constexpr int32_t kNamedKeyCount = 64;
     static constexpr int32_t kCharacterCodeOffset = 80;
+    // The named keys that handlers test for.
+    enum NamedKey : uint8_t
+    {
+        kBackspace = 1, kTab = 2, kReturn = 4, kEscape = 6, kSpace = 7, kEnd = 9, kHome = 10, kLeft = 11,
+        kUp = 12, kRight = 13, kDown = 14, kPageUp = 15, kPageDown = 16, kEnter = 19, kInsert = 21,
+        kDelete = 22, kF1 = 40, kShift = 54, kCtrl = 55, kAlt = 56
+    };
 
     uint8_t character = 0;
     uint8_t code = 0;

@@ -15,6 +15,7 @@
 namespace {
 
 UMenuBar::WorkspacesMenuHook workspacesMenuHook = nullptr;
+UMenuBar::WindowsBrowserHook windowsBrowserHook = nullptr;
 
 // The Edit menu's commands (Undo to Select None) go to a capture view first.
 constexpr int32_t kFirstEditCommand = 8, kLastEditCommand = 15;
@@ -289,6 +290,7 @@ bool isWindowOrBelow(const UWindow* w, const UWindow* ancestor)
 } // namespace
 
 void UMenuBar::setWorkspacesMenuHook(WorkspacesMenuHook hook) { workspacesMenuHook = hook; }
+void UMenuBar::setWindowsBrowserHook(WindowsBrowserHook hook) { windowsBrowserHook = hook; }
 
 bool UMenuBar::createWindowMenu()
 {
@@ -324,6 +326,9 @@ bool UMenuBar::createWindowMenu()
     if (workspacesMenuHook)
         if (UMenuItem* workspaces = workspacesMenuHook())
             menu->addItemObject(workspaces);
+    if (windowsBrowserHook)
+        if (const char* title = translateText("Windows..."); title && *title)
+            menu->addItem(title, UWindowMenu::kWindowsBrowser, this);
     menu->firstWindowEntry = menu->countEntries();
     windowMenu = menu;
     addMenu(menu);
@@ -473,6 +478,10 @@ int32_t UMenuBar::notify(FMessage& message)
     UController* c = UController::getInstance();
     UDesktop* desktop = c ? c->getDesktop() : nullptr;
     switch (message.getIntAttribute("Tag")) {
+    case UWindowMenu::kWindowsBrowser:
+        if (windowsBrowserHook)
+            windowsBrowserHook();
+        break;
     case UWindowMenu::kTileHorizontally:
     case UWindowMenu::kTileVertically:
         if (desktop) {

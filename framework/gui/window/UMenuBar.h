@@ -108,6 +108,10 @@ public:
     // installed (the caller's reference; null adds nothing).
     using WorkspacesMenuHook = UMenuItem* (*)();
     static void setWorkspacesMenuHook(WorkspacesMenuHook hook);
+    // The windows browser lives in the application layer, which installs how
+    // "Windows..." opens it; without it the entry is left out.
+    using WindowsBrowserHook = void (*)();
+    static void setWindowsBrowserHook(WindowsBrowserHook hook);
     void addWindow(UWindow* window);
     void removeWindow(UWindow* window);
     void updateWindowTitle(UWindow* window);

@@ -45,6 +45,8 @@ constexpr uint8_t kHelpKey = 40; // F1
 constexpr uint8_t kContextMenuKey = 58;
 // Set for the span of a size message when Shift was held: children follow their parent's minimizing.
 bool allChildren = false;
+// Set while a dialog lets windows close from within a modal loop.
+bool closeOverride = false;
 // Set while a paint message is handled.
 bool painting = false;
 // Set while a window is placed freely (the tracker moving it): setFrame leaves the position as it is.
@@ -372,11 +374,29 @@ bool UWindow::hide()
 bool UWindow::canClose()
 {
     UController* c = controllerInstance();
-    if (c && c->isInModalLoop() && !isTypeOf("UModalDialog") && c->getDesktop() &&
+    if (c && c->isInModalLoop() && !closeOverride && !isTypeOf("UModalDialog") && c->getDesktop() &&
         c->getDesktop()->getModalWindow() != this)
         return false;
     return !(c && c->getModalWindow() && c->getModalWindow() != this);
 }
+
+bool UWindow::setCloseOverride(bool on)
+{
+    const bool was = closeOverride;
+    closeOverride = on;
+    return was;
+}
+
+bool UWindow::hasCloseOverride() { return closeOverride; }
+
+bool UWindow::setCascadeChildren(bool on)
+{
+    const bool was = allChildren;
+    allChildren = on;
+    return was;
+}
+
+bool UWindow::hasCascadeChildren() { return allChildren; }
 
 bool UWindow::canCloseAll()
 {

@@ -118,6 +118,10 @@ public:
     virtual bool canClose();
     // canClose of the window and, depth first, of every window below it.
     bool canCloseAll();
+    // While on (process-wide), windows may close during a modal loop: dialogs
+    // that act on other windows set it. Answers the former state.
+    static bool setCloseOverride(bool on);
+    static bool hasCloseOverride();
     virtual bool destroy();
     void addCloseNotification(ICloseWindowNotification* n) { closeNotifications.push_back(n); }
     void removeCloseNotification(ICloseWindowNotification* n);
@@ -133,6 +137,10 @@ public:
     virtual void setMaximized(bool state);
     virtual bool onMinimized(bool state);
     virtual bool onMaximized(bool state);
+    // While on (process-wide), minimizing or restoring a window takes all of
+    // its child windows along, as with Shift held. Answers the former state.
+    static bool setCascadeChildren(bool on);
+    static bool hasCascadeChildren();
     bool isMinimized() const { return windowFlags & kMinimized; }
     bool isMaximized() const { return windowFlags & kMaximized; }
     void setMaximizable(bool state);

@@ -2,6 +2,8 @@
 
 #include "framework/core/NSocket.h"
 
+#include <strings.h>
+
 namespace NMessengerTest {
 
 using namespace messengertest;
@@ -33,6 +35,47 @@ std::string probeFrame(int64_t x)
     return frameBytes("Probe", message);
 }
 
+// Two computers on loopback as the name service tells them: "alpha" at
+// 127.0.0.1, "beta" at 127.0.0.1 and 127.0.0.2 (all of 127/8 is this host).
+bool addressesOf(const char* name, std::vector<std::string>& addresses)
+{
+    if (strcasecmp(name, "alpha") == 0 || strcasecmp(name, "twin") == 0)
+        addresses = {"127.0.0.1"};
+    else if (strcasecmp(name, "beta") == 0)
+        addresses = {"127.0.0.1", "127.0.0.2"};
+    else
+        return false;
+    return true;
+}
+
+bool nameOf(const char* address, std::string& name)
+{
+    if (std::string(address) != "127.0.0.2")
+        return false;
+    name = "beta";
+    return true;
+}
+
+NNameService computer(bool (*localName)(std::string&))
+{
+    return {localName, &addressesOf, &nameOf};
+}
+
+NNameService alpha()
+{
+    return computer([](std::string& name) { return (name = "alpha"), true; });
+}
+
+NNameService beta()
+{
+    return computer([](std::string& name) { return (name = "beta"), true; });
+}
+
+NNameService twin()
+{
+    return computer([](std::string& name) { return (name = "twin"), true; });
+}
+
 TEST_F(Messenger, RunsOnlyWhenTheSettingAsks)
 {
     NMessenger::setEnabled(false);
@@ -49,6 +92,16 @@ TEST_F(Messenger, TwoInstancesFindEachOtherWhicheverStartsFirst)
 {
     meet();
     // A heard B's announcement, B learnt of A from the greeting: one entry each.
+    EXPECT_EQ(a.getPeers(), std::vector<std::string>{peerText(portB)});
+    EXPECT_EQ(b.getPeers(), std::vector<std::string>{peerText(portA)});
+
+    // The other way round: B first, then A.
+    a.stop();
+    ASSERT_TRUE(pumpUntil([&] { return b.getPeers().empty(); }));
+    b.stop();
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(pumpUntil([&] { return knows(a, portB) && knows(b, portA); }));
     EXPECT_EQ(a.getPeers(), std::vector<std::string>{peerText(portB)});
     EXPECT_EQ(b.getPeers(), std::vector<std::string>{peerText(portA)});
 }
@@ -79,7 +132,7 @@ TEST_F(Messenger, AnInstanceThatCannotListenDoesNotAnnounce)
 {
     ASSERT_TRUE(a.start());
     NMessenger third;
-    third.setResolver(&noResolver);
+    third.setNameService(noNames());
     third.setPorts(portA, udpPort); // taken by a
     EXPECT_FALSE(third.start());
     EXPECT_EQ(third.getPort(), -1);
@@ -104,13 +157,52 @@ TEST_F(Messenger, AnnouncementTellsTheHostOnlyWhenAsked)
     a.stop();
     EXPECT_EQ(heard(), std::string("bye bye  ") + std::to_string(portA) + " unknown" + '\0');
 
+    a.setNameService(alpha());
     a.setAnnounceHost(true);
     ASSERT_TRUE(a.start());
-    NDatagram told;
-    const std::string open = heard();
-    ASSERT_TRUE(parseNetDatagram(open.data(), int32_t(open.size()), told));
-    EXPECT_EQ(told.port, portA);
-    EXPECT_STRCASEEQ(told.hostName.c_str(), a.getHostName().text());
+    EXPECT_EQ(heard(), std::string("pock...pock...QUILLMARK   ") + std::to_string(portA) + " alpha 127.0.0.1" + '\0');
+    EXPECT_STREQ(a.getHostName().text(), "ALPHA");
+}
+
+// A peer that announces two addresses is listed under each, hears every
+// message once per address, and its good-bye removes it under both.
+TEST_F(Messenger, APeerOfTwoAddressesIsKnownUnderEachUntilItsGoodbye)
+{
+    a.setNameService(alpha());
+    b.setNameService(beta());
+    a.setAnnounceHost(true);
+    b.setAnnounceHost(true);
+    b.addNetworkReceiver("Probe");
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    const std::vector<std::string> both{peerText(portB), "stmp://127.0.0.2:" + std::to_string(portB)};
+    ASSERT_TRUE(pumpUntil([&] {
+        std::vector<std::string> peers = a.getPeers();
+        std::sort(peers.begin(), peers.end());
+        return peers == both;
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return !b.getPeers().empty(); }));
+    FMessage message("Ping");
+    message.setIntAttribute("x", 7);
+    a.sendToAll("Probe", &message);
+    ASSERT_TRUE(pumpUntil([&] { return probe.count() == 2; }));
+    EXPECT_EQ(probe.values, (std::vector<int64_t>{7, 7}));
+    b.stop();
+    EXPECT_TRUE(pumpUntil([&] { return a.getPeers().empty(); }));
+}
+
+// Two instances that tell the same host name take each other for themselves.
+TEST_F(Messenger, InstancesOfOneHostNameIgnoreEachOther)
+{
+    a.setNameService(twin());
+    b.setNameService(twin());
+    a.setAnnounceHost(true);
+    b.setAnnounceHost(true);
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(a.start());
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(a.getPeers().empty());
+    EXPECT_TRUE(b.getPeers().empty());
 }
 
 TEST_F(Messenger, RefusedFramesLeaveItServing)
@@ -175,6 +267,16 @@ TEST_F(Messenger, NameLookupsAnswerTheirReceiverLater)
     FString name;
     EXPECT_FALSE(a.resolveHostName("300.1.2.3", name));
     EXPECT_STREQ(name.text(), "300.1.2.3");
+
+    // The reverse lookup is the name service's.
+    a.setNameService(beta());
+    EXPECT_FALSE(a.lookupHostName("127.0.0.2", &probe));
+    ASSERT_TRUE(pumpUntil([&] { return probe.count() == 2; }));
+    EXPECT_EQ(probe.hosts[1], "beta");
+    EXPECT_TRUE(a.resolveAddress("beta", name));
+    EXPECT_STREQ(name.text(), "127.0.0.1");
+    EXPECT_FALSE(a.resolveAddress("gamma", name));
+    EXPECT_STREQ(name.text(), "127.0.0.1");
 }
 
 TEST_F(Messenger, StopEndsAQuietMessengerAtOnce)

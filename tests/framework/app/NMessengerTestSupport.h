@@ -34,9 +34,11 @@ inline uint16_t freePort()
     return probe.getPort();
 }
 
-inline bool noResolver(const char*, FString&)
+// A name service that knows no names: nothing goes to the host database.
+inline NNameService noNames()
 {
-    return false;
+    return {[](std::string&) { return false; }, [](const char*, std::vector<std::string>&) { return false; },
+            [](const char*, std::string&) { return false; }};
 }
 
 // A named local receiver that keeps what reaches it.
@@ -129,7 +131,7 @@ protected:
         ASSERT_TRUE(udpPort && portA && portB);
         ASSERT_NE(portA, portB);
         for (NMessenger* messenger : {&a, &b}) {
-            messenger->setResolver(&noResolver);
+            messenger->setNameService(noNames());
         }
         a.setPorts(portA, udpPort);
         b.setPorts(portB, udpPort);

@@ -197,8 +197,9 @@ TEST_F(WindowManagerCommands, WindowMenusGetTheSubmenuAndTheActiveWorkspaceInThe
     auto* bar = new UMenuBar();
     ASSERT_TRUE(bar->createWindowMenu());
     UWindowMenu* windowMenu = bar->getWindowMenu();
-    // The submenu comes after the fixed entries, before the list of windows.
-    UMenuItem* last = windowMenu->getItem(windowMenu->getFirstWindowEntry() - 1);
+    // The submenu comes after the fixed entries and before "Windows...", the last before the list of windows.
+    EXPECT_EQ(windowMenu->getItem(windowMenu->getFirstWindowEntry() - 1)->getTag(), UWindowMenu::kWindowsBrowser);
+    UMenuItem* last = windowMenu->getItem(windowMenu->getFirstWindowEntry() - 2);
     ASSERT_NE(last->getSubMenu(), nullptr);
     EXPECT_EQ(std::string(last->getTitle()), "Workspaces");
     window->setMenu(bar);

@@ -201,6 +201,14 @@ TEST_F(CommonDialogs, TheTextDialogIsSizedInWidthOnlyAndGivesTheTypedText)
                            }},
                           [&] { return UCommonDialog::askText("Name", "Name:", "start", result); }));
     EXPECT_STREQ("start", result.text());
+    // The proposed text comes selected, so what is typed replaces it.
+    EXPECT_TRUE(withSteps({[&] { return shownDialog() != nullptr; },
+                           [&] {
+                               typeInto(findField(shownDialog(), "UTextEdit"), "new", true);
+                               return true;
+                           }},
+                          [&] { return UCommonDialog::askText("Name", "Name:", "start", result); }));
+    EXPECT_STREQ("new", result.text());
 }
 
 TEST_F(CommonDialogs, TheChoiceDialogGivesTheChosenOrTypedText)
