@@ -2,28 +2,36 @@
 // the vertical line alone), the bands a move invalidates, the holder view
 // under the pointer, and its preference: the settings clamped where they are
 // read, attribute sets and the "UCrossHairCursor" group, the edit values and
-// the command that turns the cursor on and off.
+// the command that turns the cursor on and off, and its row in the
+// preference editor.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/app/CrossHairCursorPreference.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GPreferenceEditor.h"
 #include "framework/app/GPreferenceManager.h"
 #include "framework/app/UCrossHairCursor.h"
 #include "framework/core/FAttributes.h"
+#include "framework/core/FDependencies.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UColorCell.h"
+#include "framework/gui/controls/UColorSelector.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UColorValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -384,12 +392,14 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
+        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
         saved = Settings::now();
         kInitial.install();
     }
     void TearDown() override
     {
         saved.install();
+        UOffscreen::releaseSharedOffscreenBitmap();
         WizardFixture::TearDown();
     }
     Settings saved{};
@@ -445,6 +455,116 @@ TEST_F(CrossHairPreferenceView, TheTemplateShowsTheSettingsAndResetTouchesOnlyTh
     EXPECT_EQ(getCrossHairMaskWidth(), 2);
     page->release();
     preference->release();
+}
+
+TEST_F(CrossHairPreferenceView, AClickedColourCellTakesTheColourChosenInTheSelector)
+{
+    auto* preference = new CrossHairCursorPreference;
+    UView* page = preference->createControl(URect(0, 0, 300, 200));
+    ASSERT_NE(page, nullptr);
+    auto* window = new UWindow(URect(30, 30, 330, 230), 0, FString("preference"));
+    window->addView(page);
+    window->show();
+    pump();
+    UColorCell* cell = nullptr;
+    for (UView* sub : page->getSubViews())
+        if (auto* found = cmCast<UColorCell>(sub); found && found->getValue() == preference->getMaskColorValue())
+            cell = found;
+    ASSERT_NE(cell, nullptr);
+
+    auto selectorDialog = [] {
+        UWindow* w = UController::getInstance()->getDesktop()->getModalWindow();
+        return w && w->isTypeOf("UColorSelectorDialog") ? static_cast<UColorSelectorDialog*>(w) : nullptr;
+    };
+    controlstest::ModalSteps steps;
+    steps.steps = {[&] {
+                       ASSERT_NE(selectorDialog(), nullptr);
+                       selectorDialog()->getRed()->getIValue2()->setValue(200);
+                   },
+                   [&] {
+                       UColorSelectorDialog* dialog = selectorDialog();
+                       ASSERT_NE(dialog, nullptr);
+                       for (UView* v : dialog->getSubViews()) {
+                           auto* control = cmCast<UControl>(v);
+                           UValue* value = control ? control->getValue() : nullptr;
+                           if (value && value->getTarget() == dialog && value->getTag() == UColorSelectorDialog::kOk)
+                               value->getIValue2()->setValue(1);
+                       }
+                   }};
+    steps.timer = controller->startTimer(&steps, 0, 10);
+    UPoint p(4, 4);
+    cell->getScreenPosition(p);
+    platform::injectButton(1, true, {p.x, p.y});
+    platform::injectButton(1, false, {p.x, p.y});
+    pump();
+    UTimer::stop(steps.timer);
+    EXPECT_EQ(steps.next, steps.steps.size());
+    EXPECT_EQ(selectorDialog(), nullptr);
+    EXPECT_EQ(preference->getMaskColorValue()->getColorRGB(), 0xC8FFFFu);
+    EXPECT_EQ(getCrossHairMaskColor(), 0xFFFFFF) << "the setting changes on Apply";
+
+    // A message without a cell changes nothing.
+    FMessage bare(UColorCell::kSelectedMessage);
+    EXPECT_EQ(preference->notify(bare), 1);
+    EXPECT_EQ(preference->getMaskColorValue()->getColorRGB(), 0xC8FFFFu);
+    window->close();
+    pump();
+    preference->release();
+}
+
+TEST_F(CrossHairPreferenceView, ARowOfItsFolderPageInThePreferenceEditor)
+{
+    auto* manager = new GPreferenceManager;
+    GPreferenceManager::setApplicationManager(manager);
+    const char* folder[] = {"Editing", nullptr};
+    ASSERT_TRUE(installCrossHairCursorPreference(folder));
+    const char* entry[] = {"Editing", "Cross Hair Cursor", nullptr};
+    auto* preference = static_cast<CrossHairCursorPreference*>(manager->findPreference(entry));
+    ASSERT_NE(preference, nullptr);
+    auto* editor = new GPreferenceEditor(manager, 0);
+    ASSERT_TRUE(editor->show());
+    pump();
+    EXPECT_TRUE(preference->isShown());
+    ASSERT_NE(preference->getMaskColorValue(), nullptr);
+    UColorCell* maskCell = nullptr;
+    std::function<void(UView*)> search = [&](UView* view) {
+        if (auto* cell = cmCast<UColorCell>(view); cell && cell->getValue() == preference->getMaskColorValue())
+            maskCell = cell;
+        for (UView* sub : view->getSubViews())
+            search(sub);
+    };
+    search(editor);
+    ASSERT_NE(maskCell, nullptr);
+    auto centreShown = [&] {
+        UPoint centre(maskCell->getWidth() / 2, maskCell->getHeight() / 2);
+        maskCell->localToWindow(centre);
+        return xscreenshot::shown(editor->getHandle(), {centre.x, centre.y, centre.x + 1, centre.y + 1},
+                                  [this] { pump(); })
+                   .at(0, 0) &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(centreShown(), 0xFFFFFFu);
+
+    auto press = [&](int32_t tag) {
+        auto* button = new UValue;
+        button->setTag(tag);
+        editor->update(button, kChanged);
+        button->release();
+        // The controls hear of their values' changes when the controller is idle.
+        FDependencies::getInstance()->flushDeferred();
+    };
+    press(GPreferenceEditor::kDefaultsTag);
+    EXPECT_EQ(centreShown(), 0xAAFFAAu);
+    EXPECT_EQ(getCrossHairMaskColor(), 0xFFFFFF);
+    press(GPreferenceEditor::kApplyTag);
+    EXPECT_EQ(getCrossHairMaskColor(), 0xAAFFAA);
+
+    editor->closeWindow();
+    editor->release();
+    pump();
+    GPreferenceManager::setApplicationManager(nullptr);
+    manager->release();
+    GCommandManager::getGlobal()->removeCommand("Preferences", "Tools - Use Cross Hair Cursor");
 }
 
 TEST_F(CrossHairPreferenceView, TheCommandTogglesTheCursorTwiceBackToWhereItWas)
