@@ -473,18 +473,20 @@ void GCommandEditorView::selectCommand(const char* categoryText, const char* tit
 {
     if (!categoryList || !commandList)
         return;
-    for (int32_t i = 0; i < categoryList->getStringCount(); ++i)
-        if (sameText(categoryList->getStringAt(i, true), categoryText)) {
-            categoryList->setSelectedIndex(i);
-            categoryList->makeCellVisible(0, i);
-            break;
-        }
-    for (int32_t i = 0; i < commandList->getStringCount(); ++i)
-        if (sameText(commandList->getStringAt(i, true), titleText)) {
-            commandList->setSelectedIndex(i);
-            commandList->makeCellVisible(0, i);
-            break;
-        }
+    // Each selection runs the list's own update, also when the row was selected already.
+    auto choose = [this](UStringListWithTranslation* list, const char* text) {
+        for (int32_t i = 0; i < list->getStringCount(); ++i)
+            if (sameText(list->getStringAt(i, true), text)) {
+                if (list->getSelectedIndex() == i)
+                    update(list->getValue(), kChanged);
+                else
+                    list->setSelectedIndex(i);
+                list->makeCellVisible(0, i);
+                return;
+            }
+    };
+    choose(categoryList, categoryText);
+    choose(commandList, titleText);
 }
 
 int32_t GCommandEditorView::notify(FMessage& message)
@@ -637,26 +639,28 @@ void GCommandEditor::showMacros(bool state)
         return;
     const int32_t m = metric("margin");
     if (state && !macroFrame) {
-        const URect content = contentFrame->getSize();
-        macroFrame = new UFrame(URect(0, 0, content.getWidth(), 10), UFrame::kDialogFrame, FString());
-        auto* panel = new GMacroCommandView(URect(m, m, content.getWidth() - m, m + 10), contentView);
+        macroFrame = new UFrame(URect(0, 0, contentFrame->getSize().getWidth(), 0), UFrame::kDialogFrame, FString());
+        const int32_t inner = macroFrame->getWidth();
+        auto* panel = new GMacroCommandView(URect(m, m, inner - m, m), contentView);
+        // Fitting the frame around the panel must not stretch the panel with it.
+        const uint32_t attachment = panel->getAttachment();
+        panel->setAttachment(0);
         macroFrame->addView(panel);
-        macroFrame->autoSize(m, m);
-        URect r = macroFrame->getSize();
-        r.right = r.left + content.getWidth();
-        macroFrame->setSize(r, false);
+        macroFrame->autoSize(-1, m);
+        panel->setAttachment(attachment);
     }
     // The content keeps its size while the window changes for the panel.
     contentFrame->setAttachment(0);
     URect limits;
     getSizeLimits(limits);
     if (state) {
-        macroExtent = macroFrame->getHeight() + m;
+        macroExtent = macroFrame->getSize().getHeight() + m;
+        // The window first: a higher minimum would grow it on its own.
+        setWindowSize(UPoint(getWidth(), getHeight() + macroExtent));
         limits.top += macroExtent;
         setSizeLimits(limits);
-        setWindowSize(UPoint(getWidth(), getHeight() + macroExtent));
         const URect content = contentFrame->getSize();
-        URect r(content.left, content.bottom + m, content.right, content.bottom + m + macroFrame->getHeight());
+        URect r(content.left, content.bottom + m, content.right, content.bottom + macroExtent);
         macroFrame->setSize(r, false);
         macroFrame->setAttachment(kAttachLeft | kAttachRight | kAttachBottom);
         addView(macroFrame);
