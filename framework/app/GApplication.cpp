@@ -101,9 +101,11 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
     : UApplication(windowMode, name, !startHidden)
 {
     recentMenus.setOwnership(CmContainer::kShared);
+    usageProfile.setOwnership(CmContainer::kOwned);
     if (isStopped())
         return;
     defaultProcessor = new GActionProcessor;
+    previousDefaultProcessor = GActionProcessor::defaultProcessor;
     GActionProcessor::defaultProcessor = defaultProcessor;
     currentProcessor = defaultProcessor;
     getRecentDocuments()->setApplication(this);
@@ -121,7 +123,7 @@ GApplication::~GApplication()
             c->removeIdleReceiver(this);
     if (defaultProcessor) {
         if (GActionProcessor::defaultProcessor == defaultProcessor)
-            GActionProcessor::defaultProcessor = nullptr;
+            GActionProcessor::defaultProcessor = previousDefaultProcessor;
         defaultProcessor->release();
         defaultProcessor = nullptr;
     }
@@ -163,9 +165,11 @@ bool GApplication::installDefaults()
 {
     UController* c = appController();
     FDefaultPool* pool = getDefaultPool();
-    if (!c || !pool)
+    // Programs whose application is not one of ours (the plug-in, the host) keep their settings as they are.
+    if (!c || !pool || !getInstance())
         return true;
-    pool->addAutoSaver(getRecentDocuments());
+    if (!pool->getAutoSavers().containsIdentical(getRecentDocuments()))
+        pool->addAutoSaver(getRecentDocuments());
     int32_t value = 0;
     if (!pool->findInt(kDefaultsGroup, "Auto Save State", value))
         pool->setInt(kDefaultsGroup, "Auto Save State", 0);
@@ -174,7 +178,11 @@ bool GApplication::installDefaults()
     if (!pool->findInt(kDefaultsGroup, "Startup Action", value))
         pool->setInt(kDefaultsGroup, "Startup Action",
                      c->getMode() == UController::kWindowMode ? kStartupOpenOptions : kStartupNothing);
-    FDefaultPool::addSaveCallback(&GApplication::storeSettings);
+    if (!pool->findInt(kDefaultsGroup, "Usage Profile", value))
+        pool->setInt(kDefaultsGroup, "Usage Profile", 0);
+    static bool callbackAdded = false;
+    if (!callbackAdded)
+        callbackAdded = FDefaultPool::addSaveCallback(&GApplication::storeSettings);
     return true;
 }
 
@@ -188,6 +196,8 @@ void GApplication::storeSettings()
     pool->setInt(kDefaultsGroup, "Auto Save Interval", application->autoSaveInterval);
     pool->setInt(kDefaultsGroup, "Auto Save Files", application->autoSaveFiles);
     pool->setInt(kDefaultsGroup, "Startup Action", application->startupAction);
+    pool->setInt(kDefaultsGroup, "Usage Profile", application->isUsageProfiling() ? 1 : 0);
+    application->saveUsageProfile();
 }
 
 void GApplication::readSettings()
@@ -202,6 +212,10 @@ void GApplication::readSettings()
     pool->findInt(kDefaultsGroup, "Startup Action", startupAction);
     if ((state != 0) != autoSave)
         setAutoSave(state != 0);
+    int32_t profiling = 0;
+    pool->findInt(kDefaultsGroup, "Usage Profile", profiling);
+    setUsageProfiling(profiling != 0);
+    loadUsageProfile();
 }
 
 void GApplication::setAutoSave(bool state)

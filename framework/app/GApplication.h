@@ -18,6 +18,7 @@ class GRecentDocumentPaths;
 class UMenu;
 class UMenuBar;
 class UMenuItem;
+class UValue;
 
 // What the application requires of a document: it is stored in and read from
 // a binary object archive through save and load, and told of both.
@@ -125,6 +126,28 @@ public:
     void setStartupAction(int32_t action) { startupAction = action; }
     int32_t getStartupAction() const { return startupAction; }
 
+    // ---- usage profile ----
+    // One use of a command (key "GCommandFire-" and its category), counted while profiling is on.
+    virtual void countCommandUse(const char* key, const char* name, int32_t count);
+    void countUsage(const char* group, const char* item, int32_t increment) override
+    {
+        countCommandUse(group, item, increment);
+    }
+    virtual void setUsageProfiling(bool state) { usageProfiling = state; }
+    virtual bool isUsageProfiling() const { return usageProfiling; }
+    // The file "Usage Profile"; nothing while profiling is off.
+    void loadUsageProfile();
+    void saveUsageProfile();
+    // Mails the profile to the usage-report address (too few uses: an alert instead).
+    void sendUsageProfile();
+    const CmLinkedList& getUsageProfile() const { return usageProfile; }
+
+    // ---- preferences ----
+    // The standard preferences the flags choose, into the global preference manager.
+    void addPreferences(int32_t flags);
+    // Their change callback: apply 0 fills the value from the application, else applies it.
+    static void preferenceChanged(UValue* value, int32_t apply);
+
     // Takes a reference; the old object is released.
     void setAttachedObject(CmObject* object);
     void addDocument(GDocument* document);
@@ -170,8 +193,12 @@ protected:
     int32_t autoSaveInterval = 600000;
     int32_t autoSaveFiles = 1;
     int32_t startupAction = 0;
+    CmLinkedList usageProfile; // UsageProfile, owned
+    bool usageProfiling = false;
     CmObject* attachedObject = nullptr; // one reference
 
 private:
     GActionProcessorBase* defaultProcessor = nullptr; // one reference
+    // The process's default before ours (the plug-in's initialisation may have made one); back at the end.
+    GActionProcessorBase* previousDefaultProcessor = nullptr;
 };

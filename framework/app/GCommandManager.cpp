@@ -846,22 +846,27 @@ bool GCommandManager::storeKeyCommands(FAttributes& attributes)
         categorySet->setString("Name", category->getName().text());
         for (GCommand* command : category->getCommands()) {
             auto* commandSet = new FAttributes;
-            commandSet->setString("Name", command->getName().text());
-            CmLinkedList keys;
-            findKeyCommands(category->getName().text(), command->getName().text(), keys);
-            for (int32_t k = 0; k < keys.count(); ++k) {
-                FString text;
-                static_cast<GKeyCommand*>(keys.at(k))->getKey().toString(text, false, false);
-                if (keys.count() == 1)
-                    commandSet->setString("Key", text.text());
-                else
-                    commandSet->appendString("Key", text.text());
-            }
+            storeCommandKeys(*command, *commandSet);
             categorySet->addToSubList("Commands", commandSet);
         }
         attributes.addToSubList("Categories", categorySet);
     }
     return true;
+}
+
+void GCommandManager::storeCommandKeys(const GCommand& command, FAttributes& commandSet) const
+{
+    commandSet.setString("Name", command.getName().text());
+    CmLinkedList keys;
+    findKeyCommands(command.getCategory().text(), command.getName().text(), keys);
+    for (int32_t k = 0; k < keys.count(); ++k) {
+        FString text;
+        static_cast<GKeyCommand*>(keys.at(k))->getKey().toString(text, false, false);
+        if (keys.count() == 1)
+            commandSet.setString("Key", text.text());
+        else
+            commandSet.appendString("Key", text.text());
+    }
 }
 
 bool GCommandManager::restoreKeyCommands(FAttributes& attributes)
@@ -915,7 +920,14 @@ bool GCommandManager::storeMacros(FAttributes& attributes)
     GCommandCategory* macros = areMacrosEnabled() ? findCategory("Macro") : nullptr;
     if (!macros)
         return true;
-    for (GCommand* command : macros->getCommands()) {
+    return storeMacros(attributes, macros->getCommands());
+}
+
+bool GCommandManager::storeMacros(FAttributes& attributes, const std::vector<GCommand*>& macros)
+{
+    if (!areMacrosEnabled())
+        return true;
+    for (GCommand* command : macros) {
         if (command->getName().isEmpty())
             continue;
         auto* macroSet = new FAttributes;

@@ -184,7 +184,11 @@ public:
     // same names; steps naming commands that do not exist, "Edit" "Undo" and
     // "Edit" "Redo", or a macro that would fire itself are left out.
     bool storeMacros(FAttributes& attributes);
+    // Only these macros (commands that are no macro store no steps).
+    bool storeMacros(FAttributes& attributes, const std::vector<GCommand*>& macros);
     bool restoreMacros(FAttributes& attributes);
+    // "Name" and one "Key" per bound key (untranslated), as the key-command form stores a command.
+    void storeCommandKeys(const GCommand& command, FAttributes& commandSet) const;
     // The binary form: a count and one record per key command (commands
     // without keys as records with an all-zero key). Loading refuses a count
     // the stream cannot hold and stops at the first damaged record.
@@ -192,6 +196,9 @@ public:
     bool save(FArchive& archive) override;
     // Writes "Key Commands" now; false when it could not be written.
     bool saveKeyCommandsNow();
+    // The key-command editor of the current skin's template "KeyCommands";
+    // false when the skin has none (the built-in editor's place).
+    bool openKeyCommandsDialog();
 
     // ---- menus ----
     // Null without the macros flag.

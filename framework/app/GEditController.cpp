@@ -6,11 +6,20 @@
 #include "framework/app/GActionProcessor.h"
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GPreference.h"
+#include "framework/app/GPreferenceManager.h"
 #include "framework/app/GTool.h"
+#include "framework/app/GToolButton.h"
 #include "framework/app/GViewer.h"
 #include "framework/core/FAttributes.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/IViewTemplateBuilder.h"
+#include "framework/gui/controls/URadioGroup.h"
+#include "framework/gui/draw/UBitmap.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UBaseView.h"
 #include "framework/gui/controls/UDocWindow.h"
@@ -238,8 +247,14 @@ GEditController::GEditController(const GEditController& other)
     units.setOwnership(CmContainer::kOwned);
 }
 
+bool GEditController::popupToolbox = false;
+bool GEditController::rightClickMenu = false;
+
 GEditController::~GEditController()
 {
+    // A posted "Select Tool" must not reach a controller that is gone.
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
     if (processor)
         processor->release();
     toolIndex->setTarget(nullptr, 0, false);
@@ -483,6 +498,76 @@ void GEditController::addToolCommands(UContextMenu* menu)
         if (!tool->isHidden() && tool->getName())
             menu->addCommand("Tool", tool->getName(), tool->getTitle(), -1, 0, tool->getIcon());
     }
+}
+
+URadioGroup* GEditController::buildToolGroup(const URect& rect)
+{
+    CmLinkedList list;
+    collectTools(list);
+    if (list.count() == 0)
+        return nullptr;
+    UIWizard* wizard = UIWizard::getCurrent();
+    auto* group = new URadioGroup(rect, FString(), toolIndex);
+    int32_t placed = 0;
+    for (int32_t i = 0, n = list.count(); i < n; ++i) {
+        auto* tool = static_cast<GTool*>(list.at(i));
+        const char* name = tool->countOptions() > 0 ? "bmOptionToolButton" : "bmToolButton";
+        UBitmap* bitmap = wizard && wizard->hasDescription() ? wizard->getBitmap(name, 0) : nullptr;
+        URect r;
+        getToolButtonRect(bitmap, r);
+        // A hidden tool keeps its place in the group's numbering but takes no room.
+        if (tool->isHidden())
+            r = URect();
+        else
+            r.offset(placed++ * r.getWidth(), 0);
+        tool->addRef();
+        auto* button = new GToolButton(r, bitmap, tool, 0, nullptr);
+        if (tool->isHidden()) {
+            // The switch takes its bitmap's size: a hidden tool's is taken back.
+            button->setSize(URect(), false);
+            button->hide();
+        }
+        group->addView(button);
+    }
+    group->autoSize(0, 0);
+    return group;
+}
+
+void GEditController::openToolPopup(bool rightClick)
+{
+    // The popup holds itself until its window goes; one that found nothing to show goes at once.
+    auto* popup = new GToolPopup(this, rightClick);
+    if (!popup->isVisible())
+        popup->destroy();
+}
+
+int32_t GEditController::handleRightClick(FMessage& message)
+{
+    if (!hasToolChoice())
+        return 0;
+    UController* gui = UController::getInstance();
+    const bool plain = !gui || gui->getModifiers() == 0;
+    if (plain != popupToolbox)
+        return 0;
+    rightClickMenu = true;
+    auto* menu = new UContextMenu("Popup Menu", cmCast<UWindow>(message.getObjectAttribute("Window")));
+    const bool shown = menu->popup(cmCast<UView>(message.getObjectAttribute("MouseView")), false);
+    menu->release();
+    if (!shown)
+        openToolPopup(true);
+    rightClickMenu = false;
+    return 1;
+}
+
+bool GEditController::registerPopupToolboxPreference()
+{
+    GPreferenceManager* manager = GPreferenceManager::getApplicationManager();
+    if (!manager)
+        return false;
+    auto* preference = new GPrefBoolValue(translateText("Popup Toolbox on right Click"), &popupToolbox);
+    preference->setStorage("GEditor", "Popup Toolbox");
+    const char* path[] = {translateText("Editing"), translateText("Tools"), nullptr};
+    return manager->addPreference(preference, path);
 }
 
 void GEditController::updateToolCursor()
@@ -897,6 +982,9 @@ int32_t GEditController::notify(FMessage& message)
 
     // 2. Context menus.
     if (message.isNamed("ContextMenu")) {
+        // A right click's menu: the tool popup opens when nobody else fills it.
+        if (rightClickMenu)
+            return -1;
         if (!(flags & kNoContextCommands))
             addContextCommands(message);
         if (activeUnit && activeUnit->notify(message) == -1)
@@ -908,9 +996,14 @@ int32_t GEditController::notify(FMessage& message)
     const bool asking = message.isNamed("CanInterpret");
     if (asking || message.isNamed("Interpret")) {
         GAction* action = actionOf(message);
-        if (action && action->getCategory().equals("Tool") && !action->getName().equals("Popup Tools") &&
-            handleToolCommand(action, asking))
+        if (action && action->getCategory().equals("Tool") && action->getName().equals("Popup Tools")) {
+            if (!asking) {
+                openToolPopup(false);
+                return 1;
+            }
+        } else if (action && action->getCategory().equals("Tool") && handleToolCommand(action, asking)) {
             return 1;
+        }
         if (action && action->getCategory().equals("Edit")) {
             GActionProcessorBase* target = getActionProcessor();
             const FString& name = action->getName();
@@ -939,6 +1032,9 @@ int32_t GEditController::notify(FMessage& message)
     }
 
     // 4. Messages of the controller itself.
+    if (message.isNamed("RightMouseClick"))
+        if (const int32_t answer = handleRightClick(message))
+            return answer;
     if (message.isNamed("Select Tool")) {
         setToolIndex(int32_t(message.getIntAttribute("Index")));
         return 1;
@@ -1012,6 +1108,10 @@ IController* GEditController::Face::getController(const char* name)
 
 UView* GEditController::Face::createView(UIViewElement* element, UIDescription* description)
 {
+    FString name;
+    URect rect;
+    if (IViewTemplateBuilder::readElement(element, name, rect) && name.equals("toolGroup"))
+        return owner->buildToolGroup(rect);
     for (int32_t i = 0, n = owner->units.count(); i < n; ++i)
         if (UView* view = owner->getUnit(i)->getIController()->createView(element, description))
             return view;

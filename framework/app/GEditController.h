@@ -23,6 +23,7 @@ class GViewer;
 class UContextMenu;
 class UIntValue;
 class UMenu;
+class URadioGroup;
 class URect;
 class UView;
 class UWindow;
@@ -175,10 +176,23 @@ public:
     // True when a unit offers more than one tool.
     bool hasToolChoice() const;
     void updateToolCursor();
+    // A radio group over the tool index with one tool button per tool (a
+    // hidden tool's button takes no room); null without tools.
+    URadioGroup* buildToolGroup(const URect& rect);
+    // The popup of the visible tools at the mouse; a right click's popup
+    // clicks the button under the pointer when the button goes up.
+    void openToolPopup(bool rightClick);
     // The content view's toolbar, or null.
     static UView* findToolbar(UView* contentView);
     UWindowController& getWindowController() { return windowController; }
     IController* getIController() { return &face; }
+
+    // Whether a plain right click (else one with a modifier key) opens the
+    // tool popup; process-wide, off unless set.
+    static bool isPopupToolboxOnRightClick() { return popupToolbox; }
+    static void setPopupToolboxOnRightClick(bool state) { popupToolbox = state; }
+    // The preference of that flag, under "Editing" > "Tools".
+    static bool registerPopupToolboxPreference();
 
     // "Left", "Right", "Up", "Down", "Top", "Bottom" and the "Add ..." forms.
     static bool parseDirection(const char* text, int32_t& key, bool& add);
@@ -194,6 +208,8 @@ protected:
     // The unit chain with the answer-2 rule.
     int32_t notifyUnits(FMessage& message);
     void resetToolIndex();
+    // A right click: the context menu, else the tool popup; 0 when not the controller's.
+    int32_t handleRightClick(FMessage& message);
     // The tool of the first unit that has one.
     GTool* getCurrentTool() const;
 
@@ -230,5 +246,8 @@ protected:
     CmLinkedList units;
     GEditUnitController* activeUnit = nullptr;
     Face face{this};
+    static bool popupToolbox;
+    // Set while a right click's context menu is collected and shown.
+    static bool rightClickMenu;
     AttributeFace attributeFace{this};
 };

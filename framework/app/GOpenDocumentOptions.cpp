@@ -6,6 +6,7 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/UScrollView.h"
 #include "framework/gui/controls/UStringList.h"
 #include "framework/gui/controls/UTextButton.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -20,8 +21,9 @@
 namespace gopendocumentoptions {
 
 bool dialogOpen = false;
-// The list's style: a framed list with a vertical bar.
-constexpr uint64_t kListStyle = 0x80012;
+// One row chosen at a time, a border and a vertical bar.
+constexpr uint64_t kListStyle =
+    UMatrixView::kSelect | UMatrixView::kExclusive | UMatrixView::kVScroll | UScrollView::kBorder;
 
 bool dialogIsFrameless()
 {
@@ -87,7 +89,7 @@ GOpenDocumentOptions::GOpenDocumentOptions()
     list->setAttachment(kAttachLeft | kAttachTop | kAttachRight | kAttachBottom);
     addView(list);
     if (!entries.empty())
-        list->setSelectedIndex(0);
+        list->selectRow(0);
 
     const int32_t tags[] = {kOpenSelectionTag, kOpenOtherTag, kNewProjectTag};
     UTextButton* buttons[3] = {};
@@ -148,7 +150,8 @@ bool GOpenDocumentOptions::show()
 
 bool GOpenDocumentOptions::onKeyDown(const UKeyCode& key)
 {
-    if (dialogIsFrameless() && (key.modifiers & kModifierCtrl) && (key.character == 'q' || key.character == 'Q')) {
+    const bool q = key.character == 'q' || key.character == 'Q' || key.code == 'Q' + UKeyCode::kCharacterCodeOffset;
+    if (dialogIsFrameless() && (key.modifiers & kModifierCtrl) && q) {
         if (UController* c = UController::getInstance())
             c->requestQuit();
         closeWindow();

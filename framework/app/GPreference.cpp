@@ -267,6 +267,8 @@ UView* GPreferenceValue::createControl(const URect& rect)
         auto* button = new UTextButton(
             URect(x, y, x + dialogMetric("buttonwidth"), y + dialogMetric("buttonheight")), 0, controlValue, title);
         button->setAttachment(UView::kAttachLeft);
+        // A long title widens the button rather than being cut off.
+        button->autoSize(1, 0);
         return button;
     }
     case kPassword:

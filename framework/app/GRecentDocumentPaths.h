@@ -8,6 +8,7 @@
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmObject.h"
+#include "framework/core/FString.h"
 
 class FNPath;
 class GApplication;

@@ -728,16 +728,7 @@ bool GTreeViewerBase::drawRect(const URect& r)
                 w->redraw(false);
         return true;
     }
-    UWindow* window = getWindow();
-    if (!window)
-        return true;
-    URect inWindow = r;
-    UPoint offset;
-    addWindowOffset(offset);
-    inWindow.offset(offset.x, offset.y);
-    URect area = r;
-    UDrawPort port(this, new (std::nothrow) UOffscreen(window, inWindow), &area, 0);
-    draw(r);
+    drawRectBuffered(r);
     return true;
 }
 

@@ -110,6 +110,8 @@ public:
     GTreeInformer* getInformer() const { return informer; }
     uint32_t getOptions() const { return options; }
     bool hasOption(uint32_t bit) const { return (options & bit) != 0; }
+    // The caller redraws.
+    void setOption(uint32_t bits, bool on) { options = on ? (options | bits) : (options & ~bits); }
     UColumnList* getColumnList() const { return columns; }
     GTreeEntry* getCurrentEntry() const { return currentEntry; }
     UView* getEditControl() const { return editControl; }

@@ -1,11 +1,14 @@
 #include "framework/app/GViewer.h"
 
+#include <new>
+
 #include "framework/app/GAction.h"
 #include "framework/app/GEditController.h"
 #include "framework/app/GEditFrame.h"
 #include "framework/app/GManipulator.h"
 #include "framework/app/GSelection.h"
 #include "framework/app/GTool.h"
+#include "framework/app/UCrossHairCursor.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UClipboard.h"
@@ -70,6 +73,10 @@ GViewer::GViewer(const GViewer& other) : UView(other), IDragFeedbackViewer(other
 
 GViewer::~GViewer()
 {
+    if (crossHair) {
+        crossHair->release();
+        crossHair = nullptr;
+    }
     if (tool) {
         tool->setViewer(nullptr);
         tool->release();
@@ -132,6 +139,56 @@ GViewer* GViewer::findEnclosingViewer() const
         if (v->isTypeOf("GViewer"))
             return static_cast<GViewer*>(v);
     return nullptr;
+}
+
+void GViewer::showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly)
+{
+    if (findEnclosingViewer())
+        return;
+    if (!crossHair) {
+        crossHair = new (std::nothrow) UCrossHairCursor(this, verticalOnly);
+        if (!crossHair)
+            return;
+        crossHair->readSettings();
+    }
+    UPoint q = p;
+    moveCrossHair(q, object);
+    crossHair->moveTo(q);
+    crossHair->show();
+}
+
+void GViewer::updateCrossHair(const UPoint& p, CmObject* object)
+{
+    if (!crossHair)
+        return;
+    UPoint q = p;
+    moveCrossHair(q, object);
+    crossHair->moveTo(q);
+}
+
+void GViewer::dropCrossHair()
+{
+    if (!crossHair)
+        return;
+    crossHair->hide();
+    crossHair->release();
+    crossHair = nullptr;
+}
+
+bool GViewer::getCrossHairPosition(UPoint& p) const
+{
+    if (!crossHair)
+        return false;
+    p = crossHair->getPosition();
+    return true;
+}
+
+bool GViewer::draw(const URect& update)
+{
+    UView::draw(update);
+    if (crossHair)
+        crossHair->draw(update);
+    return true;
 }
 
 UView* GViewer::findScrollView() const

@@ -18,6 +18,7 @@ class GEditUnitController;
 class GManipulator;
 class GSelection;
 class GTool;
+class UCrossHairCursor;
 class UDataPackage;
 class UDragPack;
 
@@ -62,6 +63,8 @@ public:
     bool onDragLeave(const UPoint& p, UDragPack* pack) override;
     bool onDragOver(const UPoint& p, UDragPack* pack) override;
     int32_t onDrop(const UPoint& p, UDragPack* pack) override;
+    // The cross-hair cursor over the viewer's own content.
+    bool draw(const URect& update) override;
 
     virtual CmObject* getModel() const { return model; }
     virtual void setModel(CmObject* object);
@@ -98,6 +101,9 @@ public:
     virtual bool getDragFeedbackRect(const UPoint&, UDragPack*, URect&) { return false; }
     virtual bool getDragOffset(const UPoint&, UDragPack*, UPoint&) { return false; }
     virtual bool isCopyDrag() { return false; }
+    // Adjusts the point a cross-hair cursor is moved to for the object (a
+    // manipulator or null): snapped.
+    virtual bool moveCrossHair(UPoint& p, CmObject* object) { return snapPoint(p, object); }
     // The viewer's own tool, else the enclosing viewer's.
     virtual GTool* getTool() const;
     // Retains and attaches the tool; a selection the tool cannot work on is
@@ -118,6 +124,14 @@ public:
     void setViewerFlag(uint32_t flag, bool on) { viewerFlags = on ? (viewerFlags | flag) : (viewerFlags & ~flag); }
     // The nearest viewer among the ancestors, or null.
     GViewer* findEnclosingViewer() const;
+    // The cross-hair cursor: made on first show (vertical line only when
+    // asked), shown only by the outermost viewer, moved and removed again.
+    void showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly);
+    void updateCrossHair(const UPoint& p, CmObject* object);
+    void dropCrossHair();
+    // False without a cross-hair cursor.
+    bool getCrossHairPosition(UPoint& p) const;
+    UCrossHairCursor* getCrossHairCursor() const { return crossHair; }
     // The scroll view the viewer lies in (its nearest "UScrollView" ancestor), or null.
     UView* findScrollView() const;
     // A drag of another viewer's selection: the package then holds what the
@@ -143,4 +157,5 @@ protected:
     GTool* tool = nullptr;
     GEditUnitController* editUnit = nullptr;
     uint32_t viewerFlags = 0;
+    UCrossHairCursor* crossHair = nullptr;
 };

@@ -1481,3 +1481,8 @@ bool objectFileExists(const char* fileName)
     releaseObjectPointer hold(path);
     return nativeFileSystem()->exists(path);
 }
+
+FNPath* newObjectFilePath(const char* fileName)
+{
+    return isEmptyText(fileName) ? nullptr : objectFilePath(fileName, kFolderUserData);
+}

@@ -189,3 +189,5 @@ bool removeObjectFile(const char* fileName);
 // last read could not restore. False when there is no such file.
 bool setObjectFileAside(const char* fileName, const char* suffix);
 bool objectFileExists(const char* fileName);
+// The per-user object file's path (the caller's reference), or null without a settings folder.
+FNPath* newObjectFilePath(const char* fileName);

@@ -50,16 +50,22 @@ bool spawnArgs(const std::vector<std::string>& args)
     return launchDetached(argv.data());
 }
 
-// A program's standard output, run directly (no shell); empty when it fails.
-std::string outputOf(const std::vector<std::string>& args)
+// Runs a program directly (no shell) and waits for it to end: its exit
+// status, or -1 when it could not start or did not exit normally. With
+// `output` its standard output is collected (and its errors dropped).
+int32_t runToEnd(const std::vector<std::string>& args, std::string* output)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {};
+    if (args.empty() || args[0].empty())
+        return -1;
+    int fds[2] = {-1, -1};
+    if (output && ::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -67,21 +73,33 @@ std::string outputOf(const std::vector<std::string>& args)
     pid_t child = 0;
     const bool started = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string out;
-    if (started) {
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0)
-                out.append(buffer, size_t(n));
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (output) {
+        ::close(fds[1]);
+        if (started) {
+            char buffer[512];
+            ssize_t n;
+            while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+                if (n > 0)
+                    output->append(buffer, size_t(n));
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            out.clear();
+        ::close(fds[0]);
     }
-    ::close(fds[0]);
+    if (!started)
+        return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A program's standard output; empty when it fails.
+std::string outputOf(const std::vector<std::string>& args)
+{
+    std::string out;
+    if (runToEnd(args, &out) != 0)
+        out.clear();
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
         out.pop_back();
     return out;
@@ -223,8 +241,11 @@ bool GHTMLBrowser::openFile(const char* nativePath, const char* anchor)
     return spawnArgs({"xdg-open", target});
 }
 
-bool GHTMLBrowser::sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments)
+bool GHTMLBrowser::sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments,
+                            int32_t* exitStatus)
 {
+    if (exitStatus)
+        *exitStatus = -1;
     if (!recipient && !subject && !text && !attachments)
         return false;
     std::vector<std::string> args{"xdg-email"};
@@ -247,7 +268,12 @@ bool GHTMLBrowser::sendMail(const char* recipient, const char* subject, const ch
             return false;
         args.push_back(recipient);
     }
-    return spawnArgs(args);
+    // The mail program has the message once it ends, as the user's mail
+    // dialog has it once it closes: only its status says the mail is on its way.
+    const int32_t status = runToEnd(args, nullptr);
+    if (exitStatus)
+        *exitStatus = status;
+    return status == 0;
 }
 
 void GHTMLBrowser::postOpenUrl(FUnknown* receiver, const char* url)

@@ -41,7 +41,10 @@ public:
     // A missing file is reported to the user; the anchor may be null.
     bool openFile(const char* nativePath, const char* anchor);
     // Any of them may be null, not all; attachments up to the first element that is no native path.
-    bool sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments);
+    // Waits for the mail program: true when it ended with status 0; the
+    // status (-1: not started or not ended normally) when asked for.
+    bool sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments,
+                  int32_t* exitStatus = nullptr);
     // The program and its arguments that open the URL for this kind.
     void browserCommandFor(const char* url, std::vector<std::string>& argv) const;
 

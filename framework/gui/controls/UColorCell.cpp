@@ -4,7 +4,6 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/UFrame.h"
-#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UPen.h"
 #include "framework/gui/value/UColorValue.h"
 #include "framework/gui/window/UController.h"
@@ -129,18 +128,8 @@ bool UColorCell::drawRect(const URect& r)
         return true;
     if (isOffscreenDrawn())
         return invalidateRect(r);
-    UWindow* window = getWindow();
-    if ((style & kOffscreen) && window) {
-        URect inWindow = r;
-        UPoint offset;
-        addWindowOffset(offset);
-        inWindow.offset(offset.x, offset.y);
-        URect area = r;
-        // Closing the port shows the buffer in one copy.
-        UDrawPort port(this, new (std::nothrow) UOffscreen(window, inWindow), &area, 0);
-        draw(r);
+    if ((style & kOffscreen) && drawRectBuffered(r))
         return true;
-    }
     draw(r);
     return true;
 }

@@ -109,11 +109,12 @@ void UOverlayDrawing::drawBar(UDrawPort* port, const URect& r)
     addToDirty(port, wide);
 }
 
-void UOverlayDrawing::drawLabel(UDrawPort* port, const char* text, const UPoint& point)
+void UOverlayDrawing::drawLabel(UDrawPort* port, const char* text, const UPoint& point, UScheme* scheme, URect* drawn)
 {
     if (!port || !text)
         return;
-    UScheme* scheme = port->getView() ? port->getView()->getScheme() : UScheme::getCurrent();
+    if (!scheme)
+        scheme = port->getView() ? port->getView()->getScheme() : UScheme::getCurrent();
     UFont font = scheme ? scheme->getFont(kOverlayLabelFont) : UFont();
     font.setTextMode(0); // transparent
     font.setColor(UColor::standard(0));
@@ -128,6 +129,8 @@ void UOverlayDrawing::drawLabel(UDrawPort* port, const char* text, const UPoint&
     port->frameRect(box);
     port->drawStringAligned(text, box, 0, 0);
     addToDirty(port, box);
+    if (drawn)
+        *drawn = box;
 }
 
 void UOverlayDrawing::flush(const URect& r, UView* view, bool redrawNow)

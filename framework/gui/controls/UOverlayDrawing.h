@@ -14,6 +14,7 @@
 #include "framework/gui/draw/URect.h"
 
 class UDrawPort;
+class UScheme;
 class UTransparentWindow;
 class UView;
 
@@ -38,7 +39,11 @@ public:
     void addToDirty(UDrawPort* port, const URect& r);
     void drawRect(UDrawPort* port, const URect& r);
     void drawBar(UDrawPort* port, const URect& r);
-    void drawLabel(UDrawPort* port, const char* text, const UPoint& point);
+    // A framed text box 15 pixels right of the point and one text height
+    // plus 2 below it, in the scheme's small data font (the port view's
+    // scheme when null); the box drawn is written to `box` when given.
+    void drawLabel(UDrawPort* port, const char* text, const UPoint& point, UScheme* scheme = nullptr,
+                   URect* box = nullptr);
     // Erases the rectangle (view coordinates) by the mode's method.
     void flush(const URect& r, UView* view, bool redrawNow);
     // Erases everything drawn since the last end.

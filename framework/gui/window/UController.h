@@ -222,6 +222,7 @@ public:
     void setWindowTracker(IWindowTracker* tracker) { windowTracker = tracker; }
     IWindowTracker* getWindowTracker() const { return windowTracker; }
     void setDragDelay(uint32_t ms) { dragDelay = ms; }
+    uint32_t getDragDelay() const { return dragDelay; }
     bool dispatchMouseDownAt(const UPoint& screen);
     bool dispatchMouseUpAt(const UPoint& screen);
     // The first change remembers the state found, which the controller gives back when it goes.

@@ -2,6 +2,7 @@
 
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/draw/UCursor.h"
+#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/window/UToolTipCollection.h"
 
 #include <algorithm>
@@ -158,6 +159,22 @@ bool UView::drawRect(const URect& r)
         return invalidateRect(r);
     UDrawPort port(this);
     port.eraseRect(r);
+    draw(r);
+    return true;
+}
+
+bool UView::drawRectBuffered(const URect& r)
+{
+    UWindow* window = getWindow();
+    if (!window)
+        return false;
+    URect inWindow = r;
+    UPoint offset;
+    addWindowOffset(offset);
+    inWindow.offset(offset.x, offset.y);
+    URect area = r;
+    // Closing the port shows the buffer.
+    UDrawPort port(this, new (std::nothrow) UOffscreen(window, inWindow), &area, 0);
     draw(r);
     return true;
 }

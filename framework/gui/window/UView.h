@@ -100,6 +100,9 @@ public:
     virtual bool invalidateRect(const URect& r);
     virtual bool validateRect(const URect& r);
     virtual bool drawRect(const URect& r);
+    // Draws the area into a buffer of the window that shows it in one copy
+    // when done, so the area never flickers; false when not in a window.
+    bool drawRectBuffered(const URect& r);
     virtual bool isOffscreenDrawn();
     virtual bool isVisible();
     virtual bool show();

@@ -329,6 +329,41 @@ TEST_F(Application, RevertReadsTheSavedVersionOnlyWhenConfirmed)
     EXPECT_EQ(application->requests.back(), "open " + file("revert.tdoc") + " reopen");
 }
 
+TEST_F(Application, OpensFilesHandedOverByTheirType)
+{
+    start(UController::kWindowMode);
+    TestDocument* d = document("handed over", "handed.tdoc");
+    ASSERT_TRUE(application->saveDocument(d, nullptr));
+    writeFile(file("other.txt"), "text");
+    struct Row
+    {
+        const char* command;
+        std::string path;
+        int32_t answer;
+        size_t opened;
+    };
+    const Row rows[] = {
+        {"OpenFile", file("handed.tdoc"), 1, 1},
+        {"OpenFile", file("other.txt"), 1, 0}, // not a document of ours
+        {"Print", file("handed.tdoc"), 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.command) + " " + row.path);
+        const size_t before = application->kept.size();
+        FMessage message("ServiceAction");
+        message.setStringAttribute("Command", row.command);
+        message.setObjectAttribute("Path", new FNPath(row.path.c_str(), kPathFile), true);
+        EXPECT_EQ(application->notify(message), row.answer);
+        EXPECT_EQ(application->kept.size() - before, row.opened);
+    }
+    // A path of the command line goes the same way.
+    FNPath path(file("handed.tdoc").c_str(), kPathFile);
+    EXPECT_TRUE(application->canOpenDocument(path));
+    UApplication& base = *application;
+    EXPECT_TRUE(base.openDocument(static_cast<const FPath&>(path)));
+    EXPECT_FALSE(application->canOpenDocument(FNPath(file("other.txt").c_str(), kPathFile)));
+}
+
 // ---- start-up ---------------------------------------------------------------------------------
 
 struct StartupRow

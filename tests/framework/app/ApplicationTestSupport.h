@@ -118,6 +118,16 @@ public:
             GApplication::showOpenOptions();
     }
     GDocument* getActiveDocument() override { return active; }
+    int32_t notify(FMessage& message) override
+    {
+        if (message.isNamed("StartupAction")) {
+            std::string line = std::to_string(message.getIntAttribute("Type"));
+            if (auto* path = cmCast<FNPath>(message.getObjectAttribute("Path")))
+                line += std::string(":") + path->getName().text();
+            startupMessages.push_back(line);
+        }
+        return GApplication::notify(message);
+    }
     const FFileType& getDocumentFileType() override
     {
         static FFileType type("Test Document", nullptr, "tdoc");
@@ -133,6 +143,7 @@ public:
     GActionProcessorBase* getDefault() const { return getFallbackActionProcessor(); }
 
     std::vector<std::string> requests;
+    std::vector<std::string> startupMessages;
     std::vector<TestDocument*> kept;
     GDocument* active = nullptr;
     bool recordOnly = false;
@@ -216,6 +227,9 @@ protected:
     void TearDown() override
     {
         application.reset();
+        // The dialog's and the start-up's posts skip one delivery pass: that pass goes here.
+        if (FMessenger* messenger = FMessenger::getInstance())
+            messenger->deliverMessages();
         clearRecent();
         setFileDialogFunction(previousDialog);
         setQuestionAlertFunction(previousQuestion);
@@ -225,6 +239,8 @@ protected:
     TestApplication& start(int32_t mode)
     {
         application = std::make_unique<TestApplication>(mode);
+        // As the loop makes it: what is posted to the application reaches it.
+        UController::getInstance()->setMainObject(application.get());
         return *application;
     }
     static void clearRecent()

@@ -16,6 +16,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 
+#include "framework/core/FAttributes.h"
 #include "framework/app/GPreference.h"
 #include "framework/app/GPreferenceEditor.h"
 #include "framework/app/GPreferenceManager.h"

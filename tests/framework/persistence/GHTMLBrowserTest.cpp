@@ -20,22 +20,14 @@
 #include "framework/foundation/FRegistry.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/GHTMLBrowser.h"
+#include "tests/support/FakeProgram.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
-// A program that writes its name and arguments, NUL-separated, to a record file.
-void writeRecorder(const std::string& path, const std::string& record)
-{
-    std::ofstream out(path);
-    out << "#!/bin/sh\n"
-        << "{ printf '%s\\0' \"$(basename \"$0\")\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > '" << record
-        << ".tmp'\nmv '" << record << ".tmp' '" << record << "'\n";
-    out.close();
-    ::chmod(path.c_str(), 0755);
-}
+using testsupport::writeRecorder;
 
 class HTMLBrowser : public ::testing::Test
 {
@@ -63,17 +55,8 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(record, std::ios::binary);
-            if (in) {
-                std::stringstream s;
-                s << in.rdbuf();
-                const std::string all = s.str();
-                Args out;
-                for (size_t start = 0; start < all.size();) {
-                    const size_t end = all.find('\0', start);
-                    out.push_back(all.substr(start, end - start));
-                    start = end + 1;
-                }
+            Args out = testsupport::readRecord(record);
+            if (!out.empty()) {
                 ::unlink(record.c_str());
                 return out;
             }
@@ -167,6 +150,24 @@ TEST_F(HTMLBrowser, MailGoesToTheMailProgram)
     EXPECT_EQ(recorded(), (Args{"xdg-email", "--subject", "Subject", "--attach", longPath}))
         << "a long path is not cut";
     EXPECT_FALSE(browser.sendMail("-x@evil", nullptr, nullptr, nullptr));
+}
+
+TEST_F(HTMLBrowser, MailReportsTheMailProgramsExitStatus)
+{
+    GHTMLBrowser browser(3);
+    int32_t status = 99;
+    // The record is there as soon as sendMail answers: it waits for the program.
+    ASSERT_TRUE(browser.sendMail("a@b.org", "S", nullptr, nullptr, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testsupport::readRecord(record), (Args{"xdg-email", "--subject", "S", "a@b.org"}));
+
+    testsupport::setRecorderStatus(record, 3);
+    EXPECT_FALSE(browser.sendMail("a@b.org", "S", nullptr, nullptr, &status));
+    EXPECT_EQ(status, 3);
+
+    setenv("PATH", dir.path().c_str(), 1);
+    EXPECT_FALSE(browser.sendMail("a@b.org", "S", nullptr, nullptr, &status)) << "no mail program";
+    EXPECT_EQ(status, -1);
 }
 
 std::string lastAlert;

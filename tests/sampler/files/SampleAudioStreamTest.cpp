@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "sampler/files/CacheReadEpoch.h"
+#include "sampler/files/JobSchedulerImp.h"
 #include "sampler/files/ResourceOverloadHandler.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/SampleAudioLoop.h"
@@ -291,14 +292,18 @@ TEST_F(Streaming, MissingPageFailsTheBlockAndReportsOverload)
     makeStream();
     Manager::instance().takeOverload();
     std::vector<float> out(8192 * 2);
+    // A load job of the layout still queued or running could bring page 1
+    // back before the read: none runs until the read is done.
+    pauseJobExecution();
     {
         CacheReadEpoch::Section section;
         PageKey key({file->getFileId(), 1});
-        ASSERT_TRUE(Manager::instance().getCache()->remove(&key));
+        EXPECT_TRUE(Manager::instance().getCache()->remove(&key));
     }
     // Pinned page 1 is gone: the read stops at 4096, the rest is silence.
     std::fill(out.begin(), out.end(), 9.0f);
     EXPECT_FALSE(stream->read(out.data(), 0, 6000));
+    resumeJobExecution();
     EXPECT_TRUE(stream->hasFailed());
     EXPECT_EQ(out[4095 * 2], floatAt(4095, 0));
     EXPECT_EQ(out[4096 * 2], 0.0f);
