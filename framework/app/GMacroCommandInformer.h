@@ -4,9 +4,13 @@
 // the commands it runs, in its order. Only macros may be renamed; a renamed
 // macro keeps its keys.
 
+#include <functional>
+
 #include "framework/app/GTreeInformer.h"
 
+class GCommand;
 class GCommandManager;
+class GTreeViewerBase;
 
 class GMacroCommandInformer : public GTreeInformer
 {
@@ -29,6 +33,20 @@ public:
     bool canRename(CmObject* object) override;
 
     GCommandManager* getManager() const { return manager; }
+
+    // The skin editor's macro actions on the tree's first viewer. `refresh`
+    // rebuilds the editor's trees. Only one macro without commands exists at
+    // a time; the new one's title is edited in place.
+    void newMacro(const std::function<void()>& refresh);
+    // The current macro, or the current command of a macro; true when a
+    // macro's commands changed (a removed macro goes through refresh).
+    bool deleteCurrent(const std::function<void()>& refresh);
+    // Into the current macro (appended) or after the current command of a
+    // macro; true when it was added. A command that a macro must not run, or
+    // that would make the macro run itself, is refused with the alert.
+    bool addToMacro(GCommand* command);
+
+    GTreeViewerBase* getViewer() const;
 
 private:
     GCommandManager* manager = nullptr;

@@ -37,6 +37,7 @@
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FFileDialogHook.h"
 #include "platform/Paths.h"
@@ -798,11 +799,19 @@ TEST_F(KeyCommandEditor, AnImportedFileReplacesTheKeysAndTheKeyListShowsThem)
     EXPECT_EQ(keysOf("Transport", "Stop"), (std::vector<std::string>{"Ctrl+T"}));
 }
 
-TEST_F(KeyCommandEditor, WithoutTheTemplateTheSkinEditorDoesNotOpen)
+TEST_F(KeyCommandEditor, WithoutTheTemplateTheBuiltInEditorOpens)
 {
     UIWizard empty;
     UIWizard::setCurrent(&empty);
-    EXPECT_FALSE(manager.openKeyCommandsDialog());
+    EXPECT_FALSE(Editor::openSkinEditor(&manager));
+    std::string shown;
+    runEditor({[&] {
+        UWindow* window = dialog();
+        shown = window ? window->getClassName() : "";
+        if (auto* modal = cmCast<UModalDialog>(window))
+            modal->closeWindow();
+    }});
+    EXPECT_EQ(shown, "GCommandEditor");
     UIWizard::setCurrent(&wizard);
 }
 
