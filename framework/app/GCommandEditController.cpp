@@ -401,7 +401,14 @@ void GCommandEditController::update(CmObject* sender, int32_t code)
         break;
     case kDeleteMacro:
         if (auto* macros = cmCast<GMacroCommandInformer>(macroInformer))
-            modified = macros->deleteCurrent([this] { refresh(); }) || modified;
+            modified = macros->deleteCurrent([this] { refresh(); },
+                                             [this](GCommand* going) {
+                                                 // The command tree's entry would outlive its macro.
+                                                 if (going == getSelectedCommand())
+                                                     if (GTreeViewer* viewer = getCommandTreeViewer())
+                                                         viewer->setCurrentEntry(nullptr, false, false);
+                                             }) ||
+                       modified;
         break;
     case kAddToMacro:
         if (auto* macros = cmCast<GMacroCommandInformer>(macroInformer))

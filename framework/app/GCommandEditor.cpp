@@ -469,6 +469,18 @@ void GCommandEditorView::resetAllKeyCommands()
     refillKeys();
 }
 
+void GCommandEditorView::forgetCommand(const GCommand* going)
+{
+    if (!going || going != command)
+        return;
+    command = nullptr;
+    commandRow = -1;
+    keyRow = -1;
+    if (keyList)
+        keyList->removeAllStrings();
+    clearKeyDisplay();
+}
+
 void GCommandEditorView::selectCommand(const char* categoryText, const char* titleText)
 {
     if (!categoryList || !commandList)

@@ -50,6 +50,8 @@ public:
     void selectCommand(const char* categoryText, const char* titleText);
     // Every binding back to the commands' default keys (the dialog's "Reset All").
     void resetAllKeyCommands();
+    // A command about to leave the manager is no longer the selected one.
+    void forgetCommand(const GCommand* going);
 
     UStringListWithTranslation* getCategoryList() const { return categoryList; }
     UStringListWithTranslation* getCommandList() const { return commandList; }

@@ -137,7 +137,8 @@ void GMacroCommandInformer::newMacro(const std::function<void()>& refresh)
     viewer->startRenameOf(entry);
 }
 
-bool GMacroCommandInformer::deleteCurrent(const std::function<void()>& refresh)
+bool GMacroCommandInformer::deleteCurrent(const std::function<void()>& refresh,
+                                          const std::function<void(GCommand*)>& removing)
 {
     GTreeViewerBase* viewer = getViewer();
     GTreeEntry* entry = viewer ? viewer->getCurrentEntry() : nullptr;
@@ -156,6 +157,8 @@ bool GMacroCommandInformer::deleteCurrent(const std::function<void()>& refresh)
 
     if (parentObject == manager && cmCast<GMacroCommand>(object)) {
         const FString name(static_cast<GMacroCommand*>(object)->getName());
+        if (removing)
+            removing(static_cast<GMacroCommand*>(object));
         manager->removeCommand(macroinformer::kMacroCategory, name.text());
         if (refresh)
             refresh();

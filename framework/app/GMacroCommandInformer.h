@@ -40,7 +40,9 @@ public:
     void newMacro(const std::function<void()>& refresh);
     // The current macro, or the current command of a macro; true when a
     // macro's commands changed (a removed macro goes through refresh).
-    bool deleteCurrent(const std::function<void()>& refresh);
+    // `removing` hears of a macro before it leaves the manager.
+    bool deleteCurrent(const std::function<void()>& refresh,
+                       const std::function<void(GCommand*)>& removing = nullptr);
     // Into the current macro (appended) or after the current command of a
     // macro; true when it was added. A command that a macro must not run, or
     // that would make the macro run itself, is refused with the alert.

@@ -189,6 +189,8 @@ void GMacroCommandListDef::deleteMacro()
     if (!macro)
         return;
     const FString name(macro->getName());
+    if (editorView)
+        editorView->forgetCommand(macro);
     GCommandManager::getGlobal()->removeCommand(kMacroCategory, name.text());
     recount();
     if (editorView && category)

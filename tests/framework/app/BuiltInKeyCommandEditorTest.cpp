@@ -507,6 +507,15 @@ TEST_F(MacroPanel, RenamingKeepsTheKeys)
     select("Macro", "Copy Twice");
     EXPECT_EQ(view->getSelectedCommand(), macro);
     EXPECT_EQ(keyRows(), std::vector<std::string>{"F9"});
+
+    // Deleted while the editor has it selected: the editor lets it go too.
+    clickPanel(GMacroCommandView::kDeleteMacroTag);
+    EXPECT_EQ(macroNamed("Copy Twice"), nullptr);
+    EXPECT_EQ(view->getSelectedCommand(), nullptr);
+    EXPECT_TRUE(keyRows().empty());
+    clickPanel(GMacroCommandView::kAddCommandTag);
+    click(GCommandEditorView::kAssignTag);
+    EXPECT_TRUE(asked().empty());
 }
 
 TEST_F(MacroPanel, RefusesEveryCycle)
