@@ -15,7 +15,9 @@
 #include "framework/app/GMacroCommandInformer.h"
 #include "framework/app/GMacroCommandView.h"
 #include "framework/app/GTree.h"
+#include "framework/app/UCommandSearchDialog.h"
 #include "framework/app/UKeyCodeEdit.h"
+#include "framework/app/UMatrixKeyView.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UFrame.h"
@@ -24,12 +26,14 @@
 #include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/app/CommandTestSupport.h"
 #include "tests/framework/app/KeyListTestSupport.h"
+#include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/TempHome.h"
@@ -348,16 +352,36 @@ TEST_F(BuiltInKeyCommandEditor, ListsEnabledCommandsAndReopensOnTheLastOne)
     EXPECT_EQ(view->getCategoryList()->getSelectedIndex(), 1);
     EXPECT_EQ(view->getCommandList()->getSelectedIndex(), 1);
 
-    // The search dialog's result reaches the lists as "SelectCommand".
-    editor->selectSearchResult("Edit", "Paste");
-    pump();
-    EXPECT_EQ(view->getSelectedCommand(), manager.findCommand("Edit", "Paste"));
-    EXPECT_STREQ(view->getSelectedCategoryName(), "Edit");
-
     select("Edit", "Copy");
     const platform::Bitmap px = xscreenshot::shown(editor->getHandle(), [this] { pump(); });
     ASSERT_NO_FATAL_FAILURE(
         fieldtest::matchReferencePicture(px, "key-command-editor.png", 0xFFFFFF, "tests/fixtures/app"));
+}
+
+TEST_F(BuiltInKeyCommandEditor, SearchSelectsTheChosenResult)
+{
+    open();
+    select("Transport", "Stop");
+    // Runs inside the search dialog's loop, once it is open.
+    controlstest::ModalSteps steps;
+    steps.steps = {[&] {
+        UDesktop* desktop = UDesktop::getInstance();
+        auto* search = cmCast<UCommandSearchDialog>(desktop ? desktop->getModalWindow() : nullptr);
+        if (!search) {
+            --steps.next;
+            return;
+        }
+        search->getSearchText()->setText("paste");
+        search->getResultView()->selectRow(0);
+        search->closeWindow();
+    }};
+    steps.timer = controller->startTimer(&steps, 0, 10);
+    click(GCommandEditor::kSearchTag);
+    UTimer::stop(steps.timer);
+    EXPECT_EQ(steps.next, 1u);
+    EXPECT_EQ(view->getSelectedCommand(), manager.findCommand("Edit", "Paste"));
+    EXPECT_STREQ(view->getSelectedCategoryName(), "Edit");
+    EXPECT_EQ(keyRows(), std::vector<std::string>{});
 }
 
 TEST_F(BuiltInKeyCommandEditor, ShowMacrosGrowsTheDialogAndHideShrinksIt)
