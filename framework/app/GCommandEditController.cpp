@@ -8,7 +8,9 @@
 #include "framework/app/GCommandInformer.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GKeyCommand.h"
+#include "framework/app/GCommandEditor.h"
 #include "framework/app/GMacroCommand.h"
+#include "framework/app/GMacroCommandInformer.h"
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeIterator.h"
 #include "framework/app/GTreeView.h"
@@ -173,7 +175,10 @@ bool GCommandEditController::openSkinEditor(GCommandManager* manager)
 
 bool GCommandManager::openKeyCommandsDialog()
 {
-    return GCommandEditController::openSkinEditor(this);
+    if (GCommandEditController::openSkinEditor(this))
+        return true;
+    runBuiltInKeyCommandEditor(this);
+    return true;
 }
 
 // ---- IController ----
@@ -245,6 +250,19 @@ UView* GCommandEditController::createView(UIViewElement* element, UIDescription*
             altKeySetList = list;
         }
         return list;
+    }
+    if (sameText(name, "macroView")) {
+        if (!manager || macroInformer)
+            return nullptr;
+        auto* tree = new GTree(nullptr, manager, 0);
+        auto* informer = new GMacroCommandInformer(tree, GTreeInformer::kNoDrag, manager, this);
+        tree->release();
+        auto* view = new GTreeView(rect, informer, GTreeViewerBase::kHideRoot | GTreeViewerBase::kColumnHeader,
+                                   kTreeScrollStyle, kTreeBarWidth);
+        informer->release();
+        view->setName(FString(translateText("Macros")));
+        macroInformer = informer;
+        return view;
     }
     if (sameText(name, "keyInput")) {
         auto* input = new UKeyCodeEdit(rect, 1);
@@ -376,6 +394,25 @@ void GCommandEditController::update(CmObject* sender, int32_t code)
         break;
     case kShowMacros:
         toggleMacroControls();
+        break;
+    case kNewMacro:
+        if (auto* macros = cmCast<GMacroCommandInformer>(macroInformer))
+            macros->newMacro([this] { refresh(); });
+        break;
+    case kDeleteMacro:
+        if (auto* macros = cmCast<GMacroCommandInformer>(macroInformer))
+            modified = macros->deleteCurrent([this] { refresh(); },
+                                             [this](GCommand* going) {
+                                                 // The command tree's entry would outlive its macro.
+                                                 if (going == getSelectedCommand())
+                                                     if (GTreeViewer* viewer = getCommandTreeViewer())
+                                                         viewer->setCurrentEntry(nullptr, false, false);
+                                             }) ||
+                       modified;
+        break;
+    case kAddToMacro:
+        if (auto* macros = cmCast<GMacroCommandInformer>(macroInformer))
+            modified = macros->addToMacro(getSelectedCommand()) || modified;
         break;
     case kExpandAll:
     case kCollapseAll:

@@ -90,6 +90,7 @@ public:
     // ---- State seen by tests and the built-in editor ----
     GCommandManager* getManager() const { return manager; }
     GCommandInformer* getCommandInformer() const { return commandInformer; }
+    GTreeInformer* getMacroInformer() const { return macroInformer; }
     GTreeView* getCommandTreeView() const { return commandTreeView; }
     GTreeViewer* getCommandTreeViewer() const;
     UStringList* getKeyList() const { return keyList; }

@@ -21,6 +21,8 @@
 #include "framework/app/GCommandInformer.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GKeyCommand.h"
+#include "framework/app/GMacroCommand.h"
+#include "framework/app/GMacroCommandInformer.h"
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeIterator.h"
 #include "framework/app/GTreeView.h"
@@ -32,11 +34,14 @@
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UStringList.h"
+#include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FFileDialogHook.h"
 #include "platform/Paths.h"
@@ -798,12 +803,127 @@ TEST_F(KeyCommandEditor, AnImportedFileReplacesTheKeysAndTheKeyListShowsThem)
     EXPECT_EQ(keysOf("Transport", "Stop"), (std::vector<std::string>{"Ctrl+T"}));
 }
 
-TEST_F(KeyCommandEditor, WithoutTheTemplateTheSkinEditorDoesNotOpen)
+TEST_F(KeyCommandEditor, WithoutTheTemplateTheBuiltInEditorOpens)
 {
     UIWizard empty;
     UIWizard::setCurrent(&empty);
-    EXPECT_FALSE(manager.openKeyCommandsDialog());
+    EXPECT_FALSE(Editor::openSkinEditor(&manager));
+    std::string shown;
+    runEditor({[&] {
+        UWindow* window = dialog();
+        shown = window ? window->getClassName() : "";
+        if (auto* modal = cmCast<UModalDialog>(window))
+            modal->closeWindow();
+    }});
+    EXPECT_EQ(shown, "GCommandEditor");
     UIWizard::setCurrent(&wizard);
+}
+
+// A layout with the macro tree and its three buttons.
+const char* const kMacroSkin =
+    "<skin><templates><template name='KeyCommands' size='0,0,520,330'>"
+    "<view name='commandTree' size='0,0,250,300' attach='all'/>"
+    "<view name='macroView' size='260,0,250,220' attach='all'/>"
+    "<button name='newMacro' title='New Macro' size='260,230,80,20'/>"
+    "<button name='deleteMacro' title='Delete' size='345,230,80,20'/>"
+    "<button name='addToMacro' title='Add' size='430,230,80,20'/>"
+    "<view name='keyList' size='260,255,160,40'/>"
+    "<view name='keyInput' size='260,300,160,20'/>"
+    "<button name='ok' title='OK' size='435,300,75,20'/>"
+    "</template></templates></skin>";
+
+TEST_F(KeyCommandEditor, MacroTreeMakesFillsAndEmptiesMacros)
+{
+    UIWizard macros;
+    macros.addDescriptionText(kMacroSkin);
+    UIWizard::setCurrent(&macros);
+    manager.setMacrosEnabled(true);
+    auto viewer = [] {
+        auto* informer = cmCast<GMacroCommandInformer>(editor()->getMacroInformer());
+        return informer ? informer->getViewer() : nullptr;
+    };
+    auto current = [&] {
+        GTreeEntry* entry = viewer() ? viewer()->getCurrentEntry() : nullptr;
+        return entry ? entry->getDataObject() : nullptr;
+    };
+    auto macro = [] { return cmCast<GMacroCommand>(GCommandManager::getGlobal()->findCommand("Macro", "Copy Twice")); };
+    auto steps = [](GMacroCommand* m) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; m && i < m->getCommandCount(); ++i)
+            out.emplace_back(m->getCommandAt(i)->getName().text());
+        return out;
+    };
+    auto makeCurrent = [&](CmObject* object, CmObject* parent) {
+        GTree* tree = editor()->getMacroInformer()->getTree();
+        tree->buildAllChildren();
+        GTreeEntry* parentEntry = tree->findEntryOf(parent);
+        ASSERT_NE(parentEntry, nullptr);
+        GTreeEntry* entry = parentEntry->findChildOf(object);
+        ASSERT_NE(entry, nullptr);
+        viewer()->setCurrentEntry(entry, false, true);
+    };
+    std::vector<std::string> trace;
+    runEditor({
+        [] { press(GCommandEditController::kNewMacro); },
+        [&] {
+            ASSERT_NE(viewer(), nullptr);
+            auto* edit = cmCast<UTextEdit>(viewer()->getEditControl());
+            ASSERT_NE(edit, nullptr) << "the new macro's title is edited in place";
+            GCommandManager::getGlobal()->addKeyCommand("Macro", "New Command", keyOf("F9"));
+            cmCast<UStringValue>(edit->getValue())->setText("Copy Twice");
+            platform::injectKey(platform::VK_RETURN, true);
+            platform::injectKey(platform::VK_RETURN, false);
+        },
+        [] { press(GCommandEditController::kNewMacro); }, // it has no commands yet: nothing
+        [&] {
+            ASSERT_NE(macro(), nullptr) << "renamed";
+            GKeyCommand* key = GCommandManager::getGlobal()->findKeyCommandByKey(keyOf("F9"));
+            trace.push_back(std::string("key:") + (key ? key->getName().text() : "none"));
+            makeCurrent(macro(), GCommandManager::getGlobal());
+            select("Edit", "Copy");
+            press(GCommandEditController::kAddToMacro);
+        },
+        [&] {
+            select("Transport", "Play");
+            press(GCommandEditController::kAddToMacro);
+        },
+        [&] {
+            // After the current command of the macro.
+            makeCurrent(GCommandManager::getGlobal()->findCommand("Edit", "Copy"), macro());
+            select("Transport", "Stop");
+            press(GCommandEditController::kAddToMacro);
+        },
+        [&] {
+            trace.push_back("inserted:" + std::string(cmCast<GCommand>(current())->getName().text()));
+            makeCurrent(macro(), GCommandManager::getGlobal());
+            select("Edit", "Undo");
+            press(GCommandEditController::kAddToMacro);
+        },
+        [&] {
+            select("Macro", "Copy Twice");
+            press(GCommandEditController::kAddToMacro);
+        },
+        [&] {
+            makeCurrent(GCommandManager::getGlobal()->findCommand("Transport", "Stop"), macro());
+            press(GCommandEditController::kDeleteMacro);
+        },
+        [&] {
+            for (const std::string& name : steps(macro()))
+                trace.push_back("step:" + name);
+            makeCurrent(macro(), GCommandManager::getGlobal());
+            press(GCommandEditController::kDeleteMacro);
+        },
+        [&] {
+            trace.push_back(current() == GCommandManager::getGlobal() ? "root" : "not root");
+            press(GCommandEditController::kOk);
+        },
+    });
+    UIWizard::setCurrent(&wizard);
+    EXPECT_EQ(asked, (std::vector<std::string>{"This command is not allowed to be used in a macro!",
+                                               "This command is not allowed to be used in a macro!"}))
+        << "Undo and the macro itself are refused";
+    EXPECT_EQ(trace, (std::vector<std::string>{"key:Copy Twice", "inserted:Stop", "step:Copy", "step:Play", "root"}));
+    EXPECT_EQ(manager.findCommand("Macro", "Copy Twice"), nullptr) << "deleted without a question";
 }
 
 } // namespace keycommandeditortest
