@@ -212,6 +212,40 @@ bool GEditUnitController::invalidateViewers()
     return true;
 }
 
+namespace {
+
+// The point of one viewer at the same screen position in another.
+UPoint pointInViewer(const UPoint& p, GViewer* from, GViewer* to)
+{
+    UPoint fromOrigin, toOrigin;
+    from->getScreenPosition(fromOrigin);
+    to->getScreenPosition(toOrigin);
+    return UPoint(p.x + fromOrigin.x - toOrigin.x, p.y + fromOrigin.y - toOrigin.y);
+}
+
+} // namespace
+
+void GEditUnitController::crossHairShown(const UPoint& p, CmObject* object, GViewer* viewer)
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        if (auto* other = static_cast<GViewer*>(viewers.at(i)); other != viewer)
+            other->showCrossHair(pointInViewer(p, viewer, other), object, true, true);
+}
+
+void GEditUnitController::crossHairMoved(const UPoint& p, CmObject* object, GViewer* viewer)
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        if (auto* other = static_cast<GViewer*>(viewers.at(i)); other != viewer)
+            other->updateCrossHair(pointInViewer(p, viewer, other), object, true);
+}
+
+void GEditUnitController::crossHairRemoved(GViewer* viewer)
+{
+    for (int32_t i = 0, n = viewers.count(); i < n; ++i)
+        if (auto* other = static_cast<GViewer*>(viewers.at(i)); other != viewer)
+            other->dropCrossHair(true);
+}
+
 UWindow* GEditUnitController::getWindow() const
 {
     if (view)

@@ -23,6 +23,7 @@ class GViewer;
 class UContextMenu;
 class UIntValue;
 class UMenu;
+class UPoint;
 class URadioGroup;
 class URect;
 class UView;
@@ -69,6 +70,12 @@ public:
     // Not counted: the frame view sets itself.
     virtual void setView(UView* value) { view = value; }
     virtual UWindow* getWindow() const;
+    // A viewer's cross-hair shown, moved or dropped (point in that viewer's
+    // coordinates): the unit's other viewers follow with a vertical line at
+    // the same screen x.
+    virtual void crossHairShown(const UPoint& p, CmObject* object, GViewer* viewer);
+    virtual void crossHairMoved(const UPoint& p, CmObject* object, GViewer* viewer);
+    virtual void crossHairRemoved(GViewer* viewer);
     // Keeps a reference; every viewer that takes the unit's tools gets a copy.
     virtual void setTool(GTool* tool);
 

@@ -5,6 +5,7 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/GEditModifiers.h"
+#include "framework/app/GManipulationHooks.h"
 #include "framework/app/GSelection.h"
 #include "framework/app/GViewer.h"
 #include "framework/core/CmLinkedList.h"
@@ -155,7 +156,8 @@ GSizeManipulator::GSizeManipulator(GViewer* view, const UPoint& start, int32_t o
     : GManipulator(view, start, nullptr), sizeOptions(options), anchor(start), oldRect(objectRect),
       newRect(0, 0, 0, 0), limit(limit), commonLimit(limit), object(object)
 {
-    // The cross-hair hook joins with the manipulation hooks.
+    if (view && view->isCrossHairEnabled())
+        addHook(new GCrossHairCursorManipHook);
 }
 
 GSizeManipulator::GSizeManipulator(const GSizeManipulator& other)

@@ -5,6 +5,7 @@
 #include "framework/app/GAction.h"
 #include "framework/app/GCommand.h"
 #include "framework/app/GEditModifiers.h"
+#include "framework/app/GManipulationHooks.h"
 #include "framework/app/GManipulator.h"
 #include "framework/app/GSelectManipulator.h"
 #include "framework/app/GSelection.h"
@@ -362,8 +363,10 @@ UCursor* GDrawTool::getCursor(const UPoint&) { return UCursor::get(11); }
 
 GManipulator* GDrawTool::createManipulator(GViewer* view, const UPoint& p)
 {
-    // The cross-hair hook joins with the manipulation hooks.
-    return new GDirectManipulator(view, p, 0, nullptr);
+    auto* manipulator = new GDirectManipulator(view, p, 0, nullptr);
+    if (view && view->isCrossHairEnabled())
+        manipulator->addHook(new GCrossHairCursorManipHook);
+    return manipulator;
 }
 
 CmObject* GLineTool::getIcon() { return skinBitmap("bmLineIcon"); }

@@ -141,7 +141,7 @@ GViewer* GViewer::findEnclosingViewer() const
     return nullptr;
 }
 
-void GViewer::showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly)
+void GViewer::showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly, bool quiet)
 {
     if (findEnclosingViewer())
         return;
@@ -155,25 +155,33 @@ void GViewer::showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly
     moveCrossHair(q, object);
     crossHair->moveTo(q);
     crossHair->show();
+    if (!quiet && editUnit)
+        editUnit->crossHairShown(q, object, this);
 }
 
-void GViewer::updateCrossHair(const UPoint& p, CmObject* object)
+void GViewer::updateCrossHair(const UPoint& p, CmObject* object, bool quiet)
 {
     if (!crossHair)
         return;
     UPoint q = p;
     moveCrossHair(q, object);
     crossHair->moveTo(q);
+    if (!quiet && editUnit)
+        editUnit->crossHairMoved(q, object, this);
 }
 
-void GViewer::dropCrossHair()
+void GViewer::dropCrossHair(bool quiet)
 {
     if (!crossHair)
         return;
     crossHair->hide();
     crossHair->release();
     crossHair = nullptr;
+    if (!quiet && editUnit)
+        editUnit->crossHairRemoved(this);
 }
+
+bool GViewer::isCrossHairEnabled() { return isCrossHairCursorEnabled(); }
 
 bool GViewer::getCrossHairPosition(UPoint& p) const
 {
@@ -255,6 +263,8 @@ void GViewer::setTool(GTool* value)
     }
     // Held while it is swapped in, so setting the same tool again keeps it.
     releaseObjectPointer hold(cmHold(static_cast<CmObject*>(value)));
+    if (tool && (tool->getFlags() & GTool::kCrossHair))
+        dropCrossHair();
     if (tool) {
         tool->setViewer(nullptr);
         tool->release();
@@ -352,6 +362,10 @@ bool GViewer::onMouseEnter(const UPoint& p)
     current->setModifiers(controllerModifiers());
     if (UController* controller = UController::getInstance())
         controller->setCursor(current->getCursor(p), this);
+    if ((current->getFlags() & GTool::kCrossHair) && isCrossHairEnabled())
+        showCrossHair(p, nullptr, false);
+    else
+        dropCrossHair();
     return true;
 }
 
@@ -361,6 +375,8 @@ bool GViewer::onMouseMove(const UPoint& p)
     if (!current)
         return false;
     current->trackMouse(p, true);
+    if ((current->getFlags() & GTool::kCrossHair) && crossHair)
+        updateCrossHair(p, nullptr);
     return true;
 }
 
@@ -372,6 +388,7 @@ bool GViewer::onMouseExit()
         getMousePosition(p);
         current->trackMouse(p, false);
     }
+    dropCrossHair();
     return true;
 }
 

@@ -104,6 +104,8 @@ public:
     // Adjusts the point a cross-hair cursor is moved to for the object (a
     // manipulator or null): snapped.
     virtual bool moveCrossHair(UPoint& p, CmObject* object) { return snapPoint(p, object); }
+    // The application-wide cross-hair setting.
+    virtual bool isCrossHairEnabled();
     // The viewer's own tool, else the enclosing viewer's.
     virtual GTool* getTool() const;
     // Retains and attaches the tool; a selection the tool cannot work on is
@@ -126,9 +128,10 @@ public:
     GViewer* findEnclosingViewer() const;
     // The cross-hair cursor: made on first show (vertical line only when
     // asked), shown only by the outermost viewer, moved and removed again.
-    void showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly);
-    void updateCrossHair(const UPoint& p, CmObject* object);
-    void dropCrossHair();
+    // Unless quiet, the edit unit has its other viewers follow.
+    void showCrossHair(const UPoint& p, CmObject* object, bool verticalOnly, bool quiet = false);
+    void updateCrossHair(const UPoint& p, CmObject* object, bool quiet = false);
+    void dropCrossHair(bool quiet = false);
     // False without a cross-hair cursor.
     bool getCrossHairPosition(UPoint& p) const;
     UCrossHairCursor* getCrossHairCursor() const { return crossHair; }

@@ -104,8 +104,9 @@ void UCrossHairCursor::invalidate(int32_t flags)
         if (band.isEmpty())
             return;
         view->invalidateRect(band);
+        // Only the band is painted: a move stays cheap in a large window.
         if (window && !(flags & kNoRedraw))
-            window->redraw(true);
+            window->redrawInvalid(true);
     };
     if (!(flags & kSkipHorizontal))
         invalidateBand(rects.horizontal);

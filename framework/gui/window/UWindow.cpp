@@ -740,15 +740,19 @@ bool UWindow::endPaint()
     return true;
 }
 
-bool UWindow::redraw(bool throughOffscreen)
+bool UWindow::redraw(bool throughOffscreen) { return paintNow(throughOffscreen, true); }
+
+bool UWindow::redrawInvalid(bool throughOffscreen) { return paintNow(throughOffscreen, false); }
+
+bool UWindow::paintNow(bool throughOffscreen, bool whole)
 {
     if (!isVisible() || (exclusiveDrawWindow && exclusiveDrawWindow != this))
         return false;
     activateOnFirstPaint();
     if ((windowFlags & kOffscreenDrawn) || !handle)
         return false;
-    // Outside a paint message the whole window is drawn anew.
-    if (!inPaintMessage)
+    // Outside a paint message a redraw draws the whole window anew.
+    if (whole && !inPaintMessage)
         platform::invalidateRect(handle, nullptr, false);
     UDrawDevice* setAside = ownDevice;
     ownDevice = nullptr;

@@ -194,6 +194,8 @@ public:
     virtual bool endPaint();
     // Draws everything now, through the offscreen when asked; nothing while drawing is held back.
     virtual bool redraw(bool throughOffscreen);
+    // Paints only what is invalid now, at once: a small change costs a small repaint.
+    bool redrawInvalid(bool throughOffscreen);
     UView* getFocusView();
     void setFocusView(UView* view) { focus = view; }
     bool isFocusView(UView* view) { return view && getFocusView() == view; }
@@ -328,6 +330,8 @@ public:
 protected:
     void readNativeSize();
     void activateOnFirstPaint();
+    // Paints the invalid area now; the whole window first when asked outside a paint message.
+    bool paintNow(bool throughOffscreen, bool whole);
     bool remembersState() const;
     // Sends a message built on the spot to the controller; 0 without one.
     int32_t tellController(FMessage& message);

@@ -121,6 +121,8 @@ protected:
     {
         preference->release();
         unregisterStandardFolders();
+        // The golden file lists the whole process-wide pool: no test leaves its category behind.
+        gEditModifierPool.remove(kCategory);
     }
     std::string filePath() const { return userFolder + "/Edit Modifiers.xml"; }
     int32_t bits(const char* gesture) const { return gEditModifierPool.getModifiers(kCategory, gesture); }
@@ -197,6 +199,7 @@ protected:
         if (page)
             page->release();
         preference->release();
+        gEditModifierPool.remove(kCategory);
         PlainSchemeFixture::TearDown();
     }
     // Selects the test category and the gesture row.
