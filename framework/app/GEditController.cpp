@@ -1031,11 +1031,12 @@ int32_t GEditController::notify(FMessage& message)
     if (asking || message.isNamed("Interpret")) {
         GAction* action = actionOf(message);
         if (action && action->getCategory().equals("Tool") && action->getName().equals("Popup Tools")) {
-            if (!asking) {
+            // Always available: only carrying it out opens the popup.
+            if (!asking)
                 openToolPopup(false);
-                return 1;
-            }
-        } else if (action && action->getCategory().equals("Tool") && handleToolCommand(action, asking)) {
+            return 1;
+        }
+        if (action && action->getCategory().equals("Tool") && handleToolCommand(action, asking)) {
             return 1;
         }
         if (action && action->getCategory().equals("Edit")) {

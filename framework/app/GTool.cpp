@@ -350,7 +350,8 @@ GManipulator* GSizeTool::createManipulator(GViewer* view, const UPoint& p)
         view->selectionChanged(selection);
     }
     URect rect, bounds;
-    view->getObjectRect(object, rect);
+    if (!view->getObjectRect(object, rect))
+        return nullptr;
     view->getBounds(bounds);
     return new GSizeManipulator(view, p, edges, rect, bounds, object);
 }

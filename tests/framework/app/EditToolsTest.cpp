@@ -107,6 +107,7 @@ TEST(EditTools, ToolCommandsChooseByTheListWithHiddenTools)
         {0, "CanInterpret", "Nothing", 0, 0, 0},
         {0, "CanInterpret", "Next Tool", 1, 0, 0},
         {0, "CanInterpret", "Tool 3", 1, 0, 0},
+        {0, "CanInterpret", "Popup Tools", 1, 0, 0}, // offered, but nothing opens
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.message) + " " + k.command);

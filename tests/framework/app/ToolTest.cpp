@@ -208,6 +208,56 @@ TEST(Tools, SizeToolCursorsByEdges)
     vertical->release();
 }
 
+// A viewer that finds its objects but cannot give their rectangles.
+class RectlessViewer : public ObjectViewer
+{
+public:
+    using ObjectViewer::ObjectViewer;
+    bool getObjectRect(CmObject*, URect&) override { return false; }
+};
+
+TEST(Tools, ASizeToolPressSizesThePressedObjectAlone)
+{
+    ObjectViewer viewer(URect(0, 0, 200, 150));
+    CmObject* box = viewer.add("box", URect(20, 20, 60, 60));
+    CmObject* other = viewer.add("other", URect(80, 20, 120, 60));
+    GSizeTool tool(&viewer, 0x4);
+    GSelection* selection = viewer.getSelection();
+
+    struct Case
+    {
+        const char* what;
+        std::vector<CmObject*> before;
+        size_t after; // objects selected afterwards, the pressed one among them
+    };
+    for (const Case& c : std::vector<Case>{{"an unselected object replaces the selection", {other}, 1},
+                                           {"a selected object keeps the others", {box, other}, 2}}) {
+        SCOPED_TRACE(c.what);
+        selection->removeAll();
+        for (CmObject* o : c.before)
+            selection->add(o);
+        GManipulator* m = tool.createManipulator(&viewer, UPoint(58, 40));
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(m->isTypeOf("GSizeManipulator"));
+        auto* size = static_cast<GSizeManipulator*>(m);
+        EXPECT_EQ(size->getObject(), box);
+        EXPECT_EQ(size->getSizeOptions(), 0x4);
+        URect old;
+        size->getOldRect(old);
+        EXPECT_EQ(old, URect(20, 20, 60, 60));
+        EXPECT_EQ(selection->count(), int32_t(c.after));
+        EXPECT_TRUE(selection->contains(box));
+        m->release();
+    }
+    // Nothing under the point, or an object without a rectangle: the press is not handled.
+    EXPECT_EQ(tool.createManipulator(&viewer, UPoint(150, 120)), nullptr);
+    RectlessViewer rectless(URect(0, 0, 200, 150));
+    rectless.add("box", URect(20, 20, 60, 60));
+    GSizeTool blind(&rectless, 0x4);
+    EXPECT_EQ(blind.createManipulator(&rectless, UPoint(58, 40)), nullptr);
+    selection->removeAll();
+}
+
 TEST(Tools, DragModifierSets)
 {
     // Nothing registered: the defaults.
@@ -380,6 +430,26 @@ TEST_F(SelectTool, GesturesByModifier)
             sent += s;
         EXPECT_EQ(sent, c.sent);
     }
+}
+
+TEST_F(SelectTool, AShiftDoubleClickSelectsTheObjectAloneAndAsksForItsVerticalEquals)
+{
+    // The last command is process-wide: the test puts back what it found.
+    GCommand saved("", "", nullptr);
+    saved.assign(GCommand::getLastCommand());
+    GCommand::getLastCommand().assign(GCommand("Edit", "Nothing", nullptr));
+    select("ab");
+    press(25, 25, {platform::VK_SHIFT}, "double");
+    EXPECT_EQ(selected(), "a");
+    EXPECT_STREQ(GCommand::getLastCommand().getCategory().text(), "Edit");
+    EXPECT_STREQ(GCommand::getLastCommand().getName().text(), "Select Equal Vertical");
+    // A single Shift click only toggles.
+    GCommand::getLastCommand().assign(GCommand("Edit", "Nothing", nullptr));
+    select("ab");
+    press(25, 25, {platform::VK_SHIFT}, "click");
+    EXPECT_EQ(selected(), "b");
+    EXPECT_STREQ(GCommand::getLastCommand().getName().text(), "Nothing");
+    GCommand::getLastCommand().assign(saved);
 }
 
 TEST_F(SelectTool, APressMakesTheObjectTheFocusAndABandOverEmptySpace)
