@@ -370,10 +370,14 @@ void GWindowsBrowserView::update(CmObject* sender, int32_t code)
     case kActivate:
     case kMinimize:
     case kRestore: {
-        const HeldWindows held(commandWindows(tag != kActivate && scope == kAll));
+        // "Activate" fronts the first selected window, then restores as "Restore" does.
+        if (tag == kActivate) {
+            const HeldWindows selected(commandWindows(false));
+            if (!selected.get().empty())
+                selected.get().front()->toFront();
+        }
+        const HeldWindows held(commandWindows(scope == kAll));
         const std::vector<UWindow*>& windows = held.get();
-        if (tag == kActivate && !windows.empty())
-            windows.front()->toFront();
         for (UWindow* w : windows) {
             if (tag == kMinimize) {
                 if (windows.size() > 1)

@@ -31,6 +31,7 @@
 #include "framework/app/UKeyCodeEdit.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FAttributes.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UStringList.h"
@@ -154,6 +155,7 @@ protected:
         manager.addCommands(table, int32_t(std::size(table)));
         Editor::lastCommandRecord().assign(GCommand());
         setAlternateSetIndex(0);
+        forgetEditorWindow();
     }
     void TearDown() override
     {
@@ -162,11 +164,15 @@ protected:
         pump();
         setQuestionAlertFunction(nullptr);
         resetManager();
+        forgetEditorWindow();
         unregisterStandardFolders();
         UIWizard::setCurrent(previous);
         ControllerFixture::TearDown();
         UScheme::setDefault(nullptr);
     }
+    // The editor remembers its window's size and place in the process-wide
+    // defaults; a size left by another test moves the template's views.
+    static void forgetEditorWindow() { getDefaultPool()->removeDefaults(Editor::kClassName); }
     void resetManager()
     {
         manager.setClosed(false);

@@ -213,6 +213,45 @@ TEST_F(WindowsBrowser, MinimizeTakesTwoMaximizedWindowsOutOfThatStateFirst)
     pump();
 }
 
+TEST_F(WindowsBrowser, ActivateFrontsTheSelectionAndRestoresAsRestoreDoesInEachMode)
+{
+    const int32_t style = UWindow::kWindowStyle | UWindow::kMinimize | UWindow::kMaximize;
+    UDocWindow* a = open("A", nullptr, style);
+    UDocWindow* b = open("B", nullptr, style);
+    UDocWindow* c = open("C", nullptr, style);
+    openWindowsBrowser();
+    pump();
+    GWindowsBrowserView* v = viewOf(browser());
+    // The button is there in frame mode only; its command is the view's in every mode.
+    auto activate = [&] {
+        auto* value = new UValue();
+        value->setTag(GWindowsBrowserView::kActivate);
+        v->update(value, kChanged);
+        value->release();
+        pump();
+    };
+    struct Row
+    {
+        int32_t mode;
+        std::vector<bool> restored; // a, b, c
+    };
+    for (const Row& row : {Row{GWindowsBrowserView::kSelected, {false, true, false}},
+                           Row{GWindowsBrowserView::kAll, {true, true, true}}}) {
+        for (UWindow* w : {a, b, c})
+            w->setMinimized(true);
+        pump();
+        select(v, {b});
+        v->getMode()->setValue(row.mode);
+        activate();
+        if (row.mode == GWindowsBrowserView::kSelected)
+            EXPECT_EQ(desktop()->getFrontDocWindow(), b);
+        EXPECT_EQ((std::vector<bool>{!a->isMinimized(), !b->isMinimized(), !c->isMinimized()}), row.restored)
+            << row.mode;
+    }
+    browser()->close();
+    pump();
+}
+
 TEST_F(WindowsBrowser, TheDocumentWindowReopensAtItsStoredPlace)
 {
     openWindowsBrowser();
