@@ -95,7 +95,7 @@ AudioClient::AudioClient(PluginInstance* instance) : plugin(instance), routing(n
     eventList.reset(new uint8_t[sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * kMaxEvents]());
     auto* list = reinterpret_cast<vst::VstEvents*>(eventList.get());
     for (int32_t i = 0; i < kMaxEvents; ++i)
-        list->events[i] = reinterpret_cast<vst::VstEvent*>(&eventRecords[size_t(i)]);
+        list->at(i) = reinterpret_cast<vst::VstEvent*>(&eventRecords[size_t(i)]);
 }
 
 AudioClient::~AudioClient()

@@ -206,7 +206,7 @@ int32_t HostMidiInput::fillVstEvents(vst::VstEvents* list, int32_t first, int32_
     const double lead = double(block.frames) / rate;
     const double windowStart = block.now - lead;
     auto write = [&](int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
-        auto* record = reinterpret_cast<vst::VstMidiEvent*>(list->events[n]);
+        auto* record = reinterpret_cast<vst::VstMidiEvent*>(list->at(n));
         record->deltaFrames = frame;
         record->midiData[0] = status;
         record->midiData[1] = data1;

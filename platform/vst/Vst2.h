@@ -170,6 +170,9 @@ struct VstEvents
     int32_t numEvents;
     intptr_t reserved;
     VstEvent* events[2]; // numEvents in truth
+    // The list reaches past the two it declares: index it through these.
+    VstEvent*& at(int32_t i) { return (events + 0)[i]; }
+    VstEvent* at(int32_t i) const { return (events + 0)[i]; }
 };
 
 enum TimeInfoFlags : int32_t

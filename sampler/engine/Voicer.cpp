@@ -151,7 +151,7 @@ void Voicer::processEvents(vst::VstEvents* events)
     applyPending();
     const int32_t count = events ? events->numEvents : 0;
     for (int32_t i = 0; i < count; ++i) {
-        const vst::VstEvent* event = events->events[i];
+        const vst::VstEvent* event = events->at(i);
         if (!event || event->type != vst::kVstMidiType)
             continue;
         const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);

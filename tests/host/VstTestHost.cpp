@@ -125,7 +125,7 @@ intptr_t VstTestHost::sendMidi(const std::vector<Midi>& events)
         midi[i].midiData[0] = char(events[i].status);
         midi[i].midiData[1] = char(events[i].data1);
         midi[i].midiData[2] = char(events[i].data2);
-        header->events[i] = reinterpret_cast<vst::VstEvent*>(&midi[i]);
+        header->at(i) = reinterpret_cast<vst::VstEvent*>(&midi[i]);
     }
     return dispatch(vst::effProcessEvents, 0, 0, header);
 }

@@ -415,7 +415,9 @@ TEST_F(PreferenceEditorFixture, StoresConfigurationsUnderTypedNamesAndChoosesThe
     // Two configurations, each named in the dialog that Store opens; the edit
     // copy is what goes into them.
     std::vector<std::function<bool()>> script;
-    for (auto [name, value] : {std::pair{"fast", 40}, {"slow", 70}}) {
+    for (const auto& configuration : {std::pair{"fast", 40}, {"slow", 70}}) {
+        const char* name = configuration.first;
+        const int value = configuration.second;
         script.push_back([this, value] {
             delayPref->getControlValue()->updateValue(value);
             clickView(UModalDialog::findControlByTag(editor, GPreferenceEditor::kStoreTag));

@@ -210,7 +210,7 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
     case vst::effProcessEvents: {
         auto* list = static_cast<vst::VstEvents*>(ptr);
         for (int32_t i = 0; i < list->numEvents; ++i) {
-            auto* e = reinterpret_cast<vst::VstMidiEvent*>(list->events[i]);
+            auto* e = reinterpret_cast<vst::VstMidiEvent*>(list->at(i));
             self->midi.push_back({self->blocks.load(), e->deltaFrames,
                                   {uint8_t(e->midiData[0]), uint8_t(e->midiData[1]), uint8_t(e->midiData[2])}});
         }

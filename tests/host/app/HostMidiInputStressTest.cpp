@@ -20,7 +20,7 @@ TEST(HostMidiInputStressTest, SendersAndTheAudioThreadShareTheRingWithoutLocks)
     std::vector<vst::VstMidiEvent> records(kMax);
     auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
     for (int32_t i = 0; i < kMax; ++i)
-        list->events[i] = reinterpret_cast<vst::VstEvent*>(&records[size_t(i)]);
+        list->at(i) = reinterpret_cast<vst::VstEvent*>(&records[size_t(i)]);
 
     std::atomic<int> running{kSenders};
     std::atomic<int64_t> accepted{0};

@@ -47,7 +47,7 @@ struct EventList
         storage.resize(sizeof(vst::VstEvents) + sizeof(vst::VstEvent*) * kSize);
         records.resize(kSize);
         for (int32_t i = 0; i < kSize; ++i)
-            list()->events[i] = reinterpret_cast<vst::VstEvent*>(&records[size_t(i)]);
+            list()->at(i) = reinterpret_cast<vst::VstEvent*>(&records[size_t(i)]);
     }
     vst::VstEvents* list() { return reinterpret_cast<vst::VstEvents*>(storage.data()); }
     std::vector<Sent> sent(int32_t first = 0)

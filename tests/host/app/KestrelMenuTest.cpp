@@ -155,7 +155,7 @@ TEST_F(KestrelMenus, ResetMidiSendsTheControllerResetsOfEveryChannelToThePlugin)
     std::vector<vst::VstMidiEvent> records(4096);
     auto* list = reinterpret_cast<vst::VstEvents*>(storage.data());
     for (size_t i = 0; i < records.size(); ++i)
-        list->events[i] = reinterpret_cast<vst::VstEvent*>(&records[i]);
+        list->at(i) = reinterpret_cast<vst::VstEvent*>(&records[i]);
     ASSERT_EQ(input->fillVstEvents(list, 0, 4096, {HostMidiInput::clockNow(), 64, 44100.0}), 112);
     const uint8_t first[][3] = {{0xB0, 1, 0}, {0xB0, 2, 0}, {0xB0, 64, 0}, {0xB0, 121, 0},
                                 {0xB0, 123, 0}, {0xD0, 0, 127}, {0xE0, 0, 64}, {0xB1, 1, 0}};

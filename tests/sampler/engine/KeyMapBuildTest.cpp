@@ -96,8 +96,10 @@ void layers(Program& p, Lcg& r)
         TestNode& node = i % 3 ? p.program : *p.folder();
         const int32_t low = r.next(100);
         VstSample* z = p.zone(node, low, low + r.next(60), 0, 127);
-        if (i % 4 == 0)
-            z->setKeyCrossfadeRange(low + r.next(10), low + 10 + r.next(20));
+        if (i % 4 == 0) {
+            const int32_t high = r.next(20), start = r.next(10);
+            z->setKeyCrossfadeRange(low + start, low + 10 + high);
+        }
     }
 }
 
@@ -132,14 +134,21 @@ void mixed(Program& p, Lcg& r)
 {
     for (int32_t i = 0; i < 60; ++i) {
         TestNode& node = i % 2 ? p.program : *p.folder();
+        // The draws in their own statements: the order of a call's arguments
+        // is the compiler's. This is the order the expected lists were made in.
         const int32_t k = r.next(128), v = r.next(128);
-        VstSample* z = p.zone(node, k, k + r.next(40), v, v + r.next(60));
+        const int32_t velocitySpan = r.next(60), keySpan = r.next(40);
+        VstSample* z = p.zone(node, k, k + keySpan, v, v + velocitySpan);
         if (r.next(5) == 0)
             z->triggerCondition[0] = 3;
-        if (r.next(3) == 0)
-            z->setKeyCrossfadeRange(k + r.next(8), k + r.next(30));
-        if (r.next(3) == 0)
-            z->setVelocityCrossfadeRange(v + r.next(8), v + r.next(40));
+        if (r.next(3) == 0) {
+            const int32_t high = r.next(30), low = r.next(8);
+            z->setKeyCrossfadeRange(k + low, k + high);
+        }
+        if (r.next(3) == 0) {
+            const int32_t high = r.next(40), low = r.next(8);
+            z->setVelocityCrossfadeRange(v + low, v + high);
+        }
     }
     // Out-of-range and inverted zones are clipped or left out.
     p.zone(p.program, -5, 300, -1, 200);

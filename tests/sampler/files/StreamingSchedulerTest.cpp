@@ -335,9 +335,18 @@ public:
 
 } // namespace
 
+// g++ and clang tell a ThreadSanitizer build apart in ways of their own.
+#if defined(__SANITIZE_THREAD__)
+#define STREAMING_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define STREAMING_TEST_UNDER_TSAN 1
+#endif
+#endif
+
 TEST(StreamingScheduler, DestroyingAfterATimedOutStopWaitsForTheThread)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(STREAMING_TEST_UNDER_TSAN)
     // The destructor of an object whose thread outlived its stop writes the
     // vtable pointer the thread read when it started, unordered by design.
     GTEST_SKIP() << "a thread left running is outside what ThreadSanitizer can order";

@@ -32,7 +32,7 @@ public:
             midi[i].byteSize = 24;
             for (size_t b = 0; b < 3; ++b)
                 midi[i].midiData[b] = char(bytes[i][b]);
-            events()->events[i] = reinterpret_cast<vst::VstEvent*>(&midi[i]);
+            events()->at(i) = reinterpret_cast<vst::VstEvent*>(&midi[i]);
         }
     }
     vst::VstEvents* events() { return reinterpret_cast<vst::VstEvents*>(list.data()); }

@@ -56,7 +56,7 @@ TEST(TesselControllerStressTest, AudioThreadHandsChangesOverWhileTheTableIsEdite
                 midi[e].midiData[0] = char(0xB0);
                 midi[e].midiData[1] = char(e == 0 ? 74 : 7);
                 midi[e].midiData[2] = char(i % 128);
-                events->events[e] = reinterpret_cast<vst::VstEvent*>(&midi[e]);
+                events->at(e) = reinterpret_cast<vst::VstEvent*>(&midi[e]);
             }
             sampler.dispatcher(vst::effProcessEvents, 0, 0, events, 0);
             sampler.processReplacing(nullptr, outputs.data(), 32);
