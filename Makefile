@@ -7,9 +7,10 @@ CHECK_DIR := build/check
 # a debugger.
 DEBUG_INFO ?= -g1
 TSAN_DIR := build/tsan
-# The checks are built by clang: with the sanitizers it compiles the tree in
-# about 40 % less time than g++, which keeps make check inside its budget on
-# two cores. g++ builds the release; development builds take either.
+# The sanitized checks are built by clang, which compiles them in about 40 %
+# less time than g++ and keeps make check inside its budget on two cores. g++
+# builds the ThreadSanitizer checks (faster than clang there, and the libraries
+# keep compiling under g++ in every check) and the release.
 CHECK_COMPILERS ?= -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 .PHONY: all run check deps release clean
@@ -31,7 +32,7 @@ check: deps
 	cmake --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS) --timeout 300
 	# The concurrency tests again under ThreadSanitizer: only their executables are built.
-	cmake -S . -B $(TSAN_DIR) -G Ninja $(CHECK_COMPILERS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF
 	cmake --build $(TSAN_DIR) --target tsan_tests -j $(JOBS)
 	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure -j $(JOBS) --timeout 300
 
