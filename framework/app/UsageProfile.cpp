@@ -220,7 +220,9 @@ bool sendUsageProfileFile(CmLinkedList& list, bool save, const char* subject)
     attachments.setOwnership(CmContainer::kOwned);
     attachments.add(new FNPath(*sent));
     const FString address = getUsageReportAddress();
-    if (mail->sendMail(address.text(), subject ? subject : "", "", &attachments)) {
+    // Only the mail program's status tells that the profile is on its way.
+    int32_t status = -1;
+    if (mail->sendMail(address.text(), subject ? subject : "", "", &attachments, &status)) {
         FScopedLock hold(usageProfileLock());
         list.removeAll();
         return true;

@@ -268,6 +268,10 @@ bool GHTMLBrowser::sendMail(const char* recipient, const char* subject, const ch
             return false;
         args.push_back(recipient);
     }
+    // A plain mail link must not hold the GUI until the mail program ends
+    // (it may be the mail client itself): it starts it and goes on.
+    if (!exitStatus)
+        return spawnArgs(args);
     // The mail program has the message once it ends, as the user's mail
     // dialog has it once it closes: only its status says the mail is on its way.
     const int32_t status = runToEnd(args, nullptr);

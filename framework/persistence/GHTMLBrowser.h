@@ -41,8 +41,9 @@ public:
     // A missing file is reported to the user; the anchor may be null.
     bool openFile(const char* nativePath, const char* anchor);
     // Any of them may be null, not all; attachments up to the first element that is no native path.
-    // Waits for the mail program: true when it ended with status 0; the
-    // status (-1: not started or not ended normally) when asked for.
+    // Without exitStatus the mail program is started and left: true when it
+    // started. With it, waits for the program: true when it ended with status
+    // 0, and the status (-1: not started or not ended normally).
     bool sendMail(const char* recipient, const char* subject, const char* text, CmContainer* attachments,
                   int32_t* exitStatus = nullptr);
     // The program and its arguments that open the URL for this kind.
