@@ -19,11 +19,11 @@
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UKeyCode.h"
 
 namespace {
 
 constexpr int32_t kFolderRowFlags = kIterAll | kIterFiltered;
-constexpr uint8_t kKeyTab = 2, kKeyUp = 12, kKeyDown = 14, kKeyPageUp = 15, kKeyPageDown = 16;
 
 // What a folder rebuild keeps for the other side of it (one rebuild runs at a time).
 struct SavedRebuild
@@ -647,23 +647,23 @@ bool GFolderViewer::onMouseDown(const UPoint& p)
 
 bool GFolderViewer::onKeyDown(const UKeyCode& key)
 {
-    const bool navigation = key.code == kKeyTab || key.code == kKeyUp || key.code == kKeyDown ||
-                            key.code == kKeyPageUp || key.code == kKeyPageDown;
+    const bool navigation = key.code == UKeyCode::kTab || key.code == UKeyCode::kUp || key.code == UKeyCode::kDown ||
+                            key.code == UKeyCode::kPageUp || key.code == UKeyCode::kPageDown;
     if (editControl && navigation) {
         setEditControl(nullptr);
         flushDeferred();
         int32_t direction = 0;
         switch (key.code) {
-        case kKeyTab: direction = (key.modifiers & 1) ? 0 : 1; break;
-        case kKeyUp: direction = 2; break;
-        case kKeyDown: direction = 3; break;
-        case kKeyPageUp: direction = 4; break;
+        case UKeyCode::kTab: direction = (key.modifiers & 1) ? 0 : 1; break;
+        case UKeyCode::kUp: direction = 2; break;
+        case UKeyCode::kDown: direction = 3; break;
+        case UKeyCode::kPageUp: direction = 4; break;
         default: direction = 5; break;
         }
         moveEditCell(direction);
         return true;
     }
-    if (key.code == kKeyTab)
+    if (key.code == UKeyCode::kTab)
         return false;
     return GTreeViewerBase::onKeyDown(key);
 }
@@ -688,7 +688,7 @@ bool GFolderViewer::horizontalKey(bool left)
     const bool changedColumn = id != editColumn;
     editColumn = id;
     if (wrapped)
-        GTreeViewerBase::onKeyDown(UKeyCode(0, left ? kKeyUp : kKeyDown, 0));
+        GTreeViewerBase::onKeyDown(UKeyCode(0, left ? UKeyCode::kUp : UKeyCode::kDown, 0));
     if (changedColumn) {
         redrawRow(GTreeRow(currentEntry), true, false);
         scrollColumnIntoView(position);

@@ -31,12 +31,10 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UKeyCode.h"
 
 namespace {
 
-// Key codes of the tree viewers.
-constexpr uint8_t kKeyReturn = 4, kKeyEscape = 6, kKeyEnd = 9, kKeyHome = 10, kKeyLeft = 11, kKeyUp = 12,
-                  kKeyRight = 13, kKeyDown = 14, kKeyPageUp = 15, kKeyPageDown = 16;
 
 GTreeInformer* informerOf(CmObject* object)
 {
@@ -545,24 +543,24 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
         return true;
     const bool plain = key.modifiers == 0;
     switch (key.code) {
-    case kKeyLeft:
-    case kKeyRight:
+    case UKeyCode::kLeft:
+    case UKeyCode::kRight:
         if (!plain)
             return false;
         if (currentEntry)
-            return horizontalKey(key.code == kKeyLeft);
+            return horizontalKey(key.code == UKeyCode::kLeft);
         return selectRow(GTreeRow(0), true);
-    case kKeyHome:
-    case kKeyEnd: {
+    case UKeyCode::kHome:
+    case UKeyCode::kEnd: {
         if (!plain)
             return false;
-        const int32_t target = key.code == kKeyHome ? 0 : countRows() - 1;
+        const int32_t target = key.code == UKeyCode::kHome ? 0 : countRows() - 1;
         GTreeRow row(target);
         if (target >= 0 && findRow(row) && row.entry != currentEntry)
             selectRow(row, true);
         return true;
     }
-    case kKeyReturn:
+    case UKeyCode::kReturn:
         if (options & kDefaultButton) {
             if (UWindow* w = getWindow()) {
                 UValue press;
@@ -573,16 +571,16 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
             return false;
         }
         return currentEntry ? (activateCurrent(), true) : false;
-    case kKeyEscape:
+    case UKeyCode::kEscape:
         if (UWindow* w = getWindow(); w && w->isTypeOf("UPopupWindow")) {
             w->destroy();
             return true;
         }
         return false;
-    case kKeyUp:
-    case kKeyDown:
-    case kKeyPageUp:
-    case kKeyPageDown:
+    case UKeyCode::kUp:
+    case UKeyCode::kDown:
+    case UKeyCode::kPageUp:
+    case UKeyCode::kPageDown:
         break;
     default:
         return false;
@@ -606,9 +604,9 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
             return true;
         int32_t target = current;
         switch (key.code) {
-        case kKeyUp: target = current - 1; break;
-        case kKeyDown: target = current + 1; break;
-        case kKeyPageUp: target = std::max(0, current - page); break;
+        case UKeyCode::kUp: target = current - 1; break;
+        case UKeyCode::kDown: target = current + 1; break;
+        case UKeyCode::kPageUp: target = std::max(0, current - page); break;
         default: target = std::min(rows - 1, current + page); break;
         }
         if (target < 0 || target >= rows || target == current)
@@ -626,7 +624,7 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
         return true;
     int32_t changed = l;
     URect r;
-    if (key.code == kKeyUp) {
+    if (key.code == UKeyCode::kUp) {
         if (a >= l || last == anchor) {
             if (l == 0)
                 return true;
@@ -639,7 +637,7 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
             getRowRectOf(row, r);
             deselectRowState(row, r);
         }
-    } else if (key.code == kKeyDown) {
+    } else if (key.code == UKeyCode::kDown) {
         if (a <= l) {
             if (l + 1 >= rows)
                 return true;
@@ -1283,7 +1281,7 @@ bool GTreeViewer::horizontalKey(bool left)
     }
     if (!currentEntry->isExpanded() && canExpand(currentEntry))
         return toggleCurrent();
-    return onKeyDown(UKeyCode(0, kKeyDown, 0));
+    return onKeyDown(UKeyCode(0, UKeyCode::kDown, 0));
 }
 
 bool GTreeViewer::hitExpandMark(const UPoint& p, GTreeRow row)

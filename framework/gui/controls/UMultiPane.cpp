@@ -10,12 +10,12 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UKeyCode.h"
 
 namespace {
 
 constexpr int32_t kMetricTabHeight = 12, kMetricTabOverlap = 14;
 using namespace schemeslot;
-constexpr uint8_t kKeyTab = 2;
 
 int32_t schemeMetric(UView* view, int32_t index, int32_t fallback)
 {
@@ -335,7 +335,7 @@ const UBrush& UMultiPane::getBackground()
 
 bool UMultiPane::onKeyDown(const UKeyCode& key)
 {
-    if (key.code == kKeyTab && (key.modifiers & kModifierCtrl)) {
+    if (key.code == UKeyCode::kTab && (key.modifiers & kModifierCtrl)) {
         const int32_t n = tabs.count();
         // Without a page there is nothing to move to.
         if (n == 0)

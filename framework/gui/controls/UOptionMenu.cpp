@@ -16,25 +16,13 @@
 #include "framework/gui/window/UMenuValue.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UKeyCode.h"
 
 CM_REGISTER_CLASS(UOptionMenu);
 
 namespace {
 
 constexpr int32_t kBuiltMenuFlags = UMenuItem::kNoMnemonics;
-
-enum : uint8_t
-{
-    kKeySpace = 7,
-    kKeyEnd = 9,
-    kKeyHome = 10,
-    kKeyUp = 12,
-    kKeyDown = 14,
-    kKeyPageUp = 15,
-    kKeyPageDown = 16,
-    kKeyPadPlus = 35,
-    kKeyPadMinus = 37,
-};
 
 // Calls add(number, text, isCurrent) for each number of the value's range with
 // the value's text for it; nobody hears of the walk, and the value is set back.
@@ -611,19 +599,19 @@ bool UOptionMenu::onKeyDown(const UKeyCode& key)
     const int32_t current = value->getValue(), minimum = value->getMin(), maximum = value->getMax();
     int32_t next = current;
     switch (key.code) {
-    case kKeySpace:
+    case UKeyCode::kSpace:
         if (!(menuState & kKeyboardAccess))
             return false;
         openChoices();
         return true;
-    case kKeyHome: next = minimum; break;
-    case kKeyEnd: next = maximum; break;
-    case kKeyUp:
-    case kKeyPageUp:
-    case kKeyPadMinus: next = current > minimum ? current - 1 : minimum; break;
-    case kKeyDown:
-    case kKeyPageDown:
-    case kKeyPadPlus: next = current < maximum ? current + 1 : maximum; break;
+    case UKeyCode::kHome: next = minimum; break;
+    case UKeyCode::kEnd: next = maximum; break;
+    case UKeyCode::kUp:
+    case UKeyCode::kPageUp:
+    case UKeyCode::kPadMinus: next = current > minimum ? current - 1 : minimum; break;
+    case UKeyCode::kDown:
+    case UKeyCode::kPageDown:
+    case UKeyCode::kPadPlus: next = current < maximum ? current + 1 : maximum; break;
     default: return false;
     }
     if (next != current)

@@ -10,6 +10,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UKeyCode.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ int16_t processSliderMode = USlider::kModeJump;
 constexpr int32_t kSliderWhite = 1, kSliderBlack = 0, kSliderGray80 = 10, kSliderGreen = 15;
 constexpr int32_t kSliderOutlineColor = 12;
 constexpr int32_t kSliderPenFrameTop = 7, kSliderPenFrameBottom = 8, kSliderPenGripDark = 3, kSliderPenGripLight = 4;
-
-enum SliderKeys : uint8_t
-{
-    kKeySpace = 7,
-    kKeyEnd = 9,
-    kKeyHome = 10,
-    kKeyLeft = 11,
-    kKeyUp = 12,
-    kKeyRight = 13,
-    kKeyDown = 14,
-    kKeyPageUp = 15,
-    kKeyPageDown = 16,
-};
 
 int32_t sliderModifiers()
 {
@@ -430,28 +418,28 @@ bool USlider::onKeyDown(const UKeyCode& key)
         return false;
     IValue2* face = value->getIValue2();
     switch (key.code) {
-    case kKeySpace:
+    case UKeyCode::kSpace:
         face->resetToDefault();
         return true;
-    case kKeyEnd:
+    case UKeyCode::kEnd:
         face->setValue(face->getMin());
         return true;
-    case kKeyHome:
+    case UKeyCode::kHome:
         face->setValue(face->getMax());
         return true;
-    case kKeyLeft:
-    case kKeyDown:
+    case UKeyCode::kLeft:
+    case UKeyCode::kDown:
         value->decrement();
         return true;
-    case kKeyUp:
-    case kKeyRight:
+    case UKeyCode::kUp:
+    case UKeyCode::kRight:
         value->increment();
         return true;
-    case kKeyPageUp:
+    case UKeyCode::kPageUp:
         for (int32_t i = 0; i < 10; ++i)
             value->increment();
         return true;
-    case kKeyPageDown:
+    case UKeyCode::kPageDown:
         for (int32_t i = 0; i < 10; ++i)
             value->decrement();
         return true;

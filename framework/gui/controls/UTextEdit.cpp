@@ -9,14 +9,12 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
+#include "framework/gui/window/UKeyCode.h"
 
 CM_REGISTER_CLASS(UTextEdit);
 
 namespace texteditcell {
 
-// Key codes of the key events.
-constexpr uint8_t kKeyTab = 2, kKeyReturn = 4, kKeyEscape = 6, kKeyUp = 12, kKeyDown = 14, kKeyPageUp = 15,
-                  kKeyPageDown = 16, kKeyEnter = 19, kKeyDelete = 22, kKeyNumPad0 = 24, kKeyNumPad9 = 33;
 constexpr uint8_t kAltOrCtrl = 0xe;
 
 // The procedure the edit fields had before a cell took them over (the same for all).
@@ -376,12 +374,12 @@ bool UTextEditCell::onKeyDown(const UKeyCode& key)
 {
     UController* c = UController::getInstance();
     switch (key.code) {
-    case texteditcell::kKeyTab:
-    case texteditcell::kKeyPageUp:
-    case texteditcell::kKeyPageDown:
+    case UKeyCode::kTab:
+    case UKeyCode::kPageUp:
+    case UKeyCode::kPageDown:
         return c && c->handleFocusKeys(key);
-    case texteditcell::kKeyReturn:
-    case texteditcell::kKeyEnter: {
+    case UKeyCode::kReturn:
+    case UKeyCode::kEnter: {
         if (!owner)
             return false;
         owner->addRef();
@@ -402,7 +400,7 @@ bool UTextEditCell::onKeyDown(const UKeyCode& key)
         owner->release();
         return true;
     }
-    case texteditcell::kKeyEscape: {
+    case UKeyCode::kEscape: {
         if (!value || !owner)
             return false;
         owner->addRef();
@@ -422,10 +420,10 @@ bool UTextEditCell::onKeyDown(const UKeyCode& key)
         owner->release();
         return true;
     }
-    case texteditcell::kKeyUp:
-    case texteditcell::kKeyDown:
+    case UKeyCode::kUp:
+    case UKeyCode::kDown:
         if (value && (value->getKind() == UValue::kKindNumber || value->getKind() == UValue::kKindList)) {
-            if (key.code == texteditcell::kKeyUp)
+            if (key.code == UKeyCode::kUp)
                 value->increment();
             else
                 value->decrement();
@@ -442,7 +440,7 @@ bool UTextEditCell::onKeyDown(const UKeyCode& key)
 
 bool UTextEditCell::onKeyUp(const UKeyCode& key)
 {
-    if (key.code == texteditcell::kKeyDelete)
+    if (key.code == UKeyCode::kDelete)
         liveUpdate();
     return true;
 }
@@ -487,7 +485,7 @@ platform::LResult UTextEditCell::windowProc(platform::WindowHandle hwnd, uint32_
             owner->release();
             if (handled)
                 return 0;
-            if (key.code >= texteditcell::kKeyNumPad0 && key.code <= texteditcell::kKeyNumPad9 &&
+            if (key.code >= UKeyCode::kPad0 && key.code <= UKeyCode::kPad9 &&
                 !(platform::getKeyState(platform::VK_NUMLOCK) & 1)) {
                 platform::sendMessage(hwnd, platform::WM_CHAR, platform::WParam(key.code + 24), lParam);
                 return 0;
@@ -640,7 +638,7 @@ bool UTextEdit::onKeyDown(const UKeyCode& key) { return cell.onKeyDown(key); }
 
 bool UTextEdit::onKeyUp(const UKeyCode& key)
 {
-    if (key.code == texteditcell::kKeyDelete)
+    if (key.code == UKeyCode::kDelete)
         cell.liveUpdate();
     return true;
 }

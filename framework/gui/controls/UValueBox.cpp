@@ -11,6 +11,7 @@
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UKeyCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,6 @@ namespace uvalueboxlocal {
 
 int32_t mouseMode = UValueBox::kTextInput;
 
-// Key codes the box answers.
-constexpr int32_t kKeyUp = 12;
-constexpr int32_t kKeyDown = 14;
-constexpr int32_t kKeyPageUp = 15;
-constexpr int32_t kKeyPageDown = 16;
 
 // View flag the box sets; nothing reads it.
 constexpr uint32_t kValueBoxFlag = 0x8;
@@ -212,16 +208,16 @@ bool UValueBox::onKeyDown(const UKeyCode& key)
     if (key.modifiers != 0)
         return cell.onKeyDown(key);
     switch (key.code) {
-    case kKeyUp:
+    case UKeyCode::kUp:
         framedUnitSteps(true, 1);
         return true;
-    case kKeyDown:
+    case UKeyCode::kDown:
         framedUnitSteps(false, 1);
         return true;
-    case kKeyPageUp:
+    case UKeyCode::kPageUp:
         framedUnitSteps(true, 10);
         return true;
-    case kKeyPageDown:
+    case UKeyCode::kPageDown:
         framedUnitSteps(false, 10);
         return true;
     default:

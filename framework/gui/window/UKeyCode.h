@@ -19,7 +19,8 @@ struct UKeyCode
     {
         kBackspace = 1, kTab = 2, kReturn = 4, kEscape = 6, kSpace = 7, kEnd = 9, kHome = 10, kLeft = 11,
         kUp = 12, kRight = 13, kDown = 14, kPageUp = 15, kPageDown = 16, kEnter = 19, kInsert = 21,
-        kDelete = 22, kF1 = 40, kShift = 54, kCtrl = 55, kAlt = 56
+        kDelete = 22, kPad0 = 24, kPad9 = 33, kPadPlus = 35, kPadMinus = 37, kF1 = 40, kShift = 54, kCtrl = 55,
+        kAlt = 56
     };
 
     uint8_t character = 0;
