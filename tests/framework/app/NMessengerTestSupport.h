@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,12 +27,16 @@
 namespace messengertest {
 
 // A port nobody listens on right now.
-inline uint16_t freePort()
+// Ports the system hands out, all held open together so that no two are the same.
+inline std::vector<uint16_t> freePorts(size_t count)
 {
-    NServer probe;
-    if (!probe.listen(1))
-        return 0;
-    return probe.getPort();
+    std::vector<std::unique_ptr<NServer>> probes;
+    std::vector<uint16_t> ports;
+    for (size_t i = 0; i < count; ++i) {
+        probes.push_back(std::make_unique<NServer>());
+        ports.push_back(probes.back()->listen(1) ? probes.back()->getPort() : 0);
+    }
+    return ports;
 }
 
 // A name service that knows no names: nothing goes to the host database.
@@ -125,9 +130,10 @@ protected:
     void SetUp() override
     {
         NMessenger::setEnabled(true);
-        udpPort = freePort();
-        portA = freePort();
-        portB = freePort();
+        const std::vector<uint16_t> ports = freePorts(3);
+        udpPort = ports[0];
+        portA = ports[1];
+        portB = ports[2];
         ASSERT_TRUE(udpPort && portA && portB);
         ASSERT_NE(portA, portB);
         for (NMessenger* messenger : {&a, &b}) {
