@@ -8,20 +8,15 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FMemoryStream.h"
-#include "framework/persistence/FAlertHook.h"
+#include "fuzz/SilentQuestions.h"
 
 namespace keycommandbinaryfuzz {
-
-int32_t silent(const char*, const char*, const char*, const char*, bool*)
-{
-    return 1;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
-    setQuestionAlertFunction(&silent);
+    fuzzsupport::SilentQuestions answers;
     std::vector<uint8_t> bytes(data, data + size);
     FMemoryStream input(bytes.data(), int32_t(bytes.size()));
     GCommandManager manager;
@@ -48,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!again.load(archive))
             __builtin_trap();
     }
-    setQuestionAlertFunction(nullptr);
     return 0;
 }
 

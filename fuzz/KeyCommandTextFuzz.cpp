@@ -9,20 +9,15 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/app/KeyCommandImport.h"
 #include "framework/core/FMemoryStream.h"
-#include "framework/persistence/FAlertHook.h"
+#include "fuzz/SilentQuestions.h"
 
 namespace keycommandtextfuzz {
-
-int32_t silent(const char*, const char*, const char*, const char*, bool*)
-{
-    return 1;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
-    setQuestionAlertFunction(&silent);
+    fuzzsupport::SilentQuestions answers;
     std::vector<uint8_t> bytes(data, data + size);
     FMemoryStream input(bytes.data(), int32_t(bytes.size()));
     GCommandManager manager;
@@ -40,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!keys.insert(bound->getKeyCode()).second)
             __builtin_trap();
     }
-    setQuestionAlertFunction(nullptr);
     return 0;
 }
 

@@ -8,15 +8,10 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMemoryStream.h"
-#include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FXmlArchive.h"
+#include "fuzz/SilentQuestions.h"
 
 namespace keycommandxmlfuzz {
-
-int32_t silent(const char*, const char*, const char*, const char*, bool*)
-{
-    return 1;
-}
 
 void fill(GCommandManager& manager)
 {
@@ -31,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
-    setQuestionAlertFunction(&silent);
+    fuzzsupport::SilentQuestions answers;
     std::vector<uint8_t> bytes(data, data + size);
     FMemoryStream input(bytes.data(), int32_t(bytes.size()));
     GCommandManager manager;
@@ -52,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             set->removeReference();
         }
     }
-    setQuestionAlertFunction(nullptr);
     return 0;
 }
 

@@ -10,21 +10,16 @@
 #include "framework/app/UWindowManager.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FMemoryStream.h"
-#include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FXmlArchive.h"
+#include "fuzz/SilentQuestions.h"
 
 namespace windowlayoutxmlfuzz {
-
-int32_t silent(const char*, const char*, const char*, const char*, bool*)
-{
-    return 1;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20))
         return 0;
-    setQuestionAlertFunction(&silent);
+    fuzzsupport::SilentQuestions answers;
     std::vector<uint8_t> bytes(data, data + size);
     static uint8_t empty = 0;
     {
@@ -63,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         project->removeReference();
     }
-    setQuestionAlertFunction(nullptr);
     return 0;
 }
 

@@ -200,16 +200,10 @@ IController* GCommandEditController::getController(const char* name)
         return nullptr;
     if (!presetController) {
         FPresetList* list = FPresetPool::getGlobal().getList(kPresetListName, FPresetList::kFolder);
-        if (!list)
-            return nullptr;
-        auto* value = new (std::nothrow) UPresetListValue(manager, list, this);
+        presetController = UPresetController::forList(manager, list, this);
         // The value keeps the list for itself.
-        list->releaseList();
-        if (!value)
-            return nullptr;
-        presetController = new (std::nothrow) UPresetController(value);
-        if (!presetController)
-            value->release();
+        if (list)
+            list->releaseList();
     }
     return presetController;
 }

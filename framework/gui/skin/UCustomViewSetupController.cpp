@@ -125,14 +125,7 @@ IController* UCustomViewSetupController::getController(const char* name)
         return nullptr;
     if (!presetController) {
         FPresetList* list = FPresetPool::getGlobal().getList(settings->getName().text(), FPresetList::kInPool);
-        if (!list)
-            return nullptr;
-        auto* value = new (std::nothrow) UPresetListValue(settings, list, this);
-        if (!value)
-            return nullptr;
-        presetController = new (std::nothrow) UPresetController(value);
-        if (!presetController)
-            value->release();
+        presetController = UPresetController::forList(settings, list, this);
     }
     return presetController;
 }

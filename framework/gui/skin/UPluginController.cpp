@@ -403,13 +403,7 @@ IController* UPluginController::getController(const char* name)
             if (state && state->getClassId(&id) == kResultOk) {
                 char text[40] = {};
                 id.toString(text);
-                FPresetList* list = FPresetPool::getGlobal().getList(text, 0);
-                auto* value = list ? new (std::nothrow) UPresetListValue(nullptr, list, this) : nullptr;
-                if (value) {
-                    presetController = new (std::nothrow) UPresetController(value);
-                    if (!presetController)
-                        value->release();
-                }
+                presetController = UPresetController::forList(nullptr, FPresetPool::getGlobal().getList(text, 0), this);
             }
         }
         return presetController;

@@ -1,5 +1,7 @@
 #include "framework/gui/skin/UPresetController.h"
 
+#include <new>
+
 #include "framework/core/FString.h"
 #include "framework/gui/controls/UOptionMenu.h"
 #include "framework/gui/controls/UPresetListValue.h"
@@ -13,6 +15,17 @@ UPresetController::UPresetController(const UPresetController& other)
 {
     if (value)
         value->addRef();
+}
+
+UPresetController* UPresetController::forList(CmObject* context, FPresetList* list, IPresetListOwner* owner)
+{
+    auto* listValue = list ? new (std::nothrow) UPresetListValue(context, list, owner) : nullptr;
+    if (!listValue)
+        return nullptr;
+    auto* controller = new (std::nothrow) UPresetController(listValue);
+    if (!controller)
+        listValue->release();
+    return controller;
 }
 
 UPresetController::~UPresetController()

@@ -6,6 +6,8 @@
 #include "framework/core/CmObject.h"
 #include "framework/gui/value/IController.h"
 
+class FPresetList;
+class IPresetListOwner;
 class UPresetListValue;
 
 class UPresetController : public CmObject, public IController
@@ -26,6 +28,10 @@ public:
     CmObject* getObject() override { return this; }
     UValue* getParameter(const char* name) override;
     UView* createView(UIViewElement* element, UIDescription* description) override;
+
+    // A controller over a new value on the list, working for the owner, or
+    // null. The caller's references on the list stay its own.
+    static UPresetController* forList(CmObject* context, FPresetList* list, IPresetListOwner* owner);
 
     // The style of the option menu a "preset control" element makes.
     static int32_t styleOf(UIViewElement* element);
