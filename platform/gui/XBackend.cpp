@@ -459,6 +459,9 @@ void xb::pump()
             IPoint origin = clientOriginOnScreen(w);
             const IPoint c = clientInNative(w);
             IPoint p{origin.x - c.x + e.xbutton.x, origin.y - c.y + e.xbutton.y};
+            // The polled pointer follows X as the events arrive: tracking loops
+            // read it without taking the moves from the queue.
+            s.cursor = p;
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
