@@ -1,0 +1,113 @@
+// Text typed on the real keyboard through XTest into an edit field: the
+// server's layout, its dead keys and characters it lacks (put on a spare key,
+// which changes the keyboard map under the running program) all reach the
+// field as UTF-8. Run without a window manager and under one (the .wm tests).
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Edit.h"
+#include "platform/gui/Window.h"
+#include "tests/support/XTestInput.h"
+
+using namespace platform;
+
+namespace realinputtest {
+
+void pumpAll()
+{
+    Message m;
+    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+        translateMessage(m);
+        dispatchMessage(m);
+    }
+    sleepMilliseconds(2);
+}
+
+class TypingRealInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        // As a host sets its locale before it opens the editor.
+        if (const char* locale = std::getenv("TESSEL_TEST_LOCALE"))
+            ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        setTestMode(false);
+        registerClass({"TypingParent", defWindowProc, 0, makeColorRef(255, 255, 255)});
+        top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
+        field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, top);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [this] {
+                XWindowAttributes a{};
+                const Window w = Window(nativeWindow(top));
+                return w && XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
+            },
+            pumpAll));
+        // A click into the field: it takes our focus, and the window the
+        // keyboard's (from the window manager, or the pointer being over it).
+        const auto [left, top_] = x.rootOrigin(Window(nativeWindow(top)));
+        const IPoint inField = clientToScreen(field, {20, 15});
+        const IPoint inTop = screenToClient(top, inField);
+        x.moveTo(left + inTop.x, top_ + inTop.y);
+        x.click();
+        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == field; }, pumpAll));
+    }
+    void TearDown() override
+    {
+        if (x.ok())
+            x.setLayout("us");
+        resetWindowSystem();
+        setTestMode(false);
+    }
+
+    testsupport::XTestInput x;
+    WindowHandle top = nullptr;
+    WindowHandle field = nullptr;
+};
+
+TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
+{
+    struct Case
+    {
+        const char* what;
+        const char* layout;
+        std::function<void(testsupport::XTestInput&)> strokes;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"accents and signs the US layout lacks", "us",
+         [](testsupport::XTestInput& x) { EXPECT_TRUE(x.typeText("Ab é ü ß €")); }, "Ab é ü ß €"},
+        {"the German layout's own letters, a dead acute, then e", "de",
+         [](testsupport::XTestInput& x) {
+             EXPECT_TRUE(x.typeText("öÄß"));
+             x.tapKey(XK_dead_acute);
+             x.tapKey(XK_e);
+             EXPECT_TRUE(x.typeText("z"));
+         },
+         "öÄßéz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!x.setLayout(c.layout)) {
+            ADD_FAILURE() << "the server took no " << c.layout << " layout";
+            continue;
+        }
+        setWindowText(field, "");
+        pumpAll();
+        c.strokes(x);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
+            << "the field holds \"" << getWindowText(field) << "\"";
+    }
+}
+
+} // namespace realinputtest
