@@ -6,6 +6,7 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
@@ -471,6 +472,7 @@ platform::LResult UTextEditCell::windowProc(platform::WindowHandle hwnd, uint32_
     UController* c = UController::getInstance();
     if (!cell || !cell->owner || !c)
         return passOn();
+    UToolTipCollection::relayFromControl(hwnd, message, wParam, lParam);
     switch (message) {
     case platform::WM_GETDLGCODE:
         return platform::DLGC_WANTALLKEYS;

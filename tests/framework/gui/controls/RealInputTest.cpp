@@ -23,10 +23,13 @@
 #include "framework/gui/controls/UScrollBar.h"
 #include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/controls/USlider.h"
+#include "framework/gui/controls/UTextButton.h"
+#include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/controls/UScrollView.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/gui/Menu.h"
 
 namespace realinputtest {
 
@@ -278,6 +281,45 @@ TEST_F(RealInput, ASplitterDraggedMovesThePanesWithThePointer)
     EXPECT_EQ(followed, 20u) << "first pane ends at " << first->getSize().bottom;
     EXPECT_EQ(first->getSize().bottom, 180);
     EXPECT_EQ(second->getSize().top, 190);
+}
+
+TEST_F(RealInput, ATooltipShowsOverNativeControlsAfterTheDelay)
+{
+    auto* button = new UTextButton(URect(20, 20, 140, 44), 0, nullptr, "Press");
+    button->setTooltip(FString("the button"));
+    auto* field = new UTextEdit(URect(20, 80, 220, 104), 0, "some text", FString(), 0);
+    field->setTooltip(FString("the field"));
+    auto* bar = new UScrollBar(URect(300, 20, 300, 200), 1, nullptr);
+    bar->setTooltip(FString("the bar"));
+    window->addView(button);
+    window->addView(field);
+    window->addView(bar);
+    pumpOnce();
+    auto pump = [this] {
+        pumpOnce();
+        controller->onIdle(true);
+    };
+    const platform::ToolTipHandle tip = window->getToolTipControl();
+    ASSERT_NE(tip, nullptr);
+    auto showsBelow = [&](const UPoint& at) {
+        const platform::WindowHandle t = platform::toolTipWindow(tip);
+        return t && platform::isVisible(t) && platform::getWindowRect(t).top >= at.y;
+    };
+    const std::vector<std::pair<UView*, UPoint>> cases{
+        {button, UPoint(40, 12)}, {field, UPoint(60, 12)}, {bar, UPoint(5, 90)}};
+    for (auto [view, at] : cases) {
+        SCOPED_TRACE(view->getClassName());
+        // Onto the control in a few moves, then at rest.
+        const UPoint to = onRoot(view, at);
+        for (int32_t i = 3; i >= 0; --i) {
+            x.moveTo(to.x - 3 * i, to.y);
+            pump();
+        }
+        const uint32_t rest = platform::tickCount();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return showsBelow(to); }, pump));
+        EXPECT_GE(platform::tickCount() - rest, platform::kToolTipInitialDelay - 50);
+        EXPECT_TRUE(platform::hasTool(tip, uintptr_t(view)));
+    }
 }
 
 } // namespace realinputtest
