@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gui/Edit.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/support/XTestInput.h"
 
@@ -107,6 +108,87 @@ TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
         c.strokes(x);
         EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
             << "the field holds \"" << getWindowText(field) << "\"";
+    }
+}
+
+// What a tracking loop polls while it takes only paint and timer messages:
+// the pointer and the button follow X at every motion step, in a window of
+// its own and in a root inside a host's window.
+class PointerRealInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        setTestMode(false);
+        registerClass({"TrackingTarget", defWindowProc, 0, makeColorRef(255, 255, 255)});
+    }
+    void TearDown() override
+    {
+        resetWindowSystem();
+        if (host)
+            XDestroyWindow(x.display(), host);
+        setTestMode(false);
+    }
+    bool viewable(WindowHandle w)
+    {
+        return testsupport::pumpUntil(
+            [&] {
+                XWindowAttributes a{};
+                const Window xw = Window(nativeWindow(w));
+                return xw && XGetWindowAttributes(x.display(), xw, &a) && a.map_state == IsViewable;
+            },
+            pumpAll);
+    }
+    // Only what a tracking loop takes from the queue.
+    static void trackingStep()
+    {
+        Message m;
+        if (peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+            dispatchMessage(m);
+        if (peekMessage(m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            dispatchMessage(m);
+        sleepMilliseconds(1);
+    }
+
+    testsupport::XTestInput x;
+    Window host = 0;
+};
+
+TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
+{
+    for (bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "top-level");
+        WindowHandle w = nullptr;
+        if (hosted) {
+            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 300, 200, 400, 300, 0, 0, 0);
+            XMapWindow(x.display(), host);
+            x.sync();
+            w = createHostedWindow("TrackingTarget", uintptr_t(host), {0, 0, 300, 200});
+            ASSERT_TRUE(w);
+            showWindow(w, SW_SHOW);
+        } else
+            w = createWindow("TrackingTarget", "tracking", WS_VISIBLE | WS_POPUP, 0, {100, 100, 400, 300}, nullptr);
+        ASSERT_TRUE(viewable(w));
+        const auto [left, top] = x.rootOrigin(Window(nativeWindow(w)));
+        x.moveTo(left + 20, top + 20);
+        x.buttonDown();
+        ASSERT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; },
+                                           pumpAll));
+        for (int32_t i = 1; i <= 20; ++i) {
+            const IPoint at{20 + 7 * i, 20 + 4 * i};
+            x.moveTo(left + at.x, top + at.y);
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return screenToClient(w, getCursorPos()) == at; },
+                                               trackingStep))
+                << "step " << i << ": the pointer polled at " << screenToClient(w, getCursorPos()).x << ","
+                << screenToClient(w, getCursorPos()).y;
+        }
+        x.buttonUp();
+        EXPECT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; },
+                                           trackingStep));
+        destroyWindow(w);
+        pumpAll();
     }
 }
 
