@@ -33,6 +33,18 @@ void pumpAll()
     sleepMilliseconds(2);
 }
 
+// Once X shows the window (under a window manager, once it is placed).
+bool viewable(Display* d, WindowHandle w)
+{
+    return testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            const Window xw = Window(nativeWindow(w));
+            return xw && XGetWindowAttributes(d, xw, &a) && a.map_state == IsViewable;
+        },
+        pumpAll);
+}
+
 class TypingRealInput : public ::testing::Test
 {
 protected:
@@ -47,13 +59,7 @@ protected:
         registerClass({"TypingParent", defWindowProc, 0, makeColorRef(255, 255, 255)});
         top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
         field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, top);
-        ASSERT_TRUE(testsupport::pumpUntil(
-            [this] {
-                XWindowAttributes a{};
-                const Window w = Window(nativeWindow(top));
-                return w && XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
-            },
-            pumpAll));
+        ASSERT_TRUE(viewable(x.display(), top));
         // A click into the field: it takes our focus, and the window the
         // keyboard's (from the window manager, or the pointer being over it).
         const auto [left, top_] = x.rootOrigin(Window(nativeWindow(top)));
@@ -131,16 +137,6 @@ protected:
             XDestroyWindow(x.display(), host);
         setTestMode(false);
     }
-    bool viewable(WindowHandle w)
-    {
-        return testsupport::pumpUntil(
-            [&] {
-                XWindowAttributes a{};
-                const Window xw = Window(nativeWindow(w));
-                return xw && XGetWindowAttributes(x.display(), xw, &a) && a.map_state == IsViewable;
-            },
-            pumpAll);
-    }
     // Only what a tracking loop takes from the queue.
     static void trackingStep()
     {
@@ -170,7 +166,7 @@ TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
             showWindow(w, SW_SHOW);
         } else
             w = createWindow("TrackingTarget", "tracking", WS_VISIBLE | WS_POPUP, 0, {100, 100, 400, 300}, nullptr);
-        ASSERT_TRUE(viewable(w));
+        ASSERT_TRUE(viewable(x.display(), w));
         const auto [left, top] = x.rootOrigin(Window(nativeWindow(w)));
         x.moveTo(left + 20, top + 20);
         x.buttonDown();
