@@ -45,6 +45,17 @@ bool viewable(Display* d, WindowHandle w)
         pumpAll);
 }
 
+// The virtual keys of the presses that reach the field.
+std::vector<WParam> keysDown;
+WindowProc fieldProc = nullptr;
+
+LResult recordingFieldProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_KEYDOWN)
+        keysDown.push_back(wParam);
+    return callWindowProc(fieldProc, w, message, wParam, lParam);
+}
+
 class TypingRealInput : public ::testing::Test
 {
 protected:
@@ -59,6 +70,7 @@ protected:
         registerClass({"TypingParent", defWindowProc, 0, makeColorRef(255, 255, 255)});
         top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
         field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, top);
+        fieldProc = setWindowProc(field, recordingFieldProc);
         ASSERT_TRUE(viewable(x.display(), top));
         // A click into the field: it takes our focus, and the window the
         // keyboard's (from the window manager, or the pointer being over it).
@@ -115,6 +127,16 @@ TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
         EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
             << "the field holds \"" << getWindowText(field) << "\"";
     }
+}
+
+TEST_F(TypingRealInput, ALayoutsOwnKeysKeepTheVirtualKeyOfTheirPlace)
+{
+    ASSERT_TRUE(x.setLayout("de"));
+    // Where the US layout has ';', '[' and '-'; the character is the layout's own.
+    keysDown.clear();
+    EXPECT_TRUE(x.typeText("öüß"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == "öüß"; }, pumpAll));
+    EXPECT_EQ(keysDown, (std::vector<WParam>{VK_OEM_1, VK_OEM_4, VK_OEM_MINUS}));
 }
 
 // What a tracking loop polls while it takes only paint and timer messages:
