@@ -192,8 +192,11 @@ bool focusLeftUs()
 
 // Characters come from an input method (dead keys, compose sequences, layouts
 // beyond Latin-1). We live in a host's process and never set its locale: the
-// method opens in whatever locale the process has, with the modifiers the host
-// chose; only when none opens does the built-in one (no server) stand in.
+// method opens in whatever locale the process has (the C locale's composes
+// too), with the modifiers the host chose. When the server they name is not
+// there, the built-in method (no server) stands in, and the host's modifiers
+// are put back. A locale Xlib does not know opens none: then a key's own
+// symbol gives its character.
 XIM inputMethod = nullptr;
 bool inputMethodTried = false;
 std::map<Window, XIC> inputContexts;
@@ -206,10 +209,10 @@ XIM openInputMethod()
     inputMethod = XOpenIM(dpy, nullptr, nullptr, nullptr);
     if (!inputMethod) {
         const char* current = XSetLocaleModifiers(nullptr);
-        const std::string previous = current ? current : "";
+        const std::string hosts = current ? current : "";
         if (XSetLocaleModifiers("@im=none"))
             inputMethod = XOpenIM(dpy, nullptr, nullptr, nullptr);
-        XSetLocaleModifiers(previous.c_str());
+        XSetLocaleModifiers(hosts.c_str());
     }
     return inputMethod;
 }

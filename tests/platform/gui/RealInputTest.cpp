@@ -63,9 +63,12 @@ protected:
     {
         if (!x.ok())
             GTEST_SKIP() << "no X display with the XTest extension";
-        // As a host sets its locale before it opens the editor.
-        if (const char* locale = std::getenv("TESSEL_TEST_LOCALE"))
+        // As a host sets its locale and the input method's modifiers before
+        // it opens the editor (these runs name a method no server offers).
+        if (const char* locale = std::getenv("TESSEL_TEST_LOCALE")) {
             ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+            XSetLocaleModifiers("");
+        }
         setTestMode(false);
         registerClass({"TypingParent", defWindowProc, 0, makeColorRef(255, 255, 255)});
         top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
