@@ -55,6 +55,7 @@
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/skin/AnsweringController.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -558,25 +559,6 @@ TEST_F(ViewBuilder, ATemplateNamingItselfSeveralTimesStopsAtTheTemplateBudget)
     EXPECT_EQ(countOfClass(again, "UBaseView"), UIWizard::kMaxNestedTemplates + 1);
 }
 
-// Answers every value name, each with a value of its own.
-class AnsweringController : public IController
-{
-public:
-    ~AnsweringController() override
-    {
-        for (auto& [name, value] : values)
-            value->release();
-    }
-    UValue* getParameter(const char* name) override
-    {
-        UValue*& value = values[name ? name : ""];
-        if (!value)
-            value = new UIntValue(0, 100);
-        return value;
-    }
-    std::map<std::string, UValue*> values;
-};
-
 TEST_F(ViewBuilder, ThousandsOfControlsOfOneValueAreBuiltAndGoQuickly)
 {
     // Templates that name each other fill the template budget with controls,
@@ -587,7 +569,7 @@ TEST_F(ViewBuilder, ThousandsOfControlsOfOneValueAreBuiltAndGoQuickly)
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     wizard.addDescriptionText(skin.c_str());
-    AnsweringController answering;
+    testskin::AnsweringController answering;
     int32_t views = 0;
     for (const char* name : {"main", "self"}) {
         UView* view = wizard.createViewFromTemplate(name, &answering, nullptr);
