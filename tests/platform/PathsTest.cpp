@@ -196,7 +196,7 @@ TEST(PathsTest, AtomicWriteRemovesOnlyStaleTemporariesOfItsFile)
         {".other.xml.0A1B2C3D4E5F.tmp", true, false, false},
         {"settings.xml.0A1B2C3D4E5F.tmp", true, false, false},
     };
-    std::vector<int> held;
+    std::string locked;
     for (const auto& c : cases) {
         const std::string file = dir.path() + "/" + c.name;
         std::ofstream(file) << std::string(1000, 'x');
@@ -204,19 +204,35 @@ TEST(PathsTest, AtomicWriteRemovesOnlyStaleTemporariesOfItsFile)
             const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
         }
-        if (c.locked) {
-            const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(flock(fd, LOCK_EX), 0);
-            held.push_back(fd);
-        }
+        if (c.locked)
+            locked = file;
     }
-    ASSERT_TRUE(platform::writeFileAtomically(path, "new"));
+    // Another process writing that file holds its temporary file's lock.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(done[1]);
+        const int fd = open(locked.c_str(), O_RDONLY);
+        const char mark = fd >= 0 && flock(fd, LOCK_EX) == 0 ? '1' : '0';
+        char ignored;
+        _exit(write(ready[1], &mark, 1) == 1 && read(done[0], &ignored, 1) >= 0 ? 0 : 1);
+    }
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, '1');
+
+    EXPECT_TRUE(platform::writeFileAtomically(path, "new"));
+    close(done[1]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0]})
+        close(fd);
     EXPECT_EQ(readFile(path), "new");
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(dir.path() + "/" + c.name), !c.removed) << c.name;
-    for (int fd : held)
-        close(fd);
 }
 
 // A write that fails half-way (here: the file size limit) must not touch the old file.
