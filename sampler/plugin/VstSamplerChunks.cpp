@@ -4,11 +4,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "framework/core/FString.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "platform/Paths.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -843,15 +848,93 @@ int32_t VstSampler::beginLoadProgram(vst::VstPatchChunkInfo* info)
 
 namespace {
 
+// Offsets of the chunk behind the fields of an fxp and of an fxb.
+constexpr int64_t kProgramFileHeader = 60;
+constexpr int64_t kBankFileHeader = 160;
+
+// A path the sampler's path cannot hold whole is refused, never cut.
+bool holdsPath(const char* path)
+{
+    VstPath filePath;
+    filePath.setPath(path);
+    return !filePath.isEmpty();
+}
+
 bool openFile(VstFileStream& file, const char* path, int32_t mode)
 {
     VstPath filePath;
     filePath.setPath(path);
-    // A path the sampler's path cannot hold whole is refused, never cut.
     if (filePath.isEmpty())
         return false;
     file.setPath(&filePath);
     return file.open(mode);
+}
+
+void showSaveFileError(const char* path, int error)
+{
+    FString reason;
+    formatSystemError(error, reason);
+    FString message;
+    message.printf("%s\n%s\n%s", translateText("The file could not be saved."), path, reason.text());
+    showQuestionAlert(message.text(), translateText("OK"), nullptr);
+}
+
+// The file is written aside and renamed over the old one: a save that fails
+// or is interrupted leaves the old file as it was.
+bool writeWholeFile(const char* path, VstMemoryStream& content)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(content.getData()), size_t(content.getSize()));
+    if (platform::writeFileAtomically(path, bytes))
+        return true;
+    showSaveFileError(path, errno);
+    return false;
+}
+
+// Writes an fxp or fxb in memory, then to the file: `fields` puts out what
+// lies between the plug-in version and the chunk size, `chunk` the chunk.
+// The chunk carries the file's path, so that path is the sampler's first.
+template <typename Fields, typename Chunk>
+bool savePluginFile(const char* path, int32_t fxMagic, int32_t uniqueId, std::string& chunkFilePath, Fields fields,
+                    Chunk chunk)
+{
+    if (!holdsPath(path))
+        return false;
+    VstMemoryStream file;
+    file.setBlockSize(kChunkGrowth);
+    file.setByteSwapped(true);
+    chunkFilePath = path;
+    VstStreamSizeField byteSize(file), chunkSize(file);
+    const bool recorded = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(fxMagic) &&
+                          file.writeInt32(1) && file.writeInt32(uniqueId) && file.writeInt32(1) && fields(file) &&
+                          chunkSize.beginWrite() && chunk(file) && chunkSize.endWrite() >= 0 &&
+                          byteSize.endWrite() >= 0 && file.isOpen();
+    if (!recorded) {
+        showSaveMemoryError();
+        return false;
+    }
+    return writeWholeFile(path, file);
+}
+
+// The byte size counts everything behind its own field, the chunk size the
+// chunk: they must agree, and the file must hold the chunk whole. Bytes
+// behind the declared end (left by saves written in place) are not read.
+bool declaredSizesHold(VstFileStream& file, int32_t byteSize, int32_t chunkSize)
+{
+    const int64_t headerEnd = file.tell();
+    return chunkSize >= 0 && int64_t(byteSize) == headerEnd - 8 + chunkSize && headerEnd + chunkSize <= file.getSize();
+}
+
+// Reads the chunk the header announced and hands it to `load` in the
+// chunks' byte order.
+template <typename Load>
+bool readDeclaredChunk(VstFileStream& file, int32_t chunkSize, Load load)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(chunkSize));
+    if (!file.readAll(bytes.data(), chunkSize))
+        return false;
+    VstMemoryStream chunk(bytes.data(), chunkSize);
+    chunk.setByteSwapped(true);
+    return load(chunk);
 }
 
 } // namespace
@@ -864,24 +947,14 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
 
 bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program)
 {
-    VstFileStream file;
-    if (!openFile(file, path, kVstStreamWrite))
-        return false;
-    file.setByteSwapped(true);
-    chunkFilePath = path;
-    VstStreamSizeField byteSize(file), chunkSize(file);
-    char name[28] = {};
-    platform::copyUtf8Field(name, sizeof name, patch.getName());
-    bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
-              file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
-              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite();
-    if (ok && !savePatchChunk(file, patch, program)) {
-        showSaveMemoryError();
-        ok = false;
-    }
-    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
-    file.close();
-    return ok;
+    return savePluginFile(
+        path, vst::fourCC("FPCh"), cEffect.uniqueID, chunkFilePath,
+        [&](VstFileStream& file) {
+            char name[28] = {};
+            platform::copyUtf8Field(name, sizeof name, patch.getName());
+            return file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name);
+        },
+        [&](VstFileStream& file) { return savePatchChunk(file, patch, program); });
 }
 
 bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
@@ -898,45 +971,27 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
     const bool ok = file.readInt32(&magic) && magic == vst::fourCC("CcnK") && file.readInt32(&byteSize) &&
                     file.readInt32(&fxMagic) && fxMagic == vst::fourCC("FPCh") && file.readInt32(&version) &&
                     file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&params) &&
-                    file.readAll(name, sizeof name) && file.readInt32(&chunkSize);
+                    file.readAll(name, sizeof name) && file.readInt32(&chunkSize) &&
+                    file.tell() == kProgramFileHeader && declaredSizesHold(file, byteSize, chunkSize);
     if (!ok)
         return false;
-    if (chunkSize >= 1) {
-        // The chunk is read from memory, so it can never run past its announced size.
-        const int64_t available = file.getSize() - file.tell();
-        if (chunkSize > available)
-            return false;
-        std::vector<uint8_t> bytes(static_cast<size_t>(chunkSize));
-        if (!file.readAll(bytes.data(), chunkSize))
-            return false;
-        VstMemoryStream chunk(bytes.data(), chunkSize);
-        chunk.setByteSwapped(true);
-        if (!loadProgramChunk(chunk, program, merge))
-            return false;
-    }
+    if (chunkSize >= 1 && !readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) {
+            return loadProgramChunk(chunk, program, merge);
+        }))
+        return false;
     chunkFilePath = path;
     return true;
 }
 
 bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
 {
-    VstFileStream file;
-    if (!openFile(file, path, kVstStreamWrite))
-        return false;
-    file.setByteSwapped(true);
-    chunkFilePath = path;
-    VstStreamSizeField byteSize(file), chunkSize(file);
-    const char future[128] = {};
-    bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
-              file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
-              file.writeAll(future, sizeof future) && chunkSize.beginWrite();
-    if (ok && !saveBankChunk(file, list)) {
-        showSaveMemoryError();
-        ok = false;
-    }
-    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
-    file.close();
-    return ok;
+    return savePluginFile(
+        path, vst::fourCC("FBCh"), cEffect.uniqueID, chunkFilePath,
+        [](VstFileStream& file) {
+            const char future[128] = {};
+            return file.writeInt32(1) && file.writeAll(future, sizeof future);
+        },
+        [&](VstFileStream& file) { return saveBankChunk(file, list); });
 }
 
 bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
@@ -949,18 +1004,10 @@ bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
     const bool ok = file.readInt32(&magic) && magic == vst::fourCC("CcnK") && file.readInt32(&byteSize) &&
                     file.readInt32(&fxMagic) && fxMagic == vst::fourCC("FBCh") && file.readInt32(&version) &&
                     file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&count) &&
-                    count >= 0 && file.seek(128, 1) >= 0 && file.readInt32(&chunkSize);
-    if (!ok)
-        return false;
-    const int64_t available = file.getSize() - file.tell();
-    if (available <= 0)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(available));
-    if (!file.readAll(bytes.data(), available))
-        return false;
-    VstMemoryStream chunk(bytes.data(), available);
-    chunk.setByteSwapped(true);
-    if (!loadBankChunk(chunk, list))
+                    count >= 0 && file.seek(128, 1) >= 0 && file.readInt32(&chunkSize) &&
+                    file.tell() == kBankFileHeader && declaredSizesHold(file, byteSize, chunkSize) && chunkSize > 0;
+    if (!ok ||
+        !readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) { return loadBankChunk(chunk, list); }))
         return false;
     if (list) {
         chunkFilePath = path;
