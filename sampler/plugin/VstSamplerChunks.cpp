@@ -34,6 +34,7 @@ namespace {
 constexpr int32_t kBankVersion = 4128;
 constexpr int32_t kHeaderSize = 1024;
 constexpr int32_t kGlobalSize = 32768;
+static_assert(VstSampler::kBankContentOverhead == kHeaderSize + kGlobalSize);
 constexpr int32_t kGlobalTag = vst::fourCC("TeGl");
 constexpr int32_t kPathTag = vst::fourCC("Terp");
 constexpr int64_t kChunkGrowth = 1048576;
@@ -82,6 +83,15 @@ void showSaveMemoryError()
     showQuestionAlert(translateText("Error during save preset: not enough memory.\nPlease free some memory and try again!"),
                       translateText("OK"), nullptr);
 }
+
+// What a chunk may carry is kMaxChunkContent.
+void showChunkTooLarge()
+{
+    showQuestionAlert(translateText("The programs are too large to be saved with the project (more than 64 MB).\n"
+                                    "Please remove some programs or zones and try again!"),
+                      translateText("OK"), nullptr);
+}
+static_assert(kMaxChunkContent == int64_t(64) << 20, "the message names the bound");
 
 // Holds the editor controller's busy flag while a load runs, so that the
 // change reports of the load do not re-enter it.
@@ -236,11 +246,26 @@ bool VstSampler::saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* li
     for (int32_t p = 0; ok && p < count; ++p)
         ok = written[size_t(p)]->writeToStream(content, list ? written[size_t(p)]->programNumber : p);
     ok = ok && size.endWrite() >= 0;
-    // The writer lets go of the content once it has written it.
+    return finishChunk(writer, stream, ok);
+}
+
+bool VstSampler::finishChunk(VstChunkWriter& writer, VstFileStream& stream, bool contentWritten)
+{
+    VstFileStream& content = *writer.getSource();
     chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
-    ok = ok && writer.write();
+    chunkTooLarge = chunkTooLarge || content.getSize() > kMaxChunkContent;
+    // The writer lets go of the content once it has written it.
+    const bool ok = contentWritten && writer.write();
     chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
     return ok;
+}
+
+int64_t VstSampler::programContentSize(VstSamplerPatch& patch)
+{
+    VstMemoryStream content;
+    content.setBlockSize(kChunkGrowth);
+    content.setByteSwapped(true);
+    return patch.writeToStream(content, 0) && content.isOpen() ? content.getSize() : -1;
 }
 
 bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
@@ -619,12 +644,8 @@ bool VstSampler::savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, i
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    bool ok = patch.writeToStream(content, program) && writePath(content, chunkFilePath);
-    // The writer lets go of the content once it has written it.
-    chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
-    ok = ok && writer.write();
-    chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
-    return ok;
+    const bool ok = patch.writeToStream(content, program) && writePath(content, chunkFilePath);
+    return finishChunk(writer, stream, ok);
 }
 
 VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch)
@@ -775,8 +796,12 @@ int32_t VstSampler::getChunk(void** data, bool isPreset)
     auto stream = std::make_unique<VstMemoryStream>();
     stream->setBlockSize(kChunkGrowth);
     stream->setByteSwapped(true);
-    chunkOutOfMemory = false;
+    chunkOutOfMemory = chunkTooLarge = false;
     const bool ok = isPreset ? saveProgramChunk(*stream, channelPrograms[editChannel]) : saveBankChunk(*stream);
+    if (!ok && chunkTooLarge) {
+        showChunkTooLarge();
+        return 0;
+    }
     if (!ok || !stream->getData()) {
         if (chunkOutOfMemory || !stream->isOpen()) {
             // Less preloaded audio frees memory for the next try.
