@@ -71,28 +71,57 @@ protected:
         }
         setTestMode(false);
         registerClass({"TypingParent", defWindowProc, 0, makeColorRef(255, 255, 255)});
-        top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
-        field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, top);
-        fieldProc = setWindowProc(field, recordingFieldProc);
-        ASSERT_TRUE(viewable(x.display(), top));
-        // A click into the field: it takes our focus, and the window the
-        // keyboard's (from the window manager, or the pointer being over it).
-        const auto [left, top_] = x.rootOrigin(Window(nativeWindow(top)));
-        const IPoint inField = clientToScreen(field, {20, 15});
-        const IPoint inTop = screenToClient(top, inField);
-        x.moveTo(left + inTop.x, top_ + inTop.y);
-        x.click();
-        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == field; }, pumpAll));
     }
     void TearDown() override
     {
         if (x.ok())
             x.setLayout("us");
+        closeField();
         resetWindowSystem();
         setTestMode(false);
     }
+    // A field in a window of its own, or in a root inside a host's window.
+    // A click into the field: it takes our focus, and the window the
+    // keyboard's (from the window manager, the pointer being over it, or
+    // the hosted root taking it on the click).
+    void openField(bool hosted)
+    {
+        if (hosted) {
+            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 150, 150, 420, 140, 0, 0, 0);
+            XMapWindow(x.display(), host);
+            x.sync();
+            top = createHostedWindow("TypingParent", uintptr_t(host), {0, 0, 400, 120});
+            ASSERT_TRUE(top);
+            showWindow(top, SW_SHOW);
+        } else
+            top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
+        field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, top);
+        fieldProc = setWindowProc(field, recordingFieldProc);
+        ASSERT_TRUE(viewable(x.display(), top));
+        const auto [left, top_] = x.rootOrigin(Window(nativeWindow(top)));
+        const IPoint inTop = screenToClient(top, clientToScreen(field, {20, 15}));
+        x.moveTo(left + inTop.x, top_ + inTop.y);
+        x.click();
+        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == field; }, pumpAll));
+    }
+    void closeField()
+    {
+        if (top)
+            destroyWindow(top);
+        top = field = nullptr;
+        if (host) {
+            XDestroyWindow(x.display(), host);
+            // The focus our root took went with it: the keyboard goes where
+            // the pointer is again, as before the host's window came.
+            XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+            x.sync();
+        }
+        host = 0;
+        pumpAll();
+    }
 
     testsupport::XTestInput x;
+    Window host = 0;
     WindowHandle top = nullptr;
     WindowHandle field = nullptr;
 };
@@ -118,22 +147,28 @@ TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
          },
          "öÄßéz"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (!x.setLayout(c.layout)) {
-            ADD_FAILURE() << "the server took no " << c.layout << " layout";
-            continue;
+    for (bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "top-level");
+        ASSERT_NO_FATAL_FAILURE(openField(hosted));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (!x.setLayout(c.layout)) {
+                ADD_FAILURE() << "the server took no " << c.layout << " layout";
+                continue;
+            }
+            setWindowText(field, "");
+            pumpAll();
+            c.strokes(x);
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
+                << "the field holds \"" << getWindowText(field) << "\"";
         }
-        setWindowText(field, "");
-        pumpAll();
-        c.strokes(x);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
-            << "the field holds \"" << getWindowText(field) << "\"";
+        closeField();
     }
 }
 
 TEST_F(TypingRealInput, ALayoutsOwnKeysKeepTheVirtualKeyOfTheirPlace)
 {
+    ASSERT_NO_FATAL_FAILURE(openField(false));
     ASSERT_TRUE(x.setLayout("de"));
     // Where the US layout has ';', '[' and '-'; the character is the layout's own.
     keysDown.clear();
