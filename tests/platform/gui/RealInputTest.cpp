@@ -1,7 +1,9 @@
-// Text typed on the real keyboard through XTest into an edit field: the
-// server's layout, its dead keys and characters it lacks (put on a spare key,
-// which changes the keyboard map under the running program) all reach the
-// field as UTF-8. Run without a window manager and under one (the .wm tests).
+// The real keyboard and pointer through XTest, in a window of its own and in a
+// root inside a host's window: text typed into an edit field (the server's
+// layout, its dead keys, characters it lacks put on a spare key, which changes
+// the keyboard map under the running program) reaches it as UTF-8, and what a
+// tracking loop polls follows the pointer. Run without a window manager and
+// under one (the .wm tests).
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,68 @@ bool viewable(Display* d, WindowHandle w)
         pumpAll);
 }
 
+// A window of its own, or a root inside a host's window (made on the XTest
+// connection, as another client's).
+class RealInputWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        setTestMode(false);
+        registerClass({"RealInputTarget", defWindowProc, 0, makeColorRef(255, 255, 255)});
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        resetWindowSystem();
+        setTestMode(false);
+    }
+    // Shown once X shows it; 400 x 200 client pixels.
+    WindowHandle openWindow(bool hosted)
+    {
+        if (hosted) {
+            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 150, 150, 420, 220, 0, 0, 0);
+            XMapWindow(x.display(), host);
+            x.sync();
+            window = createHostedWindow("RealInputTarget", uintptr_t(host), {0, 0, 400, 200});
+            if (window)
+                showWindow(window, SW_SHOW);
+        } else
+            window = createWindow("RealInputTarget", "real input", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 300},
+                                  nullptr);
+        EXPECT_TRUE(window && viewable(x.display(), window));
+        return window;
+    }
+    void closeWindow()
+    {
+        if (window)
+            destroyWindow(window);
+        window = nullptr;
+        if (host) {
+            XDestroyWindow(x.display(), host);
+            // The focus a hosted root took went with it: the keyboard goes
+            // where the pointer is again, as before the host's window came.
+            XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+            x.sync();
+        }
+        host = 0;
+        pumpAll();
+    }
+    // A point of the window's client area (its X window: the frame is the
+    // window manager's, or none) on the root window, as X placed it.
+    IPoint onRoot(IPoint client)
+    {
+        const auto [left, top] = x.rootOrigin(Window(nativeWindow(window)));
+        return {left + client.x, top + client.y};
+    }
+
+    testsupport::XTestInput x;
+    Window host = 0;
+    WindowHandle window = nullptr;
+};
+
 // The virtual keys of the presses that reach the field.
 std::vector<WParam> keysDown;
 WindowProc fieldProc = nullptr;
@@ -56,73 +120,41 @@ LResult recordingFieldProc(WindowHandle w, uint32_t message, WParam wParam, LPar
     return callWindowProc(fieldProc, w, message, wParam, lParam);
 }
 
-class TypingRealInput : public ::testing::Test
+class TypingRealInput : public RealInputWindows
 {
 protected:
     void SetUp() override
     {
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
+        RealInputWindows::SetUp();
+        if (IsSkipped())
+            return;
         // As a host sets its locale and the input method's modifiers before
         // it opens the editor (these runs name a method no server offers).
         if (const char* locale = std::getenv("TESSEL_TEST_LOCALE")) {
             ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
             XSetLocaleModifiers("");
         }
-        setTestMode(false);
-        registerClass({"TypingParent", defWindowProc, 0, makeColorRef(255, 255, 255)});
     }
     void TearDown() override
     {
         if (x.ok())
             x.setLayout("us");
-        closeField();
-        resetWindowSystem();
-        setTestMode(false);
+        RealInputWindows::TearDown();
     }
-    // A field in a window of its own, or in a root inside a host's window.
     // A click into the field: it takes our focus, and the window the
     // keyboard's (from the window manager, the pointer being over it, or
     // the hosted root taking it on the click).
     void openField(bool hosted)
     {
-        if (hosted) {
-            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 150, 150, 420, 140, 0, 0, 0);
-            XMapWindow(x.display(), host);
-            x.sync();
-            top = createHostedWindow("TypingParent", uintptr_t(host), {0, 0, 400, 120});
-            ASSERT_TRUE(top);
-            showWindow(top, SW_SHOW);
-        } else
-            top = createWindow("TypingParent", "typing", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 220}, nullptr);
-        field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, top);
+        ASSERT_TRUE(openWindow(hosted));
+        field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, window);
         fieldProc = setWindowProc(field, recordingFieldProc);
-        ASSERT_TRUE(viewable(x.display(), top));
-        const auto [left, top_] = x.rootOrigin(Window(nativeWindow(top)));
-        const IPoint inTop = screenToClient(top, clientToScreen(field, {20, 15}));
-        x.moveTo(left + inTop.x, top_ + inTop.y);
+        const IPoint at = onRoot(screenToClient(window, clientToScreen(field, {20, 15})));
+        x.moveTo(at.x, at.y);
         x.click();
         ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == field; }, pumpAll));
     }
-    void closeField()
-    {
-        if (top)
-            destroyWindow(top);
-        top = field = nullptr;
-        if (host) {
-            XDestroyWindow(x.display(), host);
-            // The focus our root took went with it: the keyboard goes where
-            // the pointer is again, as before the host's window came.
-            XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
-            x.sync();
-        }
-        host = 0;
-        pumpAll();
-    }
 
-    testsupport::XTestInput x;
-    Window host = 0;
-    WindowHandle top = nullptr;
     WindowHandle field = nullptr;
 };
 
@@ -162,7 +194,7 @@ TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
             EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
                 << "the field holds \"" << getWindowText(field) << "\"";
         }
-        closeField();
+        closeWindow();
     }
 }
 
@@ -180,23 +212,9 @@ TEST_F(TypingRealInput, ALayoutsOwnKeysKeepTheVirtualKeyOfTheirPlace)
 // What a tracking loop polls while it takes only paint and timer messages:
 // the pointer and the button follow X at every motion step, in a window of
 // its own and in a root inside a host's window.
-class PointerRealInput : public ::testing::Test
+class PointerRealInput : public RealInputWindows
 {
 protected:
-    void SetUp() override
-    {
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        setTestMode(false);
-        registerClass({"TrackingTarget", defWindowProc, 0, makeColorRef(255, 255, 255)});
-    }
-    void TearDown() override
-    {
-        resetWindowSystem();
-        if (host)
-            XDestroyWindow(x.display(), host);
-        setTestMode(false);
-    }
     // Only what a tracking loop takes from the queue.
     static void trackingStep()
     {
@@ -207,44 +225,31 @@ protected:
             dispatchMessage(m);
         sleepMilliseconds(1);
     }
-
-    testsupport::XTestInput x;
-    Window host = 0;
 };
 
 TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
 {
     for (bool hosted : {false, true}) {
         SCOPED_TRACE(hosted ? "hosted" : "top-level");
-        WindowHandle w = nullptr;
-        if (hosted) {
-            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 300, 200, 400, 300, 0, 0, 0);
-            XMapWindow(x.display(), host);
-            x.sync();
-            w = createHostedWindow("TrackingTarget", uintptr_t(host), {0, 0, 300, 200});
-            ASSERT_TRUE(w);
-            showWindow(w, SW_SHOW);
-        } else
-            w = createWindow("TrackingTarget", "tracking", WS_VISIBLE | WS_POPUP, 0, {100, 100, 400, 300}, nullptr);
-        ASSERT_TRUE(viewable(x.display(), w));
-        const auto [left, top] = x.rootOrigin(Window(nativeWindow(w)));
-        x.moveTo(left + 20, top + 20);
+        ASSERT_TRUE(openWindow(hosted));
+        const IPoint press = onRoot({20, 20});
+        x.moveTo(press.x, press.y);
         x.buttonDown();
         ASSERT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; },
                                            pumpAll));
         for (int32_t i = 1; i <= 20; ++i) {
             const IPoint at{20 + 7 * i, 20 + 4 * i};
-            x.moveTo(left + at.x, top + at.y);
-            EXPECT_TRUE(testsupport::pumpUntil([&] { return screenToClient(w, getCursorPos()) == at; },
+            const IPoint to = onRoot(at);
+            x.moveTo(to.x, to.y);
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return screenToClient(window, getCursorPos()) == at; },
                                                trackingStep))
-                << "step " << i << ": the pointer polled at " << screenToClient(w, getCursorPos()).x << ","
-                << screenToClient(w, getCursorPos()).y;
+                << "step " << i << ": the pointer polled at " << screenToClient(window, getCursorPos()).x << ","
+                << screenToClient(window, getCursorPos()).y;
         }
         x.buttonUp();
         EXPECT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; },
                                            trackingStep));
-        destroyWindow(w);
-        pumpAll();
+        closeWindow();
     }
 }
 
