@@ -463,18 +463,8 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
             region.node->setName((std::string(getNoteName(low, lowName)) + ":" + getNoteName(high, highName)).c_str());
             region.velocityLow = get16(h, 4);
             const int32_t keyGroup = get16(h, 10);
-            if (keyGroup != 0) {
-                UsfGroup* group = nullptr;
-                for (int32_t i = 0; i < program->getGroupCount() && !group; ++i)
-                    if (program->getGroupAt(i)->getId() == keyGroup)
-                        group = program->getGroupAt(i);
-                if (!group) {
-                    group = program->newGroup();
-                    group->setId(keyGroup);
-                    group->setVoices(1);
-                }
-                region.node->setGroup(group);
-            }
+            if (keyGroup != 0)
+                region.node->setGroup(program->groupWithId(keyGroup, 1));
         } else if (isChunk("3lnk", nullptr)) {
             linked = readLink(region);
         } else if (isChunk("LIST", "3prg")) {
