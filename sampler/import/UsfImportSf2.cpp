@@ -86,14 +86,13 @@ double timecentsToSeconds(int32_t timecents)
 constexpr uint32_t kLowestRate = 1;
 constexpr uint32_t kHighestRate = 1000000;
 
-// SoundFont players apply 0.4 of the initial attenuation (as the sound
-// cards the format was made for did), and so do the default velocity
-// modulator's 96 dB.
+// SoundFont players apply 0.4 of the initial attenuation, as the sound
+// cards the format was made for did.
 constexpr double kAttenuationShare = 0.4;
-// The sampler's velocity gain 1 - (1 - v²) a that lies closest, from
-// velocity 20 to 127, to the default modulator's concave curve over
-// 0.4 of 96 dB: within 1.6 dB.
-constexpr float kVelocitySensitivity = 0.962f;
+// The default modulator takes 96 dB times its concave curve of the velocity,
+// which is 40 log10(v / 127) dB: the square of the velocity, the sampler's
+// velocity gain 1 - (1 - v²) a at full sensitivity.
+constexpr float kVelocitySensitivity = 1.0f;
 // The sampler's release falls as (1 - t/T)^5; a SoundFont release falls
 // 96 dB in its time along a straight line in dB. This share of the time
 // meets that line at -40 dB.

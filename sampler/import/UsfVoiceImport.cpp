@@ -89,7 +89,7 @@ void insertPoint(MultiPointEnvelope& env, int32_t i, double scaled, double level
     setPoint(env, i, scaled, level, curve);
 }
 
-void walkStages(MultiPointEnvelope& env, UsfEnv& source);
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight);
 
 void filterEnvelope(VstSample& zone, UsfEnv& source)
 {
@@ -98,9 +98,10 @@ void filterEnvelope(VstSample& zone, UsfEnv& source)
     MultiPointEnvelope& env = *zone.filterEnvelope;
     source.setReadUnit(0);
     if (source.getFormat() == kUsfEnvSoundFont) {
-        // Attack, hold, decay to a sustain, release: the stages as they are.
+        // Attack, hold, decay to a sustain, release: the stages as they are,
+        // each a straight line as SoundFont's modulation envelope runs.
         env.removePoint(1);
-        walkStages(env, source);
+        walkStages(env, source, true);
         return;
     }
     float levels[4] = {}, times[4] = {};
@@ -154,11 +155,12 @@ void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
         releaseTriggerEnvelope(zone, env, source);
         return;
     }
-    walkStages(env, source);
+    walkStages(env, source, false);
 }
 
-// The envelope's stages one by one, the sustain at its release.
-void walkStages(MultiPointEnvelope& env, UsfEnv& source)
+// The envelope's stages one by one, the sustain at its release; straight
+// lines, or decays and releases that fall fast first.
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
 {
     const int32_t n = source.getStageCount();
     const int32_t s = source.getSustainStage();
@@ -172,7 +174,7 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source)
         if (kind < 0 || kind > 4)
             continue;
         if (kind <= 3) {
-            double curve = kind <= 1 ? 0.0 : -0.9;
+            double curve = kind <= 1 || straight ? 0.0 : -0.9;
             if (time > 10.0 && hasNext) {
                 // Longer stages become pieces of 10 s along the same line.
                 curve = 0.0;
@@ -205,7 +207,7 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source)
             }
             level += std::sqrt(t) * step;
         }
-        setPoint(env, k, scaleTime(time), level, -1.0);
+        setPoint(env, k, scaleTime(time), level, straight ? 0.0 : -1.0);
         if (sustain < 0)
             sustain = k;
         ++k;

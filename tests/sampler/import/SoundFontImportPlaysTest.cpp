@@ -111,10 +111,22 @@ public:
         fluid_preset_t* p = f ? fluid_sfont_get_preset(f, bank, number) : nullptr;
         return p ? fluid_preset_get_name(p) : "";
     }
-    std::vector<float> play(int32_t key, int32_t frames)
+    // Every preset of the font as (bank, number).
+    std::vector<std::pair<int32_t, int32_t>> presets()
+    {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
+        if (!f)
+            return out;
+        fluid_sfont_iteration_start(f);
+        while (fluid_preset_t* p = fluid_sfont_iteration_next(f))
+            out.emplace_back(fluid_preset_get_banknum(p), fluid_preset_get_num(p));
+        return out;
+    }
+    std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
     {
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-        fluid_synth_noteon(synth, channel, key, 100);
+        fluid_synth_noteon(synth, channel, key, velocity);
         fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
         fluid_synth_noteoff(synth, channel, key);
         std::vector<float> rest(44100 * 3);
@@ -205,6 +217,155 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
                 EXPECT_LT(std::fabs(1200.0 * std::log2(theirs[k] / p)), 5.0) << "periods " << p << " and " << theirs[k];
             }
         }
+    }
+}
+
+// The period near `expected` frames and how clearly the signal repeats
+// there (the remaining difference, 0 for a pure repeat); no period when the
+// best lag lies at the edge of the search.
+struct Period
+{
+    double frames = 0.0;
+    double residue = 1.0;
+};
+
+Period clearPeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
+{
+    Period p;
+    p.frames = periodNear(x, from, window, expected);
+    if (p.frames <= 0.0)
+        return p;
+    const auto tau = size_t(std::lround(p.frames));
+    double sum = 0.0, energy = 0.0;
+    for (size_t i = from; i < from + window; ++i) {
+        const double a = x[i], b = x[i + tau];
+        sum += (a - b) * (a - b);
+        energy += a * a + b * b;
+    }
+    p.residue = energy > 0.0 ? sum / energy : 1.0;
+    return p;
+}
+
+// The clearest period between 20 and 2000 frames.
+Period clearestPeriod(const std::vector<float>& x, size_t from, size_t window)
+{
+    Period best;
+    for (double expected = 20.0; expected < 2000.0; expected *= 1.41) {
+        const Period p = clearPeriod(x, from, window, expected);
+        if (p.frames > 0.0 && p.residue < best.residue)
+            best = p;
+    }
+    return best;
+}
+
+double decibels(double ratio)
+{
+    return 20.0 * std::log10(std::max(ratio, 1e-9));
+}
+
+TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
+{
+    // Key 60 of each melodic preset, and the low tom of each drum kit; the
+    // presets whose sound has no clear period under FluidSynth (noises,
+    // cymbals) are left out.
+    constexpr int32_t kFrames = 16384;
+    constexpr size_t kFrom = 2048, kWindow = 8192;
+    int32_t measured = 0, presets = 0;
+    for (const auto& [bankNumber, number] : fluid.presets()) {
+        const std::string name = fluid.presetName(bankNumber, number);
+        SCOPED_TRACE(name);
+        const int32_t key = bankNumber == 128 ? 45 : 60;
+        ++presets;
+        ASSERT_TRUE(fluid.select(bankNumber, number));
+        const std::vector<float> reference = fluid.play(key, kFrames);
+        const Period theirs = clearPeriod(reference, kFrom, kWindow, kRate / keyFrequency(key));
+        if (theirs.frames <= 0.0 || theirs.residue > 0.05)
+            continue;
+        // A sound whose pitch moves (a sweep, a vibrato, layers beating)
+        // has no one pitch to compare.
+        const double early = periodNear(reference, kFrom, kWindow / 2, theirs.frames);
+        const double late = periodNear(reference, kFrom + kWindow / 2, kWindow / 2, theirs.frames);
+        if (early <= 0.0 || late <= 0.0 || std::fabs(1200.0 * std::log2(early / late)) > 3.0)
+            continue;
+        const int32_t index = programNamed(name);
+        ASSERT_GE(index, 0);
+        bank = std::make_unique<UsfBank>();
+        importAndHandOver(index);
+        const std::vector<float> ours = play(key, kFrames);
+        const double p = periodNear(ours, kFrom, kWindow, theirs.frames);
+        EXPECT_LT(std::fabs(1200.0 * std::log2(theirs.frames / p)), 2.0)
+            << "periods " << p << " and " << theirs.frames << " residue " << theirs.residue << " (key " << key << ", " << bankNumber << ":" << number
+            << ")";
+        ++measured;
+    }
+    EXPECT_GT(presets, 130);
+    EXPECT_GT(measured, 50) << "of " << presets;
+}
+
+TEST_F(SoundFontImportPlaysTest, ScaleTunedPresetsSpreadTheirKeysAsUnderFluidSynth)
+{
+    // Taiko and synth drum move 50 cents a key: the period
+    // ratio of two keys of one zone, which a drum's own colour does not bend.
+    const struct
+    {
+        int32_t number, low, high;
+    } cases[] = {{116, 50, 56}, {118, 48, 54}};
+    for (const auto& c : cases) {
+        const std::string name = fluid.presetName(0, c.number);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fluid.select(0, c.number));
+        const int32_t index = programNamed(name);
+        ASSERT_GE(index, 0);
+        bank = std::make_unique<UsfBank>();
+        importAndHandOver(index);
+        std::vector<double> theirs, ours;
+        for (int32_t key : {c.low, c.high}) {
+            // The higher key near where the scale puts it from the lower one.
+            const std::vector<float> x = fluid.play(key, 8192);
+            const double q = theirs.empty() ? clearestPeriod(x, 1024, 4096).frames
+                                            : periodNear(x, 1024, 4096, theirs[0] * std::exp2(-(c.high - c.low) / 24.0));
+            ASSERT_GT(q, 0.0) << key;
+            theirs.push_back(q);
+            ours.push_back(periodNear(play(key, 8192), 1024, 4096, q));
+        }
+        const double spread = 1200.0 * std::log2(theirs[0] / theirs[1]);
+        EXPECT_NEAR(spread, 50.0 * (c.high - c.low), 10.0);
+        EXPECT_NEAR(1200.0 * std::log2(ours[0] / ours[1]), spread, 2.0);
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, LevelFollowsVelocityAsUnderFluidSynth)
+{
+    // Each level against the level at velocity 127, over the first 0.3 s.
+    const std::vector<int32_t> velocities = {20, 50, 80, 110, 127};
+    for (const auto& [what, number] : {std::pair{"piano", 0}, std::pair{"strings", 48}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(fluid.select(0, number));
+        const int32_t index = programNamed(fluid.presetName(0, number));
+        ASSERT_GE(index, 0);
+        importAndHandOver(index);
+        std::vector<double> theirs, ours;
+        for (int32_t v : velocities) {
+            theirs.push_back(rms(fluid.play(60, 16384, v), 441, 13230));
+            ours.push_back(rms(play(60, 16384, uint8_t(v)), 441, 13230));
+        }
+        for (size_t i = 0; i < velocities.size(); ++i)
+            EXPECT_NEAR(decibels(ours[i] / ours.back()), decibels(theirs[i] / theirs.back()), 3.0)
+                << "velocity " << velocities[i];
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, HiHatsAgainstTheSnareAsUnderFluidSynth)
+{
+    ASSERT_TRUE(fluid.select(128, 0));
+    const int32_t index = programNamed(fluid.presetName(128, 0));
+    ASSERT_GE(index, 0);
+    importAndHandOver(index);
+    const double snare = rms(play(38, 8192), 0, 8192), fluidSnare = rms(fluid.play(38, 8192), 0, 8192);
+    for (int32_t key : {42, 44, 46}) {
+        const double ours = rms(play(key, 8192), 0, 8192) / snare;
+        const double theirs = rms(fluid.play(key, 8192), 0, 8192) / fluidSnare;
+        EXPECT_NEAR(decibels(ours), decibels(theirs), 3.0) << "key " << key;
     }
 }
 

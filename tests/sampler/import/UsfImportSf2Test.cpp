@@ -291,7 +291,7 @@ TEST(UsfImportSf2, PresetZonesAddTheirGeneratorsToTheInstrumentZones)
     EXPECT_TRUE(filter.on);
     EXPECT_NEAR(filter.cutoff, 8.176 * std::exp2(7200.0 / 1200.0), 0.1);
     EXPECT_GT(zone->getFilterVelocity(), 0.0f);
-    EXPECT_NEAR(zone->getVelocitySensitivity(), 0.962f, 1e-6);
+    EXPECT_EQ(zone->getVelocitySensitivity(), 1.0f);
 }
 
 TEST(UsfImportSf2, ZonesOutsideTheirPresetZoneAreDropped)
