@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportPlaySupport.h"
+#include "SoundFontPlaySupport.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstPath.h"
 
@@ -25,27 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace usfimporttest;
-using namespace importplay;
+using namespace soundfontplay;
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr double kRate = 44100.0;
+
 constexpr int32_t kNoteFrames = 2 * 44100;
 // Over most of a second: a slow vibrato of either player averages out.
 constexpr size_t kPeriodWindow = 32768;
-
-double keyFrequency(int32_t key)
-{
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
-double rms(const std::vector<float>& x, size_t from, size_t count)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < from + count && i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return std::sqrt(sum / double(count));
-}
 
 // Log magnitudes at 40 frequencies from 60 Hz to 12 kHz, their mean taken
 // away: the colour of a sound whatever its level.
@@ -82,74 +68,6 @@ double distance(const std::vector<double>& a, const std::vector<double>& b)
     return sum;
 }
 
-// FluidSynth playing one preset of the SoundFont.
-class FluidPlayer
-{
-public:
-    FluidPlayer()
-    {
-        settings = new_fluid_settings();
-        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(settings, "synth.reverb.active", 0);
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
-        synth = new_fluid_synth(settings);
-        font = fluid_synth_sfload(synth, kSoundFont, 0);
-    }
-    ~FluidPlayer()
-    {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-    }
-    bool select(int32_t bank, int32_t number)
-    {
-        channel = bank == 128 ? 9 : 0;
-        return font >= 0 && fluid_synth_program_select(synth, channel, font, bank, number) == FLUID_OK;
-    }
-    std::string presetName(int32_t bank, int32_t number)
-    {
-        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
-        fluid_preset_t* p = f ? fluid_sfont_get_preset(f, bank, number) : nullptr;
-        return p ? fluid_preset_get_name(p) : "";
-    }
-    // Every preset of the font as (bank, number).
-    std::vector<std::pair<int32_t, int32_t>> presets()
-    {
-        std::vector<std::pair<int32_t, int32_t>> out;
-        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
-        if (!f)
-            return out;
-        fluid_sfont_iteration_start(f);
-        while (fluid_preset_t* p = fluid_sfont_iteration_next(f))
-            out.emplace_back(fluid_preset_get_banknum(p), fluid_preset_get_num(p));
-        return out;
-    }
-    std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
-    {
-        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-        fluid_synth_noteon(synth, channel, key, velocity);
-        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
-        fluid_synth_noteoff(synth, channel, key);
-        std::vector<float> rest(44100 * 3);
-        fluid_synth_write_float(synth, 44100, rest.data(), 0, 1, rest.data() + 44100, 0, 1);
-        return left;
-    }
-
-private:
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    int font = -1;
-    int channel = 0;
-};
-
-// The zones of a patch and of its folders.
-void collectZones(VstSamplerPatch* patch, std::vector<VstSample*>& zones)
-{
-    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
-        zones.push_back(patch->getSample(i));
-    for (int32_t i = 0; i < patch->getChildCount(); ++i)
-        collectZones(patch->getChild(i), zones);
-}
-
 struct PresetCase
 {
     const char* what;
@@ -157,29 +75,10 @@ struct PresetCase
     std::vector<int32_t> keys;
 };
 
-class SoundFontImportPlaysTest : public ImportPlayFixture
+class SoundFontImportPlaysTest : public SoundFontPlayFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!fs::exists(kSoundFont))
-            GTEST_SKIP() << kSoundFont << " is not installed";
-        ImportPlayFixture::SetUp();
-        ASSERT_TRUE(openFile(kSoundFont));
-    }
-
-    // The importer's program of that name.
-    int32_t programNamed(const std::string& name)
-    {
-        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
-            if (name == importer->getProgramName(i))
-                return i;
-        return -1;
-    }
-
-    void importAndHandOver(int32_t index) { ImportPlayFixture::importAndHandOver(load(index), kUsfFileSoundFont); }
-
-    FluidPlayer fluid;
+    SoundFontImportPlaysTest() : SoundFontPlayFixture(kSoundFont) {}
 };
 
 TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
@@ -218,49 +117,6 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
             }
         }
     }
-}
-
-// The period near `expected` frames and how clearly the signal repeats
-// there (the remaining difference, 0 for a pure repeat); no period when the
-// best lag lies at the edge of the search.
-struct Period
-{
-    double frames = 0.0;
-    double residue = 1.0;
-};
-
-Period clearPeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
-{
-    Period p;
-    p.frames = periodNear(x, from, window, expected);
-    if (p.frames <= 0.0)
-        return p;
-    const auto tau = size_t(std::lround(p.frames));
-    double sum = 0.0, energy = 0.0;
-    for (size_t i = from; i < from + window; ++i) {
-        const double a = x[i], b = x[i + tau];
-        sum += (a - b) * (a - b);
-        energy += a * a + b * b;
-    }
-    p.residue = energy > 0.0 ? sum / energy : 1.0;
-    return p;
-}
-
-// The clearest period between 20 and 2000 frames.
-Period clearestPeriod(const std::vector<float>& x, size_t from, size_t window)
-{
-    Period best;
-    for (double expected = 20.0; expected < 2000.0; expected *= 1.41) {
-        const Period p = clearPeriod(x, from, window, expected);
-        if (p.frames > 0.0 && p.residue < best.residue)
-            best = p;
-    }
-    return best;
-}
-
-double decibels(double ratio)
-{
-    return 20.0 * std::log10(std::max(ratio, 1e-9));
 }
 
 TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
@@ -311,13 +167,8 @@ TEST_F(SoundFontImportPlaysTest, ScaleTunedPresetsSpreadTheirKeysAsUnderFluidSyn
         int32_t number, low, high;
     } cases[] = {{116, 50, 56}, {118, 48, 54}};
     for (const auto& c : cases) {
-        const std::string name = fluid.presetName(0, c.number);
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(fluid.select(0, c.number));
-        const int32_t index = programNamed(name);
-        ASSERT_GE(index, 0);
-        bank = std::make_unique<UsfBank>();
-        importAndHandOver(index);
+        SCOPED_TRACE(c.number);
+        importPreset(0, c.number);
         std::vector<double> theirs, ours;
         for (int32_t key : {c.low, c.high}) {
             // The higher key near where the scale puts it from the lower one.
@@ -340,10 +191,7 @@ TEST_F(SoundFontImportPlaysTest, LevelFollowsVelocityAsUnderFluidSynth)
     const std::vector<int32_t> velocities = {20, 50, 80, 110, 127};
     for (const auto& [what, number] : {std::pair{"piano", 0}, std::pair{"strings", 48}}) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(fluid.select(0, number));
-        const int32_t index = programNamed(fluid.presetName(0, number));
-        ASSERT_GE(index, 0);
-        importAndHandOver(index);
+        importPreset(0, number);
         std::vector<double> theirs, ours;
         for (int32_t v : velocities) {
             theirs.push_back(rms(fluid.play(60, 16384, v), 441, 13230));
@@ -357,10 +205,7 @@ TEST_F(SoundFontImportPlaysTest, LevelFollowsVelocityAsUnderFluidSynth)
 
 TEST_F(SoundFontImportPlaysTest, HiHatsAgainstTheSnareAsUnderFluidSynth)
 {
-    ASSERT_TRUE(fluid.select(128, 0));
-    const int32_t index = programNamed(fluid.presetName(128, 0));
-    ASSERT_GE(index, 0);
-    importAndHandOver(index);
+    importPreset(128, 0);
     const double snare = rms(play(38, 8192), 0, 8192), fluidSnare = rms(fluid.play(38, 8192), 0, 8192);
     for (int32_t key : {42, 44, 46}) {
         const double ours = rms(play(key, 8192), 0, 8192) / snare;
