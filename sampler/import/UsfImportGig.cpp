@@ -179,7 +179,8 @@ int32_t UsfImportGig::openFile(const char* path)
             // than the chunk holds.
             const uint64_t room = getChunkSize() > head[0] ? (getChunkSize() - head[0]) / 4 : 0;
             const uint32_t count = uint32_t(std::min<uint64_t>(head[1], std::min<uint64_t>(room, 1u << 20)));
-            skipBytes(int64_t(head[0]) - 8);
+            if (head[0] > 8)
+                skipBytes(int64_t(head[0]) - 8);
             cues.resize(count);
             if (count && !readItems(cues.data(), 4, int32_t(count)))
                 cues.clear();
@@ -547,7 +548,10 @@ void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t
 {
     if (w < 0 || w >= samples.getCount())
         return;
-    const int32_t low = std::clamp(region.velocityLow, 0, 127), high = std::clamp(velocityHigh, 0, 127);
+    int32_t low = std::clamp(region.velocityLow, 0, 127), high = std::clamp(velocityHigh, 0, 127);
+    // Level 1 has no velocity ranges: a writer may leave them zero.
+    if (low == 0 && high == 0)
+        high = 127;
     if (low > high)
         return;
     UsfProg* zone = newWaveZone(region.node, folder, w);

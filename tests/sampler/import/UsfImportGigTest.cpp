@@ -445,7 +445,7 @@ TEST(UsfImportGig, NamesAreBoundedAndNeverInherited)
 
 TEST(UsfImportGig, DlsRegionsBecomeZonesAsWritten)
 {
-    // A plain DLS file: one instrument of three regions over two waves, a
+    // A plain DLS file: one instrument of four regions over two waves, a
     // velocity split above key 60, each region's own sample settings.
     testsupport::TempDir dir;
     const std::string path = (fs::path(dir.path()) / "plain.dls").string();
@@ -481,6 +481,7 @@ TEST(UsfImportGig, DlsRegionsBecomeZonesAsWritten)
         soft->AddSampleLoop(&loop);
         DLS::Region* loud = region(click, 60, 127, 64, 127, 60, -20);
         loud->SetGain(6 * 655360); // 6 dB down
+        region(tone, 0, 127, 0, 0, 60, 0); // no velocity range, as level 1 writers leave it
         file.Save(path);
     }
     GigOpened o(path);
@@ -503,19 +504,25 @@ TEST(UsfImportGig, DlsRegionsBecomeZonesAsWritten)
         {0, 59, 0, 127, 48, 0, "Click", 32000, 1.0f, 0, 0},
         {60, 127, 0, 63, 62, 10, "Tone", 44100, 1.0f, 100, 899},
         {60, 127, 64, 127, 60, -20, "Click", 32000, 0.501f, 0, 0},
+        {0, 127, 0, 127, 60, 0, "Tone", 44100, 1.0f, 0, 0},
     };
-    ASSERT_EQ(program->getChildCount(), 3);
-    for (int32_t k = 0; k < 3; ++k) {
+    // libgig keeps the regions in the order of their keys: each is found by its ranges.
+    ASSERT_EQ(program->getChildCount(), 4);
+    for (int32_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const auto& r = regions[k];
-        UsfProg* regionNode = static_cast<UsfProg*>(program->getChild(k));
-        ASSERT_EQ(regionNode->getChildCount(), 1);
-        UsfProg* zone = static_cast<UsfProg*>(regionNode->getChild(0));
-        int32_t low, high;
-        zone->getKeyRange(low, high);
-        EXPECT_EQ(std::make_pair(low, high), std::make_pair(r.keyLow, r.keyHigh));
-        zone->getVelocityRange(low, high);
-        EXPECT_EQ(std::make_pair(low, high), std::make_pair(r.velLow, r.velHigh));
+        UsfProg* zone = nullptr;
+        for (int32_t c = 0; c < program->getChildCount() && !zone; ++c) {
+            auto* regionNode = static_cast<UsfProg*>(program->getChild(c));
+            ASSERT_EQ(regionNode->getChildCount(), 1);
+            auto* candidate = static_cast<UsfProg*>(regionNode->getChild(0));
+            int32_t keyLow, keyHigh, velLow, velHigh;
+            candidate->getKeyRange(keyLow, keyHigh);
+            candidate->getVelocityRange(velLow, velHigh);
+            if (std::make_tuple(keyLow, keyHigh, velLow, velHigh) == std::make_tuple(r.keyLow, r.keyHigh, r.velLow, r.velHigh))
+                zone = candidate;
+        }
+        ASSERT_NE(zone, nullptr) << "no zone of these ranges";
         UsfVoice* voice = zone->getVoice();
         ASSERT_NE(voice, nullptr);
         EXPECT_STREQ(voice->getSample(0)->getName(), r.wave);
