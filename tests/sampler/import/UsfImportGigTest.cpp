@@ -9,6 +9,7 @@
 #include <regex>
 #include <array>
 #include <sstream>
+#include <tuple>
 
 #include "GigTestFile.h"
 #include "sampler/import/UsfBank.h"
