@@ -553,7 +553,7 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     const int32_t cutoff = std::clamp(sum(kGenFilterCutoff), 1500, kOpenCutoff);
     const int32_t toFilter = sum(kGenModEnvToFilter);
     const int32_t toPitch = sum(kGenModEnvToPitch);
-    const bool filtered = cutoff < kOpenCutoff || (toFilter < 0 && given(kGenModEnvDelay, kGenModEnvRelease));
+    const bool filtered = cutoff < kOpenCutoff || toFilter < 0;
     double control = 1.0;
     if (filtered) {
         const double hz = 8.176 * std::exp2(cutoff / 1200.0);
@@ -566,7 +566,9 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
         // d (1 - v) / c from it, here so that velocity 0 lowers it 2400 cents.
         zone->setFilterVelocity(float(control * control * (1.0 - std::exp2(-2400.0 / 3600.0))));
     }
-    if (given(kGenModEnvDelay, kGenModEnvRelease) && (toPitch != 0 || (filtered && toFilter != 0))) {
+    // The modulation envelope runs with the standard's default times when
+    // the zone gives none of its own.
+    if (toPitch != 0 || (filtered && toFilter != 0)) {
         const int32_t sustain = std::clamp(sum(kGenModEnvSustain), 0, 1000);
         const double hold = timecentsToSeconds(sum(kGenModEnvHold) + sum(kGenKeyToModEnvHold) * keyFromMiddle);
         const double decay = timecentsToSeconds(sum(kGenModEnvDecay) + sum(kGenKeyToModEnvDecay) * keyFromMiddle) *

@@ -54,6 +54,20 @@ TEST_F(FluidR3ImportPlays, TinkerBellTakesThePresetsTuningAndLasts)
     EXPECT_NEAR(soundingTime(ours), soundingTime(theirs), 0.25 * soundingTime(theirs));
 }
 
+TEST_F(FluidR3ImportPlays, ModulationEnvelopeToPitchAsUnderFluidSynth)
+{
+    // Sine Wave and Guitar Feedback hold their modulation envelope's pitch
+    // offset for as long as the key is down.
+    for (int32_t number : {80, 31}) {
+        SCOPED_TRACE(number);
+        importPreset(8, number);
+        const Period p = clearPeriod(fluid.play(60, 16384), 4096, 8192, kRate / keyFrequency(60));
+        ASSERT_GT(p.frames, 0.0);
+        const double q = periodNear(play(60, 16384), 4096, 8192, p.frames);
+        EXPECT_LT(std::fabs(1200.0 * std::log2(p.frames / q)), 5.0) << q << " and " << p.frames;
+    }
+}
+
 TEST_F(FluidR3ImportPlays, TwelveStringGuitarKeepsItsOctaveLayer)
 {
     // Two preset zones over one instrument, the second 12 semitones up.
