@@ -8,6 +8,7 @@
 
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfStream.h"
 #include "sampler/import/UsfVoice.h"
 
@@ -773,5 +774,62 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
             break;
         }
     }
+    sizeExclusiveClasses(program);
     return kUsfOk;
+}
+
+void UsfImportSf2::sizeExclusiveClasses(UsfProg* program)
+{
+    // A note of an exclusive class ends the notes played before it, not its
+    // own layers. Each layer of a class (zones that one key and velocity
+    // start together) gets a group of one voice of its own, so a note's
+    // first layer ends the last note's first layer, its second the second.
+    struct Rect
+    {
+        int32_t keyLow, keyHigh, velocityLow, velocityHigh;
+        bool meets(const Rect& o) const
+        {
+            return keyLow <= o.keyHigh && o.keyLow <= keyHigh && velocityLow <= o.velocityHigh &&
+                   o.velocityLow <= velocityHigh;
+        }
+    };
+    std::vector<UsfGroup*> classes;
+    for (int32_t g = 0; g < program->getGroupCount(); ++g)
+        classes.push_back(program->getGroupAt(g));
+    bool used[UsfImportContext::kGroupMapSize] = {};
+    for (UsfGroup* group : classes)
+        if (group->getId() >= 0 && group->getId() < UsfImportContext::kGroupMapSize)
+            used[group->getId()] = true;
+    int32_t nextFree = UsfImportContext::kGroupMapSize - 1;
+    for (UsfGroup* group : classes) {
+        std::vector<std::vector<Rect>> layers;
+        std::vector<UsfGroup*> layerGroups;
+        for (UsfProg* zone = program->nextLeaf(nullptr); zone; zone = program->nextLeaf(zone)) {
+            if (zone->getGroup() != group)
+                continue;
+            Rect r{};
+            zone->getKeyRange(r.keyLow, r.keyHigh);
+            zone->getVelocityRange(r.velocityLow, r.velocityHigh);
+            size_t layer = 0;
+            while (layer < layers.size() &&
+                   std::any_of(layers[layer].begin(), layers[layer].end(), [&](const Rect& o) { return o.meets(r); }))
+                ++layer;
+            if (layer == layers.size()) {
+                while (layer > 0 && nextFree >= 0 && used[nextFree])
+                    --nextFree;
+                // Past the ids a program can tell apart the layers share the last group.
+                UsfGroup* target = group;
+                if (layer > 0 && nextFree >= 0) {
+                    used[nextFree] = true;
+                    target = program->groupWithId(nextFree, 1);
+                } else if (layer > 0) {
+                    target = layerGroups.back();
+                }
+                layers.emplace_back();
+                layerGroups.push_back(target);
+            }
+            layers[layer].push_back(r);
+            zone->setGroup(layerGroups[layer]);
+        }
+    }
 }

@@ -77,6 +77,7 @@ private:
     // Makes zone of the program what the instrument zone's generators and
     // those its preset zone adds give.
     void applyZone(const Accumulator& acc, const Accumulator& preset, UsfProg* program, UsfProg* zone);
+    static void sizeExclusiveClasses(UsfProg* program);
 
     UsfList1<int32_t> presets;
     UsfList1<t_samp> headers;

@@ -343,7 +343,7 @@ TEST(UsfImportSf2, HeadersOfOneNameStayTwoSamples)
 
 TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
 {
-    // Scale tuning 50 cents a key; exclusive class 3; the modulation
+    // Scale tuning 50 cents a key; exclusive class 3 (of two layers); the modulation
     // envelope: attack 2^-2 s, decay 1 s, sustain 40 %, 600 cents to pitch
     // and a filter at 2 kHz it opens by 1200 cents.
     Opened o(onePreset({{{56, 50},
@@ -356,7 +356,8 @@ TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
                          {8, 9000},
                          {9, 100},
                          sampleId(2)},
-                        {{56, 0}, sampleId(2)}})
+                        {{56, 0}, {57, 3}, sampleId(2)},
+                        {keys(0, 10), {57, 4}, sampleId(2)}})
                  .build());
     UsfBank bank;
     ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
@@ -366,6 +367,16 @@ TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
     ASSERT_NE(zone->getGroup(), nullptr);
     EXPECT_EQ(zone->getGroup()->getId(), 3);
     EXPECT_EQ(zone->getGroup()->getVoices(), 1);
+    // Two zones of the class sound together on a key: the class ends the
+    // notes before, not its own layers, so the second layer has a group of
+    // its own.
+    UsfGroup* second = child(child(program, 0), 1)->getGroup();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->getId(), 3);
+    EXPECT_NE(second->getId(), 4);
+    EXPECT_EQ(second->getVoices(), 1);
+    ASSERT_NE(child(child(program, 0), 2)->getGroup(), nullptr);
+    EXPECT_EQ(child(child(program, 0), 2)->getGroup()->getId(), 4);
     EXPECT_EQ(zone->getPitchEnvelopeDepth(), 600);
     UsfEnv* env = zone->getFilterEnvelope();
     ASSERT_NE(env, nullptr);
