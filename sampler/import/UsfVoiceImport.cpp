@@ -482,10 +482,12 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
 
     // Tuning: cents into fine, semitones and octaves; octaves beyond the
     // sampler's five either way are held at the end.
-    // A key follow other than none or whole: the root key stays in tune and
-    // each key away from it moves the pitch by the factor (rows below).
+    // A SoundFont's scale tuning, a key follow other than none or whole: the
+    // root key stays in tune and each key away from it moves the pitch by
+    // the factor (rows below). The other formats keep their whole follow.
     const float follow = node->getKeyFollow();
-    const bool scaled = follow != 0.0f && follow != 1.0f && std::isfinite(follow);
+    const bool scaled =
+        context.typeCode == kUsfFileSoundFont && follow != 0.0f && follow != 1.0f && std::isfinite(follow);
     const int64_t cents = int64_t(voice->getTune()) + node->getTotalTune() -
                           (scaled ? int64_t(std::lround((follow - 1.0f) * 100.0 * zone->rootKey)) : 0);
     const int64_t octaves = cents / 1200;
