@@ -79,7 +79,7 @@ set(TESSEL_TEST_SHARDS 4 CACHE STRING "ctest entries per test executable")
 set(TESSEL_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled as one unit (0: each file alone)")
 
 function(tessel_test)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;TSAN;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(ARG "" "WM_TESTS" "LIBS;LABELS;TSAN;NO_UNITY" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   set(name test_${name})
@@ -138,6 +138,13 @@ function(tessel_test)
     set_tests_properties(${name}.${shard} PROPERTIES LABELS "${ARG_LABELS}"
       ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp;GTEST_TOTAL_SHARDS=${TESSEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
+  # WM_TESTS (a GoogleTest filter) names the tests that also run under a
+  # window manager, as on every desktop: their shards above run them without.
+  if(ARG_WM_TESTS AND needs_x_server AND NOT TESSEL_TSAN)
+    add_test(NAME ${name}.wm COMMAND ${launcher} --wm $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${ARG_WM_TESTS}
+             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${name}.wm PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  endif()
   if(TESSEL_TSAN)
     add_dependencies(tsan_tests ${name})
   endif()

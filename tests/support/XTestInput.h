@@ -1,0 +1,82 @@
+#pragma once
+// Drives the X server as a person does: pointer moves, button presses and key
+// strokes go through the XTest extension on a connection of their own, so the
+// toolkit meets them exactly as it meets a real mouse and keyboard (through
+// its event queue, its polled state, the window manager and the keyboard
+// layout), not as injected test-mode state.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class XTestInput
+{
+public:
+    XTestInput();
+    ~XTestInput();
+    XTestInput(const XTestInput&) = delete;
+    XTestInput& operator=(const XTestInput&) = delete;
+
+    // False without a display or without the XTest extension.
+    bool ok() const { return display_ != nullptr; }
+    Display* display() const { return display_; }
+
+    // Root coordinates.
+    void moveTo(int x, int y);
+    void buttonDown(unsigned button = 1);
+    void buttonUp(unsigned button = 1);
+    void click(unsigned button = 1);
+
+    // Key strokes by keysym, with the layout's own keycode. modifiers is a mask
+    // of ShiftMask, ControlMask and Mod1Mask (Alt), pressed as keys around the
+    // stroke.
+    void keyDown(KeySym sym);
+    void keyUp(KeySym sym);
+    void tapKey(KeySym sym, unsigned modifiers = 0);
+
+    // Types UTF-8 text through the server's current layout, each character
+    // with the Shift or AltGr level it has there. A character the layout does
+    // not have is put on a spare keycode first, as a person with a compose key
+    // or an on-screen keyboard would reach it; false when that fails too.
+    bool typeText(const std::string& utf8);
+
+    // Switches the server's keyboard layout ("us", "de"); false when it can't.
+    bool setLayout(const std::string& layout, const std::string& variant = {});
+
+    // Flushes and waits until the server has handled every request.
+    void sync();
+
+    // Where the X window's origin is on the root window, as X knows it.
+    std::pair<int, int> rootOrigin(Window window);
+
+private:
+    struct Stroke
+    {
+        KeyCode code = 0;
+        bool shift = false;
+        bool level3 = false;
+    };
+    bool find(KeySym sym, Stroke& stroke);
+    bool mapSpare(KeySym sym, Stroke& stroke);
+    KeyCode codeOf(KeySym sym);
+    void key(KeyCode code, bool down);
+    void modifierKeys(unsigned modifiers, bool down);
+
+    Display* display_ = nullptr;
+    std::vector<KeyCode> remapped_;
+};
+
+// "openbox" when the test runs under a window manager (own-x-server --wm), else "".
+std::string windowManagerName();
+
+// Calls pump until done answers true or the time is up; answers done's last answer.
+bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& pump,
+               std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+} // namespace testsupport
