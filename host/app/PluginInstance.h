@@ -57,6 +57,8 @@ public:
     intptr_t vendorCall(int32_t value, float opt);
     bool getOutputName(std::string& name, int32_t n);
     bool isOutputStereo(int32_t n);
+    // Whether the plug-in answers for output n's pin at all.
+    bool describesOutput(int32_t n);
     int32_t getOutputChannelCount(int32_t n);
     void getSpeakerName(std::string& name, int32_t n, int32_t channel);
 
