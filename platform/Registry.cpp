@@ -10,7 +10,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <cstddef>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <mutex>
 #include <pthread.h>
@@ -259,12 +263,30 @@ private:
     }
 
     // One line on standard error per file and trouble: the process goes on
-    // without its settings, or without saving them.
+    // without its settings, or without saving them. A host, its plug-in and
+    // its driver each hold a copy of this code; the first copy to bind an
+    // abstract socket named after the process and the line tells it (the
+    // name lives as long as the process does).
     void tellOnce(const std::string& file, const std::string& what)
     {
         const std::string line = "Settings registry \"" + file + "\": " + what + ".";
-        if (told.insert(line).second)
-            std::fprintf(stderr, "%s\n", line.c_str());
+        if (!told.insert(line).second)
+            return;
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                             "quillmark-registry-told-%d-%zx", int(::getpid()),
+                                             std::hash<std::string>{}(line));
+            const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(length));
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+                ::close(fd);
+                if (errno == EADDRINUSE)
+                    return; // another copy in this process told it
+            }
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     static int setUp(sqlite3* c)

@@ -74,6 +74,8 @@ KestrelApplication::KestrelApplication(const char* name)
     : UApplication(UController::kWindowMode, name, false), studio(new PStudio())
 {
     idle.owner = this;
+    // The crash log's header names the version that crashed.
+    setVersion(TESSEL_VERSION, TESSEL_BUILD);
     PSoloManager::instance();
 }
 
@@ -290,7 +292,9 @@ bool KestrelApplication::startHost()
     plugin = manager->loadPlugin(0);
     c->setWaitCursor(false);
     if (!plugin) {
-        alert("Plugin \"" + manager->getDefaultModuleName() + "\" not found!");
+        const std::string& refused = manager->getLoadError();
+        alert(refused.empty() ? "Plugin \"" + manager->getMissingModuleName() + "\" not found!"
+                              : "Plugin could not be loaded: " + refused);
         closeSplash();
         return false;
     }

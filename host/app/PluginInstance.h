@@ -100,6 +100,9 @@ private:
     vst::VstPinProperties outputProperties(int32_t n);
     // The patch check: accepted or not.
     bool checkPatch(bool bank, int32_t version, int32_t fxID, int32_t fxVersion, int32_t elements);
+    // Tells the user that the file was refused as another plug-in's.
+    void tellRefused(const std::string& path, bool bank) const;
+    bool patchRefused = false; // the patch check refused a record of the file being read
     void writeName(ByteWriter& out);
 
     bool suspended = true;
