@@ -876,12 +876,12 @@ std::int32_t Registry::deleteKeyTree(const RegistryKey& parent, std::string_view
         std::int64_t id = 0;
         if (std::int32_t e = resolveDeletable(d, parent.id, subKey, id); e != kRegSuccess)
             return e;
-        Query vals(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+        Query vals(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION"
                       " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
                       " DELETE FROM vals WHERE key IN (SELECT id FROM tree)");
         if (vals.bind(1, id).step() != SQLITE_DONE)
             return kRegIoFailed;
-        Query keys(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+        Query keys(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION"
                       " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
                       " DELETE FROM keys WHERE id IN (SELECT id FROM tree)");
         if (keys.bind(1, id).step() != SQLITE_DONE)

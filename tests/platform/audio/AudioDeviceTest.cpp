@@ -317,6 +317,8 @@ TEST(Wav, DamagedFilesAreRefused)
          false},
         {"empty data", "RIFF" + le32(36) + "WAVE" + fmt + "data" + le32(0), false},
         {"truncated", good.substr(0, 12), false},
+        // The last chunk's pad byte missing at the end of the file: never read past it.
+        {"odd last chunk", "RIFF" + le32(35) + "WAVE" + fmt + "junk" + le32(3) + "abc", false},
     };
     for (const Case& c : cases) {
         const std::string path = dir.path() + "/case.wav";
