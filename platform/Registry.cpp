@@ -229,19 +229,29 @@ private:
         return nullptr;
     }
 
-    // SQLITE_OK, or SQLITE_CORRUPT when the file's pages do not hold together.
-    static int checkIntact(sqlite3* c)
+    // Runs a pragma; SQLITE_ROW with its first answer's text, or the error.
+    static int pragma(sqlite3* c, const char* sql, std::string& answer)
     {
         sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v2(c, "PRAGMA quick_check(1)", -1, &s, nullptr);
+        int rc = sqlite3_prepare_v2(c, sql, -1, &s, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
-            auto answer = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            rc = answer && std::strcmp(answer, "ok") == 0 ? SQLITE_OK : SQLITE_CORRUPT;
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            answer = text ? text : "";
         }
         sqlite3_finalize(s);
         return rc;
+    }
+
+    // SQLITE_OK, or SQLITE_CORRUPT when the file's pages do not hold together.
+    static int checkIntact(sqlite3* c)
+    {
+        std::string answer;
+        const int rc = pragma(c, "PRAGMA quick_check(1)", answer);
+        if (rc != SQLITE_ROW)
+            return rc;
+        return answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
     }
 
     // Moves the file (and its write-ahead log) to the first free
@@ -301,17 +311,12 @@ private:
         // slower but equally safe.
         bool wal = false;
         for (int waited = 0;; waited += 5) {
-            sqlite3_stmt* s = nullptr;
-            int rc = sqlite3_prepare_v2(c, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_step(s);
+            std::string mode;
+            const int rc = pragma(c, "PRAGMA journal_mode=WAL", mode);
             if (rc == SQLITE_ROW) {
-                auto mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-                wal = mode && std::strcmp(mode, "wal") == 0;
-            }
-            sqlite3_finalize(s);
-            if (rc == SQLITE_ROW)
+                wal = mode == "wal";
                 break;
+            }
             if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= kBusyTimeoutMs)
                 return rc;
             sqlite3_sleep(5);
