@@ -52,6 +52,17 @@ void walk(const RegistryKey& key, int depth, int& budget)
     }
 }
 
+// The two folders go when the process ends.
+struct RemoveFolders
+{
+    ~RemoveFolders()
+    {
+        std::error_code error;
+        for (int i = 0; i < 2; ++i)
+            std::filesystem::remove_all(folderFor(unsigned(i)), error);
+    }
+} removeFolders;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

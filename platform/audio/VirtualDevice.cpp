@@ -4,9 +4,10 @@
 #include "platform/audio/VirtualDevice.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -103,10 +104,15 @@ bool WavWriter::open(const std::string& path, const Format& format)
         return false;
     if (filePath != path)
         std::fprintf(stderr, "Virtual output: \"%s\" is being recorded by another program.\n", path.c_str());
+    // Once per file, not at every restart of the device.
+    static std::mutex toldLock;
     static std::string told;
-    if (filePath != told) {
-        told = filePath;
-        std::fprintf(stderr, "Virtual output: recording into \"%s\".\n", filePath.c_str());
+    {
+        std::lock_guard<std::mutex> lock(toldLock);
+        if (filePath != told) {
+            told = filePath;
+            std::fprintf(stderr, "Virtual output: recording into \"%s\".\n", filePath.c_str());
+        }
     }
     fmt = format;
     dataBytes = 0;
