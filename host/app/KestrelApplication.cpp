@@ -240,8 +240,8 @@ void KestrelApplication::quitOnSignal(int signals)
         c->requestQuit(); // also ends a question still open
         return;
     }
-    // Asked from a message of its own, not inside the idle step, whose work
-    // (the plug-in's idle, a second signal) must go on during the question.
+    // Asked from a message of its own, not inside the timer's call, so that
+    // the timer goes on looking for a second signal during the question.
     FMessenger* messenger = FMessenger::getInstance();
     if (!messenger) {
         c->requestQuit();
