@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "FuzzHome.h"
 #include "platform/Registry.h"
 
 namespace registrydatabasefuzz {
@@ -21,12 +21,7 @@ namespace {
 
 using namespace platform;
 
-// Two folders taken in turn: switching to one closes the registry of the
-// other, so its files can be replaced.
-std::string folderFor(unsigned run)
-{
-    return tempFolder() + "/tessel-registry-fuzz-" + std::to_string(::getpid()) + "-" + std::to_string(run % 2);
-}
+fuzzsupport::AlternatingHome home("registry-fuzz");
 
 void walk(const RegistryKey& key, int depth, int& budget)
 {
@@ -52,32 +47,16 @@ void walk(const RegistryKey& key, int depth, int& budget)
     }
 }
 
-// The two folders go when the process ends.
-struct RemoveFolders
-{
-    ~RemoveFolders()
-    {
-        std::error_code error;
-        for (int i = 0; i < 2; ++i)
-            std::filesystem::remove_all(folderFor(unsigned(i)), error);
-    }
-} removeFolders;
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static unsigned run = 0;
-    const std::string folder = folderFor(run++);
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    std::filesystem::create_directories(folder, error);
+    const std::string folder = home.next();
     if (FILE* out = std::fopen((folder + "/registry.db").c_str(), "wb")) {
         if (size)
             std::fwrite(data, 1, size, out);
         std::fclose(out);
     }
-    setenv("QUILLMARK_HOME", folder.c_str(), 1);
     int budget = 500;
     for (RegistryRoot root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser, RegistryRoot::ClassesRoot})
         walk(RegistryKey(root), 0, budget);

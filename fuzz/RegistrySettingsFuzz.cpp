@@ -20,7 +20,7 @@
 #include "driver/RegistryStore.h"
 #include "host/app/AudioClient.h"
 #include "host/app/HostSettings.h"
-#include "platform/Paths.h"
+#include "FuzzHome.h"
 #include "platform/Registry.h"
 
 namespace registrysettingsfuzz {
@@ -87,33 +87,13 @@ void checkStatus(const PortRecord& r)
         std::abort();
 }
 
-// Two folders taken in turn: switching to one closes the registry of the
-// other, so its files can be removed.
-std::string folderFor(unsigned run)
-{
-    return tempFolder() + "/tessel-settings-fuzz-" + std::to_string(::getpid()) + "-" + std::to_string(run % 2);
-}
-
-// The two folders go when the process ends.
-struct RemoveFolders
-{
-    ~RemoveFolders()
-    {
-        std::error_code error;
-        for (int i = 0; i < 2; ++i)
-            std::filesystem::remove_all(folderFor(unsigned(i)), error);
-    }
-} removeFolders;
+fuzzsupport::AlternatingHome home("settings-fuzz");
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static unsigned run = 0;
-    const std::string folder = folderFor(run++);
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    setenv("QUILLMARK_HOME", folder.c_str(), 1);
+    home.next();
     if (registerServer() != 0)
         return 0;
     RegistryStore store(RegistryRoot::CurrentUser);
