@@ -370,7 +370,7 @@ void AsioAudioControl::transferLoop(AsioAudioControl* self)
 {
     self->transferThreadId.store(std::this_thread::get_id(), std::memory_order_release);
     platform::audio::Clock& clock = platform::audio::Clock::instance();
-    const std::uint64_t interval = std::uint64_t(self->pollInterval > 0 ? self->pollInterval : 5) * 1000000u;
+    const std::uint64_t interval = std::uint64_t(self->pollInterval > 0 ? self->pollInterval : 5000) * 1000u;
     std::uint64_t deadline = clock.nowNs() + interval;
     for (;;) {
         clock.sleepUntilNs(deadline);

@@ -95,7 +95,7 @@ public:
     std::int32_t inputsUsed = 1, outputsUsed = 1;
     std::int32_t inputsUsedBefore = 1, outputsUsedBefore = 1;
     std::unique_ptr<std::int16_t[]> silentInputs;
-    std::int32_t pollInterval = 10;
+    std::int32_t pollInterval = 10000; // microseconds between the transfer thread's looks
     std::unique_ptr<LanguageModule> languageModule;
     PortRecordList* inputDevices = nullptr;
     PortRecordList* outputDevices = nullptr;

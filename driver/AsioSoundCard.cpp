@@ -1,5 +1,6 @@
 #include "driver/AsioSoundCard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -280,13 +281,14 @@ ASIOError AsioSoundCard::getBufferSize(std::int32_t* minSize, std::int32_t* maxS
     std::lock_guard<std::recursive_mutex> guard(control);
     const std::int32_t preferred = AsioAudioControl::getBufferSize();
     if (minSize)
-        *minSize = 512;
+        *minSize = std::int32_t(kMinBufferSize);
     if (maxSize)
-        *maxSize = 16384;
+        *maxSize = std::int32_t(kMaxBufferSize);
     if (preferredSize)
         *preferredSize = preferred;
+    // The ports move blocks of any size in between.
     if (granularity)
-        *granularity = preferred;
+        *granularity = 1;
     return ASE_OK;
 }
 
@@ -439,7 +441,7 @@ ASIOError AsioSoundCard::createBuffers(ASIOBufferInfo* infos, std::int32_t numCh
         return ASE_NotPresent;
     if (state() & engine::kBuffers)
         return ASE_InvalidMode;
-    if (!infos || numChannels <= 0 || bufferSize <= 0 || bufferSize > 16384 || !hostCallbacks)
+    if (!infos || numChannels <= 0 || bufferSize <= 0 || bufferSize > std::int32_t(kMaxBufferSize) || !hostCallbacks)
         return ASE_InvalidParameter;
     // Every channel must exist: the buffers of one that does not would be null.
     const std::int32_t inputTotal = getChannelCount(kInputs) ? getChannelCount(kInputs) : 2;
@@ -528,9 +530,11 @@ ASIOError AsioSoundCard::createBuffers(ASIOBufferInfo* infos, std::int32_t numCh
         }
     }
     callbacks.store(hostCallbacks);
-    pollInterval = std::int32_t(double(bufferSize) / sampleRate * 500.0);
-    if (pollInterval == 0)
-        pollInterval = 5;
+    // Half a block in whole milliseconds, in microseconds; blocks shorter
+    // than 2 ms are polled every half block, as finely as they need.
+    const double halfBlockMs = double(bufferSize) / sampleRate * 500.0;
+    pollInterval = halfBlockMs >= 1.0 ? std::int32_t(halfBlockMs) * 1000
+                                      : std::max<std::int32_t>(std::int32_t(halfBlockMs * 1000.0), 100);
     bufferIndex.store(0);
     if (startResyncThread() != 0) {
         callbacks.store(nullptr);

@@ -1,5 +1,6 @@
 #include "driver/RegistryStore.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -446,10 +447,15 @@ void RegistryStore::readPortStatus(int direction, PortRecord& record)
         record.channels = byte;
     }
     std::uint32_t size = 0;
-    readValue(key, "Buffersize [Sample]", platform::kRegDword, &size, 4);
-    if (size < 512 || size > 16384) {
-        record.bufferSize = 2048;
-        writeDword(key, "Buffersize [Sample]", 2048);
+    if (readValue(key, "Buffersize [Sample]", platform::kRegDword, &size, 4) != 0) {
+        record.bufferSize = kDefaultBufferSize;
+        writeDword(key, "Buffersize [Sample]", kDefaultBufferSize);
+    } else if (size < kMinBufferSize || size > kMaxBufferSize) {
+        // The user's value stays stored: only this run plays with the default.
+        std::fprintf(stderr,
+                     "Pellow: a buffer size of %u samples is not supported for \"%.64s\" (%u to %u); %u is used.\n",
+                     size, record.deviceName, kMinBufferSize, kMaxBufferSize, kDefaultBufferSize);
+        record.bufferSize = kDefaultBufferSize;
     } else {
         record.bufferSize = size;
     }

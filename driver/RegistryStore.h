@@ -20,6 +20,11 @@ inline constexpr std::uint32_t kSettingSyncToInputs = 0x80;
 inline constexpr std::uint32_t kSettingTruncateNames = 0x100;
 
 // Directions of the device keys.
+// The block sizes the ports can move, in samples: any size in between.
+inline constexpr std::uint32_t kMinBufferSize = 32;
+inline constexpr std::uint32_t kMaxBufferSize = 16384;
+inline constexpr std::uint32_t kDefaultBufferSize = 2048;
+
 inline constexpr int kDirectionInput = 1;
 inline constexpr int kDirectionOutput = 2;
 

@@ -13,6 +13,8 @@ inline constexpr const char* kModuleExtension = "so";
 using ModuleHandle = void*;
 
 // Loads a module with all symbols bound now and kept local to it; null on failure, with the reason in `errorText`.
+// A file named by a path is checked first: one that is not a whole module for this machine (a truncated copy,
+// another file type) is refused instead of being mapped.
 ModuleHandle loadModule(const std::string& path, std::string* errorText = nullptr);
 // Address of an exported symbol of a loaded module, or null.
 void* findSymbol(ModuleHandle module, const char* name);

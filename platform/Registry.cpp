@@ -5,7 +5,17 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <cstddef>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <mutex>
 #include <pthread.h>
 #include <unordered_map>
@@ -96,13 +106,9 @@ public:
         if (db && wanted == path)
             return db;
         close();
-        sqlite3* opened = nullptr;
-        int rc = sqlite3_open_v2(wanted.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc != SQLITE_OK || !setUp(opened)) {
-            sqlite3_close_v2(opened);
+        sqlite3* opened = openFile(wanted);
+        if (!opened)
             return nullptr;
-        }
         db = opened;
         path = std::move(wanted);
         return db;
@@ -129,7 +135,171 @@ public:
     bool inTransaction() const { return sqlite3_get_autocommit(db) == 0; }
 
 private:
-    static bool setUp(sqlite3* c)
+    // Opens the file for reading and writing and sets it up. A damaged file
+    // is moved aside (kept for a look) and a new one started; a file that
+    // may be read but not written is opened read-only. Whatever stops the
+    // registry is told once, naming the file.
+    sqlite3* openFile(const std::string& file)
+    {
+        struct stat st{};
+        if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            tellOnce(file, "it is not a file; settings are neither read nor saved");
+            return nullptr;
+        }
+        int rc = SQLITE_OK;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (sqlite3* c = openWritable(file, rc))
+                return c;
+            if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT)
+                break;
+            std::string aside;
+            const int error = moveAside(file, aside);
+            if (error == ENOENT)
+                continue; // another process moved it first
+            if (error != 0) {
+                tellOnce(file, std::string("it is damaged (") + sqlite3_errstr(rc) + ") and could not be moved aside: " +
+                                   std::strerror(error));
+                return nullptr;
+            }
+            tellOnce(file, std::string("it was damaged (") + sqlite3_errstr(rc) + "); it was moved to \"" + aside +
+                               "\" and a new one was started");
+        }
+        if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), R_OK) != 0) {
+            tellOnce(file, std::string("it cannot be read: ") + std::strerror(errno));
+            return nullptr;
+        }
+        if (rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_PERM || rc == SQLITE_AUTH ||
+            rc == SQLITE_IOERR) {
+            int readRc = SQLITE_OK;
+            if (sqlite3* c = openReadOnly(file, readRc)) {
+                tellOnce(file, std::string("it cannot be written (") + sqlite3_errstr(rc) +
+                                   "); settings are read but will not be saved");
+                return c;
+            }
+            if (readRc != SQLITE_CANTOPEN)
+                rc = readRc;
+        }
+        tellOnce(file, std::string("it could not be opened: ") + sqlite3_errstr(rc));
+        return nullptr;
+    }
+
+    static sqlite3* openWritable(const std::string& file, int& rc)
+    {
+        sqlite3* c = nullptr;
+        rc = sqlite3_open_v2(file.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+        if (rc == SQLITE_OK)
+            rc = setUp(c);
+        if (rc == SQLITE_OK)
+            return c;
+        sqlite3_close_v2(c);
+        return nullptr;
+    }
+
+    // A WAL database opens read-only only while its shared-memory file may
+    // be made or exists; in a folder nobody may write to, nobody changes the
+    // file either, so it is then read as immutable.
+    static sqlite3* openReadOnly(const std::string& file, int& rc)
+    {
+        std::string uri = "file:";
+        for (char ch : file) {
+            if (ch == '%' || ch == '?' || ch == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+                uri += hex;
+            } else {
+                uri += ch;
+            }
+        }
+        for (const char* options : {"?mode=ro", "?mode=ro&immutable=1"}) {
+            sqlite3* c = nullptr;
+            rc = sqlite3_open_v2((uri + options).c_str(), &c,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_busy_timeout(c, kBusyTimeoutMs);
+                sqlite3_extended_result_codes(c, 0);
+                rc = checkIntact(c);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_exec(c, "SELECT id FROM keys LIMIT 1", nullptr, nullptr, nullptr);
+            }
+            if (rc == SQLITE_OK)
+                return c;
+            sqlite3_close_v2(c);
+        }
+        return nullptr;
+    }
+
+    // Runs a pragma; SQLITE_ROW with its first answer's text, or the error.
+    static int pragma(sqlite3* c, const char* sql, std::string& answer)
+    {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(c, sql, -1, &s, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            answer = text ? text : "";
+        }
+        sqlite3_finalize(s);
+        return rc;
+    }
+
+    // SQLITE_OK, or SQLITE_CORRUPT when the file's pages do not hold together.
+    static int checkIntact(sqlite3* c)
+    {
+        std::string answer;
+        const int rc = pragma(c, "PRAGMA quick_check(1)", answer);
+        if (rc != SQLITE_ROW)
+            return rc;
+        return answer == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+    }
+
+    // Moves the file (and its write-ahead log) to the first free
+    // "<file>.damaged[-n]"; 0 or the errno of the failure.
+    static int moveAside(const std::string& file, std::string& aside)
+    {
+        for (int n = 1; n < 100; ++n) {
+            aside = file + ".damaged" + (n > 1 ? "-" + std::to_string(n) : std::string());
+            if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+                // A log left beside a new file would be read into it.
+                ::rename((file + "-wal").c_str(), (aside + "-wal").c_str());
+                ::unlink((file + "-shm").c_str());
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    // One line on standard error per file and trouble: the process goes on
+    // without its settings, or without saving them. A host, its plug-in and
+    // its driver each hold a copy of this code; the first copy to bind an
+    // abstract socket named after the process and the line tells it (the
+    // name lives as long as the process does).
+    void tellOnce(const std::string& file, const std::string& what)
+    {
+        const std::string line = "Settings registry \"" + file + "\": " + what + ".";
+        if (!told.insert(line).second)
+            return;
+        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                             "quillmark-registry-told-%d-%zx", int(::getpid()),
+                                             std::hash<std::string>{}(line));
+            const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(length));
+            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+                ::close(fd);
+                if (errno == EADDRINUSE)
+                    return; // another copy in this process told it
+            }
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    static int setUp(sqlite3* c)
     {
         sqlite3_busy_timeout(c, kBusyTimeoutMs);
         sqlite3_extended_result_codes(c, 0);
@@ -141,35 +311,34 @@ private:
         // slower but equally safe.
         bool wal = false;
         for (int waited = 0;; waited += 5) {
-            sqlite3_stmt* s = nullptr;
-            int rc = sqlite3_prepare_v2(c, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_step(s);
+            std::string mode;
+            const int rc = pragma(c, "PRAGMA journal_mode=WAL", mode);
             if (rc == SQLITE_ROW) {
-                auto mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-                wal = mode && std::strcmp(mode, "wal") == 0;
-            }
-            sqlite3_finalize(s);
-            if (rc == SQLITE_ROW)
+                wal = mode == "wal";
                 break;
+            }
             if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= kBusyTimeoutMs)
-                return false;
+                return rc;
             sqlite3_sleep(5);
         }
+        // A file cut short or overwritten in part still opens: read it whole once.
+        if (int rc = checkIntact(c); rc != SQLITE_OK)
+            return rc;
         // With WAL a commit is atomic without a sync per transaction; a power
         // cut may lose the last commits but never damages the file.
-        if (sqlite3_exec(c, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr)
-            != SQLITE_OK)
-            return false;
-        if (sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false;
+        if (int rc = sqlite3_exec(c, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr, nullptr,
+                                  nullptr);
+            rc != SQLITE_OK)
+            return rc;
+        if (int rc = sqlite3_exec(c, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            return rc;
         for (const char* sql : kSchema) {
-            if (sqlite3_exec(c, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            if (int rc = sqlite3_exec(c, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
                 sqlite3_exec(c, "ROLLBACK", nullptr, nullptr, nullptr);
-                return false;
+                return rc;
             }
         }
-        return sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
     }
 
     void close()
@@ -200,6 +369,7 @@ private:
     sqlite3* db = nullptr;
     std::string path;
     std::unordered_map<const char*, sqlite3_stmt*> statements;
+    std::set<std::string> told;
     static inline std::atomic<bool> created{false};
 };
 
@@ -711,12 +881,12 @@ std::int32_t Registry::deleteKeyTree(const RegistryKey& parent, std::string_view
         std::int64_t id = 0;
         if (std::int32_t e = resolveDeletable(d, parent.id, subKey, id); e != kRegSuccess)
             return e;
-        Query vals(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+        Query vals(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION"
                       " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
                       " DELETE FROM vals WHERE key IN (SELECT id FROM tree)");
         if (vals.bind(1, id).step() != SQLITE_DONE)
             return kRegIoFailed;
-        Query keys(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+        Query keys(d, "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION"
                       " SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
                       " DELETE FROM keys WHERE id IN (SELECT id FROM tree)");
         if (keys.bind(1, id).step() != SQLITE_DONE)

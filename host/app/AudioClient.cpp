@@ -13,18 +13,30 @@ namespace {
 
 AudioClient* theClient = nullptr;
 
-std::vector<int32_t> defaultChannels(PluginInstance* plugin)
+// The channels outputs play on unless the user routes them elsewhere. A
+// stereo pin and its partner take channels 0 and 1. Outputs the plug-in says
+// nothing about pair up the same way (1+2, 3+4, ...): a synth that does not
+// answer is no less stereo. A mono pin plays on both channels of its pair.
+struct DefaultLayout
 {
-    const int32_t count = plugin ? plugin->getNumOutputs() : 0;
-    std::vector<int32_t> channels(size_t(std::max(count, 0)), 0);
+    std::vector<int32_t> channels;
+    std::vector<uint8_t> mono;
+};
+
+DefaultLayout defaultLayout(PluginInstance* plugin)
+{
+    const int32_t count = plugin ? std::max(plugin->getNumOutputs(), 0) : 0;
+    DefaultLayout layout{std::vector<int32_t>(size_t(count), 0), std::vector<uint8_t>(size_t(count), 0)};
     for (int32_t i = 0; i < count; ++i) {
-        if (plugin->isOutputStereo(i) && i + 1 < count) {
-            channels[size_t(i)] = 0;
-            channels[size_t(i + 1)] = 1;
+        const bool described = plugin->describesOutput(i);
+        if ((!described || plugin->isOutputStereo(i)) && i + 1 < count) {
+            layout.channels[size_t(i + 1)] = 1;
             ++i;
+        } else {
+            layout.mono[size_t(i)] = 1;
         }
     }
-    return channels;
+    return layout;
 }
 
 std::string routingSection(const std::string& pluginName, const char* driverName)
@@ -41,13 +53,16 @@ AudioClient* getAudioClient()
 
 // ---- OutputRouting ----
 
-OutputRouting::OutputRouting(PluginInstance* plugin)
-    : OutputRouting(plugin ? plugin->name : std::string(), defaultChannels(plugin))
+OutputRouting::OutputRouting(PluginInstance* plugin) : OutputRouting(plugin ? plugin->name : std::string(), {})
 {
+    DefaultLayout layout = defaultLayout(plugin);
+    current = layout.channels;
+    defaults = std::move(layout.channels);
+    mono = std::move(layout.mono);
 }
 
-OutputRouting::OutputRouting(std::string name, std::vector<int32_t> channels)
-    : pluginName(std::move(name)), current(channels), defaults(std::move(channels))
+OutputRouting::OutputRouting(std::string name, std::vector<int32_t> channels, std::vector<uint8_t> monoOutputs)
+    : pluginName(std::move(name)), current(channels), defaults(std::move(channels)), mono(std::move(monoOutputs))
 {
 }
 
@@ -239,18 +254,30 @@ void AudioClient::process()
         routingInUse.store(table);
     } while (routing.load() != table);
     bool reached[AsioEngine::kMaxChannels] = {};
-    for (int32_t i = 0; i < outputCount && i < table->getCount(); ++i) {
-        const int32_t channel = table->getChannel(i);
+    // The first output to reach a channel in this block copies, later ones add.
+    auto mix = [&](int32_t channel, const float* source, float gain) {
         float* target = (channel >= 0 && channel < AsioEngine::kMaxChannels) ? engine->getOutputBuffer(channel) : nullptr;
         if (!target)
-            continue;
-        const float* source = outputs[size_t(i)];
+            return;
         if (!reached[channel]) {
-            std::memcpy(target, source, sizeof(float) * size_t(frames));
+            for (int32_t f = 0; f < frames; ++f)
+                target[f] = source[f] * gain;
             reached[channel] = true;
         } else {
             for (int32_t f = 0; f < frames; ++f)
-                target[f] += source[f];
+                target[f] += source[f] * gain;
+        }
+    };
+    for (int32_t i = 0; i < outputCount && i < table->getCount(); ++i) {
+        const int32_t channel = table->getChannel(i);
+        const float* source = outputs[size_t(i)];
+        if (table->isMono(i) && channel >= 0) {
+            // Equal power on both sides: 3 dB down on each.
+            constexpr float kHalfPower = 0.70710678f;
+            mix(channel & ~1, source, kHalfPower);
+            mix(channel | 1, source, kHalfPower);
+        } else {
+            mix(channel, source, 1.0f);
         }
     }
     routingInUse.store(nullptr);

@@ -20,12 +20,15 @@ class OutputRouting
 {
 public:
     explicit OutputRouting(PluginInstance* plugin);
-    OutputRouting(std::string pluginName, std::vector<int32_t> defaults);
+    // `mono` marks the outputs that play on both channels of their pair.
+    OutputRouting(std::string pluginName, std::vector<int32_t> defaults, std::vector<uint8_t> mono = {});
 
     int32_t getCount() const { return int32_t(current.size()); }
     int32_t getChannel(int32_t output) const { return current[size_t(output)]; }
     int32_t getDefault(int32_t output) const { return defaults[size_t(output)]; }
     void setChannel(int32_t output, int32_t channel) { current[size_t(output)] = channel; }
+    // A mono output: heard on both channels of its channel's pair, 3 dB down.
+    bool isMono(int32_t output) const { return size_t(output) < mono.size() && mono[size_t(output)]; }
     bool isChannelUsed(int32_t channel) const;
     void resetToDefaults() { current = defaults; }
     void clampToChannels(int32_t lastChannel);
@@ -37,6 +40,7 @@ private:
     std::string pluginName;
     std::vector<int32_t> current;
     std::vector<int32_t> defaults;
+    std::vector<uint8_t> mono;
 };
 
 class AudioClient final : public IAudioClient

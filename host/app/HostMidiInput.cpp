@@ -91,7 +91,10 @@ void HostMidiInput::close()
     for (int32_t i = 0; i < port->countConnections(); ++i)
         if (PPort* connected = port->getConnection(i))
             name = connected->getName().text();
-    HostSettings::setString(kMidiSection, kMidiPortKey, name);
+    // A port absent at start-up (a keyboard not plugged in) keeps its
+    // setting: only a port connected now replaces it.
+    if (!name.empty())
+        HostSettings::setString(kMidiSection, kMidiPortKey, name);
     // A delivery already under way still reaches this input (it lives until
     // the drivers have stopped below).
     port->disconnectAll();

@@ -51,8 +51,8 @@ public:
     // Start-up: the drivers' devices start and the port stored in the
     // settings ("KestrelMidi", "MIDI Port") is connected again.
     void openFromSettings();
-    // Shut-down: the connected port's name is stored, the connections go,
-    // and so does the port.
+    // Shut-down: the connected port's name is stored (with none connected
+    // the stored name stays), the connections go, and so does the port.
     void close();
     // The File menu's "Reset MIDI": controller resets on every channel.
     void resetMidi();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
@@ -20,9 +21,26 @@
 
 namespace {
 
-std::atomic<bool> quitRequestedFromOutside{false};
+// Quit signals not yet seen by the idle step (counted in a signal handler).
+std::atomic<int> quitSignals{0};
+
+// A second signal within this time quits without asking again.
+constexpr uint32_t kSecondSignalMs = 5000;
+
+// The application that hears the quit signals. A timer without a window
+// looks for them: its messages also run while an alert is open, when the
+// framework holds its idle work back.
+KestrelApplication* signalListener = nullptr;
+uintptr_t signalTimer = 0;
+
+void lookForQuitSignals(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
+{
+    if (const int signals = quitSignals.exchange(0); signals && signalListener)
+        signalListener->quitOnSignal(signals);
+}
 
 constexpr const char* kSection = "Kestrel";
+constexpr const char* kQuitSignalMessage = "Kestrel QuitSignal";
 
 // The maker's pages, kept as settings so that they can follow the maker.
 struct WebPage
@@ -50,12 +68,14 @@ bool openInBrowser(const std::string& address)
 
 } // namespace
 
-void requestKestrelQuit() { quitRequestedFromOutside.store(true); }
+void requestKestrelQuit() { quitSignals.fetch_add(1); }
 
 KestrelApplication::KestrelApplication(const char* name)
     : UApplication(UController::kWindowMode, name, false), studio(new PStudio())
 {
     idle.owner = this;
+    // The crash log's header names the version that crashed.
+    setVersion(TESSEL_VERSION, TESSEL_BUILD);
     PSoloManager::instance();
 }
 
@@ -63,6 +83,10 @@ KestrelApplication::~KestrelApplication()
 {
     if (UController* c = UController::getInstance())
         c->removeIdleHandler(&idle);
+    if (signalListener == this) {
+        platform::killTimer(nullptr, signalTimer);
+        signalListener = nullptr;
+    }
     // The engine stops a block before the plug-in is stopped and freed.
     stopAudio();
     if (midiInput) {
@@ -144,6 +168,10 @@ void KestrelApplication::addDefaultBankItem()
 
 int32_t KestrelApplication::notify(FMessage& message)
 {
+    if (message.isNamed(kQuitSignalMessage)) {
+        askToQuitOnSignal();
+        return 1;
+    }
     const int32_t tag = int32_t(message.getIntAttribute("Tag"));
     if (message.isNamed("MenuCanSelect")) {
         // The host's commands are there while what they act on is.
@@ -199,6 +227,40 @@ bool KestrelApplication::canQuit()
     return true;
 }
 
+void KestrelApplication::quitOnSignal(int signals)
+{
+    UController* c = UController::getInstance();
+    if (!c)
+        return;
+    const uint32_t now = platform::tickCount();
+    const bool again = signals > 1 || askingOnSignal || (lastQuitSignal && now - lastQuitSignal < kSecondSignalMs);
+    lastQuitSignal = now ? now : 1;
+    if (again) {
+        quitConfirmed = true;
+        c->requestQuit(); // also ends a question still open
+        return;
+    }
+    // Asked from a message of its own, not inside the timer's call, so that
+    // the timer goes on looking for a second signal during the question.
+    FMessenger* messenger = FMessenger::getInstance();
+    if (!messenger) {
+        c->requestQuit();
+        return;
+    }
+    askingOnSignal = true;
+    messenger->postMessage(this, new FMessage(kQuitSignalMessage));
+}
+
+void KestrelApplication::askToQuitOnSignal()
+{
+    // The question's own loop stops once the quit flag is up, so the flag
+    // goes up only after the answer, as for a window closed by the user.
+    const bool quit = canQuit();
+    askingOnSignal = false;
+    if (UController* c = UController::getInstance(); c && (quit || quitConfirmed))
+        c->requestQuit();
+}
+
 bool KestrelApplication::waitForSkin()
 {
     UApplication::waitForSkin();
@@ -211,6 +273,8 @@ bool KestrelApplication::waitForSkin()
         return false;
     }
     c->addIdleHandler(&idle);
+    signalListener = this;
+    signalTimer = platform::setTimer(nullptr, 0, 50, &lookForQuitSignals);
     afterStartup();
     return true;
 }
@@ -228,7 +292,9 @@ bool KestrelApplication::startHost()
     plugin = manager->loadPlugin(0);
     c->setWaitCursor(false);
     if (!plugin) {
-        alert("Plugin \"" + manager->getDefaultModuleName() + "\" not found!");
+        const std::string& refused = manager->getLoadError();
+        alert(refused.empty() ? "Plugin \"" + manager->getMissingModuleName() + "\" not found!"
+                              : "Plugin could not be loaded: " + refused);
         closeSplash();
         return false;
     }
@@ -264,9 +330,6 @@ bool KestrelApplication::startHost()
 
 void KestrelApplication::Idle::onIdle()
 {
-    UController* c = UController::getInstance();
-    if (quitRequestedFromOutside.exchange(false) && c)
-        c->requestQuit();
     // The plug-in's and the driver's idle work, every 20 ms.
     const uint32_t now = platform::tickCount();
     if (now - last < 20)

@@ -53,6 +53,10 @@ public:
     void addDefaultBankItem();
     int32_t notify(FMessage& message) override;
     bool canQuit() override;
+    // SIGINT or SIGTERM, seen on the idle step: the question a window close
+    // asks; a second signal within a few seconds (or during the question)
+    // quits without asking.
+    void quitOnSignal(int signals);
 
     PluginManager* getPluginManager() const { return manager; }
     PluginInstance* getPlugin() const { return plugin; }
@@ -73,9 +77,12 @@ protected:
 
 private:
     bool startHost();
+    void askToQuitOnSignal();
     UMenuBar* mainBar() const;
 
     bool quitConfirmed = false;
+    bool askingOnSignal = false;
+    uint32_t lastQuitSignal = 0; // tick of the last quit signal, 0 for none
     bool running = false;
     UMenu* kestrelFileMenu = nullptr; // owned by the menu bar
     struct Idle : IIdleHandler
@@ -89,6 +96,6 @@ private:
     PStudio* studio = nullptr;
 };
 
-// Set from a signal handler: the next idle step asks the application to quit
-// as its Quit command does.
+// Called from a signal handler: the next idle step asks the user whether to
+// quit, as closing the window does (see quitOnSignal).
 void requestKestrelQuit();

@@ -8,6 +8,7 @@
 #include "host/app/ByteStream.h"
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -202,13 +203,19 @@ bool PluginInstance::checkPatch(bool bank, int32_t version, int32_t fxID, int32_
     info.pluginVersion = fxVersion;
     info.numElements = elements;
     const intptr_t answer = dispatch(bank ? vst::effBeginLoadBank : vst::effBeginLoadProgram, 0, 0, &info);
-    if (answer < 0)
-        return false;
-    if (answer > 0)
-        return true;
-    if (!bank)
-        return fxID == effect->uniqueID;
-    return fxID == effect->uniqueID && effect->version >= fxVersion && effect->numPrograms >= elements;
+    bool accepted = answer > 0;
+    if (answer == 0)
+        accepted = fxID == effect->uniqueID &&
+                   (!bank || (effect->version >= fxVersion && effect->numPrograms >= elements));
+    patchRefused = patchRefused || !accepted;
+    return accepted;
+}
+
+void PluginInstance::tellRefused(const std::string& path, bool bank) const
+{
+    const std::string text = "\"" + path + "\" is a " + (bank ? "bank" : "program") + " file of another plug-in; " +
+                             name + " did not load it.";
+    showQuestionAlert(text.c_str(), "OK", nullptr);
 }
 
 int32_t PluginInstance::readProgram(ByteReader& in)
@@ -278,7 +285,8 @@ int32_t PluginInstance::readProgramChunk(ByteReader& in)
     }
     if (accepted)
         dispatch(vst::effEndSetProgram);
-    return 1;
+    // A record of another plug-in is read past, and not answered as loaded.
+    return accepted ? 1 : 0;
 }
 
 int32_t PluginInstance::readBank(ByteReader& in)
@@ -339,7 +347,7 @@ int32_t PluginInstance::readBankChunk(ByteReader& in)
         return 0;
     const bool accepted = checkPatch(true, version, fxID, fxVersion, numPrograms);
     if (chunkSize <= 0)
-        return 1;
+        return accepted ? 1 : 0;
     const uint8_t* data = in.getBytes(size_t(chunkSize));
     if (accepted) {
         try {
@@ -347,7 +355,7 @@ int32_t PluginInstance::readBankChunk(ByteReader& in)
         } catch (...) {
         }
     }
-    return 1;
+    return accepted ? 1 : 0;
 }
 
 int32_t PluginInstance::saveProgramFile(const std::string& path)
@@ -361,7 +369,11 @@ int32_t PluginInstance::loadProgramFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    return loadFile(path, [this](ByteReader& in) { return readProgram(in); });
+    patchRefused = false;
+    const int32_t answer = loadFile(path, [this](ByteReader& in) { return readProgram(in); });
+    if (answer == 0 && patchRefused)
+        tellRefused(path, false);
+    return answer;
 }
 
 int32_t PluginInstance::saveBankFile(const std::string& path)
@@ -375,5 +387,9 @@ int32_t PluginInstance::loadBankFile(const std::string& path)
 {
     if (!effect || path.empty())
         return 0;
-    return loadFile(path, [this](ByteReader& in) { return readBank(in); });
+    patchRefused = false;
+    const int32_t answer = loadFile(path, [this](ByteReader& in) { return readBank(in); });
+    if (answer == 0 && patchRefused)
+        tellRefused(path, true);
+    return answer;
 }

@@ -148,6 +148,12 @@ bool PluginInstance::getOutputName(std::string& text, int32_t n)
     return true;
 }
 
+bool PluginInstance::describesOutput(int32_t n)
+{
+    vst::VstPinProperties properties{};
+    return dispatch(vst::effGetOutputProperties, n, 0, &properties) != 0;
+}
+
 bool PluginInstance::isOutputStereo(int32_t n)
 {
     return (outputProperties(n).flags & vst::kVstPinIsStereo) != 0;

@@ -57,6 +57,8 @@ public:
     intptr_t vendorCall(int32_t value, float opt);
     bool getOutputName(std::string& name, int32_t n);
     bool isOutputStereo(int32_t n);
+    // Whether the plug-in answers for output n's pin at all.
+    bool describesOutput(int32_t n);
     int32_t getOutputChannelCount(int32_t n);
     void getSpeakerName(std::string& name, int32_t n, int32_t channel);
 
@@ -98,6 +100,9 @@ private:
     vst::VstPinProperties outputProperties(int32_t n);
     // The patch check: accepted or not.
     bool checkPatch(bool bank, int32_t version, int32_t fxID, int32_t fxVersion, int32_t elements);
+    // Tells the user that the file was refused as another plug-in's.
+    void tellRefused(const std::string& path, bool bank) const;
+    bool patchRefused = false; // the patch check refused a record of the file being read
     void writeName(ByteWriter& out);
 
     bool suspended = true;

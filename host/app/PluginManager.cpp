@@ -46,7 +46,7 @@ bool PluginModule::open(const std::string& modulePath, bool append)
     path = modulePath;
     if (append && (path.size() < 4 || strcasecmp(path.c_str() + path.size() - 4, ".opt") != 0))
         path += ".so";
-    handle = platform::loadModule(path);
+    handle = platform::loadModule(path, &error);
     loaded = handle != nullptr;
     return loaded;
 }
@@ -90,6 +90,22 @@ std::string PluginManager::getDefaultModuleName() const
     return std::filesystem::path(programPath()).filename().replace_extension(".so").string();
 }
 
+std::string PluginManager::getMissingModuleName() const
+{
+    std::filesystem::path file = std::filesystem::path(programPath()).replace_extension(".so");
+    std::error_code error;
+    bool followed = false;
+    // Links may lead on to links: the name that is missing is the last one.
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)); ++hop) {
+        std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error)
+            break;
+        file = (target.is_absolute() ? target : file.parent_path() / target).lexically_normal();
+        followed = true;
+    }
+    return followed ? file.string() : getDefaultModuleName();
+}
+
 void PluginManager::findPlugins(bool search)
 {
     if (!search)
@@ -118,6 +134,7 @@ PluginInstance* PluginManager::getLoaded(int32_t position) const
 
 PluginInstance* PluginManager::loadPlugin(int32_t moduleIndex)
 {
+    loadError.clear();
     if (moduleIndex < 0 || moduleIndex >= moduleCount || loadedCount >= kMaxLoaded)
         return nullptr;
     auto* instance = new PluginInstance;
@@ -125,6 +142,7 @@ PluginInstance* PluginManager::loadPlugin(int32_t moduleIndex)
     instance->name = entryName.substr(0, entryName.rfind('.'));
     auto module = std::make_unique<PluginModule>();
     if (!module->open(baseFolder + entryName, false)) {
+        loadError = module->getError();
         delete instance;
         return nullptr;
     }
@@ -134,6 +152,7 @@ PluginInstance* PluginManager::loadPlugin(int32_t moduleIndex)
     if (!entry)
         entry = module->getFunction("main");
     if (!entry) {
+        loadError = baseFolder + entryName + ": no plug-in entry point";
         delete instance;
         return nullptr;
     }

@@ -27,9 +27,12 @@ public:
     void close();
     void* getFunction(const char* name) const;
     bool isLoaded() const { return loaded; }
+    // Why the last open failed (the file and the loader's reason).
+    const std::string& getError() const { return error; }
 
 private:
     std::string path;
+    std::string error;
     void* handle = nullptr;
     bool loaded = false;
 };
@@ -49,6 +52,12 @@ public:
     void findPlugins(bool search);
     // The module file the search looks for (also when it is missing).
     std::string getDefaultModuleName() const;
+    // The file a missing module names: the end of the link that stands for
+    // the module when the link leads nowhere, else the module's own name.
+    std::string getMissingModuleName() const;
+    // Why the last loadPlugin found no plug-in in a module that is there;
+    // empty when the module was not found at all.
+    const std::string& getLoadError() const { return loadError; }
     // Entry `index` of the module table; `destination` unchanged when there is none.
     void getModuleName(std::string& destination, int32_t index) const;
     int32_t getModuleCount() const { return moduleCount; }
@@ -87,6 +96,7 @@ private:
     int32_t loadedCount = 0;
     std::array<std::string, kMaxModules> moduleTable;
     std::string baseFolder;
+    std::string loadError;
     const std::string* currentFile = nullptr;
     std::array<PluginInstance*, kMaxLoaded> loaded{};
     bool needIdleSeen = false;

@@ -81,7 +81,8 @@ bool readWav16(const std::string& path, Format& format, std::vector<std::int16_t
         return false;
     bool haveFormat = false;
     std::size_t pos = 12;
-    while (file.size() - pos >= 8) {
+    // A chunk of odd size is padded; at the end of the file the pad byte may be missing.
+    while (pos <= file.size() && file.size() - pos >= 8) {
         const std::uint32_t size = le32(file.data() + pos + 4);
         const std::uint8_t* body = file.data() + pos + 8;
         const std::size_t room = file.size() - pos - 8;

@@ -4,9 +4,12 @@
 #include "platform/audio/VirtualDevice.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/Paths.h"
@@ -57,14 +60,63 @@ WavWriter::~WavWriter()
     close();
 }
 
+namespace {
+
+// "<name>-<n>.wav" beside "<name>.wav".
+std::string numberedName(const std::string& path, int n)
+{
+    if (n <= 1)
+        return path;
+    const std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = path.size();
+    return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+}
+
+} // namespace
+
 bool WavWriter::open(const std::string& path, const Format& format)
 {
     close();
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A file another process records into is never written over: the lock
+    // lives as long as its writer, and this one takes the next free name.
+    for (int n = 1; n <= 99; ++n) {
+        const std::string name = numberedName(path, n);
+        const int opened = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (opened < 0)
+            return false;
+        if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
+            ::close(opened);
+            if (errno == EWOULDBLOCK)
+                continue;
+            return false;
+        }
+        if (::ftruncate(opened, 0) != 0) {
+            ::close(opened);
+            return false;
+        }
+        fd = opened;
+        filePath = name;
+        break;
+    }
     if (fd < 0)
         return false;
+    if (filePath != path)
+        std::fprintf(stderr, "Virtual output: \"%s\" is being recorded by another program.\n", path.c_str());
+    // Once per file, not at every restart of the device.
+    static std::mutex toldLock;
+    static std::string told;
+    {
+        std::lock_guard<std::mutex> lock(toldLock);
+        if (filePath != told) {
+            told = filePath;
+            std::fprintf(stderr, "Virtual output: recording into \"%s\".\n", filePath.c_str());
+        }
+    }
     fmt = format;
     dataBytes = 0;
+    headerBytes = 0;
     return writeHeader();
 }
 
@@ -82,6 +134,7 @@ bool WavWriter::writeHeader()
     putLe16(h + 34, fmt.bits);
     std::memcpy(h + 36, "data", 4);
     putLe32(h + 40, std::uint32_t(dataBytes));
+    headerBytes = dataBytes;
     return pwrite(fd, h, sizeof h, 0) == ssize_t(sizeof h);
 }
 
@@ -92,6 +145,11 @@ bool WavWriter::append(const std::uint8_t* data, std::size_t size)
     if (lseek(fd, off_t(44 + dataBytes), SEEK_SET) < 0 || !writeAll(fd, data, size))
         return false;
     dataBytes += size;
+    // The sizes follow at least every second of audio, so a process killed
+    // or crashed leaves a file that reads up to the last second.
+    const std::uint64_t second = std::uint64_t(fmt.rate) * fmt.channels * ((fmt.bits + 7) / 8);
+    if (dataBytes - headerBytes >= second)
+        writeHeader();
     return true;
 }
 
@@ -108,6 +166,7 @@ void WavWriter::close()
     writeHeader();
     ::close(fd);
     fd = -1;
+    filePath.clear();
 }
 
 // ---- Output ----

@@ -10,7 +10,10 @@
 
 namespace platform::audio {
 
-// A growing 16-bit PCM WAV file whose header stays valid after each flush.
+// A growing 16-bit PCM WAV file whose header stays valid after each flush
+// and follows the data at least once per second of audio. The file is
+// locked while open; a path another writer holds is not touched and the
+// next free "<name>-2.wav", "<name>-3.wav", … is recorded instead.
 class WavWriter
 {
 public:
@@ -20,6 +23,8 @@ public:
     WavWriter& operator=(const WavWriter&) = delete;
     bool open(const std::string& path, const Format& format);
     bool isOpen() const { return fd >= 0; }
+    // The file recorded into, empty while closed.
+    const std::string& path() const { return filePath; }
     bool append(const std::uint8_t* data, std::size_t size);
     void flush();
     void close();
@@ -29,6 +34,8 @@ private:
     int fd = -1;
     Format fmt;
     std::uint64_t dataBytes = 0;
+    std::uint64_t headerBytes = 0; // the data size the header tells
+    std::string filePath;
 };
 
 class VirtualDevice final : public Device

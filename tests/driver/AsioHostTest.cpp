@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <set>
 #include <thread>
@@ -460,6 +461,70 @@ TEST_P(AsioHostRun, MinuteOfSineArrivesWholeWithoutXruns)
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, AsioHostRun, ::testing::Values(256, 512, 1024));
+
+// The stored buffer sizes of every port the driver keeps settings for, each
+// set to `size` first when one is given.
+std::vector<std::uint32_t> storedBufferSizes(const std::string& path, std::uint32_t size = 0, int depth = 0)
+{
+    std::vector<std::uint32_t> sizes;
+    platform::RegistryKey key;
+    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, path, platform::kKeyAllAccess, key) !=
+        platform::kRegSuccess)
+        return sizes;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    if (platform::Registry::queryValue(key, "Buffersize [Sample]", type, data) == platform::kRegSuccess &&
+        data.size() == 4) {
+        if (size)
+            platform::Registry::setValue(key, "Buffersize [Sample]", platform::kRegDword, &size, 4);
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, data.data(), 4);
+        sizes.push_back(size ? size : stored);
+    }
+    std::string name;
+    for (std::uint32_t i = 0; depth < 4 && platform::Registry::enumKey(key, i, name) == platform::kRegSuccess; ++i)
+        for (std::uint32_t s : storedBufferSizes(path + "\\" + name, size, depth + 1))
+            sizes.push_back(s);
+    return sizes;
+}
+
+class AsioHostBufferSize : public AsioHostTest, public ::testing::WithParamInterface<std::int32_t>
+{
+};
+
+TEST_P(AsioHostBufferSize, TheStoredSizeIsTheHostsBlockAndTheLatency)
+{
+    const std::int32_t size = GetParam();
+    // A first run writes the ports' settings; the user then sets the size.
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    driver->release();
+    driver = nullptr;
+    ASSERT_FALSE(storedBufferSizes("SOFTWARE\\ASIO", std::uint32_t(size)).empty());
+    ASSERT_EQ(platform::createInstance(kDriverClassId, nullptr, kDriverClassId, reinterpret_cast<void**>(&driver)),
+              platform::kSOk);
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    std::int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    EXPECT_EQ(preferred, size);
+    EXPECT_LE(minimum, size);
+    const RunResult r = run(driver, dir.path() + "/out.wav", preferred, 2.0);
+    ASSERT_EQ(r.segments.size(), 1u);
+    EXPECT_EQ(r.resyncs, 0);
+    EXPECT_EQ(r.outputLatency, size);
+    // As heard: the blocks as above, plus the virtual device's own lead of 4 ms
+    // between its play and write cursors, which small blocks make count.
+    constexpr std::int64_t kDeviceLead = 44100 / 250;
+    ASSERT_FALSE(r.measuredLatencies.empty());
+    for (std::int64_t latency : r.measuredLatencies) {
+        EXPECT_GE(latency, size);
+        EXPECT_LE(latency, 3 * size + kDeviceLead);
+    }
+    // Kept as the user set it.
+    for (std::uint32_t stored : storedBufferSizes("SOFTWARE\\ASIO"))
+        EXPECT_EQ(stored, std::uint32_t(size));
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallSizes, AsioHostBufferSize, ::testing::Values(64, 128, 256, 512));
 
 TEST_F(AsioHostTest, StalledHostShowsAsOneGap)
 {

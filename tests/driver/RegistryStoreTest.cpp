@@ -114,7 +114,7 @@ TEST_F(RegistryStoreTest, NewDevicesTakeTheNextFreeIdAndKeepIt)
     EXPECT_EQ(index, 3);
 }
 
-TEST_F(RegistryStoreTest, DeviceSettingsOutsideTheirRangeFallBackAndAreWrittenBack)
+TEST_F(RegistryStoreTest, DeviceSettingsOutsideTheirRangeFallBack)
 {
     struct Case
     {
@@ -125,16 +125,19 @@ TEST_F(RegistryStoreTest, DeviceSettingsOutsideTheirRangeFallBackAndAreWrittenBa
         std::uint16_t wantChannels;
         std::uint32_t wantBuffer;
         std::int32_t wantLatency;
+        std::uint32_t storedBuffer; // a refused buffer size stays as the user set it
     };
     const Case cases[] = {
-        {kPortKindPlayback, 2, 100, 0, 2, 2048, 0},          // buffer below 512
-        {kPortKindPlayback, 2, 20000, 0, 2, 2048, 0},        // above 16384
-        {kPortKindPlayback, 2, 1024, -3000, 2, 1024, 0},     // below -2 x buffer
-        {kPortKindPlayback, 2, 1024, -2048, 2, 1024, -2048}, // the lowest allowed
-        {kPortKindCapture, 2, 1024, -1025, 2, 1024, 0},      // capture: -1 x buffer
-        {kPortKindCapture, 2, 1024, 2048, 2, 1024, 2048},
-        {kPortKindPlayback, 1, 512, 0, 2, 512, 0},           // one channel on a stereo device
-        {kPortKindPlayback, 9, 512, 0, 2, 512, 0},
+        {kPortKindPlayback, 2, 64, 0, 2, 64, 0, 64},                // small buffers are the device's to refuse
+        {kPortKindPlayback, 2, 100, 0, 2, 100, 0, 100},
+        {kPortKindPlayback, 2, 16, 0, 2, 2048, 0, 16},              // below 32: refused, kept
+        {kPortKindPlayback, 2, 20000, 0, 2, 2048, 0, 20000},        // above 16384
+        {kPortKindPlayback, 2, 1024, -3000, 2, 1024, 0, 1024},      // below -2 x buffer
+        {kPortKindPlayback, 2, 1024, -2048, 2, 1024, -2048, 1024},  // the lowest allowed
+        {kPortKindCapture, 2, 1024, -1025, 2, 1024, 0, 1024},       // capture: -1 x buffer
+        {kPortKindCapture, 2, 1024, 2048, 2, 1024, 2048, 1024},
+        {kPortKindPlayback, 1, 512, 0, 2, 512, 0, 512},             // one channel on a stereo device
+        {kPortKindPlayback, 9, 512, 0, 2, 512, 0, 512},
     };
     std::uint32_t id = 100;
     for (const Case& c : cases) {
@@ -146,14 +149,21 @@ TEST_F(RegistryStoreTest, DeviceSettingsOutsideTheirRangeFallBackAndAreWrittenBa
         store.writeByte(key.c_str(), "Audio Channel", c.channels);
         store.writeDword(key.c_str(), "Buffersize [Sample]", c.buffer);
         store.writeDword(key.c_str(), "Latency", std::uint32_t(c.latency));
+        testing::internal::CaptureStderr();
         store.readPortStatus(direction, record);
+        const std::string said = testing::internal::GetCapturedStderr();
+        // A refused size is told, naming the size and the device.
+        EXPECT_EQ(said.find(std::to_string(c.buffer) + " samples is not supported for \"" + record.deviceName) !=
+                      std::string::npos,
+                  c.storedBuffer != c.wantBuffer)
+            << said;
         EXPECT_EQ(record.channels, c.wantChannels) << record.portId;
         EXPECT_EQ(record.bufferSize, c.wantBuffer) << record.portId;
         EXPECT_EQ(record.latency, c.wantLatency) << record.portId;
         EXPECT_EQ(record.blockFactor, 2u);
         EXPECT_STREQ(record.aliasName, record.deviceName);
         EXPECT_EQ(readByte(key.c_str(), "Audio Channel"), c.wantChannels);
-        EXPECT_EQ(readDword(key.c_str(), "Buffersize [Sample]"), c.wantBuffer);
+        EXPECT_EQ(readDword(key.c_str(), "Buffersize [Sample]"), c.storedBuffer);
         EXPECT_EQ(std::int32_t(readDword(key.c_str(), "Latency")), c.wantLatency);
     }
 }

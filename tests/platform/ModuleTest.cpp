@@ -81,3 +81,35 @@ TEST(ModuleTest, FindsTheProgramAndItsOwnModule)
     EXPECT_EQ(platform::modulePathOf(heap.get()), "");
     EXPECT_STREQ(platform::kModuleExtension, "so");
 }
+
+TEST(ModuleTest, ACutShortOrForeignFileIsRefusedBeforeTheLoaderMapsIt)
+{
+    testsupport::TempDir dir;
+    std::ifstream in(TESSEL_TEST_MODULE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), 8192u);
+    std::string otherMachine = whole;
+    otherMachine[18] = 40; // e_machine: ARM
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        // The loader would map the missing pages and fault on them.
+        {"cut inside its contents", whole.substr(0, whole.size() / 2), "cut short"},
+        {"cut after its headers", whole.substr(0, 4096), "cut short"},
+        {"cut inside its header", whole.substr(0, 40), "no ELF header"},
+        {"another machine's", otherMachine, "another kind of machine"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.path() + "/module" + std::to_string(n++) + ".so";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::string error;
+        EXPECT_EQ(platform::loadModule(path, &error), nullptr);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}

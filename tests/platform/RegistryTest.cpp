@@ -8,8 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -548,6 +551,187 @@ TEST_F(RegistryTest, ChildWritesSurviveTheParentClosingTheDatabase)
     RegistryKey key;
     ASSERT_EQ(Registry::openKey(RegistryRoot::CurrentUser, "Fork", kKeyRead, key), kRegSuccess);
     EXPECT_EQ(readString(key, "fromChild"), "yes");
+}
+
+// ---- the file itself ----------------------------------------------------------------------
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A real registry file of some size, closed (so it stands alone without its log).
+std::string wholeRegistryFile(const std::string& folder)
+{
+    setenv("QUILLMARK_HOME", folder.c_str(), 1);
+    RegistryKey key;
+    EXPECT_EQ(Registry::createKey(RegistryRoot::CurrentUser, "Software\\Kept", kKeyAllAccess, key), kRegSuccess);
+    const std::string big(3000, 'x');
+    for (int i = 0; i < 20; ++i)
+        Registry::setValue(key, "v" + std::to_string(i), kRegSz, big.c_str(), std::uint32_t(big.size() + 1));
+    setenv("QUILLMARK_HOME", (folder + "/../elsewhere").c_str(), 1);
+    RegistryKey other;
+    Registry::createKey(RegistryRoot::CurrentUser, "x", kKeyAllAccess, other); // closes the first file
+    return fileText(folder + "/registry.db");
+}
+
+TEST_F(RegistryTest, ADamagedFileIsMovedAsideKeptAndANewOneStarted)
+{
+    const std::string whole = wholeRegistryFile(home.path() + "/source");
+    ASSERT_GT(whole.size(), 16384u);
+    std::string overwritten = whole;
+    for (size_t i = 4096; i < 8192; ++i)
+        overwritten[i] = char(i * 7);
+    std::string noise(5000, 0);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char(i * 2654435761u >> 13);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", noise},
+        {"cut short", whole.substr(0, whole.size() / 3)},
+        {"pages overwritten", overwritten},
+        {"cut inside its header", whole.substr(0, 60)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = home.path() + "/case" + std::to_string(n++);
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/registry.db";
+        writeFile(file, c.bytes);
+        setenv("QUILLMARK_HOME", folder.c_str(), 1);
+        testing::internal::CaptureStderr();
+        RegistryKey key = create(RegistryRoot::CurrentUser, "Software\\New");
+        setString(key, "after", "written");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readString(key, "after"), "written");
+        EXPECT_EQ(countOf(said, "\n"), 1u) << said;
+        EXPECT_NE(said.find("\"" + file + "\""), std::string::npos) << said;
+        EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+        EXPECT_EQ(fileText(file + ".damaged"), c.bytes) << "the damaged file is kept as it was";
+    }
+    // A second damaged file does not replace the first one kept.
+    const std::string file = home.path() + "/case0/registry.db";
+    setenv("QUILLMARK_HOME", home.path().c_str(), 1);
+    create(RegistryRoot::CurrentUser, "x");
+    writeFile(file, noise + "again");
+    setenv("QUILLMARK_HOME", (home.path() + "/case0").c_str(), 1);
+    testing::internal::CaptureStderr();
+    create(RegistryRoot::CurrentUser, "Software");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileText(file + ".damaged"), noise);
+    EXPECT_EQ(fileText(file + ".damaged-2"), noise + "again");
+}
+
+TEST_F(RegistryTest, AFolderInPlaceOfTheFileIsToldOnceAndLeftAlone)
+{
+    const std::string file = home.path() + "/registry.db";
+    std::filesystem::create_directory(file);
+    testing::internal::CaptureStderr();
+    RegistryKey key;
+    EXPECT_EQ(Registry::createKey(RegistryRoot::CurrentUser, "Software", kKeyAllAccess, key), kRegIoFailed);
+    EXPECT_EQ(Registry::openKey(RegistryRoot::CurrentUser, "Software", kKeyRead, key), kRegIoFailed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(said, "\n"), 1u) << said;
+    EXPECT_NE(said.find("\"" + file + "\""), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// Runs `body` in a child process without the rights of root (root may read
+// and write any file), its standard error in `log`; true when it answered true.
+template <class Body>
+bool runUnprivileged(const std::string& log, Body&& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder of its own that the unprivileged child may enter.
+std::string childFolder(const std::string& home, const char* name)
+{
+    chmod(home.c_str(), 0755);
+    const std::string folder = home + "/" + name;
+    std::filesystem::create_directories(folder);
+    wholeRegistryFile(folder);
+    if (geteuid() == 0)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            (void)!chown(entry.path().c_str(), 65534, 65534);
+    (void)!chown(folder.c_str(), geteuid() == 0 ? 65534 : geteuid(), geteuid() == 0 ? 65534 : getegid());
+    return folder;
+}
+
+TEST_F(RegistryTest, AReadOnlyHomeIsReadAndSaysOnceThatNothingIsSaved)
+{
+    const std::string folder = childFolder(home.path(), "readonly");
+    chmod(folder.c_str(), 0555);
+    const std::string log = home.path() + "/readonly.log";
+    const bool ok = runUnprivileged(log, [&] {
+        setenv("QUILLMARK_HOME", folder.c_str(), 1);
+        RegistryKey key;
+        if (Registry::openKey(RegistryRoot::CurrentUser, "Software\\Kept", kKeyAllAccess, key) != kRegSuccess)
+            return false;
+        std::uint32_t type = 0;
+        std::vector<std::uint8_t> data;
+        if (Registry::queryValue(key, "v3", type, data) != kRegSuccess || data.size() != 3001)
+            return false;
+        // Writing is refused, and reading goes on.
+        if (Registry::setValue(key, "new", kRegDword, "\1\0\0\0", 4) == kRegSuccess)
+            return false;
+        return Registry::queryValue(key, "v4", type, data) == kRegSuccess;
+    });
+    chmod(folder.c_str(), 0755);
+    const std::string said = fileText(log);
+    EXPECT_TRUE(ok) << said;
+    EXPECT_EQ(countOf(said, "\n"), 1u) << said;
+    EXPECT_NE(said.find("\"" + folder + "/registry.db\""), std::string::npos) << said;
+    EXPECT_NE(said.find("will not be saved"), std::string::npos) << said;
+}
+
+TEST_F(RegistryTest, AnUnreadableFileIsToldOnceAndKept)
+{
+    const std::string folder = childFolder(home.path(), "unreadable");
+    const std::string file = folder + "/registry.db";
+    const std::string before = fileText(file);
+    chmod(file.c_str(), 0);
+    const std::string log = home.path() + "/unreadable.log";
+    const bool ok = runUnprivileged(log, [&] {
+        setenv("QUILLMARK_HOME", folder.c_str(), 1);
+        RegistryKey key;
+        return Registry::openKey(RegistryRoot::CurrentUser, "Software\\Kept", kKeyRead, key) == kRegIoFailed &&
+               Registry::createKey(RegistryRoot::CurrentUser, "Software\\Kept", kKeyRead, key) == kRegIoFailed;
+    });
+    chmod(file.c_str(), 0644);
+    const std::string said = fileText(log);
+    EXPECT_TRUE(ok) << said;
+    EXPECT_EQ(countOf(said, "\n"), 1u) << said;
+    EXPECT_NE(said.find("\"" + file + "\""), std::string::npos) << said;
+    EXPECT_EQ(fileText(file), before);
 }
 
 } // namespace

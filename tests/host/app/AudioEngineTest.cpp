@@ -97,6 +97,41 @@ TEST_F(AudioEngineTest, TwoOutputsOnOneChannelSumAndTheOtherChannelIsSilent)
         }
 }
 
+TEST_F(AudioEngineTest, OutputsWithoutPinsPairUpAndMonoPinsPlayOnBothSidesThreeDecibelsDown)
+{
+    // Output n plays (n + 1) / 8.
+    constexpr float kDown = 0.70710678f;
+    constexpr int32_t kUnanswered = -1, kMono = vst::kVstPinIsActive, kStereo = vst::kVstPinIsStereo;
+    const struct
+    {
+        const char* what;
+        std::vector<int32_t> pins;
+        float left, right;
+    } cases[] = {
+        {"a synth that does not answer", {kUnanswered, kUnanswered}, 0.125f, 0.25f},
+        {"four unanswered outputs in two pairs", {kUnanswered, kUnanswered, kUnanswered, kUnanswered},
+         0.125f + 0.375f, 0.25f + 0.5f},
+        {"a stereo pair and a mono output", {kStereo, kStereo, kMono}, 0.125f + 0.375f * kDown,
+         0.25f + 0.375f * kDown},
+        {"one mono output", {kMono}, 0.125f * kDown, 0.125f * kDown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        fake.effect.numOutputs = int32_t(c.pins.size());
+        fake.pins = c.pins;
+        open(2);
+        ASSERT_TRUE(engine->start());
+        AsioEngine::bufferSwitch(1, ASIOTrue);
+        ASSERT_TRUE(driver.floats(0, 1) && driver.floats(1, 1));
+        for (int f = 0; f < driver.frames; f += 97) {
+            EXPECT_FLOAT_EQ(driver.floats(0, 1)[f], c.left);
+            EXPECT_FLOAT_EQ(driver.floats(1, 1)[f], c.right);
+        }
+        engine->stop();
+    }
+}
+
 TEST_F(AudioEngineTest, IntegerChannelsAreConvertedOutOfPlace)
 {
     driver.type = ASIOSTInt32LSB;

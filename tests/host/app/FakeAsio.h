@@ -163,6 +163,8 @@ struct FakeEffect
 
     vst::AEffect effect{};
     bool stereoPins = false;
+    // Pin flags per output, -1 for a pin the plug-in does not answer for (beyond: stereoPins).
+    std::vector<int32_t> pins;
     bool nanOut = false;
     int32_t program = 0;
     std::vector<std::vector<float>> params;
@@ -229,6 +231,12 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
         return 0;
     case vst::effGetOutputProperties: {
         auto* p = static_cast<vst::VstPinProperties*>(ptr);
+        if (size_t(index) < self->pins.size()) {
+            if (self->pins[size_t(index)] < 0)
+                return 0;
+            p->flags = self->pins[size_t(index)];
+            return 1;
+        }
         if (self->stereoPins)
             p->flags = vst::kVstPinIsStereo;
         return 1;

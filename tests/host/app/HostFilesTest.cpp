@@ -8,6 +8,7 @@
 
 #include "host/app/ByteStream.h"
 #include "tests/host/app/FakeAsio.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
 using namespace hosttest;
@@ -164,6 +165,48 @@ TEST_F(HostFilesTest, ForeignFilesAreRefusedAndSkipped)
     ByteReader bankIn(chunkBank);
     EXPECT_EQ(plugin->readBank(bankIn), 0);
     EXPECT_EQ(bankIn.position(), chunkBank.size());
+}
+
+TEST_F(HostFilesTest, AChunkFileOfAnotherPlugInIsRefusedWithAMessage)
+{
+    fake.effect.flags |= vst::effFlagsProgramChunks;
+    fake.chunk = {1, 2, 3};
+    ASSERT_EQ(plugin->saveProgramFile(file("p.fxp")), 1);
+    ASSERT_EQ(plugin->saveBankFile(file("b.fxb")), 1);
+    // The same files, marked as another plug-in's (fxID at bytes 16 to 19).
+    for (const char* name : {"p.fxp", "b.fxb"}) {
+        std::vector<uint8_t> bytes = readFile(file(name));
+        bytes[19] ^= 0x55;
+        std::ofstream(file((std::string("other-") + name).c_str()), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const struct
+    {
+        const char* what;
+        intptr_t pluginAnswer;
+    } cases[] = {{"the host compares the ids", 0}, {"the plug-in refuses", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.loadAnswer = c.pluginAnswer;
+        testsupport::recordAlerts();
+        fake.chunkSetIndex = -1;
+        EXPECT_EQ(plugin->loadProgramFile(file("other-p.fxp")), 0);
+        EXPECT_EQ(plugin->loadBankFile(file("other-b.fxb")), 0);
+        EXPECT_EQ(fake.chunkSetIndex, -1) << "nothing reached the plug-in";
+        ASSERT_EQ(testsupport::recordedAlerts().size(), 2u);
+        EXPECT_NE(testsupport::recordedAlerts()[0].find(file("other-p.fxp")), std::string::npos);
+        EXPECT_NE(testsupport::recordedAlerts()[0].find("program file of another plug-in"), std::string::npos);
+        EXPECT_NE(testsupport::recordedAlerts()[1].find("bank file of another plug-in"), std::string::npos);
+    }
+    // Its own files load, without a word.
+    fake.loadAnswer = 0;
+    testsupport::recordAlerts();
+    EXPECT_EQ(plugin->loadProgramFile(file("p.fxp")), 1);
+    EXPECT_EQ(fake.chunkSetIndex, 1);
+    EXPECT_EQ(plugin->loadBankFile(file("b.fxb")), 1);
+    EXPECT_EQ(fake.chunkSetIndex, 0);
+    EXPECT_TRUE(testsupport::recordedAlerts().empty());
+    setQuestionAlertFunction(nullptr);
 }
 
 TEST_F(HostFilesTest, SaveFailuresAreReportedAndTheOldFileKept)

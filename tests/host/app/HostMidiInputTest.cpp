@@ -302,7 +302,8 @@ TEST(HostMidiInputTest, ConnectsTheStoredPortAndStoresItAgainAtClose)
     registry.registerPort(&keys);
 
     {
-        // Nothing stored, or a name no port has: unconnected, and "" stored at close.
+        // A name no port has (a keyboard unplugged at start-up): unconnected,
+        // and the name survives the run.
         HostSettings::setString("KestrelMidi", "MIDI Port", "Gone");
         HostMidiInput input;
         EXPECT_STREQ(input.getPort()->getName().text(), "KestrelMidiIn");
@@ -310,7 +311,15 @@ TEST(HostMidiInputTest, ConnectsTheStoredPortAndStoresItAgainAtClose)
         input.openFromSettings();
         EXPECT_EQ(input.getPort()->countConnections(), 0);
         input.close();
-        EXPECT_EQ(HostSettings::getString("KestrelMidi", "MIDI Port"), std::string());
+        EXPECT_EQ(HostSettings::getString("KestrelMidi", "MIDI Port"), std::string("Gone"));
+    }
+    {
+        // Another port connected during the run is the one stored.
+        HostMidiInput input;
+        input.openFromSettings();
+        input.getPort()->connect(&keys);
+        input.close();
+        EXPECT_EQ(HostSettings::getString("KestrelMidi", "MIDI Port"), std::string("Keys"));
     }
     {
         HostSettings::setString("KestrelMidi", "MIDI Port", "Keys");

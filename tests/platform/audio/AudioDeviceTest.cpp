@@ -116,6 +116,64 @@ TEST(VirtualOutput, WavHoldsExactlyWhatThePlayCursorPassed)
     }
 }
 
+TEST(VirtualOutput, TheHeaderFollowsTheDataEverySecondSoAKillLosesAtMostASecond)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/out.wav";
+    WavWriter writer;
+    const Format format{2, 48000, 16};
+    ASSERT_TRUE(writer.open(path, format));
+    // 2.5 s in blocks of 512 frames, never flushed or closed, as a killed process leaves it.
+    std::vector<std::uint8_t> block(512 * 4, 0x11);
+    const std::size_t blocks = 48000 * 5 / 2 / 512;
+    for (std::size_t i = 0; i < blocks; ++i)
+        ASSERT_TRUE(writer.append(block.data(), block.size()));
+    Format read;
+    std::vector<std::int16_t> samples;
+    ASSERT_TRUE(readWav16(path, read, samples));
+    const std::size_t frames = samples.size() / 2;
+    EXPECT_GE(frames, 2u * 48000);
+    EXPECT_LE(frames, blocks * 512);
+    EXPECT_GT(frames + 48000, blocks * 512) << "at most a second behind";
+    writer.flush();
+    ASSERT_TRUE(readWav16(path, read, samples));
+    EXPECT_EQ(samples.size() / 2, blocks * 512) << "a stop tells everything";
+}
+
+TEST(VirtualOutput, AFileBeingRecordedIsNeverRecordedOver)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/out.wav";
+    const Format format{2, 44100, 16};
+    const std::vector<std::uint8_t> first(44100 * 4, 0x22);
+    WavWriter a;
+    ASSERT_TRUE(a.open(path, format));
+    ASSERT_TRUE(a.append(first.data(), first.size()));
+    a.flush();
+    WavWriter b;
+    ASSERT_TRUE(b.open(path, format));
+    EXPECT_EQ(b.path(), dir.path() + "/out-2.wav");
+    WavWriter c;
+    ASSERT_TRUE(c.open(path, format));
+    EXPECT_EQ(c.path(), dir.path() + "/out-3.wav");
+    const std::vector<std::uint8_t> other(4410 * 4, 0x33);
+    ASSERT_TRUE(b.append(other.data(), other.size()));
+    b.close();
+    c.close();
+    Format read;
+    std::vector<std::int16_t> samples;
+    ASSERT_TRUE(readWav16(path, read, samples));
+    ASSERT_EQ(samples.size(), first.size() / 2);
+    EXPECT_EQ(samples.front(), 0x2222);
+    ASSERT_TRUE(readWav16(dir.path() + "/out-2.wav", read, samples));
+    EXPECT_EQ(samples.size(), other.size() / 2);
+    // Once the first writer is done its name is free again.
+    a.close();
+    WavWriter d;
+    ASSERT_TRUE(d.open(path, format));
+    EXPECT_EQ(d.path(), path);
+}
+
 TEST(VirtualInput, PlaysToneAtTheClocksPace)
 {
     unsetenv("QUILLMARK_AUDIO_IN");
@@ -259,6 +317,8 @@ TEST(Wav, DamagedFilesAreRefused)
          false},
         {"empty data", "RIFF" + le32(36) + "WAVE" + fmt + "data" + le32(0), false},
         {"truncated", good.substr(0, 12), false},
+        // The last chunk's pad byte missing at the end of the file: never read past it.
+        {"odd last chunk", "RIFF" + le32(35) + "WAVE" + fmt + "junk" + le32(3) + "abc", false},
     };
     for (const Case& c : cases) {
         const std::string path = dir.path() + "/case.wav";

@@ -93,8 +93,17 @@ TEST(KestrelRealInstrument, AmsynthShowsItsEditorAndPlays)
     platform::audio::Format format;
     std::vector<int16_t> wav;
     ASSERT_TRUE(platform::audio::readWav16(dir + "/out.wav", format, wav));
-    int16_t loudest = 0;
-    for (int16_t s : wav)
-        loudest = std::max<int16_t>(loudest, int16_t(std::abs(int32_t(s))));
-    EXPECT_GT(loudest, 1000) << "no note in the WAV";
+    ASSERT_EQ(format.channels, 2);
+    // amsynth gives no pin properties: its two outputs are a stereo pair,
+    // each on its own channel, at amsynth's own level.
+    int32_t loudest[2] = {0, 0};
+    size_t clipped = 0;
+    for (size_t i = 0; i < wav.size(); ++i) {
+        const int32_t level = std::abs(int32_t(wav[i]));
+        loudest[i % 2] = std::max(loudest[i % 2], level);
+        clipped += level >= 32767 ? 1 : 0;
+    }
+    EXPECT_GT(loudest[0], 1000) << "no note on the left";
+    EXPECT_GT(loudest[1], 1000) << "no note on the right";
+    EXPECT_EQ(clipped, 0u);
 }

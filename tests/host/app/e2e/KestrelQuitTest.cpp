@@ -1,0 +1,185 @@
+// Quitting Kestrel by a signal, as Ctrl+C in a terminal or a desktop's log-out
+// does: the signal asks the question a window close asks, the answer comes
+// from the keyboard through the X server, a second signal quits without
+// asking, and every way out ends with a whole WAV file.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "KestrelRun.h"
+#include "platform/audio/AudioDevice.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace {
+
+// The root's mapped children (under a window manager, its frames).
+std::set<Window> shownTopLevels(Display* display)
+{
+    std::set<Window> shown;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                shown.insert(children[i]);
+        }
+        XFree(children);
+    }
+    return shown;
+}
+
+bool hasEnded(pid_t pid, int& status)
+{
+    return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int& status)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (hasEnded(pid, status))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class KestrelQuit : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+        setenv("QUILLMARK_AUDIO_OUT", wav.c_str(), 1);
+        // Questions go to the screen, as for a user at the desktop.
+        setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+        std::ofstream(hook) << "sleep 300\n";
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+        unsetenv("QUILLMARK_AUDIO_OUT");
+        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+
+    // Kestrel up and playing, its windows shown.
+    void start()
+    {
+        setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+        pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+        unsetenv("KESTREL_TEST_HOOK");
+        ASSERT_NE(pid, 0);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        before = shownTopLevels(input.display());
+    }
+
+    // Waits for the question's window and answers it with a key.
+    bool answer(KeySym key)
+    {
+        Window question = 0;
+        for (int i = 0; i < 250 && !question; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (Window w : shownTopLevels(input.display()))
+                if (!before.count(w))
+                    question = w;
+        }
+        if (!question)
+            return false;
+        // Without a window manager the keyboard follows the pointer.
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), question, &a);
+        const auto [x, y] = input.rootOrigin(question);
+        input.moveTo(x + a.width / 2, y + 4);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        input.tapKey(key);
+        input.sync();
+        return true;
+    }
+
+    // A clean end, with the WAV's header telling exactly what it holds.
+    void expectCleanEndAndWholeWav(int status)
+    {
+        ended = true;
+        const std::string text = e2e::readText(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << text;
+        struct stat st{};
+        ASSERT_EQ(stat(wav.c_str(), &st), 0);
+        platform::audio::Format format;
+        std::vector<int16_t> samples;
+        ASSERT_TRUE(platform::audio::readWav16(wav, format, samples)) << text;
+        EXPECT_EQ(44 + samples.size() * 2, size_t(st.st_size)) << "the header's sizes must cover the whole file";
+        EXPECT_GT(samples.size(), size_t(format.rate)) << "at least half a second of audio";
+    }
+
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    const std::string wav = home.path() + "/out.wav";
+    const std::string hook = home.path() + "/hook";
+    const std::string log = home.path() + "/kestrel.log";
+    std::set<Window> before;
+    pid_t pid = 0;
+    bool ended = false;
+};
+
+TEST_F(KestrelQuit, ASignalAsksTheQuestionAndTheAnswerDecides)
+{
+    ASSERT_TRUE(input.ok());
+    start();
+    // Cancel keeps it playing.
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(answer(XK_Escape)) << "no question shown\n" << e2e::readText(log);
+    int status = 0;
+    EXPECT_FALSE(endsWithin(pid, std::chrono::milliseconds(1500), status)) << e2e::readText(log);
+    // Ctrl+C, well after the first signal, asks again; Quit ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    before = shownTopLevels(input.display());
+    kill(pid, SIGINT);
+    ASSERT_TRUE(answer(XK_Return)) << "no question shown\n" << e2e::readText(log);
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+    expectCleanEndAndWholeWav(status);
+}
+
+TEST_F(KestrelQuit, ASecondSignalQuitsWithoutAnAnswer)
+{
+    ASSERT_TRUE(input.ok());
+    start();
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+    expectCleanEndAndWholeWav(status);
+}
+
+TEST_F(KestrelQuit, WithoutQuestionsASignalQuitsAtOnce)
+{
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    start();
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(30), status)) << e2e::readText(log);
+    EXPECT_NE(e2e::readText(log).find("Question: Do you want to quit"), std::string::npos);
+    expectCleanEndAndWholeWav(status);
+}
+
+} // namespace
