@@ -63,6 +63,9 @@ IPoint clientOriginOnScreen(const WindowObject* w)
 {
     IPoint p = originInTop(w);
     const WindowObject* top = topOf(const_cast<WindowObject*>(w));
+    // A hosted root's rectangle counts from the host's window, which the user moves.
+    if (top->hosted)
+        p = {p.x + top->hostOrigin.x, p.y + top->hostOrigin.y};
     return {p.x + top->rect.left + top->inset.left, p.y + top->rect.top + top->inset.top};
 }
 
