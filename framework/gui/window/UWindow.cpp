@@ -151,10 +151,13 @@ bool UWindow::createNativeWindow()
         platform::registerClass({kNativeClass, &UWindow::windowProc, 0, 0xFFFFFFFF});
     uint32_t ns = nativeStyle(style);
     platform::IRect outer = platform::adjustWindowRect(
-        {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()}, ns, false);
+        {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()}, ns, menuBar != nullptr);
     handle = platform::createWindow(kNativeClass, name.text(), ns, 0, outer, nullptr, this);
     if (!handle)
         return false;
+    // A bar set before there was a native window gets its native bar now.
+    if (menuBar)
+        menuBar->attach(this);
     registerDropTarget();
     toolTipControl = platform::createToolTip(handle);
     platform::activateToolTip(toolTipControl, toolTipsActive);
