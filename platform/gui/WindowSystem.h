@@ -179,6 +179,9 @@ void computeInset(WindowObject* w);
 // A child window with a border or sizing frame asks its procedure for its client area (WM_NCCALCSIZE).
 void computeChildInset(WindowObject* w);
 void resizeBacking(WindowObject* w);
+// Invalidates (with erase) every shown child window over the area (client
+// coordinates of w; null: all of them), however their parents clip children.
+void invalidateDescendants(WindowObject* w, const Region* area);
 WindowObject* makeWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                          const IRect& rect, WindowObject* parent, uintptr_t foreign, void* createParam);
 
