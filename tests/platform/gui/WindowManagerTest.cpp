@@ -126,14 +126,28 @@ protected:
         }
     }
 
-    // A move as the user makes it: the window manager moves its frame; without one, X moves the window.
-    void moveByUser(WindowHandle w, int dx, int dy)
+    // A move as the user makes it: asked of the window manager (as its pager
+    // or a title bar drag would), without one straight from X. Answers once X
+    // has the window at its new place.
+    bool moveByUser(Window client, int dx, int dy)
     {
-        const Window f = frameOf(xOf(w));
-        XWindowAttributes a{};
-        XGetWindowAttributes(d(), f, &a);
-        XMoveWindow(d(), f, a.x + dx, a.y + dy);
+        const std::pair<int, int> from = x.rootOrigin(client), to{from.first + dx, from.second + dy};
+        if (testsupport::windowManagerName().empty()) {
+            XMoveWindow(d(), client, to.first, to.second);
+        } else {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = client;
+            e.xclient.message_type = XInternAtom(d(), "_NET_MOVERESIZE_WINDOW", False);
+            e.xclient.format = 32;
+            // Static gravity: the position is the client's own; x and y given; from the user (source 2).
+            e.xclient.data.l[0] = StaticGravity | (1 << 8) | (1 << 9) | (2 << 12);
+            e.xclient.data.l[1] = to.first;
+            e.xclient.data.l[2] = to.second;
+            XSendEvent(d(), DefaultRootWindow(d()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        }
         x.sync();
+        return pumpUntil([&] { return x.rootOrigin(client) == to; }, pump);
     }
 
     std::string property(Window w, const char* name, Atom* type = nullptr)
@@ -249,7 +263,7 @@ TEST_F(WindowManagerRealInput, PositionsFollowPlacementAndMovesSoClicksAndPopups
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         if (round > 0)
-            moveByUser(w, 70 * round, 45);
+            ASSERT_TRUE(moveByUser(xOf(w), 70 * round, 45));
         ASSERT_TRUE(waitPlaced(w)) << "X has the window at " << x.rootOrigin(xOf(w)).first << ","
                                    << x.rootOrigin(xOf(w)).second << ", we at " << clientToScreen(w, {0, 0}).x
                                    << "," << clientToScreen(w, {0, 0}).y;
@@ -258,11 +272,7 @@ TEST_F(WindowManagerRealInput, PositionsFollowPlacementAndMovesSoClicksAndPopups
         const IPoint at = clientToScreen(control, {10, 5});
         x.moveTo(at.x, at.y);
         x.click();
-        ASSERT_TRUE(pumpUntil([&] { return !presses.empty(); }, pump)) << [&] {
-            Window r, c; int rx, ry, wx, wy; unsigned m;
-            XQueryPointer(d(), DefaultRootWindow(d()), &r, &c, &rx, &ry, &wx, &wy, &m);
-            return std::to_string(rx) + "," + std::to_string(ry) + " child " + std::to_string(c) + " frame " + std::to_string(frameOf(xOf(w))) + " at " + std::to_string(at.x) + "," + std::to_string(at.y);
-        }();
+        ASSERT_TRUE(pumpUntil([&] { return !presses.empty(); }, pump));
         EXPECT_EQ(control, presses.front().first);
         EXPECT_EQ(10, loWord(LParam(presses.front().second)));
         EXPECT_EQ(5, hiWord(LParam(presses.front().second)));
@@ -348,7 +358,7 @@ TEST_F(WindowManagerRealInput, AMenuBarSitsInsideTheFrameAndMovesWithIt)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         if (round)
-            moveByUser(w, 90, 60);
+            ASSERT_TRUE(moveByUser(xOf(w), 90, 60));
         ASSERT_TRUE(waitPlaced(w, {0, kMenuBarHeight}));
         // The strip is inside our X window, right above the client, so the
         // window manager's title bar is above both.
@@ -382,13 +392,8 @@ TEST_F(WindowManagerRealInput, AHostedRootsPositionsFollowTheHostsWindow)
     updateWindow(root);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        if (round) {
-            Window frame = frameOf(host);
-            XWindowAttributes a{};
-            XGetWindowAttributes(d(), frame, &a);
-            XMoveWindow(d(), frame, a.x + 55, a.y + 35);
-            x.sync();
-        }
+        if (round)
+            ASSERT_TRUE(moveByUser(host, 55, 35));
         ASSERT_TRUE(waitPlaced(root)) << "X has the root at " << x.rootOrigin(xOf(root)).first << ","
                                       << x.rootOrigin(xOf(root)).second << ", we at "
                                       << clientToScreen(root, {0, 0}).x << "," << clientToScreen(root, {0, 0}).y;
