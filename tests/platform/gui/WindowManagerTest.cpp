@@ -18,6 +18,7 @@
 #include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MessagePump.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace windowmanagertest {
@@ -96,75 +97,12 @@ protected:
         return w;
     }
 
-    // openbox frames a window, maps it and says how thick its frame is last;
-    // a click before that may go to openbox alone.
-    void waitManaged(Window w)
-    {
-        if (!testsupport::windowManagerName().empty())
-            pumpUntil(
-                [&] {
-                    XWindowAttributes a{};
-                    return frameOf(w) != w && XGetWindowAttributes(d(), w, &a) && a.map_state == IsViewable &&
-                           !property(w, "_NET_FRAME_EXTENTS").empty();
-                },
-                pump);
-    }
-
-    // The child of the root holding the window: the manager's frame, else itself.
-    Window frameOf(Window w)
-    {
-        for (Window at = w;;) {
-            Window root = None, parent = None, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(d(), at, &root, &parent, &children, &count))
-                return w;
-            if (children)
-                XFree(children);
-            if (parent == root || parent == None)
-                return at;
-            at = parent;
-        }
-    }
-
-    // A move as the user makes it: asked of the window manager (as its pager
-    // or a title bar drag would), without one straight from X. Answers once X
-    // has the window at its new place.
-    bool moveByUser(Window client, int dx, int dy)
-    {
-        const std::pair<int, int> from = x.rootOrigin(client), to{from.first + dx, from.second + dy};
-        if (testsupport::windowManagerName().empty()) {
-            XMoveWindow(d(), client, to.first, to.second);
-        } else {
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = client;
-            e.xclient.message_type = XInternAtom(d(), "_NET_MOVERESIZE_WINDOW", False);
-            e.xclient.format = 32;
-            // Static gravity: the position is the client's own; x and y given; from the user (source 2).
-            e.xclient.data.l[0] = StaticGravity | (1 << 8) | (1 << 9) | (2 << 12);
-            e.xclient.data.l[1] = to.first;
-            e.xclient.data.l[2] = to.second;
-            XSendEvent(d(), DefaultRootWindow(d()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        }
-        x.sync();
-        return pumpUntil([&] { return x.rootOrigin(client) == to; }, pump);
-    }
-
+    void waitManaged(Window w) { wmtest::waitManaged(x, w, pump); }
+    Window frameOf(Window w) { return wmtest::frameOf(d(), w); }
+    bool moveByUser(Window client, int dx, int dy) { return wmtest::moveByUser(x, client, dx, dy, pump); }
     std::string property(Window w, const char* name, Atom* type = nullptr)
     {
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string out;
-        if (XGetWindowProperty(d(), w, XInternAtom(d(), name, False), 0, 1024, False, AnyPropertyType, &actual,
-                               &format, &count, &after, &data) == Success && data) {
-            out.assign(reinterpret_cast<char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
-            XFree(data);
-        }
-        if (type)
-            *type = actual;
-        return out;
+        return wmtest::property(d(), w, name, type);
     }
     std::vector<Atom> atoms(Window w, const char* name)
     {
