@@ -83,6 +83,25 @@ protected:
     {
         return pumpUntil([&] { return placedAsX(w, clientInX); }, pump);
     }
+    std::string whereBoth(WindowHandle w)
+    {
+        const auto [rx, ry] = x.rootOrigin(xOf(w));
+        const IPoint ours = clientToScreen(w, {0, 0});
+        return "X has it at " + std::to_string(rx) + "," + std::to_string(ry) + ", we at " + std::to_string(ours.x) +
+               "," + std::to_string(ours.y);
+    }
+    // A real click where we show the window's point reaches that window at that point.
+    void clickReaches(WindowHandle target, IPoint point)
+    {
+        presses.clear();
+        const IPoint at = clientToScreen(target, point);
+        x.moveTo(at.x, at.y);
+        x.click();
+        ASSERT_TRUE(pumpUntil([&] { return !presses.empty(); }, pump));
+        EXPECT_EQ(target, presses.front().first);
+        EXPECT_EQ(point.x, loWord(LParam(presses.front().second)));
+        EXPECT_EQ(point.y, hiWord(LParam(presses.front().second)));
+    }
 
     // Shown, and once a window manager runs, framed by it.
     WindowHandle shownWindow(const std::string& title, IRect rect, uint32_t style = WS_CAPTION | WS_THICKFRAME,
@@ -202,18 +221,9 @@ TEST_F(WindowManagerRealInput, PositionsFollowPlacementAndMovesSoClicksAndPopups
         SCOPED_TRACE(round);
         if (round > 0)
             ASSERT_TRUE(moveByUser(xOf(w), 70 * round, 45));
-        ASSERT_TRUE(waitPlaced(w)) << "X has the window at " << x.rootOrigin(xOf(w)).first << ","
-                                   << x.rootOrigin(xOf(w)).second << ", we at " << clientToScreen(w, {0, 0}).x
-                                   << "," << clientToScreen(w, {0, 0}).y;
+        ASSERT_TRUE(waitPlaced(w)) << whereBoth(w);
         // A press where X shows the control reaches the control at that point.
-        presses.clear();
-        const IPoint at = clientToScreen(control, {10, 5});
-        x.moveTo(at.x, at.y);
-        x.click();
-        ASSERT_TRUE(pumpUntil([&] { return !presses.empty(); }, pump));
-        EXPECT_EQ(control, presses.front().first);
-        EXPECT_EQ(10, loWord(LParam(presses.front().second)));
-        EXPECT_EQ(5, hiWord(LParam(presses.front().second)));
+        clickReaches(control, {10, 5});
         // A pop-up menu opened below the control opens there on the screen.
         const IPoint below = clientToScreen(control, {0, 30});
         std::pair<int, int> menuAt{-1, -1};
@@ -332,17 +342,8 @@ TEST_F(WindowManagerRealInput, AHostedRootsPositionsFollowTheHostsWindow)
         SCOPED_TRACE(round);
         if (round)
             ASSERT_TRUE(moveByUser(host, 55, 35));
-        ASSERT_TRUE(waitPlaced(root)) << "X has the root at " << x.rootOrigin(xOf(root)).first << ","
-                                      << x.rootOrigin(xOf(root)).second << ", we at "
-                                      << clientToScreen(root, {0, 0}).x << "," << clientToScreen(root, {0, 0}).y;
-        presses.clear();
-        const IPoint at = clientToScreen(root, {25, 15});
-        x.moveTo(at.x, at.y);
-        x.click();
-        ASSERT_TRUE(pumpUntil([&] { return !presses.empty(); }, pump));
-        EXPECT_EQ(root, presses.front().first);
-        EXPECT_EQ(25, loWord(LParam(presses.front().second)));
-        EXPECT_EQ(15, hiWord(LParam(presses.front().second)));
+        ASSERT_TRUE(waitPlaced(root)) << whereBoth(root);
+        clickReaches(root, {25, 15});
     }
     destroyWindow(root);
     XDestroyWindow(d(), host);
