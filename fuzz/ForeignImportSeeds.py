@@ -75,6 +75,21 @@ def dls(version, instruments, waves):
                                   lst(b"LIST", b"lins", instruments), lst(b"LIST", b"wvpl", waves)])
 
 
+def plain_region(low, high, velocity_low, velocity_high, table_index, unity=60, loop=None):
+    """A DLS region without GigaStudio's chunks: its wave link and sample settings."""
+    loops = struct.pack("<IIII", 16, 0, *loop) if loop else b""
+    wsmp = struct.pack("<IHhiII", 20, unity, 10, 60 << 16, 0, 1 if loop else 0) + loops
+    return lst(b"LIST", b"rgn ", [chunk(b"rgnh", struct.pack("<hhhhhh", low, high, velocity_low, velocity_high, 0, 0)),
+                                  chunk(b"wsmp", wsmp), chunk(b"wlnk", struct.pack("<HHII", 0, 0, 1, table_index))])
+
+
+def plain_dls(instruments, waves, cues):
+    """A DLS level 1 file as libgig lays it out: the pool table before the pool."""
+    return lst(b"RIFF", b"DLS ", [lst(b"LIST", b"lins", instruments),
+                                  chunk(b"ptbl", struct.pack("<II", 8, len(cues)) + b"".join(struct.pack("<I", c) for c in cues)),
+                                  lst(b"LIST", b"wvpl", waves)])
+
+
 ramp = b"".join(struct.pack("<h", i * 50) for i in range(200))
 packed = bytes([1]) + struct.pack("<hh", 100, 0) + bytes([0xFF] * 8) + bytes([0]) + ramp[:16]
 stereo_packed = bytes([1, 0]) + struct.pack("<hh", 5, 1) + bytes(3 * 8) + bytes([0, 1]) + struct.pack("<hh", 7, 0) + bytes(3 * 8)
@@ -89,6 +104,15 @@ write("GigImport", {
     "bad-link.gig": dls(2, [instrument(b"Bad", [region(0, 127, [(130, 9, 40, 255, 0)], [5, -1, 99])], keyswitch=(255, 0))],
                         [wave(b"W", 1, ramp[:8])]),
     "no-pool.gig": lst(b"RIFF", b"DLS ", [chunk(b"vers", struct.pack("<HHHH", 0, 2, 0, 0))]),
+    # Plain DLS: a velocity split, a loop past the wave's end, a cue that
+    # names no wave and a table index past the table.
+    "plain.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"INFO", [chunk(b"INAM", b"Plain\0")]),
+                                                    lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 63, 0),
+                                                                          plain_region(0, 127, 64, 127, 1, 72, (20, 5000)),
+                                                                          plain_region(60, 10, 90, 20, 2),
+                                                                          plain_region(0, 127, 0, 127, 99)]),
+                                                    chunk(b"insh", struct.pack("<III", 4, 0, 0))])],
+                           [wave(b"A", 1, ramp), wave(b"B", 1, ramp[:64])], [0, 466, 7]),
 })
 
 

@@ -52,8 +52,10 @@ def soundfont(major=2, samples=None, presets=None, instruments=None, points=256)
     ibag += struct.pack("<HH", gens, 0)
     igen += struct.pack("<HH", 0, 0)
     shdr = b""
-    for sname, start, end, loop_start, loop_end, kind, link in samples:
-        shdr += name(sname) + struct.pack("<IIIIIBbHH", start, end, loop_start, loop_end, 44100, 60, 0, link, kind)
+    for sample in samples:
+        sname, start, end, loop_start, loop_end, kind, link = sample[:7]
+        rate = sample[7] if len(sample) > 7 else 44100
+        shdr += name(sname) + struct.pack("<IIIIIBbHH", start, end, loop_start, loop_end, rate, 60, 0, link, kind)
     shdr += name("EOS") + bytes(26)
     smpl = b"".join(struct.pack("<h", (i * 97) % 20000 - 10000) for i in range(points))
     pdta = [chunk(b"phdr", phdr), chunk(b"pbag", pbag), chunk(b"pmod", bytes(10)), chunk(b"pgen", pgen),
@@ -96,6 +98,25 @@ shaped = soundfont(
 huge = soundfont(samples=[("Huge", 0, 0x7FFFFFF0, 10, 60, 1, 0)])
 hostile = soundfont(samples=[("../../x", 0, 100, 10, 60, 1, 0), ("a/b", 0, 100, 10, 60, 1, 0)],
                     instruments=[("Inst", [[(43, 0x3F00), (53, 0)], [(43, 0x7F40), (53, 1)]])])
+# Header values a writer can get wrong: no rate, a rate past every format,
+# a start after the end and a loop that ends before it starts.
+sf2_seeds.update({
+    "rate-zero.sf2": soundfont(samples=[("Silent", 0, 100, 10, 60, 1, 0, 0)]),
+    "rate-huge.sf2": soundfont(samples=[("Fast", 0, 100, 10, 60, 1, 0, 0xFFFFFFFF)]),
+    "start-after-end.sf2": soundfont(samples=[("Back", 200, 100, 150, 120, 1, 0)]),
+})
+# Generators of both levels that reach the zone: preset-level tuning,
+# attenuation, envelope and filter offsets, a velocity range the instrument
+# zone misses, scale tuning, an exclusive class, the modulation envelope
+# to pitch and filter, key-dependent envelope times.
+layered = soundfont(
+    samples=[("Same", 0, 100, 10, 60, 1, 0), ("Same", 100, 220, 110, 200, 1, 0)],
+    presets=[("Layers", [[(44, 0x7F40), (51, 0xFFC2), (48, 100), (38, 1200), (8, 0xFC00), (41, 0)],
+                         [(44, 0x3F00), (7, 0x8000), (41, 0)]])],
+    instruments=[("Inst", [[(44, 0x3F00), (56, 50), (57, 3), (53, 0)],
+                           [(26, 0xF000), (28, 0x0400), (29, 500), (7, 1200), (11, 0xF800), (8, 7000), (9, 960),
+                            (31, 100), (32, 0xFF9C), (39, 50), (40, 0xFFCE), (53, 1)]])])
+sf2_seeds["layered.sf2"] = layered
 write("Sf2Import", sf2_seeds)
 write("Sf2ProgramImport", dict(sf2_seeds, **{"shaped.sf2": shaped, "huge-sample.sf2": huge, "hostile-names.sf2": hostile}))
 nested = chunk(b"data", b"x")

@@ -5,14 +5,12 @@
 // Building must end, whatever the templates name (themselves included).
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
-#include "framework/gui/value/IController.h"
-#include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UView.h"
+#include "tests/framework/gui/skin/AnsweringController.h"
 
 // Text controls measure with fontconfig and Pango, which keep their caches
 // for the life of the process (for the replay program of all targets too).
@@ -23,27 +21,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace skintemplatesfuzz {
 
-class AnsweringController : public IController
-{
-public:
-    ~AnsweringController() override
-    {
-        for (auto& [name, value] : values)
-            value->release();
-    }
-    UValue* getParameter(const char* name) override
-    {
-        UValue*& value = values[name ? name : ""];
-        if (!value)
-            value = new UIntValue(0, 100);
-        return value;
-    }
-    bool checkCondition(const char* name) override { return name && name[0] == 'y'; }
-    IController* getController(const char*) override { return this; }
-
-private:
-    std::map<std::string, UValue*> values;
-};
+using testskin::AnsweringController;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +127,65 @@ std::string tempFolder()
     return withoutTrailingSlashes(folder);
 }
 
+namespace {
+
+// A writer's temporary file: "." + name + "." + 12 hex digits + ".tmp".
+constexpr std::size_t kTemporaryIdLength = 12;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+// A writer locks its temporary file from its creation to its rename, and the
+// lock dies with the writer. The age covers the instants between creating
+// and locking, and between closing and renaming.
+constexpr time_t kStaleTemporaryAge = 60;
+
+bool isTemporaryOf(std::string_view entry, const std::string& name)
+{
+    const std::size_t prefix = 1 + name.size() + 1;
+    if (entry.size() != prefix + kTemporaryIdLength + kTemporarySuffix.size() || entry[0] != '.'
+        || entry.substr(1, name.size()) != name || entry[prefix - 1] != '.'
+        || entry.substr(prefix + kTemporaryIdLength) != kTemporarySuffix)
+        return false;
+    for (char c : entry.substr(prefix, kTemporaryIdLength))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+// Temporary files of earlier writes of this file that were cut short (a kill,
+// a crash) would stay for good: a write removes those that nobody holds.
+void removeStaleTemporaries(const std::string& folder, const std::string& name)
+{
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name))
+            continue;
+        struct stat seen;
+        if (fstatat(dirFd, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)
+            || now - seen.st_mtime < kStaleTemporaryAge)
+            continue;
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        // Unlocked means its writer is gone; the name must still be the file that was locked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0
+            && fstatat(dirFd, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == seen.st_dev
+            && held.st_ino == seen.st_ino)
+            unlinkat(dirFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
 bool writeFileAtomically(const std::string& path, std::string_view data)
 {
     if (path.empty() || path.back() == '/')
@@ -144,6 +206,9 @@ bool writeFileAtomically(const std::string& path, std::string_view data)
     }
     if (fd < 0)
         return false;
+    // Held until the file is closed: a later write sees that this one is still going on.
+    flock(fd, LOCK_EX | LOCK_NB);
+    removeStaleTemporaries(folder, name);
 
     // Keep the permissions of the file being replaced.
     struct stat old;

@@ -16,7 +16,8 @@ std::string tempFolder();
 // Creates a folder and its missing parents with the given mode; true when the folder exists afterwards.
 bool makeFolders(const std::string& path, unsigned mode = 0777);
 // Replaces the file's content: writes a temporary file in the same folder, flushes it and renames it over the
-// target, so the old file stays whole on any failure; false (and no temporary file left) when it did not work.
+// target, so the old file stays whole on any failure; false (and no temporary file left, errno telling why) when it
+// did not work. Temporary files of earlier writes of the same file that were cut short are removed.
 bool writeFileAtomically(const std::string& path, std::string_view data);
 
 } // namespace platform

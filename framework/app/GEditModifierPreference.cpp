@@ -305,7 +305,8 @@ void GEditModifierPreference::saveDefaults()
 {
     if (damagedFile.exchange(false))
         setObjectFileAside(kFileName, kDamagedSuffix);
-    saveObjectToFile(kFileName, kRootName, *this, false);
+    if (!saveObjectToFile(kFileName, kRootName, *this, false))
+        reportObjectFileNotSaved(kFileName);
 }
 
 void GEditModifierPreference::loadDefaults()

@@ -254,8 +254,8 @@ void UWindowManager::loadSettingsFile()
 
 void UWindowManager::saveSettingsFile()
 {
-    if (installed && theManager)
-        saveObjectToFile(kSettingsFileName, kSettingsRootName, *theManager, false);
+    if (installed && theManager && !saveObjectToFile(kSettingsFileName, kSettingsRootName, *theManager, false))
+        reportObjectFileNotSaved(kSettingsFileName);
 }
 
 // ---- factories ----

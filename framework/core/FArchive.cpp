@@ -33,6 +33,9 @@ struct FArchiveObjectEntry
     int64_t position = 0; // of the object's body-length field
     CmObject* object = nullptr;
     int32_t holds = 0; // references handed over through retainObject
+    // The object's load is still running: a reference to it from inside
+    // would close a ring of references that nobody could release.
+    bool reading = false;
 };
 
 // Each listed object carries one reference of the table itself, so a later
@@ -446,6 +449,17 @@ void FObjectArchive::dropObjectsFrom(int64_t from, int64_t to)
         classes->removeAt(classes->count() - 1);
 }
 
+void FObjectArchive::finishReading(int64_t position, const CmObject* object)
+{
+    for (int32_t i = objects->firstAt(position); i >= 0 && i < objects->count(); ++i) {
+        FArchiveObjectEntry& entry = objects->entry(i);
+        if (entry.position != position)
+            break;
+        if (entry.object == object)
+            entry.reading = false;
+    }
+}
+
 CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReference)
 {
     lastObjectNew = false;
@@ -472,8 +486,9 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
         }
         int64_t field = reference.bodyStart - 4;
         int64_t bodyEnd = reference.bodyStart + reference.length;
-        // Entered before load runs, so a reference from inside its own body resolves.
-        if (allowReference && objects->insert(FArchiveObjectEntry{field, instance, 0}))
+        // Entered before load runs, so the objects inside keep their numbers;
+        // a reference to it from inside its own body is refused.
+        if (allowReference && objects->insert(FArchiveObjectEntry{field, instance, 0, true}))
             instance->addReference();
 
         int32_t outerVersion = version;
@@ -482,6 +497,8 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
         bool loaded = instance->load(*this);
         --depth;
         version = outerVersion;
+        if (allowReference)
+            finishReading(field, instance);
 
         if (!loaded) {
             dropObjectsFrom(field, bodyEnd);
@@ -509,7 +526,8 @@ CmObject* FObjectArchive::readObjectEx(const char* className, bool allowReferenc
     if (reference.tag > 0) {
         int32_t index = objects->firstAt(reference.tag);
         if (index >= 0) {
-            if (CmObject* object = objects->entry(index).object) {
+            const FArchiveObjectEntry& entry = objects->entry(index);
+            if (CmObject* object = entry.reading ? nullptr : entry.object) {
                 object->addReference();
                 if (className && !object->isTypeOf(className)) {
                     object->removeReference();

@@ -111,6 +111,8 @@ private:
     bool resolveClass(int64_t at, ClassReference& reference);
     bool skipBody(const ClassReference& reference);
     void dropObjectsFrom(int64_t from, int64_t to);
+    // The object at that position has finished its load: references to it resolve from now on.
+    void finishReading(int64_t position, const CmObject* object);
 
     int64_t start = 0;
     int32_t depth = 0;

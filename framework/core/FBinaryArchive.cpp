@@ -20,6 +20,9 @@ struct FArchiveNumberEntry
     int16_t version = 0;
     const void* pointer = nullptr;
     bool isObject = false;
+    // The object's load is still running: a reference to it from inside
+    // would close a ring of references that nobody could release.
+    bool reading = false;
 
     bool operator==(const FArchiveNumberEntry& other) const { return pointer == other.pointer; }
     bool operator<(const FArchiveNumberEntry& other) const
@@ -228,7 +231,7 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
         CmObject* instance = record->createInstance();
         int32_t entryIndex = readTable->count();
         if (allowReference) {
-            readTable->append(FArchiveNumberEntry{0, instance, true});
+            readTable->append(FArchiveNumberEntry{0, instance, true, true});
             if (instance)
                 instance->addReference();
         }
@@ -243,6 +246,8 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
         bool loaded = instance->load(*this);
         --depth;
         version = outerVersion;
+        if (allowReference && entryIndex < readTable->count())
+            readTable->entry(entryIndex).reading = false;
 
         bool mismatch = loaded && className && !instance->isTypeOf(className);
         if (!loaded || mismatch) {
@@ -259,7 +264,7 @@ CmObject* FBinaryArchive::readObjectEx(const char* className, bool allowReferenc
 
     if (status != kOk || tag == kBinaryNullTag)
         return nullptr;
-    if (tag > 0 && tag < readTable->count() && readTable->entry(tag).isObject) {
+    if (tag > 0 && tag < readTable->count() && readTable->entry(tag).isObject && !readTable->entry(tag).reading) {
         auto* object = static_cast<CmObject*>(const_cast<void*>(readTable->entry(tag).pointer));
         if (object) {
             object->addReference();

@@ -3,7 +3,9 @@
 #include "framework/core/CmClassRecord.h"
 
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <new>
 
 CM_REGISTER_CLASS(FDependencies);
 
@@ -46,11 +48,9 @@ FDependencies::FDependencies() = default;
 FDependencies::FDependencies(const FDependencies& other) : CmObject(other)
 {
     FScopedLock guard(other.lock);
-    for (int32_t b = 0; b < kBucketCount; ++b) {
-        const Bucket& from = other.buckets[b];
-        for (int32_t i = 0; i < from.count(); ++i)
-            buckets[b].add(*from.at(i));
-    }
+    for (const auto& [object, dependents] : other.watched)
+        for (CmObject* dependent : dependents.order)
+            append(object, dependent);
     forEach(other.deferred, [this](const FDeferredChange& change) { deferred.append(change); });
 }
 
@@ -85,28 +85,31 @@ void FDependencies::setPlugDependenciesHook(const FPlugDependenciesHook* hook)
 
 void FDependencies::deferChanged(int32_t) {}
 
-int32_t FDependencies::firstPairIndex(const Bucket& bucket, uintptr_t key)
+bool FDependencies::append(uintptr_t object, CmObject* dependent)
 {
-    const int32_t count = bucket.count();
-    if (count == 0)
-        return -1;
-    const FDependencyPair* pairs = bucket.at(0);
-    int32_t lo = 0;
-    int32_t hi = count - 1;
-    int32_t mid = hi >> 1;
-    while (hi >= lo) {
-        if (pairs[mid].object == key) {
-            while (mid > 0 && pairs[mid - 1].object == key)
-                --mid;
-            return mid;
-        }
-        if (pairs[mid].object > key)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-        mid = (hi + lo) >> 1;
+    Dependents* dependents = nullptr;
+    try {
+        dependents = &watched[object];
+        dependents->order.push_back(dependent);
+    } catch (const std::bad_alloc&) {
+        if (dependents && dependents->order.empty())
+            watched.erase(object);
+        return false;
     }
-    return -1;
+    try {
+        dependents->places.emplace(dependent, std::prev(dependents->order.end()));
+    } catch (const std::bad_alloc&) {
+        dependents->order.pop_back();
+        if (dependents->order.empty())
+            watched.erase(object);
+        return false;
+    }
+    return true;
+}
+
+bool FDependencies::hasDependents(const CmObject* object) const
+{
+    return watched.find(reinterpret_cast<uintptr_t>(object)) != watched.end();
 }
 
 bool FDependencies::isAnnouncing(CmObject* object) const
@@ -122,7 +125,7 @@ bool FDependencies::addDependent(CmObject* object, CmObject* dependent)
         return false;
     FScopedLock guard(lock);
     object->objectFlags.fetch_or(CmObject::kWatchedFlag, std::memory_order_relaxed);
-    return bucketOf(object).add(FDependencyPair{reinterpret_cast<uintptr_t>(object), dependent});
+    return append(reinterpret_cast<uintptr_t>(object), dependent);
 }
 
 bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
@@ -155,11 +158,13 @@ bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
 
     if (!object) {
         // Everywhere; queued changes stay.
-        for (Bucket& bucket : buckets) {
-            for (int32_t i = bucket.count() - 1; i >= 0; --i) {
-                if (bucket.at(i)->dependent == dependent)
-                    bucket.removeAt(i);
-            }
+        for (auto it = watched.begin(); it != watched.end();) {
+            Dependents& dependents = it->second;
+            const auto [first, last] = dependents.places.equal_range(dependent);
+            for (auto place = first; place != last; ++place)
+                dependents.order.erase(place->second);
+            dependents.places.erase(first, last);
+            it = dependents.order.empty() ? watched.erase(it) : std::next(it);
         }
         return true;
     }
@@ -170,20 +175,16 @@ bool FDependencies::removeDependent(CmObject* object, CmObject* dependent)
         return true;
     }
 
-    const uintptr_t key = reinterpret_cast<uintptr_t>(object);
-    Bucket& bucket = bucketOf(object);
-    const int32_t first = firstPairIndex(bucket, key);
     bool othersRemain = false;
-    if (first >= 0) {
-        int32_t i = first;
-        while (i < bucket.count() && bucket.at(i)->object == key) {
-            if (bucket.at(i)->dependent == dependent) {
-                bucket.removeAt(i);
-            } else {
-                othersRemain = true;
-                ++i;
-            }
-        }
+    if (auto it = watched.find(reinterpret_cast<uintptr_t>(object)); it != watched.end()) {
+        Dependents& dependents = it->second;
+        const auto [first, last] = dependents.places.equal_range(dependent);
+        for (auto place = first; place != last; ++place)
+            dependents.order.erase(place->second);
+        dependents.places.erase(first, last);
+        othersRemain = !dependents.order.empty();
+        if (!othersRemain)
+            watched.erase(it);
     }
     // Nobody left to tell: the object's deferred changes have no audience.
     if (!othersRemain)
@@ -213,13 +214,12 @@ bool FDependencies::notifyDependents(CmObject* object, int32_t code)
     std::atomic<CmObject*> calling{nullptr};
     {
         FScopedLock guard(lock);
-        const Bucket& bucket = bucketOf(object);
-        const uintptr_t key = reinterpret_cast<uintptr_t>(object);
-        const int32_t first = firstPairIndex(bucket, key);
-        if (first >= 0) {
-            const FDependencyPair* pairs = bucket.at(0);
-            for (int32_t i = first; i < bucket.count() && pairs[i].object == key && count < kMaxNotified; ++i)
-                buffer[count++] = pairs[i].dependent;
+        if (auto it = watched.find(reinterpret_cast<uintptr_t>(object)); it != watched.end()) {
+            for (CmObject* dependent : it->second.order) {
+                if (count == kMaxNotified)
+                    break;
+                buffer[count++] = dependent;
+            }
             // Without the record (no memory) the announcement still runs,
             // only unprotected against dependents that leave meanwhile.
             active.prepend(FActiveNotification{object, buffer, count, &calling, std::this_thread::get_id()});
@@ -255,12 +255,12 @@ void FDependencies::queueDeferred(CmObject* object, int32_t code)
         return;
     {
         FScopedLock guard(lock);
-        bool watched = firstPairIndex(bucketOf(object), reinterpret_cast<uintptr_t>(object)) >= 0;
-        if (!watched) {
+        bool heard = hasDependents(object);
+        if (!heard) {
             const FPlugDependenciesHook* hook = gPlugHook.load(std::memory_order_acquire);
-            watched = hook && hook->hasDependents && hook->hasDependents(object);
+            heard = hook && hook->hasDependents && hook->hasDependents(object);
         }
-        if (watched) {
+        if (heard) {
             bool queued = false;
             forEach(deferred, [&](const FDeferredChange& change) {
                 queued = queued || (change.object == object && change.code == code);
@@ -362,11 +362,5 @@ void FDependencies::objectDestroyed(CmObject* object)
 
 void FDependencies::dropPairsOf(CmObject* object)
 {
-    const uintptr_t key = reinterpret_cast<uintptr_t>(object);
-    Bucket& bucket = bucketOf(object);
-    const int32_t first = firstPairIndex(bucket, key);
-    if (first < 0)
-        return;
-    while (first < bucket.count() && bucket.at(first)->object == key)
-        bucket.removeAt(first);
+    watched.erase(reinterpret_cast<uintptr_t>(object));
 }

@@ -15,23 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <thread>
-
-// One relation; the watched object's address is the sort key.
-struct FDependencyPair
-{
-    uintptr_t object = 0;
-    CmObject* dependent = nullptr;
-};
-
-struct FDependencyPairTraits
-{
-    static bool equal(const FDependencyPair& a, const FDependencyPair& b) { return a.object == b.object; }
-    static int32_t compare(const FDependencyPair& a, const FDependencyPair& b)
-    {
-        return a.object < b.object ? -1 : (b.object < a.object ? 1 : 0);
-    }
-};
+#include <unordered_map>
 
 struct FDeferredChange
 {
@@ -88,7 +74,6 @@ class FDependencies : public CmObject
     CM_DECLARE_REGISTERED_CLASS(FDependencies, CmObject)
 
 public:
-    static constexpr int32_t kBucketCount = 256;
     // One announcement calls at most this many dependents of its object.
     static constexpr int32_t kMaxNotified = 5000;
 
@@ -132,20 +117,26 @@ public:
     void deferChanged(int32_t code = kChanged) override;
 
 private:
-    using Bucket = CmTSortedArray<FDependencyPair, FDependencyPairTraits>;
+    // The dependents of one object in the order of addition (copies kept),
+    // and where each dependent's copies stand: adding and removing one take
+    // the same time however many dependents the object has.
+    struct Dependents
+    {
+        std::list<CmObject*> order;
+        std::unordered_multimap<CmObject*, std::list<CmObject*>::iterator> places;
+    };
 
-    static int32_t bucketIndex(const void* object) { return int32_t((reinterpret_cast<uintptr_t>(object) >> 12) & 0xFF); }
-    Bucket& bucketOf(const void* object) { return buckets[bucketIndex(object)]; }
-    static int32_t firstPairIndex(const Bucket& bucket, uintptr_t key);
     bool isBeingCalledElsewhere(CmObject* dependent) const;
     bool isAnnouncing(CmObject* object) const;
     // Under the lock.
+    bool append(uintptr_t object, CmObject* dependent);
+    bool hasDependents(const CmObject* object) const;
     void dropPairsOf(CmObject* object);
     void deliver(const FDeferredChange& change);
     void requeue(CmTLinkedList<FDeferredChange, FDeferredChangeTraits>& postponed);
 
     mutable FLock lock{"FLock"};
-    Bucket buckets[kBucketCount];
+    std::unordered_map<uintptr_t, Dependents> watched;
     CmTLinkedList<FDeferredChange, FDeferredChangeTraits> deferred;
     CmTLinkedList<FActiveNotification, FActiveNotificationTraits> active;
 };

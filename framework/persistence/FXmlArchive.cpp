@@ -1395,6 +1395,20 @@ bool saveAttributesToFile(const char* fileName, const char* documentName, FAttri
     return saveSet(fileName, documentName, nullptr, &attributes, askBeforeReplacing);
 }
 
+void reportObjectFileNotSaved(const char* fileName)
+{
+    FString where;
+    if (FNPath* path = newObjectFilePath(fileName)) {
+        path->getFullPath(where);
+        path->removeReference();
+    }
+    if (where.isEmpty())
+        where.assign(fileName ? fileName : "");
+    FString message;
+    message.printf("%s\n%s", translateText("The file could not be saved."), where.text());
+    showAlert(message.text());
+}
+
 FStream* openObjectFileForLoad(const char* fileName)
 {
     if (isEmptyText(fileName))

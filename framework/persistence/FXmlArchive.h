@@ -166,6 +166,8 @@ const FFileType& getObjectFileType();
 bool saveObjectToFile(const char* fileName, const char* documentName, CmObject& object, bool askBeforeReplacing);
 bool saveAttributesToFile(const char* fileName, const char* documentName, FAttributes& attributes,
                           bool askBeforeReplacing);
+// Tells the user (through the alert hook) that the object file could not be saved.
+void reportObjectFileNotSaved(const char* fileName);
 bool loadObjectFromFile(const char* fileName, const char* documentName, CmObject& object);
 bool loadAttributesFromFile(const char* fileName, const char* documentName, FAttributes& attributes);
 

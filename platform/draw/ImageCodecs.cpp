@@ -1,5 +1,8 @@
 #include "platform/draw/ImageCodecs.h"
 
+#include "platform/Paths.h"
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -229,18 +232,17 @@ bool readImageFile(const std::string& path, Bitmap& out, std::string* error)
     return decodeImage(data.data(), data.size(), out, error);
 }
 
-bool writePngFile(const std::string& path, const Bitmap& bitmap, bool withAlpha)
+bool writePngFile(const std::string& path, const Bitmap& bitmap, bool withAlpha, std::string* error)
 {
     std::vector<uint8_t> data;
     if (!encodePng(bitmap, data, withAlpha))
+        return codecFail(error, "cannot encode PNG");
+    if (!writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
+        if (error)
+            *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size())) || !out.flush())
-            return false;
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return true;
 }
 
 // ---- The codec table ----

@@ -35,7 +35,8 @@ bool encodeJpeg(const Bitmap& bitmap, int32_t quality, std::vector<uint8_t>& out
 // Largest image file read (256 MiB); larger ones and anything but a regular file fail unread.
 inline constexpr int64_t kMaxImageFileBytes = int64_t(256) << 20;
 bool readImageFile(const std::string& path, Bitmap& out, std::string* error = nullptr);
-bool writePngFile(const std::string& path, const Bitmap& bitmap, bool withAlpha = true);
+// Replaces the file as a whole (platform::writeFileAtomically); `error` tells why it failed.
+bool writePngFile(const std::string& path, const Bitmap& bitmap, bool withAlpha = true, std::string* error = nullptr);
 
 struct ImageCodec
 {

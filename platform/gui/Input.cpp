@@ -130,7 +130,9 @@ bool cook(const RawInput& in, Message& m, bool apply)
     static constexpr uint32_t upCodes[4] = {0, WM_LBUTTONUP, WM_MBUTTONUP, WM_RBUTTONUP};
     if (in.kind == InputKind::Move) {
         m.message = WM_MOUSEMOVE;
-        if (apply)
+        // X input moved the cursor when it arrived; a move handed out later
+        // must not take it back to where the pointer was then.
+        if (apply && testMode)
             s.cursor = in.screen;
         return true;
     }

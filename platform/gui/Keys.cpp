@@ -90,6 +90,25 @@ KeyInfo keyFromKeysym(unsigned long keysym)
     return {};
 }
 
+KeyInfo keyFromScanCode(uint32_t scan)
+{
+    if (!scan)
+        return {};
+    for (int i = 0; i < 26; ++i)
+        if (kLetterScan[i] == scan)
+            return {'A' + i, scan, false};
+    for (int i = 0; i < 10; ++i)
+        if (kDigitScan[i] == scan)
+            return {'0' + i, scan, false};
+    if (scan >= 0x3B && scan <= 0x44)
+        return {VK_F1 + int32_t(scan - 0x3B), scan, false};
+    // The number pad's own keys share their scan codes with the gray ones.
+    for (const Entry& e : kTable)
+        if (e.scan == scan && !e.extended && !(e.vk >= VK_NUMPAD0 && e.vk <= VK_DIVIDE))
+            return {e.vk, e.scan, false};
+    return {};
+}
+
 KeyInfo keyInfoFromVirtualKey(int32_t vk)
 {
     if (vk >= 'A' && vk <= 'Z')

@@ -14,7 +14,8 @@ inline constexpr int32_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04
                          VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F24 = 0x87,
                          VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
                          VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF,
-                         VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
+                         VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+                         VK_PACKET = 0xE7; // a character that came without a key of its own
 
 struct KeyInfo
 {
@@ -25,6 +26,8 @@ struct KeyInfo
 
 // The virtual key, scan code and extended flag of an X key symbol; virtualKey 0 when unknown.
 KeyInfo keyFromKeysym(unsigned long keysym);
+// The key at a scan code (not extended) as the US layout has it; virtualKey 0 when unknown.
+KeyInfo keyFromScanCode(uint32_t scanCode);
 // The scan code and extended flag of a virtual key (injected keys).
 KeyInfo keyInfoFromVirtualKey(int32_t virtualKey);
 // The character a key gives on the US layout, or 0.

@@ -1,6 +1,7 @@
 // The X backend: the connection, native windows, showing backing stores, X events, and what else the X server holds (monitors, atoms, selections, cursors, the screen saver).
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/XDnd.h"
+#include "platform/Text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,12 +10,16 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 using namespace detail;
@@ -198,6 +203,123 @@ bool focusLeftUs()
         x = parent;
     }
     return true;
+}
+
+// ---- typed characters ------------------------------------------------------------------------
+
+// Characters come from an input method (dead keys, compose sequences, layouts
+// beyond Latin-1). We live in a host's process and never set its locale: the
+// method opens in whatever locale the process has (the C locale's composes
+// too), with the modifiers the host chose. When the server they name is not
+// there, the built-in method (no server) stands in, and the host's modifiers
+// are put back. A locale Xlib does not know opens none: then a key's own
+// symbol gives its character.
+XIM inputMethod = nullptr;
+bool inputMethodTried = false;
+std::map<Window, XIC> inputContexts;
+
+XIM openInputMethod()
+{
+    if (inputMethodTried)
+        return inputMethod;
+    inputMethodTried = true;
+    inputMethod = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    if (!inputMethod) {
+        const char* current = XSetLocaleModifiers(nullptr);
+        const std::string hosts = current ? current : "";
+        if (XSetLocaleModifiers("@im=none"))
+            inputMethod = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        XSetLocaleModifiers(hosts.c_str());
+    }
+    return inputMethod;
+}
+
+// The input context of a top-level X window, made when its first key comes.
+XIC inputContextOf(Window x)
+{
+    if (auto it = inputContexts.find(x); it != inputContexts.end())
+        return it->second;
+    XIM im = openInputMethod();
+    XIC ic = im ? XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x,
+                            XNFocusWindow, x, nullptr)
+                : nullptr;
+    if (ic)
+        XSetICFocus(ic);
+    inputContexts[x] = ic;
+    return ic;
+}
+
+void dropInputContext(Window x)
+{
+    auto it = inputContexts.find(x);
+    if (it == inputContexts.end())
+        return;
+    if (it->second)
+        XDestroyIC(it->second);
+    inputContexts.erase(it);
+}
+
+// Without an input method: the character of a key symbol (Latin-1 symbols are
+// their code points, Unicode ones carry it above 0x1000000), control
+// characters as X gives them.
+uint32_t characterOfKeysym(KeySym keysym, const char* text, int length)
+{
+    if (length == 1 && static_cast<unsigned char>(text[0]) < 0x20)
+        return static_cast<unsigned char>(text[0]);
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
+        return uint32_t(keysym);
+    if (keysym >= 0x1000100 && keysym <= 0x110FFFF)
+        return uint32_t(keysym - 0x1000000);
+    if (keysym == XK_EuroSign)
+        return 0x20AC;
+    return length == 1 && static_cast<unsigned char>(text[0]) < 0x80 ? static_cast<unsigned char>(text[0]) : 0;
+}
+
+// One key event: the virtual key from its symbol (else from where the key
+// sits, as on the US layout the table knows), the characters from the input
+// method. Characters without a key of their own (a composed one, one of a
+// string) come as packet keys, each giving its character.
+void keyEvent(XKeyEvent& k)
+{
+    const bool down = k.type == KeyPress;
+    KeySym keysym = NoSymbol;
+    std::string text;
+    char buffer[64] = {};
+    if (down) {
+        XIC ic = inputContextOf(k.window);
+        if (ic) {
+            Status status = 0;
+            int n = Xutf8LookupString(ic, &k, buffer, int(sizeof buffer), &keysym, &status);
+            if (status == XBufferOverflow && n > 0) {
+                text.resize(size_t(n));
+                n = Xutf8LookupString(ic, &k, text.data(), n, &keysym, &status);
+                text.resize(size_t(std::max(0, n)));
+            } else if (n > 0)
+                text.assign(buffer, size_t(n));
+            if (status != XLookupKeySym && status != XLookupBoth)
+                keysym = NoSymbol;
+            if (status != XLookupChars && status != XLookupBoth)
+                text.clear();
+        } else {
+            const int n = XLookupString(&k, buffer, int(sizeof buffer) - 1, &keysym, nullptr);
+            if (const uint32_t c = characterOfKeysym(keysym, buffer, n))
+                appendUtf8(text, char32_t(c));
+        }
+    } else
+        XLookupString(&k, buffer, int(sizeof buffer) - 1, &keysym, nullptr);
+    KeyInfo key = keyFromKeysym(keysym);
+    if (!key.virtualKey && k.keycode >= 8)
+        key = keyFromScanCode(k.keycode - 8);
+    std::vector<uint32_t> characters;
+    for (size_t at = 0; at < text.size();)
+        characters.push_back(uint32_t(decodeUtf8(text, at)));
+    size_t next = 0;
+    if (key.virtualKey)
+        pushKey(key, down, next < characters.size() ? characters[next++] : 0);
+    for (; next < characters.size(); ++next) {
+        pushKey(keyInfoFromVirtualKey(VK_PACKET), true, characters[next]);
+        pushKey(keyInfoFromVirtualKey(VK_PACKET), false, 0);
+    }
 }
 
 } // namespace
@@ -582,6 +704,12 @@ void xb::pump()
     while (XPending(dpy)) {
         XEvent e;
         XNextEvent(dpy, &e);
+        // The input method takes the keys it composes from; it needs the
+        // window's context before it sees the first one.
+        if ((e.type == KeyPress || e.type == KeyRelease) && fromNative(e.xkey.window))
+            inputContextOf(e.xkey.window);
+        if (XFilterEvent(&e, None))
+            continue;
         WindowObject* w = fromNative(e.xany.window);
         switch (e.type) {
         case Expose:
@@ -650,6 +778,9 @@ void xb::pump()
             IPoint origin = clientOriginOnScreen(w);
             const IPoint c = clientInNative(w);
             IPoint p{origin.x - c.x + e.xbutton.x, origin.y - c.y + e.xbutton.y};
+            // The polled pointer follows X as the events arrive: tracking loops
+            // read it without taking the moves from the queue.
+            s.cursor = p;
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
@@ -685,17 +816,15 @@ void xb::pump()
                 activate(nullptr, false);
             break;
         case KeyPress:
-        case KeyRelease: {
-            char text[8] = {};
-            KeySym keysym = 0;
-            int len = XLookupString(&e.xkey, text, sizeof text - 1, &keysym, nullptr);
-            KeyInfo key = keyFromKeysym(keysym);
-            if (!key.virtualKey)
-                break;
-            bool down = e.type == KeyPress;
-            pushKey(key, down, down && len == 1 ? uint8_t(text[0]) : 0);
+        case KeyRelease:
+            if (w)
+                keyEvent(e.xkey);
             break;
-        }
+        case MappingNotify:
+            // A new layout or a remapped key: later lookups read the new map.
+            if (e.xmapping.request != MappingPointer)
+                XRefreshKeyboardMapping(&e.xmapping);
+            break;
         default:
             break;
         }
@@ -846,6 +975,7 @@ void xb::destroyNative(WindowObject* w)
 {
     if (!w->xwin || !dpy)
         return;
+    dropInputContext(w->xwin);
     XDestroyWindow(dpy, w->xwin);
     XFlush(dpy);
     w->xwin = 0;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
+#include "framework/core/FMemoryStream.h"
 #include "framework/core/FStream.h"
 #include "framework/foundation/CmTime.h"
 #include "framework/foundation/FMessage.h"
@@ -12,6 +14,7 @@
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FFileArchive.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "platform/Paths.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/files/VstPath.h"
 
@@ -92,6 +95,19 @@ bool readExactly(FStream& stream, void* data, int64_t count)
 bool writeExactly(FStream& stream, const void* data, int64_t count)
 {
     return stream.write(data, count) == count;
+}
+
+// The index replaces the file whole or not at all: written aside, flushed and
+// renamed over it, so a reader never finds half an index and a failed write
+// keeps the old one.
+bool writeIndexFile(const VsPatchCategoryIndex& index, const FNPath& file)
+{
+    FMemoryStream memory;
+    FString text;
+    if (!index.writeToStream(memory) || !file.getFullPath(text) || text.isEmpty())
+        return false;
+    const auto* data = reinterpret_cast<const char*>(memory.getData());
+    return platform::writeFileAtomically(text.text(), std::string_view(data ? data : "", size_t(memory.getSize())));
 }
 
 FNPath* cachedCopyPath(const char* mountName)
@@ -260,23 +276,8 @@ bool loadIndex(VsPatchCategoryIndex& index, FResourceArchive& archive, const cha
         native->removeFile(copy);
     }
     const bool read = readIndexFile(index, archive, &inArchive);
-    if (read) {
-        // The copy is written aside and renamed into place: a reader never
-        // finds half an index.
-        FNPath temporary(*copy);
-        temporary.setName((std::string(copy->getName().text()) + ".tmp").c_str());
-        bool written = false;
-        if (FStream* out = native->createStream(&temporary, kOpenWrite, nullptr)) {
-            written = index.writeToStream(*out);
-            written = native->closeStream(out) && written;
-        }
-        if (written) {
-            native->removeFile(copy);
-            written = native->rename(&temporary, copy->getName().text());
-        }
-        if (!written)
-            native->removeFile(&temporary);
-    }
+    if (read)
+        writeIndexFile(index, *copy);
     copy->removeReference();
     return read;
 }
@@ -321,20 +322,8 @@ bool buildIndex(VsPatchCategoryIndex& index, FResourceArchive& archive, bool wri
     FNPath folder(sideText.c_str(), kPathFolder);
     native->createFolder(&folder);
     FNPath target(VsPatchCategoryIndex::kFileName, folder, kPathFile);
-    FNPath temporary((std::string(VsPatchCategoryIndex::kFileName) + ".tmp").c_str(), folder, kPathFile);
-    bool written = false;
-    if (FStream* out = native->createStream(&temporary, kOpenWrite, nullptr)) {
-        written = index.writeToStream(*out);
-        written = native->closeStream(out) && written;
-    }
-    if (written) {
-        native->removeFile(&target);
-        written = native->rename(&temporary, VsPatchCategoryIndex::kFileName);
-    }
-    if (!written) {
-        native->removeFile(&temporary);
+    if (!writeIndexFile(index, target))
         return false;
-    }
     if (writeBack) {
         FString targetText;
         target.getFullPath(targetText);

@@ -482,6 +482,10 @@ void VstSample::clampStoredValues()
         triggerLow[i] = bound(triggerLow[i], 1.0f, 0.0f);
         triggerHigh[i] = bound(triggerHigh[i], 1.0f, 1.0f);
     }
+    // A send level scales the voice into a send bus, as the host's value does.
+    if (sendLevels)
+        for (int32_t i = 0; i < 4; ++i)
+            sendLevels[i] = bound(sendLevels[i], 1.0f, 0.0f);
 }
 
 void VstSample::finishRead()

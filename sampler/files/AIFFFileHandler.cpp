@@ -168,7 +168,7 @@ bool AIFFFileHandler::readCommon(uint32_t size, bool aifc, bool floatMarked)
         }
     }
     const double sampleRate = decodeExtended(rate);
-    if (channels < 1 || !(sampleRate > 0.0) || !std::isfinite(sampleRate) || sampleRate > 1e9) {
+    if (channels < 1 || !AudioFile::isSampleRateAccepted(sampleRate)) {
         owner->setError(AudioFile::kErrorDamaged, "The AIFF common chunk names no channels or no sample rate.");
         return false;
     }

@@ -51,6 +51,12 @@ public:
     static constexpr int32_t kKindSigned = 1;
     static constexpr int32_t kKindFloat = 2;
 
+    // The sample rates a file may name. Others are damage, and the frame
+    // counts and byte rates derived from them would overflow.
+    static constexpr double kMinSampleRate = 1.0;
+    static constexpr double kMaxSampleRate = 1000000.0;
+    static bool isSampleRateAccepted(double rate) { return rate >= kMinSampleRate && rate <= kMaxSampleRate; }
+
     // State flags.
     static constexpr uint32_t kStateOpen = 0x1;
     static constexpr uint32_t kStateWriting = 0x2;

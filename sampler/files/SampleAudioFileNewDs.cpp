@@ -36,6 +36,15 @@ uint8_t nextPinSequence()
     return static_cast<uint8_t>(next);
 }
 
+// Frames (or pages) worked out from a file's rate and a zone's seconds,
+// held within int32: NaN gives 0.
+int32_t saturatedCount(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
 void releaseLoop(void* loop)
 {
     static_cast<SampleAudioLoop*>(loop)->release();
@@ -225,12 +234,12 @@ void SampleAudioFileNewDs::updatePreload(bool onlyIfLookAheadChanged)
         bound = std::min(bound, 16.0);
     }
     const double rate = AudioFile::getSampleRate() * bound;
-    const int32_t ahead = static_cast<int32_t>(rate / (F + 1) + 1);
+    const int32_t ahead = saturatedCount(rate / (F + 1) + 1);
     if (onlyIfLookAheadChanged && ahead == getLookAheadPages())
         return;
     lookAhead.store(ahead, std::memory_order_relaxed);
 
-    const int32_t preloadFrames = static_cast<int32_t>(rate * zone->getPreloadSeconds());
+    const int32_t preloadFrames = saturatedCount(rate * zone->getPreloadSeconds());
     const int32_t V = std::max(preloadFrames, getRangeValue());
     const int32_t start = std::max(0, static_cast<int32_t>(zone->getSampleStart()));
     const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(zone->getSampleEnd()), getFrames() - 1));
@@ -268,7 +277,7 @@ void SampleAudioFileNewDs::preloadPages(int32_t a, int32_t b)
     const int32_t F = getFramesPerPage();
     const int32_t N = getPageCount();
     const double seconds = zone ? zone->getPreloadSeconds() : 1.6;
-    int32_t T = static_cast<int32_t>(AudioFile::getSampleRate() * seconds / (F + 1.0) + 1.0);
+    int32_t T = saturatedCount(AudioFile::getSampleRate() * seconds / (F + 1.0) + 1.0);
     if (static_cast<uint32_t>(T) < 2)
         T = 1;
     const int32_t pinEnd = std::min(a + std::min(T, N), N);

@@ -42,8 +42,11 @@ public:
     {
         if (count > kMaxChunkContent - target->getSize())
             return -1;
-        if (target->getSize() + count > target->getCapacity())
-            target->setBlockSize(std::max(target->getBlockSize(), target->getCapacity()));
+        // Doubling, but never past the bound: a bomb costs no more memory
+        // than the largest real content.
+        const int64_t capacity = target->getCapacity();
+        if (target->getSize() + count > capacity)
+            target->setBlockSize(std::min(std::max(target->getBlockSize(), capacity), kMaxChunkContent - capacity));
         return VstStreamWrapper::write(buffer, count);
     }
 
@@ -98,6 +101,14 @@ bool VstChunkWriter::write()
     if (written || !source)
         return false;
     written = true;
+    // What the reader would refuse is not written either.
+    if (source->getSize() > kMaxChunkContent) {
+        if (ownsSource) {
+            source->removeReference();
+            source = nullptr;
+        }
+        return false;
+    }
     source->rewind();
     bool passed = markerWritten;
     if (mode == kModeCompressed) {
@@ -139,7 +150,7 @@ VstChunkReader::VstChunkReader(VstFileStream& given) : stream(&given)
     if (marker == kChunkMarkerCompressed) {
         // Inflated content is usually a few times the body; twice it keeps the growth steps few.
         if (size > kSmallChunk)
-            decoded->setBlockSize(size * 2);
+            decoded->setBlockSize(std::min(size * 2, kMaxChunkContent));
         releaseObjectPointer engine(createChunkEngine());
         releaseObjectPointer from(new (std::nothrow) VstStreamWrapper(stream));
         releaseObjectPointer to(new (std::nothrow) InflatedContent(decoded));

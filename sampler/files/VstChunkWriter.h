@@ -16,9 +16,11 @@ class VstMemoryStream;
 inline constexpr uint32_t kChunkMarkerPlain = 0x4F706171;      // 'Opaq'
 inline constexpr uint32_t kChunkMarkerCompressed = 0x4F70615A; // 'OpaZ'
 inline constexpr const char* kChunkEngineName = "Zlib Compressor";
-// The most an "OpaZ" body may inflate to: far above any real program or
-// bank, far below what a decompression bomb would take.
-inline constexpr int64_t kMaxChunkContent = int64_t(256) << 20;
+// The most content a chunk carries, either way: an "OpaZ" body stops
+// inflating here, and the writer refuses more, so whatever was written reads
+// back. A bank of the 128 presets of a General MIDI SoundFont holds about
+// 23 MB; the import refuses programs that would take a bank past this.
+inline constexpr int64_t kMaxChunkContent = int64_t(64) << 20;
 
 // Writes an envelope: the marker goes out at construction, the content is
 // written into getSource() and encoded behind the marker by write().
@@ -37,7 +39,7 @@ public:
 
     VstFileStream* getSource() const { return source; }
     // Encodes the whole source behind the marker (once); true when every
-    // byte of the envelope was written.
+    // byte of the envelope was written, false for content beyond kMaxChunkContent.
     bool write();
 
 private:

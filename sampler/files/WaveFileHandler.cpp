@@ -47,11 +47,11 @@ bool WaveFileHandler::readFormat(uint32_t size)
     }
     uint16_t tag = 0;
     int16_t channels = 0;
-    int32_t rate = 0;
+    uint32_t rate = 0;
     int32_t byteRate = 0;
     int16_t blockAlign = 0;
     int16_t bits = 0;
-    if (!in.readUInt16(&tag) || !in.readInt16(&channels) || !in.readInt32(&rate) || !in.readInt32(&byteRate) ||
+    if (!in.readUInt16(&tag) || !in.readInt16(&channels) || !in.readUInt32(&rate) || !in.readInt32(&byteRate) ||
         !in.readInt16(&blockAlign))
         return false;
     if (channels < 1 || channels > 6) {
@@ -93,8 +93,14 @@ bool WaveFileHandler::readFormat(uint32_t size)
         owner->setError(AudioFile::kErrorUnsupported, text);
         return false;
     }
-    if (rate <= 0) {
+    if (rate == 0) {
         owner->setError(AudioFile::kErrorDamaged, "The WAVE file has no sample rate.");
+        return false;
+    }
+    if (!AudioFile::isSampleRateAccepted(rate)) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "WAVE files at %u Hz are not supported.", unsigned(rate));
+        owner->setError(AudioFile::kErrorUnsupported, text);
         return false;
     }
     if (bits <= 0) {
@@ -279,6 +285,14 @@ bool WaveFileHandler::readHeader()
     return true;
 }
 
+bool WaveFileHandler::acceptsRateToWrite()
+{
+    if (AudioFile::isSampleRateAccepted(owner->getSampleRate()))
+        return true;
+    owner->setError(AudioFile::kErrorUnsupported, "WAVE files cannot hold this sample rate.");
+    return false;
+}
+
 uint16_t WaveFileHandler::formatTagToWrite() const
 {
     return owner->getSampleKind() == AudioFile::kKindFloat && owner->getBitsPerSample() == 32 ? kTagFloat : kTagPcm;
@@ -286,7 +300,7 @@ uint16_t WaveFileHandler::formatTagToWrite() const
 
 bool WaveFileHandler::writeHeader()
 {
-    if (!stream)
+    if (!stream || !acceptsRateToWrite())
         return false;
     VstFileStream& out = *stream;
     out.rewind();
@@ -302,11 +316,12 @@ bool WaveFileHandler::writeHeader()
     const int16_t bits = owner->getBitsPerSample();
     const int32_t rate = int32_t(owner->getSampleRate());
     const int16_t frameSize = int16_t(channels * ((bits + 7) / 8));
+    const uint32_t byteRate = uint32_t(int64_t(rate) * frameSize);
 
     bool ok = out.writeUInt32(kRiff) && out.writeUInt32(loops ? uint32_t(80 + 24 * loops) : 36u) &&
               out.writeUInt32(kWave);
     ok = ok && out.writeUInt32(kFmt) && out.writeUInt32(16) && out.writeUInt16(formatTagToWrite()) &&
-         out.writeInt16(channels) && out.writeInt32(rate) && out.writeInt32(rate * frameSize) &&
+         out.writeInt16(channels) && out.writeInt32(rate) && out.writeUInt32(byteRate) &&
          out.writeInt16(frameSize) && out.writeInt16(bits);
     if (loops) {
         const double fraction = info.detune / 100.0 * 4294967296.0;
@@ -331,7 +346,7 @@ bool WaveFileHandler::writeHeader()
 
 bool WaveFileHandler::updateHeader()
 {
-    if (!stream)
+    if (!stream || !acceptsRateToWrite())
         return false;
     VstFileStream& io = *stream;
     io.rewind();
@@ -365,7 +380,7 @@ bool WaveFileHandler::updateHeader()
             format = true;
             total += size + 8;
             ok = ok && io.writeUInt16(formatTagToWrite()) && io.writeInt16(channels) && io.writeInt32(rate) &&
-                 io.writeInt32(rate * frameSize) && io.writeInt16(int16_t(frameSize)) && io.writeInt16(bits);
+                 io.writeUInt32(uint32_t(int64_t(rate) * frameSize)) && io.writeInt16(int16_t(frameSize)) && io.writeInt16(bits);
         } else if (id == kData) {
             if (data)
                 break;

@@ -20,4 +20,6 @@ private:
     void readInstrument();
     // 3 for 32-bit floats, else 1 (PCM).
     uint16_t formatTagToWrite() const;
+    // A header names only a rate a reader takes back; others fail the write.
+    bool acceptsRateToWrite();
 };

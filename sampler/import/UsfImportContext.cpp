@@ -9,6 +9,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/UProgressHook.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/files/VstChunkWriter.h"
 #include "sampler/import/UsfProg.h"
 #include "sampler/import/UsfVoice.h"
 #include "sampler/import/UsfVoiceImport.h"
@@ -29,6 +30,21 @@ UsfImportContext::HookMaker& hookMaker()
 void alert(const char* text)
 {
     showQuestionAlert(translateText(text), translateText("OK"), nullptr);
+}
+
+// The alert, followed by how many programs went into slots and which were left out.
+void alertWithLeftOut(const UsfImportContext& context, const char* text)
+{
+    std::string message = translateText(text);
+    if (!context.leftOut.empty()) {
+        char counts[160];
+        std::snprintf(counts, sizeof counts, "\n%d programs imported, %d left out: ", int(context.importedCount),
+                      int(context.leftOut.size()));
+        message += counts;
+        for (size_t i = 0; i < context.leftOut.size(); ++i)
+            message += (i ? ", " : "") + context.leftOut[i];
+    }
+    showQuestionAlert(message.c_str(), translateText("OK"), nullptr);
 }
 
 bool canceledBy(const UsfImportContext& context, const UProgressHook* hook)
@@ -257,6 +273,19 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     if (merge && target)
         target->assign(*receiving, -1, true);
 
+    // A program that would take the bank past what a chunk carries stays
+    // out: the host could not restore the bank it saves.
+    int64_t grownContent = context.bankContent;
+    if (work && !canceledBy(context, hook)) {
+        const int64_t now = VstSampler::programContentSize(*sampler.getProgramPatch(slot));
+        const int64_t then = VstSampler::programContentSize(*work);
+        grownContent += then - now;
+        if (now < 0 || then < 0 || grownContent > kMaxChunkContent) {
+            context.bankFull = true;
+            return false;
+        }
+    }
+
     // A cancelled or failed program leaves the slot as it was and writes no program file.
     const bool canceled = canceledBy(context, hook);
     if (!canceled && context.createFXP)
@@ -267,6 +296,8 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
         installed->loadSamples();
         sampler.programChanged(installed, true);
         sampler.refreshEditor();
+        context.bankContent = grownContent;
+        ++context.importedCount;
         if (!context.programsRanOut)
             context.lastProgram = installed;
     }
@@ -329,12 +360,20 @@ bool askUsfImportOptions(UsfImportContext& context, VstPath& rememberedFolder, b
 {
     if (!context.importer || !context.sampler)
         return false;
-    const VstPath& folder = settled ? settled->targetFolder : rememberedFolder;
+    const VstPath& chosen = settled ? settled->targetFolder : rememberedFolder;
+    if (chosen.isEmpty())
+        return false;
+    // Zones name their files by the folder: a relative one would name them
+    // from wherever the host runs when the bank is read again.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(chosen.getTextPointer(), error).lexically_normal();
+    VstPath folder;
+    if (!error)
+        folder.setPath(absolute.string().c_str());
     if (folder.isEmpty())
         return false;
     context.targetFolder = folder;
-    if (&rememberedFolder != &folder)
-        rememberedFolder = folder;
+    rememberedFolder = folder;
 
     int32_t proposed = context.targetProgram;
     if (proposed < 0 || proposed >= kPrograms) {
@@ -369,8 +408,15 @@ bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
     context.lastProgram = nullptr;
     context.programIndex = context.targetProgram;
     context.diskSpaceWarned = context.programsRanOut = context.canceled = context.finished = false;
+    context.bankFull = false;
+    context.importedCount = 0;
+    context.leftOut.clear();
     if (!context.importer || !context.sampler)
         return false;
+    context.bankContent = VstSampler::kBankContentOverhead;
+    for (int32_t p = 0; p < kPrograms; ++p)
+        if (VstSamplerPatch* program = context.sampler->getProgramPatch(p))
+            context.bankContent += std::max<int64_t>(VstSampler::programContentSize(*program), 0);
     context.ownedHook = hookMaker() ? hookMaker()(severalPrograms) : nullptr;
     if (!context.ownedHook)
         context.ownedHook = std::make_unique<UProgressHook>();
@@ -398,12 +444,14 @@ bool endUsfImport(UsfImportContext& context, bool success)
     }
     context.ownedHook.reset();
     context.hook = context.stepsHook = nullptr;
-    if (!success && !context.canceled && !context.programsRanOut)
+    if (!success && !context.canceled && !context.programsRanOut && !context.bankFull)
         alert("Error during Import: Cannot create sub-folder!");
     if (context.programsRanOut)
-        alert(context.createFXP ? "No more Tessel programs available!\nOther programs have been imported on disk and "
-                                  "saved as Tessel Instrument File (.fxp)."
-                                : "No more Tessel programs available!");
+        alertWithLeftOut(context, context.createFXP ? "No more Tessel programs available!\nOther programs have been "
+                                                      "imported on disk and saved as Tessel Instrument File (.fxp)."
+                                                    : "No more Tessel programs available!");
+    else if (context.bankFull)
+        alertWithLeftOut(context, "The programs would take more than 64 MB and could not be saved with the project.");
     // Sources that keep their samples outside: look for the missing ones
     // around the edited zone's file.
     if (success && (context.typeCode == 15 || context.typeCode == 17) && context.sampler->hasMissingSamples())
@@ -454,13 +502,20 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
         return false;
     UProgressHook* steps = context.stepsHook;
     steps->setMaximum(int32_t(programs.size()));
-    for (const UsfProgramItem& item : programs) {
+    // The programs from `next` on stay out of the sampler, and the user is told which.
+    auto leaveOut = [&](size_t next) {
+        for (size_t i = next; i < programs.size(); ++i)
+            context.leftOut.push_back(cleanUsfProgramName(programs[i].name.c_str()));
+        return endUsfImport(context, false);
+    };
+    for (size_t next = 0; next < programs.size(); ++next) {
+        const UsfProgramItem& item = programs[next];
         if (!item.program || canceledBy(context, context.hook))
             return endUsfImport(context, false);
         if (context.programIndex >= kPrograms) {
             context.programsRanOut = true;
             if (!context.createFXP)
-                return endUsfImport(context, false);
+                return leaveOut(next);
         }
         const std::string name = cleanUsfProgramName(item.name.c_str());
         steps->setText(fillPlaceholder(translateText("Import \"%s\"..."), name.c_str()).text());
@@ -474,13 +529,15 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
         if (slot < 0) {
             context.programsRanOut = true;
             if (!context.createFXP)
-                return endUsfImport(context, false);
+                return leaveOut(next);
         }
         const VstPath savedFolder(context.targetFolder);
         if (!importProgramContent(context, slot, item, context.importMode == kUsfImportMerge, context.hook,
                                   keepSourceFolders, name))
             context.programIndex = before;
         context.targetFolder = savedFolder;
+        if (context.bankFull)
+            return leaveOut(next);
         steps->advance(1);
     }
     return endUsfImport(context, !context.canceled);

@@ -98,6 +98,13 @@ public:
     int32_t groupCount = 0;
     bool diskSpaceWarned = false;
     bool programsRanOut = false;
+    // The bank's content as a chunk would carry it, and whether the next
+    // program would take it past what a chunk carries.
+    int64_t bankContent = 0;
+    bool bankFull = false;
+    // The programs placed in slots, and the names of those left out.
+    int32_t importedCount = 0;
+    std::vector<std::string> leftOut;
     bool canceled = false;
     bool finished = false;
 

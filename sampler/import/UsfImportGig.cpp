@@ -149,6 +149,8 @@ int32_t UsfImportGig::openFile(const char* path)
     programs.clear();
     samples.clear();
     samples.unique = true;
+    cues.clear();
+    wavePositions.clear();
     version = 1;
     setFormatInfo(kUsfFileGiga, "GigaSampler 1", 0);
     openResult = kUsfErrCannotOpen;
@@ -169,6 +171,19 @@ int32_t UsfImportGig::openFile(const char* path)
                 else if (version == 3)
                     setFormatInfo(kUsfFileGiga, "GigaStudio 3", 3000);
             }
+        } else if (isChunk("ptbl", nullptr)) {
+            uint32_t head[2] = {0, 0};
+            if (!readItems(head, 4, 2))
+                continue;
+            // The table's size field counts its own header; no more cues
+            // than the chunk holds.
+            const uint64_t room = getChunkSize() > head[0] ? (getChunkSize() - head[0]) / 4 : 0;
+            const uint32_t count = uint32_t(std::min<uint64_t>(head[1], std::min<uint64_t>(room, 1u << 20)));
+            if (head[0] > 8)
+                skipBytes(int64_t(head[0]) - 8);
+            cues.resize(count);
+            if (count && !readItems(cues.data(), 4, int32_t(count)))
+                cues.clear();
         } else if (isChunk("LIST", "lins")) {
             while (readNextChunk(2)) {
                 if (!isChunk("LIST", "ins "))
@@ -191,6 +206,7 @@ int32_t UsfImportGig::openFile(const char* path)
                 // Every wave starts nameless: one without a name of its own
                 // is "untitled", never the name read before it.
                 char name[kNameLimit + 1] = {};
+                wavePositions.push_back(getChunkDataStart());
                 readWave(record, name);
                 samples.add(name, record);
             }
@@ -226,6 +242,17 @@ void UsfImportGig::readWave(t_smpl& record, char* name)
             if (get32(s, 28) != 0) {
                 record.loopStart = get32(s, 44);
                 record.loopEnd = get32(s, 48);
+            }
+        } else if (isChunk("wsmp", nullptr)) {
+            // A DLS wave's own sample settings.
+            uint8_t w[kSamplerBytes] = {};
+            readSampler(w);
+            if (uint16_t(get16(w, 4)) < 128)
+                record.rootKey = get16(w, 4);
+            record.fineTune = get16(w, 6);
+            if (uint32_t(get32(w, 16)) > 0 && get32(w, 32) > 0) {
+                record.loopStart = get32(w, 28);
+                record.loopEnd = get32(w, 28) + get32(w, 32) - 1;
             }
         } else if (isChunk("LIST", "INFO")) {
             if (readNextChunk(4) && isChunk("INAM", nullptr)) {
@@ -386,12 +413,15 @@ int32_t UsfImportGig::loadProgram(int32_t position, UsfBank* bank)
                 continue;
             done = true;
             uint32_t regionCount = 0;
+            bool counted = false;
             while (readNextChunk(3)) {
                 if (isChunk("insh", nullptr)) {
-                    readItems(&regionCount, 4, 1);
+                    counted = readItems(&regionCount, 4, 1);
                 } else if (isChunk("LIST", "lrgn")) {
-                    // The count is kept only as far as the list holds regions.
-                    for (uint32_t r = 0; r < regionCount; ++r)
+                    // The count is kept only as far as the list holds
+                    // regions; a header written after the list (as libgig
+                    // does) leaves the list to tell.
+                    for (uint32_t r = 0; !counted || r < regionCount; ++r)
                         if (!readRegion(program, folder))
                             break;
                 } else if (isChunk("LIST", "lart")) {
@@ -453,28 +483,31 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
     Region region;
     region.node = program->newChild(nullptr);
     bool linked = false;
+    // A plain DLS region: its velocity range, wave link and sample settings.
+    int32_t velocityHigh = 127;
+    int64_t tableIndex = -1;
+    uint8_t sampler[kSamplerBytes];
+    bool hasSampler = false;
     while (readNextChunk(5)) {
-        if (isChunk("rgnh", nullptr)) {
+        if (isChunk("wlnk", nullptr)) {
+            uint8_t l[12] = {};
+            if (readItems(l, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof l))))
+                tableIndex = uint32_t(get32(l, 8));
+        } else if (isChunk("wsmp", nullptr)) {
+            readSampler(sampler);
+            hasSampler = true;
+        } else if (isChunk("rgnh", nullptr)) {
             uint8_t h[12] = {};
             readItems(h, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof h)));
+            velocityHigh = get16(h, 6);
             const int32_t low = clampGigKey(get16(h, 0)), high = clampGigKey(get16(h, 2));
             region.node->setKeyRange(low, high);
             char lowName[16], highName[16];
             region.node->setName((std::string(getNoteName(low, lowName)) + ":" + getNoteName(high, highName)).c_str());
             region.velocityLow = get16(h, 4);
             const int32_t keyGroup = get16(h, 10);
-            if (keyGroup != 0) {
-                UsfGroup* group = nullptr;
-                for (int32_t i = 0; i < program->getGroupCount() && !group; ++i)
-                    if (program->getGroupAt(i)->getId() == keyGroup)
-                        group = program->getGroupAt(i);
-                if (!group) {
-                    group = program->newGroup();
-                    group->setId(keyGroup);
-                    group->setVoices(1);
-                }
-                region.node->setGroup(group);
-            }
+            if (keyGroup != 0)
+                region.node->setGroup(program->groupWithId(keyGroup, 1));
         } else if (isChunk("3lnk", nullptr)) {
             linked = readLink(region);
         } else if (isChunk("LIST", "3prg")) {
@@ -489,9 +522,52 @@ bool UsfImportGig::readRegion(UsfProg* program, UsfFolder* folder)
             }
         }
     }
+    if (!linked && tableIndex >= 0)
+        readPlainRegion(region, velocityHigh, waveOfCue(tableIndex), hasSampler ? sampler : nullptr, folder);
     if (!region.node->getFirstChild())
         delete region.node;
     return true;
+}
+
+int32_t UsfImportGig::waveOfCue(int64_t index) const
+{
+    // The pool table gives each wave's offset in the pool; offsets count
+    // from the pool's first wave, wherever the writer starts them.
+    if (cues.empty() || wavePositions.empty())
+        return index < samples.getCount() ? int32_t(index) : -1;
+    if (index >= int64_t(cues.size()))
+        return -1;
+    const uint32_t base = *std::min_element(cues.begin(), cues.end());
+    const int64_t position = wavePositions.front() + int64_t(cues[size_t(index)] - base);
+    const auto at = std::find(wavePositions.begin(), wavePositions.end(), position);
+    return at == wavePositions.end() ? -1 : int32_t(at - wavePositions.begin());
+}
+
+void UsfImportGig::readPlainRegion(Region& region, int32_t velocityHigh, int32_t w, const uint8_t* sampler,
+                                   UsfFolder* folder)
+{
+    if (w < 0 || w >= samples.getCount())
+        return;
+    int32_t low = std::clamp(region.velocityLow, 0, 127), high = std::clamp(velocityHigh, 0, 127);
+    // Level 1 has no velocity ranges: a writer may leave them zero.
+    if (low == 0 && high == 0)
+        high = 127;
+    if (low > high)
+        return;
+    UsfProg* zone = newWaveZone(region.node, folder, w);
+    zone->setVelocityRange(low, high);
+    // Without settings of its own the region plays the wave's (its root,
+    // tune and loop, filled with the sample).
+    if (!sampler)
+        return;
+    uint8_t crossfade[4];
+    if (!applySampler(sampler, zone, zone->getVoice(), crossfade)) {
+        delete zone;
+        return;
+    }
+    // A loop of the region's own plays as the standard's forward loop.
+    if (uint32_t(get32(sampler, 16)) > 0)
+        zone->getVoice()->setLoopMode(1);
 }
 
 bool UsfImportGig::readLink(Region& region)
@@ -534,11 +610,32 @@ bool UsfImportGig::readLink(Region& region)
     return readItems(region.waves, 4, region.count);
 }
 
-void UsfImportGig::readDimensionRegion(Region& region, int32_t r, UsfProg* parent, UsfFolder* folder)
+void UsfImportGig::readSampler(uint8_t s[kSamplerBytes])
 {
-    const int32_t w = region.waves[r];
-    if (w < 0 || w >= samples.getCount())
-        return;
+    std::memset(s, 0, kSamplerBytes);
+    readItems(s, 1, int32_t(std::min<uint32_t>(getChunkSize(), kSamplerBytes)));
+}
+
+bool UsfImportGig::applySampler(const uint8_t s[kSamplerBytes], UsfProg* zone, UsfVoice* voice, uint8_t crossfade[4])
+{
+    voice->setRootKey(clampGigKey(get16(s, 4)));
+    voice->setTune(get16(s, 6));
+    const int32_t centibels = get16(s, 10);
+    zone->setVolume(float(std::pow(10.0, -(centibels / 10.0) / 20.0)));
+    if (version >= 2)
+        std::memcpy(crossfade, s + 12, 4);
+    if (uint32_t(get32(s, 16)) > 0) {
+        const int64_t start = uint32_t(get32(s, 28));
+        const int64_t end = start + uint32_t(get32(s, 32)) - 1;
+        voice->setLoop(int32_t(std::min<int64_t>(start, INT32_MAX)), int32_t(std::clamp<int64_t>(end, 0, INT32_MAX)));
+    } else {
+        voice->setLoop(0, 0);
+    }
+    return centibels <= 900;
+}
+
+UsfProg* UsfImportGig::newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w)
+{
     UsfProg* zone = parent->newChild(nullptr);
     const char* waveName = samples.getName(w);
     UsfSamp* sample = folder->findSample(waveName);
@@ -546,31 +643,25 @@ void UsfImportGig::readDimensionRegion(Region& region, int32_t r, UsfProg* paren
         sample = folder->newSample(waveName);
     sample->setKind(kUsfKindGiga);
     sample->sourceId = uint32_t(w);
-    UsfVoice* voice = zone->getOrCreateVoice();
-    voice->addSample(sample);
+    zone->getOrCreateVoice()->addSample(sample);
+    return zone;
+}
+
+void UsfImportGig::readDimensionRegion(Region& region, int32_t r, UsfProg* parent, UsfFolder* folder)
+{
+    const int32_t w = region.waves[r];
+    if (w < 0 || w >= samples.getCount())
+        return;
+    UsfProg* zone = newWaveZone(parent, folder, w);
+    UsfVoice* voice = zone->getVoice();
     bool valid = true;
     uint8_t c[4] = {0, 0, 0, 0};
 
     while (readNextChunk(7)) {
         if (isChunk("wsmp", nullptr)) {
-            uint8_t s[36] = {};
-            readItems(s, 1, int32_t(std::min<uint32_t>(getChunkSize(), sizeof s)));
-            voice->setRootKey(clampGigKey(get16(s, 4)));
-            voice->setTune(get16(s, 6));
-            const int32_t centibels = get16(s, 10);
-            zone->setVolume(float(std::pow(10.0, -(centibels / 10.0) / 20.0)));
-            if (centibels > 900)
-                valid = false;
-            if (version >= 2)
-                std::memcpy(c, s + 12, 4);
-            if (uint32_t(get32(s, 16)) > 0) {
-                const int64_t start = uint32_t(get32(s, 28));
-                const int64_t end = start + uint32_t(get32(s, 32)) - 1;
-                voice->setLoop(int32_t(std::min<int64_t>(start, INT32_MAX)),
-                               int32_t(std::clamp<int64_t>(end, 0, INT32_MAX)));
-            } else {
-                voice->setLoop(0, 0);
-            }
+            uint8_t sampler[kSamplerBytes];
+            readSampler(sampler);
+            valid = applySampler(sampler, zone, voice, c);
         } else if (isChunk("3ewa", nullptr)) {
             uint8_t e[kEwaBytes] = {};
             readItems(e, 1, int32_t(std::min<uint32_t>(getChunkSize(), kEwaBytes)));

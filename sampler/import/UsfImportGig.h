@@ -1,17 +1,20 @@
 #pragma once
 // GigaStudio and DLS files: the named instruments are the programs, the
 // waves of the wave pool the samples. A region's dimension regions become
-// the zones below it, with their conditions, envelopes, LFOs and filter;
-// regions with only the plain DLS articulation give no zone. Frames are read
+// the zones below it, with their conditions, envelopes, LFOs and filter; a
+// plain DLS region gives one zone of its wave (its articulation is not
+// read). Frames are read
 // through a Giga stream, which also decodes compressed waves.
 
 #include <cstdint>
+#include <vector>
 
 #include "sampler/import/UsfImportAdv.h"
 #include "sampler/import/UsfList1.h"
 
 class UsfFolder;
 class UsfProg;
+class UsfVoice;
 
 class UsfImportGig : public UsfImportAdv
 {
@@ -74,10 +77,25 @@ private:
     bool readRegion(UsfProg* program, UsfFolder* folder);
     bool readLink(Region& region);
     void readDimensionRegion(Region& region, int32_t r, UsfProg* node, UsfFolder* folder);
+    // A "wsmp" chunk: read, then set on a zone and its voice (root, tune,
+    // attenuation, loop; GigaStudio's crossfade bytes); false when the
+    // attenuation leaves the zone silent.
+    static constexpr int32_t kSamplerBytes = 36;
+    void readSampler(uint8_t bytes[kSamplerBytes]);
+    bool applySampler(const uint8_t bytes[kSamplerBytes], UsfProg* zone, UsfVoice* voice, uint8_t crossfade[4]);
+    // A new zone below the node playing wave w.
+    UsfProg* newWaveZone(UsfProg* parent, UsfFolder* folder, int32_t w);
+    // A region without GigaStudio's dimensions: one zone of its wave.
+    void readPlainRegion(Region& region, int32_t velocityHigh, int32_t w, const uint8_t* sampler, UsfFolder* folder);
+    // The wave a pool-table index names, or -1.
+    int32_t waveOfCue(int64_t index) const;
     void applyKeySwitches(UsfProg* program, int32_t low, int32_t high);
 
     UsfList1<t_prog> programs;
     UsfList1<t_smpl> samples;
+    // The pool table's offsets, and where each wave's list begins.
+    std::vector<uint32_t> cues;
+    std::vector<int64_t> wavePositions;
     int32_t version = 1;
     int32_t openResult = kUsfErrCannotOpen;
 };

@@ -8,6 +8,7 @@
 
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfData.h"
+#include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfStream.h"
 #include "sampler/import/UsfVoice.h"
 
@@ -25,6 +26,81 @@ constexpr uint16_t kRightSample = 2;
 constexpr uint16_t kLeftSample = 4;
 constexpr uint16_t kCompressedSample = 0x10;
 
+// Generator numbers of the standard.
+enum : int32_t
+{
+    kGenModEnvToPitch = 7,
+    kGenFilterCutoff = 8,
+    kGenFilterQ = 9,
+    kGenModEnvToFilter = 11,
+    kGenPan = 17,
+    kGenModEnvDelay = 25,
+    kGenModEnvAttack = 26,
+    kGenModEnvHold = 27,
+    kGenModEnvDecay = 28,
+    kGenModEnvSustain = 29,
+    kGenModEnvRelease = 30,
+    kGenKeyToModEnvHold = 31,
+    kGenKeyToModEnvDecay = 32,
+    kGenVolEnvDelay = 33,
+    kGenVolEnvAttack = 34,
+    kGenVolEnvHold = 35,
+    kGenVolEnvDecay = 36,
+    kGenVolEnvSustain = 37,
+    kGenVolEnvRelease = 38,
+    kGenKeyToVolEnvHold = 39,
+    kGenKeyToVolEnvDecay = 40,
+    kGenInstrument = 41,
+    kGenKeyRange = 43,
+    kGenVelocityRange = 44,
+    kGenAttenuation = 48,
+    kGenCoarseTune = 51,
+    kGenFineTune = 52,
+    kGenSampleId = 53,
+    kGenSampleModes = 54,
+    kGenScaleTuning = 56,
+    kGenExclusiveClass = 57,
+    kGenRootKey = 58,
+};
+
+// Generators that a preset zone adds to its instrument zones; the others
+// (addresses, ranges, sample, modes, root key, exclusive class) belong to
+// the instrument alone.
+bool addsAtPresetLevel(int32_t op)
+{
+    switch (op) {
+    case 0: case 1: case 2: case 3: case 4: case 12: case 45: case 46: case 47: case 50:
+    case kGenInstrument: case kGenKeyRange: case kGenVelocityRange: case kGenSampleId:
+    case kGenSampleModes: case kGenExclusiveClass: case kGenRootKey:
+        return false;
+    default:
+        return true;
+    }
+}
+
+double timecentsToSeconds(int32_t timecents)
+{
+    return std::exp2(double(timecents) / 1200.0);
+}
+
+// Sample rates a sample file can be written with.
+constexpr uint32_t kLowestRate = 1;
+constexpr uint32_t kHighestRate = 1000000;
+
+// SoundFont players apply 0.4 of the initial attenuation, as the sound
+// cards the format was made for did.
+constexpr double kAttenuationShare = 0.4;
+// The default modulator takes 96 dB times its concave curve of the velocity,
+// which is 40 log10(v / 127) dB: the square of the velocity, the sampler's
+// velocity gain 1 - (1 - v²) a at full sensitivity.
+constexpr float kVelocitySensitivity = 1.0f;
+// The sampler's release falls as (1 - t/T)^5; a SoundFont release falls
+// 96 dB in its time along a straight line in dB. This share of the time
+// meets that line at -40 dB.
+constexpr double kReleaseShare = 0.69;
+// The standard's default filter cutoff, 13500 cents: about 19.9 kHz, open.
+constexpr int32_t kOpenCutoff = 13500;
+
 int32_t clampFrame(int64_t frame, uint32_t length)
 {
     if (frame < 0)
@@ -35,24 +111,43 @@ int32_t clampFrame(int64_t frame, uint32_t length)
 
 } // namespace
 
+// What the generators of one zone give: the values the importer resolves
+// while it reads (sample, addresses, ranges) and every other generator's
+// amount as the file holds it, converted once the zone is complete.
 struct UsfImportSf2::Accumulator
 {
     UsfSamp* sample = nullptr;
-    int32_t rootKey = 0;
-    uint32_t loopMode = 0;
     int32_t offsets[4] = {0, 0, 0, 0}; // start, end, loop start, loop end
     int32_t keyLow = 0, keyHigh = 0;
     int32_t velocityLow = 0, velocityHigh = 0;
-    int32_t tune = 0;
-    float pan = 0;
-    float attenuation = 0;
-    float attack = 0, hold = 0, decay = 0, release = 0;
-    float sustain = 0;
-    bool ampEnvelope = false;
-    bool modEnvelope = false;
-    float modToFilter = 0;
-    float modToPitch = 0;
+    int32_t amount[kGeneratorCount] = {};
+    bool given[kGeneratorCount] = {};
+
+    // The amount, or the standard's default when the zone does not give it.
+    int32_t value(int32_t op) const;
+    bool anyOf(int32_t first, int32_t last) const
+    {
+        for (int32_t op = first; op <= last; ++op)
+            if (given[op])
+                return true;
+        return false;
+    }
 };
+
+int32_t UsfImportSf2::Accumulator::value(int32_t op) const
+{
+    if (given[op])
+        return amount[op];
+    switch (op) {
+    case kGenFilterCutoff: return kOpenCutoff;
+    case kGenModEnvDelay: case kGenModEnvAttack: case kGenModEnvHold: case kGenModEnvDecay: case kGenModEnvRelease:
+    case kGenVolEnvDelay: case kGenVolEnvAttack: case kGenVolEnvHold: case kGenVolEnvDecay: case kGenVolEnvRelease:
+        return -12000;
+    case kGenScaleTuning: return 100;
+    case kGenRootKey: return -1;
+    default: return 0;
+    }
+}
 
 UsfImportSf2::UsfImportSf2(UsfData* data) : UsfImportAdv(data)
 {
@@ -248,6 +343,11 @@ UsfVoice* UsfImportSf2::getSample(int32_t position)
     t_voice* v = userSamples.getRecord(position);
     if (!v)
         return nullptr;
+    const t_samp* h = headers.getRecord(v->first);
+    if (!h || h->sampleRate < kLowestRate || h->sampleRate > kHighestRate) {
+        trace("sample %s refused: rate %u Hz", userSamples.getName(position), h ? h->sampleRate : 0u);
+        return nullptr;
+    }
     auto* voice = new UsfVoice();
     fillSampleInfo(v->first, voice->newSample());
     if (v->second >= 0 && headers.getRecord(v->second))
@@ -294,18 +394,6 @@ int32_t UsfImportSf2::readSampleFrames(UsfSamp* sample, int16_t* buffer, int32_t
     return count;
 }
 
-UsfSamp* UsfImportSf2::sampleOfHeader(UsfFolder* folder, uint32_t n)
-{
-    if (n >= uint32_t(headers.getCount()))
-        return nullptr;
-    const char* name = headers.getName(int32_t(n));
-    if (UsfSamp* existing = folder->findSample(name))
-        return existing;
-    UsfSamp* sample = folder->newSample(name);
-    fillSampleInfo(int32_t(n), sample);
-    return sample;
-}
-
 void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t end, uint32_t generatorCount,
                                    UsfFolder* folder, UsfProg* parent, bool instrumentLevel, PresetZone* zone,
                                    bool& dropped)
@@ -326,6 +414,11 @@ void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t en
         const uint8_t highByte = uint8_t(record[1] >> 8);
         auto fine = [&](int32_t& value) { value = value - value % 32768 + amount; };
         auto coarse = [&](int32_t& value) { value = int32_t(amount) * 32768 + value % 32768; };
+        if (!instrumentLevel && op != kGenKeyRange && op != kGenVelocityRange && !addsAtPresetLevel(op)) {
+            if (op == kGenInstrument && zone)
+                zone->instrument = uint16_t(amount);
+            continue;
+        }
         switch (op) {
         case 0: fine(acc.offsets[0]); break;
         case 4: coarse(acc.offsets[0]); break;
@@ -335,60 +428,81 @@ void UsfImportSf2::applyGenerators(Accumulator& acc, uint32_t first, uint32_t en
         case 45: coarse(acc.offsets[2]); break;
         case 3: fine(acc.offsets[3]); break;
         case 50: coarse(acc.offsets[3]); break;
-        case 7: acc.modToPitch = float(amount) / 2400.0f; break;
-        case 11: acc.modToFilter = float(amount) / 2400.0f; break;
-        case 17: acc.pan = std::clamp(float(amount) / 500.0f, -1.0f, 1.0f); break;
-        case 26: case 27: case 28: case 29: case 30: acc.modEnvelope = true; break;
-        case 34: acc.attack = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
-        case 35: acc.hold = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
-        case 36: acc.decay = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
-        case 38: acc.release = float(std::exp2(amount / 1200.0)), acc.ampEnvelope = true; break;
-        case 37: acc.sustain = float(amount) / 10.0f, acc.ampEnvelope = true; break;
-        case 41:
-            if (!instrumentLevel && zone)
-                zone->instrument = uint16_t(amount);
-            break;
-        case 43: acc.keyLow = lowByte, acc.keyHigh = highByte; break;
-        case 44: acc.velocityLow = lowByte, acc.velocityHigh = highByte; break;
-        case 48: acc.attenuation = float(amount) / 10.0f; break;
-        case 51: acc.tune += int32_t(amount) * 100; break;
-        case 52: acc.tune += amount; break;
-        case 53: {
-            if (instrumentLevel && parent) {
+        case kGenKeyRange: acc.keyLow = lowByte, acc.keyHigh = highByte; break;
+        case kGenVelocityRange: acc.velocityLow = lowByte, acc.velocityHigh = highByte; break;
+        case kGenSampleId: {
+            if (parent) {
+                // A zone that shares no key or no velocity with its preset
+                // zone never sounds.
                 int32_t low, high;
                 parent->getKeyRange(low, high);
                 if (high != 0 && acc.keyHigh != 0) {
                     if (acc.keyHigh < low || acc.keyLow > high) {
-                        dropped = true; // wholly outside the preset zone
+                        dropped = true;
                         return;
                     }
                     acc.keyLow = std::max(acc.keyLow, low);
                     acc.keyHigh = std::min(acc.keyHigh, high);
                 }
+                parent->getVelocityRange(low, high);
+                if (acc.velocityHigh != 0) {
+                    if (acc.velocityHigh < low || acc.velocityLow > high || acc.velocityLow > acc.velocityHigh) {
+                        dropped = true;
+                        return;
+                    }
+                    acc.velocityLow = std::max(acc.velocityLow, low);
+                    acc.velocityHigh = std::min(acc.velocityHigh, high);
+                }
             }
             acc.sample = sampleOfHeader(folder, record[1]);
             break;
         }
-        case 54: acc.loopMode = record[1]; break;
-        case 58: acc.rootKey = amount; break;
-        default: break;
+        default:
+            if (op < kGeneratorCount) {
+                acc.amount[op] = op == kGenSampleModes ? int32_t(record[1]) : int32_t(amount);
+                acc.given[op] = true;
+            }
+            break;
         }
     }
 }
 
-void UsfImportSf2::applyZone(const Accumulator& acc, UsfProg* zone)
+UsfSamp* UsfImportSf2::sampleOfHeader(UsfFolder* folder, uint32_t n)
 {
+    if (n >= uint32_t(headers.getCount()))
+        return nullptr;
+    // Headers are told apart by their index: two of one name are two samples.
+    for (UsfNode* c = folder->getFirstChild(); c; c = c->getNext())
+        if (static_cast<UsfSamp*>(c)->sourceId == n)
+            return static_cast<UsfSamp*>(c);
+    const char* name = headers.getName(int32_t(n));
+    std::string unique = name ? name : "";
+    for (int32_t k = 2; folder->findSample(unique.c_str()); ++k)
+        unique = std::string(name ? name : "") + "(" + std::to_string(k) + ")";
+    UsfSamp* sample = folder->newSample(unique.c_str());
+    fillSampleInfo(int32_t(n), sample);
+    sample->setName(unique.c_str());
+    return sample;
+}
+
+void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, UsfProg* program, UsfProg* zone)
+{
+    // The instrument's value (or the default) plus what the preset zone adds.
+    auto sum = [&](int32_t op) { return acc.value(op) + preset.amount[op]; };
+    auto given = [&](int32_t first, int32_t last) { return acc.anyOf(first, last) || preset.anyOf(first, last); };
     if (UsfSamp* s = acc.sample) {
         UsfVoice* voice = zone->getOrCreateVoice();
         voice->addSample(s);
-        if (acc.rootKey > 0)
-            voice->setRootKey(acc.rootKey);
+        const int32_t rootKey = acc.value(kGenRootKey);
+        if (rootKey > 0)
+            voice->setRootKey(rootKey);
         // Offsets that reach outside the sample are held at its ends.
         if (acc.offsets[0] != 0)
             voice->setSampleStart(clampFrame(int64_t(s->sampleStart) + acc.offsets[0], s->length));
         if (acc.offsets[1] != 0)
             voice->setSampleEnd(uint32_t(clampFrame(int64_t(s->sampleEnd) + acc.offsets[1], s->length)));
-        const int32_t mode = acc.loopMode == 1 ? 1 : acc.loopMode == 3 ? 4 : -1;
+        const int32_t modes = acc.value(kGenSampleModes);
+        const int32_t mode = modes == 1 ? 1 : modes == 3 ? 4 : -1;
         voice->setLoopMode(mode);
         if (mode != -1 && acc.offsets[3] != 0)
             voice->setLoop(clampFrame(int64_t(s->loopStart) + acc.offsets[2], s->length),
@@ -398,27 +512,85 @@ void UsfImportSf2::applyZone(const Accumulator& acc, UsfProg* zone)
         zone->setKeyRange(acc.keyLow, acc.keyHigh);
     if (acc.velocityHigh != 0)
         zone->setVelocityRange(acc.velocityLow, acc.velocityHigh);
-    if (acc.tune != 0)
-        zone->setTune(acc.tune);
-    if (acc.pan != 0)
-        zone->setPan(acc.pan);
-    if (acc.attenuation > 0)
-        zone->setVolume(float(std::pow(10.0, -acc.attenuation / 20.0)));
-    if (acc.ampEnvelope) {
+    int32_t keyLow = 0, keyHigh = 127;
+    zone->getKeyRange(keyLow, keyHigh);
+    // Key-dependent values are taken at the zone's middle key: exact for the
+    // one-key zones of drum kits.
+    const int32_t keyFromMiddle = 60 - (keyLow + keyHigh) / 2;
+
+    const int32_t tune = sum(kGenCoarseTune) * 100 + sum(kGenFineTune);
+    if (tune != 0)
+        zone->setTune(tune);
+    const int32_t scale = sum(kGenScaleTuning);
+    if (scale != 100)
+        zone->setKeyFollow(float(scale) / 100.0f);
+    const float pan = std::clamp(float(sum(kGenPan)) / 500.0f, -1.0f, 1.0f);
+    if (pan != 0)
+        zone->setPan(pan);
+    const double attenuation = kAttenuationShare * std::clamp(sum(kGenAttenuation), 0, 1440) / 10.0;
+    if (attenuation > 0)
+        zone->setVolume(float(std::pow(10.0, -attenuation / 20.0)));
+    // The default modulators: velocity to attenuation (concave) and to the
+    // filter's cutoff (2400 cents down at velocity 0).
+    zone->setVelocitySensitivity(kVelocitySensitivity);
+
+    if (given(kGenVolEnvDelay, kGenKeyToVolEnvDecay)) {
+        const int32_t sustain = std::clamp(sum(kGenVolEnvSustain), 0, 1440);
+        const double hold = timecentsToSeconds(sum(kGenVolEnvHold) + sum(kGenKeyToVolEnvHold) * keyFromMiddle);
+        // The decay's time is that of a fall of 100 dB; it reaches the sustain sooner.
+        const double decay = timecentsToSeconds(sum(kGenVolEnvDecay) + sum(kGenKeyToVolEnvDecay) * keyFromMiddle) *
+                             std::min(sustain, 1000) / 1000.0;
         UsfEnv* env = zone->newEnvelope(kUsfEnvSoundFont, 0);
-        env->addStage(kUsfStageAttack, 0, acc.attack * 1000);
-        if (acc.hold != 0)
-            env->addStage(kUsfStageHold, 1, acc.hold * 1000);
-        env->addStage(kUsfStageDecay, 1, acc.decay * 1000);
-        env->addStage(kUsfStageRelease, float(std::pow(10.0, acc.sustain / -20.0)), acc.release * 1000);
+        env->addStage(kUsfStageAttack, 0, float(timecentsToSeconds(sum(kGenVolEnvAttack)) * 1000));
+        if (hold > 0.001)
+            env->addStage(kUsfStageHold, 1, float(hold * 1000));
+        env->addStage(kUsfStageDecay, 1, float(decay * 1000));
+        env->addStage(kUsfStageRelease, float(std::pow(10.0, sustain / -200.0)),
+                      float(timecentsToSeconds(sum(kGenVolEnvRelease)) * kReleaseShare * 1000));
         zone->setAmpEnvelopeDepth(0.8f);
     }
-    if (acc.modEnvelope) {
-        if (acc.modToFilter != 0)
-            zone->newEnvelope(kUsfEnvSoundFont, 1);
-        if (acc.modToPitch != 0)
-            zone->newEnvelope(kUsfEnvSoundFont, 2);
+
+    // The filter: a resonant low-pass; Q is the height of its peak in cB.
+    const int32_t cutoff = std::clamp(sum(kGenFilterCutoff), 1500, kOpenCutoff);
+    const int32_t toFilter = sum(kGenModEnvToFilter);
+    const int32_t toPitch = sum(kGenModEnvToPitch);
+    const bool filtered = cutoff < kOpenCutoff || toFilter < 0;
+    double control = 1.0;
+    if (filtered) {
+        const double hz = 8.176 * std::exp2(cutoff / 1200.0);
+        const double peak = std::pow(10.0, (std::clamp(sum(kGenFilterQ), 0, 960) / 10.0 - 3.01) / 20.0);
+        // The filter's damping (1 - r)^4 times 2 is the inverse of its Q.
+        const double resonance = std::clamp(1.0 - std::pow(0.5 / peak, 0.25), 0.0, 1.0);
+        zone->setFilter(1, 12, float(hz), float(resonance), true);
+        control = std::cbrt(std::min(hz, 18000.0) / 18000.0);
+        // The cutoff control c gives 18000 c³ Hz; the velocity takes
+        // d (1 - v) / c from it, here so that velocity 0 lowers it 2400 cents.
+        zone->setFilterVelocity(float(control * control * (1.0 - std::exp2(-2400.0 / 3600.0))));
     }
+    // The modulation envelope runs with the standard's default times when
+    // the zone gives none of its own.
+    if (toPitch != 0 || (filtered && toFilter != 0)) {
+        const int32_t sustain = std::clamp(sum(kGenModEnvSustain), 0, 1000);
+        const double hold = timecentsToSeconds(sum(kGenModEnvHold) + sum(kGenKeyToModEnvHold) * keyFromMiddle);
+        const double decay = timecentsToSeconds(sum(kGenModEnvDecay) + sum(kGenKeyToModEnvDecay) * keyFromMiddle) *
+                             sustain / 1000.0;
+        UsfEnv* env = zone->newEnvelope(kUsfEnvSoundFont, 1);
+        env->addStage(kUsfStageAttack, 0, float(timecentsToSeconds(sum(kGenModEnvAttack)) * 1000));
+        if (hold > 0.001)
+            env->addStage(kUsfStageHold, 1, float(hold * 1000));
+        env->addStage(kUsfStageDecay, 1, float(decay * 1000));
+        env->addStage(kUsfStageRelease, float(1.0 - sustain / 1000.0),
+                      float(timecentsToSeconds(sum(kGenModEnvRelease)) * 1000));
+        if (filtered && toFilter != 0)
+            zone->setFilterEnvelopeDepth(float(std::min(control * std::exp2(toFilter / 3600.0), 1.0) - control));
+        if (toPitch != 0)
+            zone->setPitchEnvelopeDepth(toPitch);
+    }
+
+    // Notes of one exclusive class (a hi-hat's open and closed sounds) end one another.
+    const int32_t exclusiveClass = acc.value(kGenExclusiveClass);
+    if (exclusiveClass > 0 && program)
+        zone->setGroup(program->groupWithId(exclusiveClass, 1));
 }
 
 int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
@@ -445,9 +617,12 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
         return kUsfOk;
 
     std::vector<PresetZone> zones;
+    // What each preset zone adds to its instrument's zones, by zone.
+    std::vector<Accumulator> presetValues;
     uint32_t bagFirst = 0, bagEnd = 0;
     bool havePresetBags = false;
     std::unique_ptr<UsfProg> global;
+    Accumulator globalValues;
     auto withInstrument = [&zones]() {
         std::vector<PresetZone*> out;
         for (PresetZone& z : zones)
@@ -494,11 +669,15 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
             }
         } else if (isChunk("pgen", nullptr)) {
             const uint32_t generators = size / kGeneratorRecord;
-            for (PresetZone& z : zones) {
+            presetValues.resize(zones.size());
+            for (size_t k = 0; k < zones.size(); ++k) {
+                PresetZone& z = zones[k];
                 auto node = std::make_unique<UsfProg>();
                 if (global)
                     node->copyFrom(*global);
-                Accumulator acc;
+                // A preset zone's own generators replace its global zone's.
+                Accumulator acc = globalValues;
+                acc.keyLow = acc.keyHigh = acc.velocityLow = acc.velocityHigh = 0;
                 bool dropped;
                 applyGenerators(acc, z.genFirst, z.genEnd, generators, folder, nullptr, false, &z, dropped);
                 if (acc.keyHigh != 0)
@@ -507,7 +686,9 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                     node->setVelocityRange(acc.velocityLow, acc.velocityHigh);
                 if (z.instrument == 0xFFFF) {
                     global = std::move(node);
+                    globalValues = acc;
                 } else {
+                    presetValues[k] = acc;
                     z.child = node.release();
                     program->appendChild(z.child);
                 }
@@ -559,6 +740,7 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
             const uint32_t generators = size / kGeneratorRecord;
             for (PresetZone* z : withInstrument()) {
                 UsfProg* parent = z->child;
+                const Accumulator& preset = presetValues[size_t(z - zones.data())];
                 Accumulator defaults;
                 UsfProg* previous = nullptr;
                 for (const InstrumentZone& iz : z->zones) {
@@ -580,13 +762,74 @@ int32_t UsfImportSf2::loadProgram(int32_t position, UsfBank* bank)
                         previous = nullptr; // a pair takes no third sample
                         continue;
                     }
+                    if (acc.sample->sampleRate < kLowestRate || acc.sample->sampleRate > kHighestRate) {
+                        trace("zone of sample %s skipped: rate %u Hz", acc.sample->getName(), acc.sample->sampleRate);
+                        continue;
+                    }
                     UsfProg* node = parent->newChild(nullptr);
-                    applyZone(acc, node);
+                    applyZone(acc, preset, program, node);
                     previous = node;
                 }
             }
             break;
         }
     }
+    sizeExclusiveClasses(program);
     return kUsfOk;
+}
+
+void UsfImportSf2::sizeExclusiveClasses(UsfProg* program)
+{
+    // A note of an exclusive class ends the notes played before it, not its
+    // own layers. Each layer of a class (zones that one key and velocity
+    // start together) gets a group of one voice of its own, so a note's
+    // first layer ends the last note's first layer, its second the second.
+    struct Rect
+    {
+        int32_t keyLow, keyHigh, velocityLow, velocityHigh;
+        bool meets(const Rect& o) const
+        {
+            return keyLow <= o.keyHigh && o.keyLow <= keyHigh && velocityLow <= o.velocityHigh &&
+                   o.velocityLow <= velocityHigh;
+        }
+    };
+    std::vector<UsfGroup*> classes;
+    for (int32_t g = 0; g < program->getGroupCount(); ++g)
+        classes.push_back(program->getGroupAt(g));
+    bool used[UsfImportContext::kGroupMapSize] = {};
+    for (UsfGroup* group : classes)
+        if (group->getId() >= 0 && group->getId() < UsfImportContext::kGroupMapSize)
+            used[group->getId()] = true;
+    int32_t nextFree = UsfImportContext::kGroupMapSize - 1;
+    for (UsfGroup* group : classes) {
+        std::vector<std::vector<Rect>> layers;
+        std::vector<UsfGroup*> layerGroups;
+        for (UsfProg* zone = program->nextLeaf(nullptr); zone; zone = program->nextLeaf(zone)) {
+            if (zone->getGroup() != group)
+                continue;
+            Rect r{};
+            zone->getKeyRange(r.keyLow, r.keyHigh);
+            zone->getVelocityRange(r.velocityLow, r.velocityHigh);
+            size_t layer = 0;
+            while (layer < layers.size() &&
+                   std::any_of(layers[layer].begin(), layers[layer].end(), [&](const Rect& o) { return o.meets(r); }))
+                ++layer;
+            if (layer == layers.size()) {
+                while (layer > 0 && nextFree >= 0 && used[nextFree])
+                    --nextFree;
+                // Past the ids a program can tell apart the layers share the last group.
+                UsfGroup* target = group;
+                if (layer > 0 && nextFree >= 0) {
+                    used[nextFree] = true;
+                    target = program->groupWithId(nextFree, 1);
+                } else if (layer > 0) {
+                    target = layerGroups.back();
+                }
+                layers.emplace_back();
+                layerGroups.push_back(target);
+            }
+            layers[layer].push_back(r);
+            zone->setGroup(layerGroups[layer]);
+        }
+    }
 }

@@ -52,6 +52,8 @@ public:
     int64_t getSampleDataPosition() const { return sampleDataPosition; }
 
 private:
+    // Generator numbers 0 to 60 of the standard.
+    static constexpr int32_t kGeneratorCount = 61;
     struct Accumulator;
     struct InstrumentZone
     {
@@ -72,7 +74,10 @@ private:
     void applyGenerators(Accumulator& acc, uint32_t first, uint32_t end, uint32_t generatorCount,
                          UsfFolder* folder, UsfProg* parent, bool instrumentLevel, PresetZone* zone, bool& dropped);
     UsfSamp* sampleOfHeader(UsfFolder* folder, uint32_t n);
-    void applyZone(const Accumulator& acc, UsfProg* zone);
+    // Makes zone of the program what the instrument zone's generators and
+    // those its preset zone adds give.
+    void applyZone(const Accumulator& acc, const Accumulator& preset, UsfProg* program, UsfProg* zone);
+    static void sizeExclusiveClasses(UsfProg* program);
 
     UsfList1<int32_t> presets;
     UsfList1<t_samp> headers;

@@ -326,6 +326,17 @@ void UsfProg::setAmpKeyScaling(int32_t centerKey, float amount)
     mark(kUsfAmpKeyScaling);
 }
 
+UsfGroup* UsfProg::groupWithId(int32_t id, int32_t voices)
+{
+    for (int32_t i = 0; i < getGroupCount(); ++i)
+        if (getGroupAt(i)->getId() == id)
+            return getGroupAt(i);
+    UsfGroup* group = newGroup();
+    group->setId(id);
+    group->setVoices(voices);
+    return group;
+}
+
 void UsfProg::setFilter(int32_t type, int32_t slope, float cutoff, float resonance, bool on)
 {
     filterType = type, filterSlope = slope, filterCutoff = cutoff, filterResonance = resonance;
@@ -368,6 +379,18 @@ float UsfProg::getFilterEnvelopeDepth() const
 {
     const UsfProg* p = nearest(kUsfFilterEnvelopeDepth);
     return p ? p->filterEnvelopeDepth : 0.0f;
+}
+
+void UsfProg::setPitchEnvelopeDepth(int32_t cents)
+{
+    pitchEnvelopeDepth = cents;
+    mark(kUsfPitchEnvelopeDepth);
+}
+
+int32_t UsfProg::getPitchEnvelopeDepth() const
+{
+    const UsfProg* p = nearest(kUsfPitchEnvelopeDepth);
+    return p ? p->pitchEnvelopeDepth : 0;
 }
 
 void UsfProg::setFilterKeyFollow(int32_t centerKey, float amount)

@@ -43,6 +43,7 @@ enum UsfParam : int32_t
     kUsfHasModulations = 26,
     kUsfHasVoice = 27,
     kUsfGroup = 28,
+    kUsfPitchEnvelopeDepth = 29,
 };
 
 struct UsfFilter
@@ -71,6 +72,8 @@ public:
     UsfLfo* newLfo() { return lfos.append(new UsfLfo()); }
     UsfMod* newModulation(int32_t source, int32_t destination) { return modulations.append(new UsfMod(source, destination)); }
     UsfGroup* newGroup() { return groups.append(new UsfGroup()); }
+    // The node's own group of that id, else a new one with that polyphony.
+    UsfGroup* groupWithId(int32_t id, int32_t voices);
     int32_t getGroupCount() const { return groups.getCount(); }
     UsfGroup* getGroupAt(int32_t position) const { return groups.getAt(position); }
     UsfDim* newDimension() { return dimensions.append(new UsfDim()); }
@@ -131,6 +134,9 @@ public:
     float getFilterVelocity() const;
     void setFilterEnvelopeDepth(float depth);
     float getFilterEnvelopeDepth() const;
+    // How far the filter envelope moves the pitch at its peak, in cents.
+    void setPitchEnvelopeDepth(int32_t cents);
+    int32_t getPitchEnvelopeDepth() const;
     void setFilterKeyFollow(int32_t centerKey, float amount);
     void setReleaseTrigger(int32_t flag) { releaseTrigger = flag; }
     int32_t getReleaseTrigger() const;
@@ -178,6 +184,7 @@ public:
     float filterResonance = 0.0f;
     float filterVelocity = 0.0f;
     float filterEnvelopeDepth = 0.0f;
+    int32_t pitchEnvelopeDepth = 0;
     int32_t filterKeyCenter = 60;
     float filterKeyAmount = 0.0f;
     int32_t releaseTrigger = 0;

@@ -92,6 +92,7 @@ void UsfProg::copyFrom(const UsfProg& other)
     filterCutoff = other.filterCutoff, filterResonance = other.filterResonance;
     filterVelocity = other.filterVelocity, filterEnvelopeDepth = other.filterEnvelopeDepth;
     filterKeyCenter = other.filterKeyCenter, filterKeyAmount = other.filterKeyAmount;
+    pitchEnvelopeDepth = other.pitchEnvelopeDepth;
     releaseTrigger = other.releaseTrigger;
     roundRobinClass = other.roundRobinClass;
     sourceGroup = other.sourceGroup;
@@ -142,6 +143,8 @@ void UsfProg::mergeParameters(const UsfProg& ancestor)
         filterVelocity = ancestor.filterVelocity;
     if (ancestor.sets(kUsfFilterEnvelopeDepth))
         filterEnvelopeDepth = ancestor.filterEnvelopeDepth;
+    if (ancestor.sets(kUsfPitchEnvelopeDepth))
+        pitchEnvelopeDepth = ancestor.pitchEnvelopeDepth;
     if (ancestor.sets(kUsfMonoMode))
         monoMode = ancestor.monoMode;
     if (ancestor.sets(kUsfFilter)) {

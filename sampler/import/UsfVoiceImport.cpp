@@ -57,6 +57,10 @@ enum : int32_t
 
 constexpr int32_t kRows = 12;
 constexpr int32_t kModValueCode = 22;
+// Modulation codes: sources and the pitch target.
+constexpr int32_t kModEnvelopeSource = 12;
+constexpr int32_t kNoteSource = 14;
+constexpr int32_t kPitchTarget = 5;
 
 double scaleTime(double seconds)
 {
@@ -85,12 +89,21 @@ void insertPoint(MultiPointEnvelope& env, int32_t i, double scaled, double level
     setPoint(env, i, scaled, level, curve);
 }
 
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight);
+
 void filterEnvelope(VstSample& zone, UsfEnv& source)
 {
     if (!zone.filterEnvelope)
         return;
     MultiPointEnvelope& env = *zone.filterEnvelope;
     source.setReadUnit(0);
+    if (source.getFormat() == kUsfEnvSoundFont) {
+        // Attack, hold, decay to a sustain, release: the stages as they are,
+        // each a straight line as SoundFont's modulation envelope runs.
+        env.removePoint(1);
+        walkStages(env, source, true);
+        return;
+    }
     float levels[4] = {}, times[4] = {};
     source.readNamedStages("ADHR", levels, times);
     for (float& t : times)
@@ -142,6 +155,13 @@ void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
         releaseTriggerEnvelope(zone, env, source);
         return;
     }
+    walkStages(env, source, false);
+}
+
+// The envelope's stages one by one, the sustain at its release; straight
+// lines, or decays and releases that fall fast first.
+void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
+{
     const int32_t n = source.getStageCount();
     const int32_t s = source.getSustainStage();
     int32_t k = 0;
@@ -154,7 +174,7 @@ void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
         if (kind < 0 || kind > 4)
             continue;
         if (kind <= 3) {
-            double curve = kind <= 1 ? 0.0 : -0.9;
+            double curve = kind <= 1 || straight ? 0.0 : -0.9;
             if (time > 10.0 && hasNext) {
                 // Longer stages become pieces of 10 s along the same line.
                 curve = 0.0;
@@ -187,7 +207,7 @@ void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
             }
             level += std::sqrt(t) * step;
         }
-        setPoint(env, k, scaleTime(time), level, -1.0);
+        setPoint(env, k, scaleTime(time), level, straight ? 0.0 : -1.0);
         if (sustain < 0)
             sustain = k;
         ++k;
@@ -385,6 +405,22 @@ void modulations(VstSample& zone, const UsfProg& node, int32_t rows, int32_t slo
     }
 }
 
+// Rows that add amount times the source to the pitch, in octaves: a row
+// carries at most one octave, so a larger amount is shared out over as
+// many rows as it needs, when they are free.
+void pitchRows(VstSample& zone, int32_t source, double octaves, int32_t& rows, int32_t& slots)
+{
+    const int32_t n = int32_t(std::ceil(std::fabs(octaves) - 1e-9));
+    if (n <= 0 || rows + n > kRows || slots + n > kRows)
+        return;
+    const float share = float(octaves / n);
+    for (int32_t i = 0; i < n; ++i) {
+        zone.setRouting(rows, source, 0.5f, kModValueCode + slots, (share + 1.0f) / 2.0f, kPitchTarget);
+        ++rows;
+        ++slots;
+    }
+}
+
 } // namespace
 
 int32_t usfLfoWaveform(int32_t model)
@@ -446,7 +482,14 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
 
     // Tuning: cents into fine, semitones and octaves; octaves beyond the
     // sampler's five either way are held at the end.
-    const int64_t cents = int64_t(voice->getTune()) + node->getTotalTune();
+    // A SoundFont's scale tuning, a key follow other than none or whole: the
+    // root key stays in tune and each key away from it moves the pitch by
+    // the factor (rows below). The other formats keep their whole follow.
+    const float follow = node->getKeyFollow();
+    const bool scaled =
+        context.typeCode == kUsfFileSoundFont && follow != 0.0f && follow != 1.0f && std::isfinite(follow);
+    const int64_t cents = int64_t(voice->getTune()) + node->getTotalTune() -
+                          (scaled ? int64_t(std::lround((follow - 1.0f) * 100.0 * zone->rootKey)) : 0);
     const int64_t octaves = cents / 1200;
     const int64_t semitones = cents / 100;
     zone->setParameter(kTuneFine, intToNormalized(int32_t(cents - 100 * semitones), -100, 100));
@@ -480,9 +523,13 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
     zone->setParameter(kResonance, std::clamp(filter.resonance, 0.0f, 1.0f));
     zone->setParameter(kDcfVelocity, std::clamp(node->getFilterVelocity(), 0.0f, 1.0f));
     zone->setParameter(kDcfAmount, std::clamp(node->getFilterEnvelopeDepth() * 0.5f + 0.5f, 0.0f, 1.0f));
-    if (UsfEnv* env = node->getFilterEnvelope())
-        if (node->getFilterEnvelopeDepth() > 0.0f)
+    if (UsfEnv* env = node->getFilterEnvelope()) {
+        // A SoundFont envelope also moves the pitch, and its depth may fall.
+        const bool soundFont = env->getFormat() == kUsfEnvSoundFont;
+        if (node->getFilterEnvelopeDepth() > 0.0f ||
+            (soundFont && (node->getFilterEnvelopeDepth() != 0.0f || node->getPitchEnvelopeDepth() != 0)))
             filterEnvelope(*zone, *env);
+    }
 
     // Crossfades.
     int32_t a = 0, b = 0;
@@ -514,6 +561,11 @@ bool importUsfVoice(UsfImportContext& context, VstSamplerPatch* patch, const Usf
         ampEnvelope(*zone, *env, releaseTrigger);
     lfos(*zone, *node);
     modulations(*zone, *node, rows, slots);
+    if (node->getPitchEnvelopeDepth() != 0 && node->getFilterEnvelope())
+        pitchRows(*zone, kModEnvelopeSource, node->getPitchEnvelopeDepth() / 1200.0, rows, slots);
+    // The note source is the key over 128.
+    if (scaled)
+        pitchRows(*zone, kNoteSource, (double(follow) - 1.0) * 128.0 / 12.0, rows, slots);
 
     // The sample file, then the range and loops.
     UsfVoiceRange range = readUsfVoiceRange(*voice, item.sampleIndex);

@@ -20,6 +20,7 @@
 #include "sampler/plugin/VstAuditionPlayer.h"
 
 class VsEffectSlots;
+class VstChunkWriter;
 class VstSample;
 class VstSamplerPatch;
 class IProgressVST;
@@ -101,9 +102,17 @@ public:
     // A patch that need not sit in a slot (an imported program with no slot left), as program `program`.
     bool savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program);
     bool savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, int32_t program);
+    // The bytes a bank's content takes besides its program records (header
+    // and global section), and the bytes of one program's record; -1 when
+    // the record cannot be written. An import keeps the bank's content
+    // within what a chunk carries with these.
+    static constexpr int64_t kBankContentOverhead = 1024 + 32768;
+    static int64_t programContentSize(VstSamplerPatch& patch);
     bool loadProgramFile(const char* path, int32_t program, bool merge = false);
     bool saveBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
     bool loadBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
+    // Encodes the content written into the writer's source behind its marker.
+    bool finishChunk(VstChunkWriter& writer, VstFileStream& stream, bool contentWritten);
     int32_t getUsedProgramCount(bool usedOnly) const;
     // Empties programs `number` to 127.
     void clearProgramsFrom(int32_t number);
@@ -424,6 +433,7 @@ protected:
     std::string chunkFilePath;
     // Set by a chunk write whose memory ran out.
     bool chunkOutOfMemory = false;
+    bool chunkTooLarge = false; // the content went past what a chunk may carry
     std::string moduleDirectory;
     // Read by the audio thread (receive MIDI controllers), so one atomic word.
     std::atomic<int32_t> optionFlags{1};

@@ -4,11 +4,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "framework/core/FString.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "platform/Paths.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -29,6 +34,7 @@ namespace {
 constexpr int32_t kBankVersion = 4128;
 constexpr int32_t kHeaderSize = 1024;
 constexpr int32_t kGlobalSize = 32768;
+static_assert(VstSampler::kBankContentOverhead == kHeaderSize + kGlobalSize);
 constexpr int32_t kGlobalTag = vst::fourCC("TeGl");
 constexpr int32_t kPathTag = vst::fourCC("Terp");
 constexpr int64_t kChunkGrowth = 1048576;
@@ -77,6 +83,15 @@ void showSaveMemoryError()
     showQuestionAlert(translateText("Error during save preset: not enough memory.\nPlease free some memory and try again!"),
                       translateText("OK"), nullptr);
 }
+
+// What a chunk may carry is kMaxChunkContent.
+void showChunkTooLarge()
+{
+    showQuestionAlert(translateText("The programs are too large to be saved with the project (more than 64 MB).\n"
+                                    "Please remove some programs or zones and try again!"),
+                      translateText("OK"), nullptr);
+}
+static_assert(kMaxChunkContent == int64_t(64) << 20, "the message names the bound");
 
 // Holds the editor controller's busy flag while a load runs, so that the
 // change reports of the load do not re-enter it.
@@ -231,11 +246,26 @@ bool VstSampler::saveBankChunk(VstFileStream& stream, VstSamplerPatch* const* li
     for (int32_t p = 0; ok && p < count; ++p)
         ok = written[size_t(p)]->writeToStream(content, list ? written[size_t(p)]->programNumber : p);
     ok = ok && size.endWrite() >= 0;
-    // The writer lets go of the content once it has written it.
+    return finishChunk(writer, stream, ok);
+}
+
+bool VstSampler::finishChunk(VstChunkWriter& writer, VstFileStream& stream, bool contentWritten)
+{
+    VstFileStream& content = *writer.getSource();
     chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
-    ok = ok && writer.write();
+    chunkTooLarge = chunkTooLarge || content.getSize() > kMaxChunkContent;
+    // The writer lets go of the content once it has written it.
+    const bool ok = contentWritten && writer.write();
     chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
     return ok;
+}
+
+int64_t VstSampler::programContentSize(VstSamplerPatch& patch)
+{
+    VstMemoryStream content;
+    content.setBlockSize(kChunkGrowth);
+    content.setByteSwapped(true);
+    return patch.writeToStream(content, 0) && content.isOpen() ? content.getSize() : -1;
 }
 
 bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
@@ -614,12 +644,8 @@ bool VstSampler::savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, i
     VstChunkWriter writer(stream, VstChunkWriter::kModeCompressed);
     VstFileStream& content = *writer.getSource();
     content.setByteSwapped(true);
-    bool ok = patch.writeToStream(content, program) && writePath(content, chunkFilePath);
-    // The writer lets go of the content once it has written it.
-    chunkOutOfMemory = chunkOutOfMemory || !content.isOpen();
-    ok = ok && writer.write();
-    chunkOutOfMemory = chunkOutOfMemory || !stream.isOpen();
-    return ok;
+    const bool ok = patch.writeToStream(content, program) && writePath(content, chunkFilePath);
+    return finishChunk(writer, stream, ok);
 }
 
 VstSamplerPatch* VstSampler::replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch)
@@ -770,8 +796,12 @@ int32_t VstSampler::getChunk(void** data, bool isPreset)
     auto stream = std::make_unique<VstMemoryStream>();
     stream->setBlockSize(kChunkGrowth);
     stream->setByteSwapped(true);
-    chunkOutOfMemory = false;
+    chunkOutOfMemory = chunkTooLarge = false;
     const bool ok = isPreset ? saveProgramChunk(*stream, channelPrograms[editChannel]) : saveBankChunk(*stream);
+    if (!ok && chunkTooLarge) {
+        showChunkTooLarge();
+        return 0;
+    }
     if (!ok || !stream->getData()) {
         if (chunkOutOfMemory || !stream->isOpen()) {
             // Less preloaded audio frees memory for the next try.
@@ -843,15 +873,93 @@ int32_t VstSampler::beginLoadProgram(vst::VstPatchChunkInfo* info)
 
 namespace {
 
+// Offsets of the chunk behind the fields of an fxp and of an fxb.
+constexpr int64_t kProgramFileHeader = 60;
+constexpr int64_t kBankFileHeader = 160;
+
+// A path the sampler's path cannot hold whole is refused, never cut.
+bool holdsPath(const char* path)
+{
+    VstPath filePath;
+    filePath.setPath(path);
+    return !filePath.isEmpty();
+}
+
 bool openFile(VstFileStream& file, const char* path, int32_t mode)
 {
     VstPath filePath;
     filePath.setPath(path);
-    // A path the sampler's path cannot hold whole is refused, never cut.
     if (filePath.isEmpty())
         return false;
     file.setPath(&filePath);
     return file.open(mode);
+}
+
+void showSaveFileError(const char* path, int error)
+{
+    FString reason;
+    formatSystemError(error, reason);
+    FString message;
+    message.printf("%s\n%s\n%s", translateText("The file could not be saved."), path, reason.text());
+    showQuestionAlert(message.text(), translateText("OK"), nullptr);
+}
+
+// The file is written aside and renamed over the old one: a save that fails
+// or is interrupted leaves the old file as it was.
+bool writeWholeFile(const char* path, VstMemoryStream& content)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(content.getData()), size_t(content.getSize()));
+    if (platform::writeFileAtomically(path, bytes))
+        return true;
+    showSaveFileError(path, errno);
+    return false;
+}
+
+// Writes an fxp or fxb in memory, then to the file: `fields` puts out what
+// lies between the plug-in version and the chunk size, `chunk` the chunk.
+// The chunk carries the file's path, so that path is the sampler's first.
+template <typename Fields, typename Chunk>
+bool savePluginFile(const char* path, int32_t fxMagic, int32_t uniqueId, std::string& chunkFilePath, Fields fields,
+                    Chunk chunk)
+{
+    if (!holdsPath(path))
+        return false;
+    VstMemoryStream file;
+    file.setBlockSize(kChunkGrowth);
+    file.setByteSwapped(true);
+    chunkFilePath = path;
+    VstStreamSizeField byteSize(file), chunkSize(file);
+    const bool recorded = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(fxMagic) &&
+                          file.writeInt32(1) && file.writeInt32(uniqueId) && file.writeInt32(1) && fields(file) &&
+                          chunkSize.beginWrite() && chunk(file) && chunkSize.endWrite() >= 0 &&
+                          byteSize.endWrite() >= 0 && file.isOpen();
+    if (!recorded) {
+        showSaveMemoryError();
+        return false;
+    }
+    return writeWholeFile(path, file);
+}
+
+// The byte size counts everything behind its own field, the chunk size the
+// chunk: they must agree, and the file must hold the chunk whole. Bytes
+// behind the declared end (left by saves written in place) are not read.
+bool declaredSizesHold(VstFileStream& file, int32_t byteSize, int32_t chunkSize)
+{
+    const int64_t headerEnd = file.tell();
+    return chunkSize >= 0 && int64_t(byteSize) == headerEnd - 8 + chunkSize && headerEnd + chunkSize <= file.getSize();
+}
+
+// Reads the chunk the header announced and hands it to `load` in the
+// chunks' byte order.
+template <typename Load>
+bool readDeclaredChunk(VstFileStream& file, int32_t chunkSize, Load load)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(chunkSize));
+    if (!file.readAll(bytes.data(), chunkSize))
+        return false;
+    VstMemoryStream chunk(bytes.data(), chunkSize);
+    chunk.setByteSwapped(true);
+    return load(chunk);
 }
 
 } // namespace
@@ -864,24 +972,14 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
 
 bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program)
 {
-    VstFileStream file;
-    if (!openFile(file, path, kVstStreamWrite))
-        return false;
-    file.setByteSwapped(true);
-    chunkFilePath = path;
-    VstStreamSizeField byteSize(file), chunkSize(file);
-    char name[28] = {};
-    platform::copyUtf8Field(name, sizeof name, patch.getName());
-    bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FPCh")) &&
-              file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) &&
-              file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name) && chunkSize.beginWrite();
-    if (ok && !savePatchChunk(file, patch, program)) {
-        showSaveMemoryError();
-        ok = false;
-    }
-    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
-    file.close();
-    return ok;
+    return savePluginFile(
+        path, vst::fourCC("FPCh"), cEffect.uniqueID, chunkFilePath,
+        [&](VstFileStream& file) {
+            char name[28] = {};
+            platform::copyUtf8Field(name, sizeof name, patch.getName());
+            return file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name);
+        },
+        [&](VstFileStream& file) { return savePatchChunk(file, patch, program); });
 }
 
 bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
@@ -898,45 +996,27 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
     const bool ok = file.readInt32(&magic) && magic == vst::fourCC("CcnK") && file.readInt32(&byteSize) &&
                     file.readInt32(&fxMagic) && fxMagic == vst::fourCC("FPCh") && file.readInt32(&version) &&
                     file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&params) &&
-                    file.readAll(name, sizeof name) && file.readInt32(&chunkSize);
+                    file.readAll(name, sizeof name) && file.readInt32(&chunkSize) &&
+                    file.tell() == kProgramFileHeader && declaredSizesHold(file, byteSize, chunkSize);
     if (!ok)
         return false;
-    if (chunkSize >= 1) {
-        // The chunk is read from memory, so it can never run past its announced size.
-        const int64_t available = file.getSize() - file.tell();
-        if (chunkSize > available)
-            return false;
-        std::vector<uint8_t> bytes(static_cast<size_t>(chunkSize));
-        if (!file.readAll(bytes.data(), chunkSize))
-            return false;
-        VstMemoryStream chunk(bytes.data(), chunkSize);
-        chunk.setByteSwapped(true);
-        if (!loadProgramChunk(chunk, program, merge))
-            return false;
-    }
+    if (chunkSize >= 1 && !readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) {
+            return loadProgramChunk(chunk, program, merge);
+        }))
+        return false;
     chunkFilePath = path;
     return true;
 }
 
 bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
 {
-    VstFileStream file;
-    if (!openFile(file, path, kVstStreamWrite))
-        return false;
-    file.setByteSwapped(true);
-    chunkFilePath = path;
-    VstStreamSizeField byteSize(file), chunkSize(file);
-    const char future[128] = {};
-    bool ok = file.writeInt32(vst::fourCC("CcnK")) && byteSize.beginWrite() && file.writeInt32(vst::fourCC("FBCh")) &&
-              file.writeInt32(1) && file.writeInt32(cEffect.uniqueID) && file.writeInt32(1) && file.writeInt32(1) &&
-              file.writeAll(future, sizeof future) && chunkSize.beginWrite();
-    if (ok && !saveBankChunk(file, list)) {
-        showSaveMemoryError();
-        ok = false;
-    }
-    ok = ok && chunkSize.endWrite() >= 0 && byteSize.endWrite() >= 0;
-    file.close();
-    return ok;
+    return savePluginFile(
+        path, vst::fourCC("FBCh"), cEffect.uniqueID, chunkFilePath,
+        [](VstFileStream& file) {
+            const char future[128] = {};
+            return file.writeInt32(1) && file.writeAll(future, sizeof future);
+        },
+        [&](VstFileStream& file) { return saveBankChunk(file, list); });
 }
 
 bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
@@ -949,18 +1029,10 @@ bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)
     const bool ok = file.readInt32(&magic) && magic == vst::fourCC("CcnK") && file.readInt32(&byteSize) &&
                     file.readInt32(&fxMagic) && fxMagic == vst::fourCC("FBCh") && file.readInt32(&version) &&
                     file.readInt32(&id) && acceptsPlugInId(id) && file.readInt32(&fxVersion) && file.readInt32(&count) &&
-                    count >= 0 && file.seek(128, 1) >= 0 && file.readInt32(&chunkSize);
-    if (!ok)
-        return false;
-    const int64_t available = file.getSize() - file.tell();
-    if (available <= 0)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(available));
-    if (!file.readAll(bytes.data(), available))
-        return false;
-    VstMemoryStream chunk(bytes.data(), available);
-    chunk.setByteSwapped(true);
-    if (!loadBankChunk(chunk, list))
+                    count >= 0 && file.seek(128, 1) >= 0 && file.readInt32(&chunkSize) &&
+                    file.tell() == kBankFileHeader && declaredSizesHold(file, byteSize, chunkSize) && chunkSize > 0;
+    if (!ok ||
+        !readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) { return loadBankChunk(chunk, list); }))
         return false;
     if (list) {
         chunkFilePath = path;

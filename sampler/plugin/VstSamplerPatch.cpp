@@ -830,8 +830,9 @@ bool VstSamplerPatch::readFromStream(VstFileStream& stream, int32_t oldVoiceGrou
     if (start + kHeaderSize > stream.getSize() || stream.seek(start + kHeaderSize, 0) != start + kHeaderSize)
         return false;
 
-    // Every zone record takes at least its tag and length.
-    if (int64_t(zoneCount) * 8 > stream.getSize() - stream.tell())
+    // Every zone record takes at least its tag and length. A patch holds
+    // at most kMaxZones: a record with more would load only in part.
+    if (zoneCount > kMaxZones || int64_t(zoneCount) * 8 > stream.getSize() - stream.tell())
         return false;
     if (!readZones(stream, zoneCount))
         return false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,6 +172,67 @@ TEST(PathsTest, AtomicWriteFailureLeavesNoTraces)
     EXPECT_FALSE(platform::writeFileAtomically(dir.path() + "/missing/file", "data"));
     EXPECT_FALSE(platform::writeFileAtomically(dir.path() + "/", "data"));
     EXPECT_FALSE(platform::writeFileAtomically("", "data"));
+}
+
+// Temporary files of writes cut short go with the next write of their file,
+// but never one whose writer still holds it, nor one only just made.
+TEST(PathsTest, AtomicWriteRemovesOnlyStaleTemporariesOfItsFile)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/settings.xml";
+    const struct
+    {
+        const char* name;
+        bool old;
+        bool locked;
+        bool removed;
+    } cases[] = {
+        {".settings.xml.0A1B2C3D4E5F.tmp", true, false, true},
+        {".settings.xml.00000000ffff.tmp", true, false, true},
+        {".settings.xml.123456789ABC.tmp", true, true, false},  // its writer is still at work
+        {".settings.xml.CBA987654321.tmp", false, false, false}, // just made, maybe not yet locked
+        {".settings.xml.tmp", true, false, false},
+        {".settings.xml.0A1B2C3D4E5G.tmp", true, false, false},
+        {".other.xml.0A1B2C3D4E5F.tmp", true, false, false},
+        {"settings.xml.0A1B2C3D4E5F.tmp", true, false, false},
+    };
+    std::string locked;
+    for (const auto& c : cases) {
+        const std::string file = dir.path() + "/" + c.name;
+        std::ofstream(file) << std::string(1000, 'x');
+        if (c.old) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        if (c.locked)
+            locked = file;
+    }
+    // Another process writing that file holds its temporary file's lock.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(done[1]);
+        const int fd = open(locked.c_str(), O_RDONLY);
+        const char mark = fd >= 0 && flock(fd, LOCK_EX) == 0 ? '1' : '0';
+        char ignored;
+        _exit(write(ready[1], &mark, 1) == 1 && read(done[0], &ignored, 1) >= 0 ? 0 : 1);
+    }
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    ASSERT_EQ(mark, '1');
+
+    EXPECT_TRUE(platform::writeFileAtomically(path, "new"));
+    close(done[1]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0]})
+        close(fd);
+    EXPECT_EQ(readFile(path), "new");
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.path() + "/" + c.name), !c.removed) << c.name;
 }
 
 // A write that fails half-way (here: the file size limit) must not touch the old file.

@@ -11,6 +11,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/ScrollBar.h"
 #include "platform/gui/SizeGrip.h"
@@ -32,6 +33,17 @@ URect nativeBarRect(const URect& r, int32_t orientation)
     else
         out.bottom = out.top + width;
     return out;
+}
+
+// The procedure of the scroll-bar class, shared by every native bar; the bars
+// hand their mouse messages to the window's tooltip first.
+platform::WindowProc previousBarProc = nullptr;
+
+platform::LResult barProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                          platform::LParam lParam)
+{
+    UToolTipCollection::relayFromControl(hwnd, message, wParam, lParam);
+    return platform::callWindowProc(previousBarProc, hwnd, message, wParam, lParam);
 }
 
 // A fresh value with one reference for the caller, or null to take the one given.
@@ -118,6 +130,9 @@ bool UScrollBar::attached(UView* parent)
                                    window->getHandle(), nullptr);
         if (nativeWindow) {
             platform::setUserData(nativeWindow, this);
+            if (platform::WindowProc previous = platform::setWindowProc(nativeWindow, &uscrollbar_detail::barProc);
+                previous != &uscrollbar_detail::barProc)
+                uscrollbar_detail::previousBarProc = previous;
             update(value, kChanged);
         }
     }

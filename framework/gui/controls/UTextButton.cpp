@@ -13,6 +13,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Button.h"
 
@@ -31,6 +32,7 @@ platform::WindowProc previousButtonProc = nullptr;
 platform::LResult buttonProc(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
                              platform::LParam lParam)
 {
+    UToolTipCollection::relayFromControl(hwnd, message, wParam, lParam);
     // Key commands and focus moves come before the button's own keys.
     UController* controller = UController::getInstance();
     if (controller && message >= platform::WM_KEYDOWN && message <= platform::WM_SYSKEYUP) {

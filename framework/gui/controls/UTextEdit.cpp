@@ -6,6 +6,7 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/window/UToolTipCollection.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Keys.h"
@@ -205,7 +206,11 @@ void UTextEditCell::open(const UFont& font, const UBrush& given, int32_t alignme
     // takes the inverted colour that keeps a text in the field's colour readable.
     brushHandle = std::make_unique<platform::Brush>();
     brushHandle->color = texteditcell::nativeColor(brush.getColor());
-    fontHandle = std::make_unique<platform::FontSpec>(font.createNativeFont());
+    // A font without a face leaves a device context its own font (the display
+    // draws its text in that one): the field takes the same, or its text
+    // would change its look the moment it is edited.
+    fontHandle = std::make_unique<platform::FontSpec>(font.getFaceName() ? font.createNativeFont()
+                                                                          : platform::FontSpec{});
     platform::sendMessage(window, platform::WM_SETFONT, platform::WParam(fontHandle.get()), 1);
     platform::sendMessage(window, platform::EM_SETMARGINS, platform::EC_LEFTMARGIN | platform::EC_RIGHTMARGIN, 0);
 
@@ -471,6 +476,7 @@ platform::LResult UTextEditCell::windowProc(platform::WindowHandle hwnd, uint32_
     UController* c = UController::getInstance();
     if (!cell || !cell->owner || !c)
         return passOn();
+    UToolTipCollection::relayFromControl(hwnd, message, wParam, lParam);
     switch (message) {
     case platform::WM_GETDLGCODE:
         return platform::DLGC_WANTALLKEYS;

@@ -1,12 +1,9 @@
 #include "framework/gui/controls/UTextEditController.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "framework/core/FFileType.h"
+#include "framework/core/FMemoryStream.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FTranslationHook.h"
@@ -19,6 +16,7 @@
 #include "framework/persistence/FFileStream.h"
 #include "framework/persistence/FFileSystem.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -177,33 +175,15 @@ bool UTextEditController::saveFile(FPath* path)
     FString target;
     if (!path->getFullPath(target) || target.isEmpty())
         return false;
-    // A hidden name beside the file keeps the rename within one file system.
-    static std::atomic<int32_t> serial{0};
-    std::string full(target.text());
-    const size_t slash = full.rfind('/');
-    std::string temporary = full.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
-                            full.substr(slash == std::string::npos ? 0 : slash + 1) + "." +
-                            std::to_string(getpid()) + "-" + std::to_string(serial++) + ".saving";
-    auto* temporaryPath = new FNPath(temporary.c_str(), kPathFile);
-    FNFileSystem* files = FNFileSystem::instance();
-    int32_t error = 0;
-    bool ok = false;
-    if (FStream* out = files->createStream(temporaryPath, kOpenWrite, &error)) {
-        ok = stream->copyTo(*out);
-        out->flush();
-        auto* file = cmCast<FFileStream>(out);
-        ok = ok && out->isOk() && !(file && file->hasError());
-        if (file)
-            ok = file->closeHandle() && ok;
-        files->closeStream(out);
-        ok = ok && std::rename(temporary.c_str(), full.c_str()) == 0;
-        if (!ok)
-            std::remove(temporary.c_str());
-    }
-    temporaryPath->removeReference();
+    // The whole text first: the stream may be the very file being replaced.
+    FMemoryStream text;
+    const bool ok = stream->copyTo(text) &&
+                    platform::writeFileAtomically(
+                        target.text(), std::string_view(reinterpret_cast<const char*>(text.getData()),
+                                                        size_t(text.getSize())));
     if (!ok) {
         FString message;
-        message.printf("%s\n%s", translateText("The file could not be saved."), full.c_str());
+        message.printf("%s\n%s", translateText("The file could not be saved."), target.text());
         showQuestionAlert(message.text(), translateText("OK"), nullptr);
         return false;
     }

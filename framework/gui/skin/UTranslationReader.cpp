@@ -390,7 +390,22 @@ FString UTranslationReader::formatError(const char* why, const char* source, int
             --start;
         ++steps;
     }
-    const int32_t following = sourceLength - failure < kFollowing ? sourceLength - failure : kFollowing;
+    // The box is shown as a C text, which ends at a NUL byte: the context starts
+    // after the last one before the failure and the text after it ends at the next,
+    // so the marker always shows.
+    for (int32_t i = failure; i > start; --i) {
+        if (source[i - 1] == '\0') {
+            start = i;
+            break;
+        }
+    }
+    int32_t following = sourceLength - failure < kFollowing ? sourceLength - failure : kFollowing;
+    for (int32_t i = 0; i < following; ++i) {
+        if (source[failure + i] == '\0') {
+            following = i;
+            break;
+        }
+    }
     std::string box = "An error occurred while parsing translation:\n";
     box += why ? why : "";
     box += "\n\n";

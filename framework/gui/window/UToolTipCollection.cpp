@@ -117,6 +117,20 @@ void UToolTipCollection::removeDisplay(IToolTipDisplay* display)
         displays.erase(it);
 }
 
+void UToolTipCollection::relayFromControl(platform::WindowHandle control, uint32_t message, platform::WParam wParam,
+                                          platform::LParam lParam)
+{
+    if (message < platform::WM_MOUSEFIRST || message > platform::WM_MOUSELAST || message == platform::WM_MOUSEWHEEL)
+        return;
+    for (platform::WindowHandle h = platform::getParent(control); h; h = platform::getParent(h))
+        if (UWindow* window = UWindow::fromHandle(h)) {
+            platform::Message m = platform::currentMessage();
+            m.window = control, m.message = message, m.wParam = wParam, m.lParam = lParam;
+            window->relayToolTipEvent(m);
+            return;
+        }
+}
+
 // ---- UToolTipDisplay -------------------------------------------------------------------------
 
 namespace {

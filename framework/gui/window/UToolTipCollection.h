@@ -10,6 +10,7 @@
 #include "framework/core/FString.h"
 #include "framework/gui/draw/URect.h"
 #include "framework/gui/value/IController.h"
+#include "platform/gui/Window.h"
 
 class UStringValue;
 class UView;
@@ -47,6 +48,11 @@ public:
 
     void addDisplay(IToolTipDisplay* display);
     void removeDisplay(IToolTipDisplay* display);
+    // A mouse message of a native control (button, edit field, scroll bar),
+    // from its window procedure: the tooltip control of the window it sits in
+    // sees only that window's own messages otherwise.
+    static void relayFromControl(platform::WindowHandle control, uint32_t message, platform::WParam wParam,
+                                 platform::LParam lParam);
     bool showsInDisplays() const { return options & kTellDisplays; }
     int32_t getOptions() const { return options; }
     void setOptions(int32_t value) { options = value; }

@@ -181,6 +181,23 @@ TEST_F(EditModifierFile, ADamagedFileIsKeptAsideBeforeTheNextSave)
     EXPECT_FALSE(GEditModifierPreference::isFileDamaged());
 }
 
+TEST_F(EditModifierFile, AFailedSaveIsReported)
+{
+    // A folder where the file goes: nothing can be written there.
+    ASSERT_EQ(::mkdir(filePath().c_str(), 0700), 0);
+    testsupport::recordAlerts();
+    preference->saveDefaults();
+    setQuestionAlertFunction(nullptr);
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_EQ(testsupport::recordedAlerts()[0], "The file could not be saved.\n" + filePath());
+    ::rmdir(filePath().c_str());
+
+    testsupport::recordAlerts();
+    preference->saveDefaults();
+    setQuestionAlertFunction(nullptr);
+    EXPECT_TRUE(testsupport::recordedAlerts().empty());
+}
+
 class EditModifierPage : public controllertest::PlainSchemeFixture
 {
 protected:

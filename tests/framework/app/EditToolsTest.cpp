@@ -253,11 +253,14 @@ TEST(EditTools, AToolOfAnotherKindReplacesTheSelection)
         SCOPED_TRACE(keep);
         auto* viewer = new GViewer(URect(0, 0, 10, 10), nullptr);
         viewer->setViewerFlag(GViewer::kKeepSelection, keep);
+        // Held, so that a new selection cannot take the old one's address.
         GSelection* before = viewer->getSelection();
+        before->addRef();
         auto* tool = new PlainTool;
         tool->kind = 2; // shares no bit with the list selection's kind 1
         viewer->setTool(tool);
         EXPECT_EQ(viewer->getSelection() == before, keep);
+        before->release();
         EXPECT_EQ(viewer->getTool(), tool);
         EXPECT_TRUE(viewer->isFocusable());
         tool->release();

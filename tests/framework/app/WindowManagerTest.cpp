@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FXmlArchive.h"
 #include "tests/framework/app/WindowManagerTestSupport.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
 namespace windowmanagertestfile {
@@ -575,6 +577,25 @@ TEST_F(WindowManager, TheManagerRoundTripsThroughBothFormsAndTheSettingsFile)
     EXPECT_EQ(loaded->getLayoutId(0), 2);
     EXPECT_TRUE(loaded->getLayout(0)->isLocked());
     EXPECT_EQ(loaded->getLayout(0)->countStates(), 1);
+    unregisterStandardFolders();
+}
+
+TEST_F(WindowManager, AFailedSaveOfTheSettingsFileIsReported)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(registerStandardFolders(("WindowManagerTest" + std::to_string(getpid())).c_str()));
+    FString folder;
+    ASSERT_TRUE(getStandardFolderText(kFolderUserData, folder));
+    ::mkdir(folder.text(), 0700);
+    // A folder where the file goes: nothing can be written there.
+    const std::string file = std::string(folder.text()) + "/Window Layouts.xml";
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    testsupport::recordAlerts();
+    UWindowManager::saveSettingsFile();
+    setQuestionAlertFunction(nullptr);
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_EQ(testsupport::recordedAlerts()[0], "The file could not be saved.\n" + file);
+    ::rmdir(file.c_str());
     unregisterStandardFolders();
 }
 

@@ -232,20 +232,40 @@ TEST_F(ObjectArchiveTest, WithoutReferencesObjectsAreWrittenInFull)
     EXPECT_EQ(reader.status(), FArchive::kOk);
 }
 
-TEST_F(ObjectArchiveTest, ObjectReferringToItselfResolvesWhileLoading)
+TEST_F(ObjectArchiveTest, AReferenceToAnObjectStillBeingReadIsRefused)
 {
-    auto* node = new ArNode(1);
-    node->addReference();
-    node->setChild(node);
-    std::string bytes = written({node});
-    node->removeReference();
+    // To itself, and through a ring of two: each would hold what holds it.
+    auto* self = new ArNode(1);
+    self->addReference();
+    self->setChild(self);
+    auto* a = new ArNode(2);
+    auto* b = new ArNode(3);
+    a->setChild(b);
+    b->addReference();
+    b->child = a;
+    std::string bytes = written({self, a});
+    self->removeReference();
+    b->child = nullptr;
+    a->removeReference();
+    b->removeReference();
 
-    Reader reader(bytes);
-    auto* copy = reader.read<ArNode>("ArNode");
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->child, copy);
-    EXPECT_EQ(copy->loadedVersion, 1);
-    EXPECT_EQ(reader.status(), FArchive::kOk);
+    {
+        Reader reader(bytes);
+        auto* copy = reader.read<ArNode>("ArNode");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->child, nullptr);
+        EXPECT_EQ(copy->loadedVersion, 1);
+        EXPECT_EQ(reader.status(), FArchive::kReadError);
+
+        reader.archive->setStatus(FArchive::kOk);
+        auto* ring = reader.read<ArNode>("ArNode");
+        ASSERT_NE(ring, nullptr);
+        auto* inner = cmCast<ArNode>(ring->child);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->child, nullptr);
+        EXPECT_EQ(reader.status(), FArchive::kReadError);
+    }
+    EXPECT_EQ(archivetest::liveObjects(), 0);
 }
 
 TEST_F(ObjectArchiveTest, UnknownClassesReadAsNullAndTheRestStaysReadable)

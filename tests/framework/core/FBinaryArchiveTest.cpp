@@ -108,13 +108,40 @@ TEST_F(BinaryArchiveTest, NumbersClassesAndObjectsInWritingOrder)
     EXPECT_EQ(reader.read(), nullptr);
     auto* copy = static_cast<ArNode*>(reader.read("ArNode"));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->child, copy);
+    // Its reference to itself names an object still being read: refused.
+    EXPECT_EQ(copy->child, nullptr);
     EXPECT_EQ(copy->loadedVersion, 1);
-    EXPECT_EQ(reader.status(), FArchive::kOk);
+    EXPECT_EQ(reader.status(), FArchive::kReadError);
 
     first->removeReference();
     second->removeReference();
     node->removeReference();
+}
+
+TEST_F(BinaryArchiveTest, ARingOfReferencesIsRefusedWithoutALeak)
+{
+    // A holds B, which refers back to A while A is still being read.
+    auto* a = new ArNode(1);
+    auto* b = new ArNode(2);
+    a->setChild(b);
+    b->addReference();
+    b->child = a;
+    FMemoryStream stream;
+    {
+        FBinaryArchive archive(&stream, true);
+        archive.writeObject(a);
+    }
+    b->child = nullptr;
+    a->removeReference();
+    b->removeReference();
+
+    Reader reader(contentOf(stream));
+    auto* copy = static_cast<ArNode*>(reader.read("ArNode"));
+    ASSERT_NE(copy, nullptr);
+    auto* inner = cmCast<ArNode>(copy->child);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->child, nullptr);
+    EXPECT_EQ(reader.status(), FArchive::kReadError);
 }
 
 TEST_F(BinaryArchiveTest, StandAloneClasses)

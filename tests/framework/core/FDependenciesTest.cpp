@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -76,6 +77,43 @@ TEST_F(FDependenciesTest, DependentsAreCalledInOrderOfAdditionOncePerCopy)
 
     manager->removeDependent(&object, &b);
     EXPECT_FALSE(manager->notifyDependents(&object, 1));
+}
+
+// The processor time of this thread, so a busy machine does not count.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(FDependenciesTest, ManyDependentsOfOneObjectComeAndGoQuickly)
+{
+    // Views built from a skin put tens of thousands of dependents on one value
+    // and leave from the first on, the costliest order for a sorted array.
+    constexpr int kCount = 50000;
+    Watched object;
+    auto watchers = std::make_unique<Watcher[]>(kCount);
+    const double start = threadSeconds();
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(manager->addDependent(&object, &watchers[i]));
+    for (int i = 0; i < kCount; i += 2)
+        manager->removeDependent(&object, &watchers[i]);
+    const double spent = threadSeconds() - start;
+
+    // Those left keep their order.
+    for (int i = 0; i < kCount; ++i)
+        watchers[i].log = &log;
+    EXPECT_TRUE(manager->notifyDependents(&object, 1));
+    ASSERT_EQ(log.size(), size_t(FDependencies::kMaxNotified));
+    for (size_t i = 0; i < log.size(); ++i)
+        ASSERT_EQ(log[i].dependent, &watchers[2 * i + 1]) << i;
+
+    const double again = threadSeconds();
+    for (int i = 1; i < kCount; i += 2)
+        manager->removeDependent(&object, &watchers[i]);
+    EXPECT_LT(spent + threadSeconds() - again, 1.0);
+    EXPECT_FALSE(manager->notifyDependents(&object, 2));
 }
 
 TEST_F(FDependenciesTest, NullArguments)

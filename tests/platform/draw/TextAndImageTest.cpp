@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
 #include "platform/draw/DeviceContext.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/ImageCodecs.h"
@@ -220,6 +225,30 @@ TEST(Images, PngRoundTripIsExactWithAlpha)
     Bitmap back;
     ASSERT_TRUE(decodeImage(data.data(), data.size(), back));
     EXPECT_TRUE(back == b);
+}
+
+TEST(Images, PngFileIsReplacedWholeOrNotAtAll)
+{
+    testsupport::TempDir dir;
+    const Bitmap b = testPicture(9, 7, true);
+    const std::string path = dir.path() + "/picture.png";
+    std::string error;
+    ASSERT_TRUE(writePngFile(path, b, true, &error)) << error;
+    Bitmap back;
+    ASSERT_TRUE(readImageFile(path, back));
+    EXPECT_TRUE(back == b);
+
+    // A folder stands where the picture goes: the save fails, says why and leaves nothing beside it.
+    const std::string blocked = dir.path() + "/blocked.png";
+    ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    EXPECT_FALSE(writePngFile(blocked, b, true, &error));
+    EXPECT_NE(error.find(blocked), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"blocked.png", "picture.png"}));
 }
 
 TEST(Images, JpegRoundTripStaysClose)

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
 #include "tests/sampler/content/ContentTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 using namespace contenttest;
@@ -295,6 +297,32 @@ TEST_F(VsPatchCategoryCacheTest, MissingIndexIsBuiltOnlyWhenAskedFor)
     // Written beside the archive, in the folder named after it.
     VsPatchCategoryIndex side;
     ASSERT_TRUE(readIndex(side, readFile(dir.path() + "/lib/patchcategories.bin")));
+    EXPECT_EQ(side.getEntries().size(), 2u);
+}
+
+// The index beside the archive is replaced whole or not at all.
+TEST_F(VsPatchCategoryCacheTest, AnIndexThatCannotBeWrittenKeepsTheOldOne)
+{
+    ASSERT_TRUE(mount(makeArchive(false)));
+    Held<FResourceArchive> archive(fileSystem->findArchive(kTokenA));
+    ASSERT_TRUE(archive);
+    const std::string folder = dir.path() + "/lib";
+    std::filesystem::create_directories(folder);
+    writeFile(folder + "/patchcategories.bin", "the old index");
+    VsPatchCategoryIndex index;
+    {
+        testsupport::FileSizeLimit full(8);
+        EXPECT_FALSE(buildIndex(index, *archive.get(), false));
+    }
+    EXPECT_EQ(readFile(folder + "/patchcategories.bin"), "the old index");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"patchcategories.bin"}) << "no temporary file left";
+
+    ASSERT_TRUE(buildIndex(index, *archive.get(), false));
+    VsPatchCategoryIndex side;
+    ASSERT_TRUE(readIndex(side, readFile(folder + "/patchcategories.bin")));
     EXPECT_EQ(side.getEntries().size(), 2u);
 }
 

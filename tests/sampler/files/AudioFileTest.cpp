@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -82,6 +84,25 @@ TEST_F(AudioFileTest, NewPathGetsWaveHandlerAndWritesHeaderWithFinalSizes)
     EXPECT_EQ(back->getFrameCount(), 1000);
     EXPECT_EQ(back->getDataOffset(), 44);
     EXPECT_EQ(back->getFormatValue3(), AudioFile::kKindSigned);
+}
+
+// A header names only a rate its reader takes back: others fail the write
+// instead of overflowing the byte rate.
+TEST_F(AudioFileTest, WaveHeaderWithARateOutsideTheRangeIsNotWritten)
+{
+    for (const float rate : {0.5f, 1000001.0f, 4.0e8f, 4.3e9f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(rate);
+        const std::string target = path("rate.wav");
+        FileRef file(target);
+        file->setChannelCount(2);
+        file->setBitsPerSample(32);
+        file->setFrameSize(8);
+        file->setSampleRate(rate);
+        EXPECT_FALSE(file->create());
+        EXPECT_EQ(file->getError(), AudioFile::kErrorUnsupported);
+        file->close();
+        std::remove(target.c_str());
+    }
 }
 
 TEST_F(AudioFileTest, DetectionFollowsContentNotJustTheExtension)
@@ -345,6 +366,15 @@ std::vector<HeaderCase> headerCases()
     cases.push_back({"odd chunk without its pad byte", "o.wav", riff(unpadded), false, AudioFile::kErrorDamaged, 0, 0});
     cases.push_back({"zero sample rate", "p.wav", withChunks({{"fmt ", fmtBody(1, 1, 0, 16)}, {"data", data16}}), false,
                      AudioFile::kErrorDamaged, 0, 0});
+    // Rates above 1 MHz would overflow the byte rate and the frame counts derived from them.
+    cases.push_back({"1 MHz", "q.wav", withChunks({{"fmt ", fmtBody(1, 1, 1000000, 16)}, {"data", data16}}), true, {},
+                     200, 1});
+    cases.push_back({"just above 1 MHz", "r.wav", withChunks({{"fmt ", fmtBody(1, 1, 1000001, 16)}, {"data", data16}}),
+                     false, AudioFile::kErrorUnsupported, 0, 0});
+    cases.push_back({"400 MHz", "s.wav", withChunks({{"fmt ", fmtBody(1, 1, 400000000, 16)}, {"data", data16}}), false,
+                     AudioFile::kErrorUnsupported, 0, 0});
+    cases.push_back({"rate 0xFFFFFFFF", "t.wav", withChunks({{"fmt ", fmtBody(1, 1, -1, 16)}, {"data", data16}}), false,
+                     AudioFile::kErrorUnsupported, 0, 0});
 
     const Bytes data24 = Bytes(300, 0x22);
     cases.push_back({"AIFF frame count beyond the data", "a.aif",
@@ -387,6 +417,9 @@ std::vector<HeaderCase> headerCases()
                          return b;
                      }(),
                      false, AudioFile::kErrorDamaged, 0, 0});
+    cases.push_back({"AIFF 2 MHz", "l.aif",
+                     aiffWith("AIFF", {{"COMM", commBody(1, 10, 16, 2000000)}, {"SSND", ssndBody(data24)}}), false,
+                     AudioFile::kErrorDamaged, 0, 0});
     cases.push_back({"AIFF infinite rate", "i.aif",
                      aiffWith("AIFF", {{"COMM", [] {
                                             Bytes b = commBody(1, 10, 16, 48000);

@@ -11,6 +11,7 @@
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstFileStream.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ZeroBomb.h"
 
 namespace {
 
@@ -207,31 +208,7 @@ TEST_F(VstChunkTest, LargeContentRoundTripsThroughAFile)
     }
 }
 
-// "OpaZ" and a zlib stream of that many zero bytes, deflated piece by piece.
-Bytes zeroBomb(int64_t count)
-{
-    Bytes out = {0x4F, 0x70, 0x61, 0x5A};
-    z_stream z{};
-    EXPECT_EQ(Z_OK, deflateInit(&z, 9));
-    const Bytes zeros(1 << 20, 0);
-    uint8_t piece[1 << 16];
-    int flush = Z_NO_FLUSH;
-    do {
-        const int64_t now = std::min<int64_t>(count, int64_t(zeros.size()));
-        count -= now;
-        flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = const_cast<Bytes::value_type*>(zeros.data());
-        z.avail_in = uInt(now);
-        do {
-            z.next_out = piece;
-            z.avail_out = sizeof piece;
-            deflate(&z, flush);
-            out.insert(out.end(), piece, piece + (sizeof piece - z.avail_out));
-        } while (z.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&z);
-    return out;
-}
+using testsupport::zeroBomb;
 
 TEST_F(VstChunkTest, CompressedContentBeyondTheBoundIsRefused)
 {
@@ -243,6 +220,15 @@ TEST_F(VstChunkTest, CompressedContentBeyondTheBoundIsRefused)
         VstChunkReader reader(chunk);
         EXPECT_EQ(size <= kMaxChunkContent, reader.isComplete());
         EXPECT_LE(reader.getStream()->getSize(), kMaxChunkContent);
+    }
+    // The writer refuses what the reader would.
+    for (const int64_t size : {kMaxChunkContent, kMaxChunkContent + 1}) {
+        SCOPED_TRACE(size);
+        VstMemoryStream chunk;
+        VstChunkWriter writer(chunk, VstChunkWriter::kModeCompressed);
+        const Bytes zeros(size_t(size), 0);
+        ASSERT_EQ(writer.getSource()->write(zeros.data(), size), size);
+        EXPECT_EQ(size <= kMaxChunkContent, writer.write());
     }
 }
 

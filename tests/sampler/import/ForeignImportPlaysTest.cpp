@@ -1,4 +1,4 @@
-// A GigaStudio, an EXS24 and a Kontakt instrument, each of one looped sine
+// A GigaStudio, a DLS, an EXS24 and a Kontakt instrument, each of one looped sine
 // of 441 Hz at key 60, imported into a program and played by the built
 // Tessel.so in our test host as a host meets it (a program chunk, then
 // MIDI): every key sounds at its pitch.
@@ -67,6 +67,38 @@ TEST_F(ForeignImportPlays, GigaStudioInstrument)
         DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, 400, 4000};
         region->pDimensionRegions[0]->AddSampleLoop(&loop);
         gigtest::save(gigFile, file, waves);
+    }
+    importAndHandOver(kUsfFileGiga, file);
+    expectPitches();
+}
+
+TEST_F(ForeignImportPlays, DlsInstrument)
+{
+    // A plain DLS region: the wave's unity note and loop in the region's
+    // own sample settings.
+    const std::string file = (fs::path(home.path()) / "Sine.dls").string();
+    {
+        DLS::File dls;
+        DLS::Sample* sine = dls.AddSample();
+        sine->pInfo->Name = "Sine";
+        sine->Channels = 1;
+        sine->BitDepth = 16;
+        sine->FrameSize = 2;
+        sine->SamplesPerSecond = 44100;
+        sine->Resize(4410);
+        std::vector<int16_t> frames(4410);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * kSineHz * double(i) / kPlayRate)));
+        DLS::Instrument* instrument = dls.AddInstrument();
+        instrument->pInfo->Name = "Sine";
+        DLS::Region* region = instrument->AddRegion();
+        region->SetSample(sine);
+        region->SetKeyRange(0, 127);
+        region->UnityNote = 60;
+        DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, 400, 4000};
+        region->AddSampleLoop(&loop);
+        dls.Save(file);
+        sine->Write(frames.data(), frames.size());
     }
     importAndHandOver(kUsfFileGiga, file);
     expectPitches();

@@ -103,10 +103,10 @@ protected:
     }
 
     // The left channel of `frames` frames of the key, then the note let die away.
-    std::vector<float> play(int32_t key, int32_t frames)
+    std::vector<float> play(int32_t key, int32_t frames, uint8_t velocity = 100)
     {
         std::vector<float> left;
-        host.sendMidi({{0, 0x90, uint8_t(key), 100}});
+        host.sendMidi({{0, 0x90, uint8_t(key), velocity}});
         while (int32_t(left.size()) < frames) {
             host.render(kPlayBlock);
             left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());

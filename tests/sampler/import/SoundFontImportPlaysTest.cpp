@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ImportPlaySupport.h"
+#include "SoundFontPlaySupport.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstPath.h"
 
@@ -25,27 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace usfimporttest;
-using namespace importplay;
+using namespace soundfontplay;
 
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr double kRate = 44100.0;
+
 constexpr int32_t kNoteFrames = 2 * 44100;
 // Over most of a second: a slow vibrato of either player averages out.
 constexpr size_t kPeriodWindow = 32768;
-
-double keyFrequency(int32_t key)
-{
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
-double rms(const std::vector<float>& x, size_t from, size_t count)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < from + count && i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return std::sqrt(sum / double(count));
-}
 
 // Log magnitudes at 40 frequencies from 60 Hz to 12 kHz, their mean taken
 // away: the colour of a sound whatever its level.
@@ -82,62 +68,6 @@ double distance(const std::vector<double>& a, const std::vector<double>& b)
     return sum;
 }
 
-// FluidSynth playing one preset of the SoundFont.
-class FluidPlayer
-{
-public:
-    FluidPlayer()
-    {
-        settings = new_fluid_settings();
-        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(settings, "synth.reverb.active", 0);
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
-        synth = new_fluid_synth(settings);
-        font = fluid_synth_sfload(synth, kSoundFont, 0);
-    }
-    ~FluidPlayer()
-    {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
-    }
-    bool select(int32_t bank, int32_t number)
-    {
-        channel = bank == 128 ? 9 : 0;
-        return font >= 0 && fluid_synth_program_select(synth, channel, font, bank, number) == FLUID_OK;
-    }
-    std::string presetName(int32_t bank, int32_t number)
-    {
-        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
-        fluid_preset_t* p = f ? fluid_sfont_get_preset(f, bank, number) : nullptr;
-        return p ? fluid_preset_get_name(p) : "";
-    }
-    std::vector<float> play(int32_t key, int32_t frames)
-    {
-        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-        fluid_synth_noteon(synth, channel, key, 100);
-        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
-        fluid_synth_noteoff(synth, channel, key);
-        std::vector<float> rest(44100 * 3);
-        fluid_synth_write_float(synth, 44100, rest.data(), 0, 1, rest.data() + 44100, 0, 1);
-        return left;
-    }
-
-private:
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    int font = -1;
-    int channel = 0;
-};
-
-// The zones of a patch and of its folders.
-void collectZones(VstSamplerPatch* patch, std::vector<VstSample*>& zones)
-{
-    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
-        zones.push_back(patch->getSample(i));
-    for (int32_t i = 0; i < patch->getChildCount(); ++i)
-        collectZones(patch->getChild(i), zones);
-}
-
 struct PresetCase
 {
     const char* what;
@@ -145,29 +75,10 @@ struct PresetCase
     std::vector<int32_t> keys;
 };
 
-class SoundFontImportPlaysTest : public ImportPlayFixture
+class SoundFontImportPlaysTest : public SoundFontPlayFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!fs::exists(kSoundFont))
-            GTEST_SKIP() << kSoundFont << " is not installed";
-        ImportPlayFixture::SetUp();
-        ASSERT_TRUE(openFile(kSoundFont));
-    }
-
-    // The importer's program of that name.
-    int32_t programNamed(const std::string& name)
-    {
-        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
-            if (name == importer->getProgramName(i))
-                return i;
-        return -1;
-    }
-
-    void importAndHandOver(int32_t index) { ImportPlayFixture::importAndHandOver(load(index), kUsfFileSoundFont); }
-
-    FluidPlayer fluid;
+    SoundFontImportPlaysTest() : SoundFontPlayFixture(kSoundFont) {}
 };
 
 TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
@@ -205,6 +116,101 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
                 EXPECT_LT(std::fabs(1200.0 * std::log2(theirs[k] / p)), 5.0) << "periods " << p << " and " << theirs[k];
             }
         }
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
+{
+    // Key 60 of each melodic preset, and the low tom of each drum kit; the
+    // presets whose sound has no clear period under FluidSynth (noises,
+    // cymbals) are left out.
+    constexpr int32_t kFrames = 16384;
+    constexpr size_t kFrom = 2048, kWindow = 8192;
+    int32_t measured = 0, presets = 0;
+    for (const auto& [bankNumber, number] : fluid.presets()) {
+        const std::string name = fluid.presetName(bankNumber, number);
+        SCOPED_TRACE(name);
+        const int32_t key = bankNumber == 128 ? 45 : 60;
+        ++presets;
+        ASSERT_TRUE(fluid.select(bankNumber, number));
+        const std::vector<float> reference = fluid.play(key, kFrames);
+        const Period theirs = clearPeriod(reference, kFrom, kWindow, kRate / keyFrequency(key));
+        if (theirs.frames <= 0.0 || theirs.residue > 0.05)
+            continue;
+        // A sound whose pitch moves (a sweep, a vibrato, layers beating)
+        // has no one pitch to compare.
+        const double early = periodNear(reference, kFrom, kWindow / 2, theirs.frames);
+        const double late = periodNear(reference, kFrom + kWindow / 2, kWindow / 2, theirs.frames);
+        if (early <= 0.0 || late <= 0.0 || std::fabs(1200.0 * std::log2(early / late)) > 3.0)
+            continue;
+        const int32_t index = programNamed(name);
+        ASSERT_GE(index, 0);
+        bank = std::make_unique<UsfBank>();
+        importAndHandOver(index);
+        const std::vector<float> ours = play(key, kFrames);
+        const double p = periodNear(ours, kFrom, kWindow, theirs.frames);
+        EXPECT_LT(std::fabs(1200.0 * std::log2(theirs.frames / p)), 2.0)
+            << "periods " << p << " and " << theirs.frames << " residue " << theirs.residue << " (key " << key << ", " << bankNumber << ":" << number
+            << ")";
+        ++measured;
+    }
+    EXPECT_GT(presets, 130);
+    EXPECT_GT(measured, 50) << "of " << presets;
+}
+
+TEST_F(SoundFontImportPlaysTest, ScaleTunedPresetsSpreadTheirKeysAsUnderFluidSynth)
+{
+    // Taiko and synth drum move 50 cents a key: the period
+    // ratio of two keys of one zone, which a drum's own colour does not bend.
+    const struct
+    {
+        int32_t number, low, high;
+    } cases[] = {{116, 50, 56}, {118, 48, 54}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        importPreset(0, c.number);
+        std::vector<double> theirs, ours;
+        for (int32_t key : {c.low, c.high}) {
+            // The higher key near where the scale puts it from the lower one.
+            const std::vector<float> x = fluid.play(key, 8192);
+            const double q = theirs.empty() ? clearestPeriod(x, 1024, 4096).frames
+                                            : periodNear(x, 1024, 4096, theirs[0] * std::exp2(-(c.high - c.low) / 24.0));
+            ASSERT_GT(q, 0.0) << key;
+            theirs.push_back(q);
+            ours.push_back(periodNear(play(key, 8192), 1024, 4096, q));
+        }
+        const double spread = 1200.0 * std::log2(theirs[0] / theirs[1]);
+        EXPECT_NEAR(spread, 50.0 * (c.high - c.low), 10.0);
+        EXPECT_NEAR(1200.0 * std::log2(ours[0] / ours[1]), spread, 2.0);
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, LevelFollowsVelocityAsUnderFluidSynth)
+{
+    // Each level against the level at velocity 127, over the first 0.3 s.
+    const std::vector<int32_t> velocities = {20, 50, 80, 110, 127};
+    for (const auto& [what, number] : {std::pair{"piano", 0}, std::pair{"strings", 48}}) {
+        SCOPED_TRACE(what);
+        importPreset(0, number);
+        std::vector<double> theirs, ours;
+        for (int32_t v : velocities) {
+            theirs.push_back(rms(fluid.play(60, 16384, v), 441, 13230));
+            ours.push_back(rms(play(60, 16384, uint8_t(v)), 441, 13230));
+        }
+        for (size_t i = 0; i < velocities.size(); ++i)
+            EXPECT_NEAR(decibels(ours[i] / ours.back()), decibels(theirs[i] / theirs.back()), 3.0)
+                << "velocity " << velocities[i];
+    }
+}
+
+TEST_F(SoundFontImportPlaysTest, HiHatsAgainstTheSnareAsUnderFluidSynth)
+{
+    importPreset(128, 0);
+    const double snare = rms(play(38, 8192), 0, 8192), fluidSnare = rms(fluid.play(38, 8192), 0, 8192);
+    for (int32_t key : {42, 44, 46}) {
+        const double ours = rms(play(key, 8192), 0, 8192) / snare;
+        const double theirs = rms(fluid.play(key, 8192), 0, 8192) / fluidSnare;
+        EXPECT_NEAR(decibels(ours), decibels(theirs), 3.0) << "key " << key;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <regex>
 #include <array>
 #include <sstream>
+#include <tuple>
 
 #include "GigTestFile.h"
 #include "sampler/import/UsfBank.h"
@@ -443,40 +444,99 @@ TEST(UsfImportGig, NamesAreBoundedAndNeverInherited)
     EXPECT_STREQ(o.importer->getSampleName(2), "untitled(2)");
 }
 
-TEST(UsfImportGig, DlsWithoutGigChunksListsButLoadsNothing)
+TEST(UsfImportGig, DlsRegionsBecomeZonesAsWritten)
 {
+    // A plain DLS file: one instrument of four regions over two waves, a
+    // velocity split above key 60, each region's own sample settings.
     testsupport::TempDir dir;
     const std::string path = (fs::path(dir.path()) / "plain.dls").string();
     {
         DLS::File file;
-        DLS::Sample* s = file.AddSample();
-        s->Channels = 1;
-        s->BitDepth = 16;
-        s->FrameSize = 2;
-        s->SamplesPerSecond = 32000;
-        s->pInfo->Name = "Click";
-        s->Resize(64);
+        auto wave = [&](const char* name, uint32_t rate, int frames) {
+            DLS::Sample* s = file.AddSample();
+            s->Channels = 1;
+            s->BitDepth = 16;
+            s->FrameSize = 2;
+            s->SamplesPerSecond = rate;
+            s->pInfo->Name = name;
+            s->Resize(frames);
+            return s;
+        };
+        DLS::Sample* click = wave("Click", 32000, 64);
+        DLS::Sample* tone = wave("Tone", 44100, 1000);
         DLS::Instrument* i = file.AddInstrument();
         i->pInfo->Name = "Plain";
-        DLS::Region* r = i->AddRegion();
-        r->SetSample(s);
+        auto region = [&](DLS::Sample* s, int keyLow, int keyHigh, int velLow, int velHigh, int unity, int tune) {
+            DLS::Region* r = i->AddRegion();
+            r->SetSample(s);
+            r->SetKeyRange(uint16_t(keyLow), uint16_t(keyHigh));
+            r->VelocityRange.low = uint16_t(velLow);
+            r->VelocityRange.high = uint16_t(velHigh);
+            r->UnityNote = uint8_t(unity);
+            r->FineTune = int16_t(tune);
+            return r;
+        };
+        region(click, 0, 59, 0, 127, 48, 0);
+        DLS::Region* soft = region(tone, 60, 127, 0, 63, 62, 10);
+        DLS::sample_loop_t loop{sizeof(DLS::sample_loop_t), 0, 100, 800};
+        soft->AddSampleLoop(&loop);
+        DLS::Region* loud = region(click, 60, 127, 64, 127, 60, -20);
+        loud->SetGain(6 * 655360); // 6 dB down
+        region(tone, 0, 127, 0, 0, 60, 0); // no velocity range, as level 1 writers leave it
         file.Save(path);
     }
-    const std::string dumped = gigRunTool("dlsdump '" + path + "' 2>/dev/null");
-    ASSERT_NE(dumped.find("Plain"), std::string::npos);
     GigOpened o(path);
     ASSERT_EQ(o.result, kUsfOk);
     EXPECT_STREQ(o.importer->getFormatLabel(), "GigaSampler 1");
     ASSERT_EQ(o.importer->getProgramCount(), 1);
     EXPECT_STREQ(o.importer->getProgramName(0), "Plain");
-    ASSERT_EQ(o.importer->getSampleCount(), 1);
-    EXPECT_STREQ(o.importer->getSampleName(0), "Click");
-    std::unique_ptr<UsfSamp> s(o.importer->newSample(0));
-    EXPECT_EQ(s->sampleRate, 32000u);
-    EXPECT_EQ(s->length, 64u);
+    ASSERT_EQ(o.importer->getSampleCount(), 2);
     UsfBank bank;
-    EXPECT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfErrNothingToImport);
-    EXPECT_EQ(bank.getProgramCount(), 0);
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* program = bank.getProgram(0);
+    const struct
+    {
+        int keyLow, keyHigh, velLow, velHigh, root, tune;
+        const char* wave;
+        uint32_t rate;
+        float volume;
+        int loopStart, loopEnd;
+    } regions[] = {
+        {0, 59, 0, 127, 48, 0, "Click", 32000, 1.0f, 0, 0},
+        {60, 127, 0, 63, 62, 10, "Tone", 44100, 1.0f, 100, 899},
+        {60, 127, 64, 127, 60, -20, "Click", 32000, 0.501f, 0, 0},
+        {0, 127, 0, 127, 60, 0, "Tone", 44100, 1.0f, 0, 0},
+    };
+    // libgig keeps the regions in the order of their keys: each is found by its ranges.
+    ASSERT_EQ(program->getChildCount(), 4);
+    for (int32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const auto& r = regions[k];
+        UsfProg* zone = nullptr;
+        for (int32_t c = 0; c < program->getChildCount() && !zone; ++c) {
+            auto* regionNode = static_cast<UsfProg*>(program->getChild(c));
+            ASSERT_EQ(regionNode->getChildCount(), 1);
+            auto* candidate = static_cast<UsfProg*>(regionNode->getChild(0));
+            int32_t keyLow, keyHigh, velLow, velHigh;
+            candidate->getKeyRange(keyLow, keyHigh);
+            candidate->getVelocityRange(velLow, velHigh);
+            if (std::make_tuple(keyLow, keyHigh, velLow, velHigh) == std::make_tuple(r.keyLow, r.keyHigh, r.velLow, r.velHigh))
+                zone = candidate;
+        }
+        ASSERT_NE(zone, nullptr) << "no zone of these ranges";
+        UsfVoice* voice = zone->getVoice();
+        ASSERT_NE(voice, nullptr);
+        EXPECT_STREQ(voice->getSample(0)->getName(), r.wave);
+        EXPECT_EQ(voice->getSampleRate(), r.rate);
+        EXPECT_EQ(voice->getRootKey(), r.root);
+        EXPECT_EQ(voice->getTune(), r.tune);
+        EXPECT_NEAR(zone->getTotalVolume(), r.volume, 0.001);
+        if (r.loopEnd > 0) {
+            EXPECT_EQ(long(voice->getLoopStart(-1)), r.loopStart);
+            EXPECT_EQ(long(voice->getLoopEnd(-1)), r.loopEnd);
+        }
+        EXPECT_EQ(voice->isLooped(), r.loopEnd > 0);
+    }
 }
 
 namespace {

@@ -191,7 +191,7 @@ TEST(UsfImportSf2, InstrumentZonesFollowThePresetZone)
     EXPECT_EQ(low->tuneCents, 110); // coarse 1 of the defaults plus fine 10
     EXPECT_EQ(low->getVoice()->getLoopMode(-1), -1); // the dropped zone's mode 1 did not stay
     EXPECT_EQ(high->getVoice()->getLoopMode(-1), 4);
-    EXPECT_NEAR(high->getVolume(), 0.501, 0.001);
+    EXPECT_NEAR(high->getVolume(), 0.759, 0.001); // 0.4 of 6 dB, as SoundFont players take it
     EXPECT_FALSE(low->hasParameter(kUsfVolume));
     EXPECT_EQ(low->getVoice()->getRootKey(), 64);
     EXPECT_EQ(low->getVoice()->getTune(), -5);
@@ -242,8 +242,18 @@ TEST(UsfImportSf2, StereoPairJoinsOnceAndGlobalZonesStayWithTheirInstrument)
 
 TEST(UsfImportSf2, AmplitudeEnvelopeInSeconds)
 {
-    // Attack 2^(-1200/1200) = 0.5 s, decay 1 s, sustain 20 dB, release 2 s.
-    Opened o(onePreset({{{34, uint16_t(-1200)}, {36, 0}, {37, 200}, {38, 1200}, {11, 2400}, {26, 0}, sampleId(2)}})
+    // Attack 2^(-1200/1200) = 0.5 s, decay 1 s for 100 dB, so 0.2 s down to
+    // the sustain of 20 dB; release 2 s along a straight line in dB, which
+    // the sampler's curve meets in 0.69 of it. A filter at 1 kHz that the
+    // modulation envelope opens.
+    Opened o(onePreset({{{34, uint16_t(-1200)},
+                         {36, 0},
+                         {37, 200},
+                         {38, 1200},
+                         {8, 8400},
+                         {11, 2400},
+                         {26, 0},
+                         sampleId(2)}})
                  .build());
     UsfBank bank;
     ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
@@ -252,11 +262,151 @@ TEST(UsfImportSf2, AmplitudeEnvelopeInSeconds)
     ASSERT_NE(env, nullptr);
     ASSERT_EQ(env->getStageCount(), 3);
     EXPECT_NEAR(env->getStageTime(0), 0.5, 1e-5);
-    EXPECT_NEAR(env->getStageTime(1), 1.0, 1e-5);
+    EXPECT_NEAR(env->getStageTime(1), 0.2, 1e-5);
     EXPECT_NEAR(env->getStageLevel(2), 0.1, 1e-5);
-    EXPECT_NEAR(env->getStageTime(2), 2.0, 1e-5);
+    EXPECT_NEAR(env->getStageTime(2), 1.38, 1e-5);
     EXPECT_FLOAT_EQ(zone->getAmpEnvelopeDepth(), 0.8f);
     EXPECT_NE(zone->getFilterEnvelope(), nullptr);
+    EXPECT_GT(zone->getFilterEnvelopeDepth(), 0.0f);
+}
+
+TEST(UsfImportSf2, PresetZonesAddTheirGeneratorsToTheInstrumentZones)
+{
+    // The preset zone: coarse tune -62 (the global zone's -1 replaced),
+    // fine 5, attenuation 100 cB, release +1200 timecents, cutoff +1200 cents.
+    File f = onePreset({{{51, 1}, {38, 0}, {48, 50}, {8, 6000}, sampleId(2)}},
+                       {{51, uint16_t(-62)}, {52, 5}, {48, 100}, {38, 1200}, {8, 1200}});
+    f.presets[0].zones.insert(f.presets[0].zones.begin(), Zone{{51, uint16_t(-1)}, {17, 100}});
+    Opened o(f.build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
+    EXPECT_EQ(zone->getTotalTune(), 100 - 6200 + 5);
+    EXPECT_FLOAT_EQ(zone->getPan(), 0.2f); // the preset's global zone adds its pan
+    EXPECT_NEAR(zone->getVolume(), std::pow(10.0, -0.4 * 15.0 / 20.0), 1e-4);
+    UsfEnv* env = zone->getAmpEnvelope();
+    ASSERT_NE(env, nullptr);
+    EXPECT_NEAR(env->getStageTime(env->getStageCount() - 1), 2.0 * 0.69, 1e-4);
+    const UsfFilter filter = zone->getFilter();
+    EXPECT_TRUE(filter.on);
+    EXPECT_NEAR(filter.cutoff, 8.176 * std::exp2(7200.0 / 1200.0), 0.1);
+    EXPECT_GT(zone->getFilterVelocity(), 0.0f);
+    EXPECT_EQ(zone->getVelocitySensitivity(), 1.0f);
+}
+
+TEST(UsfImportSf2, ZonesOutsideTheirPresetZoneAreDropped)
+{
+    const struct
+    {
+        const char* what;
+        Zone presetZone;
+        Zone instrumentZone;
+        bool kept;
+    } cases[] = {
+        {"velocities below", {velocities(64, 127)}, {velocities(0, 63), sampleId(2)}, false},
+        {"velocities above", {velocities(0, 63)}, {velocities(64, 127), sampleId(2)}, false},
+        {"velocities meeting", {velocities(60, 127)}, {velocities(0, 60), sampleId(2)}, true},
+        {"keys apart", {keys(60, 72)}, {keys(0, 59), sampleId(2)}, false},
+    };
+    for (const auto& c : cases) {
+        Opened o(onePreset({c.instrumentZone}, c.presetZone).build());
+        UsfBank bank;
+        ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk) << c.what;
+        UsfProg* inst = child(bank.getProgram(0), 0);
+        EXPECT_EQ(inst->getChildCount(), c.kept ? 1 : 0) << c.what;
+        if (c.kept) {
+            int32_t low, high;
+            child(inst, 0)->getVelocityRange(low, high);
+            EXPECT_EQ(std::make_pair(low, high), std::make_pair(60, 60)) << c.what;
+        }
+    }
+}
+
+TEST(UsfImportSf2, HeadersOfOneNameStayTwoSamples)
+{
+    File f = onePreset({{keys(0, 59), sampleId(2)}, {keys(60, 127), sampleId(3)}});
+    f.samples.push_back({"Mono", 1000, 1900, 1100, 1600, 22050, 70, 0, 0, 1});
+    Opened o(f.build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* inst = child(bank.getProgram(0), 0);
+    ASSERT_EQ(inst->getChildCount(), 2);
+    UsfSamp* first = child(inst, 0)->getVoice()->getSample(0);
+    UsfSamp* second = child(inst, 1)->getVoice()->getSample(0);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->sourceId, 2u);
+    EXPECT_EQ(second->sourceId, 3u);
+    EXPECT_EQ(second->length, 900u);
+    // The zones' sample files are named after the samples: they differ too.
+    EXPECT_STRNE(first->getName(), second->getName());
+}
+
+TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
+{
+    // Scale tuning 50 cents a key; exclusive class 3 (of two layers); the modulation
+    // envelope: attack 2^-2 s, decay 1 s, sustain 40 %, 600 cents to pitch
+    // and a filter at 2 kHz it opens by 1200 cents.
+    Opened o(onePreset({{{56, 50},
+                         {57, 3},
+                         {26, uint16_t(-2400)},
+                         {28, 0},
+                         {29, 600},
+                         {7, 600},
+                         {11, 1200},
+                         {8, 9000},
+                         {9, 100},
+                         sampleId(2)},
+                        {{56, 0}, {57, 3}, sampleId(2)},
+                        {keys(0, 10), {57, 4}, sampleId(2)}})
+                 .build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* program = bank.getProgram(0);
+    UsfProg* zone = child(child(program, 0), 0);
+    EXPECT_FLOAT_EQ(zone->getKeyFollow(), 0.5f);
+    ASSERT_NE(zone->getGroup(), nullptr);
+    EXPECT_EQ(zone->getGroup()->getId(), 3);
+    EXPECT_EQ(zone->getGroup()->getVoices(), 1);
+    // Two zones of the class sound together on a key: the class ends the
+    // notes before, not its own layers, so the second layer has a group of
+    // its own.
+    UsfGroup* second = child(child(program, 0), 1)->getGroup();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->getId(), 3);
+    EXPECT_NE(second->getId(), 4);
+    EXPECT_EQ(second->getVoices(), 1);
+    ASSERT_NE(child(child(program, 0), 2)->getGroup(), nullptr);
+    EXPECT_EQ(child(child(program, 0), 2)->getGroup()->getId(), 4);
+    EXPECT_EQ(zone->getPitchEnvelopeDepth(), 600);
+    UsfEnv* env = zone->getFilterEnvelope();
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(env->getStageCount(), 3);
+    EXPECT_NEAR(env->getStageTime(0), 0.25, 1e-5);
+    EXPECT_NEAR(env->getStageTime(1), 0.6, 1e-5); // 60 % of the way down
+    EXPECT_NEAR(env->getStageLevel(2), 0.4, 1e-5);
+    const UsfFilter filter = zone->getFilter();
+    ASSERT_TRUE(filter.on);
+    EXPECT_GT(filter.resonance, 0.0f);
+    const double control = std::cbrt(filter.cutoff / 18000.0);
+    EXPECT_NEAR(zone->getFilterEnvelopeDepth(), control * std::exp2(1.0 / 3.0) - control, 1e-5);
+    // Scale tuning 0: every key plays the root's pitch.
+    EXPECT_EQ(child(child(program, 0), 1)->getKeyFollow(), 0.0f);
+}
+
+TEST(UsfImportSf2, SampleRatesOutsideOneHertzToOneMegahertzAreRefused)
+{
+    for (uint32_t rate : {0u, 1000001u, 0xFFFFFFFFu}) {
+        File f = onePreset({{keys(0, 59), sampleId(2)}, {keys(60, 127), sampleId(0)}});
+        f.samples[2].rate = rate;
+        Opened o(f.build());
+        UsfBank bank;
+        ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk) << rate;
+        UsfProg* inst = child(bank.getProgram(0), 0);
+        ASSERT_EQ(inst->getChildCount(), 1) << rate; // only the good zone
+        EXPECT_EQ(child(inst, 0)->getVoice()->getSample(0)->sourceId, 0u);
+        // Nor is it offered as a sample of its own ("Mono" is the second listed).
+        EXPECT_EQ(o.importer->getSample(1), nullptr) << rate;
+    }
 }
 
 TEST(UsfImportSf2, IndicesOutsideTheirListsAreRefused)
@@ -505,7 +655,9 @@ TEST(UsfImportSf2, OnePresetOfTheRealBankInStandardUnits)
     ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
     // "Flute TB", its first zone: FluteD5 on keys 0..60, decay 13.4001 s,
     // sustain 2 dB, release 0.624165 s (the dump's values); attack and hold
-    // are the standard's defaults, so no hold stage.
+    // are the standard's defaults, so no hold stage. The decay reaches 2 dB
+    // in 2/100 of its time; the release takes 0.69 of its own (the
+    // sampler's curve).
     UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
     EXPECT_STREQ(zone->getVoice()->getSample(0)->getName(), "FluteD5");
     EXPECT_EQ(keyRange(zone), std::make_pair(0, 60));
@@ -515,9 +667,9 @@ TEST(UsfImportSf2, OnePresetOfTheRealBankInStandardUnits)
     EXPECT_EQ(env->getStageKind(0), kUsfStageAttack);
     EXPECT_EQ(env->getStageTime(0), 0.0f); // under 10 ms
     EXPECT_EQ(env->getStageKind(2), kUsfStageRelease);
-    EXPECT_NEAR(env->getStageTime(1), 13.4001, 1e-3);
+    EXPECT_NEAR(env->getStageTime(1), 13.4001 * 0.02, 1e-3);
     EXPECT_NEAR(env->getStageLevel(2), std::pow(10.0, -2.0 / 20), 1e-4);
-    EXPECT_NEAR(env->getStageTime(2), 0.624165, 1e-4);
+    EXPECT_NEAR(env->getStageTime(2), 0.624165 * 0.69, 1e-4);
     EXPECT_EQ(zone->getVoice()->getSampleRate(), 22500u);
 }
 

@@ -119,13 +119,13 @@ protected:
         return i;
     }
 
-    // The context of an import into the samples folder, with settled options.
+    // The context of an import into the samples folder (or `folder`), with settled options.
     std::unique_ptr<UsfImportContext> context(int32_t target = 0, int32_t mode = kUsfImportReplace,
-                                              bool createDirectories = false)
+                                              bool createDirectories = false, const std::string& folder = {})
     {
         auto c = std::make_unique<UsfImportContext>(sampler.get(), importer.get(), kUsfFileSoundFont);
         UsfImportSettings settings;
-        settings.targetFolder.setPath(samples.c_str());
+        settings.targetFolder.setPath(folder.empty() ? samples.c_str() : folder.c_str());
         settings.targetProgram = target;
         settings.importMode = mode;
         settings.createDirectories = createDirectories;

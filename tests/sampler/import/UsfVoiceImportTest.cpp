@@ -12,6 +12,7 @@
 
 #include "UsfImportTestSupport.h"
 #include "sampler/engine/MultiPointEnvelope.h"
+#include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/VstFileStream.h"
@@ -243,6 +244,45 @@ TEST_F(UsfVoiceImportTest, ModulationsBecomeRows)
     EXPECT_NEAR(zone->modValue[1], 0.0f, 1e-6);
     EXPECT_EQ(zone->routeAmount[2], 12);
     EXPECT_EQ(zone->routeTarget[2], 1);
+}
+
+TEST_F(UsfVoiceImportTest, KeyFollowAndPitchEnvelopeBecomePitchRows)
+{
+    // Half a semitone a key: 128 / 24 octaves over the note source (key /
+    // 128), six rows of at most an octave each, and the root key kept in
+    // tune by the tuning. A SoundFont envelope 1300 cents to pitch: two rows
+    // over the filter envelope, which is built even without a filter depth.
+    VstSample* zone = convert([](UsfProg&, UsfProg& z) {
+        z.setKeyFollow(0.5f);
+        UsfEnv* env = z.newEnvelope(kUsfEnvSoundFont, 1);
+        env->addStage(kUsfStageAttack, 0, 100);
+        env->addStage(kUsfStageDecay, 1, 200);
+        env->addStage(kUsfStageRelease, 0.5f, 300);
+        z.setPitchEnvelopeDepth(1300);
+    });
+    ASSERT_NE(zone, nullptr);
+    const int32_t root = zone->rootKey;
+    std::vector<int32_t> sources;
+    double envelope = 0.0, note = 0.0;
+    for (int32_t row = 0; row < 12; ++row) {
+        if (zone->routeTarget[row] != 5)
+            continue;
+        sources.push_back(zone->routeSource[row]);
+        ASSERT_GE(zone->routeAmount[row], 22);
+        const double octaves = zone->modValue[zone->routeAmount[row] - 22] * 2.0 - 1.0;
+        (zone->routeSource[row] == 12 ? envelope : note) += octaves;
+    }
+    EXPECT_EQ(sources, (std::vector<int32_t>{12, 12, 14, 14, 14, 14, 14, 14}));
+    EXPECT_NEAR(envelope, 1300.0 / 1200.0, 1e-5);
+    EXPECT_NEAR(note, -128.0 / 24.0, 1e-5);
+    // The tuning: +50 cents a key below the root's cents of its own.
+    const int32_t cents = int32_t(std::lround((zone->getParameter(17) * 2.0 - 1.0) * 100.0)) +
+                          100 * (normalizedToInt(zone->getParameter(16), -11, 11)) +
+                          1200 * (normalizedToInt(zone->getParameter(15), 0, 10) - 5);
+    EXPECT_EQ(cents, 50 * root);
+    ASSERT_NE(zone->filterEnvelope, nullptr);
+    EXPECT_EQ(zone->filterEnvelope->sustainIndex, 2);
+    EXPECT_NEAR(zone->filterEnvelope->getPoint(2).level, 0.5, 1e-6);
 }
 
 TEST_F(UsfVoiceImportTest, ControlCrossfadeBecomesTheFirstRowAndItsCurve)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -14,11 +18,13 @@
 
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstChunkWriter.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ZeroBomb.h"
 #include "PlainZoneChunk.h"
 #include "PluginTestSupport.h"
 
@@ -158,5 +164,117 @@ TEST(TesselHostileProgram, OutOfRangeStoredValuesPlayFinite)
         }
         EXPECT_TRUE(std::isfinite(peak));
         EXPECT_LT(peak, 1000.0f);
+    }
+}
+
+namespace hostileprogram {
+
+// The program content of a chunk made in-process, and the one zone record in it.
+struct ProgramContent
+{
+    std::vector<uint8_t> bytes;
+    size_t zoneAt = VstSamplerPatch::kHeaderSize;
+    size_t zoneSize() const { return 8 + plugintest::bigEndian32(&bytes[zoneAt + 4]); }
+};
+
+ProgramContent oneZoneContent(const std::filesystem::path& wave,
+                              const std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)>& shape = {})
+{
+    ProgramContent content;
+    content.bytes = plugintest::decodeChunk(plugintest::plainZoneChunk(wave, false, shape));
+    EXPECT_GT(content.bytes.size(), content.zoneAt + 8);
+    return content;
+}
+
+float floatAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    const uint32_t word = plugintest::bigEndian32(&bytes[at]);
+    float value = 0.0f;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+} // namespace hostileprogram
+
+// Send levels far outside their range, or no numbers, come back from the
+// module inside 0 to 1, as a host's value would be.
+TEST(TesselHostileProgram, ZoneSendLevelsAreKeptInTheirRange)
+{
+    testsupport::TempHome home;
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(4000));
+    const float stored[4] = {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), 0.25f};
+    const float expected[4] = {1.0f, 0.0f, 0.0f, 0.25f};
+    const std::vector<uint8_t> chunk =
+        plugintest::plainZoneChunk(wave, false, [&](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
+            for (int32_t i = 0; i < 4; ++i)
+                zone.setSendLevel(i, stored[i]);
+        });
+    VstTestHost host;
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(44100.0f, hostileprogram::kHostBlock);
+    ASSERT_TRUE(hostileprogram::setProgram(host, chunk).accepted);
+    void* data = nullptr;
+    const intptr_t size = host.dispatch(vst::effGetChunk, 1, 0, &data);
+    ASSERT_GT(size, 0);
+    hostileprogram::ProgramContent back;
+    back.bytes = plugintest::decodeChunk(
+        std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size));
+    ASSERT_GT(back.bytes.size(), back.zoneAt + 8);
+    // The four levels stand before the released byte and the last two words of the record.
+    const size_t levels = back.zoneAt + back.zoneSize() - 25;
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(hostileprogram::floatAt(back.bytes, levels + 4 * size_t(i)), expected[i]) << "send " << i;
+}
+
+// A program holds at most 2048 zones: a record with more is refused whole,
+// never loaded with the surplus dropped.
+TEST(TesselHostileProgram, ProgramWithMoreZonesThanAPatchHoldsIsRefused)
+{
+    testsupport::TempHome home;
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(4000));
+    const hostileprogram::ProgramContent one = hostileprogram::oneZoneContent(wave);
+    const size_t zone = one.zoneSize();
+    VstTestHost host;
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(44100.0f, hostileprogram::kHostBlock);
+    for (const int32_t zones : {VstSamplerPatch::kMaxZones, 2200}) {
+        SCOPED_TRACE(zones);
+        // "Opaq", then the header, the zone record `zones` times, and the rest.
+        std::vector<uint8_t> chunk = {0x4F, 0x70, 0x61, 0x71};
+        chunk.insert(chunk.end(), one.bytes.begin(), one.bytes.begin() + long(one.zoneAt));
+        for (int32_t z = 0; z < zones; ++z)
+            chunk.insert(chunk.end(), one.bytes.begin() + long(one.zoneAt), one.bytes.begin() + long(one.zoneAt + zone));
+        chunk.insert(chunk.end(), one.bytes.begin() + long(one.zoneAt + zone), one.bytes.end());
+        plugintest::putBigEndian32(chunk, 4 + 16, uint32_t(zones));
+        const uint32_t recordSize = plugintest::bigEndian32(&one.bytes[4]) + uint32_t(zone) * uint32_t(zones - 1);
+        plugintest::putBigEndian32(chunk, 4 + 4, recordSize);
+        EXPECT_EQ(hostileprogram::setProgram(host, chunk).accepted, zones <= VstSamplerPatch::kMaxZones);
+    }
+}
+
+// A small chunk that inflates to 1 GiB stops at what a chunk may carry:
+// refused in bounded time, without taking the memory it asks for.
+TEST(TesselHostileProgram, DecompressionBombIsRefusedInBoundedTimeAndMemory)
+{
+    testsupport::TempHome home;
+    const std::vector<uint8_t> bomb = testsupport::zeroBomb(int64_t(1) << 30);
+    ASSERT_LT(bomb.size(), size_t(2) << 20);
+    VstTestHost host;
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(44100.0f, hostileprogram::kHostBlock);
+    for (const int32_t index : {0, 1}) {
+        SCOPED_TRACE(index);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        std::vector<uint8_t> copy = bomb;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(host.dispatch(vst::effSetChunk, index, intptr_t(copy.size()), copy.data()), 0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // Peak resident size in KiB: the bound and one copy while it grows, not the gigabyte.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 3 * (kMaxChunkContent >> 10));
     }
 }

@@ -299,6 +299,69 @@ TEST_F(TextEdits, ATextInTheFieldsOwnColourStaysReadableWhileEdited)
     v->release();
 }
 
+// The plain scheme of the system metrics, whose fonts name no face: the
+// field's device context keeps its own font for them.
+class FieldFonts : public controllertest::PlainSchemeFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlainSchemeFixture::SetUp();
+        window = new UWindow(URect(40, 40, 340, 200), 0, FString("field fonts"));
+        window->show();
+        pump();
+    }
+    void TearDown() override
+    {
+        window->close();
+        pump();
+        PlainSchemeFixture::TearDown();
+    }
+    UWindow* window = nullptr;
+};
+
+TEST_F(FieldFonts, AnOpenFieldShowsItsTextInTheFontTheClosedOneShowed)
+{
+    auto* v = new UStringValue("Some text Wg");
+    auto* field = new UTextEdit(URect(10, 10, 210, 40), UTextDisplay::kLabelFitsName, v, FString(), 0);
+    window->addView(field);
+    v->release();
+    ASSERT_EQ(field->getTextFont().getFaceName(), nullptr);
+    UFont font = field->getTextFont();
+    font.setColor(UColor(0, 0, 0));
+    field->setFont(font);
+    field->setBrush(UBrush(UColor(int32_t(0xFFFFFF))));
+    pump();
+    const platform::IRect area{10, 10, 210, 40};
+    // Where the text's ink is, within its extent (the open field's caret stands right of it).
+    auto inkOf = [](const platform::Bitmap& b, int32_t left, int32_t right) {
+        std::vector<bool> dark;
+        for (int32_t y = 0; y < b.height(); ++y)
+            for (int32_t x = left; x <= right; ++x)
+                dark.push_back((b.at(x, y) & 0xFF00) < 0x8000);
+        return dark;
+    };
+    const platform::Bitmap closed = xscreenshot::shown(window->getHandle(), area, [&] { pump(); });
+    int32_t left = closed.width(), right = -1;
+    for (int32_t y = 0; y < closed.height(); ++y)
+        for (int32_t x = 0; x < closed.width(); ++x)
+            if ((closed.at(x, y) & 0xFF00) < 0x8000) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LT(left, right) << "the closed field shows its text";
+    controller->setFocusView(field);
+    pump();
+    ASSERT_TRUE(field->getCell().isOpen());
+    platform::sendMessage(field->getCell().getWindow(), platform::EM_SETSEL, 100, 100);
+    pump();
+    const platform::Bitmap opened = xscreenshot::shown(window->getHandle(), area, [&] { pump(); });
+    EXPECT_EQ(inkOf(opened, left, right), inkOf(closed, left, right))
+        << "the text took another font when the field opened";
+    controller->setFocusView(nullptr);
+    pump();
+}
+
 TEST_F(TextEdits, ALongTextIsTakenWhole)
 {
     auto* v = new UStringValue("");

@@ -179,15 +179,23 @@ TEST_F(Cursors, ACursorFileGivesItsFirst32By32Image)
     EXPECT_EQ(image.at(0, 31) >> 24, 0u);
 
     // A copy shares the cursor; it is destroyed once, with the last holder.
-    platform::CursorHandle handle = c->getHandle();
+    // The destruction is counted as it happens: once freed, the address may
+    // belong to the next cursor made.
+    static platform::CursorHandle watched = nullptr;
+    static int destroyed = 0;
+    watched = c->getHandle();
+    destroyed = 0;
+    platform::setCursorDestroyHook([](platform::CursorHandle gone) { destroyed += gone == watched; });
     auto* copy = static_cast<UCursor*>(c->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->ownsHandle());
     c->release();
-    EXPECT_TRUE(platform::isCursor(handle));
-    EXPECT_EQ(copy->getHandle(), handle);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_TRUE(platform::isCursor(watched));
+    EXPECT_EQ(copy->getHandle(), watched);
     copy->release();
-    EXPECT_FALSE(platform::isCursor(handle));
+    EXPECT_EQ(destroyed, 1);
+    platform::setCursorDestroyHook(nullptr);
 }
 
 TEST_F(Cursors, DamagedCursorFilesAreRefused)

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <time.h>
 #include <typeinfo>
 #include <functional>
 #include <utility>
@@ -52,6 +55,7 @@
 #include "framework/gui/window/UDesktop.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
+#include "tests/framework/gui/skin/AnsweringController.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -553,6 +557,29 @@ TEST_F(ViewBuilder, ATemplateNamingItselfSeveralTimesStopsAtTheTemplateBudget)
     // The next build has the whole budget again.
     UView* again = keep(wizard.createViewFromTemplate("wide", &controller, nullptr));
     EXPECT_EQ(countOfClass(again, "UBaseView"), UIWizard::kMaxNestedTemplates + 1);
+}
+
+TEST_F(ViewBuilder, ThousandsOfControlsOfOneValueAreBuiltAndGoQuickly)
+{
+    // Templates that name each other fill the template budget with controls,
+    // thousands of them on the same few values.
+    std::ifstream in(testsupport::sourcePath("fuzz/corpus/SkinTemplates/many-views-of-one-value.xml"));
+    const std::string skin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(skin.empty());
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    wizard.addDescriptionText(skin.c_str());
+    testskin::AnsweringController answering;
+    int32_t views = 0;
+    for (const char* name : {"main", "self"}) {
+        UView* view = wizard.createViewFromTemplate(name, &answering, nullptr);
+        ASSERT_NE(view, nullptr) << name;
+        views += countOfClass(view, "UTextDisplay");
+        view->release();
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    EXPECT_GT(views, 4000);
+    EXPECT_LT(double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9, 1.0);
 }
 
 TEST_F(ViewBuilder, TheWizardIsTheControlsTemplateBuilder)

@@ -441,6 +441,13 @@ TEST(UTranslationReader, ErrorBoxShowsMessageContextMarkerAndWhatFollows)
     EXPECT_EQ(std::string(shortBox.text()),
               "An error occurred while parsing translation:\nm\n\na\nb\nc\r\nd\n\nx  <====== HERE ======  yz");
 
+    // A NUL byte before the failure (or after it) would end the box as text: the
+    // context starts after it and what follows stops at it.
+    const std::string nuls("ab\0cd\nef\0gh", 11);
+    const FString nulBox = UTranslationReader::formatError("m", nuls.data(), int32_t(nuls.size()), 7);
+    EXPECT_EQ(nulBox.length(), int32_t(std::strlen(nulBox.text())));
+    EXPECT_EQ(std::string(nulBox.text()), "An error occurred while parsing translation:\nm\n\ncd\ne  <====== HERE ======  f");
+
     // The box as shown: a parse through the table (headless runs write it to stderr).
     testing::internal::CaptureStderr();
     UTranslationTable shown;

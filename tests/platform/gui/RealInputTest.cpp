@@ -1,0 +1,256 @@
+// The real keyboard and pointer through XTest, in a window of its own and in a
+// root inside a host's window: text typed into an edit field (the server's
+// layout, its dead keys, characters it lacks put on a spare key, which changes
+// the keyboard map under the running program) reaches it as UTF-8, and what a
+// tracking loop polls follows the pointer. Run without a window manager and
+// under one (the .wm tests).
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Edit.h"
+#include "platform/gui/Keys.h"
+#include "platform/gui/Window.h"
+#include "tests/support/XTestInput.h"
+
+using namespace platform;
+
+namespace realinputtest {
+
+void pumpAll()
+{
+    Message m;
+    while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+        translateMessage(m);
+        dispatchMessage(m);
+    }
+    sleepMilliseconds(2);
+}
+
+// Once X shows the window (under a window manager, once it is placed).
+bool viewable(Display* d, WindowHandle w)
+{
+    return testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            const Window xw = Window(nativeWindow(w));
+            return xw && XGetWindowAttributes(d, xw, &a) && a.map_state == IsViewable;
+        },
+        pumpAll);
+}
+
+// A window of its own, or a root inside a host's window (made on the XTest
+// connection, as another client's).
+class RealInputWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        setTestMode(false);
+        registerClass({"RealInputTarget", defWindowProc, 0, makeColorRef(255, 255, 255)});
+    }
+    void TearDown() override
+    {
+        closeWindow();
+        resetWindowSystem();
+        setTestMode(false);
+    }
+    // Shown once X shows it; 400 x 200 client pixels.
+    WindowHandle openWindow(bool hosted)
+    {
+        if (hosted) {
+            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 150, 150, 420, 220, 0, 0, 0);
+            XMapWindow(x.display(), host);
+            x.sync();
+            window = createHostedWindow("RealInputTarget", uintptr_t(host), {0, 0, 400, 200});
+            if (window)
+                showWindow(window, SW_SHOW);
+        } else
+            window = createWindow("RealInputTarget", "real input", WS_VISIBLE | WS_CAPTION, 0, {100, 100, 500, 300},
+                                  nullptr);
+        EXPECT_TRUE(window && viewable(x.display(), window));
+        return window;
+    }
+    void closeWindow()
+    {
+        if (window)
+            destroyWindow(window);
+        window = nullptr;
+        if (host) {
+            XDestroyWindow(x.display(), host);
+            // The focus a hosted root took went with it: the keyboard goes
+            // where the pointer is again, as before the host's window came.
+            XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+            x.sync();
+        }
+        host = 0;
+        pumpAll();
+    }
+    // A point of the window's client area (its X window: the frame is the
+    // window manager's, or none) on the root window, as X placed it.
+    IPoint onRoot(IPoint client)
+    {
+        const auto [left, top] = x.rootOrigin(Window(nativeWindow(window)));
+        return {left + client.x, top + client.y};
+    }
+
+    testsupport::XTestInput x;
+    Window host = 0;
+    WindowHandle window = nullptr;
+};
+
+// The virtual keys of the presses that reach the field.
+std::vector<WParam> keysDown;
+WindowProc fieldProc = nullptr;
+
+LResult recordingFieldProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_KEYDOWN)
+        keysDown.push_back(wParam);
+    return callWindowProc(fieldProc, w, message, wParam, lParam);
+}
+
+class TypingRealInput : public RealInputWindows
+{
+protected:
+    void SetUp() override
+    {
+        RealInputWindows::SetUp();
+        if (IsSkipped())
+            return;
+        // As a host sets its locale and the input method's modifiers before
+        // it opens the editor (these runs name a method no server offers).
+        if (const char* locale = std::getenv("TESSEL_TEST_LOCALE")) {
+            ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+            XSetLocaleModifiers("");
+        }
+    }
+    void TearDown() override
+    {
+        if (x.ok())
+            x.setLayout("us");
+        RealInputWindows::TearDown();
+    }
+    // A click into the field: it takes our focus, and the window the
+    // keyboard's (from the window manager, the pointer being over it, or
+    // the hosted root taking it on the click).
+    void openField(bool hosted)
+    {
+        ASSERT_TRUE(openWindow(hosted));
+        field = createWindow(kEditClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, {10, 10, 380, 40}, window);
+        fieldProc = setWindowProc(field, recordingFieldProc);
+        const IPoint at = onRoot(screenToClient(window, clientToScreen(field, {20, 15})));
+        x.moveTo(at.x, at.y);
+        x.click();
+        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == field; }, pumpAll));
+    }
+
+    WindowHandle field = nullptr;
+};
+
+TEST_F(TypingRealInput, TextReachesTheFieldAsUtf8)
+{
+    struct Case
+    {
+        const char* what;
+        const char* layout;
+        std::function<void(testsupport::XTestInput&)> strokes;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"accents and signs the US layout lacks", "us",
+         [](testsupport::XTestInput& x) { EXPECT_TRUE(x.typeText("Ab é ü ß €")); }, "Ab é ü ß €"},
+        {"the German layout's own letters, a dead acute, then e", "de",
+         [](testsupport::XTestInput& x) {
+             EXPECT_TRUE(x.typeText("öÄß"));
+             x.tapKey(XK_dead_acute);
+             x.tapKey(XK_e);
+             EXPECT_TRUE(x.typeText("z"));
+         },
+         "öÄßéz"},
+    };
+    for (bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "top-level");
+        ASSERT_NO_FATAL_FAILURE(openField(hosted));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (!x.setLayout(c.layout)) {
+                ADD_FAILURE() << "the server took no " << c.layout << " layout";
+                continue;
+            }
+            setWindowText(field, "");
+            pumpAll();
+            c.strokes(x);
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == c.expected; }, pumpAll))
+                << "the field holds \"" << getWindowText(field) << "\"";
+        }
+        closeWindow();
+    }
+}
+
+TEST_F(TypingRealInput, ALayoutsOwnKeysKeepTheVirtualKeyOfTheirPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(openField(false));
+    ASSERT_TRUE(x.setLayout("de"));
+    // Where the US layout has ';', '[' and '-'; the character is the layout's own.
+    keysDown.clear();
+    EXPECT_TRUE(x.typeText("öüß"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == "öüß"; }, pumpAll));
+    EXPECT_EQ(keysDown, (std::vector<WParam>{VK_OEM_1, VK_OEM_4, VK_OEM_MINUS}));
+}
+
+// What a tracking loop polls while it takes only paint and timer messages:
+// the pointer and the button follow X at every motion step, in a window of
+// its own and in a root inside a host's window.
+class PointerRealInput : public RealInputWindows
+{
+protected:
+    // Only what a tracking loop takes from the queue.
+    static void trackingStep()
+    {
+        Message m;
+        if (peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+            dispatchMessage(m);
+        if (peekMessage(m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            dispatchMessage(m);
+        sleepMilliseconds(1);
+    }
+};
+
+TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
+{
+    for (bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "top-level");
+        ASSERT_TRUE(openWindow(hosted));
+        const IPoint press = onRoot({20, 20});
+        x.moveTo(press.x, press.y);
+        x.buttonDown();
+        ASSERT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; },
+                                           pumpAll));
+        for (int32_t i = 1; i <= 20; ++i) {
+            const IPoint at{20 + 7 * i, 20 + 4 * i};
+            const IPoint to = onRoot(at);
+            x.moveTo(to.x, to.y);
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return screenToClient(window, getCursorPos()) == at; },
+                                               trackingStep))
+                << "step " << i << ": the pointer polled at " << screenToClient(window, getCursorPos()).x << ","
+                << screenToClient(window, getCursorPos()).y;
+        }
+        x.buttonUp();
+        EXPECT_TRUE(testsupport::pumpUntil([] { return (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; },
+                                           trackingStep));
+        closeWindow();
+    }
+}
+
+} // namespace realinputtest

@@ -1,0 +1,191 @@
+#pragma once
+// A SoundFont played by FluidSynth and, imported, by the built Tessel.so in
+// our test host; what the tests compare the two by.
+
+#include <gtest/gtest.h>
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ImportPlaySupport.h"
+#include "sampler/engine/VstSample.h"
+
+namespace soundfontplay {
+
+using namespace usfimporttest;
+using namespace importplay;
+
+constexpr double kRate = 44100.0;
+
+double keyFrequency(int32_t key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+double rms(const std::vector<float>& x, size_t from, size_t count)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + count && i < x.size(); ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(count));
+}
+
+// FluidSynth playing one preset of a SoundFont, reverb and chorus off.
+class FluidPlayer
+{
+public:
+    explicit FluidPlayer(const char* path)
+    {
+        settings = new_fluid_settings();
+        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+        fluid_settings_setint(settings, "synth.reverb.active", 0);
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        synth = new_fluid_synth(settings);
+        font = fluid_synth_sfload(synth, path, 0);
+    }
+    ~FluidPlayer()
+    {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+    }
+    bool select(int32_t bank, int32_t number)
+    {
+        channel = bank == 128 ? 9 : 0;
+        return font >= 0 && fluid_synth_program_select(synth, channel, font, bank, number) == FLUID_OK;
+    }
+    std::string presetName(int32_t bank, int32_t number)
+    {
+        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
+        fluid_preset_t* p = f ? fluid_sfont_get_preset(f, bank, number) : nullptr;
+        return p ? fluid_preset_get_name(p) : "";
+    }
+    // Every preset of the font as (bank, number).
+    std::vector<std::pair<int32_t, int32_t>> presets()
+    {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        fluid_sfont_t* f = fluid_synth_get_sfont_by_id(synth, font);
+        if (!f)
+            return out;
+        fluid_sfont_iteration_start(f);
+        while (fluid_preset_t* p = fluid_sfont_iteration_next(f))
+            out.emplace_back(fluid_preset_get_banknum(p), fluid_preset_get_num(p));
+        return out;
+    }
+    std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
+    {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        fluid_synth_noteon(synth, channel, key, velocity);
+        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+        fluid_synth_noteoff(synth, channel, key);
+        std::vector<float> rest(44100 * 3);
+        fluid_synth_write_float(synth, 44100, rest.data(), 0, 1, rest.data() + 44100, 0, 1);
+        return left;
+    }
+
+private:
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    int font = -1;
+    int channel = 0;
+};
+
+// The period near `expected` frames and how clearly the signal repeats
+// there (the remaining difference, 0 for a pure repeat); no period when the
+// best lag lies at the edge of the search.
+struct Period
+{
+    double frames = 0.0;
+    double residue = 1.0;
+};
+
+Period clearPeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
+{
+    Period p;
+    p.frames = periodNear(x, from, window, expected);
+    if (p.frames <= 0.0)
+        return p;
+    const auto tau = size_t(std::lround(p.frames));
+    double sum = 0.0, energy = 0.0;
+    for (size_t i = from; i < from + window; ++i) {
+        const double a = x[i], b = x[i + tau];
+        sum += (a - b) * (a - b);
+        energy += a * a + b * b;
+    }
+    p.residue = energy > 0.0 ? sum / energy : 1.0;
+    return p;
+}
+
+// The clearest period between 20 and 2000 frames.
+Period clearestPeriod(const std::vector<float>& x, size_t from, size_t window)
+{
+    Period best;
+    for (double expected = 20.0; expected < 2000.0; expected *= 1.41) {
+        const Period p = clearPeriod(x, from, window, expected);
+        if (p.frames > 0.0 && p.residue < best.residue)
+            best = p;
+    }
+    return best;
+}
+
+double decibels(double ratio)
+{
+    return 20.0 * std::log10(std::max(ratio, 1e-9));
+}
+
+// The zones of a patch and of its folders.
+void collectZones(VstSamplerPatch* patch, std::vector<VstSample*>& zones)
+{
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
+        zones.push_back(patch->getSample(i));
+    for (int32_t i = 0; i < patch->getChildCount(); ++i)
+        collectZones(patch->getChild(i), zones);
+}
+
+// A SoundFont opened by the importer and by FluidSynth, whose presets are
+// imported into program 0 and handed to the module.
+class SoundFontPlayFixture : public ImportPlayFixture
+{
+protected:
+    explicit SoundFontPlayFixture(const char* path) : path(path), fluid(path) {}
+
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << path << " is not installed";
+        ImportPlayFixture::SetUp();
+        ASSERT_TRUE(openFile(path));
+    }
+
+    // The importer's program of that name.
+    int32_t programNamed(const std::string& name)
+    {
+        for (int32_t i = 0; i < importer->getProgramCount(); ++i)
+            if (name == importer->getProgramName(i))
+                return i;
+        return -1;
+    }
+
+    // FluidSynth's preset and its import, played from the first block.
+    void importPreset(int32_t bankNumber, int32_t number)
+    {
+        const std::string name = fluid.presetName(bankNumber, number);
+        ASSERT_TRUE(fluid.select(bankNumber, number)) << name;
+        const int32_t index = programNamed(name);
+        ASSERT_GE(index, 0) << name;
+        bank = std::make_unique<UsfBank>();
+        importAndHandOver(index);
+    }
+
+    void importAndHandOver(int32_t index) { ImportPlayFixture::importAndHandOver(load(index), kUsfFileSoundFont); }
+
+    const char* path;
+    FluidPlayer fluid;
+};
+
+} // namespace soundfontplay
