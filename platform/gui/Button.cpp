@@ -132,18 +132,8 @@ void paintClassic(WindowHandle w, DeviceContext& dc)
         }
     }
 
-    if (s.focused && isEnabled(w)) {
-        // Every other pixel of a rectangle 4 pixels inside the client.
-        const IRect f{client.left + 4, client.top + 4, client.right - 4, client.bottom - 4};
-        const ColorRef c = getSysColor(COLOR_BTNTEXT);
-        if (f.right > f.left && f.bottom > f.top)
-            for (int32_t y = f.top; y < f.bottom; ++y)
-                for (int32_t x = f.left; x < f.right; ++x) {
-                    const bool border = y == f.top || y == f.bottom - 1 || x == f.left || x == f.right - 1;
-                    if (border && ((x + y) & 1) == 0)
-                        dc.setPixel(x, y, c);
-                }
-    }
+    if (s.focused && isEnabled(w))
+        drawFocusRect(dc, {client.left + 4, client.top + 4, client.right - 4, client.bottom - 4});
 }
 
 void paint(WindowHandle w)
@@ -347,6 +337,18 @@ bool detail::registerButtonClass(const std::string& name, std::string& registere
     if (!isClassRegistered(registered))
         registerClass({registered, buttonProc, CS_DBLCLKS, 0xFFFFFFFF});
     return true;
+}
+
+void drawFocusRect(DeviceContext& dc, IRect f)
+{
+    const ColorRef c = getSysColor(COLOR_BTNTEXT);
+    if (f.right > f.left && f.bottom > f.top)
+        for (int32_t y = f.top; y < f.bottom; ++y)
+            for (int32_t x = f.left; x < f.right; ++x) {
+                const bool border = y == f.top || y == f.bottom - 1 || x == f.left || x == f.right - 1;
+                if (border && ((x + y) & 1) == 0)
+                    dc.setPixel(x, y, c);
+            }
 }
 
 } // namespace platform

@@ -44,6 +44,8 @@ uint32_t getControlId(WindowHandle control);
 
 // The font a button draws with when none was set (not antialiased).
 FontSpec buttonSystemFont();
+// The focus rectangle of a control: every other pixel of its outline, in the button text's colour.
+void drawFocusRect(DeviceContext& dc, IRect r);
 
 namespace detail {
 // Registers the button class when the name is its name (compared without

@@ -1219,6 +1219,7 @@ bool setMenu(WindowHandle window, MenuHandle menu)
     WindowHandle strip = createWindow(kBarClass, "", WS_POPUP, WS_EX_TOOLWINDOW, stripRect(window), window);
     if (!strip)
         return false;
+    detail::xb::placeInOwner(strip);
     Bar& bar = all[window];
     bar.menu = menu;
     bar.strip = strip;

@@ -63,6 +63,9 @@ IPoint clientOriginOnScreen(const WindowObject* w)
 {
     IPoint p = originInTop(w);
     const WindowObject* top = topOf(const_cast<WindowObject*>(w));
+    // A hosted root's rectangle counts from the host's window, which the user moves.
+    if (top->hosted)
+        p = {p.x + top->hostOrigin.x, p.y + top->hostOrigin.y};
     return {p.x + top->rect.left + top->inset.left, p.y + top->rect.top + top->inset.top};
 }
 
@@ -109,10 +112,34 @@ void resizeBacking(WindowObject* w)
     if (w->backing.width() == cw && w->backing.height() == ch)
         return;
     Bitmap next(cw, ch);
-    if (!w->backing.empty())
+    Region lost(IRect{0, 0, cw, ch});
+    if (!w->backing.empty()) {
         for (int32_t y = 0; y < std::min(ch, w->backing.height()); ++y)
             std::copy_n(w->backing.row(y), std::min(cw, w->backing.width()), next.row(y));
+        lost.subtract(Region(w->backing.bounds()));
+    }
     w->backing = std::move(next);
+    // The store kept no pixels for the new area: the window's own paint comes
+    // with its sizing, but child windows kept out of it (clip-children) would
+    // show nothing there until something else made them paint.
+    if (!lost.empty())
+        invalidateDescendants(w, &lost);
+}
+
+void invalidateDescendants(WindowObject* w, const Region* area)
+{
+    for (WindowObject* c : w->children) {
+        if (!(c->style & WS_VISIBLE))
+            continue;
+        Region part(c->rect);
+        if (area)
+            part.intersect(*area);
+        if (part.empty())
+            continue;
+        part.offset(-c->rect.left - c->inset.left, -c->rect.top - c->inset.top);
+        invalidateArea(c, part, true);
+        invalidateDescendants(c, &part);
+    }
 }
 
 } // namespace detail
@@ -450,6 +477,8 @@ bool showWindowNow(WindowHandle w, int32_t command)
             return was;
         w->style |= WS_VISIBLE;
         invalidateArea(w, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), true);
+        // Children that tried to paint while it was hidden drew nothing.
+        invalidateDescendants(w, nullptr);
         if (!w->parent && !w->minimized)
             xb::map(w);
     }

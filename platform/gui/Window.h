@@ -318,6 +318,10 @@ void injectKeyState(int32_t virtualKey, bool down);
 
 // False without a display (then windows still work, drawn only into their backing store).
 bool hasDisplay();
+// The program's name, as top-level windows tell the window manager (WM_CLASS):
+// the program file's name until the application gives its own.
+void setApplicationName(const std::string& name);
+std::string getApplicationName();
 struct Monitor
 {
     IRect rect;

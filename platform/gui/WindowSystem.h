@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gui/Keys.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 
 namespace platform {
@@ -51,8 +52,15 @@ struct WindowObject
     float opacity = 1.0f;
     bool keyed = false; // pixels of colorKey are cut out of the shape
     ColorRef colorKey = 0;
-    int32_t configuresPending = 0; // our own geometry requests X has not answered yet
+    int32_t configuresPending = 0; // native children: our own geometry requests X has not answered yet
     IRect xGeometry;               // the X window's geometry as last asked for or told: x, y, width, height
+    // Top-level windows: geometries asked of X whose answers may still come
+    // (oldest first). An answer of one of them is ours, however late; any
+    // other one is the window manager's or the user's.
+    std::vector<IRect> geometriesAsked;
+    bool reparented = false; // a window manager's frame holds the X window
+    IPoint hostOrigin;       // hosted roots: where the host's window starts on the screen
+    bool insideOwner = false; // a menu bar strip: an X child of its owner's X window
     bool menuBar = false;          // a menu bar strip sits above the client
     // Top-level windows whose procedure computes a frame of its own: the X
     // window covers the whole outer rectangle and the frame is drawn here.
@@ -157,16 +165,23 @@ int32_t clientHeight(const WindowObject* w);
 // Client origin of a window in its top-level window's client coordinates.
 IPoint originInTop(const WindowObject* w);
 IPoint clientOriginOnScreen(const WindowObject* w);
-// Where a top-level window's client area starts in its X window.
+// Where a top-level window's client area starts in its X window: a window
+// with a menu bar holds the bar's strip at its top, inside the window
+// manager's frame.
 inline IPoint clientInNative(const WindowObject* top)
 {
-    return top->ownFrame ? IPoint{top->inset.left, top->inset.top} : IPoint{};
+    if (top->ownFrame)
+        return {top->inset.left, top->inset.top};
+    return top->menuBar && !top->hosted ? IPoint{0, kMenuBarHeight} : IPoint{};
 }
 bool shown(const WindowObject* w);
 void computeInset(WindowObject* w);
 // A child window with a border or sizing frame asks its procedure for its client area (WM_NCCALCSIZE).
 void computeChildInset(WindowObject* w);
 void resizeBacking(WindowObject* w);
+// Invalidates (with erase) every shown child window over the area (client
+// coordinates of w; null: all of them), however their parents clip children.
+void invalidateDescendants(WindowObject* w, const Region* area);
 WindowObject* makeWindow(const std::string& className, const std::string& title, uint32_t style, uint32_t exStyle,
                          const IRect& rect, WindowObject* parent, uintptr_t foreign, void* createParam);
 
@@ -251,6 +266,8 @@ void setModal(WindowObject* w, bool modal);
 void map(WindowObject* w);
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);
+// A menu bar strip goes into its owner's X window, inside the window manager's frame.
+void placeInOwner(WindowObject* w);
 void raise(WindowObject* w);
 void takeFocus(WindowObject* w);
 // Full screen through the window manager when one runs, else unmanaged.

@@ -11,6 +11,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,8 +84,7 @@ void applyShape(WindowObject* w)
     if (w->shaped) {
         // The outline counts from the outer rectangle; the X window may start at the client.
         Region outline = w->shape;
-        if (!w->ownFrame)
-            outline.offset(-w->inset.left, -w->inset.top);
+        outline.offset(client.x - w->inset.left, client.y - w->inset.top);
         // Without a key the outline alone is the shape: X cuts it to the
         // window, so it needs no new shape when the window is sized.
         if (w->keyed)
@@ -116,6 +116,8 @@ WindowObject* nativeChildOf(Window x)
     return nullptr;
 }
 
+void followHost(WindowObject* w);
+
 // The X window a window owned by `owner` stays above: a hosted root's is the
 // host's own top-level window (the child of the root window it sits in).
 Window transientTarget(WindowObject* owner)
@@ -136,6 +138,21 @@ Window transientTarget(WindowObject* owner)
         x = parent;
     }
     return x;
+}
+
+// An owned window stays above its owner; one owned by a hidden window (the
+// frame of a program that shows none) stays above the window the user works in.
+void setTransient(WindowObject* w)
+{
+    WindowObject* owner = w->owner;
+    if (owner && !shown(owner) && !owner->hosted) {
+        System& s = sys();
+        owner = alive(s.active) && s.active != w && shown(s.active) && !s.active->insideOwner ? s.active : nullptr;
+    }
+    if (owner && owner->xwin)
+        XSetTransientForHint(dpy, w->xwin, transientTarget(owner));
+    else
+        XDeleteProperty(dpy, w->xwin, XA_WM_TRANSIENT_FOR);
 }
 
 void setAtomList(Window x, const char* property, const std::vector<const char*>& names)
@@ -332,8 +349,78 @@ IRect nativeGeometry(const WindowObject* w, IRect rect)
         return {rect.left, rect.top, std::max(1, clientWidth(w)), std::max(1, clientHeight(w))};
     if (w->ownFrame)
         return {rect.left, rect.top, std::max(1, rect.right - rect.left), std::max(1, rect.bottom - rect.top)};
-    return {rect.left + w->inset.left, rect.top + w->inset.top, std::max(1, clientWidth(w)),
-            std::max(1, clientHeight(w))};
+    const IPoint c = clientInNative(w);
+    IRect g{rect.left + w->inset.left - c.x, rect.top + w->inset.top - c.y, std::max(1, clientWidth(w) + c.x),
+            std::max(1, clientHeight(w) + c.y)};
+    if (w->insideOwner && w->owner) {
+        // From the owner's X window, which moves it along.
+        const WindowObject* o = w->owner;
+        const IPoint oc = clientInNative(o);
+        g.left -= o->rect.left + o->inset.left - oc.x;
+        g.top -= o->rect.top + o->inset.top - oc.y;
+    }
+    return g;
+}
+
+std::string& applicationName()
+{
+    static std::string name = program_invocation_short_name;
+    return name;
+}
+
+// A dialog by the window manager's types: owned, with a caption, neither minimized nor maximized.
+bool dialogLike(const WindowObject* w)
+{
+    return w->owner && (w->style & WS_CAPTION) == WS_CAPTION && !(w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) &&
+           !(w->exStyle & WS_EX_TOOLWINDOW);
+}
+
+// The position is the client's own (static gravity), so the window manager's
+// frame goes around where the program put the window.
+void setSizeHints(WindowObject* w, IRect g)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = PPosition | PSize | PWinGravity;
+    hints->x = g.left;
+    hints->y = g.top;
+    hints->width = g.right;
+    hints->height = g.bottom;
+    hints->win_gravity = StaticGravity;
+    if (!(w->style & WS_THICKFRAME)) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = g.right;
+        hints->min_height = hints->max_height = g.bottom;
+    }
+    XSetWMNormalHints(dpy, w->xwin, hints);
+    XFree(hints);
+}
+
+void setNames(WindowObject* w)
+{
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    XChangeProperty(dpy, w->xwin, XInternAtom(dpy, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(w->title.data()), int(w->title.size()));
+    // Window managers that know only WM_NAME get it as Latin-1 text where it
+    // is one, else as UTF-8.
+    std::string latin1;
+    const std::string& t = w->title;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const unsigned char b = (unsigned char)t[i];
+        if (b < 0x80)
+            latin1 += char(b);
+        else if ((b == 0xC2 || b == 0xC3) && i + 1 < t.size() && ((unsigned char)t[i + 1] & 0xC0) == 0x80)
+            latin1 += char(((b & 0x03) << 6) | ((unsigned char)t[++i] & 0x3F));
+        else {
+            latin1.clear();
+            break;
+        }
+    }
+    const bool plain = !latin1.empty() || t.empty();
+    const std::string& bytes = plain ? latin1 : t;
+    XChangeProperty(dpy, w->xwin, XA_WM_NAME, plain ? XA_STRING : utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
 }
 
 } // namespace
@@ -399,7 +486,19 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
         return;
     w->xGeometry = g;
     XSetWMProtocols(d, w->xwin, &atomDelete, 1);
-    if (w->exStyle & WS_EX_TOOLWINDOW) {
+    if (!foreignParent) {
+        XClassHint classHint{const_cast<char*>(applicationName().c_str()), const_cast<char*>(applicationName().c_str())};
+        XSetClassHint(d, w->xwin, &classHint);
+        setSizeHints(w, g);
+    }
+    if (dialogLike(w)) {
+        setAtomList(w->xwin, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
+        // Motif hints: functions move and close, resize when it has a sizing frame.
+        long motif[5] = {1, 0x4 | 0x20 | ((w->style & WS_THICKFRAME) ? 0x2 : 0), 0, 0, 0};
+        const Atom property = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+        XChangeProperty(d, w->xwin, property, property, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(motif), 5);
+    } else if (w->exStyle & WS_EX_TOOLWINDOW) {
         // A tool window: no task-bar or pager entry, above the others when topmost.
         setAtomList(w->xwin, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
         std::vector<const char*> state{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
@@ -407,12 +506,13 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
             state.push_back("_NET_WM_STATE_ABOVE");
         setAtomList(w->xwin, "_NET_WM_STATE", state);
     }
-    if (w->owner && w->owner->xwin)
-        XSetTransientForHint(d, w->xwin, transientTarget(w->owner));
-    XStoreName(d, w->xwin, w->title.c_str());
+    setTransient(w);
+    setNames(w);
     applyCursor(w);
     if (w->shaped)
         applyShape(w);
+    if (w->hosted)
+        followHost(w);
     XFlush(d);
 }
 
@@ -500,6 +600,102 @@ void xb::setModal(WindowObject* w, bool modal)
     XFlush(dpy);
 }
 
+namespace {
+
+IPoint rootPosition(Window x, IPoint otherwise)
+{
+    Window child = None;
+    int rx = 0, ry = 0;
+    if (!XTranslateCoordinates(dpy, x, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child))
+        return otherwise;
+    return {rx, ry};
+}
+
+// A top-level window's X window was placed or sized. Our own requests come
+// back late, some more than once (the window manager adds its own notices):
+// an answer to one of them changes nothing, or a stale one would put the
+// window back and start a ping-pong with the server. Anything else is the
+// window manager's placement or the user's move or size, which the window takes.
+void configured(WindowObject* w, const XConfigureEvent& e)
+{
+    if (w->insideOwner || w->hosted) {
+        // Placed by us alone: the owner's window carries the strip, the host's our root.
+        w->geometriesAsked.clear();
+        return;
+    }
+    // A window manager's own notice tells the root position; a real one counts
+    // from the parent, the manager's frame once it took the window.
+    IPoint root{e.x, e.y};
+    if (!e.send_event && w->reparented)
+        root = rootPosition(w->xwin, {w->xGeometry.left, w->xGeometry.top});
+    const IRect now{root.x, root.y, e.width, e.height};
+    if (now == w->xGeometry) {
+        w->geometriesAsked.clear();
+        return;
+    }
+    auto& asked = w->geometriesAsked;
+    if (auto it = std::find(asked.begin(), asked.end(), now); it != asked.end()) {
+        asked.erase(asked.begin(), it);
+        return;
+    }
+    // A move alone keeps the size we asked for, even one still on its way.
+    const bool sizeOurs = (e.width == w->xGeometry.right && e.height == w->xGeometry.bottom) ||
+                          std::any_of(asked.begin(), asked.end(), [&](const IRect& g) {
+                              return g.right == e.width && g.bottom == e.height;
+                          });
+    const IPoint c = clientInNative(w);
+    IRect r = offsetRect(w->rect, root.x + c.x - w->inset.left - w->rect.left,
+                         root.y + c.y - w->inset.top - w->rect.top);
+    w->xGeometry.left = root.x;
+    w->xGeometry.top = root.y;
+    if (!sizeOurs) {
+        w->xGeometry.right = e.width;
+        w->xGeometry.bottom = e.height;
+        r.right = r.left + e.width + (w->ownFrame ? 0 : w->inset.left + w->inset.right - c.x);
+        r.bottom = r.top + e.height + (w->ownFrame ? 0 : w->inset.top + w->inset.bottom - c.y);
+        // The user sized it: the window may take another size, which X is then told.
+        sendMessage(w, WM_SIZING, 8, LParam(&r));
+    }
+    if (alive(w))
+        moveWindow(w, r, true);
+}
+
+// A hosted root's screen position is the host's window's: the host moves it
+// within its own windows, the window manager moves those. Each of them tells
+// us (StructureNotify) once selected, also after the manager reparented one.
+void followHost(WindowObject* w)
+{
+    Window x = w->xwin, parent = None;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, up = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, x, &root, &up, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (up == None || up == root)
+            break;
+        if (depth == 0)
+            parent = up;
+        // Our own windows tell us already, with more than this.
+        if (!fromNative(up) && !nativeChildOf(up))
+            XSelectInput(dpy, up, StructureNotifyMask);
+        x = up;
+    }
+    if (parent != None)
+        w->hostOrigin = rootPosition(parent, w->hostOrigin);
+}
+
+void hostMoved()
+{
+    for (WindowObject* w : sys().topLevels)
+        if (w->hosted && w->xwin)
+            followHost(w);
+}
+
+} // namespace
+
 void xb::pump()
 {
     if (!dpy)
@@ -543,30 +739,25 @@ void xb::pump()
                                 c->rect.left + e.xconfigure.width + c->inset.left + c->inset.right,
                                 c->rect.top + e.xconfigure.height + c->inset.top + c->inset.bottom},
                                true);
-                break;
-            }
-            // The answers to our own requests come late: only a size that nobody here asked for counts, or a
-            // stale answer would size the window back and start a ping-pong with the server.
-            if (w && !e.xconfigure.send_event && w->configuresPending > 0) {
-                --w->configuresPending;
-                break;
-            }
-            if (w && !e.xconfigure.send_event)
-                w->xGeometry = {e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
-            // A window with its own frame is the whole outer rectangle in X.
-            if (w && !w->hosted &&
-                (e.xconfigure.width != nativeGeometry(w, w->rect).right ||
-                 e.xconfigure.height != nativeGeometry(w, w->rect).bottom)) {
-                const int32_t frameWidth = w->ownFrame ? 0 : w->inset.left + w->inset.right;
-                const int32_t frameHeight = w->ownFrame ? 0 : w->inset.top + w->inset.bottom;
-                IRect r = w->rect;
-                r.right = r.left + e.xconfigure.width + frameWidth;
-                r.bottom = r.top + e.xconfigure.height + frameHeight;
-                // The user sized it: the window may take another size, which X is then told.
-                sendMessage(w, WM_SIZING, 8, LParam(&r));
-                if (alive(w))
-                    moveWindow(w, r, true);
-            }
+            } else if (w)
+                configured(w, e.xconfigure);
+            else
+                hostMoved();
+            break;
+        case ReparentNotify:
+        case MapNotify:
+            if (w && !w->hosted && !w->insideOwner) {
+                if (e.type == ReparentNotify)
+                    w->reparented = e.xreparent.parent != DefaultRootWindow(dpy);
+                // Where it is now, at the size it has.
+                XConfigureEvent now{};
+                now.x = e.type == ReparentNotify ? e.xreparent.x : w->xGeometry.left;
+                now.y = e.type == ReparentNotify ? e.xreparent.y : w->xGeometry.top;
+                now.width = w->xGeometry.right;
+                now.height = w->xGeometry.bottom;
+                configured(w, now);
+            } else if (!w && e.type == ReparentNotify)
+                hostMoved();
             break;
         case SelectionRequest:
             xdnd::handleEvent(&e);
@@ -794,7 +985,7 @@ void xb::setTitle(WindowObject* w)
 {
     if (!w->xwin || !dpy)
         return;
-    XStoreName(dpy, w->xwin, w->title.c_str());
+    setNames(w);
     XFlush(dpy);
 }
 
@@ -802,6 +993,9 @@ void xb::map(WindowObject* w)
 {
     if (!w->xwin || !dpy)
         return;
+    // The owner it stays above may have changed since it was made.
+    if (!w->hosted && !w->insideOwner)
+        setTransient(w);
     XMapWindow(dpy, w->xwin);
     XFlush(dpy);
 }
@@ -822,12 +1016,28 @@ void xb::setGeometry(WindowObject* w, IRect rect)
     // X answers a request only when it changes something.
     if (g == w->xGeometry)
         return;
-    ++w->configuresPending;
+    // Answers that never come (a window manager that refuses) must not pile up.
+    if (w->geometriesAsked.size() >= 16)
+        w->geometriesAsked.erase(w->geometriesAsked.begin());
+    w->geometriesAsked.push_back(g);
     w->xGeometry = g;
+    if (!w->hosted && !w->insideOwner)
+        setSizeHints(w, g);
     XMoveResizeWindow(dpy, w->xwin, g.left, g.top, unsigned(g.right), unsigned(g.bottom));
     // A new frame moves the client within the outline.
     if (w->shaped)
         applyShape(w);
+    XFlush(dpy);
+}
+
+void xb::placeInOwner(WindowObject* w)
+{
+    w->insideOwner = true;
+    if (!dpy || !w->xwin || !w->owner || !w->owner->xwin)
+        return;
+    const IRect g = nativeGeometry(w, w->rect);
+    XReparentWindow(dpy, w->xwin, w->owner->xwin, g.left, g.top);
+    w->xGeometry = g;
     XFlush(dpy);
 }
 
@@ -1033,6 +1243,14 @@ bool getWindowColorKey(WindowHandle w, ColorRef& key)
 // ---- display, monitors, hosted mode, instances ---------------------------------------------
 
 bool hasDisplay() { return display() != nullptr; }
+
+void setApplicationName(const std::string& name)
+{
+    if (!name.empty())
+        applicationName() = name;
+}
+
+std::string getApplicationName() { return applicationName(); }
 
 std::vector<Monitor> getMonitors()
 {

@@ -20,6 +20,8 @@
 #include "framework/gui/controls/URowColumn.h"
 #include "framework/gui/controls/UStandardDialog.h"
 #include "framework/gui/controls/UTextView.h"
+#include "framework/gui/window/UApplication.h"
+#include "platform/gui/Window.h"
 #include "framework/gui/draw/UIconBitmap.h"
 #include "framework/gui/draw/UTextLayout.h"
 #include "framework/gui/value/UStringValue.h"
@@ -146,7 +148,10 @@ UAlert::UAlert(int32_t* resultVariable, const char* text, const char* button1, c
     : UModalDialog(URect(150, 150, 450, 300), style | kAlertAddedStyle, nullptr), result(resultVariable),
       message(text), dontAskFlag(flag)
 {
-    setName(UController::getApplicationName());
+    // Before an application object names the program, the window manager
+    // shows the program's own name rather than the placeholder.
+    setName(UApplication::getInstance() ? UController::getApplicationName()
+                                        : FString(platform::getApplicationName().c_str()));
     buttonTitle[0] = button1 ? button1 : translateText("OK");
     buttonTitle[1] = button2;
     buttonTitle[2] = button3;

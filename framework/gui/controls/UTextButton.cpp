@@ -8,6 +8,8 @@
 #include "framework/gui/controls/USlider.h"
 #include "framework/gui/draw/UFont.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/draw/UScreen.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UScheme.h"
@@ -217,8 +219,8 @@ void UTextButton::createNativeControl()
         return;
     UPoint origin;
     addWindowOffset(origin);
-    const uint32_t style =
-        platform::WS_CHILD | platform::WS_VISIBLE | (isDefault ? platform::BS_DEFPUSHBUTTON : 0);
+    // Drawn by the view in its scheme's look (WM_DRAWITEM), not in the system's colours.
+    const uint32_t style = platform::WS_CHILD | platform::WS_VISIBLE | platform::BS_OWNERDRAW;
     nativeWindow = platform::createWindow(platform::kButtonClass, getName().text(), style, 0,
                                           {origin.x, origin.y, origin.x + getWidth(), origin.y + getHeight()},
                                           window->getHandle(), nullptr);
@@ -253,16 +255,44 @@ void UTextButton::setDefaultButton(bool on)
     isDefault = on;
     if (!nativeWindow)
         return;
-    if (on) {
-        platform::sendMessage(nativeWindow, platform::BM_SETSTYLE, platform::BS_DEFPUSHBUTTON, 1);
-    } else {
-        uint32_t style = platform::WS_CHILD | platform::WS_VISIBLE;
-        if (value && !value->getIValue2()->isEnabled())
-            style |= platform::WS_DISABLED;
-        platform::setStyle(nativeWindow, style);
-    }
+    // The default button's frame is the view's own drawing.
     platform::invalidateRect(nativeWindow, nullptr, true);
     platform::updateWindow(nativeWindow);
+}
+
+bool UTextButton::drawNativeItem(const platform::DrawItem& item)
+{
+    UScheme* s = getScheme() ? getScheme() : scheme();
+    if (!s || !item.dc)
+        return false;
+    const bool pressed = item.state & platform::ODS_SELECTED;
+    const bool enabled = !(item.state & platform::ODS_DISABLED);
+    const URect r(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+    auto* screen = new UScreen(nullptr, item.dc);
+    {
+        UDrawPort port(screen, r);
+        if (pressed)
+            s->drawPressedButton(port, r, nullptr, false);
+        else
+            s->drawButton(port, r, nullptr);
+        UFont font = s->getFont(0);
+        if (!enabled)
+            font.setColor(s->getColor(21));
+        port.setFont(font);
+        URect text = r;
+        if (pressed)
+            text.offset(1, 1);
+        port.drawStringAligned(getName().text(), text, 0, 0);
+        if (enabled && isDefault) {
+            port.setPen(s->getPen(6));
+            port.frameRect(r);
+        }
+    }
+    screen->release();
+    if (enabled && (item.state & platform::ODS_FOCUS))
+        platform::drawFocusRect(*item.dc, pressed ? platform::IRect{r.left + 5, r.top + 5, r.right - 3, r.bottom - 3}
+                                                  : platform::IRect{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4});
+    return true;
 }
 
 void UTextButton::setControlEnabled(bool on)

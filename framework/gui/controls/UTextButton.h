@@ -34,6 +34,7 @@ public:
     bool attached(UView* parent) override;
     void setDefaultButton(bool on) override;
     bool isDefaultButton() override { return isDefault; }
+    bool drawNativeItem(const platform::DrawItem& item) override;
     void setControlEnabled(bool on);
 
     int32_t getButtonFlags() const { return buttonFlags; }

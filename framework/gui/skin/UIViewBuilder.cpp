@@ -1008,6 +1008,9 @@ UView* buildViewElement(UIWizard& wizard, UIViewElement* element, IController* c
                 wanted.bottom = wanted.top + built->getHeight();
             if (!(wanted == built->getSize()))
                 built->setSize(wanted, false);
+            // The title names the instance (a multipane's page shows it on its tab).
+            if (!element->getTitle().isEmpty())
+                built->setName(element->getTitle());
             return built;
         }
         return new (std::nothrow) UView(rect, element->getTitle());

@@ -4,6 +4,7 @@
 // wheel into value steps and offers the reset-to-default click.
 
 #include "framework/gui/window/UView.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 
 class FMessage;
@@ -109,6 +110,8 @@ public:
     void enable(bool state) override;
 
     platform::WindowHandle getNativeWindow() const { return nativeWindow; }
+    // An owner-drawn native control asks its view to draw it (WM_DRAWITEM); false when the view does not.
+    virtual bool drawNativeItem(const platform::DrawItem&) { return false; }
     // A native scroll bar's request (the window system's scroll code) and
     // its thumb position, handed on by the window procedure.
     virtual void handleScroll(int32_t /*code*/, int32_t /*trackPosition*/) {}

@@ -199,6 +199,8 @@ void UController::setCompanyName(const char* name)
 void UController::setApplicationName(const char* name)
 {
     folders().applicationName.assign(name ? name : "");
+    // Top-level windows tell the window manager this name (WM_CLASS).
+    platform::setApplicationName(name ? name : "");
 }
 
 const char* UController::getModifierText(int32_t modifiers)

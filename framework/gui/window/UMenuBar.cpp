@@ -124,7 +124,8 @@ UMenu* UMenuBar::findMenu(const char* name) const
 bool UMenuBar::attach(UWindow* w)
 {
     window = w;
-    if (!native) {
+    // A window without its native window yet attaches the bar again once it has one.
+    if (!native && (!w || w->getHandle())) {
         UMenu::assignMnemonics(row());
         if (!(flags & kNoNative)) {
             native = std::make_unique<UWin32Menu>(true);

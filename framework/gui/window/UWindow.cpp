@@ -143,6 +143,18 @@ UWindow::~UWindow()
 
 UWindow* UWindow::fromHandle(platform::WindowHandle h) { return static_cast<UWindow*>(platform::getUserData(h)); }
 
+UDialogControl* UWindow::controlOfNative(platform::WindowHandle native)
+{
+    CmArray controls;
+    collectViewsOfClass("UDialogControl", &controls, true);
+    for (int32_t i = 0; i < controls.count(); ++i) {
+        auto* control = static_cast<UDialogControl*>(controls.at(i));
+        if (control && control->getNativeWindow() == native)
+            return control;
+    }
+    return nullptr;
+}
+
 bool UWindow::createNativeWindow()
 {
     if (handle)
@@ -151,10 +163,13 @@ bool UWindow::createNativeWindow()
         platform::registerClass({kNativeClass, &UWindow::windowProc, 0, 0xFFFFFFFF});
     uint32_t ns = nativeStyle(style);
     platform::IRect outer = platform::adjustWindowRect(
-        {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()}, ns, false);
+        {size.left, size.top, size.left + size.getWidth(), size.top + size.getHeight()}, ns, menuBar != nullptr);
     handle = platform::createWindow(kNativeClass, name.text(), ns, 0, outer, nullptr, this);
     if (!handle)
         return false;
+    // A bar set before there was a native window gets its native bar now.
+    if (menuBar)
+        menuBar->attach(this);
     registerDropTarget();
     toolTipControl = platform::createToolTip(handle);
     platform::activateToolTip(toolTipControl, toolTipsActive);
@@ -1114,24 +1129,24 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     switch (message) {
     case WM_COMMAND:
         // A native control of one of our views reports a click.
-        if (lParam && (wParam >> 16) == 0) {
-            CmArray controls;
-            w->collectViewsOfClass("UDialogControl", &controls, true);
-            for (int32_t i = 0; i < controls.count(); ++i) {
-                auto* control = static_cast<UDialogControl*>(controls.at(i));
-                if (control && control->getNativeWindow() == reinterpret_cast<WindowHandle>(lParam)) {
-                    control->onMouseDown(UPoint());
-                    result = 0;
-                    break;
-                }
+        if (lParam && (wParam >> 16) == 0)
+            if (UDialogControl* control = w->controlOfNative(reinterpret_cast<WindowHandle>(lParam))) {
+                control->onMouseDown(UPoint());
+                result = 0;
             }
-        }
         // A menu's command (no control sends it): the window's own bar performs the entry.
         if (lParam == 0 && w->menuBar) {
             w->activate();
             if (w->menuBar && w->menuBar->onCommand(0, int32_t(wParam & 0xFFFF)))
                 result = 0;
         }
+        break;
+    case platform::WM_DRAWITEM:
+        // An owner-drawn native control of one of our views.
+        if (auto* item = reinterpret_cast<const platform::DrawItem*>(lParam))
+            if (UDialogControl* control = w->controlOfNative(reinterpret_cast<WindowHandle>(item->data)))
+                if (control->drawNativeItem(*item))
+                    result = 1;
         break;
     case WM_HSCROLL:
     case WM_VSCROLL:

@@ -19,6 +19,7 @@ class IDropTarget;
 class FMessage;
 class IController;
 class UMenuBar;
+class UDialogControl;
 class UWindow;
 class UScreen;
 
@@ -97,6 +98,8 @@ public:
     int32_t getStyle() const { return style; }
     int32_t getWindowFlags() const { return windowFlags; }
     static UWindow* fromHandle(platform::WindowHandle handle);
+    // The view of ours whose native control this is; null for none.
+    UDialogControl* controlOfNative(platform::WindowHandle native);
 
     // The controller gets the window's messages (a reference is held); the
     // controller object (not counted) is offered every message first.

@@ -17,6 +17,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "platform/gui/Keys.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "framework/gui/window/UApplication.h"
 #include "tests/framework/gui/controls/ModalSteps.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -284,6 +285,26 @@ TEST_F(Alerts, WithoutAControllerOrWhenUninstalledTheHeadlessAnswerStands)
     bool flag = true;
     EXPECT_EQ(1, showQuestionAlert("Headless?", "Yes", "No", nullptr, &flag));
     EXPECT_FALSE(flag);
+}
+
+} // namespace alerttest
+
+namespace alerttest {
+
+// Before an application object names the program, its alerts carry the program's own name.
+TEST_F(Alerts, WithoutAnApplicationTheTitleIsTheProgramsName)
+{
+    ASSERT_EQ(nullptr, UApplication::getInstance());
+    std::string title;
+    withSteps({[&] {
+                  UAlert* alert = shownAlert();
+                  ASSERT_NE(nullptr, alert);
+                  title = platform::getWindowText(alert->getHandle());
+                  key(platform::VK_RETURN);
+              }},
+              [] { return showAlert("Done."); });
+    EXPECT_EQ(platform::getApplicationName(), title);
+    EXPECT_NE("Uninitialized", title);
 }
 
 } // namespace alerttest

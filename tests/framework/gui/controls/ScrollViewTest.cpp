@@ -380,3 +380,63 @@ TEST_F(ScrollViews, WheelOverABarStepsByOneOrAPercent)
 }
 
 } // namespace scrollviewtest
+
+namespace scrollviewtest {
+
+// Native bars as X shows them: drawn, whenever they were made and however the window was sized.
+class NativeBarsOnScreen : public controllertest::PlainSchemeFixture
+{
+protected:
+    // The share of black pixels X shows in the rectangle (client coordinates)
+    // of the window; a drawn bar has black only in its arrow glyphs.
+    double blackShare(UWindow* w, const URect& r)
+    {
+        pump();
+        const platform::Bitmap shown = xscreenshot::shown(w->getHandle(), {r.left, r.top, r.right, r.bottom},
+                                                          [this] { pump(); });
+        int32_t black = 0;
+        for (int32_t y = 0; y < shown.height(); ++y)
+            for (int32_t x = 0; x < shown.width(); ++x)
+                black += (shown.at(x, y) & 0xFFFFFF) == 0;
+        return double(black) / double(shown.width() * shown.height());
+    }
+    static URect inWindow(UView* v)
+    {
+        UPoint o;
+        v->localToWindow(o);
+        return URect(o.x, o.y, o.x + v->getWidth(), o.y + v->getHeight());
+    }
+};
+
+TEST_F(NativeBarsOnScreen, ABarAddedBeforeShowAndAScrollViewsBarsAfterShrinkingAndGrowing)
+{
+    auto* window = new UWindow(URect(40, 40, 440, 440), 0, FString("bars"));
+    auto* early = new UScrollBar(URect(300, 10, 316, 210), 1, nullptr);
+    window->addView(early);
+    auto* view = new UScrollView(URect(0, 0, 250, 250), UScrollView::kHScroll | UScrollView::kVScroll, new Pattern(URect(0, 0, 1000, 1000)), 0);
+    window->addView(view);
+    window->show();
+    pump();
+    ASSERT_NE(early->getNativeWindow(), nullptr) << "added before the window had its native window";
+    EXPECT_LT(blackShare(window, inWindow(early)), 0.1);
+    std::vector<UView*> bars;
+    for (UView* v : view->getSubViews())
+        if (v->isTypeOf("UScrollBar"))
+            bars.push_back(v);
+    ASSERT_EQ(2u, bars.size());
+    for (UView* b : bars)
+        EXPECT_LT(blackShare(window, inWindow(b)), 0.1) << "shown";
+    window->setWindowSize(UPoint(120, 120));
+    pump();
+    window->setWindowSize(UPoint(400, 400));
+    pump();
+    for (UView* b : bars)
+        EXPECT_LT(blackShare(window, inWindow(b)), 0.1) << "shrunk and grown";
+    window->redraw(true);
+    for (UView* b : bars)
+        EXPECT_LT(blackShare(window, inWindow(b)), 0.1) << "redrawn";
+    window->close();
+    pump();
+}
+
+} // namespace scrollviewtest

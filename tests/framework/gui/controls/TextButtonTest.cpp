@@ -18,6 +18,7 @@
 #include "platform/gui/Menu.h"
 #include "tests/framework/gui/value/ValueTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace {
 
@@ -164,6 +165,48 @@ TEST_F(TextButtons, HelpButtonShowsItsTopicAndGivesItToItsWindow)
     UOnlineHelp::unload();
     setQuestionAlertFunction(nullptr);
     window->close();
+}
+
+} // namespace
+
+namespace {
+
+// The button shows in its scheme's colours ("buttonface"), with the
+// default button's frame, as X shows it.
+TEST_F(TextButtons, TheNativeButtonIsDrawnInTheSchemesButtonFace)
+{
+    // A skin's scheme sets its colours by entry.
+    struct SkinScheme : UScheme
+    {
+        void face(const UColor& c) { setEntryColor(findColorIndex("buttonface"), c); }
+    };
+    auto* scheme = new SkinScheme();
+    scheme->loadSystemColors();
+    scheme->loadSystemMetrics();
+    scheme->face(UColor(uint16_t(0xC0C0), uint16_t(0x8080), uint16_t(0x4040)));
+    UScheme::setDefault(scheme);
+    scheme->release();
+    auto* window = new UWindow(URect(0, 0, 200, 100), 0, FString("w"));
+    auto* button = new UTextButton(URect(10, 10, 90, 40), 0, nullptr, "OK");
+    window->addView(button);
+    window->show();
+    pump();
+    ASSERT_NE(nullptr, button->getNativeWindow());
+    const auto at = [&](int32_t x, int32_t y) {
+        return xscreenshot::pixel(window->getHandle(), 10 + x, 10 + y, [this] { pump(); }) & 0xFFFFFF;
+    };
+    EXPECT_EQ(0xC08040u, at(8, 8)) << "the face, away from edges and title";
+    const uint32_t frameBefore = at(0, 15);
+    button->setDefaultButton(true);
+    pump();
+    const uint32_t frame = at(0, 15);
+    EXPECT_NE(frameBefore, frame) << "the default button's frame";
+    const UColor pen = UScheme::getDefault()->getColor(6);
+    EXPECT_EQ(uint32_t(pen.getColorRef() & 0xFF) << 16 | (pen.getColorRef() & 0xFF00) | (pen.getColorRef() >> 16 & 0xFF),
+              frame);
+    window->close();
+    pump();
+    UScheme::setDefault(nullptr);
 }
 
 } // namespace

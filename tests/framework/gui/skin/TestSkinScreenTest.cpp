@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/gui/controls/UMultiPane.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -23,6 +25,7 @@
 #include "framework/gui/controls/UColumnList.h"
 #include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/UMultiPane.h"
 #include "framework/gui/controls/UPopupSlider.h"
 #include "framework/gui/controls/USlider.h"
 #include "framework/gui/skin/UCustomViewSettings.h"
@@ -374,6 +377,57 @@ TEST_F(TestSkinScreens, AReloadAndAPackedSkinShowTheSamePixels)
     EXPECT_EQ(differences(shownTemplate("TestControls"), fromFolder), "");
     ASSERT_TRUE(wizard.reloadDescription());
     EXPECT_EQ(differences(shownTemplate("TestControls"), fromFolder), "");
+}
+
+} // namespace testskinscreentest
+namespace testskinscreentest {
+
+// The multipane's pages, built from templates, are named by their elements'
+// titles: their tabs show above the page, and a click on a tab shows its page.
+TEST_F(TestSkinScreens, TheMultipanesTabsShowAndSwitchThePageOnAClick)
+{
+    UView* content = wizard.createViewFromTemplate("TestControls", &values, nullptr);
+    ASSERT_NE(content, nullptr);
+    UMultiPane* pane = nullptr;
+    for (UView* v : content->getSubViews())
+        if (auto* m = dynamic_cast<UMultiPane*>(v))
+            pane = m;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(2, pane->countPanes());
+    EXPECT_STREQ("One", pane->getPane(0)->getName().text());
+    EXPECT_STREQ("Two", pane->getPane(1)->getName().text());
+    const URect size = content->getSize();
+    auto* window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                               FString("pages"));
+    content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+    window->addView(content);
+    window->show();
+    pump();
+    URect first, second;
+    pane->getTabRect(0, first);
+    pane->getTabRect(1, second);
+    ASSERT_GT(first.getWidth(), 0) << "a row of tabs";
+    EXPECT_EQ(first.right, second.left);
+    // Page two's red square, where X shows the page, only once its tab is clicked.
+    // The tabs count from the view's frame, the page from its client area.
+    const URect client = pane->getClientRect();
+    UPoint red(10, 10);
+    pane->localToWindow(red);
+    const auto redShown = [&] {
+        return (xscreenshot::pixel(window->getHandle(), red.x, red.y, [this] { pump(); }) & 0xFFFFFF) == 0xA03030;
+    };
+    EXPECT_FALSE(redShown());
+    UPoint tab((second.left + second.right) / 2 - client.left, (second.top + second.bottom) / 2 - client.top);
+    pane->localToWindow(tab);
+    const platform::IPoint at = platform::clientToScreen(window->getHandle(), {tab.x, tab.y});
+    platform::injectMouseMove(at);
+    platform::injectButton(1, true, at);
+    platform::injectButton(1, false, at);
+    pump();
+    EXPECT_EQ(1, pane->getActivePane());
+    EXPECT_TRUE(redShown());
+    window->close();
+    pump();
 }
 
 } // namespace testskinscreentest

@@ -18,9 +18,11 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "platform/gui/SystemMetrics.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace menubar {
 
@@ -569,6 +571,42 @@ TEST_F(MenuBarFixture, AWindowsOwnBarShowsOnItAndPerformsItsCommandsAndShortcuts
     other->release(); // the window holds it
     EXPECT_FALSE(bar->getFlags() & UMenuBar::kAttached);
     EXPECT_EQ(platform::getMenu(w->getHandle()), static_cast<UWin32Menu*>(other->getNativeBar())->getHandle());
+    w->close();
+}
+
+} // namespace menubar
+
+namespace menubar {
+
+TEST_F(MenuBarFixture, ABarSetBeforeTheWindowIsShownIsOnScreenAboveTheClient)
+{
+    auto* w = new UWindow(URect(40, 60, 360, 260), UWindow::kTitle, FString("early"));
+    w->setMenu(bar);
+    w->show();
+    ASSERT_NE(w->getHandle(), nullptr);
+    ASSERT_NE(bar->getNativeBar(), nullptr);
+    EXPECT_EQ(platform::getMenu(w->getHandle()), static_cast<UWin32Menu*>(bar->getNativeBar())->getHandle());
+    // The client keeps the size asked for: the frame grows by the bar.
+    EXPECT_EQ(platform::getClientRect(w->getHandle()).right, 320);
+    EXPECT_EQ(platform::getClientRect(w->getHandle()).bottom, 200);
+    platform::WindowHandle strip = platform::menuBarWindow(w->getHandle());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(platform::isVisible(strip));
+    EXPECT_EQ(platform::clientToScreen(strip, {0, platform::kMenuBarHeight}).y,
+              platform::clientToScreen(w->getHandle(), {0, 0}).y);
+    // X shows the bar as drawn: the bar's colour with the titles' ink on it.
+    platform::updateWindow(strip);
+    const platform::Bitmap shown = xscreenshot::shown(strip, [this] { pump(); });
+    const uint32_t face = platform::pixelFromRgb(platform::getSysColor(platform::COLOR_MENU)) & 0xFFFFFF;
+    const uint32_t ink = platform::pixelFromRgb(platform::getSysColor(platform::COLOR_MENUTEXT)) & 0xFFFFFF;
+    int32_t faces = 0, inks = 0;
+    for (int32_t y = 0; y < shown.height(); ++y)
+        for (int32_t x = 0; x < shown.width(); ++x) {
+            faces += (shown.at(x, y) & 0xFFFFFF) == face;
+            inks += (shown.at(x, y) & 0xFFFFFF) == ink;
+        }
+    EXPECT_GT(faces, shown.width() * shown.height() / 2);
+    EXPECT_GT(inks, 10) << "the titles";
     w->close();
 }
 

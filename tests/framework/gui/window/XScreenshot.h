@@ -44,8 +44,13 @@ inline platform::Bitmap shown(platform::WindowHandle window, platform::IRect are
             pump();
         XSync(d, False);
         const platform::Bitmap stored = platform::readPixels(window);
-        XImage* image = XGetImage(d, xwin, area.left, area.top, unsigned(out.width()), unsigned(out.height()),
-                                  AllPlanes, ZPixmap);
+        // The client need not start at the X window's origin (a menu bar's strip sits above it there).
+        int xx = 0, xy = 0;
+        Window child = None;
+        XTranslateCoordinates(d, xwin, DefaultRootWindow(d), 0, 0, &xx, &xy, &child);
+        const platform::IPoint client = platform::clientToScreen(window, {0, 0});
+        XImage* image = XGetImage(d, xwin, area.left + client.x - xx, area.top + client.y - xy,
+                                  unsigned(out.width()), unsigned(out.height()), AllPlanes, ZPixmap);
         if (!image) {
             difference = "no image";
             usleep(5000);
