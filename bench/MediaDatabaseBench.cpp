@@ -79,22 +79,22 @@ void copyMasterToWork()
     std::filesystem::copy_file(masterFile(), workFile());
 }
 
-// The seconds the tool reports for the statement.
+// The seconds the tool reports for the statements, summed.
 double toolSeconds(const std::string& file, const std::string& sql)
 {
     const std::string script = folder() + "/bench.sql";
     {
         std::ofstream out(script);
-        out << ".timer on\n" << sql << ";\n";
+        out << ".output /dev/null\n.timer on\n" << sql << ";\n";
     }
     std::string command = "sqlite3 -batch '" + file + "' < '" + script + "' 2>&1";
-    double seconds = -1;
+    double seconds = 0;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[512];
         while (std::fgets(line, sizeof line, pipe)) {
             double real = 0;
             if (std::sscanf(line, "Run Time: real %lf", &real) == 1)
-                seconds = real;
+                seconds += real;
         }
         pclose(pipe);
     }
@@ -172,7 +172,15 @@ void RemoveFolderTool(benchmark::State& state)
         state.PauseTiming();
         copyMasterToWork();
         state.ResumeTiming();
-        state.SetIterationTime(toolSeconds(workFile(), "delete from files where path like '/bench/g3/%'"));
+        // The removal and the folder-bits update of the parents that follows it.
+        state.SetIterationTime(toolSeconds(
+            workFile(), "delete from files where path like '/bench/g3/%';"
+                        "select fileTypes from files where path='/bench';"
+                        "select filename from files where path like '/bench/%' and folder=0;"
+                        "update files set fileTypes=40 where path='/bench';"
+                        "select fileTypes from files where path='/';"
+                        "select filename from files where path like '/%' and folder=0;"
+                        "update files set fileTypes=40 where path='/'"));
     }
 }
 

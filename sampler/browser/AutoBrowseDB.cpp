@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <unordered_map>
 
 #include "framework/core/CmContainer.h"
 #include "framework/core/FFileType.h"
@@ -204,9 +206,26 @@ void AutoBrowseDB::open(const FPath& file)
     }
     if (!connection.isOpen())
         return;
-    makeSchema();
-    readArchiveNames();
+    // A whole schema is only read: starting never waits for another
+    // process's write lock unless something is missing.
     readFileTypeCodes();
+    if (!isSchemaWhole()) {
+        makeSchema();
+        readFileTypeCodes();
+    }
+    readArchiveNames();
+}
+
+bool AutoBrowseDB::isSchemaWhole()
+{
+    Sqlite::Query query(database.get(), "select count(*) from sqlite_master where name in (?,?,?,?,?,?)", true);
+    int32_t index = 1;
+    for (const char* name : {"files", "fileTypes", "f1", "f2", "f3", "f4"})
+        query.bindText(index++, name);
+    Sqlite::Transaction transaction(query);
+    if (!query.next() || query.columnInt(0) != 6)
+        return false;
+    return std::all_of(std::begin(kindCodes), std::end(kindCodes), [](int32_t code) { return code != 0; });
 }
 
 bool AutoBrowseDB::isHealthy()
@@ -458,6 +477,7 @@ void AutoBrowseDB::updateFolderFileTypes(const FPath& folder)
 {
     auto* walk = static_cast<FPath*>(folder.clone());
     std::set<std::string> visited;
+    std::unordered_map<std::string, int32_t> codes; // by extension, as the rows spell it
     while (walk) {
         std::string text = pathText(*walk);
         if (!visited.insert(text).second)
@@ -475,8 +495,12 @@ void AutoBrowseDB::updateFolderFileTypes(const FPath& folder)
             bindRange(files, 1, PrefixRange(text));
             while (files.next()) {
                 std::string ext = extensionOf(files.columnText(0));
-                if (!ext.empty())
-                    bits |= getCodeForExtension(ext.c_str());
+                if (ext.empty())
+                    continue;
+                auto known = codes.find(ext);
+                if (known == codes.end())
+                    known = codes.emplace(ext, getCodeForExtension(ext.c_str())).first;
+                bits |= known->second;
             }
         }
         if (bits == old)

@@ -122,6 +122,7 @@ private:
     void open(const FPath& file);
     bool isHealthy();
     void moveDamagedFileAside(const std::string& file);
+    bool isSchemaWhole();
     bool makeSchema();
     void readArchiveNames();
     void readFileTypeCodes();

@@ -262,10 +262,11 @@ void Database::connect(Connection& connection)
         return;
     }
     sqlite3_extended_result_codes(handle, 0);
-    // Readers never wait for the scan's writer in WAL mode; the mode is kept
-    // in the file, so after the first opener this only reads it back.
-    const char* mode = isOnRemoteVolume(text.text()) ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
-    execWithRetry(handle, mode);
+    // Readers never wait for the scan's writer in WAL mode.
+    if (!journalModeSet) {
+        const char* mode = isOnRemoteVolume(text.text()) ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
+        journalModeSet = execWithRetry(handle, mode) == SQLITE_OK;
+    }
     execWithRetry(handle, "PRAGMA synchronous=NORMAL");
     connection.handle = handle;
 }

@@ -106,6 +106,8 @@ public:
 
 private:
     FNPath path;
+    // The journal mode is kept in the file: set once per object, by its first connection.
+    bool journalModeSet = false;
 };
 
 class Statement
