@@ -8,7 +8,12 @@
 #include "framework/core/FInitializer.h"
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FUrl.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/UAlert.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
+#include "platform/gui/CommonDialogs.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
@@ -20,7 +25,33 @@ const char* const FileLocator::kAlertTemplate =
 
 namespace {
 
-FileLocator::Question gQuestion = nullptr;
+// The alert with the list of places and the check box, built from the
+// template into the framework's alert; headless, or on another thread, the
+// first place stands.
+int32_t askInAlert(const char* message, const std::vector<std::string>& lines, int32_t& selected, bool& acceptFolder)
+{
+    const char* cancel = translateText("Cancel");
+    UController* gui = UController::getInstance();
+    if (getQuestionAlertFunction() != &UAlert::showAlertInGui || !gui || !gui->isGuiThread() ||
+        !platform::commonDialogsInteractive())
+        return answerAlertHeadless(message, "Select", "Skip sample", cancel, nullptr);
+    auto* controller = new UAlertController(FileLocator::kAlertTemplate, "alert");
+    if (UValue* title = controller->addStringValue(nullptr, 0, "title"))
+        title->setText(message);
+    UValue* accept = controller->addValue(nullptr, FileLocator::kAcceptFolderTag, "acceptFolder");
+    auto* list = static_cast<UStringListValue*>(
+        controller->addStringListValue(nullptr, FileLocator::kPathListTag, "pathList"));
+    for (const std::string& line : lines)
+        list->getIStringList()->append(line.c_str());
+    list->setValue(0);
+    const int32_t answer = controller->run(message, "Select", "Skip sample", cancel, nullptr);
+    selected = list->getValue();
+    acceptFolder = accept && accept->getValue() != 0;
+    controller->release();
+    return answer;
+}
+
+FileLocator::Question gQuestion = &askInAlert;
 
 // The samples pool's search for missing files asks one locator per search,
 // so a folder accepted or a Cancel lasts until the search ends.
@@ -71,7 +102,7 @@ void release(std::vector<FPath*>& paths)
 
 void FileLocator::setQuestion(Question question)
 {
-    gQuestion = question;
+    gQuestion = question ? question : &askInAlert;
 }
 
 FileLocator::FileLocator(AutoBrowseDB* database) : database(database ? database : AutoBrowseDB::getInstance()) {}
@@ -127,9 +158,7 @@ FPath* FileLocator::chooseLocation(const char* fileName, const char* reference)
                 lines.push_back(AutoBrowseDB::pathText(*path));
             int32_t selected = 0;
             bool acceptFolder = false;
-            int32_t answer = gQuestion ? gQuestion(message.data(), lines, selected, acceptFolder)
-                                       : answerAlertHeadless(message.data(), "Select", "Skip sample", "Cancel",
-                                                             nullptr);
+            const int32_t answer = gQuestion(message.data(), lines, selected, acceptFolder);
             if (answer == kCancel)
                 skipAll = true;
             if (answer == kSelect && selected >= 0 && selected < int32_t(found.size())) {

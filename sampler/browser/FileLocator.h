@@ -1,9 +1,8 @@
 #pragma once
 // The search for missing samples: where the media database knows a file of
 // the name. One file is the answer; of several, a folder the user accepted
-// earlier in this search wins, else the user is asked. The question has a
-// list and a check box, so the editor installs it; without it the headless
-// answer (the first found) stands.
+// earlier in this search wins, else the user is asked in an alert with the
+// list of places and a check box (headless: the first found stands).
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +29,7 @@ public:
     };
     // Shows the message with one line per path; answers the button (0 when
     // closed without one, taken as "Skip sample"), the selected line and the
-    // check box.
+    // check box. Null gives back the alert.
     using Question = int32_t (*)(const char* message, const std::vector<std::string>& lines, int32_t& selected,
                                  bool& acceptFolder);
     static void setQuestion(Question question);
