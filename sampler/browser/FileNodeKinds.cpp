@@ -6,12 +6,15 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/FFileType.h"
 #include "framework/core/FInitializer.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FPath.h"
+#include "framework/gui/draw/UIconCache.h"
 
 namespace {
 
@@ -140,7 +143,17 @@ bool buildFileKindList()
     return true;
 }
 
-FInitializer fileNodeHook(&buildFileKindList, "FileNode");
+bool startFileNodes()
+{
+    buildFileKindList();
+    // The icons are skin bitmaps, so they are assigned once the settings
+    // (and with them the skin) are loaded.
+    if (getDefaultPool())
+        FDefaultPool::addLoadCallback(&FileNode::registerFileKindIcons);
+    return true;
+}
+
+FInitializer fileNodeHook(&startFileNodes, "FileNode");
 
 } // namespace
 
@@ -196,6 +209,18 @@ BrowserNode* FileNode::createNodeForPath(BrowserNode* parent, const FPath& path)
     }
     copy->removeReference();
     return nullptr;
+}
+
+void FileNode::registerFileKindIcons()
+{
+    UIconCache* icons = UIconCache::getInstance();
+    if (!icons)
+        return;
+    buildFileKindList();
+    for (const FileTypeDesc& kind : gKinds) {
+        std::string name = std::string("icon.") + kind.fileType->getExtension().text();
+        icons->setTypeSkinIcon(*kind.fileType, name.c_str(), UIconCache::kSmall);
+    }
 }
 
 bool FileNode::isBankFileOfPlugin(const FPath& path)

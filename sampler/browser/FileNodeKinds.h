@@ -62,6 +62,10 @@ public:
     // path of no known kind.
     static BrowserNode* createNodeForPath(BrowserNode* parent, const FPath& path);
 
+    // Each kind's file type shows the skin bitmap "icon." + its extension;
+    // run when the default settings have been loaded.
+    static void registerFileKindIcons();
+
     // The content checks of the table (also used by the factories' owners).
     // The bank or program file of this plug-in: "CcnK", size, the kind, version, an accepted id.
     static bool isBankFileOfPlugin(const FPath& path);

@@ -11,6 +11,8 @@
 #include "framework/core/CmArray.h"
 #include "framework/core/FFileType.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/draw/USkinBitmap.h"
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNodeKinds.h"
 #include "tests/support/TempHome.h"
@@ -52,6 +54,19 @@ TEST(FileKinds, TheTableInItsOrder)
     ASSERT_NE(findFileType("sd2"), nullptr);
     for (int32_t k = 0; k < 23; ++k)
         EXPECT_NE(FileNode::getFileKind(k)->fileType, findFileType("sd2"));
+}
+
+TEST(FileKinds, EachKindShowsTheIconNamedAfterItsExtension)
+{
+    UIconCache cache;
+    ASSERT_EQ(UIconCache::getInstance(), &cache);
+    FileNode::registerFileKindIcons();
+    for (int32_t k : {0, 3, 7, 22}) {
+        const FFileType& type = *FileNode::getFileKind(k)->fileType;
+        auto* icon = cmCast<USkinBitmap>(cache.getTypeIcon(type, UIconCache::kSmall));
+        ASSERT_NE(icon, nullptr) << k;
+        EXPECT_EQ(std::string(icon->getName().text()), std::string("icon.") + type.getExtension().text()) << k;
+    }
 }
 
 TEST(FileKinds, ProgramAndBankChecksReadTheHeader)
