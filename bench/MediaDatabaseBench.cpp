@@ -37,6 +37,16 @@ const std::string& folder()
     return dir;
 }
 
+// The scratch folder goes when the program ends.
+struct RemoveScratch
+{
+    ~RemoveScratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder(), ignored);
+    }
+} removeScratch;
+
 std::string masterFile()
 {
     return folder() + "/master.db";
