@@ -26,26 +26,27 @@ constexpr int kGroups = 10;
 constexpr int kFoldersPerGroup = 10;
 constexpr int kFilesPerFolder = 1000;
 
+// The scratch folder, removed when the program ends.
 const std::string& folder()
 {
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/tessel-mediadb-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }();
-    return dir;
-}
-
-// The scratch folder goes when the program ends.
-struct RemoveScratch
-{
-    ~RemoveScratch()
+    struct Scratch
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder(), ignored);
-    }
-} removeScratch;
+        Scratch()
+        {
+            path = "/tmp/tessel-mediadb-bench-XXXXXX";
+            if (!mkdtemp(path.data()))
+                std::abort();
+        }
+        ~Scratch()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        std::string path;
+    };
+    static const Scratch scratch;
+    return scratch.path;
+}
 
 std::string masterFile()
 {
