@@ -1,31 +1,81 @@
 #pragma once
-// The browser's ordered table of file kinds: for each kind its file type,
+// The browser's one ordered table of file kinds: for each kind its file type,
 // the factory that makes the node of a path of that type, and an optional
 // check of the file's content. The first kind whose type matches and whose
-// check passes makes the node.
+// check passes makes the node; a kind's position k gives its media-database
+// code 2^k. The table's order is fixed here; the modules that own a node
+// class install its factory at start-up, so the order never depends on link
+// order. A kind whose factory is not installed makes no node.
 
 #include <cstdint>
 
 class BrowserNode;
+class CmArray;
 class FFileType;
 class FPath;
 
-struct FileTypeDesc
+class FileNode
 {
-    // The factory takes over the reference to the path it is given.
-    using Factory = BrowserNode* (*)(BrowserNode* parent, FPath* path);
-    using ContentCheck = bool (*)(const FPath& path);
+public:
+    struct FileTypeDesc
+    {
+        // The factory takes over the reference to the path it is given.
+        using Factory = BrowserNode* (*)(BrowserNode* parent, FPath* path);
+        using ContentCheck = bool (*)(const FPath& path);
 
-    const FFileType* fileType;
-    Factory factory;
-    ContentCheck check; // null: every file of the type
+        const FFileType* fileType = nullptr;
+        Factory factory = nullptr;
+        ContentCheck check = nullptr; // null: every file of the type
+    };
+
+    // Positions in the table (counted from 0).
+    enum Kind : int32_t
+    {
+        kContentFile = 0,
+        kGigaFirstPart = 1,
+        kEffectBank = 2,
+        kEffectProgram = 3,
+        kSampleScript = 4,
+        kWave = 5,
+        kAiff = 6,
+        kAifc = 7,
+        kRex = 8,
+        kRex2 = 9,
+        kZeroXGroove = 10,
+        kFirstForeign = 11, // Kurzweil .krz
+        kFirstDiskImage = 19, // .iso
+        kLastKind = 22,       // .toast
+        kKindCount = 23,
+    };
+
+    // The list, built by the "FileNode" start-up hook (or on first use).
+    static int32_t getFileKindCount();
+    static const FileTypeDesc* getFileKind(int32_t index);
+    // Installs the node factory (and content check, null for none) of a kind
+    // of the table; false for a position outside it.
+    static bool setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, FileTypeDesc::ContentCheck check);
+    // The kinds' file types in list order (not owned; they live for the process).
+    static void collectFileTypes(CmArray& types);
+    // The file type given to a file that a content check rejects.
+    static const FFileType& getUnknownFileType();
+    // A new node (a copy of the path given to the factory), or null for a
+    // path of no known kind.
+    static BrowserNode* createNodeForPath(BrowserNode* parent, const FPath& path);
+
+    // Each kind's file type shows the skin bitmap "icon." + its extension;
+    // run when the default settings have been loaded.
+    static void registerFileKindIcons();
+
+    // The content checks of the table (also used by the factories' owners).
+    // The bank or program file of this plug-in: "CcnK", size, the kind, version, an accepted id.
+    static bool isBankFileOfPlugin(const FPath& path);
+    static bool isProgramFileOfPlugin(const FPath& path);
+    // The sample-script header "vst samples"; a file that cannot be opened passes.
+    static bool hasSampleScriptHeader(const FPath& path);
 };
 
-// Kinds are registered once at start-up, on the GUI thread; the types live
-// for the whole process.
-void appendFileKind(const FileTypeDesc& kind);
-int32_t getFileKindCount();
-const FileTypeDesc* getFileKind(int32_t index);
-// A new node (a copy of the path given to the factory), or null for a path of
-// no known kind.
-BrowserNode* createNodeForPath(BrowserNode* parent, const FPath& path);
+// Kept for the callers of the earlier table.
+inline BrowserNode* createNodeForPath(BrowserNode* parent, const FPath& path)
+{
+    return FileNode::createNodeForPath(parent, path);
+}

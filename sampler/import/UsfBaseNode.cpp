@@ -776,24 +776,9 @@ bool isSamplerDiskImage(const FPath& path)
 
 bool registerUsfFileKinds()
 {
-    // The types live for the whole process, as the framework's list expects.
-    static FFileType types[] = {
-        FFileType("Kurzweil", "KRZ", "krz", "krz"),         FFileType("Kurzweil", "K25", "k25", "k25"),
-        FFileType("Kurzweil", "K26", "k26", "k26"),         FFileType("Soundfont", "SF2 ", "sf2", "sf2"),
-        FFileType("Giga File", "gig", "gig", "gig"),        FFileType("EXS 24 File", "EXS ", "exs", "exs"),
-        FFileType("Kontakt File", "NKI ", "nki", "nki"),    FFileType("Kontakt File", "NKB ", "nkb", "nkb"),
-        FFileType("ISO Image File", ".iso", "iso", "iso"),  FFileType("NRG File", ".nrg", "nrg", "nrg"),
-        FFileType("BIN File", ".bin", "bin", "bin"),        FFileType("TOAST File", ".toast", "toast", "toast"),
-    };
-    static bool registered = false;
-    if (registered)
-        return true;
-    registered = true;
-    constexpr int32_t kFileKinds = 8;
-    for (int32_t i = 0; i < int32_t(std::size(types)); ++i)
-        appendFileKind({&types[i], i < kFileKinds ? &makeFileNode : &makeImageFileNode,
-                        i < kFileKinds ? nullptr : &checkDiskImage});
-    for (const FFileType& type : types)
-        registerFileType(&type);
+    // The kinds, their order and their file types are the browser's table.
+    for (int32_t k = FileNode::kFirstForeign; k <= FileNode::kLastKind; ++k)
+        FileNode::setFileKindFactory(k, k < FileNode::kFirstDiskImage ? &makeFileNode : &makeImageFileNode,
+                                     k < FileNode::kFirstDiskImage ? nullptr : &checkDiskImage);
     return true;
 }

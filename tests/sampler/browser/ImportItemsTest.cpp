@@ -103,9 +103,8 @@ void registerPathKind()
     if (done)
         return;
     done = true;
-    static FFileType type("Import Test File", nullptr, "ntimp");
-    registerFileType(&type);
-    appendFileKind({&type, &makePathNode, nullptr});
+    // A kind whose node class is not built yet stands in for one.
+    FileNode::setFileKindFactory(FileNode::kRex, &makePathNode, nullptr);
 }
 
 class ImportItemsTest : public edittest::SamplerFixture
@@ -380,13 +379,13 @@ TEST(ImportItems, FolderPathImportsTheFilesDirectlyInside)
     testsupport::TempDir dir;
     const std::filesystem::path root(dir.path());
     std::filesystem::create_directories(root / "sub");
-    for (const char* name : {"b.ntimp", "a.ntimp", "notes.txt", "sub/deep.ntimp"})
+    for (const char* name : {"b.rex", "a.rex", "notes.txt", "sub/deep.rex"})
         std::fclose(std::fopen((root / name).c_str(), "w"));
 
     calls.clear();
     ImportItems items;
     auto* folder = new PathImportItem(new FNPath(root.c_str(), kPathFolder));
-    auto* file = new PathImportItem(new FNPath((root / "sub" / "deep.ntimp").c_str(), kPathFile));
+    auto* file = new PathImportItem(new FNPath((root / "sub" / "deep.rex").c_str(), kPathFile));
     auto* unknown = new PathImportItem(new FNPath((root / "notes.txt").c_str(), kPathFile));
     items.add(folder);
     items.add(unknown);
@@ -396,7 +395,7 @@ TEST(ImportItems, FolderPathImportsTheFilesDirectlyInside)
     ImportOptions options;
     EXPECT_TRUE(items.importAll(options));
     // One batch of paths: the folder's two files of a known kind, then the file.
-    EXPECT_EQ(calls, std::vector<std::string>{"P: a.ntimp b.ntimp deep.ntimp"});
+    EXPECT_EQ(calls, std::vector<std::string>{"P: a.rex b.rex deep.rex"});
 
     calls.clear();
     ImportItems nothingKnown;
@@ -421,10 +420,10 @@ TEST(ImportItems, ArchiveFolderImportsItsFilesAsArchiveUrls)
     ASSERT_TRUE(contenttest::packArchive(
         file, dir.path() + "/src",
         {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Lib", "Lib")},
-         {"Kits/one.ntimp", "1"},
-         {"Kits/two.ntimp", "2"},
+         {"Kits/one.rex", "1"},
+         {"Kits/two.rex", "2"},
          {"Kits/readme.txt", "r"},
-         {"Kits/Sub/three.ntimp", "3"}}));
+         {"Kits/Sub/three.rex", "3"}}));
     FString token;
     {
         contenttest::Held<FNPath> path(new FNPath(file.c_str(), kPathFile));
@@ -442,9 +441,9 @@ TEST(ImportItems, ArchiveFolderImportsItsFilesAsArchiveUrls)
     EXPECT_TRUE(items.importAll(options));
     ASSERT_EQ(calls.size(), 1u);
     // Only the files directly inside, of a known kind.
-    EXPECT_NE(calls[0].find("one.ntimp"), std::string::npos) << calls[0];
-    EXPECT_NE(calls[0].find("two.ntimp"), std::string::npos) << calls[0];
-    EXPECT_EQ(calls[0].find("three.ntimp"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[0].find("one.rex"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[0].find("two.rex"), std::string::npos) << calls[0];
+    EXPECT_EQ(calls[0].find("three.rex"), std::string::npos) << calls[0];
     EXPECT_EQ(calls[0].find("readme"), std::string::npos) << calls[0];
 
     setVstFileSystem(nullptr);

@@ -1,0 +1,143 @@
+#pragma once
+// The media database: "autobrowse2.db" in the per-user data folder records
+// every sample, program and content file the media scan found, with the
+// folder tree above it, each program's category and per folder the OR of
+// the file-kind codes below it. One SQLite file shared by every process that
+// runs the plug-in; the file is outside input, so readers check what they read.
+//
+// Folder prefixes are matched as the binary range T + "/" <= path < T + "0"
+// ('0' follows '/'), so letter case, '%' and '_' in names mean themselves.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/CmArray.h"
+#include "framework/core/CmObject.h"
+#include "framework/core/FString.h"
+#include "sampler/browser/SqliteDatabase.h"
+
+class BrowserNode;
+class CmContainer;
+class FFileType;
+class FPath;
+class FolderStack;
+
+class AutoBrowseDB
+{
+public:
+    class FiletTypeCodeEntry : public CmObject
+    {
+    public:
+        FiletTypeCodeEntry(const char* ext, int32_t code) : ext(ext), code(code) {}
+        FString ext;
+        int32_t code;
+    };
+
+    struct Row
+    {
+        Row() = default;
+        Row(const Row&) = delete;
+        Row& operator=(const Row&) = delete;
+        ~Row() { setPath(nullptr); }
+        // Takes over the reference.
+        void setPath(FPath* newPath);
+        BrowserNode* createNode(BrowserNode* parent) const;
+
+        int32_t id = 0;
+        FPath* path = nullptr;
+        bool folder = false;
+        int32_t categ = 0;
+    };
+
+    class Cursor
+    {
+    public:
+        // parentText empty: top-level rows; else rows strictly below it.
+        Cursor(Sqlite::Database* database, const char* sql, int32_t parentId, std::string parentText);
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+        // Skips rows that cannot be below their parent: relative paths, rows
+        // not inside the parent's path, a row that is its own parent.
+        bool next(Row& row);
+
+    private:
+        Sqlite::Query query;
+        int32_t parentId;
+        std::string parentText;
+    };
+
+    static AutoBrowseDB* getInstance();
+    static bool destroyInstance();
+
+    bool beginBatch();
+    bool endBatch();
+
+    int32_t getFileId(const FPath& path);
+    // The row id of the stack's last entry, -1 when it could not be stored.
+    int32_t addFolder(FolderStack& stack);
+    void addFile(const FPath& path, int32_t categ, FolderStack& stack);
+    bool setFileTypes(const FPath& path, int32_t bits);
+    void updateFolderFileTypes(const FPath& folder);
+    bool removePath(const FPath& path);
+    bool renamePathPrefix(const FPath& oldFolder, const FPath& newFolder);
+    bool moveEntry(const FPath& oldPath, const FPath& newPath);
+    // category, subCategory -1 when the filter sets none.
+    bool countInCategory(int32_t category, int32_t subCategory, const FFileType* const* types, int32_t typeCount,
+                         const FPath& folder);
+    void getArchiveCategories(std::vector<int32_t>& list);
+    void getArchiveFilesInCategory(CmContainer& list, int32_t categ, BrowserNode* parent);
+    // Null when the database has no connection; a path without a row has no children.
+    std::unique_ptr<Cursor> getRootFolders();
+    std::unique_ptr<Cursor> getChildrenOfPath(const FPath& path);
+    static BrowserNode* createNodeForPath(const FPath& path, int32_t categ, BrowserNode* parent);
+
+    bool isKnownArchive(const char* mountName) const;
+    // Extensions compare with ASCII case folded; the Unix extension of a kind
+    // (aiff, aifc) finds that kind's code too.
+    int32_t getCodeForExtension(const char* extension) const;
+    int32_t getCodeForFileType(const FFileType& type) const;
+    const CmArray& getFileTypeCodes() const { return fileTypeCodes; }
+    // The file, for readers with connections of their own; null when it could not be opened.
+    Sqlite::Database* getDatabase() const { return connection.isOpen() ? database.get() : nullptr; }
+
+    // The stored form of a program's category and sub-category.
+    static int32_t makeCategoryCode(int32_t category, int32_t subCategory)
+    {
+        return int32_t(uint32_t(category) << 16 | (uint32_t(subCategory) & 0xFFFFu));
+    }
+    // The stored text of a path and the path of a stored text (a URL for
+    // "archive://" in any case, else a native path); null for a relative text.
+    static std::string pathText(const FPath& path);
+    static FPath* pathFromText(const std::string& text, bool folder);
+
+    // A database on a file of the caller's, for tests and tools.
+    explicit AutoBrowseDB(const FPath& file);
+    AutoBrowseDB(const AutoBrowseDB&) = delete;
+    AutoBrowseDB& operator=(const AutoBrowseDB&) = delete;
+    ~AutoBrowseDB();
+
+private:
+    void open(const FPath& file);
+    bool isHealthy();
+    void moveDamagedFileAside(const std::string& file);
+    bool isSchemaWhole();
+    bool makeSchema();
+    void readArchiveNames();
+    void readFileTypeCodes();
+    bool beginWrite();
+    bool endWrite(bool ok);
+    bool renameBelow(const std::string& oldText, const std::string& newText);
+    int32_t findId(const std::string& text);
+
+    std::unique_ptr<Sqlite::Database> database;
+    Sqlite::Connection connection;
+    CmArray fileTypeCodes{0, 10};
+    std::vector<std::string> archiveNames;
+    int32_t kindCodes[23] = {};
+    int32_t batchDepth = 0;
+};
+
+// Removes the rows of a content archive that is no longer installed.
+void removeArchiveFromMediaDatabase(const char* mountName);

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include "framework/core/CmArray.h"
+#include "framework/core/FFileType.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/draw/USkinBitmap.h"
+#include "sampler/browser/BrowserNode.h"
+#include "sampler/browser/FileNodeKinds.h"
+#include "tests/support/TempHome.h"
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string fxHeader(const char* kind, const char* id)
+{
+    std::string h = "CcnK";
+    h += std::string("\0\0\0\x40", 4);
+    h += kind;
+    h += std::string("\0\0\0\1", 4);
+    h += id;
+    return h + std::string(40, '\0');
+}
+
+TEST(FileKinds, TheTableInItsOrder)
+{
+    const char* const expected =
+        "kvb gi! fxb fxp txt wav aif aif rex rx2 zgr krz k25 k26 sf2 gig exs nki nkb iso nrg bin toast ";
+    std::string order;
+    ASSERT_EQ(FileNode::getFileKindCount(), 23);
+    for (int32_t k = 0; k < FileNode::getFileKindCount(); ++k)
+        order += std::string(FileNode::getFileKind(k)->fileType->getExtension().text()) + " ";
+    EXPECT_EQ(order, expected);
+    CmArray types;
+    FileNode::collectFileTypes(types);
+    ASSERT_EQ(types.count(), 23);
+    EXPECT_STREQ(static_cast<FFileType*>(types.at(7))->getDescription().text(), "AIFC File");
+    EXPECT_STREQ(static_cast<FFileType*>(types.at(7))->getUnixType().text(), "aifc");
+    EXPECT_EQ(FileNode::getFileKind(22)->fileType->getMacType(), FFileType::macTypeFromText(".toa"));
+    // "sd2" is a framework type without a kind.
+    ASSERT_NE(findFileType("sd2"), nullptr);
+    for (int32_t k = 0; k < 23; ++k)
+        EXPECT_NE(FileNode::getFileKind(k)->fileType, findFileType("sd2"));
+}
+
+TEST(FileKinds, EachKindShowsTheIconNamedAfterItsExtension)
+{
+    UIconCache cache;
+    ASSERT_EQ(UIconCache::getInstance(), &cache);
+    FileNode::registerFileKindIcons();
+    for (int32_t k : {0, 3, 7, 22}) {
+        const FFileType& type = *FileNode::getFileKind(k)->fileType;
+        auto* icon = cmCast<USkinBitmap>(cache.getTypeIcon(type, UIconCache::kSmall));
+        ASSERT_NE(icon, nullptr) << k;
+        EXPECT_EQ(std::string(icon->getName().text()), std::string("icon.") + type.getExtension().text()) << k;
+    }
+}
+
+TEST(FileKinds, ProgramAndBankChecksReadTheHeader)
+{
+    testsupport::TempDir dir;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool program, bank;
+    };
+    const Case cases[] = {
+        {"p.fxp", fxHeader("FPCh", "VsSr"), true, false},
+        {"b.fxp", fxHeader("FBCh", "VsSr"), false, true}, // a bank under a program's name
+        {"o.fxp", fxHeader("FPCh", "Othr"), false, false},
+        {"q.fxb", fxHeader("FBCh", "Qz7k"), false, true},
+        {"short.fxp", "CcnK", false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path() + "/" + c.name;
+        writeFile(path, c.bytes);
+        FNPath file(path.c_str(), kPathFile);
+        EXPECT_EQ(FileNode::isProgramFileOfPlugin(file), c.program) << c.name;
+        EXPECT_EQ(FileNode::isBankFileOfPlugin(file), c.bank) << c.name;
+    }
+    EXPECT_FALSE(FileNode::isProgramFileOfPlugin(FNPath((dir.path() + "/none.fxp").c_str(), kPathFile)));
+}
+
+TEST(FileKinds, SampleScriptHeader)
+{
+    testsupport::TempDir dir;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"13.txt", "vst samples\n1", true},
+        {"12.txt", "vst samples\n", false},
+        {"other.txt", "just some text, long enough", false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.path() + "/" + c.name;
+        writeFile(path, c.bytes);
+        FNPath file(path.c_str(), kPathFile);
+        EXPECT_EQ(FileNode::hasSampleScriptHeader(file), c.passes) << c.name;
+        if (!c.passes)
+            EXPECT_STREQ(file.peekFileType().getExtension().text(), "???") << c.name;
+    }
+    // A file that does not open passes.
+    EXPECT_TRUE(FileNode::hasSampleScriptHeader(FNPath((dir.path() + "/gone.txt").c_str(), kPathFile)));
+}
+
+TEST(FileKinds, AFifoIsAnsweredAtOnce)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"x.txt", "x.fxp"}) {
+        const std::string path = dir.path() + "/" + name;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        auto answer = std::async(std::launch::async, [path] {
+            FNPath file(path.c_str(), kPathFile);
+            return FileNode::hasSampleScriptHeader(file) || FileNode::isProgramFileOfPlugin(file) ||
+                   FileNode::createNodeForPath(nullptr, file) != nullptr;
+        });
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name;
+        EXPECT_FALSE(answer.get()) << name;
+    }
+}
+
+} // namespace
