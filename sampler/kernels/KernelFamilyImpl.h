@@ -308,13 +308,14 @@ struct TwoPoleStage
 
     void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
     {
+        // Locals, so that the loop keeps them in registers across its stores.
+        const __m128 mN = pickNotch, mH = pickHigh, mB = pickBand, mL = pickLow;
         __m128 fv = _mm_set1_ps(f);
         __m128 qv = _mm_set1_ps(q);
         __m128 b = band, l = low, no = notch, hi = high;
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t c0 = counter;
-            counter = uint8_t(c0 + 1);
-            if (c0 > 31) {
+        int32_t i = 0;
+        while (i < n) {
+            if (counter > 31) {
                 counter = 0;
                 if (modBlock)
                     modEnv = modBlock[done + i];
@@ -323,21 +324,29 @@ struct TwoPoleStage
                 q = v.filterTemp[kFilterDamping];
                 fv = _mm_set1_ps(f);
                 qv = _mm_set1_ps(q);
+            } else {
+                ++counter;
             }
-            __m128 x;
-            if constexpr (Channels > 1)
-                x = _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i));
-            else
-                x = _mm_load_ss(sL + i);
-            no = _mm_sub_ps(x, b);
-            hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
-            b = _mm_add_ps(_mm_mul_ps(hi, fv), b);
-            l = _mm_add_ps(_mm_mul_ps(b, fv), l);
-            const __m128 y = _mm_or_ps(_mm_or_ps(_mm_and_ps(no, pickNotch), _mm_and_ps(hi, pickHigh)),
-                                       _mm_or_ps(_mm_and_ps(b, pickBand), _mm_and_ps(l, pickLow)));
-            _mm_store_ss(sL + i, y);
-            if constexpr (Channels > 1)
-                _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+            // Frames up to the next refresh run without a test.
+            const int32_t quiet = 32 - counter;
+            const int32_t end = n - i <= quiet ? n : i + 1 + quiet;
+            counter = uint8_t(counter + (end - i - 1));
+            for (; i < end; ++i) {
+                __m128 x;
+                if constexpr (Channels > 1)
+                    x = _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i));
+                else
+                    x = _mm_load_ss(sL + i);
+                no = _mm_sub_ps(x, b);
+                hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
+                b = _mm_add_ps(_mm_mul_ps(hi, fv), b);
+                l = _mm_add_ps(_mm_mul_ps(b, fv), l);
+                const __m128 y = _mm_or_ps(_mm_or_ps(_mm_and_ps(no, mN), _mm_and_ps(hi, mH)),
+                                           _mm_or_ps(_mm_and_ps(b, mB), _mm_and_ps(l, mL)));
+                _mm_store_ss(sL + i, y);
+                if constexpr (Channels > 1)
+                    _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
         }
         band = b;
         low = l;
