@@ -6,6 +6,14 @@
 // (our cubic, FluidSynth's 4-point), FluidSynth's reverb and chorus off.
 // Counters: ns per voice-sample, and the share of one core that the voices
 // take in real time at 44.1 kHz.
+//
+// Per stereo note at the default zone (stereo, two-pole filter, envelopes
+// on) at 48 kHz: 64, 256 and 1,024 notes in 64- and 512-frame blocks, our
+// linear against FluidSynth's linear and our cubic against its 4-point,
+// FluidSynth playing the same 16-bit frames from a SoundFont (two voices a
+// note). The run pins itself to one core and prints ours / FluidSynth per
+// case (medians with --benchmark_repetitions) and the growth from 256 to
+// 1,024 notes. Goals: a ratio of at most 0.5; growth within 1.10 of linear.
 
 #include "bench/BenchWave.h"
 #include "bench/FluidPeer.h"
