@@ -24,25 +24,36 @@ struct Fluid
     }
 };
 
-// Starts the synth with `voices` voices sounding; answers how many run, or -1
-// (with the benchmark skipped) when FluidSynth or its SoundFont is missing.
-inline int32_t startStrings(Fluid& f, benchmark::State& state, double rate, int32_t voices, int32_t interp)
+// Makes the synth for up to `polyphony` voices with the SoundFont loaded;
+// false (with the benchmark skipped) when FluidSynth or the SoundFont is
+// missing.
+inline bool startSynth(Fluid& f, benchmark::State& state, double rate, int32_t polyphony, const char* soundFont,
+                       int32_t interp)
 {
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
     f.settings = new_fluid_settings();
     fluid_settings_setnum(f.settings, "synth.sample-rate", rate);
-    fluid_settings_setint(f.settings, "synth.polyphony", voices + 16);
+    fluid_settings_setint(f.settings, "synth.polyphony", polyphony);
     fluid_settings_setint(f.settings, "synth.reverb.active", 0);
     fluid_settings_setint(f.settings, "synth.chorus.active", 0);
     fluid_settings_setint(f.settings, "synth.cpu-cores", 1);
     fluid_settings_setint(f.settings, "synth.midi-channels", 16);
     f.synth = new_fluid_synth(f.settings);
-    if (!f.synth || fluid_synth_sfload(f.synth, kSoundFont, 1) == FLUID_FAILED) {
+    if (!f.synth || fluid_synth_sfload(f.synth, soundFont, 1) == FLUID_FAILED) {
         state.SkipWithError("FluidSynth or its SoundFont is missing");
-        return -1;
+        return false;
     }
     fluid_synth_set_interp_method(f.synth, -1, interp);
+    return true;
+}
+
+// Starts the synth with `voices` voices sounding; answers how many run, or -1
+// (with the benchmark skipped) when FluidSynth or its SoundFont is missing.
+inline int32_t startStrings(Fluid& f, benchmark::State& state, double rate, int32_t voices, int32_t interp)
+{
+    if (!startSynth(f, state, rate, voices + 16, kSoundFont, interp))
+        return -1;
     // A sustained stereo sound (strings), so voices keep sounding.
     for (int32_t ch = 0; ch < 16; ++ch)
         if (ch != 9)

@@ -6,6 +6,14 @@
 // (our cubic, FluidSynth's 4-point), FluidSynth's reverb and chorus off.
 // Counters: ns per voice-sample, and the share of one core that the voices
 // take in real time at 44.1 kHz.
+//
+// Per stereo note at the default zone (stereo, two-pole filter, envelopes
+// on) at 48 kHz: 64, 256 and 1,024 notes in 64- and 512-frame blocks, our
+// linear against FluidSynth's linear and our cubic against its 4-point,
+// FluidSynth playing the same 16-bit frames from a SoundFont (two voices a
+// note). The run pins itself to one core and prints ours / FluidSynth per
+// case (medians with --benchmark_repetitions) and the growth from 256 to
+// 1,024 notes. Goals: a ratio of at most 0.5; growth within 1.10 of linear.
 
 #include "bench/BenchWave.h"
 #include "bench/FluidPeer.h"
@@ -19,6 +27,7 @@
 #include "sampler/kernels/VstSamplerVoice.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "tests/sampler/engine/EngineTestSupport.h"
+#include "tests/sampler/import/Sf2TestFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +40,9 @@
 #include <unistd.h>
 #include <cstring>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -133,130 +144,292 @@ public:
     double getPartVolume(int32_t) override { return 1.0; }
     double getPartPan(int32_t) override { return 0.5; }
     int32_t getPartOutput(int32_t) override { return 0; }
-    VstPatchNode* getPartProgram(int32_t part) override { return part == 0 ? program : nullptr; }
+    VstPatchNode* getPartProgram(int32_t) override { return program; }
     double getMasterVolume() override { return 0.1; }
     double getVelocitySensitivity() override { return 0.0; }
     double getTempo() override { return 120.0; }
     VstPatchNode* program = nullptr;
 };
 
-// A 3-second 16-bit stereo WAV of the same two sines as the in-memory sample.
-std::string writeBenchWave()
+// The 16-bit frames of a stereo sample, `seconds` long at `rate`: the
+// same two sines as the in-memory sample with a little noise, so that
+// interpolation and filter see a full spectrum.
+std::vector<int16_t> stereoPcm(double rate, double seconds)
 {
-    char pattern[] = "/tmp/tessel-voices-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return {};
-    const std::string path = std::string(pattern) + "/strings.wav";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return {};
-    const uint32_t frames = uint32_t(kRate) * 3;
-    benchwave::writePcm16Header(out, 2, uint32_t(kRate), frames);
-    const std::vector<float>& s = stereoSample();
-    for (uint32_t i = 0; i < frames * 2; ++i) {
-        const int16_t v = int16_t(std::lround(s[i] * 32767.0f));
-        std::fwrite(&v, 2, 1, out);
+    std::vector<int16_t> pcm(size_t(rate * seconds) * 2);
+    uint32_t x = 1;
+    for (size_t i = 0; i < pcm.size() / 2; ++i) {
+        for (size_t c = 0; c < 2; ++c) {
+            x = x * 214013u + 2531011u;
+            const double noise = double((x >> 16) & 0x7fff) / 32768.0 - 0.5;
+            const double tone = 0.3 * std::sin(2.0 * M_PI * (c ? 331.0 : 220.0) * double(i) / rate);
+            pcm[2 * i + c] = int16_t(std::lround((tone + 0.02 * noise) * 32767.0));
+        }
     }
-    std::fclose(out);
-    return path;
+    return pcm;
+}
+
+// A zone on a stereo WAV of the frames, held whole in the page cache, as a
+// sample in memory plays. The zone is as a new zone comes (filter,
+// envelopes) unless the caller changes it before `open`.
+struct CachedZone
+{
+    std::string path;
+    TestNode root;
+    TestNode program{&root};
+    SilentPool pool{&root};
+    VstSample* zone = nullptr;
+    SampleAudioFileNewDs* file = nullptr;
+
+    explicit CachedZone(const std::vector<int16_t>& pcm, double rate)
+    {
+        char pattern[] = "/tmp/tessel-voices-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        path = std::string(pattern) + "/strings.wav";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out)
+            return;
+        benchwave::writePcm16Header(out, 2, uint32_t(rate), uint32_t(pcm.size() / 2));
+        std::fwrite(pcm.data(), 2, pcm.size(), out);
+        std::fclose(out);
+        pool.preloadSeconds = 1e3; // the whole file stays in the cache
+        zone = pool.newSample(&program);
+        zone->keyLow = 0;
+        zone->keyHigh = 127;
+        zone->velocityLow = 0;
+        zone->velocityHigh = 127;
+        zone->rootKey = 60;
+        zone->channelCount = 2;
+        zone->sampleEnd = double(pcm.size() / 2) - 1.0;
+        zone->owner = &program;
+        program.zones.push_back(zone);
+    }
+
+    // Opens the file and waits until the cache holds all of it.
+    bool open()
+    {
+        if (!zone)
+            return false;
+        auto& manager = SampleAudioFileNewDs::Manager::instance();
+        file = manager.openFile(VstPath(path.c_str()), zone);
+        if (!file)
+            return false;
+        file->updateLayout(false, true);
+        zone->audioFile = file;
+        for (int32_t tries = 0; tries < 5000; ++tries) {
+            CacheReadEpoch::Section section;
+            auto* cache = manager.getCache();
+            bool all = cache != nullptr;
+            for (int32_t page = 0; all && page < file->getPageCount(); ++page) {
+                PageKey key({file->getFileId(), page});
+                all = cache->contains(&key);
+            }
+            if (all)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    ~CachedZone()
+    {
+        if (file) {
+            zone->audioFile = nullptr;
+            file->unpinAllPages();
+            SampleAudioFileNewDs::Manager::instance().releaseFile(file);
+        }
+        if (zone)
+            pool.deleteSample(zone);
+        if (!path.empty()) {
+            std::remove(path.c_str());
+            rmdir(path.substr(0, path.rfind('/')).c_str());
+        }
+    }
+};
+
+// Renders blocks of `voiceCount` sounding voices of the zone; voices that
+// reach the sample's end are started again outside the timing, on `keys`
+// keys from `firstKey` up, in part 0 or (`spreadParts`) in one part after
+// the other. Answers the voice-samples rendered.
+double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, int32_t quality, double rate,
+                    int32_t block, int32_t firstKey, int32_t keys, bool spreadParts)
+{
+    BenchHost host;
+    host.program = &z.program;
+    vst::AEffect effect{};
+    effect.numOutputs = 2;
+    // The allocator lets half its pool sound; the other half serves fade-outs.
+    VstSamplerVoices voices(&host, &effect, &z.pool, 2 * voiceCount, rate, block);
+    voices.setPolyphony(voiceCount);
+    voices.setResamplingQuality(quality);
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    float* outputs[2] = {left.data(), right.data()};
+    int32_t next = 0;
+    auto topUp = [&] {
+        for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
+            voices.noteOn(spreadParts ? (next / keys) % 16 : 0, firstKey + next % keys, 100, 0, -1);
+            ++next;
+        }
+    };
+    topUp();
+    if (voices.getActiveCount() < voiceCount)
+        state.SkipWithError("the voices do not start");
+    int64_t rendered = 0;
+    for (auto _ : state) {
+        voices.render(nullptr, outputs, block);
+        rendered += voices.getActiveCount();
+        benchmark::DoNotOptimize(left.data());
+        state.PauseTiming();
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        topUp();
+        state.ResumeTiming();
+    }
+    state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
+    voices.killAllVoices();
+    voices.collectRetiredZones();
+    return double(rendered) * block;
 }
 
 void RealVoices(benchmark::State& state)
 {
     const int32_t voiceCount = int32_t(state.range(0));
     const int32_t quality = int32_t(state.range(1));
-    const std::string path = writeBenchWave();
-    TestNode root;
-    TestNode program(&root);
-    SilentPool pool(&root);
-    pool.preloadSeconds = 10.0; // the whole file stays in the cache
-    VstSample* zone = pool.newSample(&program);
-    zone->keyLow = 0;
-    zone->keyHigh = 127;
-    zone->velocityLow = 0;
-    zone->velocityHigh = 127;
-    zone->rootKey = 60;
-    zone->channelCount = 2;
-    zone->sampleEnd = kRate * 3 - 1;
-    zone->renderMode = 3;
-    zone->ampEnvelopeOn = zone->filterOn = zone->filterModulated = 0;
-    zone->usageCopy = 0;
-    zone->owner = &program;
-    program.zones.push_back(zone);
-    auto& manager = SampleAudioFileNewDs::Manager::instance();
-    SampleAudioFileNewDs* file = manager.openFile(VstPath(path.c_str()), zone);
-    if (!file) {
+    CachedZone z(stereoPcm(kRate, 3.0), kRate);
+    if (z.zone) {
+        z.zone->renderMode = 3;
+        z.zone->ampEnvelopeOn = z.zone->filterOn = z.zone->filterModulated = 0;
+        z.zone->usageCopy = 0;
+    }
+    if (!z.open()) {
         state.SkipWithError("the sample file cannot be opened");
         return;
     }
-    file->updateLayout(false, true);
-    zone->audioFile = file;
-    // Wait for the cache to hold the file.
-    for (int32_t tries = 0; tries < 5000; ++tries) {
-        CacheReadEpoch::Section section;
-        auto* cache = manager.getCache();
-        bool all = cache != nullptr;
-        for (int32_t page = 0; all && page < file->getPageCount(); ++page) {
-            PageKey key({file->getFileId(), page});
-            all = cache->contains(&key);
-        }
-        if (all)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const double samples = renderVoices(state, z, voiceCount, quality, kRate, kBlock, 48, 25, false);
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_share_realtime"] = benchmark::Counter(double(state.iterations()) * kBlock / kRate,
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
-    BenchHost host;
-    host.program = &program;
-    vst::AEffect effect{};
-    effect.numOutputs = 2;
-    {
-        // The allocator lets half its pool sound; the other half serves fade-outs.
-        VstSamplerVoices voices(&host, &effect, &pool, 2 * voiceCount, kRate, kBlock);
-        voices.setPolyphony(voiceCount);
-        voices.setResamplingQuality(quality);
-        std::vector<float> left(kBlock), right(kBlock);
-        float* outputs[2] = {left.data(), right.data()};
-        int32_t next = 0;
-        // Voices that reach the sample's end are started again, keys spread
-        // over two octaves as for the peer.
-        auto topUp = [&] {
-            for (int32_t tries = 0; voices.getActiveCount() < voiceCount && tries < 2 * voiceCount; ++tries) {
-                voices.noteOn(0, 48 + next % 25, 100, 0, -1);
-                ++next;
-            }
-        };
-        topUp();
-        if (voices.getActiveCount() < voiceCount)
-            state.SkipWithError("the voices do not start");
-        int64_t rendered = 0;
-        for (auto _ : state) {
-            voices.render(nullptr, outputs, kBlock);
-            rendered += voices.getActiveCount();
-            benchmark::DoNotOptimize(left.data());
-            state.PauseTiming();
-            std::fill(left.begin(), left.end(), 0.0f);
-            std::fill(right.begin(), right.end(), 0.0f);
-            topUp();
-            state.ResumeTiming();
-        }
-        const double samples = double(rendered) * kBlock;
-        state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
-        state.counters["ns_per_voice_sample"] =
-            benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["core_share_realtime"] =
-            benchmark::Counter(double(state.iterations()) * kBlock / kRate,
-                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        voices.killAllVoices();
-        voices.collectRetiredZones();
+// ---- Per stereo note at the default zone, against FluidSynth on the same frames ----
+
+constexpr double kNoteRate = 48000.0;
+constexpr double kNoteSeconds = 4.0;
+// Both sides play the same 64 keys; FluidSynth spreads them over its
+// channels, one note per channel and key, as it releases a key struck again.
+constexpr int32_t kFirstNoteKey = 36;
+constexpr int32_t kNoteKeys = 64;
+
+const std::vector<int16_t>& notePcm()
+{
+    static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kNoteSeconds);
+    return pcm;
+}
+
+// Counters of a note benchmark: ns per note-sample of the thread's CPU
+// time (the page cache's threads share the pinned core), and the
+// note-samples of one iteration, from which the ratios are taken.
+void setNoteCounters(benchmark::State& state, double noteSamples)
+{
+    state.counters["ns_per_note_sample"] =
+        benchmark::Counter(noteSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["note_samples"] =
+        state.iterations() ? noteSamples / double(state.iterations()) : 0.0;
+}
+
+// Arguments: voices (stereo notes), interpolation (0 linear, 1 the higher
+// order: our cubic, FluidSynth's 4-point), frames per block.
+void DefaultZoneNotes(benchmark::State& state)
+{
+    const int32_t notes = int32_t(state.range(0));
+    const int32_t quality = state.range(1) == 0 ? 0 : 2;
+    const int32_t block = int32_t(state.range(2));
+    CachedZone z(notePcm(), kNoteRate);
+    if (!z.open()) {
+        state.SkipWithError("the sample file cannot be opened");
+        return;
     }
-    zone->audioFile = nullptr;
-    file->unpinAllPages();
-    manager.releaseFile(file);
-    pool.deleteSample(zone);
+    // As a loaded zone decides its render mode.
+    z.zone->loaded = 1;
+    z.zone->setSampleRate(kNoteRate);
+    z.zone->updateModulationState();
+    const double samples = renderVoices(state, z, notes, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
+    setNoteCounters(state, samples);
+    state.SetLabel(z.zone->renderMode == 4 ? "stereo two-pole" : "render mode " + std::to_string(z.zone->renderMode));
+}
+
+// The same frames as a SoundFont: a left and a right sample linked, one
+// instrument zone each panned hard to its side, looped over the whole
+// sample so that notes sustain; root key 60 as our zone.
+std::string writeNoteSoundFont()
+{
+    const std::vector<int16_t>& pcm = notePcm();
+    const uint32_t frames = uint32_t(pcm.size() / 2);
+    sf2test::File f;
+    f.points.clear();
+    for (int32_t c = 0; c < 2; ++c) {
+        for (uint32_t i = 0; i < frames; ++i)
+            f.points.push_back(pcm[2 * i + uint32_t(c)]);
+        f.points.insert(f.points.end(), 46, 0);
+    }
+    for (uint32_t c = 0; c < 2; ++c) {
+        sf2test::Sample s;
+        s.name = c ? "right" : "left";
+        s.start = c * (frames + 46);
+        s.end = s.start + frames;
+        s.loopStart = s.start + 8;
+        s.loopEnd = s.end - 8;
+        s.rate = uint32_t(kNoteRate);
+        s.link = uint16_t(1 - c);
+        s.type = c ? 2 : 4;
+        f.samples.push_back(s);
+    }
+    const uint16_t left = uint16_t(-500);
+    f.instruments.push_back({"note", {{{17, left}, {54, 1}, sf2test::sampleId(0)}, {{17, 500}, {54, 1}, sf2test::sampleId(1)}}});
+    f.presets.push_back({"note", 0, 0, {{sf2test::instrumentId(0)}}});
+    char pattern[] = "/tmp/tessel-notes-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return {};
+    return sf2test::writeFile(pattern, "note.sf2", f.build());
+}
+
+void FluidNotes(benchmark::State& state)
+{
+    const int32_t notes = int32_t(state.range(0));
+    const int32_t interp = state.range(1) == 0 ? FLUID_INTERP_LINEAR : FLUID_INTERP_4THORDER;
+    const int32_t block = int32_t(state.range(2));
+    const std::string path = writeNoteSoundFont();
+    fluidpeer::Fluid f;
+    if (!fluidpeer::startSynth(f, state, kNoteRate, 2 * notes, path.c_str(), interp))
+        return;
+    const int32_t font = fluid_sfont_get_id(fluid_synth_get_sfont(f.synth, 0));
+    for (int32_t ch = 0; ch < 16; ++ch)
+        fluid_synth_program_select(f.synth, ch, font, 0, 0);
+    for (int32_t n = 0; n < notes; ++n)
+        fluid_synth_noteon(f.synth, (n / kNoteKeys) % 16, kFirstNoteKey + n % kNoteKeys, 100);
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    fluid_synth_write_float(f.synth, 1, left.data(), 0, 1, right.data(), 0, 1);
+    const int32_t running = fluid_synth_get_active_voice_count(f.synth);
+    for (auto _ : state) {
+        fluid_synth_write_float(f.synth, block, left.data(), 0, 1, right.data(), 0, 1);
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double voices = (running + fluid_synth_get_active_voice_count(f.synth)) / 2.0;
+    state.counters["voices"] = voices;
+    setNoteCounters(state, double(state.iterations()) * voices / 2.0 * block);
     std::remove(path.c_str());
     rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
+void NoteArgs(benchmark::internal::Benchmark* b)
+{
+    for (int64_t block : {64, 512})
+        for (int64_t interp : {0, 1})
+            for (int64_t notes : {64, 256, 1024})
+                b->Args({notes, interp, block});
+}
 
 void FluidSynth(benchmark::State& state)
 {
@@ -302,5 +475,85 @@ void FluidArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(Ours)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RealVoices)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidSynth)->Apply(FluidArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DefaultZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Prints as the console does and keeps each run's time per note-sample (the
+// median when the runs repeat), then the ratios of ours to FluidSynth's.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const auto c = r.counters.find("note_samples");
+            if (r.error_occurred || c == r.counters.end() || c->second.value <= 0.0)
+                continue;
+            if (!r.aggregate_name.empty() && r.aggregate_name != "median")
+                continue;
+            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            times[r.run_name.function_name + "/" + r.run_name.args] = ns / c->second.value;
+        }
+    }
+
+    void printRatios() const
+    {
+        bool header = false;
+        for (const auto& [name, ours] : times) {
+            if (name.rfind("DefaultZoneNotes/", 0) != 0)
+                continue;
+            const std::string args = name.substr(name.find('/') + 1);
+            const auto peer = times.find("FluidNotes/" + args);
+            if (peer == times.end() || peer->second <= 0.0)
+                continue;
+            if (!header)
+                std::printf("\nper stereo note (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n");
+            header = true;
+            std::printf("  %-14s %8.2f ns  %8.2f ns  ratio %.2f\n", args.c_str(), ours, peer->second,
+                        ours / peer->second);
+        }
+        // Growth from 256 to 1,024 notes against linear (1.00 = linear).
+        for (const char* rest : {"/0/64", "/1/64", "/0/512", "/1/512"}) {
+            const auto a = times.find(std::string("DefaultZoneNotes/256") + rest);
+            const auto b = times.find(std::string("DefaultZoneNotes/1024") + rest);
+            if (a != times.end() && b != times.end() && a->second > 0.0)
+                std::printf("  growth 256 -> 1024 notes%-7s %.3f of linear\n", rest, b->second / a->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+// One core: the one the run starts on, unless the caller pinned it already.
+void pinToOneCore()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1)
+        return;
+    const int cpu = sched_getcpu();
+    CPU_ZERO(&set);
+    CPU_SET(cpu < 0 ? 0 : cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
+
+

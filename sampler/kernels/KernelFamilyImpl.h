@@ -185,10 +185,10 @@ struct PlainRun
 // position, the gain smoothing and the amplitude envelope, done frame by
 // frame; the rest runs four frames at a time. Mono kernels measure the
 // level at the ticks of their counter, stereo ones at every frame.
-template <int32_t Channels, Interp Mode>
+template <int32_t Channels, Interp Mode, class Stage>
 void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t advance, int32_t kept, float step,
                  float targetL, float targetR, const float* ampBlock, float* busL, float* busR, bool sends,
-                 const float* sendLevels)
+                 const float* sendLevels, Stage& stage)
 {
     const float windowEnd = float(advance);
     const float rate = v.smoothingRate;
@@ -214,6 +214,8 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
             },
             at, gl, gr, outL, outR);
         run.fraction = last - float(int32_t(last));
+        uint8_t stageCounter = counter;
+        stage(outL, outR, n, done, stageCounter);
         run.output = outL[n - 1];
         float* sendAt[8];
         for (int32_t k = 0; k < 8; ++k)
@@ -225,6 +227,7 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
         } else {
             level = mixStereo<true>(outL, outR, gl, gr, n, busL + done, busR + done, sends ? sendAt : nullptr,
                                     sendLevels, level);
+            counter = stageCounter;
         }
     }
     run.pos = positions.pos;
@@ -234,6 +237,125 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     run.level = level;
     run.counter = counter;
 }
+
+// The stage between interpolation and gain of the plain loop: none for
+// unfiltered kernels, which pace nothing by the counter but a mono level.
+struct NoStage
+{
+    void operator()(float*, float*, int32_t, int32_t, uint8_t&) const {}
+};
+
+// The two-pole filter of the plain loop, over a chunk of interpolated
+// frames in place: both channels in the lanes of one register, each lane
+// the scalar stage's operations in its order (twoPoleStep), the tap chosen
+// by a mask per lane for the block. The counter paces the coefficient
+// refresh as in the frame-by-frame loop: on the frame where it passes 32,
+// before that frame is filtered, from that frame's filter envelope.
+template <int32_t Channels>
+struct TwoPoleStage
+{
+    VoiceRenderState& v;
+    const float* modBlock; // null: the envelope holds `modEnv` for the block
+    float modEnv;
+    __m128 band, low, notch, high;
+    __m128 pickNotch, pickHigh, pickBand, pickLow;
+    float f, q;
+
+    TwoPoleStage(VoiceRenderState& voice, const float* mod, float env, const float* bandIn, const float* lowIn,
+                 const float* notchIn, const float* highIn, const int32_t* tap)
+        : v(voice), modBlock(mod), modEnv(env), f(voice.filterTemp[kFilterFrequency]),
+          q(voice.filterTemp[kFilterDamping])
+    {
+        band = lanes(bandIn);
+        low = lanes(lowIn);
+        notch = lanes(notchIn);
+        high = lanes(highIn);
+        pickNotch = mask(tap, kSvfNotch);
+        pickHigh = mask(tap, kSvfHigh);
+        pickBand = mask(tap, kSvfBand);
+        pickLow = mask(tap, kSvfLow);
+    }
+
+    static __m128 lanes(const float* c) { return _mm_setr_ps(c[0], Channels > 1 ? c[1] : 0.0f, 0.0f, 0.0f); }
+
+    // pickTap's choice: a row other than notch, high and band hears the low-pass.
+    static __m128 mask(const int32_t* tap, int32_t row)
+    {
+        auto hit = [&](int32_t c) {
+            const int32_t t = tap[c];
+            const bool isRow = row == kSvfLow ? (t != kSvfBand && t != kSvfHigh && t != kSvfNotch) : t == row;
+            return isRow ? -1 : 0;
+        };
+        return _mm_castsi128_ps(_mm_setr_epi32(hit(0), Channels > 1 ? hit(Channels - 1) : 0, 0, 0));
+    }
+
+    static void store(__m128 x, float* c)
+    {
+        alignas(16) float out[4];
+        _mm_store_ps(out, x);
+        c[0] = out[0];
+        if constexpr (Channels > 1)
+            c[1] = out[1];
+    }
+
+    void save(float* bandOut, float* lowOut, float* notchOut, float* highOut) const
+    {
+        store(band, bandOut);
+        store(low, lowOut);
+        store(notch, notchOut);
+        store(high, highOut);
+    }
+
+    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    {
+        // Locals, so that the loop keeps them in registers across its stores.
+        const __m128 mN = pickNotch, mH = pickHigh, mB = pickBand, mL = pickLow;
+        __m128 fv = _mm_set1_ps(f);
+        __m128 qv = _mm_set1_ps(q);
+        __m128 b = band, l = low, no = notch, hi = high;
+        int32_t i = 0;
+        while (i < n) {
+            if (counter > 31) {
+                counter = 0;
+                if (modBlock)
+                    modEnv = modBlock[done + i];
+                refreshTwoPole(v, modEnv);
+                f = v.filterTemp[kFilterFrequency];
+                q = v.filterTemp[kFilterDamping];
+                fv = _mm_set1_ps(f);
+                qv = _mm_set1_ps(q);
+            } else {
+                ++counter;
+            }
+            // Frames up to the next refresh run without a test.
+            const int32_t quiet = 32 - counter;
+            const int32_t end = n - i <= quiet ? n : i + 1 + quiet;
+            counter = uint8_t(counter + (end - i - 1));
+            for (; i < end; ++i) {
+                __m128 x;
+                if constexpr (Channels > 1)
+                    x = _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i));
+                else
+                    x = _mm_load_ss(sL + i);
+                no = _mm_sub_ps(x, b);
+                hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
+                b = _mm_add_ps(_mm_mul_ps(hi, fv), b);
+                l = _mm_add_ps(_mm_mul_ps(b, fv), l);
+                const __m128 y = _mm_or_ps(_mm_or_ps(_mm_and_ps(no, mN), _mm_and_ps(hi, mH)),
+                                           _mm_or_ps(_mm_and_ps(b, mB), _mm_and_ps(l, mL)));
+                _mm_store_ss(sL + i, y);
+                if constexpr (Channels > 1)
+                    _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+        }
+        band = b;
+        low = l;
+        notch = no;
+        high = hi;
+        if (modBlock && n > 0)
+            modEnv = modBlock[done + n - 1];
+    }
+};
 
 template <RenderLayout L, RenderFilter F, int32_t N>
 void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
@@ -430,19 +552,29 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const stepBlock = block.stepEnvelope;
 
     int32_t frame = 0;
-    if constexpr (!kMulti && F == RenderFilter::none && N == 0) {
+    if constexpr (!kMulti && (F == RenderFilter::none || F == RenderFilter::twoPole) && N == 0) {
         if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
             constexpr int32_t C = kLayoutChannels<L>;
             PlainRun run{pos, gainL, gainR, ampEnv, fraction, output, level, counter};
-            if (interp == Interp::Linear)
-                plainFrames<C, Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                               ampBlock, busL, busR, sends, sendLevels);
-            else if (interp == Interp::Cubic)
-                plainFrames<C, Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                              ampBlock, busL, busR, sends, sendLevels);
-            else
-                plainFrames<C, Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
-                                                   ampBlock, busL, busR, sends, sendLevels);
+            auto plain = [&](auto& stage) {
+                if (interp == Interp::Linear)
+                    plainFrames<C, Interp::Linear>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                                   ampBlock, busL, busR, sends, sendLevels, stage);
+                else if (interp == Interp::Cubic)
+                    plainFrames<C, Interp::Cubic>(v, run, frames, advance, kept, step, fixedTargetL, fixedTargetR,
+                                                  ampBlock, busL, busR, sends, sendLevels, stage);
+                else
+                    plainFrames<C, Interp::ThreePoint>(v, run, frames, advance, kept, step, fixedTargetL,
+                                                       fixedTargetR, ampBlock, busL, busR, sends, sendLevels, stage);
+            };
+            if constexpr (F == RenderFilter::twoPole) {
+                TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
+                plain(stage);
+                stage.save(svfBand, svfLow, svfNotch, svfHigh);
+            } else {
+                NoStage stage;
+                plain(stage);
+            }
             pos = run.pos;
             gainL = run.gainL;
             gainR = run.gainR;

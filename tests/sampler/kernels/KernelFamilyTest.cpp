@@ -590,3 +590,99 @@ TEST(KernelFamilyTest, FastFilteredRoutinesPlayTheFamilyKernel)
         }
     }
 }
+
+namespace {
+
+// FNV-1a over the bits of everything a run produced.
+struct RunHash
+{
+    uint64_t h = 14695981039346656037ull;
+    void bytes(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void run(const RenderRun& r)
+    {
+        for (const auto& block : r.blocks)
+            bytes(block.data(), block.size() * sizeof(float));
+        bytes(r.levels.data(), r.levels.size() * sizeof(double));
+        const int32_t tail[2] = {r.blocksRendered, r.finished ? 1 : 0};
+        bytes(tail, sizeof tail);
+    }
+};
+
+// The variations a layout and filter are rendered in: plain voices of every
+// tap or filter type and interpolation (the paths without modulation),
+// then sends, shaper, a filter envelope off, routings, and high and low
+// pitches.
+uint64_t layoutFilterHash(RenderLayout layout, RenderFilter filter)
+{
+    RunHash hash;
+    int32_t variation = 0;
+    for (int32_t type = 0; type < 5; ++type) {
+        for (int32_t quality : {0, 1, 2}) {
+            for (int32_t kind = 0; kind < 7; ++kind) {
+                ++variation;
+                VoiceSetup s;
+                s.layout = layout;
+                s.filter = filter;
+                s.channels = layout == RenderLayout::mono ? 1 : layout == RenderLayout::stereo ? 2 : 3 + variation % 4;
+                s.quality = quality;
+                s.filterType = type;
+                s.lfos = kind >= 5;
+                s.sends = kind == 1 || kind == 6;
+                s.shaper = kind == 2;
+                s.routings = kind == 5 ? 1 + variation % 3 : kind == 6 ? 12 : 0;
+                s.loop = kind != 4;
+                s.pitch = kind == 3 ? 1.7f : kind == 4 ? -1.3f : 0.3f;
+                s.cutoff = filter == RenderFilter::object ? 0.45f : filter == RenderFilter::ladder ? 0.4f : 0.25f;
+                s.resonance = filter == RenderFilter::twoPole ? 0.3f : 0.6f;
+                TestZone zone(s);
+                const std::vector<float> sample = makeSample(s.loop ? 400 : 700, s.channels, uint32_t(variation));
+                TestVoice t(s, zone.zone, sample);
+                if (kind == 0)
+                    t.v.flags &= ~VoiceFlags::modEnvelopeOn;
+                const RenderRun r = renderBlocks(t, kBlocks, 6, tableEntry(layout, filter, s.routings));
+                hash.run(r);
+                const float state[] = {t.v.position, t.v.smoothedGainLeft, t.v.smoothedGainRight, t.v.fraction,
+                                       t.v.sourceValues[render::kSourceOutput]};
+                hash.bytes(state, sizeof state);
+            }
+        }
+    }
+    return hash.h;
+}
+
+} // namespace
+
+// The sound of every kernel family, bit for bit, as it was recorded: any
+// change to the kernels' arithmetic or the order of their operations shows
+// here, whichever path (plain, filtered, modulated) a voice takes.
+TEST(KernelFamilyTest, EveryFilterModeRendersTheRecordedSamples)
+{
+    struct Recorded
+    {
+        RenderLayout layout;
+        RenderFilter filter;
+        uint64_t hash;
+    };
+    const Recorded recorded[] = {
+        {RenderLayout::mono, RenderFilter::none, 0xad4f6cbffa95451cull},
+        {RenderLayout::mono, RenderFilter::twoPole, 0xb2a273525bd4e2eaull},
+        {RenderLayout::mono, RenderFilter::ladder, 0xbe0ec8f5c48d0429ull},
+        {RenderLayout::mono, RenderFilter::object, 0x5a4a2dd75509ccffull},
+        {RenderLayout::stereo, RenderFilter::none, 0xde5b06fc6edc3410ull},
+        {RenderLayout::stereo, RenderFilter::twoPole, 0x9ce105b2e611b37bull},
+        {RenderLayout::stereo, RenderFilter::ladder, 0x73d82e5b04300f48ull},
+        {RenderLayout::stereo, RenderFilter::object, 0x93cb7451ee3f6a3aull},
+        {RenderLayout::multichannel, RenderFilter::none, 0x2f976ee35bfce45aull},
+        {RenderLayout::multichannel, RenderFilter::twoPole, 0xb53dec8f6c6be333ull},
+        {RenderLayout::multichannel, RenderFilter::ladder, 0xd811abe2207ead2bull},
+        {RenderLayout::multichannel, RenderFilter::object, 0xf55c66da6a37bc58ull},
+    };
+    for (const Recorded& r : recorded)
+        EXPECT_EQ(layoutFilterHash(r.layout, r.filter), r.hash)
+            << std::hex << layoutName(r.layout) << " " << filterName(r.filter);
+}
