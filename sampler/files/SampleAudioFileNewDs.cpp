@@ -25,6 +25,7 @@ constexpr int32_t kReadAheadByPageSizeIndex[5] = {8, 5, 4, 2, 1};
 constexpr uint32_t kPostGiveUpMs = 10000;
 
 std::atomic<uint32_t> pinSequence{0};
+std::atomic<SampleAudioFileNewDs::PageReadHook> pageReadHook{nullptr};
 
 uint8_t nextPinSequence()
 {
@@ -459,8 +460,15 @@ tresult SampleAudioFileNewDs::SourceData::queryInterface(const FUID& iid, void**
     return FUnknownImplementation<synthcommon::IData>::queryInterface(iid, object);
 }
 
+void SampleAudioFileNewDs::setPageReadHook(PageReadHook hook)
+{
+    pageReadHook.store(hook);
+}
+
 int32_t SampleAudioFileNewDs::SourceData::read(int32_t page, uint32_t context)
 {
+    if (PageReadHook hook = pageReadHook.load(std::memory_order_relaxed))
+        hook(file->getFileId(), page);
     AudioFile* reader = file->getReader(context);
     std::free(buffer);
     buffer = nullptr;

@@ -110,6 +110,11 @@ public:
     // the executers (context low 16 bits 0), else a reader of its own.
     AudioFile* getReader(uint32_t context);
 
+    // Tests make the disk slow: the hook runs on the reading thread before
+    // every page read (file id, page).
+    using PageReadHook = void (*)(int32_t fileId, int32_t page);
+    static void setPageReadHook(PageReadHook hook);
+
     // What streams read on the audio thread.
     int32_t getZoneStart() const { return zoneStart.load(std::memory_order_relaxed); }
     int32_t getZoneEnd() const { return zoneEnd.load(std::memory_order_relaxed); }

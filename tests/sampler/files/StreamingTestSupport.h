@@ -88,6 +88,8 @@ public:
     double getPreloadSeconds() override { return preload; }
     SampleAudioFileNewDs* getAudioFile() override { return file; }
     int32_t getChannelCount() override { return file ? file->getChannels() : 2; }
+    bool waitsForData() override { return offline; }
+    bool offline = false; // as the voices are told while the host renders offline
 };
 
 // Polls until the condition holds or the time is up; the condition's last answer.
