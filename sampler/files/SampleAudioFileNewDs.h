@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sampler/files/CacheRS.h"
@@ -165,8 +166,9 @@ private:
     std::atomic<int64_t> frameCount{0};
     std::atomic<int32_t> channelCount{0};
     bool applied = false;
-    // A duplicate of the reading descriptor, for read hints; closed with the object.
-    int hintHandle = -1;
+    // The path the streaming handles read pages from; empty when the file
+    // reads through its own stream.
+    std::string streamedPath;
 };
 
 // A page buffer: one page of raw bytes as read from the file.
@@ -180,7 +182,8 @@ public:
         return this;
     }
     bool fill(synthcommon::IData*) override { return false; }
-    // Reads a page through the reader of the context; the frames it holds.
+    // Reads a page through the reader of the context; the frames it holds,
+    // or -1 when it could not be read (no buffer is kept then).
     int32_t read(int32_t page, uint32_t context);
 
     const uint8_t* getBuffer() const { return buffer; }
@@ -259,6 +262,8 @@ private:
     int32_t mode;
     int32_t pinDelta;
     int32_t pageCount;
+    int32_t readPages; // pages read when missing, from the first
+    int32_t pinPages;  // pages the pin delta applies to, from the first
     // Fixed when the job is queued: a pin job's key carries its own sequence.
     synthcommon::IKey* key = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "sampler/files/CacheReadEpoch.h"
@@ -11,6 +13,7 @@
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/SampleAudioLoop.h"
 #include "sampler/files/SampleAudioStream.h"
+#include "sampler/files/StreamingFileHandles.h"
 #include "sampler/files/StreamingScheduler.h"
 #include "tests/sampler/files/StreamingTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -486,4 +489,90 @@ TEST_F(Streaming, SamePathSharesAnIdUntilReleased)
     file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
     ASSERT_NE(file, nullptr);
     EXPECT_NE(file->getFileId(), id);
+}
+
+namespace {
+
+int32_t openDescriptors()
+{
+    int32_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// Zones that name the same few files read them through one descriptor per
+// file, opened when a page is read; past the kept limit the least recently
+// read ones are closed and opened again on demand.
+TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
+{
+    constexpr int32_t kFiles = 4;
+    constexpr int32_t kZonesPerFile = 50;
+    std::vector<std::string> paths;
+    for (int32_t f = 0; f < kFiles; ++f) {
+        paths.push_back(dir.path() + "/many" + std::to_string(f) + ".wav");
+        ASSERT_TRUE(streamingtest::writeWave(paths.back(), 44100 * 2));
+    }
+    StreamingFileHandles& handles = StreamingFileHandles::instance();
+    const int32_t before = openDescriptors();
+    const int32_t handlesBefore = handles.getOpenCount(); // files of the tests before, kept
+    std::vector<std::unique_ptr<streamingtest::TestZone>> zones;
+    std::vector<SampleAudioFileNewDs*> files;
+    for (int32_t z = 0; z < kFiles * kZonesPerFile; ++z) {
+        zones.push_back(std::make_unique<streamingtest::TestZone>());
+        zones.back()->end = 44100 * 2 - 1;
+        files.push_back(Manager::instance().openFile(VstPath(paths[size_t(z % kFiles)].c_str()), zones.back().get()));
+        ASSERT_NE(files.back(), nullptr);
+        zones.back()->file = files.back();
+        files.back()->updateLayout(false, true);
+    }
+    for (SampleAudioFileNewDs* opened : files)
+        ASSERT_TRUE(waitCached(opened, 0, 7));
+    EXPECT_LE(openDescriptors() - before, kFiles);
+    EXPECT_LE(handles.getOpenCount() - handlesBefore, kFiles);
+
+    // One descriptor kept: every file still streams, reopened as it is read.
+    handles.setKeptLimit(1);
+    EXPECT_LE(handles.getOpenCount(), 1);
+    for (int32_t f = 0; f < kFiles; ++f) {
+        zone = *zones[size_t(f)];
+        zone.file = files[size_t(f)];
+        ISampleAudioStream* reader = SampleAudioStream::createSampleAudioStream();
+        ASSERT_TRUE(reader->open(&zone));
+        std::vector<float> out(512 * 2);
+        for (int32_t position = 0; position < 44100; position += 512) {
+            ASSERT_TRUE(waitCached(zone.file, position / 4096, (position + 512) / 4096));
+            ASSERT_TRUE(reader->read(out.data(), position, 512)) << position;
+            ASSERT_EQ(out[1], floatAt(position, 1)) << position;
+        }
+        reader->release();
+        EXPECT_LE(handles.getOpenCount(), 1);
+    }
+    handles.setKeptLimit(StreamingFileHandles::kDefaultKept);
+    zone = streamingtest::TestZone();
+    for (SampleAudioFileNewDs*& opened : files) {
+        opened->unpinAllPages();
+        Manager::instance().releaseFile(opened);
+    }
+    // The last zone of a path gives its descriptor back.
+    EXPECT_TRUE(streamingtest::waitUntil([&] { return handles.getOpenCount() == 0; }));
+}
+
+// A look-ahead that meets a queued unpin of its first page is merged into
+// it and still reads all its pages (a voice would starve on the rest).
+TEST_F(Streaming, ARequestMergedIntoAQueuedUnpinReadsAllItsPages)
+{
+    ASSERT_NE(open("merge.wav", 44100 * 5), nullptr);
+    pauseJobExecution();
+    ASSERT_TRUE(file->requestPage(SampleAudioFileNewDs::makePriority(1, 0), 30, SampleAudioFileNewDs::kModeUnpin));
+    ASSERT_TRUE(file->requestPages(SampleAudioFileNewDs::makePriority(0, 5), 30, 40, SampleAudioFileNewDs::kModePrefetch));
+    SampleAudioFileNewDs::StreamingScheduler* scheduler = Manager::instance().getScheduler();
+    ASSERT_TRUE(streamingtest::waitUntil([&] { return scheduler->getRing().getQueued() == 0; }));
+    EXPECT_TRUE(streamingtest::waitUntil([&] { return scheduler->getJobScheduler()->getQueuedJobCount() == 1; }));
+    resumeJobExecution();
+    EXPECT_TRUE(waitCached(file, 30, 39));
 }
