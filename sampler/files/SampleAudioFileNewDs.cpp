@@ -384,12 +384,13 @@ synthcommon::IJob* SampleAudioFileNewDs::newJob(int32_t firstPage, int32_t mode,
     return new (std::nothrow) Job(this, firstPage, mode, count);
 }
 
-bool SampleAudioFileNewDs::requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode)
+bool SampleAudioFileNewDs::requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode,
+                                        bool nearestFirst)
 {
     StreamingScheduler* scheduler = Manager::instance().getScheduler();
     if (!scheduler)
         return true;
-    return scheduler->post(priority, this, firstPage, endPage, mode);
+    return scheduler->post(priority, this, firstPage, endPage, mode, nearestFirst);
 }
 
 bool SampleAudioFileNewDs::requestPage(uint64_t priority, int32_t page, int32_t mode)
@@ -420,6 +421,17 @@ int32_t SampleAudioFileNewDs::readPageInto(int32_t page, synthcommon::IData* des
     if (!cache->read(&key, destination))
         return 0;
     return static_cast<DestData*>(destination)->getCopied();
+}
+
+void SampleAudioFileNewDs::leavePage(int32_t page)
+{
+    CacheReadEpoch::Section section;
+    // The manager's cache is always a CacheRS.
+    auto* cache = static_cast<CacheRS*>(getCache());
+    if (!cache)
+        return;
+    PageKey key(KeyData{fileId, page});
+    cache->leave(&key);
 }
 
 AudioFile* SampleAudioFileNewDs::getReader(uint32_t context)

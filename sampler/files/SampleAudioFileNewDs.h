@@ -84,7 +84,7 @@ public:
     int32_t getFileId() const { return fileId; }
     int32_t getVolumeIndex() const { return volumeIndex.load(std::memory_order_relaxed); }
     void setVolumeIndex(int32_t index) { volumeIndex.store(index, std::memory_order_relaxed); }
-    bool requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode);
+    bool requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode, bool nearestFirst = false);
     void unpinAllPages();
     void unpinPagesOutside(int32_t first, int32_t last);
     void preloadPages(int32_t first, int32_t last);
@@ -105,6 +105,8 @@ public:
     bool requestPage(uint64_t priority, int32_t page, int32_t mode) override;
     int32_t readPage(int32_t page, float* buffer, int32_t sizeInFloats, int32_t pageOffset) override;
     int32_t readPageInto(int32_t page, synthcommon::IData* destination) override;
+    // A stream has played the page and moved on (audio thread, no lock).
+    void leavePage(int32_t page);
     void updatePreload(bool onlyIfLookAheadChanged) override;
 
     // The file object that reads pages for a read context: the file itself for

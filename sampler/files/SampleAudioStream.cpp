@@ -104,6 +104,7 @@ bool SampleAudioStreamNewDs::open(ISampleAudioStreamSource* from)
     missPage = -1;
     missRetry = 0;
     missPosted = false;
+    currentPage = -1;
     if (!source)
         return false;
     file = source->getAudioFile();
@@ -156,8 +157,8 @@ void SampleAudioStreamNewDs::requestAhead(int32_t page)
     const int32_t previous = nextRequestPage;
     if (!reverse || page <= 0)
         nextRequestPage = first + (end - first) / 2;
-    if (!file->requestPages(SampleAudioFileNewDs::makePriority(0, 0xFFFFFFFFu - static_cast<uint32_t>(first)), first,
-                            end, SampleAudioFileNewDs::kModePrefetch))
+    if (!file->requestPages(SampleAudioFileNewDs::makePriority(0, kLookAheadPosition), first, end,
+                            SampleAudioFileNewDs::kModePrefetch, true))
         nextRequestPage = previous;
 }
 
@@ -184,8 +185,8 @@ void SampleAudioStreamNewDs::requestMissing(int32_t windowIndex)
         end = std::min(page + 1 + c, N);
     }
     // Ahead of every look-ahead: a voice is waiting for this one.
-    missPosted = file->requestPages(SampleAudioFileNewDs::makePriority(0, 0xFFFFFFFFu), first, end,
-                                    SampleAudioFileNewDs::kModePrefetch);
+    missPosted = file->requestPages(SampleAudioFileNewDs::makePriority(0, kMissPosition), first, end,
+                                    SampleAudioFileNewDs::kModePrefetch, true);
 }
 
 bool SampleAudioStreamNewDs::awaitWindow(int32_t position)
@@ -239,6 +240,14 @@ bool SampleAudioStreamNewDs::fillWindow(int32_t windowIndex)
         window.dataEnd = window.buffer + static_cast<size_t>(f - first) * window.channels;
         filled += n;
         result = true;
+    }
+    // A plain forward or backward read never comes back to a page it has
+    // left: the cache may take it first. A loop comes back, so its pages stay.
+    const int32_t page = first / F;
+    if (result && page != currentPage) {
+        if (currentPage >= 0 && !(flags & kLooping))
+            file->leavePage(currentPage);
+        currentPage = page;
     }
     if (file->isReverse() && filled > 1) {
         const int32_t k = window.channels;

@@ -109,6 +109,12 @@ private:
         int16_t channels = 1;
     };
 
+    // Where the requests of all voices stand in the queue: every voice's
+    // look-ahead starts at one position (nearest page first, so a page's
+    // place follows how soon a voice plays it, not where it lies in its
+    // file), and a page a voice already lacks comes before all of them.
+    static constexpr uint32_t kMissPosition = 0xFFFFFFFFu;
+    static constexpr uint32_t kLookAheadPosition = 0xFFFFFFFEu;
     // Reads of a window whose page stays missing before it is asked for again.
     static constexpr int32_t kMissRetryReads = 32;
     // The longest an offline read waits for one window.
@@ -145,6 +151,7 @@ private:
     int32_t missPage = -1; // the page last asked for by a miss
     int32_t missRetry = 0;
     bool missPosted = false;
+    int32_t currentPage = -1; // the page of the window's first frame
 };
 
 // A new stream; null when it cannot be made.

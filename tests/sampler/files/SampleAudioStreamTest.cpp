@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "sampler/files/StreamingFileHandles.h"
 #include "sampler/files/StreamingScheduler.h"
 #include "tests/sampler/files/StreamingTestSupport.h"
+#include "tests/support/Descriptors.h"
 #include "tests/support/TempHome.h"
 
 using Manager = SampleAudioFileNewDs::Manager;
@@ -491,20 +491,6 @@ TEST_F(Streaming, SamePathSharesAnIdUntilReleased)
     EXPECT_NE(file->getFileId(), id);
 }
 
-namespace {
-
-int32_t openDescriptors()
-{
-    int32_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
-
 // Zones that name the same few files read them through one descriptor per
 // file, opened when a page is read; past the kept limit the least recently
 // read ones are closed and opened again on demand.
@@ -518,7 +504,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
         ASSERT_TRUE(streamingtest::writeWave(paths.back(), 44100 * 2));
     }
     StreamingFileHandles& handles = StreamingFileHandles::instance();
-    const int32_t before = openDescriptors();
+    const int32_t before = testsupport::openDescriptorCount();
     const int32_t handlesBefore = handles.getOpenCount(); // files of the tests before, kept
     std::vector<std::unique_ptr<streamingtest::TestZone>> zones;
     std::vector<SampleAudioFileNewDs*> files;
@@ -532,7 +518,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
     }
     for (SampleAudioFileNewDs* opened : files)
         ASSERT_TRUE(waitCached(opened, 0, 7));
-    EXPECT_LE(openDescriptors() - before, kFiles);
+    EXPECT_LE(testsupport::openDescriptorCount() - before, kFiles);
     EXPECT_LE(handles.getOpenCount() - handlesBefore, kFiles);
 
     // One descriptor kept: every file still streams, reopened as it is read.

@@ -220,6 +220,24 @@ TEST(PageCache, EvictsLeastRecentlyUsedAndPinnedSurvive)
     EXPECT_EQ(cache.getPoolSize(), 3u);
 }
 
+// A page that a stream has played and left goes before a page read ahead
+// that nobody has played yet, however recently it was read.
+TEST(PageCache, APageLeftBehindIsEvictedBeforeOneReadAhead)
+{
+    CacheRS cache(3, 4);
+    for (int32_t page = 0; page < 3; ++page)
+        ASSERT_TRUE(insertPage(cache, page, true));
+    EXPECT_EQ(readPage(cache, 2), 2); // played last, and left
+    Held played(1, 2);
+    EXPECT_TRUE(cache.leave(played.key));
+    ASSERT_TRUE(insertPage(cache, 3, true)); // evicts 2, not 0 or 1
+    EXPECT_EQ(readPage(cache, 2), -1);
+    EXPECT_EQ(readPage(cache, 0), 0);
+    EXPECT_EQ(readPage(cache, 1), 1);
+    Held missing(1, 42);
+    EXPECT_FALSE(cache.leave(missing.key));
+}
+
 TEST(PageCache, LimitsAndResize)
 {
     Counting handler;
