@@ -105,6 +105,7 @@ bool SampleAudioStreamNewDs::open(ISampleAudioStreamSource* from)
     missRetry = 0;
     missPosted = false;
     currentPage = -1;
+    waitGaveUp = false;
     if (!source)
         return false;
     file = source->getAudioFile();
@@ -191,10 +192,11 @@ void SampleAudioStreamNewDs::requestMissing(int32_t windowIndex)
 
 bool SampleAudioStreamNewDs::awaitWindow(int32_t position)
 {
-    if (!source || !source->waitsForData())
+    if (!source || !source->waitsForData() || waitGaveUp)
         return false;
     // Offline the host waits for the render: wait for the disk instead of
-    // playing silence, but never for ever on a file that cannot be read.
+    // playing silence, but never for ever on a file that cannot be read (a
+    // stream that waited in vain once does not wait again).
     const int32_t C = window.capacity;
     for (int32_t waited = 0; waited < kOfflineWaitMs; ++waited) {
         FThread::sleep(1);
@@ -203,6 +205,7 @@ bool SampleAudioStreamNewDs::awaitWindow(int32_t position)
             return true;
         requestMissing(position / C);
     }
+    waitGaveUp = true;
     return false;
 }
 

@@ -152,6 +152,7 @@ private:
     int32_t missRetry = 0;
     bool missPosted = false;
     int32_t currentPage = -1; // the page of the window's first frame
+    bool waitGaveUp = false;  // an offline wait for a page timed out
 };
 
 // A new stream; null when it cannot be made.

@@ -61,7 +61,7 @@ inline bool writeWave(const std::string& path, int64_t frames, int32_t channels 
     return std::fclose(out) == 0;
 }
 
-class TestZone : public IStreamingZone, public ISampleAudioStreamSource
+class TestZone final : public IStreamingZone, public ISampleAudioStreamSource
 {
 public:
     double start = 0;
