@@ -196,13 +196,10 @@ public:
 // sixteen voice groups of up to 128 voices each. A bank (index 0) or the
 // program alone (index 1).
 std::vector<uint8_t> makeChunk(const Layout& layout, const std::filesystem::path& folder, double preload, bool bank,
-                               int32_t program = 0, int32_t cacheMb = 0)
+                               int32_t program = 0)
 {
     ChunkMaker maker;
     maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-    // A bank names the page cache it needs.
-    if (cacheMb > 0)
-        maker.getSamplesPool()->setMemoryLimits(std::max<int32_t>(cacheMb + 100, int32_t(maker.getSamplesPool()->getTotalMemoryMb())), cacheMb);
     VstSamplerPatch* patch = maker.getProgramPatch(0);
     for (int32_t g = 0; g < VstSamplerPatch::kVoiceGroups; ++g)
         patch->setVoiceLimit(g, 128);
@@ -311,9 +308,7 @@ void playsWhole(int32_t instanceCount, int32_t seconds)
             writeWave(folder, layout.firstFile + f, layout.frames);
         layouts.push_back(layout);
         instances.push_back(std::make_unique<Instance>());
-        // Every voice's look-ahead must fit in the page cache: 160 pages of
-        // 16 kB a second of 512 voices (the default is 100 MB).
-        ASSERT_NO_FATAL_FAILURE(instances.back()->open(makeChunk(layout, folder, 0.1, true, 0, 100 * instanceCount)));
+        ASSERT_NO_FATAL_FAILURE(instances.back()->open(makeChunk(layout, folder, 0.1, true)));
     }
     // The heads are read by the streaming thread after the load.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -343,8 +338,10 @@ void playsWhole(int32_t instanceCount, int32_t seconds)
 
 } // namespace
 
-// 256 and 512 streamed voices (two samplers of 256) at a preload of 0.1 s:
-// every voice sounds whole, as it would from memory.
+// 256 and 512 streamed voices (two samplers of 256; a sampler sounds half
+// its voices, keeping the rest for fades) at a preload of 0.1 s, in the
+// default page cache of 100 MB: every voice sounds whole, as it would from
+// memory.
 STREAMING_CHILD_TEST(ManyVoicesAtAShortPreloadPlayWhole)
 {
     if (!inChild())
