@@ -315,8 +315,11 @@ int main(int argc, char** argv)
         if (o == collector.nsPerFrame.end() || q == collector.nsPerFrame.end())
             continue;
         const double ratio = o->second / q->second;
+        const std::string ours = p.ours;
+        const bool strict = ours == "Tape Delay" || ours == "Overdrive" || ours == "Distortion";
+        const double goal = strict ? 1.0 : 1.5;
         std::printf("%-20s %-26s %10.2f %10.2f %6.2fx %s\n", p.ours, p.peer, o->second, q->second, ratio,
-                    ratio <= 1.5 ? "ok" : "OVER 1.5x");
+                    ratio <= goal ? "ok" : strict ? "OVER 1.0x" : "OVER 1.5x");
     }
     auto chain = collector.nsPerFrame.find("Ours/Send row of four");
     if (chain != collector.nsPerFrame.end()) {
