@@ -11,10 +11,10 @@
 namespace {
 
 constexpr const char* kBitmapNames[] = {
-    "discDriveIcon", "favoriteIcon", "folderIcon",  "programIcon", "protectedProgramIcon", "sampleIcon",
-    "progressBar",   "contentIcon",  "categoryIcon", "icon.fxp",    "icon.fxb",             "icon.kvb",
-    "icon.kvb.broken", "folderIcon1", "folderIcon2", "folderIcon3", "folderIcon4",          "folderIcon5",
-    "giga1Icon",     "giga2Icon",    "giga3Icon",   "kontakt2Icon",
+    "discDriveIcon", "favoriteIcon", "folderIcon", "programIcon", "protectedProgramIcon", "sampleIcon",
+    "progressBar", "contentIcon", "categoryIcon", "icon.fxp", "icon.fxb", "icon.kvb", "icon.kvb.broken",
+    "folderIcon1", "folderIcon2", "folderIcon3", "folderIcon4", "folderIcon5", "giga1Icon", "giga2Icon",
+    "giga3Icon", "kontakt2Icon",
 };
 constexpr int32_t kBitmapNameCount = int32_t(std::size(kBitmapNames));
 
