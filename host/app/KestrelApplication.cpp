@@ -146,7 +146,7 @@ KestrelApplication::~KestrelApplication()
     }
     VstPlugEditorWind::unregisterChildClass();
     // The devices' and ports' settings are handed in by the save callbacks.
-    if (FDefaultPool* pool = getDefaultPool(); pool && !pool->save())
+    if (FDefaultPool* pool = getDefaultPool(); pool && pool->isLoaded() && !pool->save())
         std::fprintf(stderr, "Kestrel: the settings could not be saved\n");
     if (ownStandardFolders)
         unregisterStandardFolders();
