@@ -21,6 +21,7 @@
 #include "host/app/AudioClient.h"
 #include "host/app/HostSettings.h"
 #include "FuzzHome.h"
+#include "framework/foundation/FDefaults.h"
 #include "platform/Registry.h"
 
 namespace registrysettingsfuzz {
@@ -144,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkStatus(record);
         }
     }
-    // The host's.
+    // The host's, as it takes them over into its settings store.
+    HostSettings::takeOverRegistry();
     HostSettings::getString("KestrelAudio", "ASIO Driver");
     HostSettings::getString("KestrelMidi", "MIDI Port");
     HostSettings::getString("Kestrel", "HomePageURL");
@@ -155,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < routing.getCount(); ++i)
         if (routing.getChannel(i) > 1 && routing.getChannel(i) != routing.getDefault(i))
             std::abort();
+    // The next input starts from an empty store.
+    for (const Slot& slot : kSlots)
+        if (slot.host)
+            getDefaultPool()->removeDefaults(slot.key);
     return 0;
 }
 

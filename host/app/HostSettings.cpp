@@ -3,32 +3,65 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/foundation/FDefaults.h"
 #include "platform/Registry.h"
 
 namespace HostSettings {
 
 namespace {
 
-std::string keyPath(const std::string& section)
+// Sections nest at most this deep in the old tree ("VstPlugRouting\plug-in\driver").
+constexpr int32_t kMaxDepth = 8;
+
+FDefaults* group(const std::string& section, bool create)
 {
-    return std::string(kRoot) + "\\" + section;
+    return section.empty() ? nullptr : getDefaults(section.c_str(), 0, create);
+}
+
+int32_t takeOverKey(const platform::RegistryKey& key, const std::string& section, int32_t depth)
+{
+    int32_t taken = 0;
+    if (FDefaults* target = group(section, true)) {
+        std::string name;
+        std::vector<uint8_t> data;
+        for (uint32_t i = 0;; ++i) {
+            uint32_t type = 0;
+            if (platform::Registry::enumValue(key, i, name, type, data) != platform::kRegSuccess)
+                break;
+            bool done = false;
+            if (type == platform::kRegDword && data.size() == 4) {
+                int32_t value = 0;
+                std::memcpy(&value, data.data(), 4);
+                done = target->initInt(name.c_str(), value);
+            } else if (type == platform::kRegSz) {
+                const std::string text(data.begin(), data.end());
+                done = target->initString(name.c_str(), text.substr(0, text.find('\0')).c_str());
+            }
+            taken += done ? 1 : 0;
+        }
+    }
+    if (depth >= kMaxDepth)
+        return taken;
+    std::vector<std::string> children;
+    std::string child;
+    for (uint32_t i = 0; platform::Registry::enumKey(key, i, child) == platform::kRegSuccess; ++i)
+        children.push_back(child);
+    for (const std::string& name : children) {
+        platform::RegistryKey sub;
+        if (platform::Registry::openKey(key, name, platform::kKeyRead, sub) == platform::kRegSuccess)
+            taken += takeOverKey(sub, section.empty() ? name : section + "\\" + name, depth + 1);
+    }
+    return taken;
 }
 
 } // namespace
 
 std::optional<int32_t> getInt(const std::string& section, const std::string& key)
 {
-    platform::RegistryKey handle;
-    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, keyPath(section), platform::kKeyRead,
-                                    handle) != platform::kRegSuccess)
-        return std::nullopt;
-    uint32_t type = 0;
-    std::vector<uint8_t> data;
-    if (platform::Registry::queryValue(handle, key, type, data) != platform::kRegSuccess || type != platform::kRegDword
-        || data.size() != 4)
-        return std::nullopt;
     int32_t value = 0;
-    std::memcpy(&value, data.data(), 4);
+    const FDefaults* values = group(section, false);
+    if (!values || !values->findInt(key.c_str(), value))
+        return std::nullopt;
     return value;
 }
 
@@ -39,35 +72,35 @@ int32_t getInt(const std::string& section, const std::string& key, int32_t fallb
 
 bool setInt(const std::string& section, const std::string& key, int32_t value)
 {
-    platform::RegistryKey handle;
-    if (platform::Registry::createKey(platform::RegistryRoot::CurrentUser, keyPath(section),
-                                      platform::kKeyAllAccess, handle) != platform::kRegSuccess)
-        return false;
-    return platform::Registry::setValue(handle, key, platform::kRegDword, &value, 4) == platform::kRegSuccess;
+    FDefaults* values = group(section, true);
+    return values && values->setInt(key.c_str(), value);
 }
 
 std::optional<std::string> getString(const std::string& section, const std::string& key)
 {
-    platform::RegistryKey handle;
-    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, keyPath(section), platform::kKeyRead,
-                                    handle) != platform::kRegSuccess)
+    const FDefaults* values = group(section, false);
+    const char* text = values ? values->getString(key.c_str()) : nullptr;
+    if (!text)
         return std::nullopt;
-    uint32_t type = 0;
-    std::vector<uint8_t> data;
-    if (platform::Registry::queryValue(handle, key, type, data) != platform::kRegSuccess || type != platform::kRegSz)
-        return std::nullopt;
-    std::string text(data.begin(), data.end());
-    return text.substr(0, text.find('\0'));
+    return std::string(text);
 }
 
 bool setString(const std::string& section, const std::string& key, const std::string& value)
 {
-    platform::RegistryKey handle;
-    if (platform::Registry::createKey(platform::RegistryRoot::CurrentUser, keyPath(section),
-                                      platform::kKeyAllAccess, handle) != platform::kRegSuccess)
-        return false;
-    return platform::Registry::setValue(handle, key, platform::kRegSz, value.c_str(), uint32_t(value.size() + 1))
-           == platform::kRegSuccess;
+    FDefaults* values = group(section, true);
+    return values && values->setString(key.c_str(), value.c_str());
+}
+
+int32_t takeOverRegistry()
+{
+    platform::RegistryKey root;
+    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, kRoot, platform::kKeyRead, root)
+        != platform::kRegSuccess)
+        return 0;
+    const int32_t taken = takeOverKey(root, "", 0);
+    root.close();
+    platform::Registry::deleteKeyTree(platform::RegistryRoot::CurrentUser, kRoot);
+    return taken;
 }
 
 } // namespace HostSettings

@@ -1,11 +1,18 @@
 #include "host/app/KestrelApplication.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/core/FFileType.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UAboutDialog.h"
+#include "framework/gui/controls/UFileSelector.h"
+#include "framework/gui/draw/UFont.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/persistence/FAlertHook.h"
@@ -66,12 +73,42 @@ bool openInBrowser(const std::string& address)
     return launchDetached(argv);
 }
 
+const FFileType& programFileType()
+{
+    static const FFileType type("VST Effect Program", "AFxP", "fxp", "fxp",
+                                "application/x-vnd.Quillmark-vst-effect-program");
+    return type;
+}
+
+const FFileType& bankFileType()
+{
+    static const FFileType type("VST Effect Bank", "AFxB", "fxb", "fxb", "application/x-vnd.Quillmark-vst-effect-bank");
+    return type;
+}
+
+[[maybe_unused]] const bool fileTypesRegistered =
+    (registerFileType(&programFileType()), registerFileType(&bankFileType()), true);
+
+// The path the user chose in the file selector; empty when nothing was chosen.
+std::string chooseFile(int32_t kind, const FString& title, const FFileType& type, const char* description)
+{
+    FFileType shown(type);
+    shown.setDescription(translateText(description));
+    auto* selector = new UFileSelector(kind, title.text(), shown, nullptr);
+    FString path;
+    if (selector->run() > 0)
+        if (FNPath* chosen = selector->getPath(0))
+            chosen->getFullPath(path);
+    selector->release();
+    return path.text();
+}
+
 } // namespace
 
 void requestKestrelQuit() { quitSignals.fetch_add(1); }
 
 KestrelApplication::KestrelApplication(const char* name)
-    : UApplication(UController::kWindowMode, name, false), studio(new PStudio())
+    : GApplication(UController::kWindowMode, name, true), studio(new PStudio())
 {
     idle.owner = this;
     // The crash log's header names the version that crashed.
@@ -108,6 +145,25 @@ KestrelApplication::~KestrelApplication()
         manager = nullptr;
     }
     VstPlugEditorWind::unregisterChildClass();
+    // The devices' and ports' settings are handed in by the save callbacks.
+    if (FDefaultPool* pool = getDefaultPool(); pool && pool->isLoaded() && !pool->save())
+        std::fprintf(stderr, "Kestrel: the settings could not be saved\n");
+    if (ownStandardFolders)
+        unregisterStandardFolders();
+}
+
+bool KestrelApplication::runPreInitializers()
+{
+    const bool result = UApplication::runPreInitializers();
+    // The settings file lies in the application's folder of the per-user data.
+    FString folder;
+    if (!getStandardFolderText(kFolderUserData, folder))
+        ownStandardFolders = registerStandardFolders(getApplicationName().text());
+    if (FDefaultPool* pool = getDefaultPool()) {
+        pool->loadFromFile();
+        HostSettings::takeOverRegistry();
+    }
+    return result;
 }
 
 UMenuBar* KestrelApplication::mainBar() const
@@ -122,6 +178,13 @@ CmObject* KestrelApplication::createMenuBar()
     // (their file choosers) join the File menu with what they need.
     auto* bar = new UMenuBar;
     auto* file = new UMenu(translateText("File"), UMenuItem::kFixedState);
+    file->addItem(translateText("Save Program..."), kTagSaveProgram, this)
+        ->setKey(UKeyCode('S', 'S' + 80, kModifierCtrl));
+    file->addItem(translateText("Load Program..."), kTagLoadProgram, this)
+        ->setKey(UKeyCode('O', 'O' + 80, kModifierCtrl));
+    file->addItem(translateText("Save Bank..."), kTagSaveBank, this);
+    file->addItem(translateText("Load Bank..."), kTagLoadBank, this);
+    file->addItem(UMenuItem::kSeparatorTitle);
     file->addItem(translateText("Reset MIDI"), kTagResetMidi, this)->setKey(UKeyCode('R', 'R' + 80, kModifierCtrl));
     file->addItem(UMenuItem::kSeparatorTitle);
     UCommandMenuItem* quit = file->addItem(translateText("Quit"), kCommandQuit, this);
@@ -149,8 +212,8 @@ void KestrelApplication::buildHelpMenu()
         help->addItem(translateText(page.title), page.tag, this);
     if (plugin->vendorCall(fourCC("?Abo"), 0.0f) == 1) {
         help->addItem(UMenuItem::kSeparatorTitle);
-        const std::string title = std::string(translateText("About")) + " " + plugin->name;
-        help->addItem(title.c_str(), kCommandAbout, this)->setName("about item");
+        const FString title = fillPlaceholder(translateText("About %s"), plugin->name.c_str());
+        help->addItem(title.text(), kCommandAbout, this)->setName("about item");
     }
 }
 
@@ -158,12 +221,11 @@ void KestrelApplication::addDefaultBankItem()
 {
     if (!kestrelFileMenu || !plugin || plugin->vendorCall(fourCC("?ADB"), 0.0f) != 1)
         return;
-    // After "Save Bank..." once that is there; until then first, apart from Quit.
     UMenuItem* saveBank = kestrelFileMenu->findItem(kTagSaveBank);
-    const int32_t at = saveBank ? kestrelFileMenu->indexOfItem(saveBank) + 1 : 0;
-    kestrelFileMenu->insertItemAt(at, translateText("Save as Default Bank"), kTagSaveDefaultBank, this);
     if (!saveBank)
-        kestrelFileMenu->insertItemAt(at + 1, UMenuItem::kSeparatorTitle);
+        return;
+    kestrelFileMenu->insertItemAt(kestrelFileMenu->indexOfItem(saveBank) + 1, translateText("Save as Default Bank"),
+                                  kTagSaveDefaultBank, this);
 }
 
 int32_t KestrelApplication::notify(FMessage& message)
@@ -176,6 +238,10 @@ int32_t KestrelApplication::notify(FMessage& message)
     if (message.isNamed("MenuCanSelect")) {
         // The host's commands are there while what they act on is.
         switch (tag) {
+        case kTagSaveProgram:
+        case kTagLoadProgram:
+        case kTagSaveBank:
+        case kTagLoadBank:
         case kTagSaveDefaultBank:
         case kTagHelp:
             return plugin ? 1 : 0;
@@ -194,6 +260,12 @@ int32_t KestrelApplication::notify(FMessage& message)
             if (plugin && plugin->vendorCall(fourCC("SAbo"), 1.0f) == 1)
                 return 1;
             break; // the framework's about box
+        case kTagSaveProgram:
+        case kTagLoadProgram:
+        case kTagSaveBank:
+        case kTagLoadBank:
+            fileCommand(tag);
+            return 1;
         case kTagSaveDefaultBank:
             return plugin && plugin->vendorCall(fourCC("SADB"), 1.0f) == 1 ? 1 : 0;
         case kTagResetMidi:
@@ -220,11 +292,65 @@ bool KestrelApplication::canQuit()
 {
     if (quitConfirmed || !plugin || !plugin->editorWindow)
         return true;
-    const std::string question = "Do you want to quit " + std::string(getApplicationName().text()) + "?";
-    if (showQuestionAlert(question.c_str(), "Quit", "Cancel") != 1)
+    const FString question = fillPlaceholder(translateText("Do you want to quit %s?"), getApplicationName().text());
+    if (showQuestionAlert(question.text(), "Quit", "Cancel") != 1)
         return false;
     quitConfirmed = true;
     return true;
+}
+
+int32_t KestrelApplication::fileCommand(int32_t tag)
+{
+    if (!plugin)
+        return 0;
+    // The plug-in reads and writes through the manager, which names the file
+    // to it while it does (the chunk file it may ask for).
+    const char* name = plugin->name.c_str();
+    switch (tag) {
+    case kTagSaveProgram: {
+        const std::string path = chooseFile(UFileSelector::kSaveFile,
+                                            fillPlaceholder(translateText("Save %s Program"), name),
+                                            programFileType(), "Effect Program");
+        return path.empty() ? 0 : plugin->saveProgramFile(path);
+    }
+    case kTagLoadProgram: {
+        const std::string path = chooseFile(UFileSelector::kOpenFile, translateText("Open Effect Program"),
+                                            programFileType(), "Effect Program");
+        return path.empty() ? 0 : plugin->loadProgramFile(path);
+    }
+    case kTagSaveBank: {
+        if (plugin->getNumPrograms() < 1)
+            return 0;
+        const std::string path = chooseFile(UFileSelector::kSaveFile,
+                                            fillPlaceholder(translateText("Save %s Bank"), name), bankFileType(),
+                                            "Effect Bank");
+        return path.empty() ? 0 : plugin->saveBankFile(path);
+    }
+    case kTagLoadBank: {
+        const std::string path = chooseFile(UFileSelector::kOpenFile, translateText("Open Effect Bank"),
+                                            bankFileType(), "Effect Bank");
+        return path.empty() ? 0 : plugin->loadBankFile(path);
+    }
+    default:
+        return 0;
+    }
+}
+
+void KestrelApplication::showAbout(bool atStartup)
+{
+    // The start-up shows no splash: the plug-in's editor comes up at once.
+    if (atStartup || aboutBox)
+        return;
+    auto* dialog = new UAboutDialog(false, getApplicationName().text(), 1000, true);
+    if (plugin) {
+        URect area;
+        dialog->getBounds(area);
+        area.top = area.bottom - 25;
+        dialog->addTextLine(area, plugin->name.c_str(), UFont(4, 12, 1, 0, 1.0f));
+    }
+    aboutBox = dialog;
+    dialog->open(); // runs until clicked, then gives the dialog back
+    aboutBox = nullptr;
 }
 
 void KestrelApplication::quitOnSignal(int signals)
@@ -263,7 +389,10 @@ void KestrelApplication::askToQuitOnSignal()
 
 bool KestrelApplication::waitForSkin()
 {
+    // The framework's own wait, not the document application's start-up actions.
     UApplication::waitForSkin();
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->load();
     UController* c = UController::getInstance();
     if (!c || c->isQuitting())
         return false;
@@ -293,8 +422,10 @@ bool KestrelApplication::startHost()
     c->setWaitCursor(false);
     if (!plugin) {
         const std::string& refused = manager->getLoadError();
-        alert(refused.empty() ? "Plugin \"" + manager->getMissingModuleName() + "\" not found!"
-                              : "Plugin could not be loaded: " + refused);
+        alert(refused.empty()
+                  ? fillPlaceholder(translateText("Plugin \"%s\" not found!"), manager->getMissingModuleName().c_str())
+                        .text()
+                  : "Plugin could not be loaded: " + refused);
         closeSplash();
         return false;
     }

@@ -5,19 +5,20 @@
 
 #include <cstdint>
 
-#include "framework/gui/window/UApplication.h"
+#include "framework/app/GApplication.h"
 #include "framework/gui/window/UController.h"
 
 class HostMidiInput;
+class UAboutDialog;
 class PluginInstance;
 class PluginManager;
 class PStudio;
 class UMenu;
 class UMenuBar;
 
-class KestrelApplication : public UApplication
+class KestrelApplication : public GApplication
 {
-    CM_DECLARE_CLASS(KestrelApplication, UApplication)
+    CM_DECLARE_CLASS(KestrelApplication, GApplication)
 public:
     // Menu tags of the host's own commands (7 Quit and 16 About are the framework's).
     enum Tag : int32_t
@@ -42,6 +43,8 @@ public:
     // The shut-down: audio, plug-in and manager go in this order.
     ~KestrelApplication() override;
 
+    // The framework's start-up lists, then the settings store from its file.
+    bool runPreInitializers() override;
     // The framework's skin wait, then the host's start-up: the plug-in, its
     // editor, its menus and the audio. A failure is told and ends the program.
     bool waitForSkin() override;
@@ -53,6 +56,8 @@ public:
     void addDefaultBankItem();
     int32_t notify(FMessage& message) override;
     bool canQuit() override;
+    // The framework's about box with the plug-in's name on its bottom line.
+    void showAbout(bool atStartup) override;
     // SIGINT or SIGTERM, seen on the idle step: the question a window close
     // asks; a second signal within a few seconds (or during the question)
     // quits without asking.
@@ -64,6 +69,11 @@ public:
     UMenu* getKestrelFileMenu() const { return kestrelFileMenu; }
     // True once start-up brought everything up.
     bool isRunning() const { return running; }
+    // The open about box, null when none is open.
+    UAboutDialog* getAboutBox() const { return aboutBox; }
+    // A program or bank file chosen in the file selector, saved or loaded:
+    // the plug-in's answer, 0 when nothing was chosen.
+    int32_t fileCommand(int32_t tag);
 
 protected:
     // The program's own steps: before the audio starts (a state to restore)
@@ -81,10 +91,12 @@ private:
     UMenuBar* mainBar() const;
 
     bool quitConfirmed = false;
+    bool ownStandardFolders = false;
     bool askingOnSignal = false;
     uint32_t lastQuitSignal = 0; // tick of the last quit signal, 0 for none
     bool running = false;
     UMenu* kestrelFileMenu = nullptr; // owned by the menu bar
+    UAboutDialog* aboutBox = nullptr;  // while it runs
     struct Idle : IIdleHandler
     {
         void onIdle() override;

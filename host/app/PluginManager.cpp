@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
@@ -347,9 +348,14 @@ intptr_t PluginManager::handleHostOpcode(vst::AEffect* effect, int32_t opcode, i
     case vst::audioMasterGetChunkFile: {
         if (!ptr || !currentFile)
             return 0;
-        char buffer[2048] = {};
-        std::strncpy(buffer, currentFile->c_str(), sizeof buffer - 1);
-        std::memcpy(ptr, buffer, sizeof buffer);
+        // The plug-in's buffer may be smaller than the 2048 bytes a path may
+        // take: only the path and its terminator are written, at most 2048.
+        constexpr size_t kLimit = 2048;
+        size_t length = std::min(currentFile->size(), kLimit - 1);
+        while (length < currentFile->size() && length > 0 && (uint8_t((*currentFile)[length]) & 0xC0) == 0x80)
+            --length; // never inside a character
+        std::memcpy(ptr, currentFile->data(), length);
+        static_cast<char*>(ptr)[length] = 0;
         return 1;
     }
     default:

@@ -160,6 +160,14 @@ ULabel* UAboutDialog::addInsetLabel(UView* view, const char* text, const UFont& 
     return addLabel(view, area, text, font, alignment);
 }
 
+ULabel* UAboutDialog::addTextLine(const URect& rect, const char* text, const UFont& font)
+{
+    auto* label = new ULabel(rect, FString(text ? text : ""), 0, 0);
+    label->setFont(font);
+    addView(label);
+    return label;
+}
+
 bool UAboutDialog::onMouseDown(const UPoint& p)
 {
     if (UView::onMouseDown(p))

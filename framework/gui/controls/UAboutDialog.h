@@ -40,6 +40,9 @@ public:
     static ULabel* addInsetLabel(UView* view, const char* text, const UFont& font, int32_t alignment, int32_t dx,
                                  int32_t dy);
 
+    // One more line of text, centred in the rectangle (client coordinates) in the font.
+    ULabel* addTextLine(const URect& rect, const char* text, const UFont& font);
+
     bool onMouseDown(const UPoint& p) override;
 
 private:

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/gui/controls/UAboutDialog.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
@@ -24,6 +26,7 @@
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/gui/Menu.h"
 #include "tests/host/app/FakeAsio.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -133,15 +136,94 @@ TEST_F(KestrelMenus, APlugInThatOffersNothingGetsTheWebPagesResetMidiAndQuitOnly
 {
     open();
     UMenuBar* bar = controller->getMenuBar();
-    EXPECT_EQ(titles(bar->getMenu(0)), (std::vector<std::string>{"Reset MIDI", "~-~", "Quit"}));
+    UMenu* file = bar->getMenu(0);
+    EXPECT_EQ(titles(file), (std::vector<std::string>{"Save Program...", "Load Program...", "Save Bank...",
+                                                       "Load Bank...", "~-~", "Reset MIDI", "~-~", "Quit"}));
+    EXPECT_TRUE(file->getFlags() & 0x40);
     EXPECT_EQ(titles(bar->getHelpMenu()),
               (std::vector<std::string>{"Quillmark Home Page", "Users Forum", "Product Updates"}));
-    UKeyCode key;
-    ASSERT_TRUE(bar->getMenu(0)->findItem(UApplication::kCommandQuit)->getKey(key));
-    EXPECT_EQ(key.toInt(), UKeyCode('Q', 161, kModifierCtrl).toInt());
-    EXPECT_STREQ(bar->getMenu(0)->findItem(UApplication::kCommandQuit)->getName(), "quit item");
-    ASSERT_TRUE(bar->getMenu(0)->findItem(KestrelApplication::kTagResetMidi)->getKey(key));
-    EXPECT_EQ(key.toInt(), UKeyCode('R', 162, kModifierCtrl).toInt());
+    EXPECT_STREQ(file->findItem(UApplication::kCommandQuit)->getName(), "quit item");
+    struct Shortcut
+    {
+        int32_t tag;
+        int32_t key; // 0: none
+    };
+    for (const Shortcut& s : {Shortcut{KestrelApplication::kTagSaveProgram, UKeyCode('S', 163, kModifierCtrl).toInt()},
+                              Shortcut{KestrelApplication::kTagLoadProgram, UKeyCode('O', 159, kModifierCtrl).toInt()},
+                              Shortcut{KestrelApplication::kTagSaveBank, 0}, Shortcut{KestrelApplication::kTagLoadBank, 0},
+                              Shortcut{KestrelApplication::kTagResetMidi, UKeyCode('R', 162, kModifierCtrl).toInt()},
+                              Shortcut{UApplication::kCommandQuit, UKeyCode('Q', 161, kModifierCtrl).toInt()}}) {
+        UMenuItem* item = file->findItem(s.tag);
+        ASSERT_NE(item, nullptr) << s.tag;
+        UKeyCode key;
+        EXPECT_EQ(item->getKey(key) ? key.toInt() : 0, s.key) << s.tag;
+    }
+}
+
+TEST_F(KestrelMenus, ProgramAndBankFilesGoThroughTheFileSelector)
+{
+    open();
+    // The name typed into the selector's field, then Return; or Cancel.
+    auto typed = [](const std::string& path) {
+        dialogtest::drive({[path] {
+            using namespace dialogtest;
+            WindowHandle field = fileDialogControl(currentCommonDialog(), kFileNameField);
+            setFocus(field);
+            for (size_t i = getWindowText(field).size(); i > 0; --i)
+                key(VK_BACK);
+            type(path);
+            key(VK_RETURN);
+        }});
+    };
+    const std::string program = home.path() + "/mine.fxp", bank = home.path() + "/mine.fxb";
+    fake.params[0][1] = 0.25f;
+    typed(program);
+    EXPECT_EQ(app->fileCommand(KestrelApplication::kTagSaveProgram), 1);
+    typed(bank);
+    EXPECT_EQ(app->fileCommand(KestrelApplication::kTagSaveBank), 1);
+    ASSERT_TRUE(std::filesystem::exists(program));
+    ASSERT_TRUE(std::filesystem::exists(bank));
+
+    fake.params[0][1] = 0.75f;
+    typed(program);
+    EXPECT_EQ(app->fileCommand(KestrelApplication::kTagLoadProgram), 1);
+    EXPECT_EQ(fake.params[0][1], 0.25f);
+    fake.params[0][1] = 0.75f;
+    typed(bank);
+    EXPECT_EQ(app->fileCommand(KestrelApplication::kTagLoadBank), 1);
+    EXPECT_EQ(fake.params[0][1], 0.25f);
+
+    // Nothing chosen: nothing read.
+    fake.params[0][1] = 0.5f;
+    dialogtest::drive({[] { dialogtest::clickControl(platform::IDCANCEL); }});
+    EXPECT_EQ(app->fileCommand(KestrelApplication::kTagLoadProgram), 0);
+    EXPECT_EQ(fake.params[0][1], 0.5f);
+}
+
+TEST_F(KestrelMenus, AboutShowsTheHostsBoxWithThePluginsNameOnItsBottomLine)
+{
+    fake.vendorYes = {fourCC("?Abo")}; // the entry, but no box of the plug-in's own
+    open();
+    std::string bottom;
+    int32_t gap = -1;
+    bool opened = false;
+    dialogtest::drive({[&] {
+        UAboutDialog* box = app->getAboutBox();
+        if (!box)
+            return;
+        opened = true;
+        for (UView* view : box->getSubViews())
+            if (view->getSize().bottom == box->getHeight()) {
+                bottom = view->getName().text();
+                gap = view->getSize().getHeight();
+            }
+        dialogtest::clickWindow(box->getHandle());
+    }});
+    command(UApplication::kCommandAbout);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(bottom, "Fake");
+    EXPECT_EQ(gap, 25);
+    EXPECT_EQ(app->getAboutBox(), nullptr);
 }
 
 TEST_F(KestrelMenus, ResetMidiSendsTheControllerResetsOfEveryChannelToThePlugin)
@@ -174,7 +256,8 @@ TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
     open();
     UMenuBar* bar = controller->getMenuBar();
     EXPECT_EQ(titles(bar->getMenu(0)),
-              (std::vector<std::string>{"Save as Default Bank", "~-~", "Reset MIDI", "~-~", "Quit"}));
+              (std::vector<std::string>{"Save Program...", "Load Program...", "Save Bank...", "Save as Default Bank",
+                                        "Load Bank...", "~-~", "Reset MIDI", "~-~", "Quit"}));
     EXPECT_EQ(titles(bar->getHelpMenu()), (std::vector<std::string>{"Help...", "~-~", "Quillmark Home Page",
                                                                      "Users Forum", "Product Updates", "~-~",
                                                                      "About Fake"}));

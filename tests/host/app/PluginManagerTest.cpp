@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/app/PluginManager.h"
 #include "tests/host/app/FakeAsio.h"
@@ -75,6 +77,20 @@ TEST(PluginManager, HostCallbackAnswers)
     char path[2048];
     EXPECT_EQ(ask(vst::audioMasterGetChunkFile, path), 1);
     EXPECT_STREQ(path, "/tmp/some.fxb");
+    // A plug-in's buffer just large enough for the path: nothing is written past
+    // it (the sanitizer sees a write beyond the heap block).
+    {
+        std::vector<char> exact(current.size() + 1, 'x');
+        EXPECT_EQ(ask(vst::audioMasterGetChunkFile, exact.data()), 1);
+        EXPECT_EQ(std::string(exact.data()), current);
+    }
+    // A path longer than the 2048 bytes is cut before a whole character.
+    const std::string longPath = "/" + std::string(2045, 'a') + "\xc3\xa9.fxb";
+    manager.setCurrentFile(&longPath);
+    std::vector<char> wide(4096, 'x');
+    EXPECT_EQ(ask(vst::audioMasterGetChunkFile, wide.data()), 1);
+    EXPECT_EQ(std::string(wide.data()), longPath.substr(0, 2046));
+    EXPECT_EQ(wide[2047], 'x');
     manager.setCurrentFile(nullptr);
     EXPECT_EQ(ask(vst::audioMasterGetTime), intptr_t(manager.getTimeInfo()));
 }

@@ -18,6 +18,7 @@
 
 #include "PlainZoneChunk.h"
 #include "host/app/HostSettings.h"
+#include "platform/Registry.h"
 #include "KestrelRun.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/host/VstTestHost.h"
@@ -81,7 +82,19 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
     setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
-    ASSERT_TRUE(HostSettings::setString("KestrelMidi", "MIDI Port", "Virtual MIDI In"));
+    // The port as an earlier build left it in the registry: Kestrel takes it
+    // over into its settings store at start.
+    {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::CurrentUser,
+                                                std::string(HostSettings::kRoot) + "\\KestrelMidi",
+                                                platform::kKeyAllAccess, key),
+                  platform::kRegSuccess);
+        const std::string port = "Virtual MIDI In";
+        ASSERT_EQ(platform::Registry::setValue(key, "MIDI Port", platform::kRegSz, port.c_str(),
+                                               uint32_t(port.size() + 1)),
+                  platform::kRegSuccess);
+    }
 
     // One zone on a sine (root key 60), as a program chunk in an fxp file.
     const auto wave = std::filesystem::path(dir) / "sine.wav";
@@ -130,6 +143,17 @@ TEST(KestrelMidiInput, NotesWrittenIntoTheMidiFifoReachTheWavAtTheirPitchAndTime
     EXPECT_TRUE(clean) << text;
     unsetenv("QUILLMARK_AUDIO_OUT");
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+
+    // The port now lives in the settings file, and the old registry tree is gone.
+    platform::RegistryKey old;
+    EXPECT_NE(platform::Registry::openKey(platform::RegistryRoot::CurrentUser, HostSettings::kRoot,
+                                          platform::kKeyRead, old),
+              platform::kRegSuccess);
+    std::string settings;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().stem() == "Defaults")
+            settings += e2e::readText(entry.path().string());
+    EXPECT_NE(settings.find("Virtual MIDI In"), std::string::npos) << text;
 
     platform::audio::Format format;
     std::vector<int16_t> wav;

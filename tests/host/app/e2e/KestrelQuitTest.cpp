@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "KestrelRun.h"
+#include "KestrelWindows.h"
 #include "platform/audio/AudioDevice.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
@@ -23,22 +24,7 @@
 
 namespace {
 
-// The root's mapped children (under a window manager, its frames).
-std::set<Window> shownTopLevels(Display* display)
-{
-    std::set<Window> shown;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
-                shown.insert(children[i]);
-        }
-        XFree(children);
-    }
-    return shown;
-}
+using e2e::shownTopLevels;
 
 bool hasEnded(pid_t pid, int& status)
 {

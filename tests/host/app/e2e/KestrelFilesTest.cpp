@@ -1,0 +1,131 @@
+// Kestrel's program files by real input, as a musician saves one: "Save
+// Program..." from the File menu, a name typed into the file selector,
+// Return; our test host then reads the file back as the plug-in's program.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "KestrelRun.h"
+#include "KestrelWindows.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace {
+
+// The pointer into the window's top area (without a window manager the keyboard follows it).
+void pointInto(testsupport::XTestInput& input, Window window, int dy)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(input.display(), window, &a);
+    const auto [x, y] = input.rootOrigin(window);
+    input.moveTo(x + a.width / 2, y + dy);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+uint32_t bigEndian(const std::vector<char>& b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8
+           | uint32_t(uint8_t(b[at + 3]));
+}
+
+} // namespace
+
+TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    ASSERT_TRUE(input.ok());
+    const std::string dir = home.path(), log = dir + "/kestrel.log", hook = dir + "/hook";
+    const std::string program = dir + "/typed.fxp";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+    setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    std::ofstream(hook) << "sleep 300\n";
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    unsetenv("KESTREL_TEST_HOOK");
+    ASSERT_NE(pid, 0);
+    const std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
+    ASSERT_FALSE(editor.empty()) << e2e::readText(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    std::set<Window> before = e2e::shownTopLevels(input.display());
+    ASSERT_FALSE(before.empty());
+    // File, then its first entry. The menu bar is an X window of its own
+    // along the editor's window.
+    Window bar = 0;
+    for (Window w : before) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), w, &a);
+        if (a.height < 30)
+            bar = w;
+    }
+    ASSERT_NE(bar, 0u);
+    const auto [x, y] = input.rootOrigin(bar);
+    input.moveTo(x + 14, y + 9);
+    input.click();
+    input.sync();
+    const Window menu = e2e::awaitNewWindow(input.display(), before);
+    ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
+    std::set<Window> withMenu = before;
+    withMenu.insert(menu);
+    const auto [mx, my] = input.rootOrigin(menu);
+    input.moveTo(mx + 30, my + 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    input.click();
+    input.sync();
+    const Window selector = e2e::awaitNewWindow(input.display(), withMenu);
+    ASSERT_NE(selector, 0u) << "no file selector\n" << e2e::readText(log);
+    pointInto(input, selector, 10);
+    EXPECT_TRUE(input.typeText(program));
+    input.tapKey(XK_Return);
+    input.sync();
+    for (int i = 0; i < 250 && !std::filesystem::exists(program); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(program)) << e2e::readText(log);
+
+    // Quit: the question, answered with Return.
+    before = e2e::shownTopLevels(input.display());
+    kill(pid, SIGTERM);
+    if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
+        pointInto(input, question, 4);
+        input.tapKey(XK_Return);
+        input.sync();
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::readText(log);
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    unsetenv("QUILLMARK_AUDIO_OUT");
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+
+    // An opaque program of this plug-in, which it takes back.
+    std::ifstream in(program, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 60u);
+    EXPECT_EQ(std::string(bytes.data(), 4), "CcnK");
+    EXPECT_EQ(std::string(bytes.data() + 8, 4), "FPCh");
+    EXPECT_EQ(bigEndian(bytes, 4), bytes.size() - 8);
+    const uint32_t chunkSize = bigEndian(bytes, 56);
+    ASSERT_EQ(size_t(chunkSize) + 60, bytes.size());
+    VstTestHost probe;
+    ASSERT_TRUE(probe.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    EXPECT_EQ(int32_t(bigEndian(bytes, 16)), probe.effect()->uniqueID);
+    probe.start();
+    std::vector<char> chunk(bytes.begin() + 60, bytes.end());
+    EXPECT_EQ(probe.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Kestrel's windows as X shows them to a test that drives it by real input.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace e2e {
+
+// The root's mapped children (under a window manager, its frames).
+inline std::set<Window> shownTopLevels(Display* display)
+{
+    std::set<Window> shown;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                shown.insert(children[i]);
+        }
+        XFree(children);
+    }
+    return shown;
+}
+
+// The first top-level window shown that was not there before; 0 after five seconds.
+inline Window awaitNewWindow(Display* display, const std::set<Window>& before)
+{
+    for (int i = 0; i < 250; ++i) {
+        for (Window w : shownTopLevels(display))
+            if (!before.count(w))
+                return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+} // namespace e2e
