@@ -80,7 +80,7 @@ public:
 
 protected:
     // Brings the whole window onto the screen's work area.
-    void moveOnScreen();
+    void moveOnScreen() override;
 
     UControl* focusControl = nullptr;
     UModalState modalState;

@@ -200,7 +200,7 @@ public:
     // the view's name, a negative margin the dialog scheme's. The scheme in
     // force before is in force again afterwards.
     bool openTemplateWindow(const char* name, IController* controller, int32_t style, const char* title,
-                            int32_t margin);
+                            int32_t margin) override;
     // The template in a new document window, shown; builds with the global scheme.
     bool openTemplateDocument(const char* name, IController* controller, int32_t style, const char* title,
                               int32_t margin);

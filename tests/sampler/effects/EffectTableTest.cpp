@@ -132,7 +132,8 @@ TEST_P(EffectTable, NameGroupAndClass)
     EXPECT_EQ(ref.effect->getName(), VsEffectRegistry::getName(index)) << "the registry's own text, not a copy";
     auto* wrapper = static_cast<FXWrapper*>(ref.effect);
     ASSERT_NE(wrapper->getFX(), nullptr);
-    EXPECT_TRUE(typeid(*wrapper->getFX()) == row().cls) << typeid(*wrapper->getFX()).name();
+    const FX& fx = *wrapper->getFX();
+    EXPECT_TRUE(typeid(fx) == row().cls) << typeid(fx).name();
     EXPECT_FALSE(ref.effect->isActive());
     EXPECT_GT(ref.effect->getNumParameters(), 0);
     for (int32_t i = 0; i < ref.effect->getNumParameters(); ++i) {
