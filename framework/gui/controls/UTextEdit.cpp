@@ -206,11 +206,7 @@ void UTextEditCell::open(const UFont& font, const UBrush& given, int32_t alignme
     // takes the inverted colour that keeps a text in the field's colour readable.
     brushHandle = std::make_unique<platform::Brush>();
     brushHandle->color = texteditcell::nativeColor(brush.getColor());
-    // A font without a face leaves a device context its own font (the display
-    // draws its text in that one): the field takes the same, or its text
-    // would change its look the moment it is edited.
-    fontHandle = std::make_unique<platform::FontSpec>(font.getFaceName() ? font.createNativeFont()
-                                                                          : platform::FontSpec{});
+    fontHandle = std::make_unique<platform::FontSpec>(font.createNativeFont());
     platform::sendMessage(window, platform::WM_SETFONT, platform::WParam(fontHandle.get()), 1);
     platform::sendMessage(window, platform::EM_SETMARGINS, platform::EC_LEFTMARGIN | platform::EC_RIGHTMARGIN, 0);
 

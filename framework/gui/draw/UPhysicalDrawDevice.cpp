@@ -150,18 +150,19 @@ bool UPhysicalDrawDevice::selectFont()
         }
     }
     setBackgroundMode();
-    const char* face = font.getFaceName();
-    if (face) {
-        if (std::strcmp(face, state.fontFace.text() ? state.fontFace.text() : "") != 0 ||
-            font.familyWord != state.fontFamily || font.getSize() != state.fontSize ||
-            font.getStyle() != state.fontStyle) {
-            dc->setFont(font.createNativeFont());
-            ++createdObjects;
-            state.fontFace.assign(face);
-            state.fontFamily = font.familyWord;
-            state.fontSize = font.getSize();
-            state.fontStyle = font.getStyle();
-        }
+    // A font without a face still carries its size and style (the scheme's
+    // fonts name none): it takes the system's default face, as an empty face
+    // name does for a native font, instead of leaving the previous font.
+    const char* face = font.getFaceName() ? font.getFaceName() : "";
+    if (std::strcmp(face, state.fontFace.text() ? state.fontFace.text() : "") != 0 ||
+        font.familyWord != state.fontFamily || font.getSize() != state.fontSize ||
+        font.getStyle() != state.fontStyle) {
+        dc->setFont(font.createNativeFont());
+        ++createdObjects;
+        state.fontFace.assign(face);
+        state.fontFamily = font.familyWord;
+        state.fontSize = font.getSize();
+        state.fontStyle = font.getStyle();
     }
     if (state.textAlign != platform::kTextAlignBottom) {
         dc->setTextAlign(platform::kTextAlignBottom);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace multipanetest {
 
@@ -333,6 +338,62 @@ TEST_F(MultiPaneFixture, AutoSizeCountsTheTabRowAcrossAndThePanesDown)
     view->setSkipResize(true);
     view->autoSize(0, 0);
     EXPECT_EQ(view->getSize(), URect(0, 0, 50, th + 40)) << "the plain view fits its shown pane";
+}
+
+// The plain scheme's tab font names no face; the selected tab's label is bold.
+class TabScreen : public controllertest::PlainSchemeFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlainSchemeFixture::SetUp();
+        UScheme::getDefault()->loadSystemColors();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        pump();
+        PlainSchemeFixture::TearDown();
+    }
+    UWindow* window = nullptr;
+};
+
+TEST_F(TabScreen, TheSelectedTabIsDrawnBoldAsXShowsIt)
+{
+    window = new UWindow(URect(40, 40, 240, 120), 0, FString("tabs"));
+    auto* view = new UMultiPane(URect(0, 0, 200, 80), UPaneTabs::kTabsTop);
+    view->addView(new Pane("Same"));
+    view->addView(new Pane("Same"));
+    window->addView(view); // the window takes over the reference
+    window->show();
+    URect selected, other;
+    view->getTabRect(0, selected);
+    view->getTabRect(1, other);
+    const platform::Bitmap px =
+        xscreenshot::shown(window->getHandle(), platform::IRect{0, 0, other.right + 2, other.bottom + 2}, [&] { pump(); });
+    const uint32_t face = px.at(selected.left + 3, selected.top + 3) & 0xFFFFFF;
+    ASSERT_NO_FATAL_FAILURE(fieldtest::matchReferencePicture(px, "tabs.png", face));
+    // The label's ink inside the tab's frame: count and span.
+    struct Ink
+    {
+        int32_t count = 0, left = INT32_MAX, right = -1;
+    };
+    auto inkOf = [&](const URect& tab) {
+        Ink ink;
+        for (int32_t y = tab.top + 3; y < tab.bottom - 3; ++y)
+            for (int32_t x = tab.left + 3; x < tab.right - 3; ++x)
+                if ((px.at(x, y) & 0xFF00) < 0x8000) {
+                    ++ink.count;
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                }
+        return ink;
+    };
+    const Ink bold = inkOf(selected), plain = inkOf(other);
+    ASSERT_GT(plain.count, 10) << "the other tab shows its label";
+    EXPECT_GT(bold.count, plain.count * 6 / 5) << "the selected label has heavier strokes";
+    EXPECT_GT(bold.right - bold.left, plain.right - plain.left) << "and is wider";
 }
 
 } // namespace multipanetest

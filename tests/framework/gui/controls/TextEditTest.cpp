@@ -300,7 +300,7 @@ TEST_F(TextEdits, ATextInTheFieldsOwnColourStaysReadableWhileEdited)
 }
 
 // The plain scheme of the system metrics, whose fonts name no face: the
-// field's device context keeps its own font for them.
+// display and the open field both take the default face at the font's size.
 class FieldFonts : public controllertest::PlainSchemeFixture
 {
 protected:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UResourceRef.h"
@@ -172,6 +173,53 @@ TEST(UPhysicalDrawDevice, TextOutsideTheRangeAndAlignment)
             }
     EXPECT_NEAR(right, 100 - 4 - 1 - 1, 2);
     EXPECT_NEAR(bottom, m.ascent - m.descent - 1, 1); // capital letters end on the baseline
+}
+
+// The scheme's fonts name no face: their size and weight must still reach
+// the text, and they must not keep the face of a font selected before them.
+TEST(UPhysicalDrawDevice, AFontWithoutAFaceKeepsItsSizeAndWeight)
+{
+    TestWindow window(200, 40);
+    UScreen screen(&window);
+    auto measure = [&](const UFont& font, UFontMetrics& m) {
+        screen.setFont(font);
+        screen.getFontMetrics(m);
+        return screen.getStringWidth("Wide text");
+    };
+    UFontMetrics plain, m;
+    const int32_t plainWidth = measure(UFont(), plain);
+    ASSERT_GT(plainWidth, 30);
+    struct Case
+    {
+        const char* what;
+        UFont before; // selected first
+        int32_t size;
+        int16_t style;
+        bool wider, taller;
+    };
+    const Case cases[] = {
+        {"the default size", UFont(), 12, 0, false, false},
+        {"a larger size", UFont(), 16, 0, true, true},
+        {"bold", UFont(), 12, UFont::kBold, true, false},
+        {"after another face", UFont(3, 20), 12, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        UFontMetrics before;
+        measure(c.before, before);
+        UFont font;
+        font.setSize(c.size);
+        font.setStyle(c.style);
+        ASSERT_EQ(font.getFaceName(), nullptr);
+        const int32_t w = measure(font, m);
+        if (c.wider)
+            EXPECT_GT(w, plainWidth) << c.what;
+        else
+            EXPECT_EQ(w, plainWidth) << c.what;
+        if (c.taller)
+            EXPECT_GT(m.ascent, plain.ascent + 2) << c.what;
+        else
+            EXPECT_EQ(m.height, plain.height) << c.what;
+    }
 }
 
 TEST(UPhysicalDrawDevice, EllipseKeepsThePenAndScrollInvalidates)
