@@ -458,6 +458,23 @@ TEST_F(WindowSystem, MoveSizeMaximizeAndMonitors)
     EXPECT_EQ(getWindowRect(w), (IRect{20, 30, 320, 230}));
 }
 
+// Pumps idle calls until the hosted root's first paint shows at (10, 10) of
+// the host's window, and answers the pixel there.
+unsigned long hostedPixel(Display* d, Window host)
+{
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
+        pumpPending();
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+        usleep(5000);
+    }
+    return pixel;
+}
+
 TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
 {
     Display* d = XOpenDisplay(nullptr);
@@ -470,17 +487,7 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     ASSERT_TRUE(root);
     showWindow(root, SW_SHOW);
     // Idle calls only: the first paint, then the server's expose of the mapped window.
-    unsigned long pixel = 0;
-    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
-        pumpPending();
-        XSync(d, False);
-        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
-            pixel = XGetPixel(image, 0, 0);
-            XDestroyImage(image);
-        }
-        usleep(5000);
-    }
-    EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
+    EXPECT_EQ(hostedPixel(d, host) & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
 
     received.clear();
     XEvent e{};
@@ -541,23 +548,6 @@ struct HostWindow
             XCloseDisplay(d);
     }
 };
-
-// Pumps idle calls until the hosted root's first paint shows at (10, 10) of
-// the host's window, and answers the pixel there.
-unsigned long hostedPixel(Display* d, Window host)
-{
-    unsigned long pixel = 0;
-    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
-        pumpPending();
-        XSync(d, False);
-        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
-            pixel = XGetPixel(image, 0, 0);
-            XDestroyImage(image);
-        }
-        usleep(5000);
-    }
-    return pixel;
-}
 
 TEST_F(WindowSystem, HostedRootRefusesAParentThatIsNoWindow)
 {
