@@ -49,7 +49,8 @@ struct WindowObject
     bool xMapped = false; // native children: as X was last told
     Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
-    int xDepth = 0;          // top-level X windows: their depth, a hosted root's the host window's
+    int xDepth = 0;          // top-level X windows: their depth and visual, a hosted root's the host window's
+    void* xVisual = nullptr;
     float opacity = 1.0f;
     bool keyed = false; // pixels of colorKey are cut out of the shape
     ColorRef colorKey = 0;

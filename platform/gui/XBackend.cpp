@@ -349,7 +349,7 @@ void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
     area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, from.width()),
             std::min(area.bottom, from.height())};
     const int width = area.right - area.left, height = area.bottom - area.top;
-    if (width <= 0 || height <= 0 || top->xDepth != 32)
+    if (width <= 0 || height <= 0 || top->xDepth != 32 || !top->xVisual)
         return;
     std::vector<Pixel> opaque(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
@@ -357,11 +357,9 @@ void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
         for (int x = 0; x < width; ++x)
             opaque[size_t(y) * size_t(width) + size_t(x)] = row[x] | 0xFF000000u;
     }
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(dpy, top->xwin, &attributes))
-        return;
-    XImage* image = XCreateImage(dpy, attributes.visual, 32, ZPixmap, 0, reinterpret_cast<char*>(opaque.data()),
-                                 unsigned(width), unsigned(height), 32, width * 4);
+    XImage* image = XCreateImage(dpy, static_cast<Visual*>(top->xVisual), 32, ZPixmap, 0,
+                                 reinterpret_cast<char*>(opaque.data()), unsigned(width), unsigned(height), 32,
+                                 width * 4);
     if (!image)
         return;
     GC gc = XCreateGC(dpy, top->xwin, 0, nullptr);
@@ -513,7 +511,9 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     // Of the parent's depth and visual (a host may make its window of a
     // 32-bit visual): the border and colormap then come from it too.
     XWindowAttributes parentAttributes{};
-    w->xDepth = XGetWindowAttributes(d, parent, &parentAttributes) ? parentAttributes.depth : DefaultDepth(d, screen);
+    const bool known = foreignParent && XGetWindowAttributes(d, parent, &parentAttributes);
+    w->xDepth = known ? parentAttributes.depth : DefaultDepth(d, screen);
+    w->xVisual = known ? parentAttributes.visual : DefaultVisual(d, screen);
     w->xwin = XCreateWindow(d, parent, g.left, g.top, unsigned(g.right), unsigned(g.bottom), 0, CopyFromParent,
                             InputOutput, CopyFromParent, CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
     if (!w->xwin)
