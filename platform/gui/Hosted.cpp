@@ -1,13 +1,49 @@
 // Hosted mode: a root window inside a foreign X window, pumped from the host's idle calls.
 #include "platform/gui/WindowSystem.h"
 
+#include <array>
+
 namespace platform {
 using namespace detail;
+
+namespace {
+
+// Keys X gave a hosted root lately, for telling a host's forwarding of the
+// same key apart from a new one.
+struct HostedKey
+{
+    int32_t virtualKey = 0;
+    bool down = false;
+    uint32_t time = 0;
+    bool used = true;
+};
+std::array<HostedKey, 16> hostedKeys;
+size_t nextHostedKey = 0;
+constexpr uint32_t kForwardWindowMs = 250;
+
+} // namespace
+
+void detail::rememberHostedKey(int32_t virtualKey, bool down)
+{
+    hostedKeys[nextHostedKey] = {virtualKey, down, tickCount(), false};
+    nextHostedKey = (nextHostedKey + 1) % hostedKeys.size();
+}
+
+bool keyCameFromX(int32_t virtualKey, bool down)
+{
+    const uint32_t now = tickCount();
+    for (HostedKey& k : hostedKeys)
+        if (!k.used && k.virtualKey == virtualKey && k.down == down && now - k.time <= kForwardWindowMs) {
+            k.used = true;
+            return true;
+        }
+    return false;
+}
 
 WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignParent, const IRect& rect,
                                 void* createParam)
 {
-    if (!foreignParent || !xb::connect())
+    if (!foreignParent || !xb::connect() || !xb::windowExists(foreignParent))
         return nullptr;
     return makeWindow(className, std::string(), WS_CLIPCHILDREN, 0, rect, nullptr, foreignParent,
                       createParam);
@@ -15,6 +51,8 @@ WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignP
 
 void pumpPending()
 {
+    if (sys().inWaitHook)
+        return;
     Message m;
     while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {

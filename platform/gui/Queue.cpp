@@ -237,7 +237,9 @@ bool getMessage(Message& message, WindowHandle w, uint32_t first, uint32_t last)
         if (timer)
             timeout = std::max<int32_t>(0, int32_t(due - tickCount()));
         if (s.waitHook) {
+            ++s.inWaitHook;
             s.waitHook();
+            --s.inWaitHook;
             timeout = timeout < 0 ? 10 : std::min(timeout, 10);
             if (fetch(message, w, first, last, PM_NOREMOVE))
                 continue;

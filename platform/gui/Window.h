@@ -330,11 +330,19 @@ struct Monitor
     std::string name;
 };
 std::vector<Monitor> getMonitors();
-// Makes a root window that is a child of a foreign X window (a host's editor window).
+// Makes a root window that is a child of a foreign X window (a host's editor
+// window), of that window's depth and visual; null for 0 or an id that names
+// no window.
 WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignParent, const IRect& rect,
                                 void* createParam = nullptr);
-// Runs everything pending without waiting: X events, posted messages, paints, due timers.
+// Runs everything pending without waiting: X events, posted messages, paints,
+// due timers. While the wait hook runs (the host's idle, called while a modal
+// loop of ours waits) it does nothing: the host's idle calls back into us, and
+// the waiting loop is the one pass.
 void pumpPending();
+// A key the host forwards to the editor that X already gave a hosted root
+// (the same key and direction within 250 ms): true, once. The caller drops it.
+bool keyCameFromX(int32_t virtualKey, bool down);
 // The X window of a top-level (or hosted) window or of a native child; 0 for
 // other child windows.
 uintptr_t nativeWindow(WindowHandle window);

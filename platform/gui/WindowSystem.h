@@ -49,6 +49,8 @@ struct WindowObject
     bool xMapped = false; // native children: as X was last told
     Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
+    int xDepth = 0;          // top-level X windows: their depth and visual, a hosted root's the host window's
+    void* xVisual = nullptr;
     float opacity = 1.0f;
     bool keyed = false; // pixels of colorKey are cut out of the shape
     ColorRef colorKey = 0;
@@ -140,6 +142,7 @@ struct System
     WindowObject* lastDownWindow = nullptr;
     bool lastWasDouble = false;
     std::function<void()> waitHook;
+    int32_t inWaitHook = 0; // the hook runs (pumpPending then does nothing)
     std::map<uint32_t, std::string> localAtoms;
     bool altAlone = false;
     int32_t cursorShape = 0;
@@ -237,6 +240,10 @@ void activateMdiChildAt(WindowObject* target);
 // Drag and drop (DragDrop.cpp): a window going takes its drop target with it.
 void dropTargetGone(WindowObject* w);
 
+// Hosted mode (Hosted.cpp): a key X gave a hosted root, so the host's
+// forwarding of the same key is not handled twice.
+void rememberHostedKey(int32_t virtualKey, bool down);
+
 // Timers (Timers.cpp).
 bool nextTimer(uint32_t& due);
 
@@ -250,6 +257,8 @@ bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
 void sync();      // waits until the server has handled every request
 void createNative(WindowObject* w, uintptr_t foreignParent);
+// The id names a window on our connection (a host's window may be gone already).
+bool windowExists(uintptr_t x);
 // Makes, places, shows, hides and clips a native child's X window as its
 // window stands now.
 void placeNativeChild(WindowObject* w);

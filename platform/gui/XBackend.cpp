@@ -279,7 +279,7 @@ uint32_t characterOfKeysym(KeySym keysym, const char* text, int length)
 // sits, as on the US layout the table knows), the characters from the input
 // method. Characters without a key of their own (a composed one, one of a
 // string) come as packet keys, each giving its character.
-void keyEvent(XKeyEvent& k)
+void keyEvent(XKeyEvent& k, bool hosted)
 {
     const bool down = k.type == KeyPress;
     KeySym keysym = NoSymbol;
@@ -310,6 +310,8 @@ void keyEvent(XKeyEvent& k)
     KeyInfo key = keyFromKeysym(keysym);
     if (!key.virtualKey && k.keycode >= 8)
         key = keyFromScanCode(k.keycode - 8);
+    if (hosted && key.virtualKey)
+        rememberHostedKey(key.virtualKey, down);
     std::vector<uint32_t> characters;
     for (size_t at = 0; at < text.size();)
         characters.push_back(uint32_t(decodeUtf8(text, at)));
@@ -329,14 +331,40 @@ namespace {
 // The area of the bitmap into the X window, moved by the offset.
 void putImage(WindowObject* top, Bitmap& from, IRect area, IPoint to)
 {
-    int screen = DefaultScreen(dpy);
-    XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
-                                 reinterpret_cast<char*>(from.data()), from.width(), from.height(), 32,
-                                 from.strideBytes());
+    const int screen = DefaultScreen(dpy);
+    if (top->xDepth == DefaultDepth(dpy, screen) || !top->xDepth) {
+        XImage* image = XCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, 0,
+                                     reinterpret_cast<char*>(from.data()), from.width(), from.height(), 32,
+                                     from.strideBytes());
+        if (!image)
+            return;
+        XPutImage(dpy, top->xwin, DefaultGC(dpy, screen), image, area.left, area.top, area.left + to.x,
+                  area.top + to.y, area.right - area.left, area.bottom - area.top);
+        image->data = nullptr;
+        XDestroyImage(image);
+        return;
+    }
+    // A host window of another visual (a 32-bit one with alpha): the image
+    // and the GC take the window's depth, and the pixels are opaque.
+    area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, from.width()),
+            std::min(area.bottom, from.height())};
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0 || top->xDepth != 32 || !top->xVisual)
+        return;
+    std::vector<Pixel> opaque(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const Pixel* row = from.row(area.top + y) + area.left;
+        for (int x = 0; x < width; ++x)
+            opaque[size_t(y) * size_t(width) + size_t(x)] = row[x] | 0xFF000000u;
+    }
+    XImage* image = XCreateImage(dpy, static_cast<Visual*>(top->xVisual), 32, ZPixmap, 0,
+                                 reinterpret_cast<char*>(opaque.data()), unsigned(width), unsigned(height), 32,
+                                 width * 4);
     if (!image)
         return;
-    XPutImage(dpy, top->xwin, DefaultGC(dpy, screen), image, area.left, area.top, area.left + to.x, area.top + to.y,
-              area.right - area.left, area.bottom - area.top);
+    GC gc = XCreateGC(dpy, top->xwin, 0, nullptr);
+    XPutImage(dpy, top->xwin, gc, image, 0, 0, area.left + to.x, area.top + to.y, unsigned(width), unsigned(height));
+    XFreeGC(dpy, gc);
     image->data = nullptr;
     XDestroyImage(image);
 }
@@ -480,6 +508,12 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     attributes.override_redirect = (w->style & WS_POPUP) && !(w->style & WS_CAPTION) ? True : False;
     Window parent = foreignParent ? foreignParent : RootWindow(d, screen);
     const IRect g = nativeGeometry(w, w->rect);
+    // Of the parent's depth and visual (a host may make its window of a
+    // 32-bit visual): the border and colormap then come from it too.
+    XWindowAttributes parentAttributes{};
+    const bool known = foreignParent && XGetWindowAttributes(d, parent, &parentAttributes);
+    w->xDepth = known ? parentAttributes.depth : DefaultDepth(d, screen);
+    w->xVisual = known ? parentAttributes.visual : DefaultVisual(d, screen);
     w->xwin = XCreateWindow(d, parent, g.left, g.top, unsigned(g.right), unsigned(g.bottom), 0, CopyFromParent,
                             InputOutput, CopyFromParent, CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
     if (!w->xwin)
@@ -818,7 +852,7 @@ void xb::pump()
         case KeyPress:
         case KeyRelease:
             if (w)
-                keyEvent(e.xkey);
+                keyEvent(e.xkey, topOf(w)->hosted);
             break;
         case MappingNotify:
             // A new layout or a remapped key: later lookups read the new map.
@@ -962,6 +996,12 @@ void xb::writeRoot(const Bitmap& from, IRect area)
 bool xb::connect() { return display() != nullptr; }
 void* xb::nativeDisplay() { return dpy; }
 bool xb::connected() { return dpy != nullptr; }
+
+bool xb::windowExists(uintptr_t x)
+{
+    XWindowAttributes attributes{};
+    return display() && XGetWindowAttributes(dpy, Window(x), &attributes) != 0;
+}
 int xb::connectionFd() { return dpy ? ConnectionNumber(dpy) : -1; }
 bool xb::pending() { return dpy && XPending(dpy); }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <unistd.h>
 
@@ -457,6 +458,23 @@ TEST_F(WindowSystem, MoveSizeMaximizeAndMonitors)
     EXPECT_EQ(getWindowRect(w), (IRect{20, 30, 320, 230}));
 }
 
+// Pumps idle calls until the hosted root's first paint shows at (10, 10) of
+// the host's window, and answers the pixel there.
+unsigned long hostedPixel(Display* d, Window host)
+{
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
+        pumpPending();
+        XSync(d, False);
+        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+        usleep(5000);
+    }
+    return pixel;
+}
+
 TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
 {
     Display* d = XOpenDisplay(nullptr);
@@ -469,17 +487,7 @@ TEST_F(WindowSystem, HostedRootPaintsAndTakesClicksThroughIdleCalls)
     ASSERT_TRUE(root);
     showWindow(root, SW_SHOW);
     // Idle calls only: the first paint, then the server's expose of the mapped window.
-    unsigned long pixel = 0;
-    for (int i = 0; i < 200 && (pixel & 0xFFFFFF) != 0xFFFFFF; ++i) {
-        pumpPending();
-        XSync(d, False);
-        if (XImage* image = XGetImage(d, host, 10, 10, 1, 1, AllPlanes, ZPixmap)) {
-            pixel = XGetPixel(image, 0, 0);
-            XDestroyImage(image);
-        }
-        usleep(5000);
-    }
-    EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
+    EXPECT_EQ(hostedPixel(d, host) & 0xFFFFFF, 0xFFFFFFu); // the class background, painted by the idle calls
 
     received.clear();
     XEvent e{};
@@ -525,6 +533,124 @@ TEST_F(WindowSystem, HostDestroyingItsWindowFirstDoesNotEndTheProcess)
     pumpPending();
     XCloseDisplay(d);
     SUCCEED();
+}
+
+// The host's window, from the host's own connection.
+struct HostWindow
+{
+    Display* d = XOpenDisplay(nullptr);
+    Window window = 0;
+    ~HostWindow()
+    {
+        if (window)
+            XDestroyWindow(d, window);
+        if (d)
+            XCloseDisplay(d);
+    }
+};
+
+TEST_F(WindowSystem, HostedRootRefusesAParentThatIsNoWindow)
+{
+    HostWindow host;
+    ASSERT_TRUE(host.d) << "needs an X display (xvfb-run)";
+    const Window gone = XCreateSimpleWindow(host.d, DefaultRootWindow(host.d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(host.d, gone);
+    const Pixmap pixmap = XCreatePixmap(host.d, DefaultRootWindow(host.d), 4, 4, DefaultDepth(host.d, 0));
+    XSync(host.d, False);
+    for (uintptr_t id : {uintptr_t(0), uintptr_t(gone), uintptr_t(pixmap)}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(createHostedWindow("Recorder", id, {0, 0, 200, 100}), nullptr);
+    }
+    XFreePixmap(host.d, pixmap);
+}
+
+TEST_F(WindowSystem, HostedRootInsideA32BitHostWindowPaintsOpaque)
+{
+    HostWindow host;
+    ASSERT_TRUE(host.d) << "needs an X display (xvfb-run)";
+    XVisualInfo info{};
+    if (!XMatchVisualInfo(host.d, DefaultScreen(host.d), 32, TrueColor, &info))
+        GTEST_SKIP() << "the server offers no 32-bit visual";
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(host.d, DefaultRootWindow(host.d), info.visual, AllocNone);
+    attributes.border_pixel = 0;
+    attributes.background_pixel = 0;
+    host.window = XCreateWindow(host.d, DefaultRootWindow(host.d), 50, 50, 300, 200, 0, 32, InputOutput, info.visual,
+                                CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+    XMapWindow(host.d, host.window);
+    XSync(host.d, False);
+    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host.window), {0, 0, 200, 100});
+    ASSERT_TRUE(root);
+    showWindow(root, SW_SHOW);
+    EXPECT_EQ(hostedPixel(host.d, host.window), 0xFFFFFFFFu); // white, and opaque
+    destroyWindow(root);
+    XSync(host.d, False);
+    XFreeColormap(host.d, attributes.colormap);
+}
+
+TEST_F(WindowSystem, AKeyXGaveAHostedRootIsKnownWhenTheHostForwardsIt)
+{
+    HostWindow host;
+    ASSERT_TRUE(host.d) << "needs an X display (xvfb-run)";
+    host.window = XCreateSimpleWindow(host.d, DefaultRootWindow(host.d), 50, 50, 300, 200, 0, 0, 0);
+    XMapWindow(host.d, host.window);
+    XSync(host.d, False);
+    WindowHandle root = createHostedWindow("Recorder", uintptr_t(host.window), {0, 0, 200, 100});
+    ASSERT_TRUE(root);
+    showWindow(root, SW_SHOW);
+    setFocus(root); // as a click into it would
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.window = Window(nativeWindow(root));
+    e.xkey.root = DefaultRootWindow(host.d);
+    e.xkey.keycode = XKeysymToKeycode(host.d, XK_a);
+    e.xkey.same_screen = True;
+    XSendEvent(host.d, e.xkey.window, False, KeyPressMask, &e);
+    XSync(host.d, False);
+    const auto gotKey = [&] {
+        return std::any_of(received[root].begin(), received[root].end(),
+                           [](const Message& m) { return m.message == WM_KEYDOWN; });
+    };
+    for (int i = 0; i < 200 && !gotKey(); ++i) {
+        pumpPending();
+        usleep(5000);
+    }
+    ASSERT_TRUE(gotKey());
+    EXPECT_FALSE(keyCameFromX('A', false)); // the other direction
+    EXPECT_FALSE(keyCameFromX('B', true));
+    EXPECT_TRUE(keyCameFromX('A', true));
+    EXPECT_FALSE(keyCameFromX('A', true)); // once: a second forwarding is a key of its own
+
+    XSendEvent(host.d, e.xkey.window, False, KeyPressMask, &e);
+    XSync(host.d, False);
+    received[root].clear();
+    for (int i = 0; i < 200 && !gotKey(); ++i) {
+        pumpPending();
+        usleep(5000);
+    }
+    ASSERT_TRUE(gotKey());
+    advanceClock(300); // the host forwards keys at once, or they are new ones
+    EXPECT_FALSE(keyCameFromX('A', true));
+    destroyWindow(root);
+}
+
+TEST_F(WindowSystem, PumpingFromInsideTheWaitHookLeavesTheMessagesToTheWaitingLoop)
+{
+    WindowHandle w = top({0, 0, 100, 100});
+    pump();
+    std::vector<size_t> dispatchedInHook;
+    received.clear();
+    setWaitHook([&] {
+        postMessage(w, WM_USER + 1, 0, 0);
+        pumpPending(); // the host idles us from inside its idle
+        dispatchedInHook.push_back(received[w].size());
+    });
+    Message m;
+    ASSERT_TRUE(getMessage(m, nullptr, 0, 0));
+    setWaitHook(nullptr);
+    EXPECT_EQ(m.message, WM_USER + 1);
+    EXPECT_EQ(dispatchedInHook, std::vector<size_t>{0});
+    EXPECT_TRUE(received[w].empty());
 }
 
 TEST_F(WindowSystem, SecondInstanceHandsOverThroughTheSelection)
