@@ -130,13 +130,19 @@ public:
         return nullptr;
     }
 
-    // Audio thread, after every voice has been freed: the groups are empty
-    // and the pool's nodes are linked in order again.
-    void resetGroups()
+    // Audio thread, before the block's notes (the host sends them ahead of
+    // the block's render): what other threads posted, and after the stop
+    // that resume posts, the groups emptied and the pool's nodes linked in
+    // order again. Done later, the reset would drop the nodes of notes just
+    // started, whose voices then play on outside their groups' limits.
+    void applyPending()
     {
-        for (auto& target : groups)
-            target->clear();
-        nodes.reset();
+        // Taken before the posted commands, so the stop that resume posted
+        // ahead of the request is among those applied here.
+        const bool reset = groupResetPending.exchange(false, std::memory_order_acq_rel);
+        voicer->applyPending();
+        if (reset)
+            resetGroups();
     }
 
     Voicer* voicer = nullptr;
@@ -144,6 +150,19 @@ public:
     std::atomic<bool> groupResetPending{false};
 
 private:
+    // Every voice has been freed, so every group is empty; a group that
+    // holds a voice (one started after a stop that raced with the request)
+    // keeps it, and the pool keeps its links.
+    void resetGroups()
+    {
+        for (const auto& target : groups)
+            if (target->getCount() > 0)
+                return;
+        for (auto& target : groups)
+            target->clear();
+        nodes.reset();
+    }
+
     static bool valid(int32_t part) { return part >= 0 && part < kNumChannels; }
     VstSampler& sampler;
     VoiceNodePool nodes;
@@ -485,13 +504,8 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
     Voicer* voicer = live ? live->voicer : nullptr;
     if (voicer) {
         voicer->enterBlock();
-        // Taken before the posted commands, so the stop that resume posted
-        // ahead of the request is among those applied here.
-        const bool resetGroups = live->groupResetPending.exchange(false, std::memory_order_acq_rel);
         // What other threads posted (suspend, resume) comes before this block's notes.
-        voicer->applyPending();
-        if (resetGroups)
-            live->resetGroups();
+        live->applyPending();
         // A pedal for a channel out of range is refused here: the sampler's
         // voices would take it as channel 0.
         if ((pedal & 0x80000000u) && Voicer::validChannel(int32_t((pedal >> 8) & 0xFF))) {
@@ -533,8 +547,12 @@ int32_t VstSampler::processEvents(vst::VstEvents* events)
     // Inside the epoch too: the allocator may be replaced from another thread.
     audioEpoch.enter();
     VoiceHost* live = liveVoices.load(std::memory_order_acquire);
-    if (events && live && live->voicer)
+    if (events && live && live->voicer) {
+        live->voicer->enterBlock();
+        live->applyPending();
         live->voicer->processEvents(events);
+        live->voicer->leaveBlock();
+    }
     audioEpoch.leave();
     return 1;
 }

@@ -51,6 +51,12 @@ inline double periodNear(const std::vector<float>& x, size_t from, size_t window
     return best + (curve > 0.0 ? 0.5 * (a - c) / curve : 0.0);
 }
 
+// A note started at a frame of a render.
+struct Note
+{
+    int32_t frame, key, velocity = 100;
+};
+
 // Root mean square of the whole signal; 0 when empty.
 inline double level(const std::vector<float>& x)
 {
@@ -105,14 +111,30 @@ protected:
     // The left channel of `frames` frames of the key, then the note let die away.
     std::vector<float> play(int32_t key, int32_t frames, uint8_t velocity = 100)
     {
+        return playNotes({{0, key, velocity}}, frames);
+    }
+
+    // The left channel of `frames` frames of notes started at their frames,
+    // then the notes let die away.
+    std::vector<float> playNotes(const std::vector<Note>& notes, int32_t frames)
+    {
         std::vector<float> left;
-        host.sendMidi({{0, 0x90, uint8_t(key), velocity}});
         while (int32_t(left.size()) < frames) {
+            const auto blockStart = int32_t(left.size());
+            std::vector<VstTestHost::Midi> events;
+            for (const Note& n : notes)
+                if (n.frame >= blockStart && n.frame < blockStart + kPlayBlock)
+                    events.push_back({n.frame - blockStart, 0x90, uint8_t(n.key), uint8_t(n.velocity)});
+            if (!events.empty())
+                host.sendMidi(events);
             host.render(kPlayBlock);
             left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
         }
         left.resize(size_t(frames));
-        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        std::vector<VstTestHost::Midi> offs;
+        for (const Note& n : notes)
+            offs.push_back({0, 0x80, uint8_t(n.key), 0});
+        host.sendMidi(offs);
         for (int32_t b = 0; b < 400; ++b) {
             host.render(kPlayBlock);
             float peak = 0.0f;

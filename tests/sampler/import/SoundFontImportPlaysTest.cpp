@@ -214,6 +214,30 @@ TEST_F(SoundFontImportPlaysTest, HiHatsAgainstTheSnareAsUnderFluidSynth)
     }
 }
 
+TEST_F(SoundFontImportPlaysTest, ClosedHiHatEndsTheOpenOneAsUnderFluidSynth)
+{
+    // The open hat alone and with the closed one 0.1 s later, over 0.15 s
+    // from 0.1 s after that, when the closed hat has died away and the open
+    // one, left to sound, still rings. FluidSynth lets a choked note fall
+    // over most of a second; ours fades at once, so it falls at least as far.
+    // Each kit is played from the first block of a freshly started module,
+    // as a host that opens a project plays it.
+    constexpr int32_t kClosedAt = 4410, kFrames = 16384;
+    constexpr size_t kFrom = 8820, kCount = 6615;
+    const std::vector<Note> both = {{0, 46}, {kClosedAt, 42}};
+    for (const auto& [what, number] : {std::pair{"standard kit", 0}, std::pair{"orchestra kit", 48}}) {
+        SCOPED_TRACE(what);
+        importPreset(128, number);
+        const double theirsBoth = rms(fluid.playNotes(both, kFrames), kFrom, kCount);
+        const double theirs = decibels(theirsBoth / rms(fluid.play(46, kFrames), kFrom, kCount));
+        handOverAt(float(kPlayRate));
+        const double oursBoth = rms(playNotes(both, kFrames), kFrom, kCount);
+        const double ours = decibels(oursBoth / rms(play(46, kFrames), kFrom, kCount));
+        ASSERT_LT(theirs, -6.0) << "FluidSynth lets the open hat ring";
+        EXPECT_LT(ours, theirs + 3.0) << "the open hat rings on";
+    }
+}
+
 TEST_F(SoundFontImportPlaysTest, PadLoopsJoinWithoutAJumpAndKeepSounding)
 {
     const int32_t index = programNamed(fluid.presetName(0, 89));

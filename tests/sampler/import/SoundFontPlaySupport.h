@@ -79,10 +79,24 @@ public:
     }
     std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
     {
+        return playNotes({{0, key, velocity}}, frames);
+    }
+    // The left channel of `frames` frames of notes started at their frames,
+    // then the notes let die away.
+    std::vector<float> playNotes(std::vector<Note> notes, int32_t frames)
+    {
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-        fluid_synth_noteon(synth, channel, key, velocity);
-        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
-        fluid_synth_noteoff(synth, channel, key);
+        std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.frame < b.frame; });
+        int32_t done = 0;
+        for (size_t i = 0; i <= notes.size(); ++i) {
+            const int32_t until = i < notes.size() ? std::clamp(notes[i].frame, done, frames) : frames;
+            fluid_synth_write_float(synth, until - done, left.data() + done, 0, 1, right.data() + done, 0, 1);
+            done = until;
+            if (i < notes.size())
+                fluid_synth_noteon(synth, channel, notes[i].key, notes[i].velocity);
+        }
+        for (const Note& n : notes)
+            fluid_synth_noteoff(synth, channel, n.key);
         std::vector<float> rest(44100 * 3);
         fluid_synth_write_float(synth, 44100, rest.data(), 0, 1, rest.data() + 44100, 0, 1);
         return left;
