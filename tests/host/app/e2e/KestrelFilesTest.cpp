@@ -59,23 +59,27 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
     unsetenv("KESTREL_TEST_HOOK");
     ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
     const std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
     ASSERT_FALSE(editor.empty()) << e2e::readText(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     std::set<Window> before = e2e::shownTopLevels(input.display());
     ASSERT_FALSE(before.empty());
-    // File, then its first entry. The menu bar is an X window of its own
-    // along the editor's window.
-    Window bar = 0;
+    // File, then its first entry. The menu bar is the strip along the top of
+    // Kestrel's window, the largest one shown.
+    Window frame = 0;
+    long largest = 0;
     for (Window w : before) {
         XWindowAttributes a{};
         XGetWindowAttributes(input.display(), w, &a);
-        if (a.height < 30)
-            bar = w;
+        if (long(a.width) * a.height > largest) {
+            largest = long(a.width) * a.height;
+            frame = w;
+        }
     }
-    ASSERT_NE(bar, 0u);
-    const auto [x, y] = input.rootOrigin(bar);
+    ASSERT_NE(frame, 0u);
+    const auto [x, y] = input.rootOrigin(frame);
     input.moveTo(x + 14, y + 9);
     input.click();
     input.sync();

@@ -94,4 +94,25 @@ inline bool terminate(pid_t pid)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Ends the program when the test leaves without having waited for it (a
+// failed assertion returns early): a Kestrel left running on the display
+// would take over the next test's start.
+class EndsWithTest
+{
+public:
+    explicit EndsWithTest(pid_t pid) : pid_(pid) {}
+    ~EndsWithTest()
+    {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    EndsWithTest(const EndsWithTest&) = delete;
+    EndsWithTest& operator=(const EndsWithTest&) = delete;
+
+private:
+    pid_t pid_;
+};
+
 } // namespace e2e
