@@ -1,11 +1,15 @@
 // The drawing layer against cairo doing the same work on the same buffers:
 // filling and blitting a 1024 x 768 picture, 10,000 short lines (each its own
-// call), 1,000 text runs. Compare each *_Ours with its *_Cairo.
+// call), 1,000 text runs; then the ratio of each *_Ours to its *_Cairo (CPU
+// time, medians with repetitions). Goals: text and blits at or ahead of cairo.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/draw/DeviceContext.h"
@@ -157,6 +161,24 @@ void BM_Text_Cairo(benchmark::State& state)
     g_object_unref(layout);
 }
 
+// Collects the CPU time of every benchmark by name for the summary.
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> cpu;
+};
+
 } // namespace
 
 BENCHMARK(BM_Fill_Ours)->Unit(benchmark::kMicrosecond);
@@ -167,4 +189,27 @@ BENCHMARK(BM_Lines_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Lines_Cairo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Text_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Text_Cairo)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    const struct
+    {
+        const char* name;
+        bool goal; // at or ahead of cairo
+    } rows[] = {{"Fill", false}, {"Blit", true}, {"Lines", false}, {"Text", true}};
+    std::printf("\n%-6s %12s %12s %7s\n", "", "ours us", "cairo us", "ratio");
+    for (const auto& r : rows) {
+        auto o = collector.cpu.find(std::string("BM_") + r.name + "_Ours");
+        auto c = collector.cpu.find(std::string("BM_") + r.name + "_Cairo");
+        if (o == collector.cpu.end() || c == collector.cpu.end())
+            continue;
+        const double ratio = o->second / c->second;
+        std::printf("%-6s %12.1f %12.1f %6.2fx %s\n", r.name, o->second, c->second, ratio,
+                    !r.goal ? "" : ratio <= 1.0 ? "ok" : "OVER 1.0x");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -217,6 +217,7 @@ const std::vector<Peer>& peers()
         {"cmt freeverb3", "cmt.so", "freeverb3", 1, {}},
         {"swh plate", "plate_1423.so", "plate", 1, {}},
         {"swh lcrDelay", "lcr_delay_1436.so", "lcrDelay", 1, {{"Feedback", 50.0f}, {"Dry/Wet level", 0.5f}}},
+        {"swh tapeDelay x2", "tape_delay_1211.so", "tapeDelay", 2, {{"Tap 1 level (dB)", -6.0f}, {"Tap 2 level (dB)", -6.0f}, {"Tap 3 level (dB)", -6.0f}, {"Tap 4 level (dB)", -6.0f}}},
         {"cmt fbdelay_5s x2", "cmt.so", "fbdelay_5s", 2, {{"Delay (Seconds)", 0.38f}, {"Feedback", 0.5f}, {"Dry/Wet Balance", 0.5f}}},
         {"swh multivoiceChorus x2", "multivoice_chorus_1201.so", "multivoiceChorus", 2, {{"Number of voices", 2.0f}}},
         {"swh flanger x2", "flanger_1191.so", "flanger", 2, {{"Feedback", -0.7f}}},
@@ -286,7 +287,8 @@ int main(int argc, char** argv)
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
-    // Ours against the peer of the same kind; goal: at most 1.5 times its time.
+    // Ours against the peer of the same kind; goal: at most 1.5 times its time
+    // (at most its time for the tape delay, the overdrive and the distortion).
     const struct
     {
         const char* ours;
@@ -295,7 +297,8 @@ int main(int argc, char** argv)
         {"Hall Reverb", "cmt freeverb3"},      {"Non-Linear Reverb", "cmt freeverb3"},
         {"Early Reflection", "cmt freeverb3"}, {"Hall Reverb", "swh plate"},
         {"Delay", "swh lcrDelay"},             {"Stereo Delay", "swh lcrDelay"},
-        {"Tape Delay", "swh lcrDelay"},        {"Stereo Delay", "cmt fbdelay_5s x2"},
+        {"Tape Delay", "swh lcrDelay"},        {"Tape Delay", "swh tapeDelay x2"},
+        {"Stereo Delay", "cmt fbdelay_5s x2"},
         {"Chorus", "swh multivoiceChorus x2"}, {"Ensemble", "swh multivoiceChorus x2"},
         {"Flanger", "swh flanger x2"},         {"Phaser", "swh lfoPhaser x2"},
         {"Compressor", "swh sc4"},
@@ -312,8 +315,11 @@ int main(int argc, char** argv)
         if (o == collector.nsPerFrame.end() || q == collector.nsPerFrame.end())
             continue;
         const double ratio = o->second / q->second;
+        const std::string ours = p.ours;
+        const bool strict = ours == "Tape Delay" || ours == "Overdrive" || ours == "Distortion";
+        const double goal = strict ? 1.0 : 1.5;
         std::printf("%-20s %-26s %10.2f %10.2f %6.2fx %s\n", p.ours, p.peer, o->second, q->second, ratio,
-                    ratio <= 1.5 ? "ok" : "OVER 1.5x");
+                    ratio <= goal ? "ok" : strict ? "OVER 1.0x" : "OVER 1.5x");
     }
     auto chain = collector.nsPerFrame.find("Ours/Send row of four");
     if (chain != collector.nsPerFrame.end()) {

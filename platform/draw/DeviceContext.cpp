@@ -994,18 +994,32 @@ void DeviceContext::unstretchedBlt(const IRect& dst, const DeviceContext& source
     h = std::min({h, target->height() - dy, s.height() - sy});
     if (w <= 0 || h <= 0)
         return;
-    for (int32_t j = 0; j < h; ++j) {
+    // Whole rows of equally wide bitmaps lie in one block: one copy.
+    if (op == 0xCC && !hasClip && dx == 0 && sx == 0 && w == target->width() && w == s.width()) {
+        std::memmove(target->row(dy), s.row(sy), size_t(w) * size_t(h) * 4);
+        return;
+    }
+    // Within one bitmap the source is read before it is written over, as
+    // when it was copied first: rows from the far end when moving down,
+    // pixels from the right when moving right.
+    const bool same = &s == target;
+    const bool upwards = same && dy > sy;
+    const bool leftwards = same && dy == sy && dx > sx;
+    for (int32_t k = 0; k < h; ++k) {
+        const int32_t j = upwards ? h - 1 - k : k;
         int32_t y = dy + j;
         Pixel* d = target->row(y);
         const Pixel* src = s.row(sy + j) + (sx - dx);
         auto run = [&](int32_t a, int32_t b) {
             if (op == 0xCC) {
-                std::memcpy(d + a, src + a, size_t(b - a) * 4);
+                std::memmove(d + a, src + a, size_t(b - a) * 4);
                 return;
             }
-            for (int32_t x = a; x < b; ++x)
+            for (int32_t i = a; i < b; ++i) {
+                const int32_t x = leftwards ? a + b - 1 - i : i;
                 d[x] = (rop::applyRop3(op, brushPixel(brush, x - origin.x, y - origin.y), src[x], d[x]) & 0xFFFFFF) |
                        kOpaque;
+            }
         };
         if (!hasClip) {
             run(dx, dx + w);
@@ -1014,6 +1028,14 @@ void DeviceContext::unstretchedBlt(const IRect& dst, const DeviceContext& source
         const std::vector<int32_t>* xs = clip.intervalsAt(y);
         if (!xs)
             continue;
+        if (leftwards) {
+            for (size_t i = xs->size() & ~size_t(1); i >= 2; i -= 2) {
+                int32_t a = std::max(dx, (*xs)[i - 2]), b = std::min(dx + w, (*xs)[i - 1]);
+                if (a < b)
+                    run(a, b);
+            }
+            continue;
+        }
         for (size_t i = 0; i + 1 < xs->size(); i += 2) {
             int32_t a = std::max(dx, (*xs)[i]), b = std::min(dx + w, (*xs)[i + 1]);
             if (a < b)

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <string>
+#include <unordered_map>
 
 #include "platform/Text.h"
 #include "platform/draw/Fonts.h"
@@ -16,6 +19,132 @@ namespace {
 void setSource(cairo_t* cr, Pixel p)
 {
     cairo_set_source_rgb(cr, (p >> 16 & 0xFF) / 255.0, (p >> 8 & 0xFF) / 255.0, (p & 0xFF) / 255.0);
+}
+
+void setFontOptions(PangoContext* context, bool antialias)
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+} // namespace
+
+// A string laid out and shaped in one font, with the extents every draw needs.
+struct TextLayout::LaidOut
+{
+    PangoLayout* layout = nullptr;
+    PangoRectangle ink{}, logical{};
+    int32_t baseline = 0;
+};
+
+namespace {
+
+// The laid-out strings of one thread, by font and text, the least recently
+// used given up first: Pango would otherwise itemize and shape a string again
+// at every draw of it. Layouts belong to their thread, as Pango's font map does.
+class LayoutCache
+{
+public:
+    static constexpr size_t kEntries = 512;
+    static constexpr int32_t kLongestKept = 1024; // bytes of text
+
+    ~LayoutCache()
+    {
+        for (Entry& e : entries)
+            g_object_unref(e.value.layout);
+        if (once.layout)
+            g_object_unref(once.layout);
+        for (PangoContext* c : contexts)
+            if (c)
+                g_object_unref(c);
+    }
+
+    // `model` carries the font description and attributes of `font`.
+    const TextLayout::LaidOut* find(const FontSpec& font, PangoLayout* model, const char* text, int32_t length)
+    {
+        key.clear();
+        keyOf(font, key);
+        key.append(text, size_t(length));
+        auto it = index.find(key);
+        if (it != index.end()) {
+            entries.splice(entries.begin(), entries, it->second);
+            return &it->second->value;
+        }
+        PangoContext* context = contextFor(font.antialias);
+        if (!context)
+            return nullptr;
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_font_description(layout, pango_layout_get_font_description(model));
+        pango_layout_set_attributes(layout, pango_layout_get_attributes(model));
+        pango_layout_set_text(layout, text, length);
+        TextLayout::LaidOut laid{layout, {}, {}, PANGO_PIXELS(pango_layout_get_baseline(layout))};
+        pango_layout_get_pixel_extents(layout, &laid.ink, &laid.logical);
+        // A long text (a page of an editor) is laid out for this draw alone.
+        if (length > kLongestKept) {
+            if (once.layout)
+                g_object_unref(once.layout);
+            once = laid;
+            return &once;
+        }
+        if (entries.size() >= kEntries) {
+            index.erase(entries.back().key);
+            g_object_unref(entries.back().value.layout);
+            entries.pop_back();
+        }
+        entries.push_front({key, laid});
+        index.emplace(entries.front().key, entries.begin());
+        return &entries.front().value;
+    }
+
+private:
+    struct Entry
+    {
+        std::string key;
+        TextLayout::LaidOut value;
+    };
+
+    static void keyOf(const FontSpec& f, std::string& out)
+    {
+        const int32_t numbers[] = {int32_t(f.face.size()), f.height, f.weight,
+                                   int32_t(f.italic) | int32_t(f.underline) << 1 | int32_t(f.strikeOut) << 2 |
+                                       int32_t(f.antialias) << 3};
+        out.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+        out.append(f.face);
+    }
+
+    // The font options are the context's, so each antialias setting has its
+    // own context, made as a layout on an image surface makes one.
+    PangoContext* contextFor(bool antialias)
+    {
+        PangoContext*& context = contexts[antialias ? 1 : 0];
+        if (context)
+            return context;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_t* cr = cairo_create(surface);
+        if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+            context = pango_cairo_create_context(cr);
+            setFontOptions(context, antialias);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return context;
+    }
+
+    std::list<Entry> entries; // most recently used first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
+    TextLayout::LaidOut once;
+    PangoContext* contexts[2] = {};
+    std::string key;
+};
+
+LayoutCache& layoutCache()
+{
+    static thread_local LayoutCache cache;
+    return cache;
 }
 
 } // namespace
@@ -83,12 +212,7 @@ bool TextLayout::applyFont()
     if (fontApplied && spec == appliedFont)
         return true;
     PangoContext* context = pango_layout_get_context(layout);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, spec.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
+    setFontOptions(context, spec.antialias);
 
     PangoFontDescription* desc = pango_font_description_new();
     std::string family = resolveFontFamily(spec.face);
@@ -138,13 +262,20 @@ void TextLayout::applyClip()
     }
 }
 
+const TextLayout::LaidOut* TextLayout::laidOut(const char* text, int32_t length)
+{
+    return layoutCache().find(appliedFont, layout, text, length);
+}
+
 bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
 {
     if (!prepare(true))
         return false;
-    pango_layout_set_text(layout, text, length);
-    PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    const LaidOut* laid = laidOut(text, length);
+    if (!laid)
+        return false;
+    const PangoRectangle& ink = laid->ink;
+    const PangoRectangle& logical = laid->logical;
     int32_t width = logical.width;
     int32_t align = dc.getTextAlign();
     int32_t left = x;
@@ -170,12 +301,12 @@ bool TextLayout::draw(int32_t x, int32_t y, const char* text, int32_t length)
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     }
     setSource(cr, dc.resolve(dc.getTextColor()));
-    int32_t layoutBaseline = PANGO_PIXELS(pango_layout_get_baseline(layout));
+    int32_t layoutBaseline = laid->baseline;
     // Italic and struck-out ink may reach left of the logical box; it starts
     // in the box, as the box and its ink are one piece of text.
     const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
     cairo_move_to(cr, left - inkStart, baseline - layoutBaseline);
-    pango_cairo_show_layout(cr, layout);
+    pango_cairo_show_layout(cr, laid->layout);
     cairo_restore(cr);
     cairo_surface_flush(surface);
     return true;
@@ -185,10 +316,10 @@ bool TextLayout::measure(const char* text, int32_t length, int32_t& width, int32
 {
     if (!prepare(false))
         return false;
-    pango_layout_set_text(layout, text, length);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    width = logical.width;
+    const LaidOut* laid = laidOut(text, length);
+    if (!laid)
+        return false;
+    width = laid->logical.width;
     height = cachedMetrics.height;
     return true;
 }
@@ -198,15 +329,17 @@ bool TextLayout::characterEdges(const char* text, int32_t length, std::vector<in
     edges.clear();
     if (!prepare(false))
         return false;
-    pango_layout_set_text(layout, text, length);
-    PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    const LaidOut* laid = laidOut(text, length);
+    if (!laid)
+        return false;
+    const PangoRectangle& ink = laid->ink;
+    const PangoRectangle& logical = laid->logical;
     // draw() puts the layout's origin this far left of x.
     const int32_t inkStart = ink.width > 0 ? std::min(ink.x, logical.x) : logical.x;
     const std::string_view all(text, size_t(length));
     for (size_t i = 0; i < all.size(); i = nextCharBoundary(all, i)) {
         PangoRectangle pos;
-        pango_layout_index_to_pos(layout, int(i), &pos);
+        pango_layout_index_to_pos(laid->layout, int(i), &pos);
         edges.push_back(PANGO_PIXELS(pos.x) - inkStart);
     }
     edges.push_back(logical.x + logical.width - inkStart);

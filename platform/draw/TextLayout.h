@@ -29,7 +29,12 @@ public:
     bool characterEdges(const char* text, int32_t length, std::vector<int32_t>& edges);
     bool path(const IPoint* points, int32_t count, bool closed, bool fill);
 
+    // A string laid out in a font (kept by this thread's cache of layouts).
+    struct LaidOut;
+
 private:
+    // The layout of the string in the current font, from this thread's cache.
+    const LaidOut* laidOut(const char* text, int32_t length);
     bool prepare(bool needTarget);
     bool applyFont();
     void applyClip();

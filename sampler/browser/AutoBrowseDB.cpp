@@ -33,6 +33,15 @@ bool terminateDatabase()
 
 FTerminator databaseTerminator(&terminateDatabase, "AutoBrowseDB");
 
+// The auto-browse index keeps its place in the shut-down list after the
+// database; no index object is ever made, so there is nothing to free.
+bool terminateIndex()
+{
+    return true;
+}
+
+FTerminator indexTerminator(&terminateIndex, "AutoBrowseIndex");
+
 // Made in one transaction, each only when missing, so a process killed while
 // making it or two processes starting together leave one whole schema.
 const char* const kSchema[] = {

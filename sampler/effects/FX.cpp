@@ -193,6 +193,11 @@ float fxRandomBipolar()
     return float(nextRandom()) * (1.0f / 16384.0f) - 1.0f;
 }
 
+void fxSeedRandom(uint32_t seed)
+{
+    randomState.store(seed, std::memory_order_relaxed);
+}
+
 void fxNoteName(char* text, int32_t note, int32_t nameOnly)
 {
     static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};

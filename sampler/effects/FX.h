@@ -88,6 +88,8 @@ void fxTempoLabel(char* text, float v);
 // Random numbers of the effects: [0, 1) and [-1, 1), from the classic generator.
 float fxRandomUnipolar();
 float fxRandomBipolar();
+// Restarts the generator (tests that compare outputs need the same draws).
+void fxSeedRandom(uint32_t seed);
 // A note's name ("C3" for 60); nameOnly leaves out the octave.
 void fxNoteName(char* text, int32_t note, int32_t nameOnly);
 

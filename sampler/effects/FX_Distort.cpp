@@ -3,6 +3,7 @@
 #include "sampler/effects/FxDsp.h"
 #include "sampler/effects/FxInputGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -93,29 +94,42 @@ inline float distortShape(float z, float D, float b, float O)
 
 #ifdef TESSEL_FX_HAVE_AVX2
 // The vector loop of distortFrames below on both channels in one register;
-// returns the frames done.
+// returns the frames done. The tone filter and the shaper run as two passes
+// over chunks of the block: as one loop, each four frames were a longer
+// chain than the processor could overlap.
 template <bool HighPass>
 __attribute__((target("avx2"))) int32_t distortAvx2(float* left, float* right, int32_t frames, float eps, float D,
                                                     float b, float O, float m, float k, float p, float& sL, float& sR)
 {
+    constexpr int32_t kChunk = 64;
+    alignas(32) float toned[2 * kChunk];
     const FxOnePoleScan2 scan(p);
     const __m256 ve = _mm256_set1_ps(eps), vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vO = _mm256_set1_ps(O);
     const __m256 vm = _mm256_set1_ps(m), vk = _mm256_set1_ps(k), one = _mm256_set1_ps(1.0f);
     const __m256 minusOne = _mm256_set1_ps(-1.0f);
     __m256 carry = _mm256_setr_ps(sL, sL, sL, sL, sR, sR, sR, sR);
-    int32_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(left + i, right + i), ve);
-        const __m256 s = scan.run(_mm256_mul_ps(x, vk), carry);
-        const __m256 z = HighPass ? _mm256_sub_ps(s, x) : s;
-        const __m256 d = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(z, vD), minusOne), one);
-        const __m256 d3 = _mm256_mul_ps(_mm256_mul_ps(d, d), d);
-        const __m256 y = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(d, d3), vb), d3), vO);
-        FxOnePoleScan2::store(left + i, right + i, _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(y, x), vm)));
+    const int32_t whole = frames & ~3;
+    for (int32_t at = 0; at < whole; at += kChunk) {
+        const int32_t n = std::min(kChunk, whole - at);
+        float* const l = left + at;
+        float* const r = right + at;
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(l + i, r + i), ve);
+            _mm256_store_ps(toned + 2 * i, scan.run(_mm256_mul_ps(x, vk), carry));
+        }
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(l + i, r + i), ve);
+            const __m256 s = _mm256_load_ps(toned + 2 * i);
+            const __m256 z = HighPass ? _mm256_sub_ps(s, x) : s;
+            const __m256 d = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(z, vD), minusOne), one);
+            const __m256 d3 = _mm256_mul_ps(_mm256_mul_ps(d, d), d);
+            const __m256 y = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(d, d3), vb), d3), vO);
+            FxOnePoleScan2::store(l + i, r + i, _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(y, x), vm)));
+        }
     }
     sL = _mm256_cvtss_f32(carry);
     sR = _mm_cvtss_f32(_mm256_extractf128_ps(carry, 1));
-    return i;
+    return whole;
 }
 #endif
 

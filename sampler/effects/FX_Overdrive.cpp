@@ -87,33 +87,50 @@ inline float overdriveShape(float x, float D, float b, float o)
 
 #ifdef TESSEL_FX_HAVE_AVX2
 // The loop of process below on both channels in one register; returns the
-// frames done.
+// frames done. It runs in three passes over chunks of the block (shaper,
+// tracker, mix): as one loop, each four frames were a chain of some fifty
+// cycles, more than the processor could overlap, while the tracker's own
+// chain is one multiply and one add.
 __attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right, int32_t frames, float D, float b,
                                                       float o, float O, float m, float k, float p, float& dcL,
                                                       float& dcR)
 {
+    constexpr int32_t kChunk = 64;
+    alignas(32) float shaped[2 * kChunk];
+    alignas(32) float tracked[2 * kChunk];
     const FxOnePoleScan2 scan(p);
     const __m256 vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vo = _mm256_set1_ps(o), vO = _mm256_set1_ps(O);
     const __m256 vm = _mm256_set1_ps(m), vk = _mm256_set1_ps(k), half = _mm256_set1_ps(0.5f);
     const __m256 zero = _mm256_setzero_ps();
     __m256 carry = _mm256_setr_ps(dcL, dcL, dcL, dcL, dcR, dcR, dcR, dcR);
-    int32_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m256 x = FxOnePoleScan2::load(left + i, right + i);
-        const __m256 u = _mm256_add_ps(_mm256_mul_ps(x, vD), vb);
-        const __m256 c = _mm256_sub_ps(_mm256_mul_ps(u, u), half);
-        const __m256 c5 = _mm256_min_ps(c, half);
-        const __m256 cm = _mm256_max_ps(c5, zero);
-        const __m256 v = _mm256_sub_ps(_mm256_sub_ps(c5, _mm256_mul_ps(cm, cm)), vo);
-        const __m256 previous = carry;
-        const __m256 y = scan.run(_mm256_mul_ps(v, vk), carry);
-        const __m256 e = _mm256_sub_ps(v, FxOnePoleScan2::before(y, previous));
-        FxOnePoleScan2::store(left + i, right + i,
-                              _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e, vO), x), vm)));
+    const int32_t whole = frames & ~3;
+    for (int32_t at = 0; at < whole; at += kChunk) {
+        const int32_t n = std::min(kChunk, whole - at);
+        float* const l = left + at;
+        float* const r = right + at;
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m256 x = FxOnePoleScan2::load(l + i, r + i);
+            const __m256 u = _mm256_add_ps(_mm256_mul_ps(x, vD), vb);
+            const __m256 c = _mm256_sub_ps(_mm256_mul_ps(u, u), half);
+            const __m256 c5 = _mm256_min_ps(c, half);
+            const __m256 cm = _mm256_max_ps(c5, zero);
+            _mm256_store_ps(shaped + 2 * i, _mm256_sub_ps(_mm256_sub_ps(c5, _mm256_mul_ps(cm, cm)), vo));
+        }
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m256 previous = carry;
+            const __m256 y = scan.run(_mm256_mul_ps(_mm256_load_ps(shaped + 2 * i), vk), carry);
+            _mm256_store_ps(tracked + 2 * i, FxOnePoleScan2::before(y, previous));
+        }
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m256 x = FxOnePoleScan2::load(l + i, r + i);
+            const __m256 e = _mm256_sub_ps(_mm256_load_ps(shaped + 2 * i), _mm256_load_ps(tracked + 2 * i));
+            FxOnePoleScan2::store(l + i, r + i,
+                                  _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e, vO), x), vm)));
+        }
     }
     dcL = _mm256_cvtss_f32(carry);
     dcR = _mm_cvtss_f32(_mm256_extractf128_ps(carry, 1));
-    return i;
+    return whole;
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "sampler/effects/FX_TapeDel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,41 +156,57 @@ void FX_TapeDel::process(float** buffers, int32_t frames, double)
     int32_t rw = ringWrite, ri = readInt, w = write;
     float* left = buffers[0];
     float* right = buffers[1];
-    for (int32_t i = 0; i < frames; ++i) {
-        const float l = left[i];
-        const float r = right[i];
-        const float q1 = tp[h[0]], q2 = tp[h[1]], q3 = tp[h[2]], q4 = tp[h[3]];
-        const float c = q4 + (q3 - q4) * p;
-        left[i] = (q2 + vol * c) * wet + l * dry;
-        right[i] = (q1 + vol * (q3 + q4 - c)) * wet + r * dry;
-        const float level = 3.0f * std::fabs(q3 + q4);
-        const float target = level > env ? level : 1.0f;
-        env = env - (env - target) * ec;
-        const float fb = (q3 + q4) / env * fbAmount;
-        const float t = fb + r + l - a;
-        a = t * hp + den + a;
-        b = (t + fb - b) * lp + b + den;
-        rg[rw] = b;
-        if (--rw < 0) {
-            rw = kRing - 1;
-            rg[kRing] = rg[0];
-            const float base = float(ri) + frac;
-            float goal = base + fxRandomBipolar() * flutterDepth;
-            if (goal < 1.0f)
-                goal = 1.0f;
-            if (goal > flutterMax)
-                goal = flutterMax;
-            step = (goal - base) / 256.0f - 1.0f;
+    // The tape positions move down together: between two points where one of
+    // them passes 0, the loop runs on one counter without wrap checks.
+    for (int32_t i = 0; i < frames;) {
+        int32_t run = frames - i;
+        run = std::min(run, w + 1);
+        for (int32_t k : h)
+            run = std::min(run, k + 1);
+        float* const wp = tp + w;
+        const float* const r1 = tp + h[0];
+        const float* const r2 = tp + h[1];
+        const float* const r3 = tp + h[2];
+        const float* const r4 = tp + h[3];
+        float* const lo = left + i;
+        float* const ro = right + i;
+        for (int32_t j = 0; j < run; ++j) {
+            const float l = lo[j];
+            const float r = ro[j];
+            const float q1 = r1[-j], q2 = r2[-j], q3 = r3[-j], q4 = r4[-j];
+            const float c = q4 + (q3 - q4) * p;
+            lo[j] = (q2 + vol * c) * wet + l * dry;
+            ro[j] = (q1 + vol * (q3 + q4 - c)) * wet + r * dry;
+            const float level = 3.0f * std::fabs(q3 + q4);
+            const float target = level > env ? level : 1.0f;
+            env = env - (env - target) * ec;
+            const float fb = (q3 + q4) / env * fbAmount;
+            const float t = fb + r + l - a;
+            a = t * hp + den + a;
+            b = (t + fb - b) * lp + b + den;
+            rg[rw] = b;
+            if (--rw < 0) {
+                rw = kRing - 1;
+                rg[kRing] = rg[0];
+                const float base = float(ri) + frac;
+                float goal = base + fxRandomBipolar() * flutterDepth;
+                if (goal < 1.0f)
+                    goal = 1.0f;
+                if (goal > flutterMax)
+                    goal = flutterMax;
+                step = (goal - base) / 256.0f - 1.0f;
+            }
+            frac += step;
+            while (frac < 0.0f) {
+                frac += 1.0f;
+                ri = ri == 0 ? kRing - 1 : ri - 1;
+            }
+            wp[-j] = rg[ri] + (rg[ri + 1] - rg[ri]) * frac;
         }
-        frac += step;
-        while (frac < 0.0f) {
-            frac += 1.0f;
-            ri = ri == 0 ? kRing - 1 : ri - 1;
-        }
-        tp[w] = rg[ri] + (rg[ri + 1] - rg[ri]) * frac;
-        w = fxDown(w, n);
+        i += run;
+        w = w - run < 0 ? w - run + n : w - run;
         for (int32_t& k : h)
-            k = fxDown(k, n);
+            k = k - run < 0 ? k - run + n : k - run;
     }
     sA = a;
     sB = b;

@@ -90,13 +90,14 @@ inline float fxOnePoleCoefficient(float frequency, float sampleRate)
 // The result equals the sequential one up to rounding.
 struct FxOnePoleScan
 {
-    __m128 p1, p2, powers; // p, p^2, (p, p^2, p^3, p^4)
+    __m128 p1, p2, p4, powers; // p, p^2, p^4, (p, p^2, p^3, p^4)
 
     explicit FxOnePoleScan(float p)
     {
         const float q2 = p * p;
         p1 = _mm_set1_ps(p);
         p2 = _mm_set1_ps(q2);
+        p4 = _mm_set1_ps(q2 * q2);
         powers = _mm_setr_ps(p, q2, q2 * p, q2 * q2);
     }
     // `carry` holds the last y in every lane, before and after.
@@ -105,7 +106,9 @@ struct FxOnePoleScan
         w = _mm_add_ps(w, _mm_mul_ps(p1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 4))));
         w = _mm_add_ps(w, _mm_mul_ps(p2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(w), 8))));
         const __m128 y = _mm_add_ps(w, _mm_mul_ps(powers, carry));
-        carry = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
+        // The same last lane, reckoned beside y: the chain from carry to carry
+        // is one multiply and one add, without the shuffle.
+        carry = _mm_add_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)), _mm_mul_ps(p4, carry));
         return y;
     }
     // The values before each of the four samples: (previous carry, y0, y1, y2).
@@ -133,13 +136,14 @@ inline bool fxHaveAvx2()
 // does, step for step, so both give the same bits.
 struct FxOnePoleScan2
 {
-    __m256 p1, p2, powers;
+    __m256 p1, p2, p4, powers;
 
     __attribute__((target("avx2"))) explicit FxOnePoleScan2(float p)
     {
         const float q2 = p * p;
         p1 = _mm256_set1_ps(p);
         p2 = _mm256_set1_ps(q2);
+        p4 = _mm256_set1_ps(q2 * q2);
         powers = _mm256_setr_ps(p, q2, q2 * p, q2 * q2, p, q2, q2 * p, q2 * q2);
     }
     __attribute__((target("avx2"))) __m256 run(__m256 w, __m256& carry) const
@@ -147,7 +151,7 @@ struct FxOnePoleScan2
         w = _mm256_add_ps(w, _mm256_mul_ps(p1, _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(w), 4))));
         w = _mm256_add_ps(w, _mm256_mul_ps(p2, _mm256_castsi256_ps(_mm256_slli_si256(_mm256_castps_si256(w), 8))));
         const __m256 y = _mm256_add_ps(w, _mm256_mul_ps(powers, carry));
-        carry = _mm256_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
+        carry = _mm256_add_ps(_mm256_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_mul_ps(p4, carry));
         return y;
     }
     __attribute__((target("avx2"))) static __m256 before(__m256 y, __m256 previousCarry)

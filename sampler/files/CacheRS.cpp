@@ -21,6 +21,7 @@ struct CacheRS::CacheEntry
     IData* data = nullptr;
     int32_t pinCount = 0; // under the list lock, like the list links
     std::atomic<int32_t> touched{0};
+    std::atomic<bool> left{false}; // a reader is done with it: evict it first
     std::atomic<CacheEntry*> freeNext{nullptr};
     std::atomic<CacheEntry*> touchNext{nullptr};
     CacheEntry* prev = nullptr;
@@ -161,8 +162,10 @@ CacheRS::CacheEntry* CacheRS::popFree()
     return top;
 }
 
-void CacheRS::touch(CacheEntry* entry)
+void CacheRS::touch(CacheEntry* entry, bool done)
 {
+    if (done)
+        entry->left.store(true, std::memory_order_release);
     int32_t expected = 0;
     if (!entry->touched.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
         return;
@@ -181,9 +184,15 @@ void CacheRS::drainTouched()
     while (entry) {
         CacheEntry* next = entry->touchNext.load(std::memory_order_relaxed);
         entry->touched.store(0, std::memory_order_release);
-        if (entry->state == State::Used && entry->pinCount == 0 && recencyHead != entry) {
-            listRemove(entry);
-            listPushHead(entry);
+        const bool done = entry->left.exchange(false, std::memory_order_acq_rel);
+        if (entry->state == State::Used && entry->pinCount == 0) {
+            if (done && recencyTail != entry) {
+                listRemove(entry);
+                listPushTail(entry);
+            } else if (!done && recencyHead != entry) {
+                listRemove(entry);
+                listPushHead(entry);
+            }
         }
         entry = next;
     }
@@ -198,6 +207,17 @@ void CacheRS::listPushHead(CacheEntry* entry)
     recencyHead = entry;
     if (!recencyTail)
         recencyTail = entry;
+}
+
+void CacheRS::listPushTail(CacheEntry* entry)
+{
+    entry->next = nullptr;
+    entry->prev = recencyTail;
+    if (recencyTail)
+        recencyTail->next = entry;
+    recencyTail = entry;
+    if (!recencyHead)
+        recencyHead = entry;
 }
 
 void CacheRS::listRemove(CacheEntry* entry)
@@ -447,6 +467,7 @@ bool CacheRS::insert(IKey* key, IData* data, bool evictable)
     entry->key = heldKey;
     entry->data = heldData;
     entry->pinCount = 0;
+    entry->left.store(false, std::memory_order_relaxed);
     {
         FScopedLock list(listLock);
         entry->state = State::Used;
@@ -469,6 +490,18 @@ bool CacheRS::read(IKey* key, IData* destination)
         return false;
     touch(entry);
     destination->fill(entry->data);
+    return true;
+}
+
+bool CacheRS::leave(IKey* key)
+{
+    if (!key)
+        return false;
+    CacheReadEpoch::Section section;
+    CacheEntry* entry = find(key, bucketOf(key));
+    if (!entry)
+        return false;
+    touch(entry, true);
     return true;
 }
 

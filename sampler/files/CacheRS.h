@@ -57,6 +57,10 @@ public:
     bool insert(synthcommon::IKey* key, synthcommon::IData* data, bool evictable) override;
     bool read(synthcommon::IKey* key, synthcommon::IData* destination) override;
     bool contains(synthcommon::IKey* key) override;
+    // A reader has played the page and moved on (any thread, no lock, like
+    // read): it becomes the first to be evicted, ahead of pages read ahead
+    // for voices that have not reached them yet. False when it is not cached.
+    bool leave(synthcommon::IKey* key);
     bool remove(synthcommon::IKey* key) override;
     uint32_t countPinnedAndUsed() override { return pinnedCount.load() + usedCount.load(); }
     bool setPin(synthcommon::IKey* key, bool unpin) override;
@@ -83,7 +87,9 @@ private:
     enum class State : int32_t { Free, Used, Pinned, Retired, Private };
 
     CacheEntry* find(synthcommon::IKey* key, uint32_t bucket); // lock-free
-    void touch(CacheEntry* entry);
+    // Queues the entry to move to the head of the recency list, or to its
+    // tail when a reader is done with it.
+    void touch(CacheEntry* entry, bool done = false);
     void drainTouched();
     CacheEntry* takeOldest();
     int32_t pinEntry(CacheEntry* entry);
@@ -101,6 +107,7 @@ private:
     CacheEntry* obtainEntry();
     // Recency list (under the list lock).
     void listPushHead(CacheEntry* entry);
+    void listPushTail(CacheEntry* entry);
     void listRemove(CacheEntry* entry);
     uint32_t bucketOf(synthcommon::IKey* key) const { return key->hash() % kBucketCount; }
 

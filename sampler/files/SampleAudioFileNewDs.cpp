@@ -12,6 +12,7 @@
 #include "sampler/files/AudioFileHandler.h"
 #include "sampler/files/IntFloatConverterGeneric.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
+#include "sampler/files/StreamingFileHandles.h"
 #include "sampler/files/StreamingScheduler.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstNativeFileStream.h"
@@ -25,6 +26,7 @@ constexpr int32_t kReadAheadByPageSizeIndex[5] = {8, 5, 4, 2, 1};
 constexpr uint32_t kPostGiveUpMs = 10000;
 
 std::atomic<uint32_t> pinSequence{0};
+std::atomic<SampleAudioFileNewDs::PageReadHook> pageReadHook{nullptr};
 
 uint8_t nextPinSequence()
 {
@@ -72,8 +74,6 @@ SampleAudioFileNewDs::~SampleAudioFileNewDs()
     }
     for (auto& reader : readers)
         reader.second->release();
-    if (hintHandle >= 0)
-        ::close(hintHandle);
 }
 
 SampleAudioFileNewDs* SampleAudioFileNewDs::create(const VstPath& path, int32_t fileId, int32_t volumeIndex,
@@ -120,30 +120,25 @@ void SampleAudioFileNewDs::openStreaming()
     AudioFile::open(kOpenMode);
     computeLayout();
     setPinBitCount();
-    // The jobs read pages where the voices will be, not further along the
-    // file: the system's own read-ahead (megabytes per file) would spend the
-    // disk on data no voice needs yet. The streaming jobs announce their pages
-    // instead (adviseWillNeed).
+    // With the header read, pages are read through the descriptor the
+    // streaming handles keep for the path, shared by all its zones and
+    // opened only while the file is being read: this file's own goes.
     AudioFileHandler* handler = getHandler();
     VstFileStream* stream = handler ? handler->getStream() : nullptr;
     IVstFileStream* native = stream ? stream->getNativeStream() : nullptr;
-    if (hintHandle < 0 && native && native->isNativeFile()) {
-        const int handle = static_cast<VstNativeFileStream*>(native)->getHandle();
-        if (handle >= 0) {
-            hintHandle = ::dup(handle);
-            if (hintHandle >= 0)
-                posix_fadvise(hintHandle, 0, 0, POSIX_FADV_RANDOM);
-        }
+    if (native && native->isNativeFile()) {
+        streamedPath = getPath().getTextPointer() ? getPath().getTextPointer() : "";
+        static_cast<VstNativeFileStream*>(native)->closeHandle();
     }
 }
 
 void SampleAudioFileNewDs::adviseWillNeed(int32_t firstPage, int32_t count)
 {
-    if (hintHandle < 0 || count <= 0)
+    if (streamedPath.empty() || count <= 0)
         return;
     const int64_t pageBytes = static_cast<int64_t>(getFramesPerPage()) * AudioFile::getFrameSize();
-    posix_fadvise(hintHandle, AudioFile::getDataOffset() + firstPage * pageBytes, count * pageBytes,
-                  POSIX_FADV_WILLNEED);
+    StreamingFileHandles::instance().adviseWillNeed(fileId, streamedPath, AudioFile::getDataOffset() + firstPage * pageBytes,
+                                                    count * pageBytes);
 }
 
 void SampleAudioFileNewDs::closeStreaming()
@@ -398,12 +393,13 @@ synthcommon::IJob* SampleAudioFileNewDs::newJob(int32_t firstPage, int32_t mode,
     return new (std::nothrow) Job(this, firstPage, mode, count);
 }
 
-bool SampleAudioFileNewDs::requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode)
+bool SampleAudioFileNewDs::requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode,
+                                        bool nearestFirst)
 {
     StreamingScheduler* scheduler = Manager::instance().getScheduler();
     if (!scheduler)
         return true;
-    return scheduler->post(priority, this, firstPage, endPage, mode);
+    return scheduler->post(priority, this, firstPage, endPage, mode, nearestFirst);
 }
 
 bool SampleAudioFileNewDs::requestPage(uint64_t priority, int32_t page, int32_t mode)
@@ -434,6 +430,17 @@ int32_t SampleAudioFileNewDs::readPageInto(int32_t page, synthcommon::IData* des
     if (!cache->read(&key, destination))
         return 0;
     return static_cast<DestData*>(destination)->getCopied();
+}
+
+void SampleAudioFileNewDs::leavePage(int32_t page)
+{
+    CacheReadEpoch::Section section;
+    // The manager's cache is always a CacheRS.
+    auto* cache = static_cast<CacheRS*>(getCache());
+    if (!cache)
+        return;
+    PageKey key(KeyData{fileId, page});
+    cache->leave(&key);
 }
 
 AudioFile* SampleAudioFileNewDs::getReader(uint32_t context)
@@ -468,8 +475,15 @@ tresult SampleAudioFileNewDs::SourceData::queryInterface(const FUID& iid, void**
     return FUnknownImplementation<synthcommon::IData>::queryInterface(iid, object);
 }
 
+void SampleAudioFileNewDs::setPageReadHook(PageReadHook hook)
+{
+    pageReadHook.store(hook);
+}
+
 int32_t SampleAudioFileNewDs::SourceData::read(int32_t page, uint32_t context)
 {
+    if (PageReadHook hook = pageReadHook.load(std::memory_order_relaxed))
+        hook(file->getFileId(), page);
     AudioFile* reader = file->getReader(context);
     std::free(buffer);
     buffer = nullptr;
@@ -488,12 +502,32 @@ int32_t SampleAudioFileNewDs::SourceData::read(int32_t page, uint32_t context)
     } else {
         raiseResourceOverload(nullptr, synthcommon::kOverloadMemory);
     }
-    reader->seekFrame(static_cast<int64_t>(page) * perPage);
     manager.countPageRead();
-    if (buffer) {
-        const int32_t got = reader->readFrames(bytes, buffer);
-        frames = got > 0 ? got : 0;
+    if (!buffer)
+        return 0;
+    int32_t got = -1;
+    if (reader == file && !file->streamedPath.empty()) {
+        // Raw frames of the data chunk, as the reader would give them.
+        const int32_t frameSize = std::max<int32_t>(1, file->AudioFile::getFrameSize());
+        const int64_t first = static_cast<int64_t>(page) * perPage;
+        const int64_t wanted = std::clamp<int64_t>(file->getFrames() - first, 0, perPage) * frameSize;
+        const int64_t read = wanted == 0 ? 0
+                                         : StreamingFileHandles::instance().read(
+                                               file->fileId, file->streamedPath, buffer, wanted,
+                                               file->AudioFile::getDataOffset() + first * frameSize);
+        got = read < 0 ? -1 : static_cast<int32_t>(read / frameSize);
+    } else {
+        reader->seekFrame(static_cast<int64_t>(page) * perPage);
+        got = reader->readFrames(bytes, buffer);
     }
+    if (got < 0) {
+        // Not read (no descriptor, an I/O error): no page rather than an
+        // empty one, so a later request reads it again.
+        std::free(buffer);
+        buffer = nullptr;
+        return -1;
+    }
+    frames = got;
     return frames;
 }
 
@@ -548,7 +582,8 @@ void SampleAudioFileNewDs::DestData::convert(float* destination, const uint8_t* 
 
 SampleAudioFileNewDs::Job::Job(SampleAudioFileNewDs* owner, int32_t first, int32_t jobMode, int32_t count)
     : file(owner), firstPage(first), mode(jobMode), pinDelta(jobMode == kModePin ? 1 : jobMode == kModeUnpin ? -1 : 0),
-      pageCount(count)
+      pageCount(count), readPages(jobMode == kModeUnpin ? 0 : count),
+      pinPages(jobMode == kModePin || jobMode == kModeUnpin ? count : 0)
 {
     file->addRef();
 }
@@ -591,6 +626,11 @@ void SampleAudioFileNewDs::Job::merge(synthcommon::IJob* other)
         ++pinDelta;
     else if (job->mode & kModeUnpin)
         --pinDelta;
+    // A request merged into a queued one of the same first page still gets
+    // all its pages read, and a pin change stays on the pages it was for.
+    readPages = std::max(readPages, job->readPages);
+    pinPages = std::max(pinPages, job->pinPages);
+    pageCount = std::max(readPages, pinPages);
     job->release();
 }
 
@@ -611,14 +651,15 @@ void SampleAudioFileNewDs::Job::execute(uint32_t context)
         synthcommon::IKey* pageKey = file->makePageKey(p);
         if (!pageKey)
             continue;
-        if (!cache->contains(pageKey)) {
+        // An unpin never reads: a page that is gone needs no pin taken off.
+        if (p - firstPage < readPages && !cache->contains(pageKey)) {
             if (auto* data = static_cast<SourceData*>(file->newSourceData())) {
-                data->read(p, context);
-                cache->insert(pageKey, data, true);
+                if (data->read(p, context) >= 0)
+                    cache->insert(pageKey, data, true);
                 data->release();
             }
         }
-        for (int32_t i = 0; i < std::abs(pinDelta); ++i)
+        for (int32_t i = 0; p - firstPage < pinPages && i < std::abs(pinDelta); ++i)
             cache->setPin(pageKey, pinDelta < 0);
         pageKey->release();
     }

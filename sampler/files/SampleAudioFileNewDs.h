@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sampler/files/CacheRS.h"
@@ -83,7 +84,7 @@ public:
     int32_t getFileId() const { return fileId; }
     int32_t getVolumeIndex() const { return volumeIndex.load(std::memory_order_relaxed); }
     void setVolumeIndex(int32_t index) { volumeIndex.store(index, std::memory_order_relaxed); }
-    bool requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode);
+    bool requestPages(uint64_t priority, int32_t firstPage, int32_t endPage, int32_t mode, bool nearestFirst = false);
     void unpinAllPages();
     void unpinPagesOutside(int32_t first, int32_t last);
     void preloadPages(int32_t first, int32_t last);
@@ -104,11 +105,18 @@ public:
     bool requestPage(uint64_t priority, int32_t page, int32_t mode) override;
     int32_t readPage(int32_t page, float* buffer, int32_t sizeInFloats, int32_t pageOffset) override;
     int32_t readPageInto(int32_t page, synthcommon::IData* destination) override;
+    // A stream has played the page and moved on (audio thread, no lock).
+    void leavePage(int32_t page);
     void updatePreload(bool onlyIfLookAheadChanged) override;
 
     // The file object that reads pages for a read context: the file itself for
     // the executers (context low 16 bits 0), else a reader of its own.
     AudioFile* getReader(uint32_t context);
+
+    // Tests make the disk slow: the hook runs on the reading thread before
+    // every page read (file id, page).
+    using PageReadHook = void (*)(int32_t fileId, int32_t page);
+    static void setPageReadHook(PageReadHook hook);
 
     // What streams read on the audio thread.
     int32_t getZoneStart() const { return zoneStart.load(std::memory_order_relaxed); }
@@ -160,8 +168,9 @@ private:
     std::atomic<int64_t> frameCount{0};
     std::atomic<int32_t> channelCount{0};
     bool applied = false;
-    // A duplicate of the reading descriptor, for read hints; closed with the object.
-    int hintHandle = -1;
+    // The path the streaming handles read pages from; empty when the file
+    // reads through its own stream.
+    std::string streamedPath;
 };
 
 // A page buffer: one page of raw bytes as read from the file.
@@ -175,7 +184,8 @@ public:
         return this;
     }
     bool fill(synthcommon::IData*) override { return false; }
-    // Reads a page through the reader of the context; the frames it holds.
+    // Reads a page through the reader of the context; the frames it holds,
+    // or -1 when it could not be read (no buffer is kept then).
     int32_t read(int32_t page, uint32_t context);
 
     const uint8_t* getBuffer() const { return buffer; }
@@ -254,6 +264,8 @@ private:
     int32_t mode;
     int32_t pinDelta;
     int32_t pageCount;
+    int32_t readPages; // pages read when missing, from the first
+    int32_t pinPages;  // pages the pin delta applies to, from the first
     // Fixed when the job is queued: a pin job's key carries its own sequence.
     synthcommon::IKey* key = nullptr;
 };

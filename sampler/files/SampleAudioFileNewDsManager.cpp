@@ -14,6 +14,7 @@
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/MemoryStatus.h"
 #include "sampler/files/OptFactory.h"
+#include "sampler/files/StreamingFileHandles.h"
 #include "sampler/files/StreamingScheduler.h"
 #include "sampler/files/VstPlatformHelpers.h"
 
@@ -286,6 +287,7 @@ void Manager::releaseFile(SampleAudioFileNewDs*& file)
             // A later open of the path gets a new id: pages of the old one are
             // never found again and age out of the cache.
             names.erase(entry.path);
+            StreamingFileHandles::instance().forget(found->first);
             files.erase(found);
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/core/FThread.h"
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/SampleMemory.h"
@@ -100,6 +101,11 @@ bool SampleAudioStreamNewDs::open(ISampleAudioStreamSource* from)
     activeLoop = 0;
     readEnd = 0;
     nextRequestPage = 0;
+    missPage = -1;
+    missRetry = 0;
+    missPosted = false;
+    currentPage = -1;
+    waitGaveUp = false;
     if (!source)
         return false;
     file = source->getAudioFile();
@@ -146,11 +152,71 @@ void SampleAudioStreamNewDs::requestAhead(int32_t page)
     } else {
         first = std::min(page + 1, N);
         end = std::min(page + 1 + c, N);
-        nextRequestPage = first + (end - first) / 2;
     }
-    // Once: a full ring drops it and the next refill asks again.
-    file->requestPages(SampleAudioFileNewDs::makePriority(0, 0xFFFFFFFFu - static_cast<uint32_t>(first)), first, end,
-                       SampleAudioFileNewDs::kModePrefetch);
+    // Once: a full ring drops it, and the next request page stays where it
+    // was so that the next refill asks again.
+    const int32_t previous = nextRequestPage;
+    if (!reverse || page <= 0)
+        nextRequestPage = first + (end - first) / 2;
+    if (!file->requestPages(SampleAudioFileNewDs::makePriority(0, kLookAheadPosition), first, end,
+                            SampleAudioFileNewDs::kModePrefetch, true))
+        nextRequestPage = previous;
+}
+
+void SampleAudioStreamNewDs::requestMissing(int32_t windowIndex)
+{
+    const int32_t F = std::max<int32_t>(1, file->getFramesPerPage());
+    const int32_t N = file->getPageCount();
+    const int32_t page = windowIndex * window.capacity / F;
+    // Asked again now and then while the page stays away (a request may have
+    // been dropped, or its page evicted before it was read).
+    if (page == missPage && missPosted && ++missRetry % kMissRetryReads != 0)
+        return;
+    if (page != missPage)
+        missRetry = 0;
+    missPage = page;
+    const int32_t c = 2 * file->getLookAheadPages();
+    int32_t first;
+    int32_t end;
+    if (file->isReverse()) {
+        first = std::min(page + 2, N); // the window may reach into the page above
+        end = std::max(page - c, 0);
+    } else {
+        first = page;
+        end = std::min(page + 1 + c, N);
+    }
+    // Ahead of every look-ahead: a voice is waiting for this one.
+    missPosted = file->requestPages(SampleAudioFileNewDs::makePriority(0, kMissPosition), first, end,
+                                    SampleAudioFileNewDs::kModePrefetch, true);
+}
+
+bool SampleAudioStreamNewDs::awaitWindow(int32_t position)
+{
+    if (!source || !source->waitsForData() || waitGaveUp)
+        return false;
+    // Offline the host waits for the render: wait for the disk instead of
+    // playing silence, but never for ever on a file that cannot be read (a
+    // stream that waited in vain once does not wait again).
+    const int32_t C = window.capacity;
+    for (int32_t waited = 0; waited < kOfflineWaitMs; ++waited) {
+        FThread::sleep(1);
+        fillWindow(position / C);
+        if (holds(position))
+            return true;
+        requestMissing(position / C);
+    }
+    waitGaveUp = true;
+    return false;
+}
+
+bool SampleAudioStreamNewDs::missWindow(int32_t position)
+{
+    requestMissing(position / window.capacity);
+    if (awaitWindow(position))
+        return true;
+    SampleAudioFileNewDs::Manager::instance().signalPageMiss(1);
+    missed = true;
+    return false;
 }
 
 bool SampleAudioStreamNewDs::fillWindow(int32_t windowIndex)
@@ -178,6 +244,14 @@ bool SampleAudioStreamNewDs::fillWindow(int32_t windowIndex)
         filled += n;
         result = true;
     }
+    // A plain forward or backward read never comes back to a page it has
+    // left: the cache may take it first. A loop comes back, so its pages stay.
+    const int32_t page = first / F;
+    if (result && page != currentPage) {
+        if (currentPage >= 0 && !(flags & kLooping))
+            file->leavePage(currentPage);
+        currentPage = page;
+    }
     if (file->isReverse() && filled > 1) {
         const int32_t k = window.channels;
         for (int32_t j = 0, m = filled - 1; j < m; ++j, --m) {
@@ -201,7 +275,7 @@ int32_t SampleAudioStreamNewDs::readFrames(float* output, int32_t position, int3
     if (!file->isReverse()) {
         const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(q) + frames, file->getFrames()));
         while (q < end) {
-            if (q >= window.firstFrame && q < window.endFrame) {
+            if (holds(q)) {
                 const int32_t m = std::min(window.endFrame - q, end - q);
                 if (m <= 0)
                     break;
@@ -213,18 +287,18 @@ int32_t SampleAudioStreamNewDs::readFrames(float* output, int32_t position, int3
                 const int32_t page = q / F;
                 if (page >= nextRequestPage)
                     requestAhead(page);
-                if (!fillWindow(q / C)) {
-                    SampleAudioFileNewDs::Manager::instance().signalPageMiss(1);
-                    missed = true;
+                // A window cut short by a missing second page still serves
+                // the frames it holds; only a window without q is a miss.
+                fillWindow(q / C);
+                if (!holds(q) && !missWindow(q))
                     break;
-                }
             }
         }
         return q - start;
     }
     const int32_t low = std::max(q - frames, 0);
     while (q > low) {
-        if (q >= window.firstFrame && q < window.endFrame) {
+        if (holds(q)) {
             const int32_t m = std::min(q - window.firstFrame + 1, q - low);
             std::memcpy(output, window.buffer + static_cast<size_t>(window.endFrame - 1 - q) * k,
                         sizeof(float) * static_cast<size_t>(m) * k);
@@ -232,11 +306,9 @@ int32_t SampleAudioStreamNewDs::readFrames(float* output, int32_t position, int3
             output += static_cast<size_t>(m) * k;
         } else {
             requestAhead(q / F);
-            if (!fillWindow(q / C)) {
-                SampleAudioFileNewDs::Manager::instance().signalPageMiss(1);
-                missed = true;
+            fillWindow(q / C);
+            if (!holds(q) && !missWindow(q))
                 break;
-            }
         }
     }
     return start - q;
@@ -267,7 +339,9 @@ bool SampleAudioStreamNewDs::plainRead(float* output, int32_t position, int32_t 
         std::memset(output + static_cast<size_t>(std::max(got, 0)) * window.channels, 0,
                     sizeof(float) * static_cast<size_t>(frames - std::max(got, 0)) * window.channels);
     }
-    if (got == 0 || missed) {
+    if (missed)
+        return false; // late data: silence for now, the note plays on
+    if (got == 0) {
         flags |= kFailed;
         return false;
     }
@@ -302,13 +376,10 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
         if (r > kFadeFrames) {
             const int32_t m = std::min(r - kFadeFrames, n);
             const int32_t got = readFrames(output, filePosition(e), m);
-            if (got < m) {
+            if (got < m)
                 std::memset(output + static_cast<size_t>(std::max(got, 0)) * k, 0,
                             sizeof(float) * static_cast<size_t>(m - std::max(got, 0)) * k);
-                if (missed)
-                    return fail(output + static_cast<size_t>(m) * k, n - m);
-            }
-            e += std::max(got, 0);
+            e += m;
             output += static_cast<size_t>(m) * k;
             n -= m;
             steps = kFadeFrames;
@@ -317,12 +388,9 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
             return true;
         const int32_t m = std::min(n, steps);
         const int32_t got = readFrames(output, filePosition(e), m);
-        if (got < m) {
+        if (got < m)
             std::memset(output + static_cast<size_t>(std::max(got, 0)) * k, 0,
                         sizeof(float) * static_cast<size_t>(m - std::max(got, 0)) * k);
-            if (missed)
-                return fail(output + static_cast<size_t>(m) * k, n - m);
-        }
         fadeOut(output, k, m, steps);
         if (n > m)
             std::memset(output + static_cast<size_t>(m) * k, 0, sizeof(float) * static_cast<size_t>(n - m) * k);
@@ -337,6 +405,7 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
         return plainRead(output, at, n);
     }
 
+    bool complete = true;
     while (n > 0) {
         if (!(flags & kLooping))
             return plainRead(output, e, n);
@@ -410,20 +479,25 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
         }
         const int32_t m = std::min(target - e, n);
         const int32_t got = readFrames(output, e, m);
-        if (got == 0 || missed) {
-            // What arrived stays; the rest of the block is silence.
+        if (got < m) {
+            // What arrived stays; the frames that did not are silence.
             const int32_t kept = std::max(got, 0);
-            std::memset(output + static_cast<size_t>(kept) * k, 0, sizeof(float) * static_cast<size_t>(n - kept) * k);
-            flags |= kFailed;
-            return false;
+            std::memset(output + static_cast<size_t>(kept) * k, 0, sizeof(float) * static_cast<size_t>(m - kept) * k);
+            if (!missed) {
+                // Past the file's end: the sample is over.
+                std::memset(output + static_cast<size_t>(m) * k, 0, sizeof(float) * static_cast<size_t>(n - m) * k);
+                flags |= kFailed;
+                return false;
+            }
+            complete = false;
         }
-        e += got;
+        e += m;
         if (e >= loop->getStart())
             loopTuning = loop->getTuning();
         n -= m;
         output += static_cast<size_t>(m) * k;
     }
-    return true;
+    return complete;
 }
 
 } // namespace SampleAudioStream

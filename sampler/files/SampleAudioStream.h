@@ -4,8 +4,10 @@
 // through a small window, asks for the pages ahead before the voice reaches
 // them, plays the sustain and release loops with their crossfades, plays
 // reverse zones backwards, fades the last 64 frames before the zone end, and
-// reports a page that is not cached as an overload instead of waiting. It
-// runs on the audio thread: no lock, no wait, no allocation after it is made.
+// reports a page that is not cached as an overload instead of waiting: the
+// frames it lacks are silence, the page is asked for again and the note
+// plays on when it arrives. It runs on the audio thread: no lock, no wait,
+// no allocation after it is made (offline rendering alone waits for pages).
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +21,9 @@ public:
     virtual SampleAudioFileNewDs* getAudioFile() = 0;
     // Floats per output frame.
     virtual int32_t getChannelCount() = 0;
+    // True while the host renders offline: a page that is late is waited
+    // for instead of played as silence.
+    virtual bool waitsForData() { return false; }
 
 protected:
     ~ISampleAudioStreamSource() = default;
@@ -104,8 +109,27 @@ private:
         int16_t channels = 1;
     };
 
+    // Where the requests of all voices stand in the queue: every voice's
+    // look-ahead starts at one position (nearest page first, so a page's
+    // place follows how soon a voice plays it, not where it lies in its
+    // file), and a page a voice already lacks comes before all of them.
+    static constexpr uint32_t kMissPosition = 0xFFFFFFFFu;
+    static constexpr uint32_t kLookAheadPosition = 0xFFFFFFFEu;
+    // Reads of a window whose page stays missing before it is asked for again.
+    static constexpr int32_t kMissRetryReads = 32;
+    // The longest an offline read waits for one window.
+    static constexpr int32_t kOfflineWaitMs = 10000;
+
+    bool holds(int32_t frame) const { return frame >= window.firstFrame && frame < window.endFrame; }
     bool fillWindow(int32_t windowIndex);
     void requestAhead(int32_t page);
+    // Asks, most urgently, for the pages from the window's first on.
+    void requestMissing(int32_t windowIndex);
+    // Offline only: waits (bounded) until the window holds the frame.
+    bool awaitWindow(int32_t position);
+    // A window that does not hold the frame: asked for, waited for when
+    // offline, else reported; true when the frame arrived.
+    bool missWindow(int32_t position);
     static void fadeOut(float* output, int32_t channels, int32_t frames, int32_t steps);
     // A plain read at a sample position; the rest of the block is silenced
     // when frames are missing.
@@ -124,6 +148,11 @@ private:
     uint32_t flags = 0;
     int32_t nextRequestPage = 0;
     bool missed = false; // the last readFrames stopped at a page that was not cached
+    int32_t missPage = -1; // the page last asked for by a miss
+    int32_t missRetry = 0;
+    bool missPosted = false;
+    int32_t currentPage = -1; // the page of the window's first frame
+    bool waitGaveUp = false;  // an offline wait for a page timed out
 };
 
 // A new stream; null when it cannot be made.

@@ -130,7 +130,7 @@ bool SampleAudioFileNewDs::StreamingScheduler::stop(int32_t waitMs)
 }
 
 bool SampleAudioFileNewDs::StreamingScheduler::post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage,
-                                                    int32_t endPage, int32_t mode)
+                                                    int32_t endPage, int32_t mode, bool nearestFirst)
 {
     if (!enabled.load(std::memory_order_acquire))
         return true;
@@ -141,6 +141,7 @@ bool SampleAudioFileNewDs::StreamingScheduler::post(uint64_t priority, SampleAud
     request.priorityClass = static_cast<uint32_t>(priority >> 32) & 0xFFFF;
     request.priorityPosition = static_cast<uint32_t>(priority);
     request.mode = mode;
+    request.nearestFirst = nearestFirst;
     return ring->push(request);
 }
 
@@ -185,17 +186,26 @@ void SampleAudioFileNewDs::StreamingScheduler::dispatch(const StreamRequest& req
     const uint32_t classWord =
         request.priorityClass | (static_cast<uint32_t>(file->getVolumeIndex()) & 0xFFFF) * 65536u;
     uint32_t position = request.priorityPosition;
-    if (backward)
+    if (backward && !request.nearestFirst)
         position -= hi - lo;
-    for (uint32_t page = lo; page < hi; page += 32) {
-        const int32_t count = static_cast<int32_t>(std::min<uint32_t>(hi - page, 32));
+    const uint32_t step = request.nearestFirst ? 1 : 32;
+    if (request.nearestFirst && request.mode != SampleAudioFileNewDs::kModeUnpin && hi > lo)
+        file->adviseWillNeed(static_cast<int32_t>(lo), static_cast<int32_t>(hi - lo));
+    for (uint32_t page = lo; page < hi; page += step) {
+        const int32_t count = static_cast<int32_t>(std::min<uint32_t>(hi - page, step));
+        if (request.nearestFirst) {
+            // The page nearest to the voice keeps the request's position.
+            const uint32_t distance = backward ? hi - 1 - page : page - lo;
+            position = request.priorityPosition - distance;
+        }
         if (synthcommon::IJob* job = file->newJob(static_cast<int32_t>(page), request.mode, count)) {
-            if (request.mode != SampleAudioFileNewDs::kModeUnpin)
+            if (request.mode != SampleAudioFileNewDs::kModeUnpin && !request.nearestFirst)
                 file->adviseWillNeed(static_cast<int32_t>(page), count);
             jobScheduler->addJob(job, Priority{classWord, position});
             job->release();
         }
-        position = backward ? position + 32 : position - 32;
+        if (!request.nearestFirst)
+            position = backward ? position + 32 : position - 32;
     }
 }
 

@@ -20,6 +20,8 @@ struct StreamRequest
     uint32_t priorityClass = 0;
     uint32_t priorityPosition = 0;
     int32_t mode = SampleAudioFileNewDs::kModePrefetch;
+    // A voice's look-ahead: read a page at a time, nearest page first.
+    bool nearestFirst = false;
 };
 
 class RequestRing
@@ -71,7 +73,11 @@ public:
     // and destroying the object waits for it.
     bool stop(int32_t waitMs = kStopWaitMs);
     // While stopped, posts are accepted and dropped (true).
-    bool post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage, int32_t endPage, int32_t mode);
+    // A nearest-first request becomes one job per page, each a step less
+    // urgent than the page before it: the next page of every voice is read
+    // before the far pages of any, however many voices ask at once.
+    bool post(uint64_t priority, SampleAudioFileNewDs* file, int32_t firstPage, int32_t endPage, int32_t mode,
+              bool nearestFirst = false);
     // Hands a file reference to the streaming thread, which drops it there:
     // a voice on the audio thread never runs a file's last release (which
     // closes the file and frees it). With the ring full the reference goes

@@ -1,5 +1,7 @@
 #include "sampler/files/VstNativeFileStream.h"
 
+#include "sampler/files/StreamingFileHandles.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,9 +23,16 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     }
     // O_NONBLOCK: opening a FIFO or a device named by a damaged program
     // must not wait for a peer; only regular files are kept, in blocking mode.
-    do {
-        handle = ::open(path, flags | O_NONBLOCK, 0666);
-    } while (handle < 0 && errno == EINTR);
+    for (bool retried = false;;) {
+        do {
+            handle = ::open(path, flags | O_NONBLOCK, 0666);
+        } while (handle < 0 && errno == EINTR);
+        // Out of descriptors: those streaming keeps idle are given back first.
+        if (handle >= 0 || retried || (errno != EMFILE && errno != ENFILE) ||
+            StreamingFileHandles::instance().closeIdle() == 0)
+            break;
+        retried = true;
+    }
     if (handle < 0)
         return;
     struct stat info;
@@ -42,8 +51,14 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
 
 VstNativeFileStream::~VstNativeFileStream()
 {
+    closeHandle();
+}
+
+void VstNativeFileStream::closeHandle()
+{
     if (handle >= 0)
         ::close(handle);
+    handle = -1;
 }
 
 bool VstNativeFileStream::setSize(int64_t size)

@@ -16,6 +16,8 @@ public:
     bool isValid() const { return handle >= 0; }
     // The file descriptor, for hints to the system about how it is read.
     int getHandle() const { return handle; }
+    // Gives the descriptor back while the stream object stays (its reads fail from now on).
+    void closeHandle();
     VstFileStream* getOwner() const { return owner; }
 
     bool isNativeFile() const override { return true; }

@@ -111,24 +111,34 @@ void FixedBlockList::push(void* object)
     }
 }
 
+void* FixedBlockList::makeBlock()
+{
+    void* raw = SystemAllocator::get(blockSize + kLinkBytes);
+    if (!raw)
+        return nullptr;
+    auto* links = new (raw) BlockLinks{{0}, nullptr};
+    // Only ever pushed while the pool lives: no block leaves this chain, so
+    // the exchange cannot meet a reused top.
+    BlockLinks* top = allBlocks.load(std::memory_order_relaxed);
+    do {
+        links->made = top;
+    } while (!allBlocks.compare_exchange_weak(top, links, std::memory_order_release, std::memory_order_relaxed));
+    return static_cast<char*>(raw) + kLinkBytes;
+}
+
 void* FixedBlockList::allocate()
 {
     if (void* block = pop())
         return block;
-    void* raw = SystemAllocator::get(blockSize + kLinkBytes);
-    if (!raw)
-        return nullptr;
-    new (raw) std::atomic<uint64_t>(0);
-    return static_cast<char*>(raw) + kLinkBytes;
+    return makeBlock();
 }
 
 void FixedBlockList::reserve(int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
-        void* raw = SystemAllocator::get(blockSize + kLinkBytes);
-        if (!raw)
+        void* block = makeBlock();
+        if (!block)
             return;
-        new (raw) std::atomic<uint64_t>(0);
-        push(static_cast<char*>(raw) + kLinkBytes);
+        push(block);
     }
 }

@@ -28,10 +28,13 @@ protected:
 };
 
 // The untyped free list behind every typed pool. Each block carries its link
-// word in front of the object, so the object never shares a word with the
+// words in front of the object, so the object never shares a word with the
 // list (a pop that lost a race may still read the link of a block that
 // another thread took meanwhile). The head's high 16 bits count changes, so
 // a pop that raced with a pop and push of the same block fails its exchange.
+// A tagged head is no pointer to a leak checker, so every block made also
+// sits on a second, push-only chain of plain pointers that keeps it visibly
+// reachable for the pool's life.
 class FixedBlockList
 {
 public:
@@ -50,9 +53,19 @@ public:
 private:
     static constexpr uint64_t kAddressMask = (uint64_t{1} << 48) - 1;
     static constexpr std::size_t kLinkBytes = 16; // keeps the object 16-byte aligned
+    // The front of a block: the free-list word, then the chain of all blocks.
+    struct BlockLinks
+    {
+        std::atomic<uint64_t> next;
+        BlockLinks* made;
+    };
+    static_assert(sizeof(BlockLinks) <= kLinkBytes);
+
+    void* makeBlock();
 
     std::atomic<int32_t> freeCount{0};
     std::atomic<uint64_t> head{0};
+    std::atomic<BlockLinks*> allBlocks{nullptr};
     std::size_t blockSize;
 };
 

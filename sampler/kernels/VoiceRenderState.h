@@ -65,6 +65,8 @@ struct VoiceRenderShared
     int32_t quality = 1;           // 0 linear, 2 cubic, else 3-point
     double tempo = 120.0;          // taken once per block
     double masterVolume = 1.0;
+    // The host renders offline: streams wait for late pages.
+    bool waitForStreams = false;
     VoiceBlockBuffers buffers;
 };
 

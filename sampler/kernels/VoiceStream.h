@@ -13,9 +13,12 @@ class VoiceStreamSource final : public ISampleAudioStreamSource
 public:
     SampleAudioFileNewDs* getAudioFile() override { return file; }
     int32_t getChannelCount() override { return channels; }
+    bool waitsForData() override { return waitFlag && *waitFlag; }
 
     SampleAudioFileNewDs* file = nullptr;
     int32_t channels = 1;
+    // The voices' own flag, set per block while the host renders offline.
+    const bool* waitFlag = nullptr;
 };
 
 namespace voicestream {
@@ -42,7 +45,7 @@ inline void releaseVoiceStream(SampleAudioStream::ISampleAudioStream* stream)
 }
 
 inline bool openVoiceStream(SampleAudioStream::ISampleAudioStream* stream, VoiceStreamSource* source, SampleAudioFile* file,
-                     int32_t channels, int32_t maxChannels)
+                     int32_t channels, int32_t maxChannels, const bool* waitFlag = nullptr)
 {
     if (!stream || !source)
         return false;
@@ -55,6 +58,7 @@ inline bool openVoiceStream(SampleAudioStream::ISampleAudioStream* stream, Voice
     }
     source->file = streaming;
     source->channels = channels;
+    source->waitFlag = waitFlag;
     return stream->open(source) && stream->isOpen();
 }
 

@@ -169,7 +169,8 @@ void VstSamplerVoices::render(float** inputs, float** outputs, int32_t frames)
         return;
     }
     takeRateFactor();
-    if (host && host->getProcessLevel() == vst::kVstProcessLevelOffline)
+    shared.waitForStreams = host && host->getProcessLevel() == vst::kVstProcessLevelOffline;
+    if (shared.waitForStreams)
         prepareOfflineBlock(frames);
     shared.tempo = host ? host->getTempo() : 120.0;
     shared.masterVolume = host ? host->getMasterVolume() : 1.0;

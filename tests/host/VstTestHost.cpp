@@ -174,6 +174,7 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
     case vst::audioMasterAutomate: automated.emplace_back(index, opt); return 0;
     case vst::audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
     case vst::audioMasterGetSampleRate: return intptr_t(timeInfo.sampleRate);
+    case vst::audioMasterGetCurrentProcessLevel: return processLevel;
     case vst::audioMasterGetVendorString:
         std::strncpy(static_cast<char*>(ptr), vendor.c_str(), vst::kMaxVendorStrLen - 1);
         return 1;

@@ -53,6 +53,8 @@ public:
     std::string vendor = "Tessel Tests";
     std::string product = "TestHost";
     vst::VstTimeInfo timeInfo{};
+    // audioMasterGetCurrentProcessLevel (4: rendering offline).
+    int32_t processLevel = 0;
     // The file a chunk is read from or written to; empty answers 0.
     std::string chunkFile;
     std::vector<int32_t> opcodesSeen;

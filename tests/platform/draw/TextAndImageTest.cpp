@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PinnedFonts.h"
@@ -347,6 +348,47 @@ TEST(Blits, StretchModesAndTransparentCopy)
     EXPECT_FALSE(dc.polygon(nullptr, 3));
 }
 
+// A blit within one bitmap reads the source as it was before the blit, as
+// one from a copy of the bitmap does; whole equally wide rows as the rest.
+TEST(Blits, WithinOneBitmapAndWholeRowsMatchACopiedSource)
+{
+    auto pattern = [](Bitmap& b) {
+        for (int32_t y = 0; y < b.height(); ++y)
+            for (int32_t x = 0; x < b.width(); ++x)
+                b.at(x, y) = 0xFF000000u | uint32_t(x * 7919 + y * 104729) % 0xFFFFFFu;
+    };
+    struct Row
+    {
+        IRect dst;
+        IPoint src;
+        uint32_t op;
+        bool clipped;
+    };
+    const Row rows[] = {
+        {{4, 3, 24, 15}, {1, 1}, rop::kSrcCopy, false},   {{1, 1, 21, 13}, {4, 3}, rop::kSrcCopy, false},
+        {{6, 2, 26, 12}, {1, 2}, rop::kSrcCopy, false},   {{6, 2, 26, 12}, {1, 2}, rop::kSrcInvert, false},
+        {{6, 2, 26, 12}, {1, 2}, rop::kSrcInvert, true},  {{1, 5, 21, 15}, {6, 5}, rop::kSrcPaint, true},
+        {{3, 6, 23, 18}, {3, 1}, rop::kSrcAnd, false},    {{0, 4, 32, 20}, {0, 0}, rop::kSrcCopy, false},
+        {{0, 0, 32, 16}, {0, 4}, rop::kSrcCopy, false},   {{0, 4, 32, 20}, {0, 0}, rop::kSrcCopy, true},
+    };
+    Region clip(IRect{0, 0, 9, 20});
+    clip.unite(Region(IRect{14, 0, 32, 20}));
+    for (const Row& r : rows) {
+        Bitmap one(32, 20), expected(32, 20), copy(32, 20);
+        pattern(one);
+        pattern(expected);
+        pattern(copy);
+        DeviceContext dc(&one), edc(&expected), cdc(&copy);
+        if (r.clipped) {
+            dc.setClip(&clip);
+            edc.setClip(&clip);
+        }
+        ASSERT_TRUE(dc.bitBlt(r.dst, dc, r.src, r.op));
+        ASSERT_TRUE(edc.bitBlt(r.dst, cdc, r.src, r.op));
+        EXPECT_TRUE(one == expected) << r.dst.left << "," << r.dst.top << " from " << r.src.x << "," << r.src.y;
+    }
+}
+
 TEST(Blits, ScrollMovesPixelsAndReportsTheUncoveredStrip)
 {
     Bitmap b(10, 10);
@@ -442,3 +484,59 @@ TEST(Text, InkOfEveryStyleStaysInItsOpaqueBox)
 }
 
 } // namespace
+
+// Layouts are kept by font and text: a string drawn again, or in a font that
+// differs in one setting only, gives the pixels and widths a thread that
+// never laid it out gives.
+TEST(Text, KeptLayoutsDrawAsFreshOnes)
+{
+    struct Row
+    {
+        const char* text;
+        int32_t height, weight;
+        bool italic, underline, antialias;
+    };
+    const Row rows[] = {
+        {"Cutoff 1200 Hz", -13, 400, false, false, true}, {"Cutoff 1200 Hz", -13, 400, false, false, false},
+        {"Cutoff 1200 Hz", -13, 700, false, false, true}, {"Cutoff 1200 Hz", 13, 400, false, false, true},
+        {"Cutoff 1200 Hz", -13, 400, true, true, true},   {"Cutoff 1200", -13, 400, false, false, true},
+        {"Cutoff 1200 Hz", -20, 400, false, false, true}, {"Cutoff 1200 Hz", -13, 400, false, false, true},
+    };
+    auto render = [&rows](std::vector<Bitmap>& out, std::vector<int32_t>& widths) {
+        for (const Row& r : rows) {
+            Bitmap b(160, 40);
+            b.fill(0xFFFFFFFFu);
+            DeviceContext dc(&b);
+            FontSpec font;
+            font.face = "Arial";
+            font.height = r.height;
+            font.weight = r.weight;
+            font.italic = r.italic;
+            font.underline = r.underline;
+            font.antialias = r.antialias;
+            dc.setFont(font);
+            dc.setBackgroundMode(BackgroundMode::Transparent);
+            int32_t w = 0, h = 0;
+            dc.measureText(r.text, int32_t(std::strlen(r.text)), w, h);
+            dc.textOut(4, 4, r.text, int32_t(std::strlen(r.text)));
+            out.push_back(std::move(b));
+            widths.push_back(w);
+        }
+    };
+    std::vector<Bitmap> kept, fresh;
+    std::vector<int32_t> keptWidths, freshWidths;
+    render(kept, keptWidths); // fills this thread's layouts
+    kept.clear();
+    keptWidths.clear();
+    render(kept, keptWidths);
+    std::thread([&] { render(fresh, freshWidths); }).join();
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_TRUE(kept[i] == fresh[i]) << i;
+        EXPECT_EQ(keptWidths[i], freshWidths[i]) << i;
+    }
+    // Different settings give different pixels, or the rows would test nothing.
+    for (size_t i = 1; i + 1 < kept.size(); ++i)
+        EXPECT_FALSE(kept[i] == kept[0]) << i;
+    EXPECT_TRUE(kept.back() == kept[0]);
+}

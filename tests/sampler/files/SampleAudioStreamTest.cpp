@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/JobSchedulerImp.h"
@@ -8,8 +12,10 @@
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/files/SampleAudioLoop.h"
 #include "sampler/files/SampleAudioStream.h"
+#include "sampler/files/StreamingFileHandles.h"
 #include "sampler/files/StreamingScheduler.h"
 #include "tests/sampler/files/StreamingTestSupport.h"
+#include "tests/support/Descriptors.h"
 #include "tests/support/TempHome.h"
 
 using Manager = SampleAudioFileNewDs::Manager;
@@ -284,7 +290,7 @@ TEST_F(Streaming, ReverseZonePlaysBackwards)
     }
 }
 
-TEST_F(Streaming, MissingPageFailsTheBlockAndReportsOverload)
+TEST_F(Streaming, MissingPageIsSilenceAndTheNotePlaysOnWhenItArrives)
 {
     ASSERT_NE(open("miss.wav", 44100 * 5), nullptr);
     file->updateLayout(false, true);
@@ -300,16 +306,22 @@ TEST_F(Streaming, MissingPageFailsTheBlockAndReportsOverload)
         PageKey key({file->getFileId(), 1});
         EXPECT_TRUE(Manager::instance().getCache()->remove(&key));
     }
-    // Pinned page 1 is gone: the read stops at 4096, the rest is silence.
+    // Pinned page 1 is gone: the frames from 4096 on are silence, and the
+    // stream has not ended.
     std::fill(out.begin(), out.end(), 9.0f);
     EXPECT_FALSE(stream->read(out.data(), 0, 6000));
-    resumeJobExecution();
-    EXPECT_TRUE(stream->hasFailed());
+    EXPECT_FALSE(stream->hasFailed());
     EXPECT_EQ(out[4095 * 2], floatAt(4095, 0));
     EXPECT_EQ(out[4096 * 2], 0.0f);
     EXPECT_EQ(out[5999 * 2 + 1], 0.0f);
     EXPECT_EQ(Manager::instance().takeOverload(), 1);
     EXPECT_EQ(Manager::instance().takeOverload(), 0);
+    // The miss asked for the page again: it comes back and the note goes on.
+    resumeJobExecution();
+    ASSERT_TRUE(waitCached(file, 1, 1));
+    ASSERT_TRUE(stream->read(out.data(), 6000, 2000));
+    for (int32_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(out[i * 2 + 1], floatAt(6000 + i, 1)) << i;
 
     // While a program loads, misses are not reported.
     Manager::InstanceLock* token = Manager::instance().acquireInstanceLock();
@@ -321,6 +333,90 @@ TEST_F(Streaming, MissingPageFailsTheBlockAndReportsOverload)
     Manager::instance().getQueueLoad(nullptr, nullptr, 0);
     EXPECT_TRUE(Manager::instance().signalPageMiss(1));
     Manager::instance().takeOverload();
+}
+
+namespace {
+
+// A disk that is slow for one file from a page on: reads there wait until
+// the test lets them go, or for a fixed delay.
+struct SlowDisk
+{
+    static inline std::atomic<int32_t> fileId{-1};
+    static inline std::atomic<int32_t> fromPage{0};
+    static inline std::atomic<bool> held{false};
+    static inline std::atomic<int32_t> delayMs{0};
+
+    static void hook(int32_t id, int32_t page)
+    {
+        if (id != fileId.load() || page < fromPage.load())
+            return;
+        while (held.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (delayMs.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+    }
+    SlowDisk(int32_t id, int32_t page, bool hold, int32_t delay)
+    {
+        fileId = id;
+        fromPage = page;
+        held = hold;
+        delayMs = delay;
+        SampleAudioFileNewDs::setPageReadHook(&SlowDisk::hook);
+    }
+    ~SlowDisk()
+    {
+        held = false;
+        SampleAudioFileNewDs::setPageReadHook(nullptr);
+        fileId = -1;
+    }
+};
+
+} // namespace
+
+TEST_F(Streaming, SlowDiskSilencesOnlyTheMissingFramesAndPlaysOn)
+{
+    ASSERT_NE(open("slow.wav", 44100 * 5), nullptr);
+    SlowDisk disk(file->getFileId(), 12, true, 0);
+    file->updateLayout(false, true);
+    makeStream(); // asks for the pages ahead of the head: 1 to 22
+    ASSERT_TRUE(waitCached(file, 0, 11));
+    constexpr int32_t kBlock = 64;
+    std::vector<float> out(kBlock * 2);
+    const int32_t F = file->getFramesPerPage();
+    int32_t position = 0;
+    for (; position < 15 * F; position += kBlock) {
+        const bool complete = stream->read(out.data(), position, kBlock);
+        ASSERT_FALSE(stream->hasFailed()) << position;
+        const bool late = position >= 12 * F;
+        EXPECT_EQ(complete, !late) << position;
+        for (int32_t i = 0; i < kBlock * 2; ++i)
+            ASSERT_EQ(out[i], late ? 0.0f : floatAt(position + i / 2, i % 2)) << position + i / 2;
+    }
+    // The disk catches up: the note goes on from where it is now.
+    disk.held = false;
+    ASSERT_TRUE(waitCached(file, 15, 16));
+    for (; position < 17 * F; position += kBlock) {
+        ASSERT_TRUE(stream->read(out.data(), position, kBlock)) << position;
+        for (int32_t i = 0; i < kBlock * 2; ++i)
+            ASSERT_EQ(out[i], floatAt(position + i / 2, i % 2)) << position + i / 2;
+    }
+}
+
+TEST_F(Streaming, OfflineReadWaitsForTheDisk)
+{
+    ASSERT_NE(open("offline.wav", 44100 * 5), nullptr);
+    SlowDisk disk(file->getFileId(), 3, false, 20);
+    zone.offline = true;
+    file->updateLayout(false, true);
+    makeStream();
+    constexpr int32_t kBlock = 512;
+    std::vector<float> out(kBlock * 2);
+    for (int32_t position = 0; position < 44100 * 4; position += kBlock) {
+        ASSERT_TRUE(stream->read(out.data(), position, kBlock)) << position;
+        for (int32_t i = 0; i < kBlock * 2; ++i)
+            ASSERT_EQ(out[i], floatAt(position + i / 2, i % 2)) << position + i / 2;
+    }
+    EXPECT_FALSE(stream->hasFailed());
 }
 
 namespace {
@@ -393,4 +489,76 @@ TEST_F(Streaming, SamePathSharesAnIdUntilReleased)
     file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
     ASSERT_NE(file, nullptr);
     EXPECT_NE(file->getFileId(), id);
+}
+
+// Zones that name the same few files read them through one descriptor per
+// file, opened when a page is read; past the kept limit the least recently
+// read ones are closed and opened again on demand.
+TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
+{
+    constexpr int32_t kFiles = 4;
+    constexpr int32_t kZonesPerFile = 50;
+    std::vector<std::string> paths;
+    for (int32_t f = 0; f < kFiles; ++f) {
+        paths.push_back(dir.path() + "/many" + std::to_string(f) + ".wav");
+        ASSERT_TRUE(streamingtest::writeWave(paths.back(), 44100 * 2));
+    }
+    StreamingFileHandles& handles = StreamingFileHandles::instance();
+    const int32_t before = testsupport::openDescriptorCount();
+    const int32_t handlesBefore = handles.getOpenCount(); // files of the tests before, kept
+    std::vector<std::unique_ptr<streamingtest::TestZone>> zones;
+    std::vector<SampleAudioFileNewDs*> files;
+    for (int32_t z = 0; z < kFiles * kZonesPerFile; ++z) {
+        zones.push_back(std::make_unique<streamingtest::TestZone>());
+        zones.back()->end = 44100 * 2 - 1;
+        files.push_back(Manager::instance().openFile(VstPath(paths[size_t(z % kFiles)].c_str()), zones.back().get()));
+        ASSERT_NE(files.back(), nullptr);
+        zones.back()->file = files.back();
+        files.back()->updateLayout(false, true);
+    }
+    for (SampleAudioFileNewDs* opened : files)
+        ASSERT_TRUE(waitCached(opened, 0, 7));
+    EXPECT_LE(testsupport::openDescriptorCount() - before, kFiles);
+    EXPECT_LE(handles.getOpenCount() - handlesBefore, kFiles);
+
+    // One descriptor kept: every file still streams, reopened as it is read.
+    handles.setKeptLimit(1);
+    EXPECT_LE(handles.getOpenCount(), 1);
+    for (int32_t f = 0; f < kFiles; ++f) {
+        zone = *zones[size_t(f)];
+        zone.file = files[size_t(f)];
+        ISampleAudioStream* reader = SampleAudioStream::createSampleAudioStream();
+        ASSERT_TRUE(reader->open(&zone));
+        std::vector<float> out(512 * 2);
+        for (int32_t position = 0; position < 44100; position += 512) {
+            ASSERT_TRUE(waitCached(zone.file, position / 4096, (position + 512) / 4096));
+            ASSERT_TRUE(reader->read(out.data(), position, 512)) << position;
+            ASSERT_EQ(out[1], floatAt(position, 1)) << position;
+        }
+        reader->release();
+        EXPECT_LE(handles.getOpenCount(), 1);
+    }
+    handles.setKeptLimit(StreamingFileHandles::kDefaultKept);
+    zone = streamingtest::TestZone();
+    for (SampleAudioFileNewDs*& opened : files) {
+        opened->unpinAllPages();
+        Manager::instance().releaseFile(opened);
+    }
+    // The last zone of a path gives its descriptor back.
+    EXPECT_TRUE(streamingtest::waitUntil([&] { return handles.getOpenCount() == 0; }));
+}
+
+// A look-ahead that meets a queued unpin of its first page is merged into
+// it and still reads all its pages (a voice would starve on the rest).
+TEST_F(Streaming, ARequestMergedIntoAQueuedUnpinReadsAllItsPages)
+{
+    ASSERT_NE(open("merge.wav", 44100 * 5), nullptr);
+    pauseJobExecution();
+    ASSERT_TRUE(file->requestPage(SampleAudioFileNewDs::makePriority(1, 0), 30, SampleAudioFileNewDs::kModeUnpin));
+    ASSERT_TRUE(file->requestPages(SampleAudioFileNewDs::makePriority(0, 5), 30, 40, SampleAudioFileNewDs::kModePrefetch));
+    SampleAudioFileNewDs::StreamingScheduler* scheduler = Manager::instance().getScheduler();
+    ASSERT_TRUE(streamingtest::waitUntil([&] { return scheduler->getRing().getQueued() == 0; }));
+    EXPECT_TRUE(streamingtest::waitUntil([&] { return scheduler->getJobScheduler()->getQueuedJobCount() == 1; }));
+    resumeJobExecution();
+    EXPECT_TRUE(waitCached(file, 30, 39));
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
+
 #include "sampler/files/CacheRS.h"
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/IKeyImpl.h"
@@ -122,6 +128,38 @@ TEST(StreamingKeys, PoolReusesItsBlocks)
     EXPECT_EQ(pool->getFreeCount(), before + 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSEL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSEL_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef TESSEL_LEAK_CHECK
+TEST(StreamingKeys, FreeBlocksStayVisibleToTheLeakChecker)
+{
+    // The free list's head is a tagged word: without a plain chain beside it
+    // every block on the list counts as leaked (a fuzz run stopped on it).
+    if (__lsan_do_recoverable_leak_check() != 0)
+        GTEST_SKIP() << "the process leaked before this test";
+    struct Block
+    {
+        char bytes[24];
+    };
+    static_mem_pool<Block>* pool = static_mem_pool<Block>::instance();
+    std::vector<void*> taken;
+    for (int32_t i = 0; i < 100; ++i)
+        taken.push_back(pool->allocate());
+    for (void* block : taken)
+        pool->deallocate(block);
+    pool->reserve(10);
+    taken.clear();
+    taken.shrink_to_fit();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
+
 TEST(PageCache, MissLeavesDestinationAndInsertKeepsFirstData)
 {
     CacheRS cache(4, 4);
@@ -180,6 +218,24 @@ TEST(PageCache, EvictsLeastRecentlyUsedAndPinnedSurvive)
         ASSERT_TRUE(insertPage(cache, page, true));
     EXPECT_EQ(readPage(cache, 2), 2);
     EXPECT_EQ(cache.getPoolSize(), 3u);
+}
+
+// A page that a stream has played and left goes before a page read ahead
+// that nobody has played yet, however recently it was read.
+TEST(PageCache, APageLeftBehindIsEvictedBeforeOneReadAhead)
+{
+    CacheRS cache(3, 4);
+    for (int32_t page = 0; page < 3; ++page)
+        ASSERT_TRUE(insertPage(cache, page, true));
+    EXPECT_EQ(readPage(cache, 2), 2); // played last, and left
+    Held played(1, 2);
+    EXPECT_TRUE(cache.leave(played.key));
+    ASSERT_TRUE(insertPage(cache, 3, true)); // evicts 2, not 0 or 1
+    EXPECT_EQ(readPage(cache, 2), -1);
+    EXPECT_EQ(readPage(cache, 0), 0);
+    EXPECT_EQ(readPage(cache, 1), 1);
+    Held missing(1, 42);
+    EXPECT_FALSE(cache.leave(missing.key));
 }
 
 TEST(PageCache, LimitsAndResize)

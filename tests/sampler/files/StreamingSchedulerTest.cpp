@@ -213,6 +213,37 @@ TEST_F(StreamingRequests, RingHoldsCapacityLessEight)
     }
 }
 
+// The look-aheads of many voices are read by how soon each page is played,
+// not voice after voice: the next page of both requests comes before the
+// second page of either, wherever the pages lie in their files.
+TEST_F(StreamingRequests, LookAheadsAreReadNearestPageFirstAcrossVoices)
+{
+    SampleAudioFileNewDs::StreamingScheduler scheduler; // thread not started: nothing runs
+    StreamRequest near;
+    near.file = file;
+    near.firstPage = 100;
+    near.endPage = 103;
+    near.priorityPosition = 0xFFFFFFFEu;
+    near.nearestFirst = true;
+    StreamRequest reverse = near;
+    reverse.firstPage = 12; // backward: pages 11, 10, 9 from the nearest
+    reverse.endPage = 9;
+    scheduler.dispatch(near);
+    scheduler.dispatch(reverse);
+    std::vector<int32_t> distances;
+    std::vector<int32_t> counts;
+    JobSchedulerImp* jobs = scheduler.getJobScheduler();
+    while (IJob* job = jobs->fetchNextJob(0, 3)) {
+        auto* streamingJob = static_cast<SampleAudioFileNewDs::Job*>(job);
+        const int32_t page = streamingJob->getFirstPage();
+        distances.push_back(page >= 100 ? page - 100 : 11 - page);
+        counts.push_back(streamingJob->getPageCount());
+        job->release();
+    }
+    EXPECT_EQ(distances, (std::vector<int32_t>{0, 0, 1, 1, 2, 2}));
+    EXPECT_EQ(counts, std::vector<int32_t>(6, 1));
+}
+
 TEST_F(StreamingRequests, RequestsBecomeJobsOfAtMost32Pages)
 {
     SampleAudioFileNewDs::StreamingScheduler scheduler; // thread not started: nothing runs

@@ -61,7 +61,7 @@ inline bool writeWave(const std::string& path, int64_t frames, int32_t channels 
     return std::fclose(out) == 0;
 }
 
-class TestZone : public IStreamingZone, public ISampleAudioStreamSource
+class TestZone final : public IStreamingZone, public ISampleAudioStreamSource
 {
 public:
     double start = 0;
@@ -88,6 +88,8 @@ public:
     double getPreloadSeconds() override { return preload; }
     SampleAudioFileNewDs* getAudioFile() override { return file; }
     int32_t getChannelCount() override { return file ? file->getChannels() : 2; }
+    bool waitsForData() override { return offline; }
+    bool offline = false; // as the voices are told while the host renders offline
 };
 
 // Polls until the condition holds or the time is up; the condition's last answer.

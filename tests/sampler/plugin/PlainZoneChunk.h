@@ -19,6 +19,35 @@
 
 namespace plugintest {
 
+// A new zone of the program on the file over the keys: no envelope,
+// filter or velocity response; not added to the program yet.
+inline VstSample* newPlainZone(VstSamplerEdit& maker, VstSamplerPatch* patch, const std::filesystem::path& wave,
+                               int32_t lowKey, int32_t highKey, int32_t rootKey)
+{
+    VstSample* zone = maker.getSamplesPool()->newSample(patch);
+    VstPath path(wave.c_str());
+    zone->setPath(&path);
+    zone->setKeyRange(lowKey, highKey);
+    zone->rootKey = rootKey;
+    zone->velocityAmount = 0.0f;
+    zone->ampEnvelopeOn = 0;
+    zone->filterOn = 0;
+    return zone;
+}
+
+// The maker's chunk (bank or program 0) once its programs are loaded; the
+// maker is closed.
+inline std::vector<uint8_t> takeChunk(VstSamplerEdit& maker, bool bank)
+{
+    maker.loadPlayedPrograms();
+    void* data = nullptr;
+    const int32_t size = maker.getChunk(&data, !bank);
+    EXPECT_GT(size, 0);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max(size, 0));
+    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    return chunk;
+}
+
 // `shape` adds to the program before the chunk (bank or program) is taken.
 inline std::vector<uint8_t> plainZoneChunk(
     const std::filesystem::path& wave, bool bank,
@@ -27,24 +56,11 @@ inline std::vector<uint8_t> plainZoneChunk(
     VstSamplerEdit maker(quietHost);
     maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
     VstSamplerPatch* patch = maker.getProgramPatch(0);
-    VstSample* zone = maker.getSamplesPool()->newSample(patch);
-    VstPath path(wave.c_str());
-    zone->setPath(&path);
-    zone->setKeyRange(0, 127);
-    zone->rootKey = 60;
-    zone->velocityAmount = 0.0f;
-    zone->ampEnvelopeOn = 0;
-    zone->filterOn = 0;
+    VstSample* zone = newPlainZone(maker, patch, wave, 0, 127, 60);
     EXPECT_TRUE(patch->addSample(zone));
     if (shape)
         shape(maker, *patch, *zone);
-    maker.loadPlayedPrograms();
-    void* data = nullptr;
-    const int32_t size = maker.getChunk(&data, !bank);
-    EXPECT_GT(size, 0);
-    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + std::max(size, 0));
-    maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
-    return chunk;
+    return takeChunk(maker, bank);
 }
 
 } // namespace plugintest

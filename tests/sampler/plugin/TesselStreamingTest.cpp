@@ -1,0 +1,516 @@
+// Streamed zones through the built Tessel.so: many voices at a short
+// preload with warm files, offline renders, and the descriptor limit.
+//
+// Each scenario runs in a child process of its own (this program again, one
+// test picked): the module keeps its streaming manager and its settings for
+// the life of the process, and the descriptor test lowers the process's
+// limit.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/engine/Voicer.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/Descriptors.h"
+#include "tests/support/TempHome.h"
+#include "PlainZoneChunk.h"
+#include "PluginTestSupport.h"
+
+extern char** environ;
+
+// A disk made slow on purpose: the reads of streamed pages (pread) of
+// files in one folder wait first. The module's pread binds to this one (the
+// program exports it).
+namespace tesselstreamingtest::slowdisk {
+
+std::atomic<int32_t> delayMs{0};
+std::string folder;
+
+void wait(int descriptor)
+{
+    const int32_t ms = delayMs.load();
+    if (ms <= 0)
+        return;
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0 || size_t(n) < folder.size() || std::string(target, folder.size()) != folder)
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+using Pread = ssize_t (*)(int, void*, size_t, off_t);
+
+Pread next(const char* name)
+{
+    return reinterpret_cast<Pread>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace tesselstreamingtest::slowdisk
+
+namespace slowdisk = tesselstreamingtest::slowdisk;
+
+extern "C" ssize_t pread(int descriptor, void* buffer, size_t count, off_t offset)
+{
+    static const slowdisk::Pread real = slowdisk::next("pread");
+    slowdisk::wait(descriptor);
+    return real(descriptor, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int descriptor, void* buffer, size_t count, off_t offset)
+{
+    static const slowdisk::Pread real = slowdisk::next("pread64");
+    slowdisk::wait(descriptor);
+    return real(descriptor, buffer, count, offset);
+}
+
+namespace tesselstreamingtest {
+
+namespace {
+
+using namespace plugintest;
+
+constexpr const char* kChildVariable = "TESSEL_STREAMING_CHILD";
+constexpr int32_t kRate = 44100;
+constexpr int32_t kBlock = 512;
+
+bool inChild()
+{
+    const char* value = std::getenv(kChildVariable);
+    return value && *value;
+}
+
+// Runs one test of this program in a child process; its exit status.
+int runChild(const std::string& test)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=" + test;
+    std::vector<std::string> env;
+    // The child runs its one test whatever shard of ctest this one is.
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0)
+            env.emplace_back(*e);
+    env.push_back(std::string(kChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+#define STREAMING_CHILD_TEST(name)                                                                                 \
+    TEST(TesselStreaming, name)                                                                                    \
+    {                                                                                                              \
+        if (inChild())                                                                                             \
+            GTEST_SKIP();                                                                                          \
+        EXPECT_EQ(runChild("TesselStreamingChild." #name), 0);                                                     \
+    }                                                                                                              \
+    TEST(TesselStreamingChild, name)
+
+// The sample of file `file` at a frame: distinct for every file, about a
+// third of full scale.
+int16_t waveSample(int32_t file, int32_t frame)
+{
+    return int16_t((int64_t(frame) * (7 + file % 29) + int64_t(file) * 977) % 20011 - 10005);
+}
+
+struct Layout
+{
+    int32_t files = 0;
+    int32_t firstFile = 0; // the files of this layout are firstFile, firstFile + 1, ...
+    int32_t zonesPerProgram = 0;
+    int32_t frames = 0;
+    // Files per eight zones: zone z of program p plays file (z / 8 + p) mod
+    // files when set, else file z mod files.
+    bool spread = false;
+};
+
+// A mono 16-bit WAV of the file index.
+std::filesystem::path writeWave(const std::filesystem::path& folder, int32_t file, int32_t frames)
+{
+    std::filesystem::create_directories(folder);
+    const auto path = folder / ("wave" + std::to_string(file) + ".wav");
+    // The header of a short file, then the samples written at once.
+    std::string bytes = waveBytes(1, kRate, [](int32_t) { return int16_t(0); });
+    bytes.resize(bytes.size() - 2);
+    const uint32_t dataBytes = uint32_t(frames) * 2;
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + size_t(i)] = char((36 + dataBytes) >> (8 * i));
+        bytes[40 + size_t(i)] = char(dataBytes >> (8 * i));
+    }
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i)
+        samples[size_t(i)] = waveSample(file, i);
+    bytes.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+    writeBytes(path, bytes);
+    return path;
+}
+
+int32_t fileOf(const Layout& layout, int32_t program, int32_t zone)
+{
+    const int32_t index = layout.spread ? zone / 8 + program : zone;
+    return layout.firstFile + index % layout.files;
+}
+
+// The bank carries the preload time its sampler had.
+class ChunkMaker : public VstSamplerEdit
+{
+public:
+    ChunkMaker() : VstSamplerEdit(quietHost) {}
+    void setPreload(double seconds) { preloadSeconds = seconds; }
+};
+
+// Program 0 of a sampler made in this process: zone z on key z mod 128
+// (its root key, so it plays at the file's own rate), plain, in one of the
+// sixteen voice groups of up to 128 voices each. A bank (index 0) or the
+// program alone (index 1).
+std::vector<uint8_t> makeChunk(const Layout& layout, const std::filesystem::path& folder, double preload, bool bank,
+                               int32_t program = 0)
+{
+    ChunkMaker maker;
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    VstSamplerPatch* patch = maker.getProgramPatch(0);
+    for (int32_t g = 0; g < VstSamplerPatch::kVoiceGroups; ++g)
+        patch->setVoiceLimit(g, 128);
+    for (int32_t z = 0; z < layout.zonesPerProgram; ++z) {
+        const auto path = folder / ("wave" + std::to_string(fileOf(layout, program, z)) + ".wav");
+        VstSample* zone = newPlainZone(maker, patch, path, z % 128, z % 128, z % 128);
+        zone->keyVoiceLimit = 64;
+        zone->voiceGroup = z % VstSamplerPatch::kVoiceGroups;
+        EXPECT_TRUE(patch->addSample(zone));
+    }
+    maker.setPreload(preload);
+    return takeChunk(maker, bank);
+}
+
+// The left output of `key` played in program `program` of the layout, from
+// the files themselves: each voice at its root key and at half the level
+// for the centre pan.
+double expectedLeft(const Layout& layout, int32_t program, int32_t key, int32_t frame)
+{
+    double sum = 0.0;
+    for (int32_t z = key; z < layout.zonesPerProgram; z += 128)
+        sum += 0.5 * waveSample(fileOf(layout, program, z), frame) / 32768.0;
+    return sum;
+}
+
+// A loaded Tessel.so on its own test host.
+struct Instance
+{
+    VstTestHost host;
+    std::vector<float> left;
+
+    VstSampler* sampler() const { return static_cast<VstSampler*>(AudioEffect::fromRecord(host.effect())); }
+    int32_t activeVoices() const { return sampler()->getVoicer()->getActiveCount(); }
+
+    void open(const std::vector<uint8_t>& bank)
+    {
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+        std::vector<uint8_t> chunk = bank;
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(chunk.size()), chunk.data()), 1);
+    }
+
+    // Notes on the keys of a channel, in event lists of a host's size.
+    void strike(int32_t channel, const std::vector<int32_t>& keys)
+    {
+        std::vector<VstTestHost::Midi> notes;
+        for (int32_t k : keys)
+            notes.push_back({0, uint8_t(0x90 | channel), uint8_t(k), 100});
+        for (size_t at = 0; at < notes.size(); at += 200)
+            host.sendMidi(std::vector<VstTestHost::Midi>(notes.begin() + ptrdiff_t(at),
+                                                        notes.begin() + ptrdiff_t(std::min(notes.size(), at + 200))));
+    }
+
+    void render()
+    {
+        host.render(kBlock);
+        left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+    }
+};
+
+// Renders `blocks` blocks of every instance, one block time apart when paced.
+void renderAll(std::vector<std::unique_ptr<Instance>>& instances, int32_t blocks, bool paced)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (paced)
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / kRate));
+        for (auto& instance : instances)
+            instance->render();
+    }
+}
+
+// Frames of a render that differ from what the notes sound from memory.
+template <class Expected>
+int32_t framesOff(const std::vector<float>& left, int32_t voices, Expected expected, int32_t* first)
+{
+    int32_t off = 0;
+    *first = -1;
+    const double tolerance = 1e-6 * voices + 1e-5;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (std::fabs(left[i] - expected(int32_t(i))) > tolerance) {
+            if (*first < 0)
+                *first = int32_t(i);
+            ++off;
+        }
+    }
+    return off;
+}
+
+// `instances` samplers of 256 voices each, every voice on a file of its
+// own, at a preload of 0.1 s with the files in the system's cache, paced as
+// a host plays them.
+void playsWhole(int32_t instanceCount, int32_t seconds)
+{
+    testsupport::TempHome home;
+    const auto folder = std::filesystem::path(home.path()) / "waves";
+    std::vector<Layout> layouts;
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int32_t i = 0; i < instanceCount; ++i) {
+        Layout layout;
+        layout.files = 256;
+        layout.firstFile = 256 * i;
+        layout.zonesPerProgram = 256;
+        layout.frames = (seconds + 1) * kRate;
+        for (int32_t f = 0; f < layout.files; ++f)
+            writeWave(folder, layout.firstFile + f, layout.frames);
+        layouts.push_back(layout);
+        instances.push_back(std::make_unique<Instance>());
+        ASSERT_NO_FATAL_FAILURE(instances.back()->open(makeChunk(layout, folder, 0.1, true)));
+    }
+    // The heads are read by the streaming thread after the load.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<int32_t> keys(128);
+    for (int32_t k = 0; k < 128; ++k)
+        keys[size_t(k)] = k;
+    for (auto& instance : instances)
+        instance->strike(0, keys);
+    renderAll(instances, seconds * kRate / kBlock, true);
+    for (int32_t i = 0; i < instanceCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(instances[size_t(i)]->activeVoices(), 256);
+        const Layout& layout = layouts[size_t(i)];
+        int32_t first = -1;
+        EXPECT_EQ(framesOff(instances[size_t(i)]->left, 256,
+                            [&](int32_t frame) {
+                                double sum = 0.0;
+                                for (int32_t k = 0; k < 128; ++k)
+                                    sum += expectedLeft(layout, 0, k, frame);
+                                return sum;
+                            },
+                            &first),
+                  0)
+            << "first at frame " << first;
+    }
+}
+
+} // namespace
+
+// 256 and 512 streamed voices (two samplers of 256; a sampler sounds half
+// its voices, keeping the rest for fades) at a preload of 0.1 s, in the
+// default page cache of 100 MB: every voice sounds whole, as it would from
+// memory.
+STREAMING_CHILD_TEST(ManyVoicesAtAShortPreloadPlayWhole)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    playsWhole(1, 2);
+}
+
+STREAMING_CHILD_TEST(FiveHundredTwelveVoicesPlayWhole)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    playsWhole(2, 2);
+}
+
+
+namespace {
+
+// One voice per file of the layout, program 0, channel 0; keys 0 up.
+std::vector<int32_t> firstKeys(int32_t count)
+{
+    std::vector<int32_t> keys;
+    for (int32_t k = 0; k < count; ++k)
+        keys.push_back(k);
+    return keys;
+}
+
+} // namespace
+
+// A voice whose disk is too slow underruns: the frames that came late are
+// silence, the rest is the file, and once the disk keeps up again the note
+// plays on whole.
+STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    testsupport::TempHome home;
+    const auto folder = std::filesystem::path(home.path()) / "slow";
+    Layout layout;
+    layout.files = 1;
+    layout.zonesPerProgram = 1;
+    layout.frames = 6 * kRate;
+    writeWave(folder, 0, layout.frames);
+    Instance instance;
+    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    slowdisk::folder = folder.string();
+    // A page of 0.19 s takes 0.7 s: the pages read ahead at the load (1.5 s)
+    // are soon played.
+    slowdisk::delayMs = 700;
+    instance.strike(0, {0});
+    const int32_t slowBlocks = 5 * kRate / 2 / kBlock;
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t b = 0; b < slowBlocks; ++b) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / kRate));
+        instance.render();
+    }
+    slowdisk::delayMs = 0;
+    for (int32_t b = slowBlocks; b < 4 * kRate / kBlock; ++b) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / kRate));
+        instance.render();
+    }
+    EXPECT_EQ(instance.activeVoices(), 1) << "the note ended";
+    int32_t silent = 0;
+    int32_t wrong = 0;
+    int32_t lastWrong = -1;
+    for (size_t i = 0; i < instance.left.size(); ++i) {
+        const double expected = expectedLeft(layout, 0, 0, int32_t(i));
+        if (std::fabs(instance.left[i]) <= 1e-8 && std::fabs(expected) > 1e-6) {
+            ++silent;
+            lastWrong = int32_t(i);
+        } else if (std::fabs(instance.left[i] - expected) > 1e-5) {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "frames neither the file nor silence";
+    EXPECT_GT(silent, kRate / 4) << "the slow disk made no voice late";
+    EXPECT_LT(lastWrong, 7 * kRate / 2) << "the last half second is whole again";
+}
+
+// Rendering offline (process level 4, as an export), a long streamed note
+// over a slow disk is rendered as fast as the host asks and still equals
+// what plays in real time when nothing is late.
+STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    testsupport::TempHome home;
+    const auto folder = std::filesystem::path(home.path()) / "offline";
+    Layout layout;
+    layout.files = 2;
+    layout.zonesPerProgram = 2;
+    layout.frames = 31 * kRate;
+    for (int32_t f = 0; f < layout.files; ++f)
+        writeWave(folder, f, layout.frames);
+    Instance instance;
+    instance.host.processLevel = 4;
+    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    slowdisk::folder = folder.string();
+    slowdisk::delayMs = 3;
+    instance.strike(0, firstKeys(2));
+    for (int32_t b = 0; b < 30 * kRate / kBlock; ++b)
+        instance.render();
+    slowdisk::delayMs = 0;
+    EXPECT_EQ(instance.activeVoices(), 2);
+    int32_t first = -1;
+    EXPECT_EQ(framesOff(instance.left, 2,
+                        [&](int32_t frame) { return expectedLeft(layout, 0, 0, frame) + expectedLeft(layout, 0, 1, frame); },
+                        &first),
+              0)
+        << "first at frame " << first;
+}
+
+// Under a limit of 1024 descriptors, 16 channels each play a program of
+// 2,048 zones over 256 files (the same program in every slot, so programs
+// share their files too); every note sounds, and the process holds no more
+// descriptors for them than the files it reads.
+STREAMING_CHILD_TEST(ThousandsOfZonesPlayUnderADescriptorLimitOf1024)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    testsupport::TempHome home;
+    const auto folder = std::filesystem::path(home.path()) / "zones";
+    Layout layout;
+    layout.files = 256;
+    layout.zonesPerProgram = VstSamplerPatch::kMaxZones;
+    layout.frames = kRate;
+    layout.spread = true;
+    for (int32_t f = 0; f < layout.files; ++f)
+        writeWave(folder, f, layout.frames);
+    const int32_t before = testsupport::openDescriptorCount();
+    Instance instance;
+    ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true, 0)));
+    // A program chunk goes to the program channel 1 plays: a program change
+    // there picks each of the others in turn, as a host's user would.
+    auto select = [&](int32_t program) {
+        instance.host.sendMidi({{0, 0xC0, uint8_t(program), 0}});
+        instance.host.render(kBlock);
+        instance.host.dispatch(vst::effIdle);
+    };
+    std::vector<uint8_t> program = makeChunk(layout, folder, 0.1, false);
+    for (int32_t p = 1; p < 16; ++p) {
+        select(p);
+        ASSERT_EQ(instance.host.dispatch(vst::effSetChunk, 1, intptr_t(program.size()), program.data()), 1) << p;
+    }
+    select(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Channel c plays its own program, key 3c: 16 zones on 16 files each.
+    for (int32_t c = 0; c < 16; ++c)
+        instance.strike(c, {3 * c});
+    for (int32_t b = 0; b < kRate / 2 / kBlock; ++b)
+        instance.render();
+    EXPECT_EQ(instance.activeVoices(), 16 * 16);
+    EXPECT_LE(testsupport::openDescriptorCount() - before, layout.files);
+    int32_t first = -1;
+    EXPECT_EQ(framesOff(instance.left, 256,
+                        [&](int32_t frame) {
+                            double sum = 0.0;
+                            for (int32_t c = 0; c < 16; ++c)
+                                sum += expectedLeft(layout, 0, 3 * c, frame);
+                            return sum;
+                        },
+                        &first),
+              0)
+        << "first at frame " << first;
+}
+
+} // namespace tesselstreamingtest
