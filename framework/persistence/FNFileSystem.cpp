@@ -1,5 +1,7 @@
 #include "framework/persistence/FNFileSystem.h"
+
 #include "framework/core/CmClassRecord.h"
+#include "platform/FileManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -849,13 +851,13 @@ bool FNFileSystem::revealInExplorer(FPath* path)
     bool folder = native->isFolder();
     if (folder ? !folderExists(native) : !exists(native))
         return false;
-    // File managers differ in how they select a file; the folder that holds it opens.
-    FNPath shown(*native);
-    if (!folder)
-        shown.ascend();
     FString full;
-    shown.getFullPath(full);
-    spawnDetached("xdg-open", full.text());
+    native->getFullPath(full);
+    std::string shown = full.text();
+    // A folder's text ends with its separator; the file manager wants the folder itself.
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    platform::showInFileManager(shown);
     return false;
 }
 

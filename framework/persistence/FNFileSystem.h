@@ -252,8 +252,9 @@ public:
     // it (xdg-open) when none is given. The program is started directly with
     // the path as its one argument, never through a shell. True when started.
     bool openWithProgram(const char* program, FPath* path);
-    // Opens the user's file manager on the folder, or on the folder that
-    // holds the file. Nothing for a path that does not exist. Always false.
+    // Shows the path in the user's file manager (a file selected in its
+    // folder where the file manager can). Nothing for a path that does not
+    // exist. Always false.
     bool revealInExplorer(FPath* path);
 
     // The start folder of the folder dialogs when the caller gives none.

@@ -62,6 +62,8 @@ struct SampleInfo
     int32_t loopOn = 0;
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
+    // 0 all channels, 1 the left only, 2 the right only.
+    uint8_t channelSelector = 0;
     uint8_t rootKey = 36;
     int8_t fineTune = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/core/CmContainer.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/value/UValueContainer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +82,14 @@ void UValueActivator::addValues(const CmContainer& container)
             addValue(value);
 }
 
-void UValueActivator::enableAll(bool state)
+void UValueActivator::addValues(const UValueContainer& container)
+{
+    for (int32_t i = 0; i < container.countValues(); ++i)
+        if (auto* value = cmCast<UValue>(container.getValueAt(i)))
+            addValue(value);
+}
+
+void UValueActivator::setActive(bool state)
 {
     changedBits.clearAll();
     for (size_t i = 0; i < values.size(); ++i)

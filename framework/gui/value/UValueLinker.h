@@ -10,6 +10,7 @@
 
 class CmContainer;
 class UValue;
+class UValueContainer;
 
 class UValueLinker : public CmObject
 {
@@ -43,14 +44,22 @@ class UValueActivator
 public:
     UValueActivator() = default;
     virtual ~UValueActivator() = default;
-    UValueActivator(const UValueActivator&) = delete;
+    // The same values (still not held), the same changed bits and state, so
+    // the copy can restore what the original switched.
+    UValueActivator(const UValueActivator&) = default;
     UValueActivator& operator=(const UValueActivator&) = delete;
 
     void addValue(UValue* value);
     // Every value element of the container, in its order.
     void addValues(const CmContainer& container);
-    void enableAll(bool state);
+    // Every value of a controller's container, in index order.
+    void addValues(const UValueContainer& container);
+    // Switches each value to the state; remembers which ones it changed.
+    void setActive(bool state);
+    // Switches back exactly the values the last setActive changed.
     void restore();
+    int32_t countValues() const { return int32_t(values.size()); }
+    bool getState() const { return lastState; }
 
 private:
     std::vector<UValue*> values;

@@ -12,6 +12,8 @@
 #include "framework/gui/value/UValueLinker.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace valuetest;
 
@@ -351,23 +353,65 @@ TEST(UValueLinkerTest, KeepsValuesInStepWithoutLoops)
     }
 }
 
+// Each case: which of three values start disabled, the setActive calls in
+// order, then the enabled states after the last call and after restore.
 TEST(UValueLinkerTest, ActivatorRestoresOnlyWhatItChanged)
+{
+    struct Case
+    {
+        const char* name;
+        bool startEnabled[3];
+        std::vector<bool> calls;
+        bool afterCalls[3];
+        bool afterRestore[3];
+    };
+    const Case cases[] = {
+        {"one already off", {true, false, true}, {false}, {false, false, false}, {true, false, true}},
+        {"off twice", {true, true, true}, {false, false}, {false, false, false}, {false, false, false}},
+        {"restore alone", {true, false, true}, {}, {true, false, true}, {true, false, true}},
+        {"on over mixed", {false, true, false}, {true}, {true, true, true}, {false, true, false}},
+        {"off then on", {true, false, true}, {false, true}, {true, true, true}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UValueContainer container;
+        UValue* v[3];
+        for (int i = 0; i < 3; ++i) {
+            v[i] = container.addValue(nullptr, i, ("v" + std::to_string(i)).c_str());
+            v[i]->setEnabled(c.startEnabled[i]);
+        }
+        UValueActivator activator;
+        activator.addValues(container);
+        ASSERT_EQ(3, activator.countValues());
+        for (bool on : c.calls)
+            activator.setActive(on);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.afterCalls[i], v[i]->isEnabled()) << i;
+        activator.restore();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.afterRestore[i], v[i]->isEnabled()) << i;
+    }
+}
+
+// A copy made after setActive restores what the original switched; the
+// original keeps its own bits.
+TEST(UValueLinkerTest, ActivatorCopyCarriesItsChangedValues)
 {
     auto* a = new UValue;
     auto* b = new UValue;
-    auto* c = new UValue;
     b->setEnabled(false);
     UValueActivator activator;
     activator.addValue(a);
     activator.addValue(b);
-    activator.addValue(c);
-    activator.enableAll(false);
-    EXPECT_FALSE(a->isEnabled());
-    EXPECT_FALSE(c->isEnabled());
-    activator.restore();
+    activator.setActive(false);
+    UValueActivator copy(activator);
+    EXPECT_FALSE(copy.getState());
+    copy.restore();
     EXPECT_TRUE(a->isEnabled());
     EXPECT_FALSE(b->isEnabled());
-    EXPECT_TRUE(c->isEnabled());
-    for (UValue* v : {a, b, c})
-        v->removeReference();
+    a->setEnabled(false);
+    activator.restore();
+    EXPECT_TRUE(a->isEnabled());
+    for (UValue* x : {a, b})
+        x->removeReference();
 }
