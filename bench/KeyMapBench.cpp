@@ -1,7 +1,8 @@
 // Programs of many overlapping zones: the key map build of a part for 16 to
 // 2048 zones over every key and velocity, and effSetChunk of a program chunk
-// of such zones through the built Tessel.so, as a host restores it on its
-// GUI thread. The limit: 2048 zones build their map in under 100 ms.
+// of 64 to 2048 such zones (on one WAV, or one WAV each) through the built
+// Tessel.so, as a host restores it on its GUI thread. The limits: 2048 zones
+// build their map, and load, in under 100 ms each.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -47,9 +48,9 @@ const std::string& scratchFolder()
     return folder;
 }
 
-std::string sampleFile()
+std::string sampleFile(int32_t index = 0)
 {
-    const std::string path = scratchFolder() + "/tone.wav";
+    const std::string path = scratchFolder() + "/tone" + std::to_string(index) + ".wav";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         return path;
@@ -66,13 +67,12 @@ std::string sampleFile()
 // A sampler made in-process whose program 0 holds `zones` zones over every key and velocity.
 struct FullRangeProgram
 {
-    explicit FullRangeProgram(int32_t zones) : maker(quietHost)
+    FullRangeProgram(int32_t zones, bool filePerZone = false) : maker(quietHost)
     {
         maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         patch = maker.getProgramPatch(0);
-        const std::string wave = sampleFile();
-        VstPath path(wave.c_str());
         for (int32_t i = 0; i < zones; ++i) {
+            VstPath path(sampleFile(filePerZone ? i : 0).c_str());
             VstSample* zone = maker.getSamplesPool()->newSample(patch);
             zone->setPath(&path);
             zone->setKeyRange(0, 127);
@@ -118,7 +118,7 @@ void BM_SetProgramChunk(benchmark::State& state)
     scratchFolder();
     std::vector<uint8_t> chunk;
     {
-        FullRangeProgram program(int32_t(state.range(0)));
+        FullRangeProgram program(int32_t(state.range(0)), state.range(1) != 0);
         chunk = program.programChunk();
     }
     VstTestHost host;
@@ -127,14 +127,21 @@ void BM_SetProgramChunk(benchmark::State& state)
         return;
     }
     host.start();
+    double seconds = 0.0;
     for (auto _ : state) {
         std::vector<uint8_t> copy = chunk;
+        const auto start = std::chrono::steady_clock::now();
         if (host.dispatch(vst::effSetChunk, 1, intptr_t(copy.size()), copy.data()) != 1) {
             state.SkipWithError("effSetChunk refused the program");
             break;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["zones"] = double(state.range(0));
+    state.counters["wav_per_zone"] = double(state.range(1));
+    // Time per load over the 100 ms limit: below 1 meets it.
+    if (state.iterations() > 0)
+        state.counters["ratio_to_limit"] = seconds / double(state.iterations()) / kLimitSeconds;
     state.counters["chunk_kB"] = double(chunk.size()) / 1024.0;
     host.unload();
 }
@@ -142,6 +149,9 @@ void BM_SetProgramChunk(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_KeyMapBuild)->RangeMultiplier(4)->Range(16, 2048)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetProgramChunk)->Arg(16)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetProgramChunk)
+    ->ArgNames({"zones", "wav_per_zone"})
+    ->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -29,6 +29,45 @@ AudioFile::AudioFile(const VstPath& given, int32_t mode)
     detectFormat(mode);
 }
 
+AudioFile::AudioFile(const VstPath& given, int32_t mode, const AudioFile& sameFile)
+{
+    path.assign(given);
+    if (!adoptHeader(sameFile, mode))
+        detectFormat(mode);
+}
+
+void AudioFile::copyHeader(const AudioFile& from)
+{
+    keyInfo = from.keyInfo;
+    fileType = from.fileType;
+    length = from.length;
+    dataOffset = from.dataOffset;
+    byteOrder = from.byteOrder;
+    channels = from.channels;
+    bitsPerSample = from.bitsPerSample;
+    bytesPerFrame = from.bytesPerFrame;
+    sampleRate = from.sampleRate;
+    sampleKind = from.sampleKind;
+    reservedValue = from.reservedValue;
+}
+
+bool AudioFile::adoptHeader(const AudioFile& sameFile, int32_t mode)
+{
+    // AIFF handlers keep a slice list of their own: those files are read anew.
+    if (mode == 0 || sameFile.fileType != kTypeWave || !sameFile.handler || !sameFile.handler->isHeaderRead())
+        return false;
+    auto* wave = new WaveFileHandler(this);
+    wave->setHeaderRead();
+    dataOffset = sameFile.dataOffset; // where the opened stream is placed
+    if (tryHandler(wave, (mode & 1) ? mode : kVstStreamRead)) {
+        copyHeader(sameFile);
+        clearError();
+        return true;
+    }
+    dataOffset = 0;
+    return false;
+}
+
 AudioFile::~AudioFile()
 {
     close();

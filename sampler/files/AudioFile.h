@@ -74,6 +74,9 @@ public:
     };
 
     AudioFile(const VstPath& path, int32_t mode);
+    // Takes the header of another file object of the same WAVE file, already
+    // read, and only opens the file; otherwise detects and reads as above.
+    AudioFile(const VstPath& path, int32_t mode, const AudioFile& sameFile);
     AudioFile(const AudioFile&) = delete;
     AudioFile& operator=(const AudioFile&) = delete;
     // Closes as close() does (a written header is finished first).
@@ -175,6 +178,8 @@ protected:
 
 private:
     bool tryHandler(AudioFileHandler* candidate, int32_t mode);
+    bool adoptHeader(const AudioFile& sameFile, int32_t mode);
+    void copyHeader(const AudioFile& from);
 
     VstPath path;
     AudioKeyInfo keyInfo;

@@ -34,6 +34,9 @@ public:
     void adoptStream(VstFileStream* given);
     AudioFile* getOwner() const { return owner; }
     bool isHeaderRead() const { return headerRead; }
+    // The owner holds the header already (taken from another file object of
+    // the same file): open() does not parse it again.
+    void setHeaderRead() { headerRead = true; }
 
 protected:
     bool makeStream();

@@ -54,6 +54,7 @@ class SampleAudioFile : public AudioFile, public synthcommon::audiofilesupport::
 {
 public:
     SampleAudioFile(const VstPath& path, int32_t mode) : AudioFile(path, mode) {}
+    SampleAudioFile(const VstPath& path, int32_t mode, const AudioFile& sameFile) : AudioFile(path, mode, sameFile) {}
 
     virtual synthcommon::Cache::ICache* getCache() = 0;
     virtual void updateLayout(bool wholeRange, bool force) = 0;

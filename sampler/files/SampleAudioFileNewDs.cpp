@@ -1,6 +1,7 @@
 #include "sampler/files/SampleAudioFileNewDs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,18 @@ void releaseLoop(void* loop)
 SampleAudioFileNewDs::SampleAudioFileNewDs(const VstPath& path, int32_t id, int32_t volume, IStreamingZone* owner)
     : SampleAudioFile(path, kOpenMode), fileId(id), volumeIndex(volume), zone(owner)
 {
+    init();
+}
+
+SampleAudioFileNewDs::SampleAudioFileNewDs(const VstPath& path, int32_t id, int32_t volume, IStreamingZone* owner,
+                                           const SampleAudioFileNewDs& sameFile)
+    : SampleAudioFile(path, kOpenMode, sameFile), fileId(id), volumeIndex(volume), zone(owner)
+{
+    init();
+}
+
+void SampleAudioFileNewDs::init()
+{
     loops[0].store(new SampleAudioLoop);
     loops[1].store(new SampleAudioLoop);
     readAhead = kReadAheadByPageSizeIndex[std::clamp(Manager::instance().getPageSizeIndex(), 0, 4)];
@@ -77,11 +90,16 @@ SampleAudioFileNewDs::~SampleAudioFileNewDs()
 }
 
 SampleAudioFileNewDs* SampleAudioFileNewDs::create(const VstPath& path, int32_t fileId, int32_t volumeIndex,
-                                                   IStreamingZone* zone)
+                                                   IStreamingZone* zone, const SampleAudioFileNewDs* sameFile)
 {
     SampleAudioFileNewDs* file = nullptr;
+    struct stat info;
+    const char* text = path.getTextPointer();
+    if (sameFile && (sameFile->fileBytes <= 0 || !text || stat(text, &info) != 0 || info.st_size != sameFile->fileBytes))
+        sameFile = nullptr;
     for (;;) {
-        file = new SampleAudioFileNewDs(path, fileId, volumeIndex, zone);
+        file = sameFile ? new SampleAudioFileNewDs(path, fileId, volumeIndex, zone, *sameFile)
+                        : new SampleAudioFileNewDs(path, fileId, volumeIndex, zone);
         if (file || !raiseResourceOverload(synthcommon::kOverloadMemory))
             break;
     }
@@ -127,6 +145,7 @@ void SampleAudioFileNewDs::openStreaming()
     VstFileStream* stream = handler ? handler->getStream() : nullptr;
     IVstFileStream* native = stream ? stream->getNativeStream() : nullptr;
     if (native && native->isNativeFile()) {
+        fileBytes = stream->getSize();
         streamedPath = getPath().getTextPointer() ? getPath().getTextPointer() : "";
         static_cast<VstNativeFileStream*>(native)->closeHandle();
     }

@@ -67,7 +67,10 @@ public:
     }
 
     // Made by the streaming manager only; null when memory cannot be had.
-    static SampleAudioFileNewDs* create(const VstPath& path, int32_t fileId, int32_t volumeIndex, IStreamingZone* zone);
+    // Another open file of the path lends its header when the file on disk
+    // still has the size it had then.
+    static SampleAudioFileNewDs* create(const VstPath& path, int32_t fileId, int32_t volumeIndex, IStreamingZone* zone,
+                                        const SampleAudioFileNewDs* sameFile = nullptr);
 
     // The last reference unpins what the file still holds and closes it.
     uint32_t release() override;
@@ -138,6 +141,9 @@ public:
 
 protected:
     SampleAudioFileNewDs(const VstPath& path, int32_t fileId, int32_t volumeIndex, IStreamingZone* zone);
+    SampleAudioFileNewDs(const VstPath& path, int32_t fileId, int32_t volumeIndex, IStreamingZone* zone,
+                         const SampleAudioFileNewDs& sameFile);
+    void init();
     ~SampleAudioFileNewDs() override;
 
 private:
@@ -171,6 +177,7 @@ private:
     // The path the streaming handles read pages from; empty when the file
     // reads through its own stream.
     std::string streamedPath;
+    int64_t fileBytes = -1; // the size of the file on disk when its header was read
 };
 
 // A page buffer: one page of raw bytes as read from the file.

@@ -1,6 +1,9 @@
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -74,6 +78,8 @@ Manager::Manager()
 Manager::~Manager()
 {
     shutdown(false);
+    if (mountTable >= 0)
+        ::close(mountTable);
     if (scheduler.load() && scheduler.load()->stop())
         delete scheduler.load(); // a thread that did not end keeps its object
     scheduler.store(nullptr);
@@ -262,12 +268,14 @@ SampleAudioFileNewDs* Manager::openFile(const VstPath& path, IStreamingZone* zon
     } else {
         id = named->second;
     }
-    const int32_t volume = getVolumeIndex(path);
     FileEntry& entry = files[id];
+    // The zones of a load that name one file probe, parse and place it once.
+    const SampleAudioFileNewDs* sameFile = entry.files.empty() ? nullptr : entry.files.front();
+    const int32_t volume = sameFile ? sameFile->getVolumeIndex() : getVolumeIndex(path);
     if (entry.path.empty())
         entry.path = name;
     ++entry.useCount;
-    SampleAudioFileNewDs* file = SampleAudioFileNewDs::create(path, id, volume, zone);
+    SampleAudioFileNewDs* file = SampleAudioFileNewDs::create(path, id, volume, zone, sameFile);
     if (file)
         entry.files.push_back(file);
     CacheReadEpoch::collect(false);
@@ -304,6 +312,52 @@ int32_t Manager::getUseCount(int32_t fileId)
     return found == files.end() ? 0 : found->second.useCount;
 }
 
+void Manager::forgetDisksIfMountsChanged()
+{
+    if (mountTable < 0) {
+        // Opened once: the kernel marks the open table when a mount changes
+        // after it, so the caches start out valid.
+        mountTable = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        folderDevices.clear();
+        deviceDisks.clear();
+        return;
+    }
+    pollfd wait = {mountTable, POLLPRI, 0};
+    if (::poll(&wait, 1, 0) > 0 && (wait.revents & (POLLPRI | POLLERR)) != 0) {
+        folderDevices.clear();
+        deviceDisks.clear();
+    }
+}
+
+bool Manager::diskKeyOf(const char* path, std::string& key)
+{
+    forgetDisksIfMountsChanged();
+    const char* slash = std::strrchr(path, '/');
+    const std::string folder(path, slash ? static_cast<size_t>(slash - path) : 0);
+    uint64_t device;
+    auto known = folderDevices.find(folder);
+    if (known != folderDevices.end()) {
+        device = known->second;
+    } else {
+        struct stat info;
+        if (stat(path, &info) != 0)
+            return false;
+        device = info.st_dev;
+        // Without the kernel's table no change could be seen: nothing is kept then.
+        if (mountTable >= 0)
+            folderDevices.emplace(folder, device);
+    }
+    auto disk = deviceDisks.find(device);
+    if (disk != deviceDisks.end()) {
+        key = disk->second;
+        return true;
+    }
+    key = physicalDeviceKey(static_cast<dev_t>(device));
+    if (mountTable >= 0)
+        deviceDisks.emplace(device, key);
+    return true;
+}
+
 int32_t Manager::getVolumeIndex(const VstPath& path)
 {
     FScopedLock guard(lock);
@@ -314,12 +368,9 @@ int32_t Manager::getVolumeIndex(const VstPath& path)
         known = true;
     }
     if (!path.isUrl()) {
-        struct stat info;
         const char* text = path.getTextPointer();
-        if (text && stat(text, &info) == 0) {
-            key = physicalDeviceKey(info.st_dev);
+        if (text && diskKeyOf(text, key))
             known = true;
-        }
     }
     if (!known)
         return 0;

@@ -112,6 +112,10 @@ private:
     uint32_t pagesFor(int64_t megabytes) const;
     int32_t megabytesOf(uint64_t pages) const;
     void retireCache(synthcommon::Cache::ICache* old);
+    // The disk key of a path: one stat per folder and one look into /sys per
+    // device; both are forgotten when a volume mounts or unmounts.
+    bool diskKeyOf(const char* path, std::string& key);
+    void forgetDisksIfMountsChanged();
 
     struct FileEntry
     {
@@ -124,6 +128,9 @@ private:
     std::atomic<double> loadStart{0.0};
     std::map<std::string, int32_t> names;
     std::map<std::string, int32_t> volumes;
+    std::map<std::string, uint64_t> folderDevices;
+    std::map<uint64_t, std::string> deviceDisks;
+    int mountTable = -1; // the kernel's mount table, polled for changes
     std::map<int32_t, FileEntry> files;
     std::atomic<StreamingScheduler*> scheduler{nullptr}; // made once, read by any thread
     std::atomic<synthcommon::Cache::ICache*> cache{nullptr};

@@ -6,6 +6,9 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/JobSchedulerImp.h"
 #include "sampler/files/ResourceOverloadHandler.h"
@@ -474,6 +477,40 @@ TEST_F(Streaming, MemoryShortageIsReportedAndPasses)
     manager.handleOverload(0);
 }
 
+// A folder's disk is looked up once; files of folders on other disks (a
+// RAM disk beside the test folder) still get volumes of their own.
+TEST_F(Streaming, FilesOfAFolderShareItsVolume)
+{
+    struct stat shm;
+    if (stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode))
+        GTEST_SKIP() << "no /dev/shm";
+    struct stat here;
+    ASSERT_EQ(stat(dir.path().c_str(), &here), 0);
+    if (here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "the test folder is on /dev/shm";
+    char pattern[] = "/dev/shm/volumes-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string ram = pattern;
+    struct Case
+    {
+        std::string path;
+        bool onRam;
+    };
+    const Case cases[] = {{dir.path() + "/a.wav", false}, {ram + "/a.wav", true}, {dir.path() + "/b.wav", false},
+                          {ram + "/b.wav", true},        {dir.path() + "/a.wav", false}};
+    for (const Case& c : cases)
+        ASSERT_TRUE(streamingtest::writeWave(c.path, 100));
+    Manager& manager = Manager::instance();
+    const int32_t disk = manager.getVolumeIndex(VstPath(cases[0].path.c_str()));
+    const int32_t ramDisk = manager.getVolumeIndex(VstPath(cases[1].path.c_str()));
+    EXPECT_NE(disk, ramDisk);
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.getVolumeIndex(VstPath(c.path.c_str())), c.onRam ? ramDisk : disk) << c.path;
+    for (const char* name : {"/a.wav", "/b.wav"})
+        std::remove((ram + name).c_str());
+    rmdir(ram.c_str());
+}
+
 TEST_F(Streaming, SamePathSharesAnIdUntilReleased)
 {
     ASSERT_NE(open("shared.wav", 10000), nullptr);
@@ -489,6 +526,43 @@ TEST_F(Streaming, SamePathSharesAnIdUntilReleased)
     file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
     ASSERT_NE(file, nullptr);
     EXPECT_NE(file->getFileId(), id);
+}
+
+// Zones of one file take the header the first one read; a file rewritten
+// while they hold it is read anew.
+TEST_F(Streaming, ZonesOfOneFileShareItsHeaderWhileItIsUnchanged)
+{
+    ASSERT_NE(open("header.wav", 10000), nullptr);
+    const std::string path = dir.path() + "/header.wav";
+    struct Case
+    {
+        int64_t rewrittenFrames; // 0: the file stays as it is
+        int32_t channels;
+    };
+    for (const Case c : {Case{0, 2}, Case{3000, 1}}) {
+        if (c.rewrittenFrames)
+            ASSERT_TRUE(streamingtest::writeWave(path, c.rewrittenFrames, c.channels));
+        streamingtest::TestZone other;
+        SampleAudioFileNewDs* second = Manager::instance().openFile(VstPath(path.c_str()), &other);
+        ASSERT_NE(second, nullptr);
+        other.file = second;
+        EXPECT_EQ(second->getFileId(), file->getFileId());
+        EXPECT_EQ(second->getFrames(), c.rewrittenFrames ? c.rewrittenFrames : 10000);
+        EXPECT_EQ(second->getChannels(), c.channels);
+        EXPECT_EQ(second->getDataOffset(), file->getDataOffset());
+        EXPECT_EQ(second->getFormatValue(), AudioFile::kTypeWave);
+        EXPECT_TRUE(second->isOpen());
+        if (!c.rewrittenFrames) {
+            // The pages a zone pins are read through the adopted header.
+            second->updateLayout(false, true);
+            ASSERT_TRUE(waitCached(second, 0, 0));
+            float frames[4] = {};
+            ASSERT_GT(second->readPage(0, frames, 4, 0), 0);
+            EXPECT_EQ(frames[3], floatAt(1, 1));
+        }
+        second->unpinAllPages();
+        Manager::instance().releaseFile(second);
+    }
 }
 
 // Zones that name the same few files read them through one descriptor per

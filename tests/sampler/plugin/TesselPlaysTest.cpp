@@ -449,4 +449,55 @@ TEST_F(TesselAlternateTest, SuccessiveNotesTakeTurns)
     EXPECT_NEAR(periods[3], b, 0.1);
 }
 
+// Zones that share one file take its header from the first zone that opened
+// it: they play exactly as the same zones on copies of the file do.
+TEST(TesselSharedFileTest, ZonesOnOneFilePlayAsZonesOnCopiesOfIt)
+{
+    testsupport::TempHome home;
+    const auto first = std::filesystem::path(home.path()) / "first.wav";
+    const auto copy = std::filesystem::path(home.path()) / "copy.wav";
+    writeBytes(first, sineWave(kFrames));
+    writeBytes(copy, sineWave(kFrames));
+    auto render = [&](const std::filesystem::path& second) {
+        VstSamplerEdit maker(quietHost);
+        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        VstSamplerPatch* patch = maker.getProgramPatch(0);
+        EXPECT_TRUE(patch->addSample(newPlainZone(maker, patch, first, 0, 63, 60)));
+        EXPECT_TRUE(patch->addSample(newPlainZone(maker, patch, second, 64, 127, 72)));
+        EXPECT_TRUE(patch->addSample(newPlainZone(maker, patch, first, 64, 127, 67)));
+        std::vector<uint8_t> chunk = takeChunk(maker, false);
+        std::vector<float> out;
+        VstTestHost host;
+        if (!host.load()) {
+            ADD_FAILURE() << host.error();
+            return out;
+        }
+        host.start(44100.0f, kBlock);
+        EXPECT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+        // The samples are on their way into memory for a while after the load.
+        for (int tries = 0; tries < 100; ++tries) {
+            out.clear();
+            for (uint8_t key : {60, 70}) {
+                host.sendMidi({{0, 0x90, key, 100}});
+                for (int32_t b = 0; b < 2; ++b) {
+                    host.render(kBlock);
+                    for (int32_t channel = 0; channel < 2; ++channel) // the main pair
+                        out.insert(out.end(), host.outputs()[channel].begin(), host.outputs()[channel].end());
+                }
+                host.sendMidi({{0, 0x80, key, 0}});
+                for (int32_t b = 0; b < 40; ++b)
+                    host.render(kBlock);
+            }
+            const auto silent = std::count_if(out.begin(), out.end(), [](float v) { return std::fabs(v) <= kQuiet; });
+            if (silent < 100)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return out;
+    };
+    const std::vector<float> shared = render(first);
+    ASSERT_FALSE(shared.empty());
+    EXPECT_EQ(shared, render(copy));
+}
+
 } // namespace tesselplaystest
