@@ -19,7 +19,7 @@ class UICustomItemElement;
 class UICustomSettingsElement;
 class UIDescription;
 class UIElement;
-class UKeyCode;
+struct UKeyCode;
 class URowColumnLayout;
 class UView;
 

@@ -38,6 +38,7 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UDesktop.h"
+#include "tests/support/XTestInput.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FResourceArchive.h"
@@ -426,6 +427,58 @@ TEST_F(TestSkinScreens, TheMultipanesTabsShowAndSwitchThePageOnAClick)
     pump();
     EXPECT_EQ(1, pane->getActivePane());
     EXPECT_TRUE(redShown());
+    window->close();
+    pump();
+}
+
+// The same click with the real pointer, also after a window manager placed
+// the window: the tab is where X shows it.
+TEST_F(TestSkinScreens, RealInputClickOnATabShowsItsPage)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    platform::setTestMode(false);
+    UView* content = wizard.createViewFromTemplate("TestControls", &values, nullptr);
+    ASSERT_NE(content, nullptr);
+    UMultiPane* pane = nullptr;
+    for (UView* v : content->getSubViews())
+        if (auto* m = dynamic_cast<UMultiPane*>(v))
+            pane = m;
+    ASSERT_NE(pane, nullptr);
+    const URect size = content->getSize();
+    auto* window = new UWindow(URect(80, 80, 80 + size.getWidth(), 80 + size.getHeight()), UWindow::kTitle,
+                               FString("pages"));
+    content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+    window->addView(content);
+    window->show();
+    const auto settled = [this] {
+        pump();
+        platform::sleepMilliseconds(2);
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            const Window w = Window(platform::nativeWindow(window->getHandle()));
+            return w && XGetWindowAttributes(x.display(), w, &a) && a.map_state == IsViewable;
+        },
+        settled))
+        << "the window never showed";
+    // Whatever placement the window manager chose has arrived.
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    URect second;
+    pane->getTabRect(1, second);
+    const URect client = pane->getClientRect();
+    UPoint tab((second.left + second.right) / 2 - client.left, (second.top + second.bottom) / 2 - client.top);
+    pane->localToWindow(tab);
+    UPoint red(10, 10);
+    pane->localToWindow(red);
+    const platform::IPoint at = platform::clientToScreen(window->getHandle(), {tab.x, tab.y});
+    x.moveTo(at.x, at.y);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return pane->getActivePane() == 1; }, settled))
+        << "the click at " << at.x << "," << at.y << " missed the tab";
+    EXPECT_EQ(0xA03030u, xscreenshot::pixel(window->getHandle(), red.x, red.y, [this] { pump(); }) & 0xFFFFFF);
     window->close();
     pump();
 }
