@@ -596,8 +596,15 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
     EXPECT_LE(handles.getOpenCount() - handlesBefore, kFiles);
 
     // One descriptor kept: every file still streams, reopened as it is read.
+    // A read the streaming thread has under way keeps its descriptor until it
+    // ends, so the count comes down once the reads in flight are done.
+    const auto settlesAtOne = [&handles] {
+        for (int i = 0; i < 400 && handles.getOpenCount() > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return handles.getOpenCount();
+    };
     handles.setKeptLimit(1);
-    EXPECT_LE(handles.getOpenCount(), 1);
+    EXPECT_LE(settlesAtOne(), 1);
     for (int32_t f = 0; f < kFiles; ++f) {
         zone = *zones[size_t(f)];
         zone.file = files[size_t(f)];
@@ -610,7 +617,7 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
             ASSERT_EQ(out[1], floatAt(position, 1)) << position;
         }
         reader->release();
-        EXPECT_LE(handles.getOpenCount(), 1);
+        EXPECT_LE(settlesAtOne(), 1);
     }
     handles.setKeptLimit(StreamingFileHandles::kDefaultKept);
     zone = streamingtest::TestZone();

@@ -4,14 +4,26 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
 namespace e2e {
 
+// Kestrel's windows come and go while a test looks at them (menus, the
+// splash): a window gone between listing and asking is no error of the test,
+// where Xlib's own handler would end the process.
+inline int ignoreVanishedWindows(Display*, XErrorEvent* error)
+{
+    if (error->error_code != BadWindow && error->error_code != BadDrawable)
+        std::fprintf(stderr, "X error %d (request %d)\n", error->error_code, error->request_code);
+    return 0;
+}
+
 // The root's mapped children (under a window manager, its frames).
 inline std::set<Window> shownTopLevels(Display* display)
 {
+    XSetErrorHandler(ignoreVanishedWindows);
     std::set<Window> shown;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
