@@ -24,9 +24,11 @@
 
 namespace {
 
-// The pointer into the window's top area (without a window manager the keyboard follows it).
-void pointInto(testsupport::XTestInput& input, Window window, int dy)
+// The pointer into the top area of the program's window (without a window
+// manager the keyboard follows it).
+void pointInto(testsupport::XTestInput& input, Window top, int dy)
 {
+    const Window window = e2e::clientOf(input.display(), top);
     XWindowAttributes a{};
     XGetWindowAttributes(input.display(), window, &a);
     const auto [x, y] = input.rootOrigin(window);
@@ -79,7 +81,7 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
         }
     }
     ASSERT_NE(frame, 0u);
-    const auto [x, y] = input.rootOrigin(frame);
+    const auto [x, y] = input.rootOrigin(e2e::clientOf(input.display(), frame));
     input.moveTo(x + 14, y + 9);
     input.click();
     input.sync();

@@ -38,6 +38,41 @@ inline std::set<Window> shownTopLevels(Display* display)
     return shown;
 }
 
+// The window or the first of its descendants that carries WM_STATE; 0 if none does.
+inline Window markedWindow(Display* display, Window w)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, w, XInternAtom(display, "WM_STATE", False), 0, 0, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success) {
+        if (data)
+            XFree(data);
+        if (type != None)
+            return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned n = 0;
+    if (XQueryTree(display, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = markedWindow(display, children[i]);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// The program's own window in a top-level one: under a window manager the
+// client the manager marked with WM_STATE inside its frame (the frame's top
+// is the title bar, whose corner opens the manager's window menu); without
+// one the window itself.
+inline Window clientOf(Display* display, Window top)
+{
+    const Window client = markedWindow(display, top);
+    return client ? client : top;
+}
+
 // The first top-level window shown that was not there before; 0 after five seconds.
 inline Window awaitNewWindow(Display* display, const std::set<Window>& before)
 {
