@@ -95,7 +95,8 @@ namespace {
 using namespace plugintest;
 
 constexpr const char* kChildVariable = "TESSEL_STREAMING_CHILD";
-constexpr int32_t kRate = 44100;
+// The host's rate and the files': each test child may set its own.
+int32_t hostRate = 44100;
 constexpr int32_t kBlock = 512;
 
 bool inChild()
@@ -162,7 +163,7 @@ std::filesystem::path writeWave(const std::filesystem::path& folder, int32_t fil
     std::filesystem::create_directories(folder);
     const auto path = folder / ("wave" + std::to_string(file) + ".wav");
     // The header of a short file, then the samples written at once.
-    std::string bytes = waveBytes(1, kRate, [](int32_t) { return int16_t(0); });
+    std::string bytes = waveBytes(1, hostRate, [](int32_t) { return int16_t(0); });
     bytes.resize(bytes.size() - 2);
     const uint32_t dataBytes = uint32_t(frames) * 2;
     for (int i = 0; i < 4; ++i) {
@@ -237,7 +238,7 @@ struct Instance
     void open(const std::vector<uint8_t>& bank)
     {
         ASSERT_TRUE(host.load()) << host.error();
-        host.start(float(kRate), kBlock);
+        host.start(float(hostRate), kBlock);
         std::vector<uint8_t> chunk = bank;
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(chunk.size()), chunk.data()), 1);
     }
@@ -266,7 +267,7 @@ void renderAll(std::vector<std::unique_ptr<Instance>>& instances, int32_t blocks
     const auto start = std::chrono::steady_clock::now();
     for (int32_t b = 0; b < blocks; ++b) {
         if (paced)
-            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / kRate));
+            std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
         for (auto& instance : instances)
             instance->render();
     }
@@ -303,7 +304,7 @@ void playsWhole(int32_t instanceCount, int32_t seconds)
         layout.files = 256;
         layout.firstFile = 256 * i;
         layout.zonesPerProgram = 256;
-        layout.frames = (seconds + 1) * kRate;
+        layout.frames = (seconds + 1) * hostRate;
         for (int32_t f = 0; f < layout.files; ++f)
             writeWave(folder, layout.firstFile + f, layout.frames);
         layouts.push_back(layout);
@@ -317,7 +318,7 @@ void playsWhole(int32_t instanceCount, int32_t seconds)
         keys[size_t(k)] = k;
     for (auto& instance : instances)
         instance->strike(0, keys);
-    renderAll(instances, seconds * kRate / kBlock, true);
+    renderAll(instances, seconds * hostRate / kBlock, true);
     for (int32_t i = 0; i < instanceCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(instances[size_t(i)]->activeVoices(), 256);
@@ -337,6 +338,19 @@ void playsWhole(int32_t instanceCount, int32_t seconds)
 }
 
 } // namespace
+
+// Hosts run at 48 and 96 kHz as well: there a preload of 0.1 s and every
+// block ask for more frames, with files at the host's rate.
+STREAMING_CHILD_TEST(ManyVoicesPlayWholeAtTheRatesHostsRun)
+{
+    if (!inChild())
+        GTEST_SKIP();
+    for (const int32_t rate : {48000, 96000}) {
+        SCOPED_TRACE(rate);
+        hostRate = rate;
+        playsWhole(1, 1);
+    }
+}
 
 // 256 and 512 streamed voices (two samplers of 256; a sampler sounds half
 // its voices, keeping the rest for fades) at a preload of 0.1 s, in the
@@ -382,7 +396,7 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     Layout layout;
     layout.files = 1;
     layout.zonesPerProgram = 1;
-    layout.frames = 6 * kRate;
+    layout.frames = 6 * hostRate;
     writeWave(folder, 0, layout.frames);
     Instance instance;
     ASSERT_NO_FATAL_FAILURE(instance.open(makeChunk(layout, folder, 0.1, true)));
@@ -392,15 +406,15 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
     // are soon played.
     slowdisk::delayMs = 700;
     instance.strike(0, {0});
-    const int32_t slowBlocks = 5 * kRate / 2 / kBlock;
+    const int32_t slowBlocks = 5 * hostRate / 2 / kBlock;
     const auto start = std::chrono::steady_clock::now();
     for (int32_t b = 0; b < slowBlocks; ++b) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / kRate));
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
         instance.render();
     }
     slowdisk::delayMs = 0;
-    for (int32_t b = slowBlocks; b < 4 * kRate / kBlock; ++b) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / kRate));
+    for (int32_t b = slowBlocks; b < 4 * hostRate / kBlock; ++b) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(b) * kBlock * 1000000 / hostRate));
         instance.render();
     }
     EXPECT_EQ(instance.activeVoices(), 1) << "the note ended";
@@ -417,8 +431,8 @@ STREAMING_CHILD_TEST(ASlowDiskSilencesOnlyTheLateFramesAndTheNotePlaysOn)
         }
     }
     EXPECT_EQ(wrong, 0) << "frames neither the file nor silence";
-    EXPECT_GT(silent, kRate / 4) << "the slow disk made no voice late";
-    EXPECT_LT(lastWrong, 7 * kRate / 2) << "the last half second is whole again";
+    EXPECT_GT(silent, hostRate / 4) << "the slow disk made no voice late";
+    EXPECT_LT(lastWrong, 7 * hostRate / 2) << "the last half second is whole again";
 }
 
 // Rendering offline (process level 4, as an export), a long streamed note
@@ -433,7 +447,7 @@ STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
     Layout layout;
     layout.files = 2;
     layout.zonesPerProgram = 2;
-    layout.frames = 31 * kRate;
+    layout.frames = 31 * hostRate;
     for (int32_t f = 0; f < layout.files; ++f)
         writeWave(folder, f, layout.frames);
     Instance instance;
@@ -443,7 +457,7 @@ STREAMING_CHILD_TEST(AnOfflineRenderWaitsForItsPages)
     slowdisk::folder = folder.string();
     slowdisk::delayMs = 3;
     instance.strike(0, firstKeys(2));
-    for (int32_t b = 0; b < 30 * kRate / kBlock; ++b)
+    for (int32_t b = 0; b < 30 * hostRate / kBlock; ++b)
         instance.render();
     slowdisk::delayMs = 0;
     EXPECT_EQ(instance.activeVoices(), 2);
@@ -472,7 +486,7 @@ STREAMING_CHILD_TEST(ThousandsOfZonesPlayUnderADescriptorLimitOf1024)
     Layout layout;
     layout.files = 256;
     layout.zonesPerProgram = VstSamplerPatch::kMaxZones;
-    layout.frames = kRate;
+    layout.frames = hostRate;
     layout.spread = true;
     for (int32_t f = 0; f < layout.files; ++f)
         writeWave(folder, f, layout.frames);
@@ -496,7 +510,7 @@ STREAMING_CHILD_TEST(ThousandsOfZonesPlayUnderADescriptorLimitOf1024)
     // Channel c plays its own program, key 3c: 16 zones on 16 files each.
     for (int32_t c = 0; c < 16; ++c)
         instance.strike(c, {3 * c});
-    for (int32_t b = 0; b < kRate / 2 / kBlock; ++b)
+    for (int32_t b = 0; b < hostRate / 2 / kBlock; ++b)
         instance.render();
     EXPECT_EQ(instance.activeVoices(), 16 * 16);
     EXPECT_LE(testsupport::openDescriptorCount() - before, layout.files);
