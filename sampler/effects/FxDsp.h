@@ -171,6 +171,16 @@ struct FxOnePoleScan2
 #endif
 #endif
 
+// Whether the 8-lane loops run here: built in and the processor has AVX2.
+inline bool fxUseAvx2()
+{
+#ifdef TESSEL_FX_HAVE_AVX2
+    return fxHaveAvx2();
+#else
+    return false;
+#endif
+}
+
 // Flush-to-zero and denormals-are-zero for the lifetime of the object; the
 // caller's mode comes back afterwards. Effects with long feedback paths would
 // otherwise slow down by orders of magnitude while their tails decay. A caller
