@@ -103,6 +103,20 @@ TEST(PluginNames, ApplicationNameAndSkinPathComeFromTheModuleFile)
     path->release();
 }
 
+// The settings file in the folder, and no half-written file beside it.
+bool settingsWrittenWhole(const fs::path& folder)
+{
+    bool settings = false;
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(folder, failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("tmp") != std::string::npos || name[0] == '.')
+            return false;
+        settings = settings || name.rfind("Defaults", 0) == 0;
+    }
+    return settings;
+}
+
 // The names of the X server's top-level windows.
 std::vector<std::string> topLevelNames()
 {
@@ -126,22 +140,25 @@ std::vector<std::string> topLevelNames()
     return names;
 }
 
-TEST_F(PluginStartup, TesselLoadedThroughALinkKeepsItsOwnName)
+TEST_F(PluginStartup, TesselLoadedThroughALinkKeepsItsOwnNameAndSettings)
 {
     EXPECT_EXIT(
         {
+            testsupport::TempHome home;
             testsupport::TempDir dir;
             const std::string link = dir.path() + "/Kestrel.so";
             fs::create_symlink(fs::canonical(VstTestHost::defaultModulePath()), link);
             VstTestHost host;
             CHILD_CHECK(host.load(link));
             host.start();
+            // The application (its window's title) is Tessel's.
             const std::vector<std::string> names = topLevelNames();
-            for (const std::string& name : names)
-                std::fprintf(stderr, "window %s\n", name.c_str());
             CHILD_CHECK(std::count(names.begin(), names.end(), "Tessel 1") == 1);
             CHILD_CHECK(std::count(names.begin(), names.end(), "Kestrel") == 0);
             host.unload();
+            // So are its settings.
+            CHILD_CHECK(settingsWrittenWhole(fs::path(home.path()) / "Tessel"));
+            CHILD_CHECK(!fs::exists(fs::path(home.path()) / "Kestrel"));
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -223,23 +240,13 @@ TEST_F(PluginStartup, TesselLeftOpenAtExitEndsQuietly)
     }
 }
 
-TEST_F(PluginStartup, SettingsAreWrittenWholeAtUnload)
+TEST_F(PluginStartup, SettingsAreWrittenWholeWhenTheLastInstanceCloses)
 {
     EXPECT_EXIT(
         {
             testsupport::TempHome home;
             loadUseAndUnload(true);
-            const fs::path folder = fs::path(home.path()) / "Tessel";
-            bool settings = false;
-            std::error_code failed;
-            for (const auto& entry : fs::directory_iterator(folder, failed)) {
-                const std::string name = entry.path().filename().string();
-                std::fprintf(stderr, "%s\n", name.c_str());
-                settings = settings || name.rfind("Defaults", 0) == 0;
-                // No half-written file is left beside it.
-                CHILD_CHECK(name.find("tmp") == std::string::npos && name[0] != '.');
-            }
-            CHILD_CHECK(settings);
+            CHILD_CHECK(settingsWrittenWhole(fs::path(home.path()) / "Tessel"));
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

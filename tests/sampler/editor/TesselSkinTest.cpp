@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +22,8 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "platform/Resources.h"
+#include "tests/host/VstTestHost.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/support/SourcePath.h"
@@ -199,6 +203,16 @@ TEST_F(TesselSkin, PicturesColoursAndDefinesAreThere)
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(description->findDefine("Use Native Scrollbars", value));
     EXPECT_EQ(value, 0);
+}
+
+TEST(TesselSkinPack, TesselCarriesTheSamePackItsBuildPutsBesideIt)
+{
+    std::ifstream file(testsupport::buildPath("dist/Tessel.qrf"), std::ios::binary);
+    const std::vector<uint8_t> beside((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GT(beside.size(), 1000u);
+    std::vector<uint8_t> embedded;
+    ASSERT_TRUE(platform::readResourceFromFile(VstTestHost::defaultModulePath().c_str(), 10, "TesselSkin", embedded));
+    EXPECT_TRUE(embedded == beside);
 }
 
 TEST_F(TesselSkin, LayoutsShowAsTheirReferences)
