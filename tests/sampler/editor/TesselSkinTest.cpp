@@ -105,20 +105,7 @@ protected:
     {
         PageController controller(page);
         controller.wizard = &wizard;
-        UView* content = wizard.createViewFromTemplate(name, &controller, nullptr);
-        if (!content) {
-            ADD_FAILURE() << "no template " << name;
-            return platform::Bitmap(1, 1);
-        }
-        auto* window = new UWindow(URect(20, 20, 20 + content->getWidth(), 20 + content->getHeight()),
-                                   UWindow::kTitle, FString(name));
-        window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), [this] { pump(); });
-        window->close();
-        pump();
-        return image;
+        return shownTemplate(name, &controller);
     }
 };
 
