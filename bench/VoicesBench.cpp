@@ -180,8 +180,11 @@ struct CachedZone
     SilentPool pool{&root};
     VstSample* zone = nullptr;
     SampleAudioFileNewDs* file = nullptr;
+    bool whole = true;
 
-    explicit CachedZone(const std::vector<int16_t>& pcm, double rate)
+    // With a short preload the zone streams: the cache holds its head and
+    // the voices' look-ahead reads the rest while they play.
+    explicit CachedZone(const std::vector<int16_t>& pcm, double rate, double preloadSeconds = 1e3)
     {
         char pattern[] = "/tmp/tessel-voices-bench-XXXXXX";
         if (!mkdtemp(pattern))
@@ -193,7 +196,8 @@ struct CachedZone
         benchwave::writePcm16Header(out, 2, uint32_t(rate), uint32_t(pcm.size() / 2));
         std::fwrite(pcm.data(), 2, pcm.size(), out);
         std::fclose(out);
-        pool.preloadSeconds = 1e3; // the whole file stays in the cache
+        pool.preloadSeconds = preloadSeconds; // 1e3: the whole file stays in the cache
+        whole = preloadSeconds * rate >= double(pcm.size() / 2);
         zone = pool.newSample(&program);
         zone->keyLow = 0;
         zone->keyHigh = 127;
@@ -206,7 +210,8 @@ struct CachedZone
         program.zones.push_back(zone);
     }
 
-    // Opens the file and waits until the cache holds all of it.
+    // Opens the file and waits until the cache holds all of it (a streamed
+    // zone: its preloaded head).
     bool open()
     {
         if (!zone)
@@ -221,7 +226,7 @@ struct CachedZone
             CacheReadEpoch::Section section;
             auto* cache = manager.getCache();
             bool all = cache != nullptr;
-            for (int32_t page = 0; all && page < file->getPageCount(); ++page) {
+            for (int32_t page = 0; all && page < file->getPageCount() && (whole || file->isPagePinned(page)); ++page) {
                 PageKey key({file->getFileId(), page});
                 all = cache->contains(&key);
             }
@@ -276,17 +281,22 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
     if (voices.getActiveCount() < voiceCount)
         state.SkipWithError("the voices do not start");
     int64_t rendered = 0;
+    int64_t missedBlocks = 0;
+    SampleAudioFileNewDs::Manager::instance().takeOverload();
     for (auto _ : state) {
         voices.render(nullptr, outputs, block);
         rendered += voices.getActiveCount();
         benchmark::DoNotOptimize(left.data());
         state.PauseTiming();
+        missedBlocks += SampleAudioFileNewDs::Manager::instance().takeOverload() != 0;
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
         topUp();
         state.ResumeTiming();
     }
     state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
+    // Blocks in which a voice found its page not yet read: silence there.
+    state.counters["missed_blocks"] = double(missedBlocks);
     voices.killAllVoices();
     voices.collectRetiredZones();
     return double(rendered) * block;
@@ -358,6 +368,34 @@ void DefaultZoneNotes(benchmark::State& state)
     const double samples = renderVoices(state, z, notes, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
     setNoteCounters(state, samples);
     state.SetLabel(z.zone->renderMode == 4 ? "stereo two-pole" : "render mode " + std::to_string(z.zone->renderMode));
+}
+
+// The same notes streamed from disk: a sample long enough that no voice
+// reaches its end, 0.1 s preloaded, the rest read ahead by the streaming
+// threads while the voices play (the file itself warm in the system's
+// cache). Counters as the cached notes, and the share of one core that
+// the notes take in real time.
+constexpr double kStreamedSeconds = 60.0;
+
+void StreamedZoneNotes(benchmark::State& state)
+{
+    const int32_t notes = int32_t(state.range(0));
+    const int32_t quality = state.range(1) == 0 ? 0 : 2;
+    const int32_t block = int32_t(state.range(2));
+    static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kStreamedSeconds);
+    CachedZone z(pcm, kNoteRate, 0.1);
+    if (!z.open()) {
+        state.SkipWithError("the sample file cannot be opened");
+        return;
+    }
+    z.zone->loaded = 1;
+    z.zone->setSampleRate(kNoteRate);
+    z.zone->updateModulationState();
+    const double samples = renderVoices(state, z, notes, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
+    setNoteCounters(state, samples);
+    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) * block / kNoteRate,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("streamed");
 }
 
 // The same frames as a SoundFont: a left and a right sample linked, one
@@ -476,6 +514,7 @@ BENCHMARK(Ours)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RealVoices)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidSynth)->Apply(FluidArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DefaultZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StreamedZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
 namespace {
@@ -495,37 +534,53 @@ public:
             if (!r.aggregate_name.empty() && r.aggregate_name != "median")
                 continue;
             const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            times[r.run_name.function_name + "/" + r.run_name.args] = ns / c->second.value;
+            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+            times[name] = ns / c->second.value;
+            const auto share = r.counters.find("core_share");
+            if (share != r.counters.end())
+                shares[name] = share->second.value;
         }
     }
 
     void printRatios() const
     {
+        printRatios("DefaultZoneNotes", "in the cache");
+        printRatios("StreamedZoneNotes", "streamed from disk");
+        const auto share = shares.find("StreamedZoneNotes/1024/0/64");
+        if (share != shares.end())
+            std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
+                        share->second);
+    }
+
+private:
+    void printRatios(const std::string& ours, const char* what) const
+    {
         bool header = false;
-        for (const auto& [name, ours] : times) {
-            if (name.rfind("DefaultZoneNotes/", 0) != 0)
+        for (const auto& [name, time] : times) {
+            if (name.rfind(ours + "/", 0) != 0)
                 continue;
             const std::string args = name.substr(name.find('/') + 1);
             const auto peer = times.find("FluidNotes/" + args);
             if (peer == times.end() || peer->second <= 0.0)
                 continue;
             if (!header)
-                std::printf("\nper stereo note (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n");
+                std::printf("\nper stereo note %s (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n",
+                            what);
             header = true;
-            std::printf("  %-14s %8.2f ns  %8.2f ns  ratio %.2f\n", args.c_str(), ours, peer->second,
-                        ours / peer->second);
+            std::printf("  %-14s %8.2f ns  %8.2f ns  ratio %.2f\n", args.c_str(), time, peer->second,
+                        time / peer->second);
         }
         // Growth from 256 to 1,024 notes against linear (1.00 = linear).
         for (const char* rest : {"/0/64", "/1/64", "/0/512", "/1/512"}) {
-            const auto a = times.find(std::string("DefaultZoneNotes/256") + rest);
-            const auto b = times.find(std::string("DefaultZoneNotes/1024") + rest);
+            const auto a = times.find(ours + "/256" + rest);
+            const auto b = times.find(ours + "/1024" + rest);
             if (a != times.end() && b != times.end() && a->second > 0.0)
                 std::printf("  growth 256 -> 1024 notes%-7s %.3f of linear\n", rest, b->second / a->second);
         }
     }
 
-private:
     std::map<std::string, double> times;
+    std::map<std::string, double> shares;
 };
 
 // One core: the one the run starts on, unless the caller pinned it already.

@@ -48,10 +48,10 @@ bool waitCached(SampleAudioFileNewDs* file, int32_t first, int32_t last)
 class Streaming : public ::testing::Test
 {
 protected:
-    SampleAudioFileNewDs* open(const char* name, int64_t frames)
+    SampleAudioFileNewDs* open(const char* name, int64_t frames, int32_t channels = 2)
     {
         const std::string path = dir.path() + "/" + name;
-        EXPECT_TRUE(streamingtest::writeWave(path, frames));
+        EXPECT_TRUE(streamingtest::writeWave(path, frames, channels));
         zone.end = static_cast<double>(frames - 1);
         file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
         zone.file = file;
@@ -126,6 +126,57 @@ TEST_F(Streaming, LongFileStreamsFrameForFrame)
             for (int32_t c = 0; c < 2; ++c)
                 mismatches += out[i * 2 + c] != floatAt(position + i, c);
         ASSERT_EQ(mismatches, 0) << position;
+    }
+}
+
+// A stream converts the frames of the page it holds straight into the
+// voice's buffer: every frame of every layout, forward and backward, in
+// blocks that end inside pages and cross their edges, is the file's own
+// sample as the converter makes it.
+TEST_F(Streaming, EveryLayoutReadsItsFramesAcrossPageEdges)
+{
+    struct Case
+    {
+        int32_t channels;
+        bool reverse;
+    };
+    const int64_t frames = 4096 * 3 + 500;
+    constexpr int32_t kBlock = 61;
+    int32_t made = 0;
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{1, true}, Case{2, true}, Case{3, true}}) {
+        SCOPED_TRACE(std::to_string(c.channels) + (c.reverse ? " channels, reverse" : " channels"));
+        const std::string name = "layout" + std::to_string(made++) + ".wav";
+        ASSERT_NE(open(name.c_str(), frames, c.channels), nullptr);
+        zone.start = 100;
+        zone.end = static_cast<double>(frames - 200);
+        if (c.reverse) {
+            SampleLoopRecord reverse{0, 0, 0, 0, 4};
+            ASSERT_TRUE(file->setLoop(&reverse, 0));
+        }
+        file->updateLayout(false, true);
+        ASSERT_EQ(file->isReverse(), c.reverse);
+        ASSERT_TRUE(waitCached(file, 0, file->getPageCount() - 1));
+        makeStream();
+        const int32_t start = file->getZoneStart();
+        const int32_t end = file->getZoneEnd();
+        std::vector<float> out(static_cast<size_t>(kBlock * c.channels));
+        int32_t mismatches = 0;
+        int32_t position = c.reverse ? 0 : start;
+        for (; position + kBlock < end - start - 66; position += kBlock) {
+            ASSERT_TRUE(stream->read(out.data(), position, kBlock)) << position;
+            for (int32_t i = 0; i < kBlock; ++i) {
+                const int32_t frame = c.reverse ? end + start - (position + i) - 1 : position + i;
+                for (int32_t ch = 0; ch < c.channels; ++ch)
+                    mismatches += out[static_cast<size_t>(i * c.channels + ch)] != floatAt(frame, ch);
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(position, 3 * 4096 - 200); // through every page
+        stream->release();
+        stream = nullptr;
+        file->unpinAllPages();
+        Manager::instance().releaseFile(file);
+        file = nullptr;
     }
 }
 
