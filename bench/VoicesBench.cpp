@@ -14,6 +14,9 @@
 // note). The run pins itself to one core and prints ours / FluidSynth per
 // case (medians with --benchmark_repetitions) and the growth from 256 to
 // 1,024 notes. Goals: a ratio of at most 0.5; growth within 1.10 of linear.
+// The same notes again streamed from disk (a minute-long sample, 0.1 s
+// preloaded, the file warm), with the share of one core that 1,024 of
+// them take at 48 kHz in 64-frame blocks (goal: under half).
 
 #include "bench/BenchWave.h"
 #include "bench/FluidPeer.h"
