@@ -357,6 +357,47 @@ struct TwoPoleStage
     }
 };
 
+// The filter object of the plain loop, over a chunk of interpolated frames
+// in place: the frames between two refreshes go to the filter in one run,
+// each filtered as the frame-by-frame loop filters it, and the counter paces
+// the refresh as there (on the frame where it passes 32, before that frame
+// is filtered, from that frame's filter envelope).
+template <int32_t Channels>
+struct ObjectStage
+{
+    VoiceRenderState& v;
+    VoiceFilter& filter;
+    const float* modBlock; // null: the envelope holds `modEnv` for the block
+    float modEnv;
+
+    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    {
+        int32_t i = 0;
+        while (i < n) {
+            if (counter > 31) {
+                counter = 0;
+                if (modBlock)
+                    modEnv = modBlock[done + i];
+                refreshObjectValues(v, modEnv);
+                handObjectValues(v, filter);
+                filter.restartSmoothing();
+            } else {
+                ++counter;
+            }
+            const int32_t quiet = 32 - counter;
+            const int32_t end = n - i <= quiet ? n : i + 1 + quiet;
+            counter = uint8_t(counter + (end - i - 1));
+            if constexpr (Channels > 1)
+                filter.processStereoRun(sL + i, sR + i, end - i);
+            else
+                filter.processMonoRun(sL + i, end - i);
+            i = end;
+        }
+        if (modBlock && n > 0)
+            modEnv = modBlock[done + n - 1];
+    }
+};
+
 template <RenderLayout L, RenderFilter F, int32_t N>
 void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
 {
@@ -552,7 +593,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const stepBlock = block.stepEnvelope;
 
     int32_t frame = 0;
-    if constexpr (!kMulti && (F == RenderFilter::none || F == RenderFilter::twoPole) && N == 0) {
+    if constexpr (!kMulti && F != RenderFilter::ladder && N == 0) {
         if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
             constexpr int32_t C = kLayoutChannels<L>;
             PlainRun run{pos, gainL, gainR, ampEnv, fraction, output, level, counter};
@@ -571,6 +612,9 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
                 plain(stage);
                 stage.save(svfBand, svfLow, svfNotch, svfHigh);
+            } else if constexpr (F == RenderFilter::object) {
+                ObjectStage<C> stage{v, filters[0], modBlock, modEnv};
+                plain(stage);
             } else {
                 NoStage stage;
                 plain(stage);
