@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "bench/FluidPeer.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImport.h"
@@ -116,25 +115,11 @@ int32_t songFrames(const std::vector<Event>& song)
     return (song.empty() ? 0 : song.back().frame) + int32_t(2 * kRate);
 }
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using benchrun::quietHost;
 
-// A private settings folder, so the run leaves the user's settings alone.
 const std::string& scratchFolder()
 {
-    static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/gmsongbench-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        const char* made = ::mkdtemp(text.data());
-        std::string path = made ? made : "/tmp";
-        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
-        return path;
-    }();
-    return folder;
+    return benchrun::scratchFolder("gmsongbench");
 }
 
 // The name FluidSynth gives the preset of a channel: the importer lists its
@@ -345,24 +330,11 @@ private:
     std::map<std::string, double> times;
 };
 
-// One core: the one the run starts on, unless the caller pinned it already.
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1)
-        return;
-    const int cpu = sched_getcpu();
-    CPU_ZERO(&set);
-    CPU_SET(cpu < 0 ? 0 : cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinToOneCore();
+    benchrun::pinToOneCore();
     scratchFolder();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -18,6 +18,7 @@
 // preloaded, the file warm), with the share of one core that 1,024 of
 // them take at 48 kHz in 64-frame blocks (goal: under half).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchWave.h"
 #include "bench/FluidPeer.h"
 #include "platform/vst/Vst2.h"
@@ -45,7 +46,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -352,25 +352,31 @@ void setNoteCounters(benchmark::State& state, double noteSamples)
         state.iterations() ? noteSamples / double(state.iterations()) : 0.0;
 }
 
+// The notes of a note benchmark on the zone, made as a loaded zone is
+// (its render mode decided); false when the benchmark is skipped.
 // Arguments: voices (stereo notes), interpolation (0 linear, 1 the higher
 // order: our cubic, FluidSynth's 4-point), frames per block.
-void DefaultZoneNotes(benchmark::State& state)
+bool renderNotes(benchmark::State& state, CachedZone& z)
 {
-    const int32_t notes = int32_t(state.range(0));
-    const int32_t quality = state.range(1) == 0 ? 0 : 2;
-    const int32_t block = int32_t(state.range(2));
-    CachedZone z(notePcm(), kNoteRate);
     if (!z.open()) {
         state.SkipWithError("the sample file cannot be opened");
-        return;
+        return false;
     }
-    // As a loaded zone decides its render mode.
     z.zone->loaded = 1;
     z.zone->setSampleRate(kNoteRate);
     z.zone->updateModulationState();
-    const double samples = renderVoices(state, z, notes, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
+    const double samples = renderVoices(state, z, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, kNoteRate,
+                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true);
     setNoteCounters(state, samples);
-    state.SetLabel(z.zone->renderMode == 4 ? "stereo two-pole" : "render mode " + std::to_string(z.zone->renderMode));
+    return true;
+}
+
+void DefaultZoneNotes(benchmark::State& state)
+{
+    CachedZone z(notePcm(), kNoteRate);
+    if (renderNotes(state, z))
+        state.SetLabel(z.zone->renderMode == 4 ? "stereo two-pole"
+                                               : "render mode " + std::to_string(z.zone->renderMode));
 }
 
 // The same notes streamed from disk: a sample long enough that no voice
@@ -382,21 +388,11 @@ constexpr double kStreamedSeconds = 60.0;
 
 void StreamedZoneNotes(benchmark::State& state)
 {
-    const int32_t notes = int32_t(state.range(0));
-    const int32_t quality = state.range(1) == 0 ? 0 : 2;
-    const int32_t block = int32_t(state.range(2));
     static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kStreamedSeconds);
     CachedZone z(pcm, kNoteRate, 0.1);
-    if (!z.open()) {
-        state.SkipWithError("the sample file cannot be opened");
+    if (!renderNotes(state, z))
         return;
-    }
-    z.zone->loaded = 1;
-    z.zone->setSampleRate(kNoteRate);
-    z.zone->updateModulationState();
-    const double samples = renderVoices(state, z, notes, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
-    setNoteCounters(state, samples);
-    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) * block / kNoteRate,
+    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) * double(state.range(2)) / kNoteRate,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel("streamed");
 }
@@ -586,24 +582,11 @@ private:
     std::map<std::string, double> shares;
 };
 
-// One core: the one the run starts on, unless the caller pinned it already.
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1)
-        return;
-    const int cpu = sched_getcpu();
-    CPU_ZERO(&set);
-    CPU_SET(cpu < 0 ? 0 : cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinToOneCore();
+    benchrun::pinToOneCore();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
