@@ -2,11 +2,13 @@
 // What the benchmark programs share: one pinned core, a settings folder of
 // their own, and a host callback that answers only its version.
 
+#include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,56 @@ inline const std::string& scratchFolder(const char* stem)
         return path;
     }();
     return folder;
+}
+
+// Prints as the console does and keeps each run's CPU time in ns per unit
+// of the counter named `unit` (the median when the runs repeat), with the
+// value of the counter named `kept` if it has one, by "function/args", for
+// the ratios a program prints after its runs.
+class PerUnitReporter : public benchmark::ConsoleReporter
+{
+public:
+    explicit PerUnitReporter(std::string unit, std::string kept = {}) : unit(std::move(unit)), kept(std::move(kept)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const auto c = r.counters.find(unit);
+            if (r.error_occurred || c == r.counters.end() || c->second.value <= 0.0)
+                continue;
+            if (!r.aggregate_name.empty() && r.aggregate_name != "median")
+                continue;
+            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+            times[name] = ns / c->second.value;
+            const auto k = kept.empty() ? r.counters.end() : r.counters.find(kept);
+            if (k != r.counters.end())
+                keptValues[name] = k->second.value;
+        }
+    }
+
+    std::map<std::string, double> times;
+    std::map<std::string, double> keptValues;
+
+private:
+    std::string unit;
+    std::string kept;
+};
+
+// A benchmark program's main on one pinned core: the runs through the
+// reporter, then `report()`.
+template <class Report>
+int runPinned(int argc, char** argv, PerUnitReporter& reporter, Report&& report)
+{
+    pinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace benchrun

@@ -295,54 +295,26 @@ BENCHMARK(FluidSong)->Arg(64)->Arg(512)->ArgNames({"block"})->Unit(benchmark::kM
 
 namespace {
 
-// Prints as the console does, keeps each run's time per song frame (the
-// median when the runs repeat), then ours / FluidSynth per block size.
-class RatioReporter : public benchmark::ConsoleReporter
+// Ours / FluidSynth per block size.
+void printRatios(const std::map<std::string, double>& times)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const auto c = r.counters.find("song_frames");
-            if (r.error_occurred || c == r.counters.end() || c->second.value <= 0.0)
-                continue;
-            if (!r.aggregate_name.empty() && r.aggregate_name != "median")
-                continue;
-            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            times[r.run_name.function_name + "/" + r.run_name.args] = ns / c->second.value;
-        }
+    for (const char* block : {"block:64", "block:512"}) {
+        const auto ours = times.find(std::string("TesselSong/") + block);
+        const auto peer = times.find(std::string("FluidSong/") + block);
+        if (ours == times.end() || peer == times.end() || peer->second <= 0.0)
+            continue;
+        std::printf("GM song, %-9s ours %7.1f ns, FluidSynth %7.1f ns per frame: ratio %.2f\n", block, ours->second,
+                    peer->second, ours->second / peer->second);
     }
-
-    void printRatios() const
-    {
-        for (const char* block : {"block:64", "block:512"}) {
-            const auto ours = times.find(std::string("TesselSong/") + block);
-            const auto peer = times.find(std::string("FluidSong/") + block);
-            if (ours == times.end() || peer == times.end() || peer->second <= 0.0)
-                continue;
-            std::printf("GM song, %-9s ours %7.1f ns, FluidSynth %7.1f ns per frame: ratio %.2f\n", block,
-                        ours->second, peer->second, ours->second / peer->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchrun::pinToOneCore();
     scratchFolder();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    benchrun::PerUnitReporter reporter("song_frames");
+    const int result = benchrun::runPinned(argc, argv, reporter, [&] { printRatios(reporter.times); });
     std::filesystem::remove_all(scratchFolder());
-    return 0;
+    return result;
 }

@@ -518,35 +518,19 @@ BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Prints as the console does and keeps each run's time per note-sample (the
-// median when the runs repeat), then the ratios of ours to FluidSynth's.
-class RatioReporter : public benchmark::ConsoleReporter
+// Ours / FluidSynth for every note benchmark, the growth from 256 to 1,024
+// notes and the share of a core of the streamed notes.
+class RatioReporter : public benchrun::PerUnitReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const auto c = r.counters.find("note_samples");
-            if (r.error_occurred || c == r.counters.end() || c->second.value <= 0.0)
-                continue;
-            if (!r.aggregate_name.empty() && r.aggregate_name != "median")
-                continue;
-            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            times[name] = ns / c->second.value;
-            const auto share = r.counters.find("core_share");
-            if (share != r.counters.end())
-                shares[name] = share->second.value;
-        }
-    }
+    RatioReporter() : PerUnitReporter("note_samples", "core_share") {}
 
     void printRatios() const
     {
         printRatios("DefaultZoneNotes", "in the cache");
         printRatios("StreamedZoneNotes", "streamed from disk");
-        const auto share = shares.find("StreamedZoneNotes/1024/0/64");
-        if (share != shares.end())
+        const auto share = keptValues.find("StreamedZoneNotes/1024/0/64");
+        if (share != keptValues.end())
             std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
                         share->second);
     }
@@ -577,24 +561,12 @@ private:
                 std::printf("  growth 256 -> 1024 notes%-7s %.3f of linear\n", rest, b->second / a->second);
         }
     }
-
-    std::map<std::string, double> times;
-    std::map<std::string, double> shares;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchrun::pinToOneCore();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::runPinned(argc, argv, reporter, [&] { reporter.printRatios(); });
 }
-
-
