@@ -21,6 +21,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UKeyCode.h"
+#include "framework/gui/window/UMenu.h"
 #include "sampler/browser/BrowserInformer.h"
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/BrowserNodeFilter.h"
@@ -394,7 +395,10 @@ void BrowserController::appendContextMenu(UContextMenu* menu, CmObject* viewer, 
     const bool infoAdded = node->appendInfoMenu(menu);
     node->appendContextMenu(menu);
     if (!infoAdded) {
-        if (menu->countItems() > 0)
+        UMenu* items = menu->getMenu();
+        const int32_t count = items ? items->countEntries() : 0;
+        const char* last = count > 0 ? items->getItem(count - 1)->getTitle() : nullptr;
+        if (count > 0 && (!last || std::strcmp(last, "~-~") != 0))
             menu->addItem("~-~", 0);
         menu->addCommand(kCategory, "Properties", "Properties");
     }

@@ -244,6 +244,12 @@ bool BrowserInformer::dropOnTarget(CmContainer& dragged)
     BrowserNode* target = dropNode;
     target->addReference();
     setDropNode(nullptr);
+    // A Refresh during the drag may have replaced the folder: its parents
+    // are gone with the old entries, so nothing is dropped on it.
+    if (!tree || !tree->findEntryOf(target)) {
+        target->removeReference();
+        return true;
+    }
     CmLinkedList items;
     items.setOwnership(CmContainer::kShared);
     for (int32_t i = 0; i < dragged.count(); ++i)

@@ -58,7 +58,7 @@ TEST_F(FileNodes, AFolderListsFoldersFirstInAStableOrderAndAtOnce)
     ::mkdir((top + "/locked").c_str(), 0);
     ::mkdir((top + "/.hidden").c_str(), 0777);
     ASSERT_EQ(::symlink("real", (top + "/linked").c_str()), 0);
-    ASSERT_EQ(::symlink("..", (top + "/a/b").c_str()), 0); // a/b is a again
+    ASSERT_EQ(::symlink("../a", (top + "/a/b").c_str()), 0); // a/b is a again
     ASSERT_EQ(::symlink("gone", (top + "/broken.wav").c_str()), 0);
     ASSERT_EQ(::mkfifo((top + "/x.wav").c_str(), 0600), 0);
 
