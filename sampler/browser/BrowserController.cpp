@@ -312,9 +312,9 @@ void BrowserController::refreshNode(BrowserNode* node)
         entry = treeViewer->getCurrentEntry();
     if (!entry)
         return;
-    tree->rebuildChildren(entry);
-    tree->invalidateAllRowCounts();
+    // The viewers let go of the old children before the entry lists again.
     informer->notifyEntryChanged(entry, true, true);
+    tree->invalidateAllRowCounts();
     tree->deferChanged(kChanged);
 }
 
@@ -343,15 +343,8 @@ void BrowserController::rebuildTree(bool all)
     GTree* tree = getTree();
     if (!tree)
         return;
-    if (all) {
-        CmLinkedList built;
-        built.setOwnership(CmContainer::kShared);
-        for (GTreeIterator it(tree, kIterAll | kIterRecursive); !it.isDone(); it.next())
-            if (it.getCurrent()->childrenBuilt() && it.getCurrent()->getParentEntry() == tree->getRoot())
-                built.add(it.getCurrent());
-        if (tree->getRoot() && tree->getRoot()->childrenBuilt())
-            tree->rebuildChildren(tree->getRoot());
-    }
+    if (all && tree->getRoot() && informer)
+        informer->notifyEntryChanged(tree->getRoot(), true, true);
     tree->invalidateAllRowCounts();
     tree->deferChanged(kChanged);
 }

@@ -121,7 +121,18 @@ private:
     GTreeViewer* treeViewer = nullptr;
     GFolderView* folderView = nullptr;
     GFolderViewer* folderViewer = nullptr;
-    UValueContainer fileTypeValues;
+    // The page's file-type buttons are built over these values; their
+    // template's end reaches the controller.
+    class FileTypeValues : public UValueContainer
+    {
+    public:
+        explicit FileTypeValues(BrowserController& owner) : owner(owner) {}
+        void viewsCreated(UView* view, UIViewElement* element) override { owner.viewsCreated(view, element); }
+
+    private:
+        BrowserController& owner;
+    };
+    FileTypeValues fileTypeValues{*this};
     CmArray fileKinds{0, 10};
     std::vector<std::vector<FFileType*>> fileTypeGroups;
     BrowserNodeFilter* nodeFilter;

@@ -416,10 +416,9 @@ void BrowserInformer::setNameFilter(const char* text)
         return;
     controller->selectionChanged(nullptr, folderViewer, true);
     if (GTreeEntry* focused = treeViewer->getCurrentEntry()) {
-        tree->rebuildChildren(focused);
+        notifyEntryChanged(focused, true, true); // the viewers let go first, then it lists again
         tree->invalidateAllRowCounts();
         tree->changed(kChanged);
-        notifyEntryChanged(focused, true, true);
     }
 }
 

@@ -188,6 +188,8 @@ const FileNode::FileTypeDesc* FileNode::getFileKind(int32_t index)
 FileNode::FileNode(BrowserNode* parent, FPath* path)
     : FileNodeBase<BrowserNode>(path, parent, path ? path->getName().text() : "")
 {
+    // A file has no children; the folder below makes itself expandable again.
+    setChildState(kChildrenLeaf);
 }
 
 bool FileNode::setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, FileTypeDesc::ContentCheck check)
@@ -390,6 +392,17 @@ bool removeForGood(FNFileSystem& system, FPath* path)
 }
 
 } // namespace
+
+UBitmap* FileNodeOps::iconOf(const FPath* path)
+{
+    if (UBitmap* icon = BrowserNode::lookupIcon(nullptr, path))
+        return icon;
+    UIconCache* icons = UIconCache::getInstance();
+    if (!icons || !path || path->getKind() != kPathFile)
+        return nullptr;
+    UBitmap* icon = icons->getTypeIcon(const_cast<FPath*>(path)->getFileType(), UIconCache::kSmall);
+    return icon && icon->isValid() ? icon : nullptr;
+}
 
 FPath* FileNodeOps::nativePathOf(const BrowserNode* node)
 {

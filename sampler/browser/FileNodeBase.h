@@ -32,6 +32,8 @@ struct FileNodeOps
     // "MenuSelect" with the entry's number in "Tag"; 1 when it was one of them.
     static int32_t menuCommand(BrowserNode& node, FPath* path, FMessage& message);
     static void deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmContainer& rest);
+    // The icon the skin gives the path's file type (folders have none of their own).
+    static UBitmap* iconOf(const FPath* path);
     // A node's native path, or null.
     static FPath* nativePathOf(const BrowserNode* node);
 };
@@ -58,7 +60,7 @@ public:
     }
 
     FPath* getPath() const override { return path; }
-    UBitmap* getIcon() override { return BrowserNode::lookupIcon(nullptr, path); }
+    UBitmap* getIcon() override { return FileNodeOps::iconOf(path); }
     const char* getTypeName() const override
     {
         return path ? path->getFileType().getDescription().text() : "File";

@@ -46,6 +46,7 @@ bool FolderNode::isVolumeRoot(const FPath& path)
 
 FolderNode::FolderNode(BrowserNode* parent, FPath* path) : FileNode(parent, path)
 {
+    setChildState(kChildrenUnlisted);
     applyRootName(true);
 }
 

@@ -1,0 +1,185 @@
+// The browser page in a test window with the page fixture's skin: the tree
+// and the folder view with their icons and the skin's browser colours, a
+// selection, the name filter typed into its field, the Properties dialog, and
+// the keys F5 and Backspace; what X shows is compared with reference pictures.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/app/GCommandManager.h"
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/gui/controls/UAlert.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UKeyCode.h"
+#include "sampler/browser/BrowserNodeInfoController.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/PinnedFonts.h"
+#include "tests/support/SourcePath.h"
+
+namespace browserpagetest {
+
+using namespace browserpage;
+
+constexpr const char* kReferences = "tests/fixtures/browser-page";
+
+class BrowserPageWindow : public PageFixture
+{
+protected:
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        const std::string skin = testsupport::sourcePath("tests/fixtures/browser-page/skin.xml");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(skin.c_str(), kPathFile))) << wizard.getErrorText().text();
+        UIWizardObserver::notifyObservers(); // the browser's named bitmaps take this skin's
+        UScheme::setDialog(UScheme::getDefault());
+        for (const char* name : {"quote\"s.wav", "50%.wav", "Case.wav", "case.wav", ".hidden.wav"})
+            makeFile(top + "/" + name, "data");
+        ::mkdir((top + "/Drums").c_str(), 0777);
+        ::mkdir((top + "/Drums/Kicks").c_str(), 0777);
+        ::mkdir((top + "/pads").c_str(), 0777);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        pump();
+        window = nullptr;
+        closePage();
+        UScheme::setDialog(nullptr);
+        PageFixture::TearDown();
+    }
+    void showPage()
+    {
+        openPage();
+        if (!UIconCache::getInstance())
+            icons = std::make_unique<UIconCache>();
+        FileNode::registerFileKindIcons();
+        UView* content = wizard.createViewFromTemplate("BrowserPage", controller, nullptr);
+        ASSERT_TRUE(content);
+        const URect size = content->getSize();
+        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                             FString("Browser"));
+        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(content);
+        window->show();
+        pump();
+        ASSERT_TRUE(controller->getTreeViewer());
+        ASSERT_TRUE(controller->getFolderViewer());
+    }
+    void select(GTreeEntry* entry)
+    {
+        controller->getTreeViewer()->setCurrentEntry(entry, false, true);
+        pump();
+    }
+    platform::Bitmap shot()
+    {
+        const platform::WindowHandle h = window->getHandle();
+        return xscreenshot::shown(h, [this, h] {
+            platform::updateWindow(h);
+            pump();
+        });
+    }
+    void matchReference(const char* name)
+    {
+        const platform::Bitmap image = shot();
+        fieldtest::matchReferencePicture(image, name, image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
+                                         kReferences);
+    }
+
+    UWindow* window = nullptr;
+    std::unique_ptr<UIconCache> icons;
+};
+
+TEST_F(BrowserPageWindow, TheTreeAndTheFolderViewShowIconsColoursAndTheSelection)
+{
+    showPage();
+    select(folder);
+    EXPECT_EQ(titles(folder), (std::vector<std::string>{"Drums", "pads", "50%.wav", "Case.wav", "case.wav",
+                                                        "quote\"s.wav"}));
+    char title[128] = {};
+    controller->getValue("folderTitle")->getIValue2()->getText(title);
+    EXPECT_STREQ(title, "Folder: top");
+    matchReference("page.png");
+}
+
+TEST_F(BrowserPageWindow, TheNameFilterTypedIntoItsFieldHidesWhatDoesNotMatch)
+{
+    showPage();
+    select(folder);
+    controller->getValue("filter")->setText("CASE");
+    pump();
+    EXPECT_EQ(titles(folder), (std::vector<std::string>{"Case.wav", "case.wav"}));
+    matchReference("filtered.png");
+}
+
+// The application's key commands: what a key that no view takes reaches.
+bool pressCommandKey(uint8_t code)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager && manager->executeKeyCommand(UKeyCode(0, code, 0));
+}
+
+TEST_F(BrowserPageWindow, RefreshAndUpAreTheKeysF5AndBackspace)
+{
+    showPage();
+    select(folder);
+    makeFile(top + "/later.wav", "");
+    UController::getInstance()->setFocusView(controller->getTreeViewer());
+    EXPECT_TRUE(pressCommandKey(UKeyCode::kF1 + 4));
+    pump();
+    EXPECT_TRUE(child(folder, "later.wav"));
+    tree->setExpanded(child(folder, "Drums"), true);
+    select(child(folder, "Drums"));
+    EXPECT_TRUE(pressCommandKey(UKeyCode::kBackspace));
+    pump();
+    EXPECT_EQ(controller->getTreeViewer()->getCurrentEntry(), folder);
+}
+
+TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)
+{
+    showPage();
+    select(folder);
+    GTreeEntry* file = child(folder, "Case.wav");
+    controller->getFolderViewer()->setCurrentEntry(file, false, true);
+    UController::getInstance()->setFocusView(controller->getFolderViewer());
+    pump();
+    platform::Bitmap image(1, 1);
+    std::string info;
+    dialogtest::drive({[&] {
+        auto* dialog = cmCast<UWindow>(UWindow::fromHandle(platform::getActiveWindow()));
+        ASSERT_TRUE(dialog);
+        image = xscreenshot::shown(dialog->getHandle(), [] {});
+        // The path names the test's own folder, different in every run.
+        for (int32_t y = 52; y < 70 && y < image.height(); ++y)
+            for (int32_t x = 36; x < 300 && x < image.width(); ++x)
+                image.at(x, y) = 0xFFFFFFFF;
+        dialog->close();
+    }});
+    controller->showProperties();
+    ASSERT_GT(image.width(), 1);
+    fieldtest::matchReferencePicture(image, "properties.png", image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
+                                     kReferences);
+    BrowserNodeInfoController values(nodeOf(file));
+    EXPECT_EQ(std::string(values.getText("type").text()), "Wave File");
+    EXPECT_EQ(std::string(values.getText("path").text()), top + "/Case.wav");
+    EXPECT_EQ(std::string(values.getText("info").text()), "4 Bytes");
+    EXPECT_TRUE(values.checkCondition("isNativeFile"));
+    BrowserNodeInfoController virtualNode(nodeOf(tree->getRoot()));
+    EXPECT_EQ(std::string(virtualNode.getText("type").text()), "Virtual Folder");
+    EXPECT_FALSE(virtualNode.checkCondition("hasPath"));
+}
+
+} // namespace browserpagetest
