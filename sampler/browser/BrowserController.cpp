@@ -292,12 +292,10 @@ void BrowserController::removeNode(BrowserNode* node, bool deleteFromDisk)
         if (!entry)
             return;
     }
-    if (treeViewer && treeViewer->getCurrentEntry() && entry->containsEntry(treeViewer->getCurrentEntry(), true))
+    if (treeViewer && treeViewer->getCurrentEntry() &&
+        (treeViewer->getCurrentEntry() == entry || entry->containsEntry(treeViewer->getCurrentEntry(), true)))
         treeViewer->setCurrentEntry(entry->getParentEntry(), false, true);
-    if (treeViewer && treeViewer->getCurrentEntry() == entry)
-        treeViewer->setCurrentEntry(entry->getParentEntry(), false, true);
-    tree->removeEntry(entry);
-    tree->invalidateAllRowCounts();
+    informer->removeEntry(entry);
     tree->deferChanged(kChanged);
 }
 

@@ -213,10 +213,34 @@ int32_t BrowserInformer::deleteEntries(CmContainer& entries)
     }
     if (deleted.count() > 0 && tree) {
         for (int32_t i = 0; i < deleted.count(); ++i)
-            tree->removeEntryOf(deleted.at(i));
+            if (GTreeEntry* entry = tree->findEntryOf(deleted.at(i)))
+                removeEntry(entry);
         tree->deferChanged(kChanged);
     }
     return 1;
+}
+
+void BrowserInformer::removeEntry(GTreeEntry* entry)
+{
+    GTreeEntry* parent = entry ? entry->getParentEntry() : nullptr;
+    if (!tree || !parent)
+        return;
+    // The rebuild protocol of the viewers, without listing the parent again.
+    parent->addReference();
+    entry->addReference();
+    std::vector<CmObject*> told;
+    for (int32_t i = 0; i < countViewers(); ++i)
+        told.push_back(getViewerAt(i));
+    parent->setRebuilding(true);
+    for (CmObject* viewer : told)
+        viewer->update(parent, 0);
+    parent->setRebuilding(false);
+    tree->removeEntry(entry);
+    tree->invalidateAllRowCounts();
+    for (CmObject* viewer : told)
+        viewer->update(parent, 0);
+    entry->removeReference();
+    parent->removeReference();
 }
 
 void BrowserInformer::setDropNode(BrowserNode* node)
@@ -444,9 +468,11 @@ void BrowserInformer::selectionChanged(CmObject* viewer, int32_t, intptr_t)
             title.append(node->getName().text());
             if (UValue* value = controller->getValue("folderTitle"))
                 value->setText(title.text());
+            // Not while the folder lists again: its old rows are about to go.
             GFolderViewer* folder = controller->getFolderViewer();
             GSelection* folderSelection = folder ? folder->getSelection() : nullptr;
-            if (folder && folderSelection && folderSelection->count() == 0)
+            GTreeEntry* shown = folder ? folder->getFolder() : nullptr;
+            if (folderSelection && folderSelection->count() == 0 && shown && !shown->isRebuilding())
                 folder->selectRow(GTreeRow(0), false);
         }
     }

@@ -52,6 +52,10 @@ public:
     // The node the last canDrop was asked about (held until the next one or the drop).
     BrowserNode* getDropTargetNode() const { return dropNode; }
 
+    // Takes the entry out of the tree; the viewers let go of it (and of
+    // their selection below its parent) first and find their rows again after.
+    void removeEntry(GTreeEntry* entry);
+
     // Expands the folder tree below the entry: each folder once along a
     // chain (a link back to a folder above is skipped), at most
     // kMaxExpandDepth levels, until the hook is cancelled. Null hook: no

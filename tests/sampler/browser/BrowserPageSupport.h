@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/app/GTree.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FAlertHook.h"
 #include "sampler/browser/AutoBrowseDB.h"
@@ -23,7 +25,15 @@
 #include "sampler/browser/FolderNode.h"
 #include "sampler/browser/FolderStack.h"
 #include "sampler/browser/RootNode.h"
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/window/UWindow.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
+#include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 
 namespace browserpage {
@@ -107,6 +117,9 @@ protected:
         top = dir.path() + "/top";
         ::mkdir(top.c_str(), 0777);
         ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+        // Settings of one test do not reach the next.
+        if (FDefaultPool* pool = getDefaultPool())
+            pool->removeDefaults("browser");
         questions().clear();
         answers().clear();
         dontAskAgain() = false;
@@ -179,6 +192,85 @@ protected:
     BrowserController* controller = nullptr;
     GTree* tree = nullptr;
     GTreeEntry* folder = nullptr;
+};
+
+inline constexpr const char* kPageReferences = "tests/fixtures/browser-page";
+
+class PageWindowFixture : public PageFixture
+{
+protected:
+    // With real input (XTest) the window system runs outside test mode.
+    explicit PageWindowFixture(bool realInput = false) : realInput(realInput) {}
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        if (realInput) {
+            delete WizardFixture::controller;
+            platform::resetWindowSystem();
+            platform::setTestMode(false);
+            WizardFixture::controller = new UController(1);
+        }
+        const std::string skin = testsupport::sourcePath("tests/fixtures/browser-page/skin.xml");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(skin.c_str(), kPathFile))) << wizard.getErrorText().text();
+        UIWizardObserver::notifyObservers(); // the browser's named bitmaps take this skin's
+        UScheme::setDialog(UScheme::getDefault());
+        for (const char* name : {"quote\"s.wav", "50%.wav", "Case.wav", "case.wav", ".hidden.wav"})
+            makeFile(top + "/" + name, "data");
+        ::mkdir((top + "/Drums").c_str(), 0777);
+        ::mkdir((top + "/Drums/Kicks").c_str(), 0777);
+        ::mkdir((top + "/pads").c_str(), 0777);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        pump();
+        window = nullptr;
+        closePage();
+        UScheme::setDialog(nullptr);
+        PageFixture::TearDown();
+    }
+    void showPage()
+    {
+        openPage();
+        if (!UIconCache::getInstance())
+            icons = std::make_unique<UIconCache>();
+        FileNode::registerFileKindIcons();
+        UView* content = wizard.createViewFromTemplate("BrowserPage", controller, nullptr);
+        ASSERT_TRUE(content);
+        const URect size = content->getSize();
+        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                             FString("Browser"));
+        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(content);
+        window->show();
+        pump();
+        ASSERT_TRUE(controller->getTreeViewer());
+        ASSERT_TRUE(controller->getFolderViewer());
+    }
+    void select(GTreeEntry* entry)
+    {
+        controller->getTreeViewer()->setCurrentEntry(entry, false, true);
+        pump();
+    }
+    platform::Bitmap shot()
+    {
+        const platform::WindowHandle h = window->getHandle();
+        return xscreenshot::shown(h, [this, h] {
+            platform::updateWindow(h);
+            pump();
+        });
+    }
+    void matchReference(const char* name)
+    {
+        const platform::Bitmap image = shot();
+        fieldtest::matchReferencePicture(image, name, image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
+                                         kPageReferences);
+    }
+
+    const bool realInput;
+    UWindow* window = nullptr;
+    std::unique_ptr<UIconCache> icons;
 };
 
 } // namespace browserpage

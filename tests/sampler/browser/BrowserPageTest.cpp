@@ -33,75 +33,7 @@ namespace browserpagetest {
 
 using namespace browserpage;
 
-constexpr const char* kReferences = "tests/fixtures/browser-page";
-
-class BrowserPageWindow : public PageFixture
-{
-protected:
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        const std::string skin = testsupport::sourcePath("tests/fixtures/browser-page/skin.xml");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(skin.c_str(), kPathFile))) << wizard.getErrorText().text();
-        UIWizardObserver::notifyObservers(); // the browser's named bitmaps take this skin's
-        UScheme::setDialog(UScheme::getDefault());
-        for (const char* name : {"quote\"s.wav", "50%.wav", "Case.wav", "case.wav", ".hidden.wav"})
-            makeFile(top + "/" + name, "data");
-        ::mkdir((top + "/Drums").c_str(), 0777);
-        ::mkdir((top + "/Drums/Kicks").c_str(), 0777);
-        ::mkdir((top + "/pads").c_str(), 0777);
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->close();
-        pump();
-        window = nullptr;
-        closePage();
-        UScheme::setDialog(nullptr);
-        PageFixture::TearDown();
-    }
-    void showPage()
-    {
-        openPage();
-        if (!UIconCache::getInstance())
-            icons = std::make_unique<UIconCache>();
-        FileNode::registerFileKindIcons();
-        UView* content = wizard.createViewFromTemplate("BrowserPage", controller, nullptr);
-        ASSERT_TRUE(content);
-        const URect size = content->getSize();
-        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                             FString("Browser"));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
-        ASSERT_TRUE(controller->getTreeViewer());
-        ASSERT_TRUE(controller->getFolderViewer());
-    }
-    void select(GTreeEntry* entry)
-    {
-        controller->getTreeViewer()->setCurrentEntry(entry, false, true);
-        pump();
-    }
-    platform::Bitmap shot()
-    {
-        const platform::WindowHandle h = window->getHandle();
-        return xscreenshot::shown(h, [this, h] {
-            platform::updateWindow(h);
-            pump();
-        });
-    }
-    void matchReference(const char* name)
-    {
-        const platform::Bitmap image = shot();
-        fieldtest::matchReferencePicture(image, name, image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
-                                         kReferences);
-    }
-
-    UWindow* window = nullptr;
-    std::unique_ptr<UIconCache> icons;
-};
+using BrowserPageWindow = PageWindowFixture;
 
 TEST_F(BrowserPageWindow, TheTreeAndTheFolderViewShowIconsColoursAndTheSelection)
 {
@@ -171,7 +103,7 @@ TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)
     controller->showProperties();
     ASSERT_GT(image.width(), 1);
     fieldtest::matchReferencePicture(image, "properties.png", image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
-                                     kReferences);
+                                     kPageReferences);
     BrowserNodeInfoController values(nodeOf(file));
     EXPECT_EQ(std::string(values.getText("type").text()), "Wave File");
     EXPECT_EQ(std::string(values.getText("path").text()), top + "/Case.wav");
