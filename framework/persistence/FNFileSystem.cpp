@@ -113,60 +113,16 @@ bool moveFileAcrossVolumes(const char* from, const char* to)
         errno = EXDEV;
         return false;
     }
-    int input = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (input < 0)
+    // The copy takes the target's name only when whole; only then may the original go.
+    if (!platform::copyFileNoReplace(from, to))
         return false;
-    int output = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
-    if (output < 0) {
-        int saved = errno;
-        ::close(input);
-        errno = saved;
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(input, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(output, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                ok = false;
-            else
-                done += w;
-        }
-        if (!ok)
-            break;
-    }
-    int saved = errno;
-    if (ok) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(output, times);
-        ok = ::fsync(output) == 0;
-        saved = errno;
-    }
-    ::close(input);
-    if (::close(output) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    // Only a complete copy may replace the original; a failure leaves just the original.
-    if (ok && ::unlink(from) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
+    if (::unlink(from) != 0) {
+        const int saved = errno;
         ::unlink(to);
         errno = saved;
+        return false;
     }
-    return ok;
+    return true;
 }
 
 // Never replaces an existing target.

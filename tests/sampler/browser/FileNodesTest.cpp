@@ -75,6 +75,16 @@ TEST_F(FileNodes, AFolderListsFoldersFirstInAStableOrderAndAtOnce)
     ::chmod((top + "/locked").c_str(), 0700);
 }
 
+TEST_F(FileNodes, TenThousandFilesInOneFolderAllList)
+{
+    for (int32_t i = 0; i < 10000; ++i)
+        makeFile(top + "/s" + std::to_string(i) + ".wav", "");
+    openPage();
+    EXPECT_EQ(folder->countChildren(false), 10000);
+    EXPECT_STREQ(nodeOf(folder->getFirstChild())->getName().text(), "s0.wav");
+    EXPECT_STREQ(nodeOf(folder->getLastChild())->getName().text(), "s9999.wav");
+}
+
 TEST_F(FileNodes, DeletedItemsGoToTheTrashOfTheirOwnVolume)
 {
     // /dev/shm is another volume than the test's folder.
