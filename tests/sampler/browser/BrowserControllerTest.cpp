@@ -20,6 +20,7 @@
 #include "framework/core/FFileType.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UDataPackage.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/foundation/FMessage.h"
@@ -289,6 +290,32 @@ TEST_F(BrowserPage, ADragFromTheTreeBecomesImportItems)
     items->removeReference();
 
     EXPECT_EQ(ImportItems::fromDragData(&nothing, nullptr), nullptr);
+}
+
+} // namespace browsercontrollertest
+
+namespace browsercontrollertest {
+
+TEST_F(BrowserPage, CtrlOnAFileTypeButtonSwitchesEveryKindOfThePage)
+{
+    openPage();
+    // All on, as made; the AIFF and AIFC kinds share the type "aif" in the filter.
+    const int32_t kinds = filter->getFileTypeCount();
+    ASSERT_EQ(kinds, controller->countFileKinds() - 1);
+    UValue* wave = controller->getFileTypeValues().getValue("wav");
+    ASSERT_TRUE(wave);
+    wave->updateValue(0); // a plain click switches its own kind
+    EXPECT_EQ(filter->getFileTypeCount(), kinds - 1);
+    wave->updateValue(1);
+    platform::injectKey(platform::VK_CONTROL, true);
+    wave->updateValue(0);
+    platform::injectKey(platform::VK_CONTROL, false);
+    EXPECT_EQ(filter->getFileTypeCount(), 0);
+    // A file of a switched-off kind keeps its node but shows no entry.
+    makeFile(top + "/f.wav", "");
+    controller->refreshNode(nodeOf(folder));
+    ASSERT_TRUE(child(folder, "f.wav"));
+    EXPECT_FALSE(controller->getInformer()->isEntryVisible(child(folder, "f.wav")));
 }
 
 } // namespace browsercontrollertest
