@@ -481,8 +481,12 @@ void BrowserController::update(CmObject* sender, int32_t code)
         forgetViews(sender);
         return;
     }
-    if (sender && sender == static_cast<CmObject*>(treeView) && code == 11) {
-        storeSplitPosition();
+    if (sender && sender == static_cast<CmObject*>(treeView) && code == UView::kSizeChanged) {
+        storeSplitPosition(nullptr);
+        return;
+    }
+    if (sender && sender == static_cast<CmObject*>(separatorView) && code == UView::kSizeChanged) {
+        storeSplitPosition(separatorView);
         return;
     }
     auto* value = cmCast<UValue>(sender);
@@ -539,6 +543,10 @@ void BrowserController::forgetViews(CmObject* sender)
     if (treeView && (all || sender == static_cast<CmObject*>(treeView))) {
         treeView->removeDependent(this);
         treeView = nullptr;
+    }
+    if (separatorView && (all || sender == static_cast<CmObject*>(separatorView))) {
+        separatorView->removeDependent(this);
+        separatorView = nullptr;
     }
 }
 
@@ -610,19 +618,23 @@ UView* BrowserController::verifyView(UView* view, UIViewElement*)
     auto* separator = cmCast<USeparatorView>(view);
     FDefaultPool* pool = getDefaultPool();
     int32_t position = 0;
-    if (separator && pool && pool->findInt(name.text(), "separatorPos", position)) {
+    if (separator && pool && pool->findInt(name.text(), "separatorPos", position))
         separator->moveBy(position - separator->getPosition(), false);
+    if (separator && !separatorView) {
+        separatorView = separator;
+        separator->addDependent(this);
     }
     return view;
 }
 
-void BrowserController::storeSplitPosition()
+void BrowserController::storeSplitPosition(USeparatorView* separator)
 {
     UView* base = treeView;
-    while (base && std::strcmp(base->getClassName(), "UBaseView") != 0)
+    while (!separator && base && std::strcmp(base->getClassName(), "UBaseView") != 0)
         base = base->getParent();
     auto isSeparator = [](UView* view, void*) { return cmCast<USeparatorView>(view) != nullptr; };
-    USeparatorView* separator = base ? cmCast<USeparatorView>(base->findSubView(isSeparator, nullptr, true)) : nullptr;
+    if (!separator && base)
+        separator = cmCast<USeparatorView>(base->findSubView(isSeparator, nullptr, true));
     FDefaultPool* pool = getDefaultPool();
     if (!separator || !pool)
         return;

@@ -30,6 +30,7 @@ class GTreeEntry;
 class GTreeView;
 class GTreeViewer;
 class UContextMenu;
+class USeparatorView;
 
 class BrowserController : public CmObject, public UValueContainer
 {
@@ -108,7 +109,7 @@ public:
 
 private:
     void forgetViews(CmObject* sender);
-    void storeSplitPosition();
+    void storeSplitPosition(USeparatorView* separator);
     // The kind's group, or null.
     const std::vector<FFileType*>* groupOf(const FFileType* kind) const;
     void switchKind(int32_t index, bool on);
@@ -121,6 +122,8 @@ private:
     GTreeViewer* treeViewer = nullptr;
     GFolderView* folderView = nullptr;
     GFolderViewer* folderViewer = nullptr;
+    // The page's split, told of its moves (it moves after the panes it resizes).
+    USeparatorView* separatorView = nullptr;
     // The page's file-type buttons are built over these values; their
     // template's end reaches the controller.
     class FileTypeValues : public UValueContainer

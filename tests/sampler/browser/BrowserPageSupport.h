@@ -118,8 +118,10 @@ protected:
         ::mkdir(top.c_str(), 0777);
         ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
         // Settings of one test do not reach the next.
-        if (FDefaultPool* pool = getDefaultPool())
+        if (FDefaultPool* pool = getDefaultPool()) {
             pool->removeDefaults("browser");
+            pool->removeDefaults("test page");
+        }
         questions().clear();
         answers().clear();
         dontAskAgain() = false;

@@ -15,6 +15,7 @@
 #include "framework/app/GTreeViewer.h"
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/value/UValue.h"
@@ -112,6 +113,37 @@ TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)
     BrowserNodeInfoController virtualNode(nodeOf(tree->getRoot()));
     EXPECT_EQ(std::string(virtualNode.getText("type").text()), "Virtual Folder");
     EXPECT_FALSE(virtualNode.checkCondition("hasPath"));
+}
+
+} // namespace browserpagetest
+
+namespace browserpagetest {
+
+TEST_F(BrowserPageWindow, TheSplitBetweenTheViewsIsKeptForThePage)
+{
+    showPage();
+    auto isSeparator = [](UView* view, void*) { return cmCast<USeparatorView>(view) != nullptr; };
+    UView* content = window->getSubViews().empty() ? nullptr : window->getSubViews().front();
+    ASSERT_TRUE(content);
+    auto* separator = cmCast<USeparatorView>(content->findSubView(isSeparator, nullptr, true));
+    ASSERT_TRUE(separator);
+    const int32_t start = separator->getPosition();
+    separator->moveBy(-40, false);
+    ASSERT_EQ(separator->getPosition(), start - 40);
+    int32_t stored = 0;
+    ASSERT_TRUE(getDefaultPool()->findInt("test page", "separatorPos", stored));
+    EXPECT_EQ(stored, start - 40);
+
+    // The next page of that name opens with the split where it was left.
+    window->close();
+    pump();
+    window = nullptr;
+    closePage();
+    showPage();
+    content = window->getSubViews().front();
+    separator = cmCast<USeparatorView>(content->findSubView(isSeparator, nullptr, true));
+    ASSERT_TRUE(separator);
+    EXPECT_EQ(separator->getPosition(), start - 40);
 }
 
 } // namespace browserpagetest
