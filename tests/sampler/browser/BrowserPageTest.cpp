@@ -14,12 +14,15 @@
 #include "framework/app/GFolderViewer.h"
 #include "framework/app/GTreeViewer.h"
 #include "framework/gui/controls/UAlert.h"
+#include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/foundation/FMessage.h"
 #include "framework/gui/window/UKeyCode.h"
 #include "sampler/browser/BrowserNodeInfoController.h"
 #include "framework/gui/window/UWindow.h"
@@ -144,6 +147,64 @@ TEST_F(BrowserPageWindow, TheSplitBetweenTheViewsIsKeptForThePage)
     separator = cmCast<USeparatorView>(content->findSubView(isSeparator, nullptr, true));
     ASSERT_TRUE(separator);
     EXPECT_EQ(separator->getPosition(), start - 40);
+}
+
+} // namespace browserpagetest
+
+namespace browserpagetest {
+
+// What a right click collects: the views from the viewer up ask in turn, and
+// the page's base view hands the question to the page's controller.
+std::vector<std::string> contextMenuOf(UView* viewer)
+{
+    UContextMenu menu("Popup Menu", viewer);
+    FMessage ask("ContextMenu");
+    ask.setObjectAttribute("ContextMenu", &menu, false);
+    ask.setObjectAttribute("BaseView", viewer, false);
+    ask.setObjectAttribute("Where", new UPoint(1, 1), true);
+    for (UView* v = viewer; v; v = v->getParent())
+        if (v->notify(ask) != 0)
+            break;
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < menu.getMenu()->countEntries(); ++i)
+        items.emplace_back(menu.getMenu()->getItem(i)->getTitle());
+    return items;
+}
+
+TEST_F(BrowserPageWindow, ARightClickOnAFolderOffersItsCommandsPropertiesAndRefresh)
+{
+    showPage();
+    select(child(folder, "pads"));
+    EXPECT_EQ(contextMenuOf(controller->getTreeViewer()),
+              (std::vector<std::string>{"New Folder", "Delete from Disk", "Rename", "~-~", "Properties", "Refresh"}));
+    EXPECT_EQ(BrowserController::getActive(), controller);
+}
+
+} // namespace browserpagetest
+
+namespace browserpagetest {
+
+TEST_F(BrowserPageWindow, DeleteFromDiskDeletesTheFocusedViewersSelection)
+{
+    showPage();
+    select(folder);
+    addRow(top + "/Case.wav");
+    GTreeEntry* file = child(folder, "Case.wav");
+    GFolderViewer* viewer = controller->getFolderViewer();
+    viewer->setCurrentEntry(file, false, true);
+    UController::getInstance()->setFocusView(viewer);
+    pump();
+    FMessage select("MenuSelect");
+    select.setIntAttribute("Tag", FileNodeOps::kDeleteFromDisk);
+    EXPECT_EQ(nodeOf(file)->notify(select), 1);
+    pump();
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0].text, "Do you really want to delete Case.wav from disk?");
+    EXPECT_FALSE(exists(top + "/Case.wav"));
+    EXPECT_TRUE(exists(dir.path() + "/data/Trash/files/Case.wav"));
+    EXPECT_FALSE(child(folder, "Case.wav"));
+    EXPECT_FALSE(hasRow(top + "/Case.wav"));
+    EXPECT_TRUE(exists(top + "/case.wav")); // its case twin stays
 }
 
 } // namespace browserpagetest
