@@ -171,6 +171,16 @@ TEST_F(FileNodes, NewFolderTwiceGivesANumberedName)
         EXPECT_TRUE(exists(top + "/" + expected)) << expected;
         EXPECT_TRUE(child(folder, expected)) << expected;
     }
+    // A name taken meanwhile by something else (here a file, which the
+    // proposal does not see) gets the next number instead.
+    makeFile(top + "/Taken", "file");
+    answerTextDialog("Taken");
+    menuCommand(nodeOf(folder), FileNodeOps::kNewFolder);
+    EXPECT_EQ(readFile(top + "/Taken"), "file");
+    EXPECT_TRUE(child(folder, "Taken-01"));
+    struct stat made {};
+    EXPECT_TRUE(::stat((top + "/Taken-01").c_str(), &made) == 0 && S_ISDIR(made.st_mode));
+
     // From a file node the folder goes beside the file.
     makeFile(top + "/f.wav", "");
     controller->refreshNode(nodeOf(folder));
