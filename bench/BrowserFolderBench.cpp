@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "framework/app/GTree.h"
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/BrowserController.h"
@@ -30,32 +31,24 @@ namespace {
 
 constexpr int kFiles = 10000;
 
+// The folder of the files, removed when the program ends.
 const std::string& folder()
 {
-    struct Scratch
+    struct Files : ScratchFolder
     {
-        Scratch()
+        Files() : ScratchFolder("tessel-browser-bench")
         {
-            path = "/tmp/tessel-browser-bench-XXXXXX";
-            if (!mkdtemp(path.data()))
-                std::abort();
             for (int i = 0; i < kFiles; ++i) {
                 const char* kinds[] = {".wav", ".aif"};
-                const std::string name = path + "/Sample " + std::to_string(i) + kinds[i % 2];
+                const std::string name = path() + "/Sample " + std::to_string(i) + kinds[i % 2];
                 const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
                 if (fd >= 0)
                     ::close(fd);
             }
         }
-        ~Scratch()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-        std::string path;
     };
-    static const Scratch scratch;
-    return scratch.path;
+    static const Files files;
+    return files.path();
 }
 
 class OneFolderRoot : public RootNode
