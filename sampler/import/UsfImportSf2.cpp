@@ -98,6 +98,8 @@ constexpr float kVelocitySensitivity = 1.0f;
 // 96 dB in its time along a straight line in dB. This share of the time
 // meets that line at -40 dB.
 constexpr double kReleaseShare = 0.69;
+// The model's attacks shorter than this start at full at once.
+constexpr double kShortestAttack = 0.01;
 // The standard's default filter cutoff, 13500 cents: about 19.9 kHz, open.
 constexpr int32_t kOpenCutoff = 13500;
 
@@ -539,13 +541,18 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     // decay. Every stage runs as long as the file says, the standard's
     // shortest (-12000 timecents, about 1 ms) too, so that the decay starts
     // when the file has it start: a pitch sweep of thousands of cents a
-    // second is off by several cents for each millisecond.
+    // second is off by several cents for each millisecond. On the pitch, an
+    // attack shorter than the model's shortest (which starts at full at
+    // once) becomes a step at its middle: the decay still starts on time,
+    // and the swept pitch runs through as many cycles.
     auto addStages = [&](UsfEnv* env, int32_t delayOp, double decayShare, float sustainLevel, double releaseShare) {
         auto seconds = [&](int32_t op) { return timecentsToSeconds(sum(op)); };
         auto keyed = [&](int32_t op) { return timecentsToSeconds(sum(op) + sum(op + 4) * keyFromMiddle); };
-        env->addStage(kUsfStageDelay, 0, float(seconds(delayOp) * 1000));
-        env->addStage(kUsfStageAttack, 0, float(seconds(delayOp + 1) * 1000));
-        env->addStage(kUsfStageHold, 1, float(keyed(delayOp + 2) * 1000));
+        const double attack = seconds(delayOp + 1);
+        const double step = delayOp == kGenModEnvDelay && attack < kShortestAttack ? attack / 2 : 0.0;
+        env->addStage(kUsfStageDelay, 0, float((seconds(delayOp) + step) * 1000));
+        env->addStage(kUsfStageAttack, 0, float((attack - 2 * step) * 1000));
+        env->addStage(kUsfStageHold, 1, float((keyed(delayOp + 2) + step) * 1000));
         env->addStage(kUsfStageDecay, 1, float(keyed(delayOp + 3) * decayShare * 1000));
         env->addStage(kUsfStageRelease, sustainLevel, float(seconds(delayOp + 5) * releaseShare * 1000));
     };

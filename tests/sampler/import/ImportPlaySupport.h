@@ -21,13 +21,13 @@ constexpr int32_t kPlayBlock = 512;
 // The rates a host runs the module at; the samples keep theirs.
 constexpr float kHostRates[] = {44100.0f, 48000.0f, 96000.0f};
 
-// The period near `expected` frames, by the difference of the signal with
-// its shifted self, refined between lags; 0 when the best lag is at the
-// edge of the search (no period there).
-inline double periodNear(const std::vector<float>& x, size_t from, size_t window, double expected)
+// The period near `expected` frames (within `spread` times either way), by
+// the difference of the signal with its shifted self, refined between
+// lags; 0 when the best lag is at the edge of the search (no period there).
+inline double periodNear(const std::vector<float>& x, size_t from, size_t window, double expected, double spread = 1.41)
 {
-    const int32_t lo = std::max(2, int32_t(expected / 1.41));
-    const int32_t hi = int32_t(expected * 1.41) + 1;
+    const int32_t lo = std::max(2, int32_t(expected / spread));
+    const int32_t hi = int32_t(expected * spread) + 1;
     if (from + window + size_t(hi) + 2 > x.size())
         return 0.0;
     std::vector<double> d(size_t(hi) + 2, 0.0);

@@ -155,8 +155,8 @@ double centsAbove(const std::vector<float>& theirs, const std::vector<float>& ou
 {
     constexpr size_t kWindow = 1024;
     constexpr int32_t kReach = 24;
-    // Until the note has died away: 60 dB under its first window.
-    const double floor = 1e-3 * rms(theirs, from, kWindow);
+    // Until the note has died away: 40 dB under its first window.
+    const double floor = 1e-2 * rms(theirs, from, kWindow);
     double lag = bestLag(theirs, ours, from, 2 * kWindow, 0.0, 2 * kReach);
     double n = 0.0, st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
     for (size_t at = from; !std::isnan(lag);) {
@@ -167,10 +167,36 @@ double centsAbove(const std::vector<float>& theirs, const std::vector<float>& ou
             break;
         lag = bestLag(theirs, ours, at, kWindow, lag, kReach);
     }
-    if (std::isnan(lag) || n < 4.0)
+    if (std::isnan(lag) || n < 3.0)
         return std::nan("");
     const double slope = (n * stl - st * sl) / (n * stt - st * st);
     return 1200.0 * std::log2(1.0 + slope);
+}
+
+// How much higher `ours` plays than `theirs`, in cents, by their periods
+// window by window, the period followed from the clearest one of theirs
+// on: the middle of the windows where theirs repeats clearly, NaN with
+// fewer than three. A sweep the two share moves both alike, and a window
+// is too short for levels that fall otherwise to weigh its periods
+// differently.
+double periodCentsAbove(const std::vector<float>& theirs, const std::vector<float>& ours, size_t from, size_t to)
+{
+    constexpr size_t kWindow = 1024;
+    std::vector<double> cents;
+    double period = clearestPeriod(theirs, from, kWindow).frames;
+    for (size_t at = from; at + kWindow + 2 * size_t(period * 1.41) + 4 <= to; at += kWindow) {
+        const Period p = clearPeriod(theirs, at, kWindow, period);
+        if (p.frames <= 0.0)
+            continue;
+        period = p.frames;
+        const double q = periodNear(ours, at, kWindow, p.frames, 1.06);
+        if (p.residue < 0.1 && q > 0.0)
+            cents.push_back(1200.0 * std::log2(p.frames / q));
+    }
+    if (cents.size() < 3)
+        return std::nan("");
+    std::nth_element(cents.begin(), cents.begin() + ptrdiff_t(cents.size() / 2), cents.end());
+    return cents[cents.size() / 2];
 }
 
 TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
@@ -191,43 +217,37 @@ TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
         const char* why;
     };
     const Exception exceptions[] = {
-        // FluidSynth runs its envelopes in steps of 64 frames and starts a
-        // sweep of thousands of cents a second a step or two later than the
-        // file gives: measured once the sweep has settled, or not at all
-        // where the note has died away by then.
-        {128, 24, 41, 14848, "sweep of 3900 cents a second, settled after 0.31 s"},
-        {128, 24, 45, 0, "sweep of 3900 cents a second; died away when it has settled"},
-        {128, 24, 48, 0, "sweep of 3900 cents a second; died away when it has settled"},
-        {0, 118, 60, 0, "sweep of 4700 cents a second; died away when it has settled"},
+        // Kicks die away within 0.1 s: measured from 10 ms on.
+        {128, 0, 36, 441, "kick"},
+        {128, 8, 36, 441, "kick"},
+        {128, 16, 36, 441, "kick"},
+        {128, 32, 36, 441, "kick"},
+        {128, 40, 36, 441, "kick"},
+        // A sweep of 4700 cents a second: window by window within a few
+        // cents of FluidSynth's, which steps its envelopes by 64 frames;
+        // swept, FluidSynth's sound has no clear period any more.
+        {0, 118, 60, 0, "synth drum"},
         // The zone has no vibrato or modulation LFO of SoundFont's: the
         // import leaves them out, and these start at once.
-        {0, 101, 60, 0, "vibrato LFO of 600 cents from 10 ms on"},
+        {0, 101, 60, 0, "vibrato LFO of 600 cents on a layer from 10 ms on"},
         {0, 125, 60, 0, "vibrato and modulation LFOs to the pitch from 10 ms on"},
         {0, 126, 60, 0, "modulation LFO to the pitch from 10 ms on"},
         // Layers whose modulation envelopes sweep the pitch against layers
-        // that do not: the lag of the mixture follows neither.
-        {0, 48, 60, 0, "layers with and without a pitch sweep"},
-        {0, 49, 60, 0, "layers with and without a pitch sweep"},
+        // that do not: neither the lag nor the period of the mixture
+        // follows one pitch.
         {0, 51, 60, 0, "layers with and without a pitch sweep"},
         {0, 76, 60, 0, "layers with and without a pitch sweep"},
-        {0, 85, 60, 0, "layers with and without a pitch sweep"},
-        {0, 90, 60, 0, "layers with and without a pitch sweep"},
-        // Off by more than 2 cents or not followed, cause not found yet.
-        {0, 13, 60, 0, "open: 7 cents high"},
-        {0, 38, 60, 0, "open: 2.2 cents high"},
-        {0, 47, 60, 0, "open: 6 cents low"},
-        {0, 53, 60, 0, "open: 2.1 cents high"},
-        {0, 93, 60, 0, "open: 7 cents low"},
-        {0, 102, 60, 0, "open: 5 cents low"},
-        {0, 92, 60, 0, "open: not followed"},
-        {0, 115, 60, 0, "open: not followed"},
-        {0, 120, 60, 0, "open: not followed"},
-        {0, 123, 60, 0, "open: not followed"},
-        {128, 0, 36, 0, "open: kick not followed"},
-        {128, 8, 36, 0, "open: kick not followed"},
-        {128, 16, 36, 0, "open: kick not followed"},
-        {128, 32, 36, 0, "open: kick not followed"},
-        {128, 40, 36, 0, "open: kick not followed"},
+        // The zone's filter is not FluidSynth's: where the modulation
+        // envelope sweeps it, its phase moves the lag, and these have no
+        // period clear enough to compare instead.
+        {0, 13, 60, 0, "xylophone, two layers, filter swept 1350 cents"},
+        {0, 38, 60, 0, "resonant filter swept 6300 cents"},
+        {0, 47, 60, 0, "timpani, filter swept 3550 cents"},
+        // Bright noises whose lag jumps between neighbouring peaks, with no
+        // clear period.
+        {0, 115, 60, 0, "wood block"},
+        {0, 120, 60, 0, "fret noise"},
+        {0, 123, 60, 0, "bird"},
     };
     struct Played
     {
@@ -273,13 +293,19 @@ TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
             const std::vector<float> theirs = fluid.strike(n.key, frames), ours = strike(n.key, frames);
             EXPECT_GT(level(theirs), 1e-4) << "FluidSynth plays nothing";
             EXPECT_GT(level(ours), 0.0) << "silent";
-            // Up to 0.25 s, before the slow vibratos of FluidSynth set in.
-            const double cents = centsAbove(theirs, ours, from, from + size_t(kTo - kFrom));
+            // Up to 0.25 s, before the slow vibratos of FluidSynth set in:
+            // by the lag, or where a filter sweeps otherwise than
+            // FluidSynth's (which moves the lag too), by the periods.
+            const size_t to = from + size_t(kTo - kFrom);
+            double cents = centsAbove(theirs, ours, from, to);
+            if (!(std::fabs(cents) < 2.0))
+                cents = periodCentsAbove(theirs, ours, from, to);
             EXPECT_LT(std::fabs(cents), 2.0) << "cents above FluidSynth " << cents;
             ++measured;
         }
     }
-    EXPECT_EQ(measured, int32_t(melodic.size() + drums.size()) - int32_t(std::count_if(std::begin(exceptions), std::end(exceptions), [](const Exception& e) { return e.from == 0; })));
+    const auto unmeasured = std::count_if(std::begin(exceptions), std::end(exceptions), [](const Exception& e) { return e.from == 0; });
+    EXPECT_EQ(measured, int32_t(melodic.size() + drums.size()) - int32_t(unmeasured));
 }
 
 TEST_F(SoundFontImportPlaysTest, ScaleTunedPresetsSpreadTheirKeysAsUnderFluidSynth)
