@@ -202,12 +202,13 @@ double periodCentsAbove(const std::vector<float>& theirs, const std::vector<floa
 TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
 {
     // One note of every melodic preset, and on each drum kit its kick, toms
-    // and the scale-tuned splash cymbal; 0.3 s of each, every preset of the
-    // bank imported at once, the programs picked by program changes. Notes
-    // last whole blocks of both players (FluidSynth starts a note at its
-    // next 64 frames), so that each starts at the other's frame.
-    constexpr int32_t kFrames = 26 * kPlayBlock;
+    // and the scale-tuned splash cymbal; a quarter of a second of each,
+    // every preset of the bank imported at once, the programs picked by
+    // program changes. Notes last whole blocks of both players (FluidSynth
+    // starts a note at its next 64 frames), so that each starts at the
+    // other's frame.
     constexpr size_t kFrom = 2048, kTo = 11025;
+    constexpr int32_t kFrames = (int32_t(kTo) + 64 + kPlayBlock - 1) / kPlayBlock * kPlayBlock;
     const std::vector<int32_t> drumKeys = {36, 41, 45, 48, 55};
     // Notes measured later than the others, or not at all, and why.
     struct Exception
@@ -220,34 +221,24 @@ TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
         // Kicks die away within 0.1 s: measured from 10 ms on.
         {128, 0, 36, 441, "kick"},
         {128, 8, 36, 441, "kick"},
-        {128, 16, 36, 441, "kick"},
         {128, 32, 36, 441, "kick"},
         {128, 40, 36, 441, "kick"},
-        // A sweep of 4700 cents a second: window by window within a few
-        // cents of FluidSynth's, which steps its envelopes by 64 frames;
-        // swept, FluidSynth's sound has no clear period any more.
-        {0, 118, 60, 0, "synth drum"},
         // The zone has no vibrato or modulation LFO of SoundFont's: the
         // import leaves them out, and these start at once.
-        {0, 101, 60, 0, "vibrato LFO of 600 cents on a layer from 10 ms on"},
-        {0, 125, 60, 0, "vibrato and modulation LFOs to the pitch from 10 ms on"},
-        {0, 126, 60, 0, "modulation LFO to the pitch from 10 ms on"},
-        // Layers whose modulation envelopes sweep the pitch against layers
-        // that do not: neither the lag nor the period of the mixture
-        // follows one pitch.
-        {0, 51, 60, 0, "layers with and without a pitch sweep"},
-        {0, 76, 60, 0, "layers with and without a pitch sweep"},
-        // The zone's filter is not FluidSynth's: where the modulation
-        // envelope sweeps it, its phase moves the lag, and these have no
-        // period clear enough to compare instead.
-        {0, 13, 60, 0, "xylophone, two layers, filter swept 1350 cents"},
-        {0, 38, 60, 0, "resonant filter swept 6300 cents"},
-        {0, 47, 60, 0, "timpani, filter swept 3550 cents"},
-        // Bright noises whose lag jumps between neighbouring peaks, with no
+        {0, 125, 60, 0, "helicopter, vibrato and modulation LFOs to the pitch from 10 ms on"},
+        {0, 126, 60, 0, "applause, modulation LFO to the pitch from 10 ms on"},
+        // A layer whose modulation envelope sweeps the pitch 600 cents
+        // against one that does not: neither the lag nor the period of the
+        // mixture follows one pitch.
+        {0, 76, 60, 0, "bottle chiff"},
+        // The zone's filter is not FluidSynth's: where it sweeps, its phase
+        // moves the lag, and these have no period clear enough to compare
+        // instead.
+        {0, 38, 60, 0, "synth bass 1, resonant filter swept 6300 cents"},
+        {0, 95, 60, 0, "sweep pad, filter swept by its envelope and by an LFO"},
+        // A bright noise whose lag jumps between neighbouring peaks, with no
         // clear period.
-        {0, 115, 60, 0, "wood block"},
         {0, 120, 60, 0, "fret noise"},
-        {0, 123, 60, 0, "bird"},
     };
     struct Played
     {

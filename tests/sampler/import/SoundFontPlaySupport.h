@@ -77,13 +77,17 @@ public:
             out.emplace_back(fluid_preset_get_banknum(p), fluid_preset_get_num(p));
         return out;
     }
-    // The left channel of `frames` frames of the key, then every voice stopped.
+    // The left channel of `frames` frames of the key, then every voice
+    // stopped; the stopped voices fade out over the next frames, which are
+    // played away so that nothing of them sounds into the next note.
     std::vector<float> strike(int32_t key, int32_t frames, int32_t velocity = 100)
     {
         std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
         fluid_synth_noteon(synth, channel, key, velocity);
         fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
         fluid_synth_all_sounds_off(synth, -1);
+        std::vector<float> rest(2 * 4096);
+        fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data() + 4096, 0, 1);
         return left;
     }
     std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
