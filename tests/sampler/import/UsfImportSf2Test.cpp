@@ -398,6 +398,32 @@ TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
     EXPECT_EQ(child(child(program, 0), 1)->getKeyFollow(), 0.0f);
 }
 
+TEST(UsfImportSf2, ShortModulationAttackBecomesAStepAtItsMiddle)
+{
+    // Attack 2^(-8857/1200) = 6 ms, under the model's shortest attack: half
+    // of it waits before the step, half holds after it, so the decay of the
+    // 1191-cent sweep starts when the file has it start. The volume
+    // envelope's short attack starts at once.
+    Opened o(onePreset({{{7, 1191}, {26, uint16_t(-8857)}, {28, uint16_t(-2379)}, {29, 1000}, {34, uint16_t(-8857)},
+                         sampleId(2)}})
+                 .build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
+    const double attack = std::exp2(-8857 / 1200.0), shortest = 1.0 / 1024;
+    UsfEnv* mod = zone->getFilterEnvelope();
+    ASSERT_NE(mod, nullptr);
+    ASSERT_EQ(mod->getStageCount(), 5);
+    EXPECT_NEAR(mod->getStageTime(0), shortest + attack / 2, 1e-6);
+    EXPECT_EQ(mod->getStageTime(1), 0.0f);
+    EXPECT_NEAR(mod->getStageTime(2), shortest + attack / 2, 1e-6);
+    UsfEnv* amp = zone->getAmpEnvelope();
+    ASSERT_NE(amp, nullptr);
+    EXPECT_NEAR(amp->getStageTime(0), shortest, 1e-6);
+    EXPECT_EQ(amp->getStageTime(1), 0.0f);
+    EXPECT_NEAR(amp->getStageTime(2), shortest, 1e-6);
+}
+
 TEST(UsfImportSf2, SampleRatesOutsideOneHertzToOneMegahertzAreRefused)
 {
     for (uint32_t rate : {0u, 1000001u, 0xFFFFFFFFu}) {
