@@ -9,6 +9,7 @@
 #include "framework/gui/window/UController.h"
 
 class HostMidiInput;
+class KestrelSetupDialog;
 class UAboutDialog;
 class PluginInstance;
 class PluginManager;
@@ -55,6 +56,12 @@ public:
     // "Save as Default Bank" for a plug-in that offers it.
     void addDefaultBankItem();
     int32_t notify(FMessage& message) override;
+    // The settings dialog forgets itself here when it goes.
+    void update(CmObject* sender, int32_t code) override;
+    // Brings the open settings dialog to the front, or opens one.
+    void openPreferences();
+    // The open settings dialog, null when none is open.
+    KestrelSetupDialog* getSetupDialog() const { return setupDialog; }
     bool canQuit() override;
     // The framework's about box with the plug-in's name on its bottom line.
     void showAbout(bool atStartup) override;
@@ -97,6 +104,7 @@ private:
     bool running = false;
     UMenu* kestrelFileMenu = nullptr; // owned by the menu bar
     UAboutDialog* aboutBox = nullptr;  // while it runs
+    KestrelSetupDialog* setupDialog = nullptr; // while it is open
     struct Idle : IIdleHandler
     {
         void onIdle() override;

@@ -56,6 +56,7 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
     setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
     std::ofstream(hook) << "sleep 300\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
@@ -68,7 +69,7 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
 
     std::set<Window> before = e2e::shownTopLevels(input.display());
     ASSERT_FALSE(before.empty());
-    // File, then its first entry. The menu bar is the strip along the top of
+    // File, then "Save Program...". The menu bar is the strip along the top of
     // Kestrel's window, the largest one shown.
     Window frame = 0;
     long largest = 0;
@@ -90,7 +91,9 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     std::set<Window> withMenu = before;
     withMenu.insert(menu);
     const auto [mx, my] = input.rootOrigin(menu);
-    input.moveTo(mx + 30, my + 10);
+    // "Save Program...", below "Preferences..." and the separator (entries
+    // of 16 to 22 pixels all have it under this point).
+    input.moveTo(mx + 30, my + 40);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     input.click();
     input.sync();

@@ -1,0 +1,189 @@
+// Kestrel's Preferences as a musician meets them: the very first start opens
+// them once the audio runs, the plug-in's editor comes to the front, and the
+// routing matrix shows the plug-in's outputs on their speakers' colours; the
+// next start opens nothing.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "KestrelRun.h"
+#include "KestrelWindows.h"
+#include "platform/draw/ImageCodecs.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace kestrelpreferencestest {
+
+std::string windowName(Display* display, Window w)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+            XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+// The shown top-level window (the client within a frame) with that title; 0 if
+// none.
+Window findTitled(Display* display, const std::string& title)
+{
+    for (Window top : e2e::shownTopLevels(display)) {
+        const Window client = e2e::clientOf(display, top);
+        if (windowName(display, client) == title)
+            return client;
+    }
+    return 0;
+}
+
+Window awaitTitled(Display* display, const std::string& title, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        if (const Window w = findTitled(display, title))
+            return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+}
+
+// What X shows of the window, as 0xRRGGBB pixels.
+platform::Bitmap grab(Display* display, Window w)
+{
+    platform::Bitmap out;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a) || a.width < 1 || a.height < 1)
+        return out;
+    XImage* image = XGetImage(display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return out;
+    out.create(a.width, a.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            out.at(x, y) = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u;
+    XDestroyImage(image);
+    return out;
+}
+
+constexpr uint32_t kGray20 = 0xDEDEDE, kGray5 = 0xF0F0F0;
+
+// The runs of the speaker colours down one column of pixels, in order
+// (other colours between them, the grid's lines, are passed over).
+std::string speakerBands(const platform::Bitmap& picture, int x)
+{
+    std::string bands;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint32_t c = picture.at(x, y) & 0xFFFFFF;
+        const char band = c == kGray20 ? 'L' : c == kGray5 ? 'R' : 0;
+        if (band && (bands.empty() || bands.back() != band))
+            bands += band;
+    }
+    return bands;
+}
+
+class KestrelPreferences : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+        ASSERT_TRUE(input.ok());
+        dir = home.path();
+        setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+        setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+        std::ofstream(dir + "/hook") << "sleep 300\n";
+    }
+    void TearDown() override
+    {
+        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+        unsetenv("QUILLMARK_AUDIO_OUT");
+        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+
+    pid_t start(const std::string& log)
+    {
+        setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
+        const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+        unsetenv("KESTREL_TEST_HOOK");
+        return pid;
+    }
+
+    // SIGTERM asks whether to quit; Return answers "Quit".
+    bool quit(pid_t pid)
+    {
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        kill(pid, SIGTERM);
+        if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
+            const Window client = e2e::clientOf(input.display(), question);
+            const auto [x, y] = input.rootOrigin(client);
+            input.moveTo(x + 10, y + 4);
+            input.sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            input.tapKey(XK_Return);
+            input.sync();
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    std::string dir;
+};
+
+TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeakerColours)
+{
+    const std::string log = dir + "/first.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+        const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const platform::Bitmap picture = grab(input.display(), dialog);
+        ASSERT_GT(picture.width(), 100);
+        platform::writePngFile(dir + "/preferences.png", picture, false);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/preferences.png", picture, false);
+        // The matrix's rows: Tessel's stereo pairs, left on gray20, right on
+        // gray5 (the editor in front may hide the first rows).
+        const std::string bands = speakerBands(picture, 30);
+        EXPECT_NE(bands.find("LRL"), std::string::npos) << bands;
+        EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    }
+
+    const std::string again = dir + "/second.log";
+    const pid_t second = start(again);
+    ASSERT_NE(second, 0);
+    const e2e::EndsWithTest ends(second);
+    ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(findTitled(input.display(), "Preferences"), 0u);
+    EXPECT_TRUE(quit(second)) << e2e::readText(again);
+}
+
+} // namespace kestrelpreferencestest
