@@ -11,6 +11,7 @@
 #include "framework/gui/controls/UMatrixView.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UScheme.h"
 #include "host/app/AudioClient.h"
 #include "host/app/HostSettings.h"
 #include "host/app/KestrelSetup.h"
@@ -154,6 +155,52 @@ TEST_F(KestrelSetupTest, TheDialogBuildsTheTemplateAroundTheControls)
     EXPECT_EQ(limits.right - limits.left, 50);
     EXPECT_EQ(limits.bottom - limits.top, 150);
     dialog->close();
+}
+
+// The routing matrix of a shown dialog, clicked as the matrix view does.
+TEST_F(KestrelSetupTest, AClickOnAChannelCellPublishesANewRouting)
+{
+    auto* scheme = new UScheme;
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    UScheme::setCurrent(scheme);
+    auto* controller = new UController(1);
+    ASSERT_TRUE(KestrelSetupDialog::registerDescription());
+    auto* dialog = new KestrelSetupDialog;
+    dialog->show();
+    auto* matrix = static_cast<UMatrixView*>(
+        dialog->findSubView(&UView::isOfClass, const_cast<char*>(UMatrixView::kClassName), true));
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->getRowCount(), 2);
+    UMatrixDef* def = matrix->getDefinition();
+    auto choose = [](int32_t downs) {
+        for (int32_t i = 0; i < downs; ++i) {
+            platform::injectKey(platform::VK_DOWN, true);
+            platform::injectKey(platform::VK_DOWN, false);
+        }
+        platform::injectKey(platform::VK_RETURN, true);
+        platform::injectKey(platform::VK_RETURN, false);
+    };
+    const URect cell(115, 0, 415, 16);
+    ASSERT_EQ(client->getRouting().getChannel(0), 0);
+    // The output column does nothing; Escape in the channel menu changes nothing.
+    EXPECT_TRUE(def->editCell(URect(0, 0, 100, 16), RoutingMatrixDef::kOutputColumn, 0, false));
+    platform::injectKey(platform::VK_ESCAPE, true);
+    platform::injectKey(platform::VK_ESCAPE, false);
+    EXPECT_TRUE(def->editCell(cell, RoutingMatrixDef::kChannelColumn, 0, false));
+    EXPECT_EQ(client->getRouting().getChannel(0), 0);
+    choose(3);
+    EXPECT_TRUE(def->editCell(cell, RoutingMatrixDef::kChannelColumn, 0, false));
+    const int32_t moved = client->getRouting().getChannel(0);
+    EXPECT_EQ(moved, 2); // "03: ..."
+    EXPECT_EQ(client->getRouting().getChannel(1), 1);
+    // A channel that was off plays now: its pair was activated.
+    EXPECT_TRUE(engine->isOutputActive(moved));
+    dialog->close();
+    delete controller;
+    UScheme::setCurrent(nullptr);
+    UScheme::setDefault(nullptr);
+    scheme->release();
 }
 
 } // namespace kestrelsetuptest
