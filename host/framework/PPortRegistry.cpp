@@ -1,6 +1,7 @@
 #include "host/framework/PPortRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmString.h"

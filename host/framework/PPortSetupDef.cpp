@@ -277,6 +277,16 @@ bool PPortSetupDef::editCell(const URect& cell, int32_t column, int32_t row, boo
     return true;
 }
 
+void PPortSetupDef::drawCheckBox(UDrawPort& port, const URect& cell, bool checked)
+{
+    UScheme* scheme = getView() ? getView()->getScheme() : UScheme::getCurrent();
+    if (!scheme)
+        return;
+    const int32_t side = std::min(cell.getHeight(), 13);
+    const int32_t left = cell.left + (cell.getWidth() - side) / 2, top = cell.top + (cell.getHeight() - side) / 2;
+    scheme->drawCheckBox(port, URect(left, top, left + side, top + side), checked, scheme->getColor(13), side);
+}
+
 bool PPortSetupDef::drawCell(UDrawPort& port, const URect& cell, int32_t column, int32_t row)
 {
     PPort* shown = getRow(row);
@@ -284,13 +294,7 @@ bool PPortSetupDef::drawCell(UDrawPort& port, const URect& cell, int32_t column,
         return true;
     const UFont savedFont = port.getFont();
     if (column == kVisibleColumn) {
-        if (UScheme* scheme = getView() ? getView()->getScheme() : UScheme::getCurrent()) {
-            const int32_t side = std::min(cell.getHeight(), 13);
-            const int32_t left = cell.left + (cell.getWidth() - side) / 2,
-                          top = cell.top + (cell.getHeight() - side) / 2;
-            scheme->drawCheckBox(
-                port, URect(left, top, left + side, top + side), shown->isVisible(), scheme->getColor(13), side);
-        }
+        drawCheckBox(port, cell, shown->isVisible());
     } else {
         FString text;
         getCellText(shown, column, text);

@@ -52,6 +52,9 @@ public:
     // The text of a cell's column for the port ("Show As" shown as edited).
     static void getCellText(PPort* port, int32_t column, FString& out);
 
+    // The scheme's check box in the middle of the cell.
+    void drawCheckBox(UDrawPort& port, const URect& cell, bool checked);
+
     static int32_t comparePortsByDevice(PPort* a, PPort* b);
     static int32_t comparePortsBySystemName(PPort* a, PPort* b);
 
