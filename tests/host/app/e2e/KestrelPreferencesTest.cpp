@@ -13,17 +13,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "KestrelRun.h"
+#include "PlainZoneChunk.h"
 #include "KestrelWindows.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/draw/ImageCodecs.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
+#include "tests/host/VstTestHost.h"
 
 namespace kestrelpreferencestest {
 
@@ -101,6 +105,36 @@ std::string speakerBands(const platform::Bitmap& picture, int x)
     return bands;
 }
 
+// The first row of the routing matrix shown in the picture: the centre of
+// the first gray20 run down the "ASIO Output" column; -1 when none shows.
+int firstRowCentre(const platform::Bitmap& picture, int x)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        if ((picture.at(x, y) & 0xFFFFFF) == kGray20) {
+            int end = y;
+            while (end < picture.height() && (picture.at(x, end) & 0xFFFFFF) == kGray20)
+                ++end;
+            return (y + end) / 2;
+        }
+    return -1;
+}
+
+// Frames of the WAV from its first sound on: whether the left channel stays
+// silent while the right one plays.
+void expectOnTheRightOnly(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(path, format, wav));
+    ASSERT_EQ(format.channels, 2);
+    size_t left = 0, right = 0;
+    for (size_t f = 0; f + 1 < wav.size(); f += 2) {
+        left += wav[f] != 0;
+        right += wav[f + 1] != 0;
+    }
+    EXPECT_EQ(left, 0u);
+    EXPECT_GT(right, 1000u);
+}
 class KestrelPreferences : public ::testing::Test
 {
 protected:
@@ -184,6 +218,74 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(findTitled(input.display(), "Preferences"), 0u);
     EXPECT_TRUE(quit(second)) << e2e::readText(again);
+}
+
+TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMovesAHardLeftNoteRightAlsoAfterARestart)
+{
+    // A hard-left sine: it plays on the plug-in's first output only.
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(20000));
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(
+        wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) { zone.pan = 0.0; });
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    const std::string programFile = dir + "/left.fxp";
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 4000\nnote 20 144 72 100\nnote 40 128 72 0\n";
+
+    const std::string log = dir + "/first.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/first.wav").c_str(), 1);
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(120));
+        ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A click on the dialog's empty lower left brings it before the editor.
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), dialog, &a);
+        const auto [dx, dy] = input.rootOrigin(dialog);
+        input.moveTo(dx + 6, dy + a.height - 70);
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const platform::Bitmap picture = grab(input.display(), dialog);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/preferences-front.png", picture, false);
+        const int row = firstRowCentre(picture, 200);
+        ASSERT_GT(row, 0) << "no routing row shown";
+        // Output 0's "ASIO Output" cell, then "02: ..." in its menu.
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        input.moveTo(dx + 200, dy + row);
+        input.click();
+        input.sync();
+        const Window menu = e2e::awaitNewWindow(input.display(), before);
+        ASSERT_NE(menu, 0u) << "no channel menu\n" << e2e::readText(log);
+        const auto [mx, my] = input.rootOrigin(menu);
+        // The second entry (entries of 16 to 22 pixels all have it here).
+        input.moveTo(mx + 30, my + 29);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    }
+    expectOnTheRightOnly(dir + "/first.wav");
+
+    // The next start plays it there again, with nobody touching the routing.
+    const std::string again = dir + "/second.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/second.wav").c_str(), 1);
+    const pid_t second = start(again);
+    ASSERT_NE(second, 0);
+    {
+        const e2e::EndsWithTest ends(second);
+        ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(quit(second)) << e2e::readText(again);
+    }
+    expectOnTheRightOnly(dir + "/second.wav");
 }
 
 } // namespace kestrelpreferencestest
