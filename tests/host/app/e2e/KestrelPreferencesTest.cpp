@@ -8,8 +8,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +138,47 @@ void expectOnTheRightOnly(const std::string& path)
     }
     EXPECT_EQ(left, 0u);
     EXPECT_GT(right, 1000u);
+}
+// A note written into the virtual port's FIFO once Kestrel reads it; false
+// when nobody opened the port for reading within five seconds.
+bool playNote(const std::string& fifo)
+{
+    int fd = -1;
+    for (int i = 0; i < 250 && fd < 0; ++i) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fd < 0)
+        return false;
+    const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
+    const bool written = write(fd, on, 3) == 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const bool ended = write(fd, off, 3) == 3;
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return written && ended;
+}
+
+// Stretches of sound in the WAV's left channel, 0.1 s of silence apart; -1 without a WAV.
+int soundsIn(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
+        return -1;
+    int sounds = 0;
+    size_t last = 0;
+    bool any = false;
+    for (size_t f = 0; f < wav.size() / 2; ++f) {
+        if (wav[f * 2] == 0)
+            continue;
+        if (!any || f - last > size_t(format.rate / 10))
+            ++sounds;
+        any = true;
+        last = f;
+    }
+    return sounds;
 }
 class KestrelPreferences : public ::testing::Test
 {
@@ -286,6 +331,78 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
         EXPECT_TRUE(quit(second)) << e2e::readText(again);
     }
     expectOnTheRightOnly(dir + "/second.wav");
+}
+
+TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterARestart)
+{
+    const std::string fifo = dir + "/midi-in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(100000));
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    const std::string programFile = dir + "/sine.fxp";
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 300\n";
+
+    const std::string log = dir + "/first.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/first.wav").c_str(), 1);
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+        const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        // No port is stored: nobody reads the virtual port, nothing can be heard.
+        errno = 0;
+        EXPECT_LT(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);
+        EXPECT_EQ(errno, ENXIO);
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), dialog, &a);
+        const auto [dx, dy] = input.rootOrigin(dialog);
+        input.moveTo(dx + 6, dy + a.height - 70);
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        input.moveTo(dx + 100, dy + 285);
+        input.click();
+        input.sync();
+        const Window popup = e2e::awaitNewWindow(input.display(), before);
+        ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const platform::Bitmap shown = grab(input.display(), popup);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/port-popup.png", shown, false);
+        // "Virtual MIDI In", the popup's last row.
+        XWindowAttributes p{};
+        XGetWindowAttributes(input.display(), popup, &p);
+        const auto [px, py] = input.rootOrigin(popup);
+        input.moveTo(px + p.width / 2, py + p.height - 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        EXPECT_TRUE(playNote(fifo)) << e2e::readText(log);
+        EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    }
+    EXPECT_EQ(soundsIn(dir + "/first.wav"), 1);
+
+    // The next start listens to the port chosen.
+    const std::string again = dir + "/second.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/second.wav").c_str(), 1);
+    const pid_t second = start(again);
+    ASSERT_NE(second, 0);
+    {
+        const e2e::EndsWithTest ends(second);
+        ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
+        EXPECT_TRUE(playNote(fifo)) << e2e::readText(again);
+        EXPECT_TRUE(quit(second)) << e2e::readText(again);
+    }
+    EXPECT_EQ(soundsIn(dir + "/second.wav"), 1);
+    unsetenv("QUILLMARK_MIDI_IN");
 }
 
 } // namespace kestrelpreferencestest
