@@ -20,6 +20,7 @@
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/AudioClient.h"
 #include "host/app/HostMidiInput.h"
 #include "host/app/HostSettings.h"
@@ -72,13 +73,6 @@ constexpr WebPage kWebPages[] = {
 
 void alert(const std::string& text) { showQuestionAlert(text.c_str(), "OK", nullptr); }
 
-bool openInBrowser(const std::string& address)
-{
-    std::string program = "xdg-open", argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    return launchDetached(argv);
-}
-
 const FFileType& programFileType()
 {
     static const FFileType type("VST Effect Program", "AFxP", "fxp", "fxp",
@@ -114,7 +108,7 @@ std::string chooseFile(int32_t kind, const FString& title, const FFileType& type
 void requestKestrelQuit() { quitSignals.fetch_add(1); }
 
 KestrelApplication::KestrelApplication(const char* name)
-    : GApplication(UController::kWindowMode, name, true), studio(new PStudio())
+    : GApplication(UController::kWindowMode, name, true), studio(new PStudio()), urlOpener(new GHTMLBrowser(1))
 {
     idle.owner = this;
     // The crash log's header names the version that crashed.
@@ -161,6 +155,8 @@ KestrelApplication::~KestrelApplication()
     // The devices' and ports' settings are handed in by the save callbacks.
     if (FDefaultPool* pool = getDefaultPool(); pool && pool->isLoaded() && !pool->save())
         std::fprintf(stderr, "Kestrel: the settings could not be saved\n");
+    urlOpener->release();
+    urlOpener = nullptr;
     if (ownStandardFolders)
         unregisterStandardFolders();
 }
@@ -302,8 +298,8 @@ int32_t KestrelApplication::notify(FMessage& message)
         case kTagUsersForum:
         case kTagProductUpdates:
             for (const WebPage& page : kWebPages)
-                if (page.tag == tag)
-                    openInBrowser(HostSettings::getString(kSection, page.key).value_or(page.address));
+                if (page.tag == tag && urlOpener)
+                    urlOpener->openUrl(HostSettings::getString(kSection, page.key).value_or(page.address).c_str());
             return 1;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "framework/app/GApplication.h"
 #include "framework/gui/window/UController.h"
 
+class GHTMLBrowser;
 class HostMidiInput;
 class KestrelSetupDialog;
 class UAboutDialog;
@@ -74,6 +75,7 @@ public:
     PluginInstance* getPlugin() const { return plugin; }
     HostMidiInput* getMidiInput() const { return midiInput; }
     UMenu* getKestrelFileMenu() const { return kestrelFileMenu; }
+    GHTMLBrowser* getUrlOpener() const { return urlOpener; }
     // True once start-up brought everything up.
     bool isRunning() const { return running; }
     // The open about box, null when none is open.
@@ -114,6 +116,8 @@ private:
     Idle idle;
     // The host's device registry, from construction to destruction.
     PStudio* studio = nullptr;
+    // Opens the maker's pages in the desktop's browser.
+    GHTMLBrowser* urlOpener = nullptr;
 };
 
 // Called from a signal handler: the next idle step asks the user whether to

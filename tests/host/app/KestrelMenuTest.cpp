@@ -26,6 +26,8 @@
 #include "host/app/HostMidiInput.h"
 #include "host/app/KestrelApplication.h"
 #include "host/app/KestrelSetupDialog.h"
+#include "host/app/HostSettings.h"
+#include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/gui/Menu.h"
 #include "tests/host/app/FakeAsio.h"
@@ -368,6 +370,27 @@ TEST_F(KestrelMenus, PreferencesOpenOnceFromTheMenuAndFromTheCommand)
     pump();
     ASSERT_NE(app->getSetupDialog(), nullptr);
     app->getSetupDialog()->close();
+}
+
+TEST_F(KestrelMenus, TheWebPagesOpenThroughTheUrlOpenerAtTheirStoredAddresses)
+{
+    struct Recorder : IUrlOpener
+    {
+        bool openUrl(const char* url) override
+        {
+            urls.emplace_back(url);
+            return true;
+        }
+        std::vector<std::string> urls;
+    } recorder;
+    open();
+    ASSERT_NE(app->getUrlOpener(), nullptr);
+    app->getUrlOpener()->setUrlOpener(&recorder);
+    ASSERT_TRUE(HostSettings::setString("Kestrel", "UsersForumURL", "https://example.org/forum"));
+    command(KestrelApplication::kTagHomePage);
+    command(KestrelApplication::kTagUsersForum);
+    EXPECT_EQ(recorder.urls, (std::vector<std::string>{"https://www.quillmark.com/", "https://example.org/forum"}));
+    app->getUrlOpener()->setUrlOpener(nullptr);
 }
 
 } // namespace kestrelmenus
