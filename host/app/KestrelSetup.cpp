@@ -208,7 +208,8 @@ void KestrelSetup::changeDriver(int32_t index)
     const int32_t old = engine->getCurrentDriverIndex();
     engine->stop();
     client->saveRouting();
-    if (!engine->selectDriver(index)) {
+    const bool selected = engine->selectDriver(index);
+    if (!selected) {
         FString shown;
         values.getValueText("asioDevice", shown);
         const FString message = fillPlaceholder(translateText("Failed to open ASIO Device \"%s\"!"), shown.text());
@@ -218,7 +219,8 @@ void KestrelSetup::changeDriver(int32_t index)
     client->loadRouting();
     refreshRoutingMatrix();
     fillDriverList();
-    if (!engine->start())
+    // Once told that no driver opens, the user hears of it only once.
+    if (!engine->start() && selected)
         showAlert("Audio Engine could not be started !");
 }
 

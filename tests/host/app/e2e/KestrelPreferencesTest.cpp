@@ -180,6 +180,21 @@ int soundsIn(const std::string& path)
     }
     return sounds;
 }
+// A driver in the list whose module is no module: it never loads.
+void registerBrokenDriver(const std::string& dir)
+{
+    using namespace platform;
+    const std::string id = "{5EC0A1E2-0B0B-4C3D-9E8F-7A6B5C4D3E2F}", module = dir + "/Broken.so";
+    std::ofstream(module) << "not a module\n";
+    RegistryKey server, driver;
+    ASSERT_EQ(
+        Registry::createKey(RegistryRoot::ClassesRoot, "CLSID\\" + id + "\\InprocServer32", kKeyAllAccess, server),
+        kRegSuccess);
+    ASSERT_EQ(Registry::setValue(server, "", kRegSz, module.c_str(), uint32_t(module.size() + 1)), kRegSuccess);
+    ASSERT_EQ(Registry::createKey(RegistryRoot::LocalMachine, "SOFTWARE\\ASIO\\ASIO Broken", kKeyAllAccess, driver),
+        kRegSuccess);
+    ASSERT_EQ(Registry::setValue(driver, "CLSID", kRegSz, id.c_str(), uint32_t(id.size() + 1)), kRegSuccess);
+}
 class KestrelPreferences : public ::testing::Test
 {
 protected:
@@ -403,6 +418,67 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     }
     EXPECT_EQ(soundsIn(dir + "/second.wav"), 1);
     unsetenv("QUILLMARK_MIDI_IN");
+}
+
+TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFailOneAlertTells)
+{
+    registerBrokenDriver(dir);
+    const std::string log = dir + "/first.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+    const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    XWindowAttributes a{};
+    XGetWindowAttributes(input.display(), dialog, &a);
+    const auto origin = input.rootOrigin(dialog);
+    const int dx = origin.first, dy = origin.second;
+    input.moveTo(dx + 6, dy + a.height - 70);
+    input.click();
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // "ASIO Broken", the first entry of "ASIO Device"; the windows that open meanwhile.
+    auto chooseBroken = [&] {
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        input.moveTo(dx + 100, dy + 45);
+        input.click();
+        input.sync();
+        const Window menu = e2e::awaitNewWindow(input.display(), before);
+        if (!menu)
+            return -1;
+        const auto [mx, my] = input.rootOrigin(menu);
+        input.moveTo(mx + 30, my + 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int opened = 0;
+        for (Window w : e2e::shownTopLevels(input.display()))
+            opened += !before.count(w);
+        return opened;
+    };
+    // The engine falls back to the driver it had: nothing to tell.
+    EXPECT_EQ(chooseBroken(), 0) << e2e::readText(log);
+    // With Pellow gone as well no driver opens: one alert, and only one.
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    std::set<Window> before = e2e::shownTopLevels(input.display());
+    EXPECT_EQ(chooseBroken(), 1) << e2e::readText(log);
+    const Window alert = e2e::awaitNewWindow(input.display(), before);
+    ASSERT_NE(alert, 0u);
+    const auto [ax, ay] = input.rootOrigin(e2e::clientOf(input.display(), alert));
+    input.moveTo(ax + 10, ay + 4);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    input.tapKey(XK_Return);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    before.insert(alert);
+    int later = 0;
+    for (Window w : e2e::shownTopLevels(input.display()))
+        later += !before.count(w);
+    EXPECT_EQ(later, 0) << "a second alert\n" << e2e::readText(log);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
 
 } // namespace kestrelpreferencestest
