@@ -35,88 +35,14 @@
 
 namespace kestrelpreferencestest {
 
-std::string windowName(Display* display, Window w)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-            XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data)
-            == Success
-        && data) {
-        name.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return name;
-}
-
-// The shown top-level window (the client within a frame) with that title; 0 if
-// none.
-Window findTitled(Display* display, const std::string& title)
-{
-    for (Window top : e2e::shownTopLevels(display)) {
-        const Window client = e2e::clientOf(display, top);
-        if (windowName(display, client) == title)
-            return client;
-    }
-    return 0;
-}
-
-Window awaitTitled(Display* display, const std::string& title, std::chrono::milliseconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    do {
-        if (const Window w = findTitled(display, title))
-            return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return 0;
-}
-
-// What X shows of the window, as 0xRRGGBB pixels.
-platform::Bitmap grab(Display* display, Window w)
-{
-    platform::Bitmap out;
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(display, w, &a) || a.width < 1 || a.height < 1)
-        return out;
-    XImage* image = XGetImage(display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image)
-        return out;
-    out.create(a.width, a.height);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            out.at(x, y) = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u;
-    XDestroyImage(image);
-    return out;
-}
-
-constexpr uint32_t kGray20 = 0xDEDEDE, kGray5 = 0xF0F0F0;
-
-// The runs of the speaker colours down one column of pixels, in order
-// (other colours between them, the grid's lines, are passed over).
-std::string speakerBands(const platform::Bitmap& picture, int x)
-{
-    std::string bands;
-    for (int y = 0; y < picture.height(); ++y) {
-        const uint32_t c = picture.at(x, y) & 0xFFFFFF;
-        const char band = c == kGray20 ? 'L' : c == kGray5 ? 'R' : 0;
-        if (band && (bands.empty() || bands.back() != band))
-            bands += band;
-    }
-    return bands;
-}
-
 // The first row of the routing matrix shown in the picture: the centre of
 // the first gray20 run down the "ASIO Output" column; -1 when none shows.
 int firstRowCentre(const platform::Bitmap& picture, int x)
 {
     for (int y = 0; y < picture.height(); ++y)
-        if ((picture.at(x, y) & 0xFFFFFF) == kGray20) {
+        if ((picture.at(x, y) & 0xFFFFFF) == e2e::kGray20) {
             int end = y;
-            while (end < picture.height() && (picture.at(x, end) & 0xFFFFFF) == kGray20)
+            while (end < picture.height() && (picture.at(x, end) & 0xFFFFFF) == e2e::kGray20)
                 ++end;
             return (y + end) / 2;
         }
@@ -255,17 +181,17 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
     {
         const e2e::EndsWithTest ends(pid);
         ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
-        const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const platform::Bitmap picture = grab(input.display(), dialog);
+        const platform::Bitmap picture = e2e::grab(input.display(), dialog);
         ASSERT_GT(picture.width(), 100);
         platform::writePngFile(dir + "/preferences.png", picture, false);
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/preferences.png", picture, false);
         // The matrix's rows: Tessel's stereo pairs, left on gray20, right on
         // gray5 (the editor in front may hide the first rows).
-        const std::string bands = speakerBands(picture, 30);
+        const std::string bands = e2e::speakerBands(picture, 30);
         EXPECT_NE(bands.find("LRL"), std::string::npos) << bands;
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
@@ -276,7 +202,7 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
     const e2e::EndsWithTest ends(second);
     ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(findTitled(input.display(), "Preferences"), 0u);
+    EXPECT_EQ(e2e::findTitled(input.display(), "Preferences"), 0u);
     EXPECT_TRUE(quit(second)) << e2e::readText(again);
 }
 
@@ -299,7 +225,7 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
     ASSERT_NE(pid, 0);
     {
         const e2e::EndsWithTest ends(pid);
-        const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(120));
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(120));
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // A click on the dialog's empty lower left brings it before the editor.
@@ -310,7 +236,7 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
         input.click();
         input.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const platform::Bitmap picture = grab(input.display(), dialog);
+        const platform::Bitmap picture = e2e::grab(input.display(), dialog);
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/preferences-front.png", picture, false);
         const int row = firstRowCentre(picture, 200);
@@ -369,7 +295,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     {
         const e2e::EndsWithTest ends(pid);
         ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
-        const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         // No port is stored: nobody reads the virtual port, nothing can be heard.
         errno = 0;
@@ -389,7 +315,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
         const Window popup = e2e::awaitNewWindow(input.display(), before);
         ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const platform::Bitmap shown = grab(input.display(), popup);
+        const platform::Bitmap shown = e2e::grab(input.display(), popup);
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/port-popup.png", shown, false);
         // "Virtual MIDI In", the popup's last row.
@@ -428,7 +354,7 @@ TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFa
     ASSERT_NE(pid, 0);
     const e2e::EndsWithTest ends(pid);
     ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
-    const Window dialog = awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+    const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
     ASSERT_NE(dialog, 0u) << e2e::readText(log);
     XWindowAttributes a{};
     XGetWindowAttributes(input.display(), dialog, &a);
