@@ -4,6 +4,13 @@
 // preset, instrument and sample lists; its output goes to /dev/null). The
 // ratio of the two times is the figure to report.
 //
+// The whole import: every preset of the bank converted into the sampler's
+// programs (their samples written as WAV files, each program also as a
+// program file, so the presets past the 128 slots are converted too) and
+// the bank chunk saved once, as a host saves the project after it, beside FluidSynth loading the
+// same bank with all its samples (its synth made and the SoundFont loaded).
+// The limit: within 3 times FluidSynth.
+//
 // Settings: SF2_BENCH_FILE (default /usr/share/sounds/sf2/FluidR3_GM.sf2).
 
 #include <benchmark/benchmark.h>
@@ -13,12 +20,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fluidsynth.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfImport.h"
+#include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfLib.h"
+#include "sampler/import/UsfProg.h"
+#include "sampler/plugin/VstSampler.h"
 
 extern char** environ;
 
@@ -68,8 +84,142 @@ void BM_Sf2dumpListsTheSameFile(benchmark::State& state)
     }
 }
 
+constexpr double kImportLimit = 3.0;
+double fluidLoadSeconds = 0.0;
+
+intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// A private settings folder; questions are answered with their defaults.
+const std::filesystem::path& scratchFolder()
+{
+    static const std::filesystem::path folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/sf2importbench-XXXXXX";
+        std::vector<char> text(pattern.begin(), pattern.end());
+        text.push_back(0);
+        const char* made = ::mkdtemp(text.data());
+        std::string path = made ? made : "/tmp";
+        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+        return std::filesystem::path(path);
+    }();
+    return folder;
+}
+
+int64_t filesBelow(const std::filesystem::path& folder, const char* extension)
+{
+    int64_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        count += entry.path().extension() == extension;
+    return count;
+}
+
+void BM_FluidSynthLoadsWholeBank(benchmark::State& state)
+{
+    const std::string file = bankFile();
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        fluid_settings_t* settings = new_fluid_settings();
+        fluid_synth_t* synth = new_fluid_synth(settings);
+        const int id = synth ? fluid_synth_sfload(synth, file.c_str(), 1) : FLUID_FAILED;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (synth)
+            delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        if (id == FLUID_FAILED) {
+            state.SkipWithError("FluidSynth does not load the bank");
+            return;
+        }
+    }
+    fluidLoadSeconds = seconds / double(state.iterations());
+    state.counters["load_s"] = fluidLoadSeconds;
+}
+
+void BM_ImportWholeBank(benchmark::State& state)
+{
+    const std::string file = bankFile();
+    const std::filesystem::path target = scratchFolder() / "import";
+    double seconds = 0.0;
+    int64_t programs = 0, waves = 0, chunkBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directories(target);
+        VstSamplerEdit sampler(quietHost);
+        sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        UsfLib lib;
+        std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
+        if (importer->UsfOpenFile(file.c_str()) < 0) {
+            state.SkipWithError("the bank does not open (fluid-soundfont-gm is installed by scripts/install-deps)");
+            return;
+        }
+        // Each program loaded and prepared as the browser's program node does it.
+        UsfBank bank;
+        std::vector<UsfProgramItem> items;
+        for (int32_t i = 0; i < importer->getProgramCount(); ++i) {
+            const int32_t before = bank.getProgramCount();
+            if (importer->UsfLoadProgram(i, &bank) < 0 || bank.getProgramCount() == before)
+                continue;
+            UsfProg* program = bank.getProgram(before);
+            program->splitStereoVoices();
+            program->pruneEmpty();
+            if (program->hasDimensionsBelow()) {
+                program->flatten();
+                program->groupByDimensions();
+            }
+            UsfProgramItem item;
+            item.importer = importer.get();
+            item.program = program;
+            item.name = program->getName() ? program->getName() : "";
+            items.push_back(item);
+        }
+        UsfImportContext context(&sampler, importer.get(), kUsfFileSoundFont);
+        UsfImportSettings settings;
+        settings.targetFolder.setPath(target.c_str());
+        settings.targetProgram = 0;
+        settings.importMode = kUsfImportReplace;
+        settings.createDirectories = true;
+        // Presets past the 128 slots go to program files, so the whole bank is converted.
+        settings.createFXP = true;
+        if (!askUsfImportOptions(context, usfRememberedTargetFolder(), false, &settings)) {
+            state.SkipWithError("the import options were refused");
+            return;
+        }
+        importUsfPrograms(context, items, false);
+        void* data = nullptr;
+        chunkBytes = sampler.getChunk(&data, false);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        programs = filesBelow(target, ".fxp");
+        waves = filesBelow(target, ".wav");
+        sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        state.ResumeTiming();
+    }
+    state.counters["programs"] = double(programs);
+    state.counters["wavs"] = double(waves);
+    state.counters["chunk_MB"] = double(chunkBytes) / 1048576.0;
+    if (state.iterations() > 0)
+        state.counters["import_s"] = seconds / double(state.iterations());
+    // Time per import over FluidSynth's full load (run before): at most 3 meets the limit.
+    if (state.iterations() > 0 && fluidLoadSeconds > 0.0) {
+        state.counters["ratio_to_fluidsynth"] = seconds / double(state.iterations()) / fluidLoadSeconds;
+        state.counters["ratio_to_limit"] = state.counters["ratio_to_fluidsynth"] / kImportLimit;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ImporterListsPresets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sf2dumpListsTheSameFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FluidSynthLoadsWholeBank)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportWholeBank)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();
