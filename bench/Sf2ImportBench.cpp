@@ -29,12 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "sampler/import/UsfBank.h"
+#include "bench/BenchImport.h"
 #include "sampler/import/UsfImport.h"
-#include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfLib.h"
-#include "sampler/import/UsfProg.h"
-#include "sampler/plugin/VstSampler.h"
 
 extern char** environ;
 
@@ -92,20 +89,9 @@ intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, floa
     return opcode == vst::audioMasterVersion ? 2400 : 0;
 }
 
-// A private settings folder; questions are answered with their defaults.
 const std::filesystem::path& scratchFolder()
 {
-    static const std::filesystem::path folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/sf2importbench-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        const char* made = ::mkdtemp(text.data());
-        std::string path = made ? made : "/tmp";
-        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
-        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-        return std::filesystem::path(path);
-    }();
+    static const std::filesystem::path folder(benchimport::scratchFolder("sf2importbench"));
     return folder;
 }
 
@@ -156,45 +142,11 @@ void BM_ImportWholeBank(benchmark::State& state)
         sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        UsfLib lib;
-        std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
-        if (importer->UsfOpenFile(file.c_str()) < 0) {
+        // Presets past the 128 slots go to program files, so the whole bank is converted.
+        if (!benchimport::importPresets(sampler, file.c_str(), INT32_MAX, target.string(), true)) {
             state.SkipWithError("the bank does not open (fluid-soundfont-gm is installed by scripts/install-deps)");
             return;
         }
-        // Each program loaded and prepared as the browser's program node does it.
-        UsfBank bank;
-        std::vector<UsfProgramItem> items;
-        for (int32_t i = 0; i < importer->getProgramCount(); ++i) {
-            const int32_t before = bank.getProgramCount();
-            if (importer->UsfLoadProgram(i, &bank) < 0 || bank.getProgramCount() == before)
-                continue;
-            UsfProg* program = bank.getProgram(before);
-            program->splitStereoVoices();
-            program->pruneEmpty();
-            if (program->hasDimensionsBelow()) {
-                program->flatten();
-                program->groupByDimensions();
-            }
-            UsfProgramItem item;
-            item.importer = importer.get();
-            item.program = program;
-            item.name = program->getName() ? program->getName() : "";
-            items.push_back(item);
-        }
-        UsfImportContext context(&sampler, importer.get(), kUsfFileSoundFont);
-        UsfImportSettings settings;
-        settings.targetFolder.setPath(target.c_str());
-        settings.targetProgram = 0;
-        settings.importMode = kUsfImportReplace;
-        settings.createDirectories = true;
-        // Presets past the 128 slots go to program files, so the whole bank is converted.
-        settings.createFXP = true;
-        if (!askUsfImportOptions(context, usfRememberedTargetFolder(), false, &settings)) {
-            state.SkipWithError("the import options were refused");
-            return;
-        }
-        importUsfPrograms(context, items, false);
         void* data = nullptr;
         chunkBytes = sampler.getChunk(&data, false);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -28,12 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "sampler/import/UsfBank.h"
-#include "sampler/import/UsfImport.h"
-#include "sampler/import/UsfImportContext.h"
-#include "sampler/import/UsfLib.h"
-#include "sampler/import/UsfProg.h"
-#include "sampler/plugin/VstSampler.h"
+#include "bench/BenchImport.h"
 #include "tests/host/VstTestHost.h"
 
 namespace {
@@ -123,18 +118,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 const std::string& scratchFolder()
 {
-    static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/startupbench-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        const char* made = ::mkdtemp(text.data());
-        std::string path = made ? made : "/tmp";
-        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
-        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-        return path;
-    }();
-    return folder;
+    return benchimport::scratchFolder("startupbench");
 }
 
 // One block of Tessel after the host's start-up calls (and a bank chunk when given).
@@ -227,43 +211,13 @@ std::vector<uint8_t> timBank()
     });
     sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
     std::vector<uint8_t> chunk;
-    UsfLib lib;
-    std::unique_ptr<UsfImport> importer(lib.newFileImport(kUsfFileSoundFont));
-    if (importer && importer->UsfOpenFile(kTimGM6mb) >= 0) {
-        UsfBank bank;
-        std::vector<UsfProgramItem> items;
-        for (int32_t i = 0; i < importer->getProgramCount() && i < VstSampler::kNumPrograms; ++i) {
-            const int32_t before = bank.getProgramCount();
-            if (importer->UsfLoadProgram(i, &bank) < 0 || bank.getProgramCount() == before)
-                continue;
-            UsfProg* program = bank.getProgram(before);
-            program->splitStereoVoices();
-            program->pruneEmpty();
-            if (program->hasDimensionsBelow()) {
-                program->flatten();
-                program->groupByDimensions();
-            }
-            UsfProgramItem item;
-            item.importer = importer.get();
-            item.program = program;
-            item.name = program->getName() ? program->getName() : "";
-            items.push_back(item);
-        }
-        UsfImportContext context(&sampler, importer.get(), kUsfFileSoundFont);
-        UsfImportSettings settings;
-        const std::string target = scratchFolder() + "/tim";
-        std::filesystem::create_directories(target);
-        settings.targetFolder.setPath(target.c_str());
-        settings.targetProgram = 0;
-        settings.importMode = kUsfImportReplace;
-        settings.createDirectories = true;
-        if (askUsfImportOptions(context, usfRememberedTargetFolder(), false, &settings) &&
-            importUsfPrograms(context, items, false)) {
-            void* data = nullptr;
-            const int32_t size = sampler.getChunk(&data, false);
-            if (size > 0)
-                chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        }
+    const std::string target = scratchFolder() + "/tim";
+    std::filesystem::create_directories(target);
+    if (benchimport::importPresets(sampler, kTimGM6mb, VstSampler::kNumPrograms, target, false)) {
+        void* data = nullptr;
+        const int32_t size = sampler.getChunk(&data, false);
+        if (size > 0)
+            chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     }
     sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
     return chunk;
