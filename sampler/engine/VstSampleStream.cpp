@@ -551,7 +551,12 @@ bool VstSample::readWhole(VstFileStream& outer, bool settingsOnly)
     return readRecord(outer, settingsOnly) != RecordForm::refused;
 }
 
-VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsOnly)
+bool VstSample::readIntoNewZone(VstFileStream& outer)
+{
+    return readRecord(outer, false, false) != RecordForm::refused;
+}
+
+VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsOnly, bool trial)
 {
     const int64_t p = outer.tell();
     uint32_t tag = 0;
@@ -588,12 +593,12 @@ VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsO
     outer.seek(recordEnd, 0);
     // A damaged record leaves the zone as it was: the fields are first read
     // into a scratch zone, and only when all of them read are they read here.
-    {
+    if (trial) {
         ScratchZone scratch(*this);
         if (!scratch.zone)
             return RecordForm::refused;
-        RecordStream trial(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
-        if (!scratch.zone->readFields(trial, version, true) || trial.wasCut())
+        RecordStream tried(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
+        if (!scratch.zone->readFields(tried, version, true) || tried.wasCut())
             return RecordForm::refused;
     }
     RecordStream stream(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());

@@ -884,7 +884,7 @@ bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
         }
         VstSample* zone = getSampleCount() < kMaxZones ? pool->newSample(this) : nullptr;
         VstSample* reader = zone ? zone : spare;
-        ok = reader->readWhole(stream, false) && holdsOnlyNumbers(*reader);
+        ok = reader->readIntoNewZone(stream) && holdsOnlyNumbers(*reader);
         if (zone) {
             if (ok)
                 addSample(zone);
