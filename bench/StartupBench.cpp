@@ -260,9 +260,32 @@ void BM_ResidentOfEmptyTessel(benchmark::State& state)
         state.counters["ratio_to_limit"] = kb / fluidTimKb / kMemoryLimit;
 }
 
+// The bank made in a child of its own, so this process's heap stays as
+// small as for the other measurements (freed memory of the import would
+// take the instance's allocations without counting them).
+std::vector<uint8_t> timBankFromChild()
+{
+    const std::string file = scratchFolder() + "/tim.bank";
+    const double size = inChild([&file] {
+        const std::vector<uint8_t> bank = timBank();
+        FILE* out = std::fopen(file.c_str(), "wb");
+        const bool written = out && std::fwrite(bank.data(), 1, bank.size(), out) == bank.size();
+        if (out)
+            std::fclose(out);
+        return written && !bank.empty() ? double(bank.size()) : -1.0;
+    });
+    std::vector<uint8_t> bank(size > 0.0 ? size_t(size) : 0);
+    FILE* in = bank.empty() ? nullptr : std::fopen(file.c_str(), "rb");
+    if (!in || std::fread(bank.data(), 1, bank.size(), in) != bank.size())
+        bank.clear();
+    if (in)
+        std::fclose(in);
+    return bank;
+}
+
 void BM_ResidentOfTesselWithTimGM6mb(benchmark::State& state)
 {
-    const std::vector<uint8_t> bank = timBank();
+    const std::vector<uint8_t> bank = timBankFromChild();
     if (bank.empty()) {
         state.SkipWithError("TimGM6mb did not import");
         return;
