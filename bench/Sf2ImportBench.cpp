@@ -156,6 +156,8 @@ void BM_ImportWholeBank(benchmark::State& state)
         sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
         state.ResumeTiming();
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(target, ignored); // some 140 MB of samples
     state.counters["programs"] = double(programs);
     state.counters["wavs"] = double(waves);
     state.counters["chunk_MB"] = double(chunkBytes) / 1048576.0;
