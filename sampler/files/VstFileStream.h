@@ -114,8 +114,9 @@ protected:
         }
     }
 
-    // Set by memory streams: values are taken from their block in place,
-    // without a call through read() for each.
+    // Set by memory streams: typed values are taken from and put into their
+    // block in place, without a call through read() or write() for each (a
+    // stream that must see every value through those calls clears it).
     bool valuesInPlace = false;
 
 private:
