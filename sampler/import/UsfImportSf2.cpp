@@ -94,9 +94,12 @@ constexpr double kAttenuationShare = 0.4;
 // which is 40 log10(v / 127) dB: the square of the velocity, the sampler's
 // velocity gain 1 - (1 - v²) a at full sensitivity.
 constexpr float kVelocitySensitivity = 1.0f;
-// The sampler's release falls as (1 - t/T)^5; a SoundFont release falls
-// 96 dB in its time along a straight line in dB. This share of the time
-// meets that line at -40 dB.
+// SoundFont players take an envelope's whole fall as 96 dB: a decay falls
+// that far in its time along a straight line in dB, a release too, and a
+// sustain of 1000 cB lies that far down.
+constexpr double kEnvelopeDecibels = 96.0;
+// The sampler's release falls as (1 - t/T)^5; this share of the time meets
+// SoundFont's line at -40 dB.
 constexpr double kReleaseShare = 0.69;
 // The model's attacks shorter than this start at full at once.
 constexpr double kShortestAttack = 0.01;
@@ -557,10 +560,11 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
         env->addStage(kUsfStageRelease, sustainLevel, float(seconds(delayOp + 5) * releaseShare * 1000));
     };
     if (given(kGenVolEnvDelay, kGenKeyToVolEnvDecay)) {
-        const int32_t sustain = std::clamp(sum(kGenVolEnvSustain), 0, 1440);
-        // The decay's time is that of a fall of 100 dB; it reaches the sustain sooner.
-        addStages(zone->newEnvelope(kUsfEnvSoundFont, 0), kGenVolEnvDelay, std::min(sustain, 1000) / 1000.0,
-                  float(std::pow(10.0, sustain / -200.0)), kReleaseShare);
+        // The decay's time is that of the whole fall; it reaches the sustain
+        // sooner. The conversion runs it straight in dB.
+        const double sustain = std::clamp(sum(kGenVolEnvSustain), 0, 1000) / 1000.0;
+        addStages(zone->newEnvelope(kUsfEnvSoundFont, 0), kGenVolEnvDelay, sustain,
+                  float(std::pow(10.0, -sustain * kEnvelopeDecibels / 20.0)), kReleaseShare);
         zone->setAmpEnvelopeDepth(0.8f);
     }
 

@@ -158,12 +158,18 @@ void ampEnvelope(VstSample& zone, UsfEnv& source, bool releaseTrigger)
     walkStages(env, source, false);
 }
 
+// A SoundFont volume decay falls along a straight line in dB. Straight
+// pieces of at most this fall stay within half a dB of it.
+constexpr double kDecayPieceDecibels = 6.0;
+constexpr int32_t kMostDecayPieces = 16;
+
 // The envelope's stages one by one, the sustain at its release; straight
 // lines, or decays and releases that fall fast first.
 void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
 {
     const int32_t n = source.getStageCount();
     const int32_t s = source.getSustainStage();
+    const bool decibelDecay = !straight && source.getFormat() == kUsfEnvSoundFont;
     int32_t k = 0;
     int32_t sustain = -1;
     for (int32_t i = 0; i < n; ++i) {
@@ -173,6 +179,17 @@ void walkStages(MultiPointEnvelope& env, UsfEnv& source, bool straight)
         const bool hasNext = i + 1 < n;
         if (kind < 0 || kind > 4)
             continue;
+        const double end = hasNext ? source.getStageLevel(i + 1) : 0.0;
+        if (kind == kUsfStageDecay && decibelDecay && i != s && end > 0.0 && end < level && time > 0.0) {
+            // Pieces of a few dB each, none over 10 s; a fall of whole pieces
+            // that the stored levels round up by a trace takes no piece more.
+            const double fall = 20.0 * std::log10(level / end);
+            const double needed = std::max(fall / kDecayPieceDecibels - 0.001, time / 10.0);
+            const int32_t pieces = std::clamp(int32_t(std::ceil(needed)), 1, kMostDecayPieces);
+            for (int32_t p = 0; p < pieces; ++p)
+                insertPoint(env, k++, scaleTime(time / pieces), level * std::pow(end / level, double(p) / pieces), 0.0);
+            continue;
+        }
         if (kind <= 3) {
             double curve = kind <= 1 || straight ? 0.0 : -0.9;
             if (time > 10.0 && hasNext) {

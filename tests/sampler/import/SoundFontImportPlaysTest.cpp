@@ -344,6 +344,41 @@ TEST_F(SoundFontImportPlaysTest, LevelFollowsVelocityAsUnderFluidSynth)
     }
 }
 
+TEST_F(SoundFontImportPlaysTest, VolumeDecaysAsUnderFluidSynth)
+{
+    // The level at times over the decay against each player's own at the
+    // first, while FluidSynth's is within 60 dB of it: a tom that falls
+    // 96 dB in 0.78 s, a piano in 17.5 s after a hold of 1 s, and a pad
+    // whose first layer falls to a sustain 35.5 dB down in 1.7 s beside a
+    // second that hardly decays.
+    const struct
+    {
+        const char* what;
+        int32_t bank, number, key;
+        size_t window;
+        std::vector<double> seconds;
+    } cases[] = {
+        {"TR-808 tom", 128, 25, 41, 441, {0.005, 0.04, 0.08, 0.12, 0.16, 0.24, 0.32}},
+        {"piano", 0, 0, 60, 2048, {0.05, 0.5, 1.0, 1.5, 2.0, 3.0}},
+        {"bowed glass pad", 0, 92, 60, 2048, {0.05, 0.4, 0.8, 1.2, 1.6, 2.0, 2.4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        importPreset(c.bank, c.number);
+        const auto frames = int32_t(c.seconds.back() * kRate) + int32_t(c.window);
+        const std::vector<float> theirs = fluid.play(c.key, frames), ours = play(c.key, frames);
+        auto at = [&](const std::vector<float>& x, double t) { return rms(x, size_t(t * kRate), c.window); };
+        const double theirsFirst = at(theirs, c.seconds[0]), oursFirst = at(ours, c.seconds[0]);
+        ASSERT_GT(oursFirst, 0.0);
+        for (double t : c.seconds) {
+            const double expected = decibels(at(theirs, t) / theirsFirst);
+            if (expected < -60.0)
+                break;
+            EXPECT_NEAR(decibels(at(ours, t) / oursFirst), expected, 3.0) << "at " << t << " s";
+        }
+    }
+}
+
 TEST_F(SoundFontImportPlaysTest, HiHatsAgainstTheSnareAsUnderFluidSynth)
 {
     importPreset(128, 0);

@@ -242,8 +242,9 @@ TEST(UsfImportSf2, StereoPairJoinsOnceAndGlobalZonesStayWithTheirInstrument)
 
 TEST(UsfImportSf2, AmplitudeEnvelopeInSeconds)
 {
-    // Attack 2^(-1200/1200) = 0.5 s, decay 1 s for 100 dB, so 0.2 s down to
-    // the sustain of 20 dB; release 2 s along a straight line in dB, which
+    // Attack 2^(-1200/1200) = 0.5 s, decay 1 s for the whole fall, so 0.2 s
+    // down to the sustain of 200 cB, 0.2 of 96 dB as SoundFont players take
+    // it; release 2 s along a straight line in dB, which
     // the sampler's curve meets in 0.69 of it. A filter at 1 kHz that the
     // modulation envelope opens.
     Opened o(onePreset({{{34, uint16_t(-1200)},
@@ -268,7 +269,7 @@ TEST(UsfImportSf2, AmplitudeEnvelopeInSeconds)
     EXPECT_EQ(env->getStageKind(2), kUsfStageHold);
     EXPECT_NEAR(env->getStageTime(2), 1.0 / 1024, 1e-6);
     EXPECT_NEAR(env->getStageTime(3), 0.2, 1e-5);
-    EXPECT_NEAR(env->getStageLevel(4), 0.1, 1e-5);
+    EXPECT_NEAR(env->getStageLevel(4), std::pow(10.0, -19.2 / 20), 1e-5);
     EXPECT_NEAR(env->getStageTime(4), 1.38, 1e-5);
     EXPECT_FLOAT_EQ(zone->getAmpEnvelopeDepth(), 0.8f);
     EXPECT_NE(zone->getFilterEnvelope(), nullptr);
@@ -685,9 +686,10 @@ TEST(UsfImportSf2, OnePresetOfTheRealBankInStandardUnits)
     UsfBank bank;
     ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
     // "Flute TB", its first zone: FluteD5 on keys 0..60, decay 13.4001 s,
-    // sustain 2 dB, release 0.624165 s (the dump's values); delay, attack
-    // and hold are the standard's defaults. The decay reaches 2 dB in 2/100
-    // of its time; the release takes 0.69 of its own (the sampler's curve).
+    // sustain 20 cB, release 0.624165 s (the dump's values); delay, attack
+    // and hold are the standard's defaults. The decay reaches the sustain,
+    // 2/100 of 96 dB, in 2/100 of its time; the release takes 0.69 of its
+    // own (the sampler's curve).
     UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
     EXPECT_STREQ(zone->getVoice()->getSample(0)->getName(), "FluteD5");
     EXPECT_EQ(keyRange(zone), std::make_pair(0, 60));
@@ -698,7 +700,7 @@ TEST(UsfImportSf2, OnePresetOfTheRealBankInStandardUnits)
     EXPECT_EQ(env->getStageTime(1), 0.0f); // under 10 ms
     EXPECT_EQ(env->getStageKind(4), kUsfStageRelease);
     EXPECT_NEAR(env->getStageTime(3), 13.4001 * 0.02, 1e-3);
-    EXPECT_NEAR(env->getStageLevel(4), std::pow(10.0, -2.0 / 20), 1e-4);
+    EXPECT_NEAR(env->getStageLevel(4), std::pow(10.0, -1.92 / 20), 1e-4);
     EXPECT_NEAR(env->getStageTime(4), 0.624165 * 0.69, 1e-4);
     EXPECT_EQ(zone->getVoice()->getSampleRate(), 22500u);
 }

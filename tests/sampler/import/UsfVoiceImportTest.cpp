@@ -221,6 +221,38 @@ TEST_F(UsfVoiceImportTest, EnvelopeStagesBecomePoints)
     }
 }
 
+TEST_F(UsfVoiceImportTest, SoundFontVolumeDecayFallsStraightInDecibels)
+{
+    // A decay of 1 s down to 24 dB: four straight pieces of 6 dB, where the
+    // other formats keep one point that falls fast first.
+    for (const int32_t format : {int32_t(kUsfEnvSoundFont), 0}) {
+        SCOPED_TRACE(format);
+        const double sustain = std::pow(10.0, -24.0 / 20.0);
+        VstSample* zone = convert([&](UsfProg&, UsfProg& z) {
+            UsfEnv* env = z.newEnvelope(format, 0);
+            const float ms = format == kUsfEnvSoundFont ? 1000.0f : 1.0f;
+            env->addStage(kUsfStageAttack, 0, 0);
+            env->addStage(kUsfStageDecay, 1, 1.0f * ms);
+            env->addStage(kUsfStageRelease, float(sustain), 0.5f * ms);
+        });
+        ASSERT_NE(zone, nullptr);
+        MultiPointEnvelope& env = *zone->ampEnvelope;
+        const int32_t pieces = format == kUsfEnvSoundFont ? 4 : 1;
+        for (int32_t p = 0; p < pieces; ++p) {
+            SCOPED_TRACE(p);
+            const MpPoint& point = env.pointAt(1 + p);
+            EXPECT_NEAR(point.duration, 0.1 / pieces, 1e-6);
+            EXPECT_NEAR(point.level, std::pow(10.0, -6.0 * p / 20.0), 1e-6);
+            EXPECT_EQ(point.bend, pieces > 1 ? 0.0 : -0.9);
+        }
+        EXPECT_NEAR(env.pointAt(1 + pieces).level, sustain, 1e-6);
+        EXPECT_EQ(env.getSustainIndex(), 1 + pieces);
+        bank.reset();
+        importer.reset();
+        sampler->getProgramPatch(0)->clearAll();
+    }
+}
+
 TEST_F(UsfVoiceImportTest, ModulationsBecomeRows)
 {
     VstSample* zone = convert([](UsfProg&, UsfProg& z) {
