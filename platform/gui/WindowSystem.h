@@ -252,6 +252,7 @@ bool nextTimer(uint32_t& due);
 namespace xb {
 bool connect();   // opens the display on first use; false without one
 bool connected(); // a display is open
+void disconnect(); // closes the display while no window is left
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
