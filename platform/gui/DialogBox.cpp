@@ -92,26 +92,41 @@ void notifyParent(WindowHandle control, uint32_t code)
         sendMessage(getParent(control), WM_COMMAND, WParam(c->id | code << 16), LParam(control));
 }
 
+// Lines break at '\n' and, where a line is wider than the rectangle, after the last space that fits.
 void drawText(DeviceContext& dc, WindowHandle w, const IRect& r, const std::string& text, bool centred,
               const FontSpec& font)
 {
     dc.setFont(font);
     dc.setBackgroundMode(BackgroundMode::Transparent);
     dc.setTextColor(getSysColor(isEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    const int32_t room = r.right - r.left;
+    auto widthOf = [&](size_t from, size_t to) {
+        int32_t width = 0, height = 0;
+        dc.measureText(text.data() + from, int32_t(to - from), width, height);
+        return width;
+    };
+    int32_t lineHeight = 0, ignored = 0;
+    dc.measureText("Ag", 2, ignored, lineHeight);
+    lineHeight = lineHeight > 0 ? lineHeight : 13;
     int32_t y = r.top;
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && y < r.bottom) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const char* line = text.data() + start;
-        const int32_t length = int32_t(end - start);
-        int32_t width = 0, height = 0;
-        dc.measureText(line, length, width, height);
-        const int32_t x = centred ? r.left + (r.right - r.left - width) / 2 : r.left;
-        dc.textOut(x, y, line, length);
-        y += height > 0 ? height : 13;
-        start = end + 1;
+        size_t cut = end;
+        if (widthOf(start, end) > room) {
+            size_t space = start;
+            for (size_t i = start; i < end; ++i)
+                if (text[i] == ' ' && widthOf(start, i) <= room)
+                    space = i;
+            if (space > start)
+                cut = space;
+        }
+        const int32_t x = centred ? r.left + (room - widthOf(start, cut)) / 2 : r.left;
+        dc.textOut(x, y, text.data() + start, int32_t(cut - start));
+        y += lineHeight;
+        start = cut == end ? end + 1 : cut + 1;
     }
 }
 
@@ -154,8 +169,9 @@ void paintCheck(WindowHandle w, DeviceContext& dc, const Control& c)
 {
     const IRect r = getClientRect(w);
     const FontSpec& font = dialogFontOf(w);
-    dc.fillRect(r, Brush{BrushStyle::Solid, getSysColor(COLOR_BTNFACE)});
     const std::string text = getWindowText(w);
+    // A group box clips its siblings: the controls it frames stand in front of it.
+    dc.fillRect(r, Brush{BrushStyle::Solid, getSysColor(COLOR_BTNFACE)});
     if (c.kind == DialogItemKind::GroupBox) {
         dc.setFont(font);
         int32_t tw = 0, th = 0;
@@ -514,6 +530,8 @@ bool makeControls(Dialog& d, const DialogTemplate& t)
             style |= (item.number ? ES_NUMBER : 0) | (item.autoHScroll ? ES_AUTOHSCROLL : 0);
             exStyle |= item.border ? WS_EX_CLIENTEDGE : 0;
         }
+        if (item.kind == DialogItemKind::GroupBox)
+            style |= WS_CLIPSIBLINGS;
         if (item.kind == DialogItemKind::ListBox && item.border)
             style |= WS_BORDER;
         // Registered before the window, so its messages during creation find it.
@@ -541,6 +559,10 @@ bool makeControls(Dialog& d, const DialogTemplate& t)
         if (item.kind == DialogItemKind::ListBox)
             control.rowHeight = std::max(1, dialogBaseUnits(t).y + 3);
     }
+    // Group boxes stand behind the controls they frame: those draw and take clicks over them.
+    for (const Control& c : d.controls)
+        if (c.kind != DialogItemKind::GroupBox)
+            bringToTop(c.window);
     return true;
 }
 
@@ -757,6 +779,12 @@ bool parseDialogTemplate(const char* text, size_t size, DialogTemplate& out, std
             if (!r.number(out.x) || !r.number(out.y) || !r.number(out.cx) || !r.number(out.cy) ||
                 !r.quoted(out.caption))
                 return fail("DIALOG needs x, y, width, height and a caption");
+            std::string flag;
+            if (!r.atLineEnd()) {
+                if (!r.word(flag) || flag != "NOCAPTION")
+                    return fail("unknown flag");
+                out.titleBar = false;
+            }
             haveDialog = true;
         } else if (keyword == "FONT") {
             if (!r.number(out.fontPoints) || out.fontPoints <= 0 || out.fontPoints > 72 || !r.quoted(out.fontFace))
@@ -839,7 +867,7 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
     Dialog d;
     d.proc = proc;
     d.font = fontOf(t);
-    const uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    const uint32_t style = WS_POPUP | WS_CLIPCHILDREN | (t.titleBar ? WS_CAPTION | WS_SYSMENU : WS_BORDER);
     WindowHandle owner = run.owner && isWindow(run.owner) ? getTopLevel(run.owner) : nullptr;
     d.window = createWindow(kDialogClass, t.caption, style, 0, placement(t, run, style), owner);
     if (!d.window)
@@ -856,7 +884,7 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
         return -1;
     }
     markTransient(d.window, run.foreignOwner);
-    const bool disabled = owner && isEnabled(owner);
+    const bool disabled = owner && isEnabled(owner) && !run.pressOutsideCommand;
     if (disabled)
         enableWindow(owner, false);
     const intptr_t focusDefault = proc ? proc(d.window, WM_INITDIALOG, 0, run.initParam) : 1;
@@ -895,6 +923,12 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
         }
         if (m.window && getTopLevel(m.window) == d.window && dialogKey(d, m))
             continue;
+        if (run.pressOutsideCommand && m.window && getTopLevel(m.window) != d.window &&
+            (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+             m.message == WM_NCLBUTTONDOWN)) {
+            sendMessage(d.window, WM_COMMAND, WParam(run.pressOutsideCommand), 0);
+            continue;
+        }
         translateMessage(m);
         dispatchMessage(m);
     }

@@ -24,7 +24,7 @@
 //
 // Template text, one item a line ('#' starts a comment; texts in double
 // quotes, \" and \\ inside them):
-//   DIALOG <x> <y> <cx> <cy> "<caption>"
+//   DIALOG <x> <y> <cx> <cy> "<caption>" [NOCAPTION]
 //   FONT <points> "<face>"
 //   <kind> <id> <x> <y> <cx> <cy> "<text>" [flag ...]
 // kinds LTEXT CTEXT GROUPBOX CHECKBOX AUTOCHECKBOX RADIOBUTTON AUTORADIOBUTTON
@@ -89,6 +89,7 @@ struct DialogTemplate
 {
     int32_t x = 0, y = 0, cx = 0, cy = 0;
     std::string caption;
+    bool titleBar = true; // false: a bare pop-up (cell editors)
     std::string fontFace = "MS Sans Serif";
     int32_t fontPoints = 8;
     std::vector<DialogItem> items;
@@ -112,6 +113,9 @@ struct DialogRun
     uintptr_t foreignOwner = 0;     // an X window of another client the dialog is transient for
     std::function<void()> idle;     // called while the loop waits (the host's repaint)
     LParam initParam = 0;
+    // A pop-up over its owner (a cell editor): the owner stays enabled, and a
+    // press anywhere outside the dialog is taken as this command (0: none).
+    uint32_t pressOutsideCommand = 0;
 };
 
 // Shows the dialog modally. Answers endDialog's result, IDCANCEL when the

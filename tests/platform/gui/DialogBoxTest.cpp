@@ -109,7 +109,8 @@ TEST(DialogTemplate, DamagedTextsAreRefusedWithTheirLine)
         {"DIALOG 0 0 10 10 \"a\"\nLTEXT 1 0 0 1 \"\"\n", "line 2: a control needs id, x, y, width, height and a text"},
         {"DIALOG 0 0 10 10 \"a\"\nLTEXT 1 0 0 1 1 \"\" SHINY\n", "line 2: unknown flag"},
         {"DIALOG 0 0 99999999999 10 \"a\"\n", "line 1: DIALOG needs x, y, width, height and a caption"},
-        {"DIALOG 0 0 10 10 \"a\" extra\n", "line 1: unexpected text at the end"},
+        {"DIALOG 0 0 10 10 \"a\" extra\n", "line 1: unknown flag"},
+        {"DIALOG 0 0 10 10 \"a\" NOCAPTION \"b\"\n", "line 1: unexpected text at the end"},
         {"FONT 0 \"x\"\nDIALOG 0 0 10 10 \"a\"\n", "line 1: FONT needs a size and a face"},
     };
     for (const Case& c : cases) {
