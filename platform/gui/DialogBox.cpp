@@ -634,17 +634,7 @@ void writeHeadless(const DialogTemplate& t)
 IRect placement(const DialogTemplate& t, const DialogRun& run, uint32_t style)
 {
     const IRect client = dialogUnitsToPixels(t, 0, 0, t.cx, t.cy);
-    const int32_t width = client.right, height = client.bottom;
-    IRect area{0, 0, 1024, 768};
-    if (run.owner && isWindow(run.owner))
-        area = getWindowRect(getTopLevel(run.owner));
-    else
-        for (const Monitor& m : getMonitors())
-            if (m.primary)
-                area = m.workArea;
-    const int32_t x = std::max(0, (area.left + area.right - width) / 2);
-    const int32_t y = std::max(0, (area.top + area.bottom - height) / 2);
-    return adjustWindowRect({x, y, x + width, y + height}, style, false);
+    return detail::centredDialogRect(run.owner, client.right, client.bottom, style);
 }
 
 void markTransient(WindowHandle dialog, uintptr_t foreign)
@@ -895,43 +885,22 @@ intptr_t runDialog(const DialogTemplate& t, DialogProc proc, const DialogRun& ru
             moveFocus(d, false);
         updateWindow(d.window);
     }
-    while (!d.done) {
-        Message m;
-        if (!peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-            if (isTestMode() && nothingPending()) {
-                finish(d, IDCANCEL);
-                break;
+    const bool ended = detail::runDialogLoop(
+        d.window, d.done,
+        [&](const Message& m) {
+            if (m.window && getTopLevel(m.window) == d.window && dialogKey(d, m))
+                return true;
+            if (run.pressOutsideCommand && m.window && getTopLevel(m.window) != d.window &&
+                (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+                 m.message == WM_NCLBUTTONDOWN)) {
+                sendMessage(d.window, WM_COMMAND, WParam(run.pressOutsideCommand), 0);
+                return true;
             }
-            if (run.idle) {
-                run.idle();
-                waitMessage(20);
-                continue;
-            }
-            if (!getMessage(m, nullptr, 0, 0)) {
-                postQuitMessage(int32_t(m.wParam));
-                finish(d, IDCANCEL);
-                break;
-            }
-        } else if (m.message == WM_QUIT) {
-            postQuitMessage(int32_t(m.wParam));
-            finish(d, IDCANCEL);
-            break;
-        }
-        if (!isWindow(d.window)) {
-            finish(d, IDCANCEL);
-            break;
-        }
-        if (m.window && getTopLevel(m.window) == d.window && dialogKey(d, m))
-            continue;
-        if (run.pressOutsideCommand && m.window && getTopLevel(m.window) != d.window &&
-            (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
-             m.message == WM_NCLBUTTONDOWN)) {
-            sendMessage(d.window, WM_COMMAND, WParam(run.pressOutsideCommand), 0);
-            continue;
-        }
-        translateMessage(m);
-        dispatchMessage(m);
-    }
+            return false;
+        },
+        run.idle);
+    if (!ended)
+        finish(d, IDCANCEL);
     if (disabled && isWindow(owner))
         enableWindow(owner, true);
     const intptr_t result = d.result;
