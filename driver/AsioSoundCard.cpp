@@ -7,6 +7,8 @@
 
 #include "driver/DriverUtilities.h"
 #include "driver/Registration.h"
+#include "driver/SetupDialog.h"
+#include "platform/gui/DialogBox.h"
 #include "platform/Registry.h"
 
 using namespace asio;
@@ -40,6 +42,9 @@ AsioSoundCard::AsioSoundCard(platform::IUnknown* outer) : CUnknown("ASIO Ombrel"
 AsioSoundCard::~AsioSoundCard()
 {
     exit();
+    // The host may unload the module next: no connection of its window
+    // system may outlive it (nothing happens while a window is still up).
+    platform::closeDisplayConnection();
 }
 
 // ---- IUnknown: passed to the owner ----
@@ -147,6 +152,26 @@ std::int32_t AsioSoundCard::enumerateDevices()
     return 0;
 }
 
+namespace {
+
+// The host's record, when the handle is one.
+platform::DialogRun dialogHostOf(void* sysHandle)
+{
+    platform::DialogRun run;
+    const auto* host = static_cast<const AsioHostWindow*>(sysHandle);
+    if (!host || host->magic != kAsioHostWindowMagic || host->size < sizeof(AsioHostWindow))
+        return run;
+    run.foreignOwner = host->xWindow;
+    if (host->pump) {
+        void (*pump)(void*) = host->pump;
+        void* context = host->context;
+        run.idle = [pump, context] { pump(context); };
+    }
+    return run;
+}
+
+} // namespace
+
 ASIOBool AsioSoundCard::init(void* sysHandle)
 {
     std::lock_guard<std::recursive_mutex> guard(control);
@@ -163,6 +188,7 @@ ASIOBool AsioSoundCard::init(void* sysHandle)
             return ASIOFalse;
         }
     }
+    languageModule->setDialogHost(dialogHostOf(sysHandle));
     lastError.store(0);
     // The sound library is linked in and always present.
     const FileVersion library = soundLibraryFileVersion();
@@ -573,10 +599,53 @@ ASIOError AsioSoundCard::disposeBuffers()
 
 ASIOError AsioSoundCard::controlPanel()
 {
+    std::lock_guard<std::recursive_mutex> guard(control);
     if (!languageModule) {
         lastError.store(std::int32_t(0xfe1d0602u));
         return ASE_InvalidMode;
     }
-    // The setup dialog is not part of this build yet: nothing changes.
+    // The dialog edits process-wide state: the host's windows still take
+    // clicks while it runs, and a second one would overwrite it.
+    if (setupDialogOpen())
+        return ASE_InvalidMode;
+    PortRecordList copies[4];
+    PortRecordList* shown[4] = {};
+    try {
+        for (int i = 0; i < 4; ++i)
+            if (!deviceLists[i].empty()) {
+                copies[i] = deviceLists[i];
+                shown[i] = &copies[i];
+            }
+    } catch (const std::bad_alloc&) {
+        return ASE_NoMemory;
+    }
+    const std::uint32_t before = settings.load();
+    std::uint32_t edited = before;
+    const std::int32_t result = openSetupDialog(*languageModule, versionText, nullptr, shown, edited);
+    if (result != 0 && result != 1) {
+        lastError.store(result);
+        return ASE_InvalidMode;
+    }
+    bool changed = false;
+    if (result == 1) {
+        changed = edited != before;
+        settingsStore->writeGlobalSettings(edited, sampleRate);
+        for (int i = 0; i < 4; ++i) {
+            if (!shown[i])
+                continue;
+            const std::vector<PortRecord>& now = deviceLists[i].records;
+            const std::vector<PortRecord>& then = copies[i].records;
+            if (now.size() != then.size() || !std::equal(now.begin(), now.end(), then.begin(), sameRecord))
+                changed = true;
+            if (copies[i].saveWhole)
+                settingsStore->savePortOrder(copies[i], false);
+            else
+                for (const PortRecord& record : copies[i].records)
+                    settingsStore->savePortStatus(record);
+        }
+    }
+    if (changed)
+        if (ASIOCallbacks* cb = callbacks.load(); cb && cb->asioMessage)
+            cb->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
     return ASE_OK;
 }

@@ -12,3 +12,17 @@ void copyBounded(const char* source, char* destination, std::size_t size);
 void fillBytes(void* buffer, std::uint8_t byte, std::int32_t count);
 // Position of `part` in `text`, or null.
 const char* findText(const char* text, const char* part);
+
+namespace platform {
+struct WindowObject;
+class DeviceContext;
+class Bitmap;
+} // namespace platform
+
+// Moves the window, keeping its size, to the centre of the reference
+// window's rectangle (null: the primary screen), `offset` pixels lower.
+void centreWindow(platform::WindowObject* reference, platform::WindowObject* window, int offset);
+// Moves the window's top left corner to the screen point, keeping its size.
+void moveWindowTo(platform::WindowObject* window, int x, int y);
+// The whole bitmap at (x, y), copied through a memory context.
+void drawBitmap(platform::DeviceContext& dc, const platform::Bitmap& bitmap, int x, int y);

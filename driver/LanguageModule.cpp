@@ -7,7 +7,11 @@
 #include <cstring>
 
 #include "driver/DriverUtilities.h"
+#include "platform/Resources.h"
 #include "platform/Text.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/Menu.h"
 
 namespace {
 
@@ -286,22 +290,108 @@ std::string errorMessage(const LanguageModule* module, std::uint32_t code)
     return message;
 }
 
+std::int32_t LanguageModule::showDialog(std::uint32_t id, platform::DialogProc proc, platform::LParam param,
+                                       platform::WindowHandle owner) const
+{
+    platform::DialogTemplate dialog;
+    if (!platform::loadDialogTemplate(nullptr, id, choice.dialogLanguage, dialog))
+        return std::int32_t(0xfe520104u);
+    platform::DialogRun run = dialogHost;
+    run.owner = owner;
+    run.initParam = param;
+    const intptr_t result = platform::runDialog(dialog, proc, run);
+    return result < 0 ? std::int32_t(0xfe520107u) : std::int32_t(result);
+}
+
+bool LanguageModule::loadBitmap(int id, platform::Bitmap& out) const
+{
+    const platform::EmbeddedResource* r =
+        platform::findResource(nullptr, platform::ResourceName(platform::kResourceBitmap), platform::ResourceName(id));
+    return r && platform::decodeImage(r->data, r->size, out);
+}
+
+namespace {
+
+constexpr std::uint32_t kTextControl = 1060, kAlertBox = 1061, kDeviceControl = 1054, kInfoControl = 1055,
+                        kCodeControl = 1057;
+
+// What a message dialog shows, and whether its box was cleared.
+struct MessageDialog
+{
+    std::vector<std::pair<std::uint32_t, std::string>> texts;
+    bool hasBox = false;
+    bool boxCleared = false;
+};
+
+intptr_t messageDialogProc(platform::WindowHandle dialog, std::uint32_t message, platform::WParam wParam,
+                           platform::LParam lParam)
+{
+    auto* current = static_cast<MessageDialog*>(platform::getUserData(dialog));
+    switch (message) {
+    case platform::WM_INITDIALOG:
+        current = reinterpret_cast<MessageDialog*>(lParam);
+        platform::setUserData(dialog, current);
+        for (const auto& [id, text] : current->texts)
+            platform::setDialogItemText(dialog, id, text);
+        if (current->hasBox)
+            platform::checkDialogButton(dialog, kAlertBox, true);
+        centreWindow(nullptr, dialog, 0);
+        return 1;
+    case platform::WM_COMMAND: {
+        const std::uint32_t id = std::uint32_t(wParam & 0xffff);
+        if (id == kAlertBox && current) {
+            const bool ticked = platform::isDialogButtonChecked(dialog, kAlertBox);
+            platform::checkDialogButton(dialog, kAlertBox, !ticked);
+        } else if (id == platform::IDOK || id == platform::IDCANCEL) {
+            // The window's close and Escape end it as OK does.
+            if (current && current->hasBox)
+                current->boxCleared = !platform::isDialogButtonChecked(dialog, kAlertBox);
+            platform::endDialog(dialog, platform::IDOK);
+        }
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Shows the dialog; false when it could not be shown at all.
+bool runMessageDialog(const LanguageModule& module, std::uint32_t id, MessageDialog& content)
+{
+    if (!platform::templateDialogsInteractive())
+        return false;
+    const std::int32_t result = module.showDialog(id, messageDialogProc, platform::LParam(&content));
+    return result == platform::IDOK;
+}
+
+} // namespace
+
 int showWarning(const LanguageModule* module, std::uint32_t code)
 {
     char display[16];
     formatErrorCode(display, sizeof display, code);
     if (!module) {
-        std::fprintf(stderr, "%s: No error info available !\nErrorcode: %s\n", kDriverName, display);
+        platform::messageBox(nullptr, std::string("No error info available !\nErrorcode: ") + display, kDriverName,
+                             platform::MB_OK);
         return 0;
     }
     char text[1024];
     errorText(module, code, text, sizeof text);
+    MessageDialog content{{{kTextControl, text}}, true};
+    if (runMessageDialog(*module, 119, content))
+        return content.boxCleared ? 1 : 0;
     std::fprintf(stderr, "%s: %s\n", kDriverName, text);
     return 0;
 }
 
 int showMessage(const LanguageModule* module, int textNumber)
 {
+    MessageDialog content;
+    content.hasBox = true;
+    if (textNumber != 0 && module)
+        content.texts.push_back({kTextControl, module->getString(textNumber)});
+    if (module && runMessageDialog(*module, textNumber == 0 ? 127 : 126, content))
+        return content.boxCleared ? 1 : 0;
     if (textNumber == 0)
         std::fprintf(stderr, "%s: The currently installed soundcard driver does not support Direct Sound Input. "
                              "Recording audio is not possible.\n",
@@ -322,6 +412,10 @@ void showPortErrorText(const LanguageModule* module, const char* deviceName, std
     std::string codeText = display;
     if (systemError != 0)
         codeText += " [" + platform::formatHex(std::uint32_t(systemError)) + "]";
+    MessageDialog content{{{kDeviceControl, deviceName ? deviceName : ""}, {kCodeControl, codeText},
+                           {kInfoControl, text}}};
+    if (module && runMessageDialog(*module, 117, content))
+        return;
     std::fprintf(stderr, "%s: Device: %s\nErrorcode: %s\n%s\n", kDriverName, deviceName ? deviceName : "",
                  codeText.c_str(), text);
 }

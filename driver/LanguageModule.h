@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/Bitmap.h"
+#include "platform/gui/DialogBox.h"
+
 struct LanguageChoice
 {
     std::uint16_t dialogLanguage;
@@ -30,6 +33,16 @@ public:
     std::int32_t stringOffset() const { return choice.stringOffset; }
     int stringCount() const { return int(texts.size()); }
 
+    // Where the dialogs go: over the host's window, with its pump while they wait.
+    void setDialogHost(const platform::DialogRun& host) { dialogHost = host; }
+    const platform::DialogRun& getDialogHost() const { return dialogHost; }
+    // Runs the dialog in the chosen language (else the default one) with no
+    // owner window of ours: its result, or 0xfe520104 when it is not found,
+    // 0xfe520107 when it could not run.
+    std::int32_t showDialog(std::uint32_t id, platform::DialogProc proc, platform::LParam param,
+                            platform::WindowHandle owner = nullptr) const;
+    bool loadBitmap(int id, platform::Bitmap& out) const;
+
 private:
     explicit LanguageModule(LanguageChoice c) : choice(c) {}
     std::int32_t load();
@@ -37,6 +50,7 @@ private:
     std::int32_t status = 256;
     std::vector<std::string> texts;
     mutable std::string work;
+    platform::DialogRun dialogHost;
 };
 
 // A text for an error code (with the module's language; null module: none).
@@ -44,9 +58,10 @@ void errorText(const LanguageModule* module, std::uint32_t code, char* buffer, s
 // What getErrorMessage answers: name, text and code, cut to 123 characters.
 std::string errorMessage(const LanguageModule* module, std::uint32_t code);
 
-// Message dialogs. They are written to stderr and answered as their default
-// button would be (the "Show This Alert Next Time." box stays ticked, answer
-// 0): the driver's dialog windows come with its setup dialog.
+// Message dialogs (dialogs 119, 126 and 127 answer 1 when the user cleared
+// "Show This Alert Next Time."). Where no dialog can be shown they are
+// written to stderr and answered as their default button would be (the box
+// stays ticked, answer 0).
 int showWarning(const LanguageModule* module, std::uint32_t code);
 int showMessage(const LanguageModule* module, int textNumber);
 void showPortErrorText(const LanguageModule* module, const char* deviceName, std::uint32_t code,

@@ -143,6 +143,24 @@ static_assert(sizeof(ASIOChannelInfo) == 52, "ASIOChannelInfo layout");
 static_assert(sizeof(ASIOBufferInfo) == 24, "ASIOBufferInfo layout");
 static_assert(sizeof(ASIOClockSource) == 48, "ASIOClockSource layout");
 
+// What a host on this platform hands to `init` as its system handle (null
+// means none: the driver's dialogs then stand on the desktop). While a
+// driver's modal dialog runs, the host's own event loop is not running: the
+// driver calls `pump` as it waits, and the host repaints and runs its timers
+// there, taking no input. `xWindow` is the host's top-level X window, which
+// the dialogs are placed over and kept above (transient for). A driver takes
+// the record only with this magic and at least this size.
+struct AsioHostWindow
+{
+    std::uint32_t magic = 0x57484d51; // "QMHW"
+    std::uint32_t size = sizeof(AsioHostWindow);
+    std::uintptr_t xWindow = 0;
+    void (*pump)(void* context) = nullptr;
+    void* context = nullptr;
+};
+inline constexpr std::uint32_t kAsioHostWindowMagic = 0x57484d51;
+static_assert(sizeof(AsioHostWindow) == 32, "AsioHostWindow layout");
+
 // The driver's interface; its id is the driver's class id.
 class IASIO : public platform::IUnknown
 {

@@ -14,6 +14,7 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/SystemMetrics.h"
+#include "platform/gui/WindowSystem.h"
 
 namespace platform {
 namespace {
@@ -916,28 +917,12 @@ WindowHandle makeChild(Dialog& d, const char* className, const std::string& titl
     return c;
 }
 
-// Centred on the owner's window, else on the primary screen.
-IRect placeDialog(WindowHandle owner, int32_t width, int32_t height, uint32_t style)
-{
-    IRect area{0, 0, 1024, 768};
-    if (owner && isWindow(owner)) {
-        area = getWindowRect(getTopLevel(owner));
-    } else {
-        for (const Monitor& m : getMonitors())
-            if (m.primary)
-                area = m.workArea;
-    }
-    const int32_t x = std::max(0, (area.left + area.right - width) / 2);
-    const int32_t y = std::max(0, (area.top + area.bottom - height) / 2);
-    return adjustWindowRect({x, y, x + width, y + height}, style, false);
-}
-
 bool makeDialog(Dialog& d, const std::string& title, int32_t width, int32_t height, bool sizable)
 {
     registerClasses();
     // Children paint themselves: the dialog's own erase must not cover them.
     const uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (sizable ? WS_THICKFRAME : 0);
-    d.window = createWindow(kDialogClass, title, style, 0, placeDialog(d.owner, width, height, style), d.owner);
+    d.window = createWindow(kDialogClass, title, style, 0, detail::centredDialogRect(d.owner, width, height, style), d.owner);
     if (!d.window)
         return false;
     openDialogs().push_back(&d);
@@ -965,40 +950,24 @@ int32_t runModal(Dialog& d, WindowHandle focus)
     if (focus)
         setFocus(focus);
     updateWindow(d.window);
-    while (!d.done) {
-        Message m;
-        if (!peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
-            if (isTestMode() && nothingPending()) {
-                finish(d, IDCANCEL);
-                break;
-            }
-            if (!getMessage(m, nullptr, 0, 0)) {
-                postQuitMessage(int32_t(m.wParam));
-                finish(d, IDCANCEL);
-                break;
-            }
-        } else if (m.message == WM_QUIT) {
-            postQuitMessage(int32_t(m.wParam));
-            finish(d, IDCANCEL);
-            break;
-        }
-        if (!isWindow(d.window)) {
-            finish(d, IDCANCEL);
-            break;
-        }
-        if (m.message == WM_KEYDOWN && m.window && getTopLevel(m.window) == d.window) {
+    const bool ended = detail::runDialogLoop(
+        d.window, d.done,
+        [&](const Message& m) {
+            if (m.message != WM_KEYDOWN || !m.window || getTopLevel(m.window) != d.window)
+                return false;
             if (m.wParam == VK_ESCAPE) {
                 command(d, IDCANCEL);
-                continue;
+                return true;
             }
             if (m.wParam == VK_RETURN && !equalsNoCase(getClassName(m.window), kButtonClass)) {
                 command(d, d.defaultCommand);
-                continue;
+                return true;
             }
-        }
-        translateMessage(m);
-        dispatchMessage(m);
-    }
+            return false;
+        },
+        nullptr);
+    if (!ended)
+        finish(d, IDCANCEL);
     if (disabled && isWindow(ownerTop))
         enableWindow(ownerTop, true);
     const int32_t result = d.result;
@@ -1298,6 +1267,56 @@ bool chooseColor(ColorChooserSpec& spec)
 }
 
 bool commonDialogsInteractive() { return interactive(); }
+
+namespace detail {
+
+IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint32_t style)
+{
+    IRect area{0, 0, 1024, 768};
+    if (owner && isWindow(owner)) {
+        area = getWindowRect(getTopLevel(owner));
+    } else {
+        for (const Monitor& m : getMonitors())
+            if (m.primary)
+                area = m.workArea;
+    }
+    const int32_t x = std::max(0, (area.left + area.right - width) / 2);
+    const int32_t y = std::max(0, (area.top + area.bottom - height) / 2);
+    return adjustWindowRect({x, y, x + width, y + height}, style, false);
+}
+
+bool runDialogLoop(WindowHandle dialog, const bool& done, const std::function<bool(const Message&)>& take,
+                   const std::function<void()>& idle)
+{
+    while (!done) {
+        Message m;
+        if (!peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
+            if (isTestMode() && nothingPending())
+                return false;
+            if (idle) {
+                idle();
+                waitMessage(20);
+                continue;
+            }
+            if (!getMessage(m, nullptr, 0, 0)) {
+                postQuitMessage(int32_t(m.wParam));
+                return false;
+            }
+        } else if (m.message == WM_QUIT) {
+            postQuitMessage(int32_t(m.wParam));
+            return false;
+        }
+        if (!isWindow(dialog))
+            return false;
+        if (take && take(m))
+            continue;
+        translateMessage(m);
+        dispatchMessage(m);
+    }
+    return true;
+}
+
+} // namespace detail
 
 bool getOpenFileName(FileDialogSpec& spec) { return runFileDialog(spec, Kind::Open); }
 bool getSaveFileName(FileDialogSpec& spec) { return runFileDialog(spec, Kind::Save); }

@@ -244,6 +244,17 @@ void dropTargetGone(WindowObject* w);
 // forwarding of the same key is not handled twice.
 void rememberHostedKey(int32_t virtualKey, bool down);
 
+// Modal dialogs (CommonDialogs.cpp, DialogBox.cpp).
+// The outer rectangle of a dialog of that client size, centred on its owner's
+// window (else the primary screen's work area).
+IRect centredDialogRect(WindowHandle owner, int32_t width, int32_t height, uint32_t style);
+// Runs the messages until `done`; false when the dialog's window went, a quit
+// came (posted again for the outer loop) or, in test mode, nothing more can
+// come. `take` sees each message first (true: taken); `idle` runs while
+// nothing waits.
+bool runDialogLoop(WindowHandle dialog, const bool& done, const std::function<bool(const Message&)>& take,
+                   const std::function<void()>& idle);
+
 // Timers (Timers.cpp).
 bool nextTimer(uint32_t& due);
 
@@ -252,6 +263,7 @@ bool nextTimer(uint32_t& due);
 namespace xb {
 bool connect();   // opens the display on first use; false without one
 bool connected(); // a display is open
+void disconnect(); // closes the display while no window is left
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages

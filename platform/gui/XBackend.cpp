@@ -997,6 +997,29 @@ bool xb::connect() { return display() != nullptr; }
 void* xb::nativeDisplay() { return dpy; }
 bool xb::connected() { return dpy != nullptr; }
 
+// Only when no window of ours is left: a module that closes its connection
+// before it is unloaded, so no handler or event of it outlives its code.
+void xb::disconnect()
+{
+    if (!dpy || !sys().live.empty())
+        return;
+    for (auto& [x, ic] : inputContexts)
+        if (ic)
+            XDestroyIC(ic);
+    inputContexts.clear();
+    if (inputMethod)
+        XCloseIM(inputMethod);
+    inputMethod = nullptr;
+    inputMethodTried = false;
+    // Another handler installed after ours stays.
+    const XErrorHandler current = XSetErrorHandler(previousErrorHandler);
+    if (current != onXError)
+        XSetErrorHandler(current);
+    XCloseDisplay(dpy);
+    dpy = nullptr;
+    displayTried = false;
+}
+
 bool xb::windowExists(uintptr_t x)
 {
     XWindowAttributes attributes{};

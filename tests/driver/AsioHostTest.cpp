@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <set>
 #include <thread>
@@ -23,8 +26,10 @@
 #include "platform/asio/Asio.h"
 #include "platform/audio/AudioClock.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/gui/DialogBox.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
 
 using namespace asio;
 
@@ -597,3 +602,214 @@ TEST_F(AsioHostTest, FailedStartIsReportedAndLeavesTheStreamStopped)
     EXPECT_EQ(driver->start(), ASE_NotPresent); // tried again, not refused as running
     EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
 }
+
+// ---- The driver's dialogs, driven through X as a person would ----
+
+namespace {
+
+// Steps that the driver's pump runs while its dialog waits: each when its
+// condition holds, at least a few pump calls after the one before.
+struct DialogScript
+{
+    testsupport::XTestInput input;
+    std::vector<std::function<bool()>> steps;
+    std::size_t next = 0;
+    int calls = 0, lastStepCall = 0;
+    static void pump(void* context)
+    {
+        auto& s = *static_cast<DialogScript*>(context);
+        ++s.calls;
+        if (s.next >= s.steps.size() || s.calls - s.lastStepCall < 8)
+            return;
+        if (s.steps[s.next]()) {
+            s.input.sync();
+            ++s.next;
+            s.lastStepCall = s.calls;
+        }
+        // A dialog that never shows must not hang the test.
+        if (s.calls > 2000)
+            std::abort();
+    }
+    AsioHostWindow record()
+    {
+        AsioHostWindow r;
+        r.pump = &DialogScript::pump;
+        r.context = this;
+        return r;
+    }
+};
+
+// The viewable top-level X window whose name starts with the text; 0 when none.
+Window windowNamed(Display* d, const std::string& prefix)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && XFetchName(d, children[i], &name) &&
+            name && std::string(name).rfind(prefix, 0) == 0)
+            found = children[i];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// A control's rectangle on the root window, from the dialog's own template.
+platform::IRect controlOnScreen(testsupport::XTestInput& input, Window dialog, std::uint32_t dialogId,
+                                std::uint32_t control)
+{
+    platform::DialogTemplate t;
+    EXPECT_TRUE(platform::loadDialogTemplate(nullptr, dialogId, platform::kDialogDefaultLanguage, t));
+    const auto [x, y] = input.rootOrigin(dialog);
+    for (const platform::DialogItem& item : t.items)
+        if (item.id == control) {
+            platform::IRect r = platform::dialogUnitsToPixels(t, item.x, item.y, item.cx, item.cy);
+            return {r.left + x, r.top + y, r.right + x, r.bottom + y};
+        }
+    ADD_FAILURE() << "no control " << control;
+    return {};
+}
+
+// Dumps a registry tree as text: key names, value names, types and bytes.
+std::string dumpTree(const std::string& path, int depth = 0)
+{
+    platform::RegistryKey key;
+    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, path, platform::kKeyRead, key) !=
+        platform::kRegSuccess)
+        return {};
+    std::string out = path + "\n";
+    std::string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t i = 0; platform::Registry::enumValue(key, i, name, type, data) == platform::kRegSuccess; ++i)
+        out += " " + name + ":" + std::to_string(type) + ":" + std::string(data.begin(), data.end()) + "\n";
+    for (std::uint32_t i = 0; depth < 4 && platform::Registry::enumKey(key, i, name) == platform::kRegSuccess; ++i)
+        out += dumpTree(path + "\\" + name, depth + 1);
+    return out;
+}
+
+class PellowDialogs : public AsioHostTest
+{
+protected:
+    void SetUp() override
+    {
+        unsetenv("QUILLMARK_NONINTERACTIVE");
+        AsioHostTest::SetUp();
+        host = &h;
+        h.driver = driver;
+    }
+    void TearDown() override
+    {
+        AsioHostTest::TearDown();
+        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+        host = nullptr;
+    }
+    Host h;
+    DialogScript script;
+};
+
+constexpr std::uint32_t kSetupDialog = 121, kPlaybackList = 1101, kBufferHeader = 1027;
+
+TEST_F(PellowDialogs, OkWithANewBufferSizeAsksForAResetAndTheNextInitOffersIt)
+{
+    ASSERT_TRUE(script.input.ok());
+    AsioHostWindow record = script.record();
+    ASSERT_EQ(driver->init(&record), ASIOTrue);
+    ASIOBufferInfo infos[2] = {{ASIOFalse, 0, {}}, {ASIOFalse, 1, {}}};
+    ASSERT_EQ(driver->createBuffers(infos, 2, 1024, &callbacks), ASE_OK);
+    Display* d = script.input.display();
+    Window dialog = 0;
+    ASIOError second = ASE_OK;
+    script.steps = {
+        [&] { return (dialog = windowNamed(d, "ASIO Ombrel Setup")) != 0; },
+        [&] {
+            // A second control panel while this one is open.
+            second = driver->controlPanel();
+            const platform::IRect header = controlOnScreen(script.input, dialog, kSetupDialog, kBufferHeader);
+            const platform::IRect list = controlOnScreen(script.input, dialog, kSetupDialog, kPlaybackList);
+            script.input.moveTo((header.left + header.right) / 2, list.top + 8);
+            script.input.click();
+            script.input.click();
+            return true;
+        },
+        [&] { return script.input.typeText("768"); },
+        [&] {
+            script.input.tapKey(XK_Return);
+            return true;
+        },
+        [&] {
+            const platform::IRect ok = controlOnScreen(script.input, dialog, kSetupDialog, 1);
+            script.input.moveTo((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+            script.input.click();
+            return true;
+        },
+    };
+    EXPECT_EQ(driver->controlPanel(), ASE_OK);
+    EXPECT_EQ(script.next, script.steps.size());
+    EXPECT_EQ(second, ASE_InvalidMode);
+    EXPECT_EQ(h.resets.load(), 1);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+    driver->release();
+    driver = nullptr;
+    ASSERT_EQ(platform::createInstance(kDriverClassId, nullptr, kDriverClassId, reinterpret_cast<void**>(&driver)),
+              platform::kSOk);
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    std::int32_t minimum = 0, maximum = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(driver->getBufferSize(&minimum, &maximum, &preferred, &granularity), ASE_OK);
+    EXPECT_EQ(preferred, 768);
+}
+
+TEST_F(PellowDialogs, ClearingTheBoxOfTheNoInputMessageSetsItsAlertBit)
+{
+    ASSERT_TRUE(script.input.ok());
+    platform::RegistryKey settings;
+    ASSERT_EQ(platform::Registry::createKey(platform::RegistryRoot::CurrentUser, kAsioKey, platform::kKeyAllAccess,
+                                            settings),
+              platform::kRegSuccess);
+    const std::uint8_t emulmode = 0x6; // no capture devices
+    platform::Registry::setValue(settings, "Emulmode", platform::kRegBinary, &emulmode, 1);
+    Display* d = script.input.display();
+    Window dialog = 0;
+    auto clickControl = [&](std::uint32_t id) {
+        const platform::IRect r = controlOnScreen(script.input, dialog, 127, id);
+        script.input.moveTo(r.left + 5, (r.top + r.bottom) / 2);
+        script.input.click();
+        return true;
+    };
+    script.steps = {[&] { return (dialog = windowNamed(d, "ASIO Ombrel Driver")) != 0; },
+                    [&] { return clickControl(1061); }, [&] { return clickControl(1); }};
+    AsioHostWindow record = script.record();
+    ASSERT_EQ(driver->init(&record), ASIOTrue);
+    EXPECT_EQ(script.next, script.steps.size());
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(platform::Registry::queryValue(settings, "Alert", type, data), platform::kRegSuccess);
+    ASSERT_EQ(data.size(), 4u);
+    EXPECT_TRUE(data[0] & 0x8);
+}
+
+TEST_F(AsioHostTest, WithoutADisplayTheControlPanelReturnsAtOnceAndChangesNothing)
+{
+    ASSERT_EQ(driver->init(nullptr), ASIOTrue);
+    Host h;
+    host = &h;
+    ASIOBufferInfo infos[2] = {{ASIOFalse, 0, {}}, {ASIOFalse, 1, {}}};
+    ASSERT_EQ(driver->createBuffers(infos, 2, 1024, &callbacks), ASE_OK);
+    const std::string before = dumpTree("SOFTWARE\\ASIO");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(driver->controlPanel(), ASE_OK);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dumpTree("SOFTWARE\\ASIO"), before);
+    EXPECT_EQ(h.resets.load(), 0);
+    EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
+    host = nullptr;
+}
+
+} // namespace

@@ -18,9 +18,20 @@ FUnknown* createProgressDialogService()
     return static_cast<IProgressDialogService*>(service);
 }
 
+// The controller's progress window (IGuiServices::beginProgress): a busy bar
+// with an abort button, held for the controller apart from the window's own
+// reference.
+UWindow* makeProgressDialog(const char* title, uint8_t* cancelFlag)
+{
+    auto* dialog = new UProgressDialog(title, cancelFlag, UProgressDialog::kBusy);
+    dialog->addReference();
+    return dialog;
+}
+
 void registerProgressDialogService()
 {
     registerHostClass(IProgressDialogService::kIID, &createProgressDialogService);
+    UController::setProgressDialogMaker(&makeProgressDialog);
 }
 
 [[maybe_unused]] const char* const progressServiceInit =

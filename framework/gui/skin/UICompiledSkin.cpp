@@ -103,6 +103,58 @@ bool includeIsNewer(const UICompiledSkinReader& reader, UIElement& header)
     return false;
 }
 
+// What a cache was made from: the skin file's full path, time and size. The
+// file name's folder hash collides easily and a file may come back with an
+// older time: a cache serves only the very file it was written from.
+struct SkinSource
+{
+    FString path;
+    int64_t seconds = 0;
+    int64_t size = -1;
+};
+
+// After the description: the source record, its length and the tag "SRCE".
+constexpr int32_t kSourceTag = 0x45435253;
+constexpr int64_t kMaxSourceRecord = 1 << 16;
+
+bool sourceOf(const FNPath& skinPath, SkinSource& out)
+{
+    FNPath copy(skinPath);
+    CmTime time;
+    if (!copy.getFullPath(out.path) || out.path.isEmpty() || !fileTime(skinPath, time))
+        return false;
+    out.seconds = time.getSeconds();
+    out.size = FNFileSystem::instance()->getFileSize(&copy);
+    return out.size >= 0;
+}
+
+bool writeSource(FStream& stream, const SkinSource& source)
+{
+    const int64_t start = stream.tell();
+    return writeElementString(stream, source.path) && stream.writeInt64(source.seconds) &&
+           stream.writeInt64(source.size) && stream.writeInt32(int32_t(stream.tell() - start)) &&
+           stream.writeInt32(kSourceTag);
+}
+
+// The record at the stream's end names the same file; the stream is left at its start.
+bool sourceMatches(FStream& stream, const SkinSource& expected)
+{
+    const int64_t end = stream.seek(0, FStream::kSeekEnd);
+    int32_t length = 0, tag = 0;
+    bool same = false;
+    if (end >= 8 && stream.seek(end - 8, FStream::kSeekSet) == end - 8 && readElementInt32(stream, length) &&
+        readElementInt32(stream, tag) && tag == kSourceTag && length >= 20 && length <= kMaxSourceRecord &&
+        length <= end - 8 && stream.seek(end - 8 - length, FStream::kSeekSet) == end - 8 - length) {
+        FString path;
+        int64_t seconds = 0, size = 0;
+        same = readElementString(stream, path) && stream.readInt64(&seconds) && stream.readInt64(&size) &&
+               std::string_view(path.text()) == std::string_view(expected.path.text()) &&
+               seconds == expected.seconds && size == expected.size;
+    }
+    stream.seek(0, FStream::kSeekSet);
+    return same;
+}
+
 } // namespace uicompiledskin
 
 using namespace uicompiledskin;
@@ -256,7 +308,8 @@ UIDescription* readCompiledSkin(UICompiledSkinReader& reader, bool headerOnly)
 bool saveCompiledSkin(UIDescription& description, const FNPath& skinPath)
 {
     FMemoryStream buffer;
-    if (!writeCompiledSkin(buffer, description))
+    SkinSource source;
+    if (!sourceOf(skinPath, source) || !writeCompiledSkin(buffer, description) || !writeSource(buffer, source))
         return false;
     FNPath* path = getCompiledSkinPath(skinPath);
     if (!path)
@@ -277,16 +330,20 @@ UIDescription* loadCompiledSkin(const FNPath& skinPath, bool headerOnly)
     FNPath* cachePath = getCompiledSkinPath(skinPath);
     if (!cachePath)
         return nullptr;
-    CmTime skinTime, cacheTime;
+    CmTime cacheTime;
+    SkinSource source;
     FStream* stream = nullptr;
-    if (fileTime(skinPath, skinTime) && fileTime(*cachePath, cacheTime)
-        && cacheTime.getSeconds() >= skinTime.getSeconds()) {
+    if (sourceOf(skinPath, source) && fileTime(*cachePath, cacheTime)) {
         int32_t error = 0;
         stream = FNFileSystem::instance()->openStream(cachePath, kOpenRead, &error);
     }
     cachePath->release();
     if (!stream)
         return nullptr;
+    if (!sourceMatches(*stream, source)) {
+        FNFileSystem::instance()->closeStream(stream);
+        return nullptr;
+    }
     UICompiledSkinReader reader(*stream);
     if (UIWizard::isDescriptionFile(skinPath)) {
         reader.hasCacheTime = true;

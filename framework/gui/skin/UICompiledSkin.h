@@ -4,9 +4,11 @@
 // application's per-user folder, so that a later start can build the tree
 // from it instead of parsing the XML. A cache is used only when it has the
 // current signature and version, the current interface language, and is at
-// least as new as the skin file (and, for a skin given by its XML file, as
-// each file its header includes); everything else is read as no cache, and
-// the caller parses the XML and saves the cache anew.
+// made from the very skin file it is asked for (the file's path, time and
+// size, recorded after the description, all equal) and, for a skin given by
+// its XML file, is at least as new as each file its header includes;
+// everything else is read as no cache, and the caller parses the XML and
+// saves the cache anew.
 //
 // Nothing loads skins through the cache yet: it is a facility a skin loader
 // may use.

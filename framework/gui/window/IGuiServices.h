@@ -27,8 +27,13 @@ public:
     virtual bool isWaitCursor() const = 0;
     // The cursor display counter up (true) or down.
     virtual void showCursor(bool state) = 0;
+    // A progress dialog titled with the text (null: the default title) as the
+    // non-blocking modal window; the idle step keeps it alive and closes it
+    // when the user cancels. Only on the GUI thread, and one at a time.
+    virtual tresult beginProgress(const char* text) = 0;
     // The object must be a window; it is shown as the non-blocking modal window.
     virtual tresult beginModalWindow(FUnknown* window) = 0;
+    // Ends what beginProgress or beginModalWindow began.
     virtual tresult endModalWindow() = 0;
     virtual bool isModal() const = 0;
     virtual void sleep(uint32_t ms) = 0;

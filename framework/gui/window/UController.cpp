@@ -685,6 +685,18 @@ bool UController::onIdle(bool throttle)
     idleBusy = false;
     deliverPosted();
     emptyReleaseList();
+    // An open progress dialog gets one more message, so it answers the user
+    // while the work goes on; only one that waits (never blocking here), and
+    // not again from inside it.
+    if (progressWindow && !inProgressStep) {
+        inProgressStep = true;
+        platform::Message m;
+        if (platform::peekMessage(m, nullptr, 0, 0, platform::PM_NOREMOVE))
+            processMessage();
+        inProgressStep = false;
+        if (progressWindow && progressCanceled)
+            endModalWindow();
+    }
     return true;
 }
 
@@ -901,6 +913,28 @@ tresult UController::queryInterface(const FUID& iid, void** object)
     return kNoInterface;
 }
 
+namespace {
+UController::ProgressDialogMaker progressDialogMaker = nullptr;
+} // namespace
+
+void UController::setProgressDialogMaker(ProgressDialogMaker maker) { progressDialogMaker = maker; }
+
+tresult UController::beginProgress(const char* text)
+{
+    // Windows belong to the GUI thread: a worker must not make one.
+    if (!isGuiThread() || servicesModalWindow || modalWindow || !progressDialogMaker)
+        return kResultFailed;
+    progressCanceled = 0;
+    UWindow* window = progressDialogMaker(text, &progressCanceled);
+    if (!window)
+        return kResultFailed;
+    progressWindow = servicesModalWindow = window;
+    window->show();
+    if (modalWindow != window)
+        beginModal(window);
+    return kResultOk;
+}
+
 tresult UController::beginModalWindow(FUnknown* object)
 {
     if (servicesModalWindow || modalWindow)
@@ -921,7 +955,15 @@ tresult UController::endModalWindow()
     UWindow* window = std::exchange(servicesModalWindow, nullptr);
     if (!window)
         return kResultFailed;
-    endModal(window);
+    if (window == progressWindow) {
+        // Ours: closing ends its modal state and takes its window away.
+        progressWindow = nullptr;
+        window->destroy();
+        if (modalWindow == window)
+            endModal(window);
+    } else {
+        endModal(window);
+    }
     window->removeReference();
     return kResultOk;
 }

@@ -123,6 +123,12 @@ public:
     bool runModal(UWindow* window);
     void stopModal(UWindow* window);
     bool isModal() const override { return modalLoop || modalWindow; }
+    tresult beginProgress(const char* text) override;
+    // The controls layer makes the progress dialogs: a shown-to-be window
+    // with a reference for the caller, cancelled through the byte.
+    using ProgressDialogMaker = UWindow* (*)(const char* title, uint8_t* cancelFlag);
+    static void setProgressDialogMaker(ProgressDialogMaker maker);
+    UWindow* getProgressWindow() const { return progressWindow; }
     tresult beginModalWindow(FUnknown* window) override;
     tresult endModalWindow() override;
     bool isInModalLoop() const { return modalLoop; }
@@ -381,6 +387,9 @@ private:
     UWindow* activeWindow = nullptr;
     UWindow* modalWindow = nullptr;
     UWindow* servicesModalWindow = nullptr; // the window beginModalWindow opened
+    UWindow* progressWindow = nullptr;      // the dialog beginProgress opened (also the services' modal window)
+    uint8_t progressCanceled = 0;
+    bool inProgressStep = false;
     int32_t cursorShowCount = 0;
     CmObject* mainObject = nullptr;
     IKeyHook* keyHook = nullptr;

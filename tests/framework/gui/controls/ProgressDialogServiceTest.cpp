@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "framework/core/FHostClassEntry.h"
 #include "framework/gui/controls/UProgressBar.h"
 #include "framework/gui/controls/UProgressDialog.h"
 #include "framework/gui/controls/UProgressDialogService.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UScheme.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
@@ -108,6 +111,36 @@ TEST_F(ProgressService, TheRegistryMakesTheServiceByItsId)
     EXPECT_EQ(kResultOk, progress->close());
     progress->release();
     made->release();
+}
+
+TEST_F(ProgressService, TheControllerOpensOneProgressDialogOnItsThreadAndCancellingEndsIt)
+{
+    runInitFunctions(); // the controls layer installs the dialog maker
+    ASSERT_EQ(kResultOk, controller->beginProgress("Scanning"));
+    auto* dialog = static_cast<UProgressDialog*>(controller->getProgressWindow());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog, controller->getModalWindow());
+    char title[64] = {};
+    dialog->getValues().getValue("title")->getIValue2()->getText(title);
+    EXPECT_STREQ("Scanning", title);
+    EXPECT_TRUE(UModalDialog::findControlByTag(dialog, UProgressDialog::kAbortTag)); // it can be cancelled
+    EXPECT_EQ(kResultFailed, controller->beginProgress("Again"));
+    tresult fromWorker = kResultOk;
+    std::thread([&] { fromWorker = controller->beginProgress("Elsewhere"); }).join();
+    EXPECT_EQ(kResultFailed, fromWorker);
+    controller->onIdle(false);
+    EXPECT_EQ(dialog, controller->getProgressWindow()); // nothing cancelled yet
+    dialog->addReference(); // read after closing
+    UModalDialog::findControlByTag(dialog, UProgressDialog::kAbortTag)->getValue()->getIValue2()->setValue(1);
+    controller->onIdle(false);
+    EXPECT_EQ(nullptr, controller->getProgressWindow());
+    EXPECT_EQ(nullptr, controller->getModalWindow());
+    EXPECT_EQ(nullptr, dialog->getHandle());
+    EXPECT_EQ(kResultFailed, controller->endModalWindow()); // nothing open any more
+    dialog->release();
+    EXPECT_EQ(kResultOk, controller->beginProgress(nullptr));
+    EXPECT_EQ(kResultOk, controller->endModalWindow());
 }
 
 } // namespace progressservicetest

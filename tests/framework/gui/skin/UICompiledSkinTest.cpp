@@ -355,10 +355,10 @@ TEST_F(CompiledSkin, StaleCachesAreRebuilt)
     const FNPath skinPath(skin.c_str(), kPathFile);
     UIWizard wizard;
     ASSERT_TRUE(wizard.loadSkinFromPath(skinPath));
-    ASSERT_TRUE(saveCompiledSkin(*wizard.getDescription(), skinPath));
-    const std::string cache = cacheFileOf(skin);
     setTime(skin, -100);
     setTime(dir.path() + "/skin/parts.xml", -100);
+    ASSERT_TRUE(saveCompiledSkin(*wizard.getDescription(), skinPath));
+    const std::string cache = cacheFileOf(skin);
     setTime(cache, -50);
 
     Description fresh(loadCompiledSkin(skinPath, false));
@@ -375,14 +375,27 @@ TEST_F(CompiledSkin, StaleCachesAreRebuilt)
         int secondsFromNow;
     } cases[] = {
         {"the skin file changed after the cache", skin, 0},
+        {"the skin file came back with an older time", skin, -200},
         {"an include changed after the cache", dir.path() + "/skin/parts.xml", 0},
     };
     for (const Case& c : cases) {
+        const auto kept = fs::last_write_time(c.file);
         setTime(c.file, c.secondsFromNow);
         EXPECT_FALSE(Description(loadCompiledSkin(skinPath, false))) << c.what;
         EXPECT_FALSE(Description(loadCompiledSkin(skinPath, true))) << c.what;
-        setTime(c.file, -100);
+        fs::last_write_time(c.file, kept);
         EXPECT_TRUE(Description(loadCompiledSkin(skinPath, false))) << c.what;
+    }
+    // Another size at the same time: another file.
+    {
+        const auto kept = fs::last_write_time(skin);
+        const std::string text = testsupport::readFile(skin);
+        testsupport::writeFile(skin, text + " ");
+        fs::last_write_time(skin, kept);
+        EXPECT_FALSE(Description(loadCompiledSkin(skinPath, false)));
+        testsupport::writeFile(skin, text);
+        fs::last_write_time(skin, kept);
+        EXPECT_TRUE(Description(loadCompiledSkin(skinPath, false)));
     }
 
     // Made under another language: not used.
@@ -396,6 +409,27 @@ TEST_F(CompiledSkin, StaleCachesAreRebuilt)
     fs::remove(cache);
     EXPECT_FALSE(Description(loadCompiledSkin(skinPath, false)));
     EXPECT_FALSE(Description(loadCompiledSkin(FNPath((dir.path() + "/none/skin.xml").c_str(), kPathFile), false)));
+}
+
+TEST_F(CompiledSkin, SkinsWhoseFoldersShareACacheNameKeepTheirOwnDescriptions)
+{
+    // 4 x 'e' + 16 x 'a' equals 4 x 'a' + 16 x 'b': one hash, one cache file.
+    const std::string a = dir.path() + "/ae", b = dir.path() + "/ba";
+    ASSERT_EQ(hashCompiledSkinFolder((a + "/").c_str()), hashCompiledSkinFolder((b + "/").c_str()));
+    for (const auto& [folder, name] : {std::pair{a, "Left"}, std::pair{b, "Right"}}) {
+        fs::create_directories(folder);
+        testsupport::writeFile(folder + "/skin.xml",
+                               std::string("<skin><template name='") + name + "' size='0,0,10,10'/></skin>");
+    }
+    const FNPath left((a + "/skin.xml").c_str(), kPathFile), right((b + "/skin.xml").c_str(), kPathFile);
+    ASSERT_EQ(cacheFileOf(a + "/skin.xml"), cacheFileOf(b + "/skin.xml"));
+    UIWizard wizard;
+    ASSERT_TRUE(wizard.loadSkinFromPath(left));
+    ASSERT_TRUE(saveCompiledSkin(*wizard.getDescription(), left));
+    EXPECT_FALSE(Description(loadCompiledSkin(right, false)));
+    Description own(loadCompiledSkin(left, false));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->findTemplate("Left"));
 }
 
 TEST_F(CompiledSkin, AFailedWriteLeavesNoFile)
@@ -417,7 +451,11 @@ TEST_F(CompiledSkin, AFailedWriteLeavesNoFile)
     ASSERT_TRUE(saveCompiledSkin(*d, skinPath));
     const std::string cache = cacheFileOf(skin);
     const std::string first = testsupport::readFile(cache);
-    EXPECT_EQ(Bytes(first.begin(), first.end()), compiled(*d));
+    // The description, then the record of the skin file it was made from.
+    const Bytes written = compiled(*d);
+    ASSERT_GT(first.size(), written.size());
+    EXPECT_EQ(Bytes(first.begin(), first.begin() + long(written.size())), written);
+    EXPECT_EQ(first.substr(first.size() - 4), "SRCE");
     // The file is replaced whole, and nothing else is left in the folder.
     ASSERT_TRUE(saveCompiledSkin(*d, skinPath));
     int32_t files = 0;
