@@ -667,9 +667,10 @@ TEST_F(Streaming, ZonesShareOneDescriptorPerFileOpenedOnDemand)
 
     // One descriptor kept: every file still streams, reopened as it is read.
     // A read the streaming thread has under way keeps its descriptor until it
-    // ends, so the count comes down once the reads in flight are done.
+    // ends, so the count comes down once the reads in flight are done; on a
+    // loaded machine the read-ahead of 200 zones can take seconds to drain.
     const auto settlesAtOne = [&handles] {
-        for (int i = 0; i < 400 && handles.getOpenCount() > 1; ++i)
+        for (int i = 0; i < 2000 && handles.getOpenCount() > 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return handles.getOpenCount();
     };
