@@ -23,6 +23,7 @@
 #include "framework/app/GAction.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
+#include "sampler/editor/VstSamplerParameter.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
@@ -380,10 +381,14 @@ UValue* TesselEditor::createParameterValue(int32_t index)
     std::string title;
     if (!sampler || !sampler->getEditorParameterName(index, title))
         return nullptr;
-    auto* value = new (std::nothrow) UFloatValue(0.0f, 1.0f);
+    // The modulation amounts can show semitones.
+    const bool amount = index >= 160 && index <= 171;
+    VstSamplerParameter* value = amount ? new (std::nothrow) VstAmountParameter(sampler, index)
+                                        : new (std::nothrow) VstSamplerParameter(sampler, index);
     if (!value)
         return nullptr;
-    value->setValueFloat(sampler->getEditorParameter(index), false);
+    if (index >= VstSampler::kFirstZoneParameter)
+        value->setEnabled(sampler->getEditSample() != nullptr);
     return parameterValues.addExistingValue(this, index, title.c_str(), value);
 }
 
@@ -674,7 +679,9 @@ void TesselEditor::onParameterChanged(int32_t hostIndex, float value)
 {
     if (UValue* shown = parameterValues.getValueByTag(hostIndex))
         if (!shown->isEditing()) {
-            shown->setValueFloat(value, false);
+            // Its controls read the new value from the sampler.
+            if (auto* parameter = cmCast<VSTParameterProxy>(shown))
+                parameter->forgetCachedValue();
             shown->changed();
         }
     onSpecialParameter(hostIndex, value);

@@ -16,6 +16,7 @@
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
@@ -432,8 +433,8 @@ void TesselEditor::refreshEditorValues(int32_t code)
             if (auto* shown = cmCast<UValue>(parameterValues.getValueAt(i)))
                 if (shown->getTag() > 127 && !shown->isEditing()) {
                     shown->setEnabled(zone != nullptr);
-                    if (zone)
-                        shown->setValueFloat(sampler->getEditorParameter(shown->getTag()), false);
+                    if (auto* parameter = cmCast<VstSamplerParameter>(shown))
+                        parameter->forgetCachedValue();
                     shown->changed();
                 }
         updateSelectionStatus();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +11,12 @@
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuValue.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/VstSamplerParameter.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/plugin/VstProgramClipboard.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/framework/gui/value/ValueTestSupport.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/sampler/editor/EditorFixture.h"
@@ -245,5 +253,123 @@ TEST_F(EditorValues, PlayKeyQueuesALimitedNoteOnTheEditedChannel)
     EXPECT_EQ(event.channel, 2) << "the queued note plays on the edited channel";
     EXPECT_EQ(event.key, 127);
 }
+
+namespace hostparameters {
+
+using editortest::EditorFixture;
+
+class HostParameters : public EditorFixture
+{
+protected:
+    // A zone in the program of slot `channel`, made the edited zone.
+    VstSample* editedZone(int32_t channel)
+    {
+        sampler->setEditChannel(channel);
+        VstSamplerPatch* program = sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr;
+        EXPECT_NE(program, nullptr);
+        if (!program)
+            return nullptr;
+        VstSample* zone = program->getPool()->newSample(program);
+        zone->setName("zone");
+        zone->setKeyRange(36, 72);
+        EXPECT_TRUE(program->addSample(zone));
+        sampler->setEditSample(zone);
+        return zone;
+    }
+    int countOpcode(int32_t opcode) const
+    {
+        return int(std::count(host.opcodesSeen.begin(), host.opcodesSeen.end(), opcode));
+    }
+};
+
+TEST_F(HostParameters, StepsDefaultsAndChoicesByIndex)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    struct Case
+    {
+        const char* name;
+        int32_t steps, defaultStep;
+    } cases[] = {{"param:Pan", 128, 64}, {"param:Note Low", 127, 36}, {"param:Velocity High", 127, 127},
+                 {"param:Tune Coarse", 22, 11}, {"param:Release Mode", 5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UValue* value = editor->getParameter(c.name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->getClassName(), "VstSamplerParameter");
+        EXPECT_EQ(value->getMax(), c.steps);
+        int32_t defaultStep = -1;
+        value->getDefault(&defaultStep);
+        if (std::strcmp(c.name, "param:Release Mode") != 0)
+            EXPECT_EQ(defaultStep, c.defaultStep);
+    }
+}
+
+TEST_F(HostParameters, ADragOfNoteLowAutomatesTheEditedChannelAndUndoesAsOneStep)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    VstSample* zone = editedZone(3);
+    ASSERT_NE(zone, nullptr);
+    UValue* noteLow = editor->getParameter("param:Note Low");
+    ASSERT_NE(noteLow, nullptr);
+    host.automated.clear();
+    host.opcodesSeen.clear();
+    noteLow->beginEdit();
+    for (int32_t key = 40; key <= 48; key += 2)
+        noteLow->setNormalized(float(key) / 127.0f);
+    noteLow->endEdit();
+    ASSERT_FALSE(host.automated.empty());
+    for (const auto& [index, value] : host.automated)
+        EXPECT_EQ(index, 128 + 3 * 237 + 76);
+    EXPECT_EQ(countOpcode(vst::audioMasterBeginEdit), 1);
+    EXPECT_EQ(countOpcode(vst::audioMasterEndEdit), 1);
+    EXPECT_NE(zone->keyLow, 36);
+
+    ASSERT_TRUE(sampler->getClipboard()->undo());
+    VstSample* restored = sampler->getEditPatch()->getProgramPatch()->getSample(0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->keyLow, 36) << "Undo goes back to before the whole drag";
+}
+
+TEST_F(HostParameters, ZoneParametersPastTheHostsBlockAreNotAutomated)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    ASSERT_NE(editedZone(1), nullptr);
+    auto* beyond = new VstSamplerParameter(sampler, 128 + 240);
+    host.automated.clear();
+    beyond->setNormalized(0.5f);
+    EXPECT_TRUE(host.automated.empty()) << "index 368 would have automated the second channel's parameter 3";
+    beyond->release();
+}
+
+TEST_F(HostParameters, AmountShowsAndTakesSemitonesWhateverTheLocale)
+{
+    valuetest::GermanLocale german;
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    ASSERT_NE(editedZone(0), nullptr);
+    auto* amount = new VstAmountParameter(sampler, 160);
+    amount->setShowsSemitones(true);
+    FString text;
+    sampler->setZoneParameter(32, 0.0f);
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "-12.0");
+    sampler->setZoneParameter(32, 0.5f);
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "0.0");
+    amount->setText("13");
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "12.0");
+    amount->setText("nan");
+    EXPECT_FLOAT_EQ(sampler->getZoneParameter(32), 1.0f) << "nan changes nothing";
+    amount->setText("-1,5");
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "-1.0") << "a comma ends the number as \"%lf\" in C would";
+    amount->release();
+}
+
+} // namespace hostparameters
 
 } // namespace
