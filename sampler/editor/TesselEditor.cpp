@@ -24,6 +24,7 @@
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/editor/VstSamplerParameter.h"
+#include "sampler/editor/VsTopEditor.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
@@ -91,6 +92,7 @@ TesselEditor::~TesselEditor()
     if (idleReceiver)
         if (UController* c = UController::getInstance())
             c->removeIdleReceiver(this);
+    topEditor = nullptr;
     while (controllers.countControllers() > 0)
         controllers.removeController(controllers.getControllerAt(0));
 }
@@ -197,6 +199,14 @@ bool TesselEditor::loadSkin()
     processSkinLoaded = processSkinLoaded || w->hasDescription();
     skinLoaded = processSkinLoaded;
     createEditorValues();
+    if (!topEditor) {
+        auto* tips = new VsToolTipDisplay;
+        controllers.addController("tipDisplay", tips);
+        tips->release();
+        topEditor = new VsTopEditor(this);
+        controllers.addController("topEditor", topEditor);
+        topEditor->release(); // the list holds it
+    }
     values.addValue(this, kRelativeEditTag, "RelativeEditMode");
     const bool selectEdit = sampler && sampler->isSelectEditMode();
     values.addValue(this, kSelectEditTag, "SelectEditMode")->setValue(selectEdit ? 1 : 0);
@@ -296,6 +306,8 @@ void TesselEditor::buildEditorView()
 
 void TesselEditor::resetViews()
 {
+    if (topEditor)
+        topEditor->resetViews();
     keyboardView = nullptr;
     pageFrame = nullptr;
     trackBall = nullptr;
@@ -440,6 +452,8 @@ int32_t TesselEditor::notify(FMessage& message)
         }
         return CmObject::notify(message);
     }
+    if (message.isNamed("Focus"))
+        return topEditor ? topEditor->notify(message) : 0;
     if (message.isNamed("Idle")) {
         onIdlePass();
         return 0;

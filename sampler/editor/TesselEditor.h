@@ -18,6 +18,7 @@
 class TesselChildWindow;
 class UMenu;
 class UView;
+class VsTopEditor;
 class VstSampler;
 class VstSamplerPatch;
 class VstSample;
@@ -246,6 +247,8 @@ private:
 
     int32_t diskActivityHold = 0;
     UView* pageFrame = nullptr;
+    // Held by the controller list.
+    VsTopEditor* topEditor = nullptr;
     UView* trackBall = nullptr;
     int32_t currentPage = kMacroPage;
     std::atomic<uint64_t> keyEvent;

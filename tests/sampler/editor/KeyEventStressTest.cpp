@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/value/UValue.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
