@@ -214,6 +214,10 @@ private:
     void updateSelectionStatus();
     VstSample* findZoneByCommand(VstSamplerPatch* patch, int32_t command);
     int32_t totalOutputChannels() const;
+    // The program the edited patch belongs to, null without one.
+    VstSamplerPatch* currentProgram() const;
+    // Favourite 1 to 5 (slot 0 to 4) takes a typed name.
+    void renameFavourite(int32_t slot);
     bool isEditChannel(int32_t channel) const;
 
     // Everything the audio thread hands to the GUI, each field one atomic

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "framework/core/FString.h"
+#include "framework/foundation/FDefaults.h"
+#include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
@@ -31,6 +33,7 @@ int32_t diskOverloadLevel = 0;
 constexpr const char* kNoProgram = "No Program";
 constexpr const char* kNoSample = "No Sample";
 constexpr int32_t kZoneOutputParameter = 5;
+constexpr std::size_t kFavouriteNameBytes = 127;
 
 std::string cutUtf8(const char* text, std::size_t maxBytes)
 {
@@ -85,6 +88,12 @@ bool TesselEditor::createEditorValues()
     valuesCreated = true;
     followEditChannel();
     return true;
+}
+
+VstSamplerPatch* TesselEditor::currentProgram() const
+{
+    VstSamplerPatch* edited = sampler ? sampler->getEditPatch() : nullptr;
+    return edited ? edited->getProgramPatch() : nullptr;
 }
 
 // ---- menus --------------------------------------------------------------------------------
@@ -203,7 +212,7 @@ void TesselEditor::fillProgramMenu(UMenu* menu)
 {
     if (!sampler || !menu)
         return;
-    const VstSamplerPatch* current = sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr;
+    const VstSamplerPatch* current = currentProgram();
     for (int32_t p = 0; p < 128; ++p) {
         VstSamplerPatch* program = sampler->getProgramPatch(p);
         int32_t midiChannel = 0;
@@ -263,8 +272,7 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         }
         break;
     case kProgramNameTag:
-        if (VstSamplerPatch* program = sampler && sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch()
-                                                                           : nullptr) {
+        if (VstSamplerPatch* program = currentProgram()) {
             FString text;
             value->toString(text);
             sampler->setPatchName(program, cutUtf8(text.text(), VstSamplerPatch::kMaxNameLength).c_str());
@@ -304,8 +312,7 @@ void TesselEditor::onEditorValueChanged(UValue* value)
     case kSampleListTag:
         if (v > 0) {
             value->setValue(0);
-            VstSamplerPatch* program = sampler && sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch()
-                                                                          : nullptr;
+            VstSamplerPatch* program = currentProgram();
             UController* c = UController::getInstance();
             if (program && c) {
                 const bool old = setBatchFlag(true);
@@ -336,19 +343,41 @@ void TesselEditor::onEditorValueChanged(UValue* value)
             sub->getMenu()->changed(kChanged);
             sub->setValue(0);
         }
-        if (VstSamplerPatch* program = sampler && sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch()
-                                                                           : nullptr) {
+        if (VstSamplerPatch* program = currentProgram()) {
             program->category = int16_t(v);
             program->subCategory = 0;
         }
         break;
-    case kSubCategoryTag:
-        if (VstSamplerPatch* program = sampler && sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch()
-                                                                           : nullptr)
+    case kSubCategoryTag: {
+        VstSamplerPatch* program = currentProgram();
+        if (program)
             program->subCategory = int16_t(v);
+        UController* c = UController::getInstance();
+        // Ctrl on a favourite renames it; there are five of them.
+        if (program && program->category == 1 && v >= 2 && v <= 6 && c && (c->getModifiers() & kModifierCtrl))
+            renameFavourite(v - 2);
         break;
+    }
     default: // read-outs and the buttons of later work
         break;
+    }
+}
+
+void TesselEditor::renameFavourite(int32_t slot)
+{
+    const char* current = VsPatchCategoryIndex::getSubCategoryName({1, int16_t(slot + 2)}, false);
+    FString typed;
+    if (!UCommonDialog::askText("Rename", "Favorites SubCategory", current ? current : "", typed))
+        return;
+    typed.trim();
+    const std::string name = cutUtf8(typed.text(), kFavouriteNameBytes);
+    setUserSubCategoryName(slot, name.c_str());
+    if (FDefaultPool* pool = getDefaultPool())
+        if (FDefaults* favourites = pool->getDefaults("Favorites"))
+            favourites->setString(platform::formatText("Fav%d", slot + 1).c_str(), name.c_str());
+    if (auto* sub = cmCast<UMenuValue>(values.getValueByTag(kSubCategoryTag))) {
+        fillSubCategoryMenu(sub->getMenu(), 1, nullptr, 0, false);
+        sub->getMenu()->changed(kChanged);
     }
 }
 
@@ -415,7 +444,7 @@ void TesselEditor::updateSelectionStatus()
 {
     int32_t status = 2;
     if (sampler && sampler->isSelectEditMode()) {
-        VstSamplerPatch* program = sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr;
+        VstSamplerPatch* program = currentProgram();
         const int32_t selected = program ? program->countSelectedSamples() : 0;
         status = selected == 0 ? 3 : selected == 1 ? 0 : 1;
     }
@@ -424,8 +453,7 @@ void TesselEditor::updateSelectionStatus()
 
 void TesselEditor::refreshEditorValues(int32_t code)
 {
-    VstSamplerPatch* program =
-        sampler && sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr;
+    VstSamplerPatch* program = currentProgram();
     switch (code) {
     case kVsEditZoneChanged: {
         VstSample* zone = sampler ? sampler->getEditSample() : nullptr;

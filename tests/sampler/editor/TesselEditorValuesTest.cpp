@@ -370,6 +370,26 @@ TEST_F(HostParameters, AmountShowsAndTakesSemitonesWhateverTheLocale)
     amount->release();
 }
 
+TEST_F(HostParameters, RenamesInPlaceCutAtACharacterBoundary)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    VstSample* zone = editedZone(0);
+    ASSERT_NE(zone, nullptr);
+    // 62 letters, then a two-byte letter across the 63-byte limit.
+    const std::string typed = std::string(62, 'a') + "\xC3\xA4" + "bc";
+    editor->getParameter("currentSampleName")->getIValue2()->setText(typed.c_str());
+    char name[64];
+    zone->getName(name);
+    EXPECT_EQ(std::string(name), std::string(62, 'a'));
+    FString shown;
+    editor->getParameter("currentSampleName")->toString(shown);
+    EXPECT_STREQ(shown.text(), name) << "the field shows the name the zone took";
+
+    editor->getParameter("currentProgramName")->getIValue2()->setText(typed.c_str());
+    EXPECT_EQ(sampler->getEditPatch()->getProgramPatch()->getName(), std::string(62, 'a'));
+}
+
 } // namespace hostparameters
 
 } // namespace
