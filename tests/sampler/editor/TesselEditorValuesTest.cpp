@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/core/FDependencies.h"
 #include "framework/core/FString.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
@@ -388,6 +389,38 @@ TEST_F(HostParameters, RenamesInPlaceCutAtACharacterBoundary)
 
     editor->getParameter("currentProgramName")->getIValue2()->setText(typed.c_str());
     EXPECT_EQ(sampler->getEditPatch()->getProgramPatch()->getName(), std::string(62, 'a'));
+}
+
+// Counts what a value's controls would hear.
+class Watcher : public CmObject
+{
+public:
+    void update(CmObject*, int32_t code) override { calls += code == kChanged; }
+    int calls = 0;
+};
+
+TEST_F(HostParameters, HostAutomationRedrawsTheControlUnlessItIsBeingEdited)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    ASSERT_NE(editedZone(3), nullptr);
+    UValue* cutoff = editor->getParameter("param:Cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    Watcher control;
+    cutoff->addDependent(&control);
+    editor->onParameterChanged(cutoff->getTag(), 0.25f);
+    FDependencies::getInstance()->flushDeferred(); // what the GUI's idle delivers
+    EXPECT_EQ(control.calls, 1);
+    host.automated.clear();
+    cutoff->beginEdit();
+    editor->onParameterChanged(cutoff->getTag(), 0.5f);
+    FDependencies::getInstance()->flushDeferred();
+    EXPECT_EQ(control.calls, 1) << "a control being dragged is left alone";
+    cutoff->endEdit();
+    EXPECT_TRUE(host.automated.empty()) << "a host change is not written back";
+    cutoff->removeDependent(&control);
+
+    EXPECT_EQ(editor->getMarkedKey(), -1) << "no keyboard view yet";
 }
 
 } // namespace hostparameters
