@@ -700,6 +700,15 @@ bool UController::onIdle(bool throttle)
     return true;
 }
 
+bool UController::onHostIdle()
+{
+    const uint32_t now = platform::tickCount();
+    if (int32_t(nextIdleTime - now) > 5)
+        return false;
+    nextIdleTime = now + 10;
+    return onIdle(false);
+}
+
 bool UController::yield()
 {
     onIdle(true);
@@ -823,10 +832,12 @@ bool UController::runModal(UWindow* window)
         window->getController()->notify(begin);
     }
     beginDelivering();
-    while (modalLoop)
+    while (modalLoop && !unwindingModal)
         if (!processMessage())
             break;
     endDelivering();
+    if (outermost)
+        unwindingModal = false;
     if (window) {
         window->focusOut();
         desktop->getPlane(UDesktop::kModalPlane)->removeView(window);
@@ -850,6 +861,15 @@ bool UController::runModal(UWindow* window)
     if (UWindow* panel = desktop->getFrontPanel())
         panel->setActiveState(true);
     return true;
+}
+
+void UController::stopAllModalLoops()
+{
+    if (!modalLoop)
+        return;
+    unwindingModal = true;
+    // The innermost loop may be waiting for input: this wakes it.
+    platform::postMessage(nullptr, platform::WM_NULL, 0, 0);
 }
 
 void UController::stopModal(UWindow* window)
@@ -1171,6 +1191,28 @@ bool UController::moveFocus(bool forward, bool controlsOnly)
         return false;
     setFocusView(wrap);
     return true;
+}
+
+int32_t UController::virtualKeyOf(const UKeyCode& key)
+{
+    if (key.code >= 128)
+        return key.code - UKeyCode::kCharacterCodeOffset;
+    if (key.code >= 40 && key.code <= 51)
+        return platform::VK_F1 + key.code - 40;
+    if (key.code >= 24 && key.code <= 33)
+        return platform::VK_NUMPAD0 + key.code - 24;
+    for (const KeyEntry& e : kExtendedKeys)
+        if (e.code == key.code && key.code)
+            return e.vk;
+    for (const KeyEntry& e : kNormalKeys)
+        if (e.code == key.code && key.code)
+            return e.vk;
+    if (key.character)
+        for (int32_t k = 1; k < 256; ++k)
+            if (platform::characterFromVirtualKey(k, false) == key.character ||
+                platform::characterFromVirtualKey(k, true) == key.character)
+                return k;
+    return 0;
 }
 
 bool UController::waitKeyRelease(const UKeyCode& key)

@@ -115,6 +115,10 @@ public:
     CmObject* getMainObject() const { return mainObject; }
     void setMainObject(CmObject* object) { mainObject = object; }
     bool onIdle(bool throttle);
+    // A host's editor idle: the idle pass when its time has come (from 5 ms
+    // before it, every pass scheduled 10 ms after the previous one); false
+    // when it was not due.
+    bool onHostIdle();
     bool yield() override;
     // Milliseconds of the last message that was not a timer message.
     uint32_t getCachedTicks();
@@ -122,6 +126,10 @@ public:
     // Modal loops nest on one flag; the non-blocking modal state holds one window.
     bool runModal(UWindow* window);
     void stopModal(UWindow* window);
+    // Every running modal loop ends, innermost first (a host closing the
+    // window they belong to); loops opened before the outermost one has
+    // ended end at once.
+    void stopAllModalLoops();
     bool isModal() const override { return modalLoop || modalWindow; }
     tresult beginProgress(const char* text) override;
     // The controls layer makes the progress dialogs: a shown-to-be window
@@ -152,6 +160,8 @@ public:
 
     // Keys.
     static bool translateKey(platform::LParam data, int32_t virtualKey, uint8_t& character, uint8_t& code);
+    // The virtual key that gives the key event (its code first, else its character); 0 for none.
+    static int32_t virtualKeyOf(const UKeyCode& key);
     bool onKeyDown(const UKeyCode& key);
     bool onKeyUp(const UKeyCode& key);
     bool handleKeyMessage(const platform::Message& message);
@@ -364,6 +374,7 @@ private:
     bool ofApplication = false;
     bool quit = false;
     bool modalLoop = false;
+    bool unwindingModal = false;
     bool applicationActive = true;
     bool tracking = false;
     bool menuTracking = false;

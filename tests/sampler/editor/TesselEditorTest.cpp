@@ -1,0 +1,443 @@
+// The editor in a host: the bridge's key conversion and idle pacing, the
+// layouts and pages it shows in the host's window and the size it asks the
+// host for, the values the skin finds by name, the key event the audio
+// thread leaves for it, the track ball's bend, and a host that closes the
+// editor while one of its alerts waits.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/GCommandManager.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UAlert.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UPluginEditor.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UWindow.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/Window.h"
+#include "sampler/editor/TesselChildWindow.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselKeyCommands.h"
+#include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace tesseleditortest {
+
+using editortest::EditorFixture;
+
+TEST(TesselEditorKeys, VstKeyCodesBecomeFrameworkKeysWithCommandAndControlExchanged)
+{
+    struct Case
+    {
+        int32_t character;
+        uint8_t virt, modifier;
+        uint8_t wantCharacter, wantCode, wantModifiers;
+        char32_t wantCodePoint;
+    };
+    const Case cases[] = {
+        {'a', 0, 0, 'a', 0, 0, 0},
+        {0, 45, 0, 0, 45, 0, 0},         // F6 as it stands
+        {'s', 0, 4, 's', 0, 8, 0},       // the command bit
+        {'s', 0, 8, 's', 0, 4, 0},       // the control bit
+        {'s', 0, 12, 's', 0, 12, 0},     // both
+        {'S', 0, 3, 'S', 0, 3, 0},       // shift and alternate stay
+        {0, 11, 9, 0, 11, 5, 0},         // control + shift on a named key
+        {0xE9, 0, 0, 0xE9, 0, 0, 0xE9},  // é: its code point travels with it
+        {0x20AC, 0, 0, 0xAC, 0, 0, 0x20AC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        const UKeyCode key = VSTPluginEditor::convertKeyCode(VstKeyCode{c.character, c.virt, c.modifier});
+        EXPECT_EQ(key.character, c.wantCharacter);
+        EXPECT_EQ(key.code, c.wantCode);
+        EXPECT_EQ(key.modifiers, c.wantModifiers);
+        EXPECT_EQ(key.codePoint, c.wantCodePoint);
+    }
+}
+
+// Counts the idle passes that reach it.
+class IdleCounter : public CmObject
+{
+public:
+    int32_t notify(FMessage& message) override
+    {
+        if (message.isNamed("Idle"))
+            ++passes;
+        return 0;
+    }
+    int32_t passes = 0;
+};
+
+TEST_F(EditorFixture, TwoIdleCallsWithinFiveMillisecondsRunOnePass)
+{
+    UPluginEditor editor;
+    IdleCounter counter;
+    controller->addIdleReceiver(&counter);
+    editor.idle();
+    EXPECT_EQ(counter.passes, 1);
+    platform::advanceClock(4);
+    editor.idle();
+    EXPECT_EQ(counter.passes, 1) << "the next pass is due 10 ms after the last, from 5 ms before";
+    platform::advanceClock(1);
+    editor.idle();
+    EXPECT_EQ(counter.passes, 2);
+    controller->removeIdleReceiver(&counter);
+}
+
+TEST_F(EditorFixture, OpensInTheHostsWindowAndSwitchesLayoutsWithKeysAndPageButtons)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TesselEditor* editor = makeEditor();
+    registerPageKeys();
+    EXPECT_TRUE(host.effect()->flags & vst::effFlagsHasEditor);
+    EXPECT_TRUE(editor->isSkinLoaded());
+    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7ffffff1))), 0)
+        << "an id that names no window";
+    ASSERT_EQ(host.openEditor(), 1);
+    EXPECT_EQ(host.editorRect.bottom, 400);
+    EXPECT_EQ(host.editorRect.right, 800);
+    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(host.editorWindow())), 0)
+        << "already open";
+    pump();
+    TesselChildWindow* window = editor->getChildWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    EXPECT_EQ(editor->getPageFrame(), nullptr) << "the compact layout has no page frame";
+    EXPECT_EQ(window->getWidth(), 800);
+    EXPECT_EQ(window->getHeight(), 400);
+
+    // F6 through the host's key opcode: the global page in the full layout.
+    host.sizeRequests.clear();
+    key(UKeyCode::kF1 + 5);
+    pump();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    ASSERT_FALSE(host.sizeRequests.empty());
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
+    EXPECT_TRUE(editor->hostSizedWindow());
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(host.editorWindowSize(width, height));
+    EXPECT_EQ(height, 580);
+    EXPECT_EQ(window->getStoredSize().y, 580);
+    ASSERT_TRUE(editor->getPageFrame());
+    ASSERT_EQ(editor->getPageFrame()->getSubViews().size(), 1u);
+    UView* globalPage = editor->getPageFrame()->getSubViews()[0];
+    EXPECT_EQ(editor->getParameter("globalEditor")->getValue(), 1);
+    EXPECT_EQ(editor->getParameter("macroEditor")->getValue(), 0);
+
+    // The page already shown changes nothing.
+    EXPECT_TRUE(editor->showPage(TesselEditor::kGlobalPage));
+    EXPECT_EQ(editor->getPageFrame()->getSubViews()[0], globalPage);
+
+    // A page button posts its page: it changes after the current event, within the full layout.
+    UValue* keyzones = editor->getParameter("keyzonesEditor");
+    ASSERT_TRUE(keyzones);
+    keyzones->setValue(1);
+    keyzones->notifyTarget();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    host.sizeRequests.clear();
+    pump();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kKeyzonesPage);
+    EXPECT_EQ(editor->getParameter("globalEditor")->getValue(), 0);
+    ASSERT_EQ(editor->getPageFrame()->getSubViews().size(), 1u);
+    EXPECT_TRUE(editor->checkCondition("isNoResize") == false && editor->checkCondition("RAMTrimOption"));
+    EXPECT_FALSE(editor->checkCondition("isGlobalEditor"));
+
+    // F12 goes back to the compact layout.
+    key(UKeyCode::kF1 + 11);
+    pump();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    ASSERT_FALSE(host.sizeRequests.empty());
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
+    EXPECT_TRUE(editor->checkCondition("isMacroEditor"));
+    EXPECT_EQ(editor->getPageFrame(), nullptr);
+
+    host.closeEditor();
+    EXPECT_EQ(editor->getChildWindow(), nullptr);
+    // Closed, the editor keeps its page; opened again it builds the same one.
+    ASSERT_EQ(host.openEditor(), 1);
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    host.closeEditor();
+}
+
+// The host's window as the musician sees it: the compact layout, the global
+// page after F6 (the same pictures as the skin's own layouts), and the
+// compact one again after F12.
+TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    makeEditor();
+    registerPageKeys();
+    ASSERT_EQ(host.openEditor(), 1);
+    const platform::Bitmap macro = shownInHost();
+    EXPECT_EQ(macro.width(), 800);
+    EXPECT_EQ(macro.height(), 400);
+    fieldtest::matchReferencePicture(macro, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    key(UKeyCode::kF1 + 5);
+    const platform::Bitmap global = shownInHost();
+    EXPECT_EQ(global.height(), 580);
+    fieldtest::matchReferencePicture(global, "editor-global.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    key(UKeyCode::kF1 + 11);
+    const platform::Bitmap again = shownInHost();
+    EXPECT_EQ(again.height(), 400);
+    fieldtest::matchReferencePicture(again, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    host.closeEditor();
+}
+
+// A person's click on a page button (the real pointer through X, with a
+// window manager placing the host's window and without) switches the page.
+TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPage)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    platform::setTestMode(false);
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    const auto settled = [this] {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        settled))
+        << "the host's window never showed";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    // "Key Zones", the second of the header's buttons.
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 120, top + 12);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editor->getCurrentPageIndex() == TesselEditor::kKeyzonesPage; },
+                                       settled))
+        << "the click at " << left + 120 << "," << top + 12 << " missed the button";
+    int32_t width = 0, height = 0;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return host.editorWindowSize(width, height) && height == TesselEditor::kFullHeight; }, settled))
+        << "the host's window stayed " << height << " high";
+    host.closeEditor();
+}
+
+// Two instances in one process: one skin for both, each editor in its own
+// host's window, each going its own way.
+TEST_F(EditorFixture, TwoInstancesShareTheSkinAndKeepTheirOwnPages)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    registerPageKeys();
+    TesselEditor* first = makeEditor();
+    UIDescription* skin = wizard.getDescription();
+    VstTestHost secondHost;
+    secondHost.canDos.push_back("sizeWindow");
+    auto* secondSampler = new VstSamplerEdit(VstTestHost::hostCallback());
+    secondHost.attach(secondSampler->getAeffect());
+    auto* second = new TesselEditor(secondSampler);
+    secondSampler->setEditor(second);
+    secondSampler->setEditorController(second);
+    secondHost.start();
+    EXPECT_TRUE(second->isSkinLoaded());
+    EXPECT_EQ(wizard.getDescription(), skin) << "the skin is loaded once per process";
+    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_EQ(secondHost.openEditor(), 1);
+    pump();
+    // A key goes to the editor it was forwarded to, whichever window was in front.
+    secondHost.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 6, nullptr, 0.0f);
+    pump();
+    EXPECT_EQ(second->getCurrentPageIndex(), TesselEditor::kKeyzonesPage);
+    EXPECT_EQ(first->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    key(UKeyCode::kF1 + 7);
+    pump();
+    EXPECT_EQ(first->getCurrentPageIndex(), TesselEditor::kLoopPage);
+    EXPECT_EQ(second->getCurrentPageIndex(), TesselEditor::kKeyzonesPage);
+    secondHost.closeEditor();
+    delete secondSampler;
+    secondHost.unload();
+    // The first goes on alone.
+    key(UKeyCode::kF1 + 5);
+    pump();
+    EXPECT_EQ(first->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    host.closeEditor();
+}
+
+TEST_F(EditorFixture, ParamNamesMatchTheWholeNamesOfGlobalAndZoneParameters)
+{
+    TesselEditor* editor = makeEditor();
+    UValue* noteLow = editor->getParameter("param:Note Low");
+    ASSERT_TRUE(noteLow);
+    std::string name;
+    ASSERT_TRUE(sampler->getEditorParameterName(noteLow->getTag(), name));
+    EXPECT_EQ(name, "Note Low");
+    EXPECT_GE(noteLow->getTag(), VstSampler::kFirstZoneParameter);
+    EXPECT_EQ(editor->getParameter("param:Note Low"), noteLow) << "found again without asking the sampler";
+
+    // A zone parameter past those of the host's blocks, by its whole name.
+    ASSERT_TRUE(sampler->getEditorParameterName(VstSampler::kFirstZoneParameter + 250, name));
+    ASSERT_FALSE(name.empty());
+    UValue* late = editor->getParameter(("param:" + name).c_str());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->getTag(), VstSampler::kFirstZoneParameter + 250);
+
+    UValue* sensitivity = editor->getParameter("param:Volume Sensitivity");
+    ASSERT_TRUE(sensitivity);
+    EXPECT_EQ(sensitivity->getTag(), 2);
+    EXPECT_EQ(editor->getParameter("param:Volume S"), nullptr) << "the host's 8-byte cut is no name";
+    EXPECT_EQ(editor->getParameter("param:"), nullptr);
+    EXPECT_EQ(editor->getParameter(""), nullptr);
+}
+
+// With "key activates sample" a played key selects the zones it sounds, the
+// first the edited one; muted zones and other velocities stay as they are.
+TEST_F(EditorFixture, APlayedKeySelectsTheZonesItSounds)
+{
+    TesselEditor* editor = makeEditor();
+    ASSERT_TRUE(sampler->getEditPatch());
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    ASSERT_TRUE(program);
+    auto zone = [&](const char* name, int32_t low, int32_t high, int32_t vlow, bool muted) {
+        VstSample* made = program->getPool()->newSample(program);
+        made->setName(name);
+        VstPath path((home.path() + "/" + name + ".wav").c_str());
+        made->setPath(&path);
+        made->setKeyRange(low, high);
+        made->velocityLow = vlow;
+        made->velocityHigh = 127;
+        made->mute = muted ? 1 : 0;
+        EXPECT_TRUE(program->addSample(made));
+        return made;
+    };
+    VstSample* wide = zone("wide", 60, 64, 0, false);
+    VstSample* loud = zone("loud", 60, 60, 100, false);
+    VstSample* other = zone("other", 70, 72, 0, false);
+    VstSample* muted = zone("muted", 60, 64, 0, true);
+    sampler->setKeyActivatesSample(true);
+    FMessage idle("Idle");
+    struct Case
+    {
+        int32_t key, velocity;
+        bool wide, loud;
+    };
+    for (const Case& c : {Case{60, 90, true, false}, Case{60, 110, true, true}, Case{62, 110, true, false}}) {
+        SCOPED_TRACE(c.velocity);
+        editor->onKeyEvent(sampler->getEditChannel(), c.key, c.velocity, 1);
+        editor->notify(idle);
+        EXPECT_EQ(wide->isSelected(), c.wide);
+        EXPECT_EQ(loud->isSelected(), c.loud);
+        EXPECT_FALSE(other->isSelected());
+        EXPECT_FALSE(muted->isSelected());
+        EXPECT_EQ(sampler->getEditSample(), wide);
+    }
+}
+
+TEST_F(EditorFixture, TrackBallBendsTheEditedChannelOverItsWholeRange)
+{
+    makeEditor();
+    auto* editor = static_cast<TesselEditor*>(sampler->getEditor());
+    const int32_t channel = sampler->getEditChannel();
+    struct Case
+    {
+        double x;
+        int32_t bend; // the 14-bit value the voices receive
+    };
+    for (const Case& c : {Case{0.0, 0}, Case{0.5, 8192}, Case{1.0, 16383}}) {
+        SCOPED_TRACE(c.x);
+        editor->sendTrackBall(c.x, 0.5);
+        host.render(64);
+        ASSERT_TRUE(sampler->getVoicer());
+        EXPECT_DOUBLE_EQ(sampler->getVoicer()->getChannelPitchBend(channel), c.bend / 8192.0 - 1.0);
+    }
+}
+
+TEST_F(EditorFixture, ACharacterAboveAsciiIsTypedIntoTheFocusedFieldAsUtf8)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    pump();
+    platform::WindowHandle root = editor->getChildWindow()->getHandle();
+    platform::WindowHandle field = platform::createWindow(platform::kEditClass, "", platform::WS_CHILD | platform::WS_VISIBLE,
+                                                          0, {10, 40, 200, 60}, root, nullptr);
+    ASSERT_TRUE(field);
+    platform::setFocus(field);
+    key(0, 'a');
+    key(0, 0xE9);
+    key(0, 0x20AC);
+    EXPECT_EQ(platform::getWindowText(field), "a\xC3\xA9\xE2\x82\xAC");
+    platform::destroyWindow(field);
+    host.closeEditor();
+}
+
+// A host that ends the editor from its idle while one of our alerts waits:
+// the alert's loop ends first, and nothing of the editor is touched after.
+TEST_F(EditorFixture, HostClosesTheEditorFromItsIdleWhileAnAlertWaits)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    // On the real clock: a loop in test mode runs its clock on to the next
+    // timer instead of waiting, and only a waiting loop lets the host idle.
+    platform::setTestMode(false);
+    for (const bool wholePlugin : {false, true}) {
+        SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
+        TesselEditor* editor = makeEditor();
+        ASSERT_EQ(host.openEditor(), 1);
+        pump();
+        bool closed = false;
+        host.onMasterIdle = [&] {
+            if (closed)
+                return;
+            closed = true;
+            if (wholePlugin) {
+                host.dispatch(vst::effClose); // deletes the plug-in and its editor
+                sampler = nullptr;
+            } else {
+                host.dispatch(vst::effEditClose);
+            }
+        };
+        int32_t answer = 0;
+        auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
+        alert->runAlert();
+        alert->release();
+        host.onMasterIdle = nullptr;
+        EXPECT_TRUE(closed) << "the alert's loop let the host idle";
+        EXPECT_GT(host.masterIdles, 0);
+        if (!wholePlugin)
+            EXPECT_EQ(editor->getChildWindow(), nullptr);
+        pump(); // the window goes in this idle step
+        delete sampler;
+        sampler = nullptr;
+        host.unload();
+    }
+}
+
+} // namespace tesseleditortest
