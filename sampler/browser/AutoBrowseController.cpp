@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <new>
 #include <unordered_map>
 
 #include "framework/core/FFileType.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
+#include "framework/gui/value/UStringValue.h"
 #include "platform/Text.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
@@ -25,6 +29,18 @@ constexpr int32_t kMaxDepth = 15;
 std::mutex gSpecialLock;
 std::string gProgramFiles = "/opt";
 std::string gSystemFolder = "/usr";
+
+// One scan at a time in the process: scans share the database's connection and batch.
+std::timed_mutex gScanning;
+
+// Progress reaches the GUI thread at most this often.
+constexpr int64_t kProgressPeriodMs = 50;
+
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::string childText(const std::string& folder, const char* name)
 {
@@ -62,9 +78,102 @@ AutoBrowseController::AutoBrowseController(AutoBrowseDB* database, VstSampler* s
     : database(database ? database : AutoBrowseDB::getInstance()), sampler(sampler)
 {
     FileNode::collectFileTypes(fileTypes);
+    folderValue = new (std::nothrow) UStringValue();
+    fileValue = new (std::nothrow) UStringValue();
 }
 
-AutoBrowseController::~AutoBrowseController() = default;
+AutoBrowseController::~AutoBrowseController()
+{
+    // Never destroyed under its worker: stop it, wait for it, drop what it posted.
+    cancel();
+    waitForScan();
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
+    if (folderValue)
+        folderValue->release();
+    if (fileValue)
+        fileValue->release();
+}
+
+bool AutoBrowseController::startScan()
+{
+    if (isRunning())
+        return false;
+    if (worker.joinable())
+        worker.join();
+    canceled.store(false, std::memory_order_relaxed);
+    running.store(true, std::memory_order_release);
+    try {
+        worker = std::thread([this] {
+            FMessage entry("threadEntry");
+            notify(entry);
+            FMessenger* messenger = FMessenger::getInstance();
+            FMessage* finished = messenger ? new (std::nothrow) FMessage("threadFinished") : nullptr;
+            if (finished)
+                messenger->postMessage(this, finished, false);
+            else
+                running.store(false, std::memory_order_release);
+        });
+    } catch (...) {
+        running.store(false, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+void AutoBrowseController::waitForScan()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+int32_t AutoBrowseController::notify(FMessage& message)
+{
+    if (message.isNamed("threadEntry")) {
+        if (!gScanning.try_lock()) {
+            setFolderInfo("Waiting for another scan to end ...");
+            postProgress();
+            while (!gScanning.try_lock_for(std::chrono::milliseconds(20)))
+                if (isCanceled())
+                    return 1;
+        }
+        scan();
+        gScanning.unlock();
+        return 1;
+    }
+    if (message.isNamed("scanProgress")) {
+        showProgress();
+        return 1;
+    }
+    if (message.isNamed("threadFinished")) {
+        waitForScan();
+        showProgress();
+        running.store(false, std::memory_order_release);
+        return 1;
+    }
+    return CmObject::notify(message);
+}
+
+void AutoBrowseController::postProgress()
+{
+    const int64_t now = nowMs();
+    int64_t last = lastPostMs.load(std::memory_order_relaxed);
+    if (now - last < kProgressPeriodMs || !lastPostMs.compare_exchange_strong(last, now))
+        return;
+    if (FMessenger* messenger = FMessenger::getInstance())
+        if (FMessage* progress = new (std::nothrow) FMessage("scanProgress"))
+            messenger->postMessage(this, progress, true);
+}
+
+void AutoBrowseController::showProgress()
+{
+    std::string folder, file;
+    getProgressTexts(folder, file);
+    if (folderValue)
+        folderValue->setText(folder.c_str());
+    if (fileValue)
+        fileValue->setText(file.c_str());
+}
 
 void AutoBrowseController::addScanFolder(const char* folder, bool stayOnVolume)
 {
@@ -103,14 +212,20 @@ void AutoBrowseController::getProgressTexts(std::string& folder, std::string& fi
 
 void AutoBrowseController::setFolderInfo(const std::string& text)
 {
-    std::lock_guard<std::mutex> guard(textLock);
-    folderInfo = text;
+    {
+        std::lock_guard<std::mutex> guard(textLock);
+        folderInfo = text;
+    }
+    postProgress();
 }
 
 void AutoBrowseController::setFileInfo(const std::string& text)
 {
-    std::lock_guard<std::mutex> guard(textLock);
-    fileInfo = text;
+    {
+        std::lock_guard<std::mutex> guard(textLock);
+        fileInfo = text;
+    }
+    postProgress();
 }
 
 int32_t AutoBrowseController::kindCodeOf(FPath& path, int32_t& kind) const
@@ -155,7 +270,6 @@ void AutoBrowseController::forget(const std::string& text, bool folder)
 
 void AutoBrowseController::scan()
 {
-    canceled.store(false, std::memory_order_relaxed);
     filesRead.store(0, std::memory_order_relaxed);
     filesFound.store(0, std::memory_order_relaxed);
     walked.clear();

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,10 +23,12 @@
 #include "platform/PathStamp.h"
 
 class AutoBrowseDB;
+class FMessage;
 class FolderStack;
 class FPath;
 class FUrl;
 class FVstFileSystem;
+class UStringValue;
 class VstSampler;
 
 class AutoBrowseController : public CmObject
@@ -46,6 +49,19 @@ public:
 
     // The worker's work: the whole scan list in one batch.
     void scan();
+    // Starts the scan on a worker thread of its own: "threadEntry" runs it
+    // there, "threadFinished" is posted back when it ends. One scan runs in
+    // the process at a time; a later one waits for it, saying so. False when
+    // this controller's scan is running still.
+    bool startScan();
+    bool isRunning() const { return running.load(std::memory_order_acquire); }
+    // GUI thread: the worker's end (its "threadFinished" may still be queued).
+    void waitForScan();
+    // "threadEntry" (worker), "scanProgress" and "threadFinished" (GUI thread).
+    int32_t notify(FMessage& message) override;
+    // The GUI thread's "folderInfo" and "fileInfo", at most 20 updates a second.
+    UStringValue* getFolderInfo() const { return folderValue; }
+    UStringValue* getFileInfo() const { return fileValue; }
     // Any thread: the worker stops at its next item.
     void cancel() { canceled.store(true, std::memory_order_relaxed); }
     bool isCanceled() const { return canceled.load(std::memory_order_relaxed); }
@@ -80,6 +96,8 @@ private:
     int32_t readCategory(const std::string& file) const;
     void setFolderInfo(const std::string& folder);
     void setFileInfo(const std::string& name);
+    void postProgress();
+    void showProgress();
 
     AutoBrowseDB* database;
     VstSampler* sampler;
@@ -87,7 +105,12 @@ private:
     CmArray fileTypes{0, 10};
     std::set<std::pair<uint64_t, uint64_t>> walked; // (device, inode) of this scan's folders
 
+    std::thread worker;
+    std::atomic<bool> running{false};
     std::atomic<bool> canceled{false};
+    std::atomic<int64_t> lastPostMs{0};
+    UStringValue* folderValue = nullptr;
+    UStringValue* fileValue = nullptr;
     std::atomic<int64_t> filesRead{0};
     std::atomic<int64_t> filesFound{0};
     mutable std::mutex textLock;
