@@ -31,7 +31,7 @@ std::string gProgramFiles = "/opt";
 std::string gSystemFolder = "/usr";
 
 // One scan at a time in the process: scans share the database's connection and batch.
-std::timed_mutex gScanning;
+std::mutex gScanning;
 
 // Progress reaches the GUI thread at most this often.
 constexpr int64_t kProgressPeriodMs = 50;
@@ -133,9 +133,12 @@ int32_t AutoBrowseController::notify(FMessage& message)
         if (!gScanning.try_lock()) {
             setFolderInfo("Waiting for another scan to end ...");
             postProgress();
-            while (!gScanning.try_lock_for(std::chrono::milliseconds(20)))
+            // Polled rather than a timed lock, so a cancel is seen while waiting.
+            while (!gScanning.try_lock()) {
                 if (isCanceled())
                     return 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
         scan();
         gScanning.unlock();

@@ -85,8 +85,9 @@ TEST_F(AutoBrowseScanThread, ProgressReachesTheGuiThreadAtMostTwentyTimesASecond
     EXPECT_EQ(scanner.getFilesFound(), 60 * 40);
     EXPECT_LE(changes, int32_t(seconds * 20) + 2);
     EXPECT_EQ(text(scanner.getFolderInfo()), "") << "cleared when the scan has ended";
-    if (seconds > 0.2)
+    if (seconds > 0.2) {
         EXPECT_TRUE(sawFolder);
+    }
 }
 
 TEST_F(AutoBrowseScanThread, ASecondScanWaitsForTheFirstAndSaysSo)
@@ -100,9 +101,11 @@ TEST_F(AutoBrowseScanThread, ASecondScanWaitsForTheFirstAndSaysSo)
     ASSERT_TRUE(second.startScan());
     bool waited = false;
     deliverUntilDone(second, [&] {
-        waited = waited || text(second.getFolderInfo()) == "Waiting for another scan to end ...";
-        if (waited)
-            EXPECT_TRUE(first.isRunning() || second.getFilesFound() > 0);
+        if (!waited && text(second.getFolderInfo()) == "Waiting for another scan to end ...") {
+            waited = true;
+            EXPECT_EQ(second.getFilesFound(), 0);
+            EXPECT_TRUE(first.isRunning());
+        }
     });
     deliverUntilDone(first);
     EXPECT_TRUE(waited);
