@@ -201,6 +201,8 @@ AutoBrowseDB::AutoBrowseDB(const FPath& file)
 
 AutoBrowseDB::~AutoBrowseDB()
 {
+    scanInsert.reset();
+    scanStamp.reset();
     if (database)
         database->disconnect(connection);
 }
@@ -519,12 +521,31 @@ void AutoBrowseDB::putScannedFile(const FPath& path, int32_t existingId, int32_t
         if (!update.execute())
             return;
     } else {
-        addFile(path, categ, stack);
-        id = int32_t(connection.lastInsertRowId());
-        if (findId(pathText(path)) != id)
+        const int32_t parent = addFolder(stack);
+        if (parent == -1)
             return;
+        // Prepared once per scan: a scan inserts thousands of rows.
+        if (!scanInsert)
+            scanInsert = std::make_unique<Sqlite::Statement>(
+                &connection, "insert into files (parent,folder,path,filename,categ) values (?,0,?,?,?)");
+        Sqlite::Statement& insert = *scanInsert;
+        insert.reset();
+        insert.bindInt(1, parent);
+        bindString(insert, 2, pathText(path));
+        bindString(insert, 3, nameOf(path));
+        if (categ >= 0)
+            insert.bindInt(4, categ);
+        else
+            insert.bindNull(4);
+        if (!insert.execute())
+            return;
+        id = int32_t(connection.lastInsertRowId());
     }
-    Sqlite::Statement stamp(&connection, "insert or replace into scanStamps (id, size, mtime) values (?,?,?)");
+    if (!scanStamp)
+        scanStamp = std::make_unique<Sqlite::Statement>(
+            &connection, "insert or replace into scanStamps (id, size, mtime) values (?,?,?)");
+    Sqlite::Statement& stamp = *scanStamp;
+    stamp.reset();
     stamp.bindInt(1, id);
     stamp.bindInt64(2, size);
     stamp.bindInt64(3, mtimeNs);

@@ -153,6 +153,9 @@ private:
 
     std::unique_ptr<Sqlite::Database> database;
     Sqlite::Connection connection;
+    // The scan's inserts, prepared on first use; finalised before the connection closes.
+    std::unique_ptr<Sqlite::Statement> scanInsert;
+    std::unique_ptr<Sqlite::Statement> scanStamp;
     CmArray fileTypeCodes{0, 10};
     std::vector<std::string> archiveNames;
     int32_t kindCodes[23] = {};
