@@ -363,7 +363,13 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
             if (code == 0)
                 continue;
             auto known = rows.find(AutoBrowseDB::pathText(path));
-            const bool hasRow = known != rows.end() && !known->second.folder;
+            if (known != rows.end() && known->second.folder) {
+                // A folder of that name was here: its rows go before the file's row is made.
+                forget(known->first, true);
+                rows.erase(known);
+                known = rows.end();
+            }
+            const bool hasRow = known != rows.end();
             if (hasRow && known->second.stamped && known->second.size == stamp.size &&
                 known->second.mtimeNs == stamp.mtimeNs) {
                 bits |= code;
@@ -384,15 +390,21 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
         } else if (stamp.kind == platform::PathKind::Folder && depth <= kMaxDepth) {
             if (volume != 0 && stamp.device != volume)
                 continue;
+            FNPath sub(full.c_str(), kPathFolder);
+            const std::string subText = AutoBrowseDB::pathText(sub);
+            if (auto known = rows.find(subText); known != rows.end() && !known->second.folder) {
+                // A file of that name was here: its row must not become the folder's.
+                forget(known->first, false);
+                rows.erase(known);
+            }
             stack.push(name);
             int32_t below = 0;
             const bool whole = scanFolder(full, stack, below, depth + 1, volume);
             stack.pop();
             bits |= below;
-            FNPath sub(full.c_str(), kPathFolder);
             // An empty folder's row goes with the rest that is gone.
             if (!whole || below != 0)
-                rows.erase(AutoBrowseDB::pathText(sub));
+                rows.erase(subText);
         }
     }
     complete = complete && !isCanceled();

@@ -214,10 +214,22 @@ TEST_F(AutoBrowseScan, ARescanOpensOnlyWhatChangedAndEndsWithTheRowsOfAFreshScan
     for (int32_t i = 0; i < 3; ++i)
         put(top + "/bank1/set12/new" + std::to_string(i) + ".wav");
     ASSERT_EQ(::rename((top + "/bank2/set25").c_str(), (top + "/bank2/renamed").c_str()), 0);
+    // A file becomes a folder of its name, and a folder a file.
+    ASSERT_EQ(::unlink((top + "/Kick.wav").c_str()), 0);
+    ::mkdir((top + "/Kick.wav").c_str(), 0755);
+    put(top + "/Kick.wav/in.wav");
+    std::filesystem::remove_all(top + "/Drums");
+    put(top + "/Drums");
+    std::filesystem::rename(top + "/Drums", top + "/Drums.wav");
+    std::filesystem::create_directories(top + "/pad.aif");
+    put(top + "/pad.aif/p.wav");
+    ASSERT_EQ(scan(db, top), 10 + 3 + 4 + 3) << "each changed or new file is read, once";
+    std::filesystem::remove_all(top + "/pad.aif");
+    put(top + "/pad.aif");
     EXPECT_EQ(touched, 10);
     EXPECT_EQ(deleted, 5);
 
-    EXPECT_EQ(scan(db, top), 10 + 3 + 4);
+    EXPECT_EQ(scan(db, top), 1);
     AutoBrowseDB fresh(FNPath(dbFile("fresh.db").c_str(), kPathFile));
     scan(fresh, top);
     EXPECT_EQ(storedFiles(db), storedFiles(fresh));
