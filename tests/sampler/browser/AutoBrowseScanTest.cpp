@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,6 +276,38 @@ TEST_F(AutoBrowseScan, ACancelEndsTheWalkAtOnceAndKeepsTheRowsNotWalkedAgain)
     EXPECT_LT(scanner.getFilesRead(), 4000);
     EXPECT_EQ(storedFiles(db), before);
     EXPECT_EQ(mediadbtest::runTool(dbFile("a.db"), "pragma integrity_check;"), "ok\n");
+}
+
+TEST_F(AutoBrowseScan, AScanKilledMidwayLeavesTheDatabaseWholeWithItsEarlierContent)
+{
+    makeLibrary(100, 20);
+    {
+        AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+        scan(db, top + "/bank0");
+    }
+    const std::string before = mediadbtest::runTool(dbFile("a.db"), "select path from files order by path;");
+    ASSERT_GT(before.size(), 1000u);
+    for (int delayMs : {5, 40, 150}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+            AutoBrowseController scanner(&db);
+            scanner.addScanFolder(top.c_str());
+            scanner.scan();
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(mediadbtest::runTool(dbFile("a.db"), "pragma integrity_check;"), "ok\n") << delayMs;
+        // One batch: the killed scan's rows are not there, the earlier ones all are.
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(mediadbtest::runTool(dbFile("a.db"), "select path from files order by path;"), before)
+                << delayMs;
+        }
+    }
 }
 
 TEST_F(AutoBrowseScan, TheProgramFilesFolderGivesOnlyItsVerovuAndTheSystemFolderNothing)
