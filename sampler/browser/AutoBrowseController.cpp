@@ -15,6 +15,7 @@
 #include "framework/foundation/FUrl.h"
 #include "framework/gui/value/UStringValue.h"
 #include "platform/Text.h"
+#include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
@@ -186,6 +187,18 @@ void AutoBrowseController::addScanFolder(const char* folder, bool stayOnVolume)
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     scanList.push_back({std::move(text), stayOnVolume});
+}
+
+void AutoBrowseController::addAllDrives()
+{
+    std::vector<platform::MountEntry> table;
+    if (!platform::readMountTable(table))
+        return;
+    for (const platform::MountEntry& mount : platform::visibleMounts(table)) {
+        const platform::VolumeKind kind = platform::volumeKindOf(mount);
+        if (kind == platform::VolumeKind::Fixed || kind == platform::VolumeKind::CdRom)
+            addScanFolder(mount.mountPoint.c_str(), true);
+    }
 }
 
 void AutoBrowseController::setSpecialFolders(const char* programFiles, const char* system)

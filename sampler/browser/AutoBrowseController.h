@@ -45,7 +45,15 @@ public:
     // A native folder to scan (a copy is kept); `stayOnVolume` keeps the walk
     // on the folder's own file system, as for a drive.
     void addScanFolder(const char* folder, bool stayOnVolume = false);
+    // "All Drives": every mounted volume of kind fixed or CD, in the mount
+    // table's order, each walked without crossing into another mount (system
+    // file systems, removable, remote and RAM volumes are not offered).
+    void addAllDrives();
     int32_t getScanFolderCount() const { return int32_t(scanList.size()); }
+    std::string getScanFolder(int32_t index) const
+    {
+        return index >= 0 && index < getScanFolderCount() ? scanList[size_t(index)].path : std::string();
+    }
 
     // The worker's work: the whole scan list in one batch.
     void scan();

@@ -24,6 +24,7 @@
 
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
+#include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/SqliteDatabase.h"
@@ -320,6 +321,27 @@ TEST_F(AutoBrowseScan, TheProgramFilesFolderGivesOnlyItsVerovuAndTheSystemFolder
     AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
     scan(db, top);
     EXPECT_EQ(storedFiles(db), (std::vector<std::string>{top + "/d.wav", top + "/programs/Verovu/a.wav"}));
+}
+
+TEST_F(AutoBrowseScan, AllDrivesAreTheFixedAndCdVolumesInTheMountTablesOrder)
+{
+    const std::string table = dbFile("mountinfo");
+    std::ofstream(table) << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "22 21 0:5 / /proc rw,nosuid shared:2 - proc proc rw\n"
+                            "23 21 0:6 / /run rw shared:3 - tmpfs tmpfs rw\n"
+                            "24 21 8:17 / /media/u/STICK rw shared:4 - vfat /dev/sdb1 rw\n"
+                            "25 21 11:0 / /mnt/cd ro shared:5 - iso9660 /dev/sr0 ro\n"
+                            "26 21 0:40 / /net/share rw shared:6 - nfs4 server:/share rw\n"
+                            "27 21 8:2 / /home rw,relatime shared:7 - ext4 /dev/sda2 rw\n";
+    platform::setMountTableFile(table.c_str());
+    AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+    AutoBrowseController scanner(&db);
+    scanner.addAllDrives();
+    platform::setMountTableFile(nullptr);
+    ASSERT_EQ(scanner.getScanFolderCount(), 3);
+    EXPECT_EQ(scanner.getScanFolder(0), "/");
+    EXPECT_EQ(scanner.getScanFolder(1), "/mnt/cd");
+    EXPECT_EQ(scanner.getScanFolder(2), "/home");
 }
 
 TEST_F(AutoBrowseScan, ArchiveUrlsOfPathsInsideAnArchive)
