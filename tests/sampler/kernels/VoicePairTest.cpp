@@ -33,8 +33,9 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
     };
     // Keys 0-15: long streamed stereo; 16-31: short stereo held in memory;
     // 32-47: stereo ending within the first blocks; 48-63: mono two-pole;
-    // 64-79: unfiltered stereo.
-    const Zone zones[] = {{3 * 44100, 2, 4}, {3000, 2, 4}, {700, 2, 4}, {3000, 1, 1}, {3000, 2, 3}};
+    // 64-79: unfiltered stereo; 80-95: stereo two-pole through the shaper,
+    // which leaves the first voice of a pair to filter alone.
+    const Zone zones[] = {{3 * 44100, 2, 4}, {3000, 2, 4}, {700, 2, 4}, {3000, 1, 1}, {3000, 2, 3}, {3000, 2, 4}};
     int32_t n = 0;
     for (const Zone& z : zones) {
         VstSample* zone = engine.addZone(WaveSpec{z.frames, z.channels}, 16 * n, 16 * n + 15, 16 * n + 8);
@@ -46,6 +47,8 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
         zone->resonance = 0.4f;
         zone->filterType = n % 4;
         zone->ampEnvelopeOn = 1;
+        if (n == 5)
+            zone->setFatness(0.4f);
         // The filter envelope sweeps the cutoff, so every refresh counts.
         zone->filterModulated = 1;
         zone->dcfAmount = 0.9f;
@@ -58,7 +61,7 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
         return run;
     // A note of its own tap on every other zone key, so that neighbours in
     // the render order differ in zone, filter and layout.
-    const int32_t keys[] = {3, 20, 5, 36, 8, 22, 50, 11, 70, 13, 25, 40, 7, 27, 14};
+    const int32_t keys[] = {3, 20, 85, 5, 36, 8, 22, 50, 11, 88, 70, 13, 25, 40, 7, 90, 27, 14};
     int32_t block = 0;
     auto playBlock = [&] {
         engine.render(blockSize);
