@@ -30,6 +30,8 @@
 #include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/gui/Menu.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/host/app/FakeAsio.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/PinnedFonts.h"
@@ -215,6 +217,7 @@ TEST_F(KestrelMenus, AboutShowsTheHostsBoxWithThePluginsNameOnItsBottomLine)
     std::string bottom;
     int32_t gap = -1;
     bool opened = false;
+    platform::Bitmap shown;
     dialogtest::drive({[&] {
         UAboutDialog* box = app->getAboutBox();
         if (!box)
@@ -225,10 +228,18 @@ TEST_F(KestrelMenus, AboutShowsTheHostsBoxWithThePluginsNameOnItsBottomLine)
                 bottom = view->getName().text();
                 gap = view->getSize().getHeight();
             }
+        shown = xscreenshot::shown(box->getHandle(), platform::pumpPending);
         dialogtest::clickWindow(box->getHandle());
     }});
     command(UApplication::kCommandAbout);
     EXPECT_TRUE(opened);
+    // The host's line as X shows it (the box's middle names this run's application).
+    ASSERT_GT(shown.height(), 25);
+    platform::Bitmap line(shown.width(), 25);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < shown.width(); ++x)
+            line.at(x, y) = 0xFF000000 | shown.at(x, shown.height() - 25 + y);
+    fieldtest::matchReferencePicture(line, "about-line.png", line.at(2, 2) & 0xFFFFFF, "tests/fixtures/host");
     EXPECT_EQ(bottom, "Fake");
     EXPECT_EQ(gap, 25);
     EXPECT_EQ(app->getAboutBox(), nullptr);
