@@ -46,8 +46,11 @@ PPanelStrip::PPanelStrip(PStudio* studio) : UPanel(URect(0, 400, 100, 800), kStr
     setWindowSize(UPoint(r.getWidth(), r.getHeight()));
     if (UDesktop* desktop = UDesktop::getInstance()) {
         const URect& screen = desktop->getScreenRect();
+        // Its whole frame at the right edge: the panel may be wider than its
+        // column (its own limits) and has a border, which placing it by the
+        // column's width alone would push off the screen with the buttons.
         const URect outer = getSize();
-        const int32_t left = screen.right - r.getWidth(), top = screen.top + 100;
+        const int32_t left = screen.right - outer.getWidth(), top = screen.top + 100;
         setSize(URect(left, top, left + outer.getWidth(), top + outer.getHeight()), false);
     }
     show();

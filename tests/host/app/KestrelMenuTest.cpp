@@ -20,6 +20,10 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/gui/controls/UAboutDialog.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UControl.h"
+#include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
@@ -29,6 +33,8 @@
 #include "host/app/HostSettings.h"
 #include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "host/framework/PStudio.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -381,6 +387,58 @@ TEST_F(KestrelMenus, PreferencesOpenOnceFromTheMenuAndFromTheCommand)
     pump();
     ASSERT_NE(app->getSetupDialog(), nullptr);
     app->getSetupDialog()->close();
+}
+
+UView* makeStripTestPanel(void*, PDevicePanel*, bool) { return new UView(URect(0, 0, 120, 80), FString("Mixer")); }
+
+TEST_F(KestrelMenus, AKeyBoundToShowPanelsShowsTheDevicesStrip)
+{
+    // The scheme of the system's metrics the buttons take their size from.
+    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
+    auto* scheme = new UScheme;
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    scheme->release();
+    open();
+    PStudio* studio = getStudio();
+    ASSERT_NE(studio, nullptr);
+    for (const char* name : {"Mixer", "Transport Panel"}) {
+        auto* panel = new PDevicePanel(name, &makeStripTestPanel, nullptr);
+        studio->addDevicePanel(panel);
+        panel->release();
+    }
+    GCommandManager* commands = GCommandManager::getGlobal();
+    ASSERT_NE(commands->findCommand("Devices", "Show Panels"), nullptr);
+    ASSERT_TRUE(commands->addKeyCommand("Devices", "Show Panels", UKeyCode(0, UKeyCode::kF1 + 4, 0)));
+    fake.takesKeys = false;
+    controller->setMainObject(app);
+    platform::setFocus(window->getHandle());
+    platform::injectKey(platform::VK_F1 + 4, true);
+    pump();
+    platform::injectKey(platform::VK_F1 + 4, false);
+    pump();
+    UWindow* strip = studio->getPanelStrip();
+    ASSERT_NE(strip, nullptr) << "the key reached no strip";
+    // Whole at the screen's right edge, 100 below its top.
+    const URect& screen = controller->getDesktop()->getScreenRect();
+    EXPECT_EQ(strip->getSize().right, screen.right);
+    EXPECT_EQ(strip->getSize().top, screen.top + 100);
+    const platform::Bitmap shown = xscreenshot::shown(strip->getHandle(), [this] { pump(); });
+    fieldtest::matchReferencePicture(shown, "panel-strip.png", shown.at(1, 1) & 0xFFFFFF, "tests/fixtures/host");
+    // Each button opens its panel.
+    std::vector<UView*> buttons;
+    for (UView* frame : strip->getSubViews())
+        for (UView* column : frame->getSubViews())
+            buttons = column->getSubViews();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->getWidth(), buttons[1]->getWidth());
+    strip->update(static_cast<UControl*>(buttons[1])->getValue(), kChanged);
+    EXPECT_NE(studio->getPanel(1)->getView(), nullptr);
+    if (UDesktop* desktop = controller->getDesktop())
+        desktop->closeAll();
+    pump();
+    UScheme::setDefault(nullptr);
+    UOffscreen::releaseSharedOffscreenBitmap();
 }
 
 TEST_F(KestrelMenus, TheWebPagesOpenThroughTheUrlOpenerAtTheirStoredAddresses)
