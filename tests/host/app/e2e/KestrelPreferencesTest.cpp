@@ -165,24 +165,7 @@ protected:
         return pid;
     }
 
-    // SIGTERM asks whether to quit; Return answers "Quit".
-    bool quit(pid_t pid)
-    {
-        const std::set<Window> before = e2e::shownTopLevels(input.display());
-        kill(pid, SIGTERM);
-        if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
-            const Window client = e2e::clientOf(input.display(), question);
-            const auto [x, y] = input.rootOrigin(client);
-            input.moveTo(x + 10, y + 4);
-            input.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            input.tapKey(XK_Return);
-            input.sync();
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool quit(pid_t pid) { return e2e::quitAnswering(input, pid); }
 
     // The Preferences of a first start, once the editor's window is up; 0 when they never show.
     Window awaitPreferences(pid_t pid, const std::string& log)
