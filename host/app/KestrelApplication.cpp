@@ -30,6 +30,7 @@
 #include "host/app/PluginManager.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "host/framework/PSoloManager.h"
+#include "host/framework/PPanelStrip.h"
 #include "host/framework/PStudio.h"
 
 namespace {
@@ -114,6 +115,13 @@ KestrelApplication::KestrelApplication(const char* name)
     // The crash log's header names the version that crashed.
     setVersion(TESSEL_VERSION, TESSEL_BUILD);
     PSoloManager::instance();
+    // One factory for the program: the window manager can make the panel
+    // strip again by its name. The manager's list holds it.
+    static const bool stripFactory = [] {
+        (new PPanelStripFactory)->release();
+        return true;
+    }();
+    (void)stripFactory;
 }
 
 KestrelApplication::~KestrelApplication()

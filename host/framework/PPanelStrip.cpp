@@ -66,3 +66,22 @@ void PPanelStrip::update(CmObject* sender, int32_t code)
             studio->openPanel(value->getTag() - kFirstTag);
     UPanel::update(sender, code);
 }
+
+bool PPanelStripFactory::ownsWindow(UWindow* window)
+{
+    return window && cmNameEquals(window->getClassName(), PPanelStrip::kClassName);
+}
+
+bool PPanelStripFactory::isLayoutWindow(UWindow* window, CmObject*) { return ownsWindow(window); }
+
+UWindow* PPanelStripFactory::createWindow(CmObject*)
+{
+    UDesktop* desktop = UDesktop::getInstance();
+    if (!desktop)
+        return nullptr;
+    if (UWindow* open = desktop->findWindow(PPanelStrip::kClassName))
+        return open;
+    if (PStudio* studio = getStudio())
+        studio->showPanelStrip();
+    return desktop->findWindow(PPanelStrip::kClassName);
+}

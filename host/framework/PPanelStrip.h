@@ -3,6 +3,7 @@
 // button per device panel of the studio, all as wide as the widest; a press
 // asks the studio to open (or close) that panel.
 
+#include "framework/app/UWindowManager.h"
 #include "framework/gui/controls/UPanel.h"
 
 class PStudio;
@@ -19,4 +20,20 @@ public:
     ~PPanelStrip() override;
 
     void update(CmObject* sender, int32_t code) override;
+};
+
+// Lets the window manager make the strip again by its name ("PPanelStrip").
+// One for the program; the manager's factory list holds it.
+class PPanelStripFactory : public UWindowFactory
+{
+    CM_DECLARE_CLASS(PPanelStripFactory, UWindowFactory)
+public:
+    PPanelStripFactory() = default;
+    PPanelStripFactory(const PPanelStripFactory& other) = default;
+
+    const char* getFactoryId() override { return PPanelStrip::kClassName; }
+    bool ownsWindow(UWindow* window) override;
+    bool isLayoutWindow(UWindow* window, CmObject* context) override;
+    // The open strip, else the studio's new one.
+    UWindow* createWindow(CmObject* context) override;
 };

@@ -237,4 +237,23 @@ TEST_F(DevicePanels, TheStripListsThePanelsAsButtonsOfOneWidthAndClosesWhenTheyC
     pump();
 }
 
+TEST_F(DevicePanels, TheWindowManagersFactoryMakesTheStripOnceAndFindsItAfterwards)
+{
+    auto* factory = new PPanelStripFactory;
+    EXPECT_STREQ(factory->getFactoryId(), "PPanelStrip");
+    UWindow* made = factory->createWindow(nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, studio->getPanelStrip());
+    EXPECT_TRUE(factory->ownsWindow(made));
+    EXPECT_TRUE(factory->isLayoutWindow(made, nullptr));
+    EXPECT_EQ(factory->createWindow(nullptr), made) << "the open strip, no second one";
+    pump();
+    UWindow* panel = studio->openPanel(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(factory->ownsWindow(panel));
+    UWindowManager::instance()->removeFactory(factory);
+    factory->release();
+    pump();
+}
+
 } // namespace pdevicepaneltest
