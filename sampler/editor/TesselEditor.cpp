@@ -18,10 +18,14 @@
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UProgress.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/app/GAction.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
+#include "sampler/editor/VstSamplerParameter.h"
+#include "platform/gui/Window.h"
+#include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -202,16 +206,7 @@ bool TesselEditor::loadSkin()
         values.addValue(this, kPageButtonTag + i, kPageNames[i]);
     showPage(kMacroPage);
     createController();
-    if (sampler) {
-        const int32_t channel = sampler->getEditChannel();
-        const int16_t* record = sampler->getChannelRecord(channel);
-        const int32_t midiChannel = record ? record[6] : channel;
-        char name[32];
-        for (int32_t i = 0; i < 16; ++i) {
-            std::snprintf(name, sizeof name, "midiSelected%d", i);
-            values.addValue(this, kMidiSelectedTag + i, name)->setValue(i == midiChannel ? 1 : 0);
-        }
-    }
+    refreshEditorValues(kVsEditChannelChanged);
     if (!idleReceiver)
         if (UController* c = UController::getInstance()) {
             c->addIdleReceiver(this);
@@ -386,10 +381,14 @@ UValue* TesselEditor::createParameterValue(int32_t index)
     std::string title;
     if (!sampler || !sampler->getEditorParameterName(index, title))
         return nullptr;
-    auto* value = new (std::nothrow) UFloatValue(0.0f, 1.0f);
+    // The modulation amounts can show semitones.
+    const bool amount = index >= 160 && index <= 171;
+    VstSamplerParameter* value = amount ? new (std::nothrow) VstAmountParameter(sampler, index)
+                                        : new (std::nothrow) VstSamplerParameter(sampler, index);
     if (!value)
         return nullptr;
-    value->setValueFloat(sampler->getEditorParameter(index), false);
+    if (index >= VstSampler::kFirstZoneParameter)
+        value->setEnabled(sampler->getEditSample() != nullptr);
     return parameterValues.addExistingValue(this, index, title.c_str(), value);
 }
 
@@ -412,6 +411,9 @@ void TesselEditor::update(CmObject* sender, int32_t code)
         sampler->setRelativeEditMode(value->getValue() > 0);
     } else if (tag == kSelectEditTag && sampler) {
         sampler->setSelectEditMode(value->getValue() > 0);
+        updateSelectionStatus();
+    } else if (tag > kSelectionStatusTag && tag <= kAboutTag) {
+        onEditorValueChanged(value);
     }
 }
 
@@ -480,8 +482,11 @@ void TesselEditor::onIdlePass()
 {
     if (sampler)
         sampler->processIdle();
-    if (window && idleCounter++ > 30)
-        idleCounter = 0; // the status refresh comes with the status values
+    applyAudioRecord();
+    if (window && ++idleCounter >= kStatusInterval) {
+        idleCounter = 0;
+        updateStatusDisplay();
+    }
     // Take the stored key event, leaving the channel for the next one.
     uint64_t word = keyEvent.load(std::memory_order_acquire);
     KeyEvent event = unpack(word);
@@ -513,9 +518,219 @@ void TesselEditor::spinStep()
     }
 }
 
-void TesselEditor::onKeyEvent(int32_t channel, int32_t key, int32_t velocity, int32_t)
+// ---- the sampler's calls ------------------------------------------------------------------
+
+namespace tesseleditor {
+
+// The activity-lamp chase of long operations, shared by every editor.
+struct BusyChase
+{
+    int32_t channel = 0;
+    uint32_t stepTime = 0;
+    bool started = false;
+};
+BusyChase busyChase;
+
+constexpr uint32_t kBusyStep = 250;
+constexpr uint64_t kTrackBallPending = uint64_t(1) << 32;
+
+uint64_t packTrackBall(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return kTrackBallPending | bits;
+}
+
+float unpackTrackBall(uint64_t word)
+{
+    const auto bits = uint32_t(word);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace tesseleditor
+
+bool TesselEditor::isEditChannel(int32_t channel) const
+{
+    return channel >= 0 && channel < 16 && channel == audio.editChannel.load(std::memory_order_relaxed);
+}
+
+void TesselEditor::followEditChannel()
+{
+    if (sampler)
+        audio.editChannel.store(sampler->getEditChannel(), std::memory_order_relaxed);
+}
+
+void TesselEditor::onNoteOff(int32_t channel, int32_t key, int32_t, int32_t state)
+{
+    if (!isEditChannel(channel) || key < 0 || key > 127)
+        return;
+    audio.keys[key].store(uint8_t(state > 0 ? std::clamp(state, 1, 127) : 0), std::memory_order_relaxed);
+    audio.keysChanged.fetch_add(1, std::memory_order_release);
+}
+
+void TesselEditor::setTrackBallX(int32_t channel, float value)
+{
+    if (isEditChannel(channel))
+        audio.trackBall[0].store(packTrackBall(1.0f - value), std::memory_order_release);
+}
+
+void TesselEditor::setTrackBallY(int32_t channel, float value)
+{
+    if (isEditChannel(channel))
+        audio.trackBall[1].store(packTrackBall(1.0f - value), std::memory_order_release);
+}
+
+void TesselEditor::onKeyEvent(int32_t channel, int32_t key, int32_t velocity, int32_t state)
 {
     keyEvent.store(pack(channel, key, velocity), std::memory_order_release);
+    if (!isEditChannel(channel) || key < 0 || key > 127)
+        return;
+    audio.keys[key].store(uint8_t(state ? std::clamp(velocity, 1, 127) : 0), std::memory_order_relaxed);
+    audio.keysChanged.fetch_add(1, std::memory_order_release);
+}
+
+void TesselEditor::onPedal(int32_t channel, int32_t type, bool on)
+{
+    if (!isEditChannel(channel))
+        return;
+    // Sustain, sostenuto and soft: any other type counts as the sustain pedal.
+    const int32_t t = type == 1 || type == 2 ? type : 0;
+    uint32_t word = audio.pedals.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = (on ? word | (1u << t) : word & ~(1u << t)) | (1u << (8 + t));
+    } while (!audio.pedals.compare_exchange_weak(word, next, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void TesselEditor::onAllNotesOff()
+{
+    for (auto& k : audio.keys)
+        k.store(0, std::memory_order_relaxed);
+    audio.keysChanged.fetch_add(1, std::memory_order_release);
+}
+
+void TesselEditor::onControllerLearned(int32_t, int32_t controller, float)
+{
+    learnedController.store(controller, std::memory_order_release);
+}
+
+void TesselEditor::playKey(int32_t key, int32_t velocity, bool on)
+{
+    if (!sampler)
+        return;
+    const int32_t channel = sampler->getEditChannel();
+    if (channel >= 0 && channel < 16 && velocity >= 0 && velocity < 128)
+        if (Voicer* voicer = sampler->getVoicer())
+            velocity = voicer->getVelocityCurveEntry(channel, velocity);
+    // A full queue drops the note.
+    sampler->queueNote(channel, std::clamp(key, 0, 127), std::clamp(velocity, 1, 127), on);
+}
+
+void TesselEditor::showBusy()
+{
+    // Other threads (a loader's worker) must not pump the GUI's messages.
+    UController* c = UController::getInstance();
+    if (!c || !c->isGuiThread())
+        return;
+    const uint32_t now = platform::tickCount();
+    if (!busyChase.started || now - busyChase.stepTime > kBusyStep) {
+        if (UValue* lamp = values.getValueByTag(kMidiActivityTag + busyChase.channel))
+            lamp->setValue(0);
+        busyChase.channel = busyChase.started ? (busyChase.channel + 1) % 16 : busyChase.channel;
+        busyChase.started = true;
+        if (UValue* lamp = values.getValueByTag(kMidiActivityTag + busyChase.channel))
+            lamp->setValue(1);
+        busyChase.stepTime = now;
+    }
+    UProgress::yield();
+}
+
+void TesselEditor::setPedalValue(int32_t tag, bool on)
+{
+    if (UValue* pedal = values.getValueByTag(tag))
+        pedal->setValue(on ? 1 : 0);
+}
+
+void TesselEditor::applyAudioRecord()
+{
+    const uint32_t pedals = audio.pedals.fetch_and(0xFFu, std::memory_order_acquire);
+    static const int32_t pedalTags[3] = {kSustainPedalTag, kSostenutoPedalTag, kSoftPedalTag};
+    for (int32_t t = 0; t < 3; ++t)
+        if (pedals & (1u << (8 + t)))
+            setPedalValue(pedalTags[t], (pedals & (1u << t)) != 0);
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        const uint64_t word = audio.trackBall[axis].exchange(0, std::memory_order_acquire);
+        if (word & kTrackBallPending)
+            (axis == 0 ? trackBallX : trackBallY) = std::clamp(double(unpackTrackBall(word)), 0.0, 1.0);
+    }
+    const uint32_t changes = audio.keysChanged.load(std::memory_order_acquire);
+    if (changes != keysShownAt) {
+        keysShownAt = changes;
+        for (int32_t k = 0; k < 128; ++k)
+            shownKeys[k] = audio.keys[k].load(std::memory_order_relaxed);
+        if (keyboardView)
+            keyboardView->invalidateInParent();
+    }
+}
+
+void TesselEditor::onParameterChanged(int32_t hostIndex, float value)
+{
+    if (UValue* shown = parameterValues.getValueByTag(hostIndex))
+        if (!shown->isEditing()) {
+            // Its controls read the new value from the sampler.
+            if (auto* parameter = cmCast<VSTParameterProxy>(shown))
+                parameter->forgetCachedValue();
+            shown->changed();
+        }
+    onSpecialParameter(hostIndex, value);
+}
+
+void TesselEditor::onSpecialParameter(int32_t hostIndex, float value)
+{
+    if (hostIndex < VstSampler::kFirstZoneParameter)
+        return;
+    auto announce = [this](int32_t index) {
+        if (UValue* shown = parameterValues.getValueByTag(index))
+            shown->changed();
+    };
+    auto refresh = [this](const char* name) {
+        if (CmObject* page = findController(name))
+            page->update(this, kVsEditZoneChanged);
+    };
+    auto envelopes = [this] {
+        for (const char* name : {"sound", "macro"})
+            if (CmObject* page = findController(name)) {
+                FMessage message("updateEnvelopes");
+                page->notify(message);
+            }
+    };
+    switch (hostIndex) {
+    case 154:
+        announce(152);
+        break;
+    case 158:
+        announce(156);
+        break;
+    case 202:
+    case 203:
+    case 384:
+        refresh("keyzones");
+        break;
+    case 204:
+    case 205:
+        refresh("keyzones");
+        refreshKeyboardMarks(false);
+        break;
+    case 266: case 267: case 268: case 276: case 282: case 283: case 284: case 292:
+    case 367: case 368: case 369: case 370:
+        envelopes();
+        break;
+    default:
+        break;
+    }
+    onZoneParameterChanged(nullptr, hostIndex - VstSampler::kFirstZoneParameter, value);
 }
 
 void TesselEditor::onPluginOpened(bool firstOpen)
@@ -526,8 +741,14 @@ void TesselEditor::onPluginOpened(bool firstOpen)
 
 void TesselEditor::onProgramChanged(int32_t code)
 {
-    if (code == kVsKeyMarksChanged)
+    if (code == kVsKeyMarksChanged) {
         refreshKeyboardMarks(true);
+        return;
+    }
+    if (code == kVsEditZoneChanged && sampler && sampler->isLoading())
+        return;
+    refreshEditorValues(code);
+    changed(code);
 }
 
 bool TesselEditor::setBatchFlag(bool flag)

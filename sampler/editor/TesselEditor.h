@@ -16,6 +16,7 @@
 #include "sampler/engine/IVsEditor.h"
 
 class TesselChildWindow;
+class UMenu;
 class UView;
 class VstSampler;
 class VstSamplerPatch;
@@ -86,7 +87,7 @@ public:
     virtual bool interpretCommand(const char* category, const char* name);
     virtual bool onMenuItem(CmObject* item) { return false; }
     virtual void resetViews();
-    virtual bool createEditorValues() { return valuesCreated = true; }
+    virtual bool createEditorValues();
     virtual bool createController() { return true; }
 
     bool showPage(int32_t index);
@@ -105,8 +106,21 @@ public:
     // The host accepted the last size request (then it sized its own window).
     bool hostSizedWindow() const { return hostSized; }
 
-    // IVsEditor
+    // IVsEditor. The voices' calls (note-offs, keys, track ball, pedals,
+    // learned controllers) come on the audio thread: they only store into the
+    // audio record, which the idle pass applies to views and values.
+    void onNoteOff(int32_t channel, int32_t key, int32_t unused, int32_t state) override;
+    void setTrackBallX(int32_t channel, float value) override;
+    void setTrackBallY(int32_t channel, float value) override;
     void onKeyEvent(int32_t channel, int32_t key, int32_t velocity, int32_t state) override;
+    void onPedal(int32_t channel, int32_t type, bool on) override;
+    void playKey(int32_t key, int32_t velocity, bool on) override;
+    void onAllNotesOff() override;
+    void showBusy() override;
+    void onControllerLearned(int32_t channel, int32_t controller, float value) override;
+    int32_t getMarkedKey() override { return markedKey; }
+    void onParameterChanged(int32_t hostIndex, float value) override;
+    void onSpecialParameter(int32_t hostIndex, float value) override;
     int32_t getCurrentPage() override { return currentPage; }
     void showEditorPage(int32_t page) override { showPage(page); }
     void onPluginOpened(bool firstOpen) override;
@@ -133,12 +147,87 @@ public:
     };
     KeyEvent peekKeyEvent() const { return unpack(keyEvent.load(std::memory_order_acquire)); }
 
+    static constexpr int32_t kLearnTag = 203;
+    static constexpr int32_t kLearningTag = 204;
+    static constexpr int32_t kFxUsedTag = 205;
+    static constexpr int32_t kDiskStatusResetTag = 206;
+    static constexpr int32_t kMidiActivityTag = 207;
+    static constexpr int32_t kDiskStatusTag = 223;
+    static constexpr int32_t kVoicesTag = 240;
+    static constexpr int32_t kPerformanceTag = 241;
+    static constexpr int32_t kKeyzoneLockedTag = 242;
+    static constexpr int32_t kProgramNameTag = 243;
+    static constexpr int32_t kSampleNameTag = 244;
+    static constexpr int32_t kProgramListTag = 245;
+    static constexpr int32_t kSampleListTag = 246;
+    static constexpr int32_t kSampleOutputTag = 247;
+    static constexpr int32_t kCategoryTag = 248;
+    static constexpr int32_t kSubCategoryTag = 249;
+    static constexpr int32_t kAboutTag = 253;
+    // Idle passes between two refreshes of the status read-outs.
+    static constexpr int32_t kStatusInterval = 32;
+    static constexpr int32_t kSostenutoPedalTag = 250;
+    static constexpr int32_t kSoftPedalTag = 251;
+    static constexpr int32_t kSustainPedalTag = 252;
+
+    // What the idle pass took from the audio record (the keyboard view and
+    // the track ball draw from it).
+    // The velocity a key of the edited channel shows (0 released).
+    int32_t getKeyState(int32_t key) const { return key >= 0 && key < 128 ? shownKeys[key] : 0; }
+    // The track ball's position, 0 to 1 each.
+    double getTrackBallX() const { return trackBallX; }
+    double getTrackBallY() const { return trackBallY; }
+    // The controller number the sampler's MIDI learn heard last, -1 for none.
+    int32_t getLearnedController() const { return learnedController.load(std::memory_order_acquire); }
+    // The editor's own values (the skin binds them by name).
+    UValue* getEditorValue(int32_t tag) { return values.getValueByTag(tag); }
+    UValueContainer& getEditorValues() { return values; }
+    // The periodic refresh of the read-outs (voices, effects, performance, disk).
+    void updateStatusDisplay();
+    // Menu fillers. Output commands are first output channels relative to
+    // base; the effect inputs take the commands below base.
+    void fillOutputMenu(UMenu* menu, int32_t kind, int32_t base, CmObject* target);
+    // Returns the marked zone's command, -1 without it; number runs across the tree.
+    int32_t fillSampleMenu(VstSamplerPatch* patch, UMenu* menu, VstSample* marked, int32_t& number);
+    void fillSubCategoryMenu(UMenu* menu, int32_t category, CmObject* target, int32_t base, bool withAll);
+    void fillCategoryMenu(UMenu* menu, CmObject* target, bool withSubMenus, bool withAll);
+    // The program chooser: "07. name", "12. name [3]" (the MIDI channel of a slot playing it).
+    static std::string programChooserText(int32_t number, const char* name, int32_t midiChannel);
+    void fillProgramMenu(UMenu* menu);
+
+    // The slot the audio thread compares channels with; follows the sampler
+    // on every edited-channel change.
+    void followEditChannel();
+    // Applies what the audio thread stored; the idle pass runs it.
+    void applyAudioRecord();
+
 private:
     void selectZonesForKey(VstSamplerPatch* patch, const KeyEvent& event);
     void selectZonesBelow(VstSamplerPatch* patch, const KeyEvent& event, VstSample*& first);
     static uint64_t pack(int32_t channel, int32_t key, int32_t velocity);
     static KeyEvent unpack(uint64_t word);
     void onIdlePass();
+    void setPedalValue(int32_t tag, bool on);
+    void onEditorValueChanged(UValue* value);
+    void refreshEditorValues(int32_t code);
+    void updateSelectionStatus();
+    VstSample* findZoneByCommand(VstSamplerPatch* patch, int32_t command);
+    int32_t totalOutputChannels() const;
+    bool isEditChannel(int32_t channel) const;
+
+    // Everything the audio thread hands to the GUI, each field one atomic
+    // word: no lock, no allocation, and the idle pass never sees half an event.
+    struct AudioRecord
+    {
+        std::atomic<int32_t> editChannel{0};
+        // Velocity per key of the edited channel (0 released), and a change count.
+        std::atomic<uint8_t> keys[128] = {};
+        std::atomic<uint32_t> keysChanged{0};
+        // Bit t: pedal type t is down; bit 8 + t: it changed since the last pass.
+        std::atomic<uint32_t> pedals{0};
+        // Bit 32: a new position waits; bits 0-31: the float.
+        std::atomic<uint64_t> trackBall[2] = {};
+    };
     void spinStep();
     // Asks the host to take the editor's size; our own root follows when it
     // does not (its windows stay as they are).
@@ -160,6 +249,12 @@ private:
     UView* trackBall = nullptr;
     int32_t currentPage = kMacroPage;
     std::atomic<uint64_t> keyEvent;
+    std::atomic<int32_t> learnedController{-1};
+    AudioRecord audio;
+    uint32_t keysShownAt = 0;
+    uint8_t shownKeys[128] = {};
+    double trackBallX = 0.5, trackBallY = 0.5;
+    int32_t markedKey = -1;
     int32_t idleCounter = 0;
     bool showSampleRange = true;
     bool savedSelectMode = true;

@@ -46,6 +46,11 @@ public:
 
     AudioEffectX* getPlugin() const { return plugin; }
     float getCachedValue() const { return cachedValue; }
+    // The next read asks the plug-in again.
+    void forgetCachedValue() { cachedValue = -1.0f; }
+
+protected:
+    void cachedValueRefresh() { cachedValue = getNormalized(); }
 
 private:
     AudioEffectX* plugin;

@@ -208,6 +208,8 @@ public:
     void setKeyActivatesSample(bool on) { keyActivatesSample = on; }
     bool isKeyActivatingSample() const { return keyActivatesSample; }
     bool isRelativeEditActive() const { return relativeEditActive; }
+    // A program or bank is being read (the editor waits with its zone refresh).
+    bool isLoading() const { return loadingProgram || loadingBank; }
     // The editor's gesture bracket around zone parameter changes.
     void beginZoneGesture() { gestureBegun = true; }
     void endZoneGesture();

@@ -51,4 +51,46 @@ TEST(KeyEventStress, TheAudioThreadsKeyEventCrossesWhole)
     EXPECT_EQ(left.velocity, -1);
 }
 
+// MIDI at full rate on the audio thread while the GUI idles: the pedals, keys
+// and track ball reach the values through the record alone, and once the
+// audio thread stops, one idle pass shows its last state.
+TEST(KeyEventStress, MidiAtFullRateWhileTheGuiIdles)
+{
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    VstSamplerEdit sampler(&quietHost);
+    TesselEditor editor(&sampler);
+    editor.createEditorValues();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        int32_t i = 0;
+        for (; !stop.load(std::memory_order_relaxed); ++i) {
+            editor.onKeyEvent(0, i % 128, 1 + i % 127, 1);
+            editor.onNoteOff(0, (i + 64) % 128, 0, 0);
+            editor.onPedal(0, i % 3, (i / 3) % 2 == 0);
+            editor.setTrackBallX(0, float(i % 100) / 100.0f);
+            editor.onControllerLearned(0, i % 128, 0.5f);
+        }
+        // The last word of each kind.
+        editor.onPedal(0, 0, true);
+        editor.onPedal(0, 1, false);
+        editor.onPedal(0, 2, true);
+        editor.setTrackBallX(0, 0.25f);
+        editor.onAllNotesOff();
+        editor.onKeyEvent(0, 61, 90, 1);
+    });
+    FMessage idle("Idle");
+    for (int32_t i = 0; i < 20000; ++i)
+        editor.notify(idle);
+    stop = true;
+    audio.join();
+    editor.notify(idle);
+    EXPECT_EQ(editor.getEditorValue(TesselEditor::kSustainPedalTag)->getValue(), 1);
+    EXPECT_EQ(editor.getEditorValue(TesselEditor::kSostenutoPedalTag)->getValue(), 0);
+    EXPECT_EQ(editor.getEditorValue(TesselEditor::kSoftPedalTag)->getValue(), 1);
+    EXPECT_NEAR(editor.getTrackBallX(), 0.75, 1e-6);
+    EXPECT_EQ(editor.getKeyState(61), 90);
+    EXPECT_EQ(editor.getKeyState(60), 0);
+}
+
 } // namespace keyeventstresstest

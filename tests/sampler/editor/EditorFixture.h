@@ -1,0 +1,100 @@
+#pragma once
+// The editor's tests that need a plug-in GUI: a hosted controller in test
+// mode, a plain scheme, the shared offscreen and Tessel's skin as the build
+// packs it, and the sampler with its editor driven by the test host.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/window/UWindow.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselKeyCommands.h"
+#include "sampler/plugin/VstSampler.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
+
+namespace editortest {
+
+// A plug-in GUI in test mode: the controller of a hosted GUI, a plain
+// scheme, the shared offscreen and Tessel's skin as the build packs it.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setTestMode(true);
+        controller = new UController(UController::kHostedMode);
+        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 1024));
+        auto* scheme = new UScheme;
+        scheme->loadSystemColors();
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
+        previousWizard = UIWizard::getCurrent();
+        UIWizard::setCurrent(&wizard);
+        FResourceArchive::registerFileType();
+        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        host.canDos.push_back("sizeWindow");
+    }
+    void TearDown() override
+    {
+        delete sampler;
+        sampler = nullptr;
+        host.unload();
+        UIWizard::setCurrent(previousWizard);
+        delete controller;
+        UScheme::setDefault(nullptr);
+        UOffscreen::releaseSharedOffscreenBitmap();
+        platform::resetWindowSystem();
+        platform::setTestMode(false);
+    }
+    // The sampler with its editor, as the plug-in entry makes them, driven by the test host.
+    TesselEditor* makeEditor()
+    {
+        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+        host.attach(sampler->getAeffect());
+        auto* editor = new TesselEditor(sampler);
+        sampler->setEditor(editor);
+        sampler->setEditorController(editor);
+        host.start();
+        return editor;
+    }
+    void pump()
+    {
+        for (int i = 0; i < 4; ++i) {
+            UChildWindow::idle();
+            controller->onIdle(false);
+        }
+    }
+    intptr_t key(int32_t virt, int32_t character = 0)
+    {
+        return host.dispatch(vst::effEditKeyDown, character, virt, nullptr, 0.0f);
+    }
+    platform::Bitmap shownInHost()
+    {
+        return editortest::shownInHost(host, [this] { pump(); });
+    }
+    // The editor's commands with their default keys (F6 to F12 the pages), as at start-up.
+    static void registerPageKeys() { ASSERT_TRUE(initTesselKeyCommands()); }
+
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    UController* controller = nullptr;
+    UIWizard wizard;
+    UIWizard* previousWizard = nullptr;
+    VstTestHost host;
+    VstSamplerEdit* sampler = nullptr;
+};
+
+} // namespace editortest

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/core/FString.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/gui/window/UMenuValue.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/VstSamplerParameter.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/plugin/VstProgramClipboard.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "tests/framework/gui/value/ValueTestSupport.h"
+#include "sampler/files/SampleAudioFileNewDsManager.h"
+#include "sampler/plugin/VstSampler.h"
+#include "tests/sampler/editor/EditorFixture.h"
+
+namespace {
+
+using editortest::EditorFixture;
+
+class EditorValues : public EditorFixture
+{
+protected:
+    TesselEditor* editorWithValues()
+    {
+        TesselEditor* editor = makeEditor();
+        editor->loadSkin();
+        return editor;
+    }
+    int32_t valueOf(TesselEditor* editor, const char* name)
+    {
+        UValue* value = editor->getParameter(name);
+        return value ? value->getValue() : -999;
+    }
+    void idlePass(TesselEditor* editor)
+    {
+        FMessage idle("Idle");
+        editor->notify(idle);
+    }
+};
+
+TEST_F(EditorValues, GoldenTableAfterLoadSkin)
+{
+    TesselEditor* editor = editorWithValues();
+    struct Row
+    {
+        const char* name;
+        int32_t tag;
+        const char* kind;
+        int32_t minimum, maximum, initial;
+    };
+    const Row rows[] = {
+        {"RelativeEditMode", 200, "UValue", 0, 1, 0},
+        {"SelectEditMode", 201, "UValue", 0, 1, 1},
+        {"SelectionStatus", 202, "UIntValue", 0, 3, 0},
+        {"Learn", 203, "UValue", 0, 1, 0},
+        {"Learning", 204, "UValue", 0, 1, 1},
+        {"FxUsed", 205, "UValue", 0, 1, 0},
+        {"diskStatusReset", 206, "UValue", 0, 1, 0},
+        {"midiActivity1", 207, "UValue", 0, 1, 0},
+        {"midiActivity16", 222, "UValue", 0, 1, 0},
+        {"diskStatus", 223, "UIntValue", 0, 4, 0},
+        {"midiSelected1", 224, "UValue", 0, 1, 1},
+        {"midiSelected2", 225, "UValue", 0, 1, 0},
+        {"midiSelected16", 239, "UValue", 0, 1, 0},
+        {"VoicesAllocated", 240, "UIntValue", 0, 1024, 0},
+        {"PerformancePeak", 241, "UFloatValue", 0, 100, 0},
+        {"KeyzoneLocked", 242, "UValue", 0, 1, 0},
+        {"currentProgramName", 243, "UStringValue", 0, 0, 0},
+        {"currentSampleName", 244, "UStringValue", 0, 0, 0},
+        {"programList", 245, "UValue", 0, 1, 0},
+        {"sampleList", 246, "UValue", 0, 1, 0},
+        {"sampleOutput", 247, "UMenuValue", -9, 16, 0},
+        {"progCategory", 248, "UMenuValue", 0, -1, 0},
+        {"progSubCategory", 249, "UMenuValue", 0, 0, 0},
+        {"sustenutoPedal", 250, "UValue", 0, 1, 0},
+        {"softPedal", 251, "UValue", 0, 1, 0},
+        {"sustainPedal", 252, "UValue", 0, 1, 0},
+        {"about", 253, "UValue", 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UValue* value = editor->getParameter(row.name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->getTag(), row.tag);
+        EXPECT_EQ(editor->getEditorValue(row.tag), value);
+        EXPECT_STREQ(value->getClassName(), row.kind);
+        EXPECT_EQ(value->getTarget(), editor);
+        if (std::string(row.kind) == "UStringValue" || row.maximum < 0)
+            continue; // texts have no range; the categories' range follows the category table
+        EXPECT_EQ(value->getMin(), row.minimum);
+        EXPECT_EQ(value->getMax(), row.maximum);
+        EXPECT_EQ(value->getValue(), row.initial);
+    }
+    FString text;
+    editor->getParameter("currentSampleName")->toString(text);
+    EXPECT_STREQ(text.text(), "No Sample");
+}
+
+TEST_F(EditorValues, SampleOutputOffersTesselsOutputs)
+{
+    TesselEditor* editor = editorWithValues();
+    auto* output = cmCast<UMenuValue>(editor->getParameter("sampleOutput"));
+    ASSERT_NE(output, nullptr);
+    UMenu* menu = output->getMenu();
+    std::vector<std::string> titles;
+    std::vector<int32_t> tags;
+    for (int32_t i = 0; i < menu->countEntries(); ++i) {
+        UMenuItem* item = menu->getItem(i);
+        titles.push_back(item->getTitle());
+        tags.push_back(item->getTag());
+    }
+    const std::vector<std::string> wanted = {"Ins.1 FX", "Ins.2 FX", "Ins.3 FX", "Ins.4 FX", "~-~",
+                                             "Prog. FX", "~-~",      "Stereo 1", "Stereo 2", "Stereo 3",
+                                             "Stereo 4", "~-~",      "Mono 1",   "Mono 2",   "Mono 3",
+                                             "Mono 4",   "~-~",      "5.1"};
+    EXPECT_EQ(titles, wanted);
+    EXPECT_EQ(tags[0], -1);
+    EXPECT_EQ(tags[5], -9);
+    EXPECT_EQ(tags[7], 0);
+    EXPECT_EQ(tags[10], 6);
+    EXPECT_EQ(tags[12], 8);
+    EXPECT_EQ(tags[15], 11);
+    UMenu* surround = menu->getItem(17)->getSubMenu();
+    ASSERT_NE(surround, nullptr);
+    const char* const surroundTitles[] = {"5.1", "5.1 C", "5.1 LFE", "5.1 LsRs"};
+    const int32_t surroundTags[] = {12, 14, 15, 16};
+    ASSERT_EQ(surround->countEntries(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_STREQ(surround->getItem(i)->getTitle(), surroundTitles[i]);
+        EXPECT_EQ(surround->getItem(i)->getTag(), surroundTags[i]);
+    }
+}
+
+TEST(EditorProgramChooser, NumbersWithTwoDigitsAndTheListeningChannel)
+{
+    EXPECT_EQ(TesselEditor::programChooserText(7, "Piano", 0), "07. Piano");
+    EXPECT_EQ(TesselEditor::programChooserText(12, "Strings", 0), "12. Strings");
+    EXPECT_EQ(TesselEditor::programChooserText(3, "Bass", 3), "03. Bass [3]");
+    EXPECT_EQ(TesselEditor::programChooserText(128, "", 16), "128.  [16]");
+}
+
+TEST_F(EditorValues, MidiSelectedLampsKeepOneLit)
+{
+    TesselEditor* editor = editorWithValues();
+    IValue2* first = editor->getParameter("midiSelected1")->getIValue2();
+    first->setValue(0); // clicking the lit lamp again
+    EXPECT_EQ(valueOf(editor, "midiSelected1"), 1);
+    editor->getParameter("midiSelected5")->getIValue2()->setValue(1);
+    EXPECT_EQ(sampler->getEditChannel(), 4) << "slot 5 listens on MIDI channel 5";
+    EXPECT_EQ(valueOf(editor, "midiSelected5"), 1);
+    EXPECT_EQ(valueOf(editor, "midiSelected1"), 0) << "the edited-channel change moves the lit lamp";
+}
+
+TEST_F(EditorValues, LearningIsTheNegationOfLearn)
+{
+    TesselEditor* editor = editorWithValues();
+    editor->getParameter("Learn")->getIValue2()->setValue(1);
+    EXPECT_EQ(valueOf(editor, "Learning"), 0);
+    editor->getParameter("Learn")->getIValue2()->setValue(0);
+    EXPECT_EQ(valueOf(editor, "Learning"), 1);
+}
+
+TEST_F(EditorValues, DiskOverloadShowsFourThreeTimesThenOneUntilReset)
+{
+    TesselEditor* editor = editorWithValues();
+    auto& streaming = SampleAudioFileNewDs::Manager::instance();
+    streaming.takeOverload();
+    streaming.takePagesRead();
+    ASSERT_TRUE(streaming.signalPageMiss(1));
+    std::vector<int32_t> shown;
+    for (int i = 0; i < 5; ++i) {
+        editor->updateStatusDisplay();
+        shown.push_back(valueOf(editor, "diskStatus"));
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{4, 4, 4, 1, 1}));
+    editor->getParameter("diskStatusReset")->getIValue2()->setValue(1);
+    EXPECT_EQ(valueOf(editor, "diskStatusReset"), 0) << "the button springs back";
+    editor->updateStatusDisplay();
+    EXPECT_EQ(valueOf(editor, "diskStatus"), 0);
+}
+
+TEST_F(EditorValues, MidiReachesLampsAndPedalsOnTheNextIdlePass)
+{
+    TesselEditor* editor = editorWithValues();
+    host.sendMidi({{0, 0x90, 60, 100},
+                   {0, 0xB0, 64, 127},
+                   {0, 0xB0, 66, 100},
+                   {0, 0xB0, 67, 64},
+                   {0, 0xE0, 0, 96},
+                   {0, 0x91, 62, 90},    // another channel: not shown
+                   {0, 0xB1, 64, 127}}); // nor its pedal
+    host.render(64);
+    EXPECT_EQ(valueOf(editor, "sustainPedal"), 0) << "the audio thread changes no value";
+    EXPECT_EQ(editor->getKeyState(60), 0);
+    idlePass(editor);
+    EXPECT_EQ(valueOf(editor, "sustainPedal"), 1);
+    EXPECT_EQ(valueOf(editor, "sustenutoPedal"), 1);
+    EXPECT_EQ(valueOf(editor, "softPedal"), 1);
+    EXPECT_EQ(editor->getKeyState(60), 100);
+    EXPECT_EQ(editor->getKeyState(62), 0);
+    EXPECT_NEAR(editor->getTrackBallX(), 96.0 * 128.0 / 16384.0, 1e-6);
+
+    host.sendMidi({{0, 0x80, 60, 0}, {0, 0xB0, 64, 0}, {0, 0xE0, 0, 64}});
+    host.render(64);
+    idlePass(editor);
+    EXPECT_EQ(valueOf(editor, "sustainPedal"), 0);
+    EXPECT_EQ(valueOf(editor, "softPedal"), 1) << "an untouched pedal keeps its state";
+    EXPECT_EQ(editor->getKeyState(60), 0);
+    EXPECT_NEAR(editor->getTrackBallX(), 0.5, 1e-6) << "bend centre puts the ball at the middle";
+}
+
+TEST_F(EditorValues, ShowBusyStepsTheChaseOnlyOnTheGuiThread)
+{
+    TesselEditor* editor = editorWithValues();
+    std::thread worker([editor] { editor->showBusy(); });
+    worker.join();
+    int lit = 0;
+    for (int32_t c = 0; c < 16; ++c)
+        lit += editor->getEditorValue(TesselEditor::kMidiActivityTag + c)->getValue();
+    EXPECT_EQ(lit, 0) << "a worker thread neither steps the chase nor pumps the GUI";
+
+    platform::advanceClock(1000);
+    for (int i = 0; i < 100; ++i)
+        editor->showBusy();
+    std::vector<int32_t> litChannels;
+    for (int32_t c = 0; c < 16; ++c)
+        if (editor->getEditorValue(TesselEditor::kMidiActivityTag + c)->getValue())
+            litChannels.push_back(c);
+    ASSERT_EQ(litChannels.size(), 1u);
+    const int32_t at = litChannels[0];
+    platform::advanceClock(251);
+    editor->showBusy();
+    EXPECT_EQ(editor->getEditorValue(TesselEditor::kMidiActivityTag + (at + 1) % 16)->getValue(), 1);
+    EXPECT_EQ(editor->getEditorValue(TesselEditor::kMidiActivityTag + at)->getValue(), 0);
+}
+
+TEST_F(EditorValues, PlayKeyQueuesALimitedNoteOnTheEditedChannel)
+{
+    TesselEditor* editor = editorWithValues();
+    sampler->setEditChannel(2);
+    editor->playKey(200, 127, true);
+    editor->onKeyEvent(0, 0, 0, 0);
+    host.render(64);
+    const TesselEditor::KeyEvent event = editor->peekKeyEvent();
+    EXPECT_EQ(event.channel, 2) << "the queued note plays on the edited channel";
+    EXPECT_EQ(event.key, 127);
+}
+
+namespace hostparameters {
+
+using editortest::EditorFixture;
+
+class HostParameters : public EditorFixture
+{
+protected:
+    // A zone in the program of slot `channel`, made the edited zone.
+    VstSample* editedZone(int32_t channel)
+    {
+        sampler->setEditChannel(channel);
+        VstSamplerPatch* program = sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr;
+        EXPECT_NE(program, nullptr);
+        if (!program)
+            return nullptr;
+        VstSample* zone = program->getPool()->newSample(program);
+        zone->setName("zone");
+        zone->setKeyRange(36, 72);
+        EXPECT_TRUE(program->addSample(zone));
+        sampler->setEditSample(zone);
+        return zone;
+    }
+    int countOpcode(int32_t opcode) const
+    {
+        return int(std::count(host.opcodesSeen.begin(), host.opcodesSeen.end(), opcode));
+    }
+};
+
+TEST_F(HostParameters, StepsDefaultsAndChoicesByIndex)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    struct Case
+    {
+        const char* name;
+        int32_t steps, defaultStep;
+    } cases[] = {{"param:Pan", 128, 64}, {"param:Note Low", 127, 36}, {"param:Velocity High", 127, 127},
+                 {"param:Tune Coarse", 22, 11}, {"param:Release Mode", 5, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UValue* value = editor->getParameter(c.name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->getClassName(), "VstSamplerParameter");
+        EXPECT_EQ(value->getMax(), c.steps);
+        int32_t defaultStep = -1;
+        value->getDefault(&defaultStep);
+        if (std::strcmp(c.name, "param:Release Mode") != 0)
+            EXPECT_EQ(defaultStep, c.defaultStep);
+    }
+}
+
+TEST_F(HostParameters, ADragOfNoteLowAutomatesTheEditedChannelAndUndoesAsOneStep)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    VstSample* zone = editedZone(3);
+    ASSERT_NE(zone, nullptr);
+    UValue* noteLow = editor->getParameter("param:Note Low");
+    ASSERT_NE(noteLow, nullptr);
+    host.automated.clear();
+    host.opcodesSeen.clear();
+    noteLow->beginEdit();
+    for (int32_t key = 40; key <= 48; key += 2)
+        noteLow->setNormalized(float(key) / 127.0f);
+    noteLow->endEdit();
+    ASSERT_FALSE(host.automated.empty());
+    for (const auto& [index, value] : host.automated)
+        EXPECT_EQ(index, 128 + 3 * 237 + 76);
+    EXPECT_EQ(countOpcode(vst::audioMasterBeginEdit), 1);
+    EXPECT_EQ(countOpcode(vst::audioMasterEndEdit), 1);
+    EXPECT_NE(zone->keyLow, 36);
+
+    ASSERT_TRUE(sampler->getClipboard()->undo());
+    VstSample* restored = sampler->getEditPatch()->getProgramPatch()->getSample(0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->keyLow, 36) << "Undo goes back to before the whole drag";
+}
+
+TEST_F(HostParameters, ZoneParametersPastTheHostsBlockAreNotAutomated)
+{
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    ASSERT_NE(editedZone(1), nullptr);
+    auto* beyond = new VstSamplerParameter(sampler, 128 + 240);
+    host.automated.clear();
+    beyond->setNormalized(0.5f);
+    EXPECT_TRUE(host.automated.empty()) << "index 368 would have automated the second channel's parameter 3";
+    beyond->release();
+}
+
+TEST_F(HostParameters, AmountShowsAndTakesSemitonesWhateverTheLocale)
+{
+    valuetest::GermanLocale german;
+    TesselEditor* editor = makeEditor();
+    editor->loadSkin();
+    ASSERT_NE(editedZone(0), nullptr);
+    auto* amount = new VstAmountParameter(sampler, 160);
+    amount->setShowsSemitones(true);
+    FString text;
+    sampler->setZoneParameter(32, 0.0f);
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "-12.0");
+    sampler->setZoneParameter(32, 0.5f);
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "0.0");
+    amount->setText("13");
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "12.0");
+    amount->setText("nan");
+    EXPECT_FLOAT_EQ(sampler->getZoneParameter(32), 1.0f) << "nan changes nothing";
+    amount->setText("-1,5");
+    amount->toString(text);
+    EXPECT_STREQ(text.text(), "-1.0") << "a comma ends the number as \"%lf\" in C would";
+    amount->release();
+}
+
+} // namespace hostparameters
+
+} // namespace
