@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/URect.h"
 #include "framework/gui/window/UView.h"
+#include "sampler/editor/CControlListener.h"
 #include "sampler/engine/ParameterMapping.h" // intToNormalized, normalizedToInt
 #include "sampler/plugin/IVsEditor.h"
 
@@ -204,17 +206,6 @@ private:
     CFrame* registeredIn = nullptr;
 };
 
-class CControl;
-
-class CControlListener
-{
-public:
-    virtual void valueChanged(CControl* control) = 0;
-
-protected:
-    ~CControlListener() = default;
-};
-
 class CControl : public CView
 {
 public:
@@ -302,4 +293,6 @@ private:
 namespace editortoolkit {
 // The skin's classes "CFrame" and "delegate"; idempotent.
 bool registerSkinClasses();
+// A toolkit colour as the framework's (alpha is not part of it).
+UColor toUColor(CColor c);
 } // namespace editortoolkit
