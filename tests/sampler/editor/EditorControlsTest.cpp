@@ -13,6 +13,8 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/editor/CTrackBall.h"
+#include "sampler/editor/XFadeEditor.h"
+#include "sampler/files/XFadeEnvelope.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 
 namespace {
@@ -43,6 +45,8 @@ public:
             seen.push_back({ball->x, ball->y});
         else if (auto* bar = dynamic_cast<COffsetZoomControl*>(control))
             seen.push_back({bar->getOffset(), bar->getZoom()});
+        else
+            seen.push_back({control->getValue(), 0.0});
     }
     struct Pair
     {
@@ -259,6 +263,59 @@ TEST_F(EditorControls, ZoomBarDragsOnlyWithRoomToMoveIn)
     gesture(10, 10, {moveTo(60, 10), [] {}});
     EXPECT_FLOAT_EQ(bar->getOffset(), 0.3f);
     EXPECT_TRUE(listener.seen.empty());
+}
+
+// 137 px wide: the curve area is 127 px, one position per pixel, from x 5.
+XFadeEnvelope rampEnvelope()
+{
+    XFadeEnvelope e(4);
+    const uint8_t xs[4] = {0, 40, 80, 127};
+    const uint16_t ys[4] = {0, 65535, 65535, 0};
+    for (int i = 0; i < 4; ++i)
+        e.x[i] = xs[i], e.y[i] = ys[i];
+    return e;
+}
+
+TEST_F(EditorControls, CrossfadePointDraggedPastItsNeighbourPushesIt)
+{
+    XFadeEnvelope envelope = rampEnvelope();
+    auto* editor = new XFadeEditor(CRect(20, 30, 157, 115), &listener, 106, &envelope, nullptr, 0);
+    put(editor);
+    const int32_t y = 30 + 5;
+    gesture(20 + 45, y, {moveTo(20 + 105, y), [] {}});
+    EXPECT_EQ(editor->getSelectedPoint(), 1);
+    EXPECT_EQ(envelope.x[1], 100);
+    EXPECT_GE(envelope.x[2], 100);
+    EXPECT_EQ(envelope.y[1], envelope.y[2]);
+    EXPECT_FALSE(listener.seen.empty()); // told after each change
+}
+
+TEST_F(EditorControls, CrossfadeFixedEndsKeepTheFirstPointsPosition)
+{
+    XFadeEnvelope envelope = rampEnvelope();
+    auto* editor =
+        new XFadeEditor(CRect(20, 30, 157, 115), nullptr, 0, &envelope, nullptr, XFadeEditor::kFixedEnds);
+    put(editor);
+    const int32_t bottom = 30 + 5 + 62;
+    gesture(20 + 5, bottom, {moveTo(20 + 60, bottom - 31), [] {}});
+    EXPECT_EQ(envelope.x[0], 0);
+    EXPECT_GT(envelope.y[0], 30000);
+    EXPECT_LT(envelope.y[0], 36000);
+}
+
+TEST_F(EditorControls, CrossfadeEditorTooSmallForItsAreaIgnoresDrags)
+{
+    XFadeEnvelope envelope = rampEnvelope();
+    auto* editor = new XFadeEditor(CRect(20, 30, 30, 40), nullptr, 0, &envelope, nullptr, 0);
+    put(editor);
+    gesture(25, 35, {moveTo(28, 39), moveTo(22, 31), [] {}});
+    gesture(26, 32, {moveTo(29, 33), [] {}}); // on the curves
+    const XFadeEnvelope original = rampEnvelope();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(envelope.x[i], original.x[i]);
+        EXPECT_EQ(envelope.y[i], original.y[i]);
+    }
+    pump(); // and it draws
 }
 
 } // namespace
