@@ -14,11 +14,14 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
 #include "framework/gui/value/UStringValue.h"
+#include "framework/persistence/FNFileSystem.h"
 #include "platform/Text.h"
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/content/ArchiveInfoCache.h"
 #include "sampler/plugin/VstSampler.h"
 
 
@@ -217,6 +220,37 @@ FUrl* AutoBrowseController::makeArchiveUrl(const char* pathInArchive, const char
         if (c == '\\')
             c = '/';
     return new (std::nothrow) FUrl("archive", mountName ? mountName : "", path.c_str());
+}
+
+void AutoBrowseController::purgeStaleArchives()
+{
+    static std::atomic<bool> purged{false};
+    if (purged.exchange(true))
+        return;
+    AutoBrowseDB* database = AutoBrowseDB::getInstance();
+    ArchiveInfoCache* cache = database ? ArchiveInfoCache::instance() : nullptr;
+    if (!cache)
+        return;
+    purgeStaleArchives(*database, *cache);
+    cache->removeReference();
+}
+
+int32_t AutoBrowseController::purgeStaleArchives(AutoBrowseDB& database, ArchiveInfoCache& cache)
+{
+    // A copy: each removal takes its name off the database's list.
+    const std::vector<std::string> names = database.getArchiveNames();
+    int32_t forgotten = 0;
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        ArchiveInfo* info = cache.findByToken(name.c_str());
+        FPath* file = info ? info->getPath() : nullptr;
+        if (file && nativeFileSystem()->exists(file))
+            continue;
+        if (database.removePath(FUrl("archive", name.c_str(), "")))
+            ++forgotten;
+    }
+    return forgotten;
 }
 
 void AutoBrowseController::getProgressTexts(std::string& folder, std::string& file) const

@@ -22,6 +22,7 @@
 #include "framework/core/CmObject.h"
 #include "platform/PathStamp.h"
 
+class ArchiveInfoCache;
 class AutoBrowseDB;
 class FMessage;
 class FolderStack;
@@ -86,6 +87,14 @@ public:
 
     // The archive URL of a path inside a mounted content archive.
     static FUrl* makeArchiveUrl(const char* pathInArchive, const char* mountName);
+
+    // Forgets the rows of every archive the database lists whose description
+    // the cache no longer has or whose file is gone; on the process's first
+    // call only (GUI thread).
+    static void purgeStaleArchives();
+    // The same against the given database and cache, on every call; answers
+    // how many archives were forgotten.
+    static int32_t purgeStaleArchives(AutoBrowseDB& database, ArchiveInfoCache& cache);
 
 private:
     struct ScanFolder

@@ -114,6 +114,8 @@ public:
     static BrowserNode* createNodeForPath(const FPath& path, int32_t categ, BrowserNode* parent);
 
     bool isKnownArchive(const char* mountName) const;
+    // The mount names of the archives that have rows, as read at the start and kept since.
+    const std::vector<std::string>& getArchiveNames() const { return archiveNames; }
     // Extensions compare with ASCII case folded; the Unix extension of a kind
     // (aiff, aifc) finds that kind's code too.
     int32_t getCodeForExtension(const char* extension) const;

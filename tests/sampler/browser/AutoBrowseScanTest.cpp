@@ -27,7 +27,10 @@
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
+#include "sampler/browser/FolderStack.h"
 #include "sampler/browser/SqliteDatabase.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/content/ArchiveInfoCache.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
 #include "tests/support/TempHome.h"
 
@@ -355,6 +358,48 @@ TEST_F(AutoBrowseScan, ArchiveUrlsOfPathsInsideAnArchive)
         EXPECT_EQ(AutoBrowseDB::pathText(*made), url) << inside;
         made->removeReference();
     }
+}
+
+TEST_F(AutoBrowseScan, StaleArchivesAreForgottenAndInstalledOnesKept)
+{
+    const char* const installed = "0123ABCD456789EF0123456789ABCDEF";
+    const char* const fileGone = "FEDCBA9876543210FEDCBA9876543210";
+    const char* const notCached = "00000000000000000000000000000001";
+    auto describe = [&](const std::string& file, const char* guid) {
+        auto* path = new FNPath(file.c_str(), kPathFile);
+        auto* info = new ArchiveInfo(path);
+        path->removeReference();
+        info->setAttribute("GUID", guid);
+        return info;
+    };
+    put(dbFile("installed.kvb"));
+    auto* cache = new ArchiveInfoCache();
+    for (ArchiveInfo* info : {describe(dbFile("installed.kvb"), "{0123ABCD-4567-89EF-0123-456789ABCDEF}"),
+                              describe(dbFile("gone.kvb"), "{FEDCBA98-7654-3210-FEDC-BA9876543210}")}) {
+        cache->addOrReplace(info);
+        info->removeReference();
+    }
+    FNPath dbPath(dbFile("media.db").c_str(), kPathFile);
+    {
+        AutoBrowseDB db(dbPath);
+        for (const char* name : {installed, fileGone, notCached}) {
+            FolderStack stack(FUrl("archive", name, ""));
+            db.addFile(FUrl("archive", name, "Pads/warm.fxp"), AutoBrowseDB::makeCategoryCode(2, 1), stack);
+        }
+        FolderStack stack(FNPath(top.c_str(), kPathFolder));
+        db.addFile(FNPath((top + "/k.wav").c_str(), kPathFile), -1, stack);
+
+        EXPECT_EQ(AutoBrowseController::purgeStaleArchives(db, *cache), 2);
+        EXPECT_TRUE(db.isKnownArchive(installed));
+        EXPECT_FALSE(db.isKnownArchive(fileGone));
+        EXPECT_FALSE(db.isKnownArchive(notCached));
+        EXPECT_EQ(AutoBrowseController::purgeStaleArchives(db, *cache), 0);
+    }
+    AutoBrowseDB db(dbPath);
+    EXPECT_EQ(db.getArchiveNames(), std::vector<std::string>{installed}); // read back at the next start
+    EXPECT_EQ(storedFiles(db), (std::vector<std::string>{top + "/k.wav",
+                                                         "archive://" + std::string(installed) + "/Pads/warm.fxp"}));
+    cache->removeReference();
 }
 
 } // namespace autobrowsescantest
