@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "PlainZoneChunk.h"
 #include "KestrelWindows.h"
@@ -121,56 +122,8 @@ void registerBrokenDriver(const std::string& dir)
         kRegSuccess);
     ASSERT_EQ(Registry::setValue(driver, "CLSID", kRegSz, id.c_str(), uint32_t(id.size() + 1)), kRegSuccess);
 }
-class KestrelPreferences : public ::testing::Test
+class KestrelPreferences : public e2e::KestrelRealInput
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
-        ASSERT_TRUE(input.ok());
-        dir = home.path();
-        setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
-        setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
-        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
-        std::ofstream(dir + "/hook") << "sleep 300\n";
-    }
-    void TearDown() override
-    {
-        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
-        unsetenv("QUILLMARK_AUDIO_OUT");
-        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    }
-
-    pid_t start(const std::string& log)
-    {
-        setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
-        const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
-        unsetenv("KESTREL_TEST_HOOK");
-        return pid;
-    }
-
-    // SIGTERM asks whether to quit; Return answers "Quit".
-    bool quit(pid_t pid)
-    {
-        const std::set<Window> before = e2e::shownTopLevels(input.display());
-        kill(pid, SIGTERM);
-        if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
-            const Window client = e2e::clientOf(input.display(), question);
-            const auto [x, y] = input.rootOrigin(client);
-            input.moveTo(x + 10, y + 4);
-            input.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            input.tapKey(XK_Return);
-            input.sync();
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    testsupport::TempHome home;
-    testsupport::XTestInput input;
-    std::string dir;
 };
 
 TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeakerColours)
