@@ -74,7 +74,34 @@ void limitName(const std::string& name, char* destination, int32_t size)
     std::memcpy(destination + keep, "...", 4);
 }
 
+platform::WindowHandle& hostWindow()
+{
+    static platform::WindowHandle window = nullptr;
+    return window;
+}
+
+void pumpHost(void*)
+{
+    platform::pumpPaintsAndTimers();
+}
+
+// The record lives as long as the program: a driver may keep the pointer.
+asio::AsioHostWindow* hostRecord()
+{
+    static asio::AsioHostWindow record;
+    const platform::WindowHandle window = hostWindow();
+    record.xWindow = window && platform::isWindow(window) ? platform::nativeWindow(window) : 0;
+    record.pump = &pumpHost;
+    record.context = nullptr;
+    return &record;
+}
+
 } // namespace
+
+void asioSetHostWindow(platform::WindowHandle window)
+{
+    hostWindow() = window;
+}
 
 AsioDrivers*& asioDrivers()
 {
@@ -236,7 +263,7 @@ ASIOError ASIOInit(ASIODriverInfo* info)
     IASIO* driver = asioCurrentDriver();
     if (!driver)
         return ASE_NotPresent;
-    if (driver->init(info->sysRef)) {
+    if (driver->init(info->sysRef ? info->sysRef : hostRecord())) {
         std::strcpy(info->errorMessage, "No ASIO Driver Error");
         char name[128] = {};
         driver->getDriverName(name);

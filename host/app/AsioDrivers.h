@@ -9,6 +9,7 @@
 
 #include "platform/Guid.h"
 #include "platform/asio/Asio.h"
+#include "platform/gui/Window.h"
 
 class AsioDriverList
 {
@@ -67,6 +68,11 @@ struct ASIODriverInfo
     void* sysRef;
 };
 
+// The window the driver's dialogs stand over: `ASIOInit` hands the driver a
+// host record with its X window and a pump that keeps our windows painting
+// and our timers running while the driver's modal dialog waits. Null (or a
+// window since gone) gives the driver the record without a window.
+void asioSetHostWindow(platform::WindowHandle window);
 asio::ASIOError ASIOInit(ASIODriverInfo* info);
 asio::ASIOError ASIOExit();
 asio::ASIOError ASIOStart();

@@ -21,6 +21,7 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/GHTMLBrowser.h"
+#include "host/app/AsioDrivers.h"
 #include "host/app/AudioClient.h"
 #include "host/app/HostMidiInput.h"
 #include "host/app/HostSettings.h"
@@ -502,6 +503,8 @@ bool KestrelApplication::startHost()
     midiInput = new HostMidiInput;
     midiInput->openFromSettings();
     beforeAudioStart();
+    // The driver's dialogs stand over the editor window, which keeps drawing while they wait.
+    asioSetHostWindow(plugin->editorWindow ? plugin->editorWindow->getHandle() : nullptr);
     if (!startAudio(plugin)) {
         alert("Audio Engine could not be started !");
         c->setWaitCursor(false);

@@ -64,4 +64,17 @@ void pumpPending()
     }
 }
 
+void pumpPaintsAndTimers()
+{
+    const std::thread::id gui = guiThread;
+    if (gui != std::thread::id{} && gui != std::this_thread::get_id())
+        return;
+    // Bounded: a window procedure that never validates would otherwise be asked forever.
+    Message m;
+    for (int i = 0; i < 256 && peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        dispatchMessage(m);
+    for (int i = 0; i < 256 && peekMessage(m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++i)
+        dispatchMessage(m);
+}
+
 } // namespace platform

@@ -346,6 +346,11 @@ void pumpPending();
 // A key the host forwards to the editor that X already gave a hosted root
 // (the same key and direction within 250 ms): true, once. The caller drops it.
 bool keyCameFromX(int32_t virtualKey, bool down);
+// Paints what is due and runs due timers, leaving input queued: the pass a
+// foreign modal loop (a driver's dialog) calls so our windows keep drawing
+// while they take no input. Only on the GUI thread; bounded, so it always
+// returns.
+void pumpPaintsAndTimers();
 // The X window of a top-level (or hosted) window or of a native child; 0 for
 // other child windows.
 uintptr_t nativeWindow(WindowHandle window);

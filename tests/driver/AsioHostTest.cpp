@@ -29,6 +29,7 @@
 #include "platform/gui/DialogBox.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/RegistryDump.h"
 #include "tests/support/XTestInput.h"
 
 using namespace asio;
@@ -677,24 +678,6 @@ platform::IRect controlOnScreen(testsupport::XTestInput& input, Window dialog, s
     return {};
 }
 
-// Dumps a registry tree as text: key names, value names, types and bytes.
-std::string dumpTree(const std::string& path, int depth = 0)
-{
-    platform::RegistryKey key;
-    if (platform::Registry::openKey(platform::RegistryRoot::CurrentUser, path, platform::kKeyRead, key) !=
-        platform::kRegSuccess)
-        return {};
-    std::string out = path + "\n";
-    std::string name;
-    std::uint32_t type = 0;
-    std::vector<std::uint8_t> data;
-    for (std::uint32_t i = 0; platform::Registry::enumValue(key, i, name, type, data) == platform::kRegSuccess; ++i)
-        out += " " + name + ":" + std::to_string(type) + ":" + std::string(data.begin(), data.end()) + "\n";
-    for (std::uint32_t i = 0; depth < 4 && platform::Registry::enumKey(key, i, name) == platform::kRegSuccess; ++i)
-        out += dumpTree(path + "\\" + name, depth + 1);
-    return out;
-}
-
 class PellowDialogs : public AsioHostTest
 {
 protected:
@@ -802,11 +785,11 @@ TEST_F(AsioHostTest, WithoutADisplayTheControlPanelReturnsAtOnceAndChangesNothin
     host = &h;
     ASIOBufferInfo infos[2] = {{ASIOFalse, 0, {}}, {ASIOFalse, 1, {}}};
     ASSERT_EQ(driver->createBuffers(infos, 2, 1024, &callbacks), ASE_OK);
-    const std::string before = dumpTree("SOFTWARE\\ASIO");
+    const std::string before = testsupport::dumpRegistryTree("SOFTWARE\\ASIO");
     testing::internal::CaptureStderr();
     EXPECT_EQ(driver->controlPanel(), ASE_OK);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(dumpTree("SOFTWARE\\ASIO"), before);
+    EXPECT_EQ(testsupport::dumpRegistryTree("SOFTWARE\\ASIO"), before);
     EXPECT_EQ(h.resets.load(), 0);
     EXPECT_EQ(driver->disposeBuffers(), ASE_OK);
     host = nullptr;

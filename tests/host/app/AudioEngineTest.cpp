@@ -259,3 +259,28 @@ TEST(AsioCallLayer, WithoutADriver)
     EXPECT_STREQ(info.name, "None");
     EXPECT_EQ(info.channelGroup, -1);
 }
+
+// The driver's system handle: the host record when the info names none (no
+// window set: the desktop), whatever the info names otherwise.
+TEST(AsioCallLayer, InitHandsTheDriverTheHostRecord)
+{
+    FakeDriver driver;
+    asioSetHostWindow(nullptr);
+    asioCurrentDriver() = &driver;
+    ASIODriverInfo info{};
+    ASSERT_EQ(ASIOInit(&info), ASE_OK);
+    const auto* record = static_cast<const AsioHostWindow*>(driver.sysHandle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->magic, kAsioHostWindowMagic);
+    EXPECT_EQ(record->size, sizeof(AsioHostWindow));
+    EXPECT_EQ(record->xWindow, 0u);
+    ASSERT_NE(record->pump, nullptr);
+    record->pump(record->context); // nothing queued: returns at once
+
+    int own = 0;
+    info = {};
+    info.sysRef = &own;
+    ASSERT_EQ(ASIOInit(&info), ASE_OK);
+    EXPECT_EQ(driver.sysHandle, &own);
+    asioCurrentDriver() = nullptr;
+}

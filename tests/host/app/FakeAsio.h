@@ -25,7 +25,11 @@ public:
     platform::HResult queryInterface(const platform::Guid&, void**) override { return platform::kENoInterface; }
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
-    ASIOBool init(void*) override { return ASIOTrue; }
+    ASIOBool init(void* handle) override
+    {
+        sysHandle = handle;
+        return ASIOTrue;
+    }
     void getDriverName(char* name) override { std::strcpy(name, "Fake"); }
     int32_t getDriverVersion() override { return 1; }
     void getErrorMessage(char* text) override { text[0] = 0; }
@@ -104,6 +108,7 @@ public:
     }
 
     int32_t outputs = 4;
+    void* sysHandle = nullptr; // what init was given
     int32_t frames = 8;
     double rate = 44100.0;
     bool acceptRate = true;

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "PlainZoneChunk.h"
 #include "KestrelWindows.h"
@@ -137,36 +138,9 @@ void registerBrokenDriver(const std::string& dir)
         kRegSuccess);
     ASSERT_EQ(Registry::setValue(driver, "CLSID", kRegSz, id.c_str(), uint32_t(id.size() + 1)), kRegSuccess);
 }
-class KestrelPreferences : public ::testing::Test
+class KestrelPreferences : public e2e::KestrelRealInput
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
-        ASSERT_TRUE(input.ok());
-        dir = home.path();
-        setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
-        setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
-        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
-        std::ofstream(dir + "/hook") << "sleep 300\n";
-    }
-    void TearDown() override
-    {
-        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
-        unsetenv("QUILLMARK_AUDIO_OUT");
-        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    }
-
-    pid_t start(const std::string& log)
-    {
-        setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
-        const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
-        unsetenv("KESTREL_TEST_HOOK");
-        return pid;
-    }
-
-    bool quit(pid_t pid) { return e2e::quitAnswering(input, pid); }
-
     // The Preferences of a first start, once the editor's window is up; 0 when they never show.
     Window awaitPreferences(pid_t pid, const std::string& log)
     {
@@ -199,10 +173,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return popup;
     }
-
-    testsupport::TempHome home;
-    testsupport::XTestInput input;
-    std::string dir;
 };
 
 TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeakerColours)

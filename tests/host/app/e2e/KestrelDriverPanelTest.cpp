@@ -1,0 +1,232 @@
+// The driver's own setup dialog opened from Kestrel's Preferences, driven by
+// real input: it shows centred on the desktop while Kestrel's windows keep
+// painting, Cancel leaves the driver's settings as they were, and a new
+// buffer size confirmed with OK is the size Kestrel plays on in.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "KestrelRealInput.h"
+#include "KestrelRun.h"
+#include "KestrelWindows.h"
+#include "PlainZoneChunk.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/gui/DialogBox.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/RegistryDump.h"
+
+namespace kestreldriverpaneltest {
+
+constexpr uint32_t kPlaybackList = 1101, kBufferHeader = 1027, kOk = 1, kCancel = 2;
+constexpr uint32_t kMagenta = 0xFF00FF;
+
+// Pixels of the colour in what the screen shows.
+int pixelsOf(Display* display, uint32_t colour)
+{
+    const platform::Bitmap screen = e2e::grab(display, DefaultRootWindow(display));
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            count += (screen.at(x, y) & 0xFFFFFF) == colour;
+    return count;
+}
+
+class KestrelDriverPanel : public e2e::KestrelRealInput
+{
+protected:
+    void SetUp() override
+    {
+        e2e::KestrelRealInput::SetUp();
+        std::ifstream in(std::string(PELLOW_RESOURCES) + "/dialog-121-2048.txt");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(platform::parseDialogTemplate(text.data(), text.size(), setup));
+    }
+
+    // A control of the driver's dialog on the root window.
+    platform::IRect control(Window dialog, uint32_t id)
+    {
+        const auto [x, y] = input.rootOrigin(dialog);
+        for (const platform::DialogItem& item : setup.items)
+            if (item.id == id) {
+                const platform::IRect r = platform::dialogUnitsToPixels(setup, item.x, item.y, item.cx, item.cy);
+                return {r.left + x, r.top + y, r.right + x, r.bottom + y};
+            }
+        ADD_FAILURE() << "no control " << id;
+        return {};
+    }
+    void clickAt(int x, int y)
+    {
+        input.moveTo(x, y);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        input.click();
+        input.sync();
+    }
+    void clickControl(Window dialog, uint32_t id)
+    {
+        const platform::IRect r = control(dialog, id);
+        clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // "ASIO Control Panel" below the routing matrix; the driver's dialog it opens.
+    Window openControlPanel(Window preferences)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), preferences, &a);
+        const auto [x, y] = input.rootOrigin(preferences);
+        clickAt(x + 80, y + a.height - 270);
+        for (int i = 0; i < 500; ++i) {
+            if (const Window dialog = findSetup())
+                return dialog;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+    // The driver's dialog: its title goes on with the driver's version.
+    Window findSetup()
+    {
+        for (Window top : e2e::shownTopLevels(input.display())) {
+            const Window client = e2e::clientOf(input.display(), top);
+            if (e2e::windowName(input.display(), client).rfind("ASIO Ombrel Setup", 0) == 0)
+                return client;
+        }
+        return 0;
+    }
+    bool awaitGone(Window dialog)
+    {
+        for (int i = 0; i < 250; ++i) {
+            if (findSetup() != dialog)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    platform::DialogTemplate setup;
+};
+
+// Without a window manager only: under openbox the in-place edit did not
+// always take the typed size.
+TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAndOkPlaysOnInTheNewSize)
+{
+    // A sine zone and a note after the settling, so the WAV shows Kestrel playing on.
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(20000));
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    const std::string programFile = dir + "/sine.fxp";
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 12000\nnote 10 144 60 100\nnote 40 128 60 0\n";
+    const std::string log = dir + "/kestrel.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    Display* d = input.display();
+
+    // The first start opens the Preferences; a click on their empty lower left brings them before the editor.
+    const Window preferences = e2e::awaitTitled(d, "Preferences", std::chrono::seconds(120));
+    ASSERT_NE(preferences, 0u) << e2e::readText(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, preferences, &a);
+        const auto [x, y] = input.rootOrigin(preferences);
+        clickAt(x + 6, y + a.height - 70);
+    }
+    const std::string settingsBefore = testsupport::dumpRegistryTree("SOFTWARE\\ASIO");
+    ASSERT_FALSE(settingsBefore.empty());
+
+    Window dialog = openControlPanel(preferences);
+    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const platform::Bitmap shown = e2e::grab(d, dialog);
+    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/driver-setup.png", shown, false);
+    {
+        // Centred on the desktop (a window manager's frame may shift it a little).
+        const auto [x, y] = input.rootOrigin(dialog);
+        const int screenWidth = DisplayWidth(d, DefaultScreen(d)), screenHeight = DisplayHeight(d, DefaultScreen(d));
+        EXPECT_NEAR(x + shown.width() / 2, screenWidth / 2, 12);
+        EXPECT_NEAR(y + shown.height() / 2, screenHeight / 2, 30);
+    }
+
+    // A window of the test's own covers the screen and goes: what it left on
+    // Kestrel's windows is painted over while the driver's dialog waits.
+    {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = kMagenta;
+        const Window cover = XCreateWindow(d, DefaultRootWindow(d), 0, 0, unsigned(DisplayWidth(d, DefaultScreen(d))),
+            unsigned(DisplayHeight(d, DefaultScreen(d))), 0, CopyFromParent, InputOutput, CopyFromParent,
+            CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(d, cover);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_GT(pixelsOf(d, kMagenta), 0);
+        XDestroyWindow(d, cover);
+        XSync(d, False);
+        int left = -1;
+        for (int i = 0; i < 50 && left != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            left = pixelsOf(d, kMagenta);
+        }
+        EXPECT_EQ(left, 0);
+    }
+
+    // Cancel: the driver's settings stay byte for byte.
+    clickControl(dialog, kCancel);
+    ASSERT_TRUE(awaitGone(dialog));
+    EXPECT_EQ(testsupport::dumpRegistryTree("SOFTWARE\\ASIO"), settingsBefore);
+
+    // 512 for the playback device, in place, and OK.
+    dialog = openControlPanel(preferences);
+    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    // A window manager may still be placing and focusing it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const platform::IRect header = control(dialog, kBufferHeader), list = control(dialog, kPlaybackList);
+    input.moveTo((header.left + header.right) / 2, list.top + 8);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    input.click();
+    input.click();
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(input.typeText("512"));
+    input.tapKey(XK_Return);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clickControl(dialog, kOk);
+    ASSERT_TRUE(awaitGone(dialog));
+
+    // Kestrel took the driver's reset: the blocks after the settling are 512 frames.
+    const std::string blocks = e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(60));
+    EXPECT_EQ(blocks.rfind("512 frames", 0), 0u) << e2e::readText(log);
+    EXPECT_NE(testsupport::dumpRegistryTree("SOFTWARE\\ASIO"), settingsBefore);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(10)).empty());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(dir + "/out.wav", format, wav));
+    size_t sounding = 0;
+    for (int16_t sample : wav)
+        sounding += sample != 0;
+    EXPECT_GT(sounding, 1000u);
+}
+
+} // namespace kestreldriverpaneltest

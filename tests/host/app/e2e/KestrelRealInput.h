@@ -1,0 +1,65 @@
+#pragma once
+// A test that starts Kestrel on its own display and drives it by real input:
+// the driver registered, its virtual output recording into the home, dialogs
+// shown (not answered on stderr), and the quit question answered.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "KestrelRun.h"
+#include "KestrelWindows.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace e2e {
+
+class KestrelRealInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+        ASSERT_TRUE(input.ok());
+        dir = home.path();
+        setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+        setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+        std::ofstream(dir + "/hook") << "sleep 300\n";
+    }
+    void TearDown() override
+    {
+        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+        unsetenv("QUILLMARK_AUDIO_OUT");
+        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+
+    // Kestrel with the test hook in the home's "hook" file.
+    pid_t start(const std::string& log)
+    {
+        setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
+        const pid_t pid = spawnLogged(KESTREL_PROGRAM, log);
+        unsetenv("KESTREL_TEST_HOOK");
+        return pid;
+    }
+
+    // SIGTERM asks whether to quit; Return answers "Quit".
+    bool quit(pid_t pid) { return quitAnswering(input, pid); }
+
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    std::string dir;
+};
+
+} // namespace e2e
