@@ -446,6 +446,14 @@ void BrowserInformer::setNameFilter(const char* text)
     }
 }
 
+bool BrowserInformer::editCell(GTreeEntry* entry, const URect&, int32_t columnId, CmObject* viewer, int32_t kind)
+{
+    if (kind != 1 || !viewer || !viewer->isA("GFolderViewer"))
+        return false;
+    BrowserNode* node = nodeOfEntry(entry);
+    return node && node->onDoubleClick(nullptr, columnId, true);
+}
+
 void BrowserInformer::selectionChanged(CmObject* viewer, int32_t, intptr_t)
 {
     auto* treeViewer = cmCast<GTreeViewerBase>(viewer);

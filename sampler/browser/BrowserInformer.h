@@ -30,6 +30,8 @@ public:
 
     const char* getTitle(CmObject* object) override;
     int32_t getIcon(CmObject* object, bool open, UBitmap*& bitmap) override;
+    // A double click (kind 1) in a folder view goes to the entry's node.
+    bool editCell(GTreeEntry* entry, const URect& cell, int32_t columnId, CmObject* viewer, int32_t kind) override;
     bool mayHaveChildren(CmObject* object, GTreeEntry* parent) override;
     bool isEntryVisible(GTreeEntry* entry) override;
     bool getChildObjects(CmObject* object, CmContainer& list, int32_t& outFlags) override;

@@ -215,4 +215,49 @@ TEST_F(BrowserPageWindow, DeleteFromDiskDeletesTheFocusedViewersSelection)
     EXPECT_TRUE(exists(top + "/case.wav")); // its case twin stays
 }
 
+// A node that counts the double clicks handed to it.
+struct ClickedNode : BrowserNode
+{
+    ClickedNode() : BrowserNode(nullptr, "Clicked") {}
+    bool onDoubleClick(const UMouseEvent*, int32_t column, bool flag) override
+    {
+        ++clicks;
+        lastColumn = column;
+        return flag;
+    }
+    int clicks = 0;
+    int32_t lastColumn = -2;
+};
+
+TEST_F(BrowserPageWindow, ADoubleClickInTheFolderViewGoesToTheEntrysNode)
+{
+    showPage();
+    BrowserInformer* informer = controller->getInformer();
+    ASSERT_TRUE(informer);
+    ClickedNode node;
+    GTreeEntry entry(nullptr, "Clicked", nullptr, &node);
+    const URect cell(0, 0, 10, 10);
+    struct Case
+    {
+        CmObject* viewer;
+        int32_t kind;
+        bool handled;
+    };
+    const Case cases[] = {
+        {controller->getFolderViewer(), 1, true},  // a double click in the folder view
+        {controller->getFolderViewer(), 0, false}, // a single click
+        {controller->getTreeViewer(), 1, false},   // the tree viewer keeps its own
+        {nullptr, 1, false},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(informer->editCell(&entry, cell, 3, c.viewer, c.kind), c.handled);
+        expected += c.handled ? 1 : 0;
+        EXPECT_EQ(node.clicks, expected);
+    }
+    EXPECT_EQ(node.lastColumn, 3);
+    GTreeEntry bare(nullptr, "Bare", nullptr, nullptr); // no node behind it
+    EXPECT_FALSE(informer->editCell(&bare, cell, 0, controller->getFolderViewer(), 1));
+}
+
 } // namespace browserpagetest
