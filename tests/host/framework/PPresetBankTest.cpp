@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
+#include "framework/core/CmClassRecord.h"
+#include "host/framework/FAttribPreset.h"
 #include "host/framework/PPresetBank.h"
 
 namespace {
@@ -77,6 +82,33 @@ TEST(PPresetBankTest, ADeepChainIsWalkedOnlyToTheDepthBound)
     EXPECT_EQ(PPresetBank::findPreset(top, 999, local), nullptr);
     EXPECT_LE(PPresetBank::getIndexOffset(bank), PPresetBank::kMaxDepth);
     top->release();
+}
+
+// Records the destruction notices it receives.
+class Watcher : public CmObject
+{
+public:
+    void update(CmObject* sender, int32_t code) override
+    {
+        if (code == kDestroyed)
+            destroyed.push_back(sender);
+    }
+    std::vector<CmObject*> destroyed;
+};
+
+TEST(PPresetBankTest, BankAndPresetDataTellTheirDependentsOfTheirDestruction)
+{
+    Watcher watcher;
+    auto* bank = new CountBank("Top", nullptr, 1);
+    auto* data = cmCast<FAttribPreset>(CmClassRegistry::getInstance()->createObject("FAttribPreset"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->isTypeOf("FAttributes"));
+    bank->addDependent(&watcher);
+    data->addDependent(&watcher);
+    CmObject* expected[] = {bank, data};
+    bank->release();
+    data->release();
+    EXPECT_EQ(watcher.destroyed, std::vector<CmObject*>(std::begin(expected), std::end(expected)));
 }
 
 } // namespace
