@@ -1,5 +1,6 @@
 #include "host/framework/PStudioSetup.h"
 
+#include "framework/core/CmClassRecord.h"
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/CmString.h"
 #include "framework/core/FArchive.h"

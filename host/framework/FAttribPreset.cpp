@@ -1,0 +1,10 @@
+#include "host/framework/FAttribPreset.h"
+
+#include "framework/core/CmClassRecord.h"
+
+CM_REGISTER_CLASS(FAttribPreset);
+
+FAttribPreset::~FAttribPreset()
+{
+    changed(kDestroyed);
+}

@@ -1,0 +1,101 @@
+#include "host/framework/PPresetBank.h"
+
+#include "framework/core/CmClassRecord.h"
+
+CM_REGISTER_ABSTRACT_CLASS(PPresetBank);
+
+namespace {
+
+PPresetBank* bankChild(FNode* bank, int32_t index)
+{
+    return cmCast<PPresetBank>(bank->getChild(index));
+}
+
+} // namespace
+
+PPresetBank::~PPresetBank()
+{
+    changed(kDestroyed);
+}
+
+bool PPresetBank::renameBank(const char* text)
+{
+    if (canRenameBank())
+        setBankName(text);
+    return true;
+}
+
+int32_t PPresetBank::countAllPresets(PPresetBank* bank)
+{
+    return countAllPresets(bank, 0);
+}
+
+int32_t PPresetBank::countAllPresets(PPresetBank* bank, int32_t depth)
+{
+    if (!bank)
+        return 0;
+    int32_t count = bank->countPresets();
+    if (count < 0)
+        count = 0;
+    if (depth >= kMaxDepth)
+        return count;
+    for (int32_t i = 0, n = bank->countChildren(); i < n; ++i)
+        if (PPresetBank* child = bankChild(bank, i))
+            count += countAllPresets(child, depth + 1);
+    return count;
+}
+
+PPresetBank* PPresetBank::findPreset(PPresetBank* bank, int32_t globalIndex, int32_t& localIndex)
+{
+    localIndex = globalIndex;
+    if (!bank || globalIndex < 0)
+        return nullptr;
+    for (int32_t depth = 0; localIndex >= bank->countPresets(); ++depth) {
+        if (depth >= kMaxDepth)
+            return nullptr;
+        int32_t start = bank->countPresets();
+        PPresetBank* next = nullptr;
+        for (int32_t i = 0, n = bank->countChildren(); i < n && !next; ++i) {
+            PPresetBank* child = bankChild(bank, i);
+            if (!child)
+                continue;
+            int32_t count = countAllPresets(child, depth + 1);
+            if (localIndex < start + count)
+                next = child;
+            else
+                start += count;
+        }
+        if (!next)
+            return nullptr;
+        localIndex -= start;
+        bank = next;
+    }
+    return bank;
+}
+
+int32_t PPresetBank::getIndexOffset(PPresetBank* bank)
+{
+    int32_t offset = 0;
+    for (int32_t depth = 0; bank && depth < kMaxDepth; ++depth) {
+        auto* parent = cmCast<PPresetBank>(bank->getParent());
+        if (!parent)
+            break;
+        offset += parent->countPresets();
+        for (int32_t i = 0, n = parent->countChildren(); i < n; ++i) {
+            PPresetBank* child = bankChild(parent, i);
+            if (child == bank)
+                break;
+            if (child)
+                offset += countAllPresets(child, depth + 1);
+        }
+        bank = parent;
+    }
+    return offset;
+}
+
+int32_t PPresetBank::toGlobalIndex(PPresetBank* bank, int32_t localIndex)
+{
+    if (!bank || localIndex < 0 || localIndex >= bank->countPresets())
+        return -1;
+    return localIndex + getIndexOffset(bank);
+}
