@@ -168,24 +168,31 @@ int32_t Tessel::canDo(char* text)
                : -1;
 }
 
+bool Tessel::getEditorParameterName(int32_t index, std::string& name)
+{
+    switch (index) {
+    case 0: name = "M. Volume"; return true;
+    case 1: name = "M. Tune"; return true;
+    case 2: name = "Volume Sensitivity"; return true;
+    default:
+        if (index >= 0 && index < kFirstZoneParameter) {
+            name = "not Used";
+            return true;
+        }
+        return VstSampler::getEditorParameterName(index, name);
+    }
+}
+
 void Tessel::getParameterName(int32_t index, char* text)
 {
     if (index < 0 || index >= kNumParameters)
         return;
-    switch (index) {
-    case 0: putText(text, vst::kMaxParamStrLen, "M. Volume"); return;
-    case 1: putText(text, vst::kMaxParamStrLen, "M. Tune"); return;
-    case 2: putText(text, vst::kMaxParamStrLen, "Volume Sensitivity"); return;
-    default:
-        if (index < kFirstZoneParameter) {
-            putText(text, vst::kMaxParamStrLen, "not Used");
-            return;
-        }
-        std::string name;
-        if (getZoneParameterName((index - kFirstZoneParameter) % kZoneParametersPerChannel, name))
-            putText(text, vst::kMaxParamStrLen, name);
-        return;
-    }
+    // The host's blocks of zone parameters repeat per channel.
+    const int32_t own = index < kFirstZoneParameter ? index
+                                                    : kFirstZoneParameter + (index - kFirstZoneParameter) % kZoneParametersPerChannel;
+    std::string name;
+    if (getEditorParameterName(own, name))
+        putText(text, vst::kMaxParamStrLen, name);
 }
 
 void Tessel::getParameterLabel(int32_t index, char* text)
@@ -276,4 +283,12 @@ void Tessel::runGlobalTeardown()
 {
     if (gInitialized.exchange(false))
         FTerminator::runAll();
+}
+
+VstSamplerEdit::~VstSamplerEdit()
+{
+    setEditorController(nullptr);
+    AEffEditor* shown = editor;
+    editor = nullptr;
+    delete shown;
 }

@@ -527,6 +527,7 @@ void VstSampler::process(float** inputs, float** outputs, int32_t frames)
                 voicer->noteOff(entry.channel, entry.number, 0, false);
                 break;
             case 2: voicer->controller(entry.channel, entry.number, entry.value, 0); break;
+            case 3: voicer->pitchBend(entry.channel, entry.number, entry.value); break;
             default: break;
             }
         }
@@ -640,7 +641,7 @@ int32_t VstSampler::queueNote(int32_t channel, int32_t key, int32_t velocity, bo
     return int32_t(write - read);
 }
 
-int32_t VstSampler::queueController(int32_t channel, int32_t number, int32_t value)
+int32_t VstSampler::queueEvent(int16_t kind, int32_t channel, int32_t number, int32_t value)
 {
     const uint32_t write = noteQueueWrite.load(std::memory_order_relaxed);
     const uint32_t read = noteQueueRead.load(std::memory_order_acquire);
@@ -648,12 +649,22 @@ int32_t VstSampler::queueController(int32_t channel, int32_t number, int32_t val
     if (waiting >= kNoteQueueSize)
         return waiting;
     QueuedEvent& entry = noteQueue[write % kNoteQueueSize];
-    entry.kind = 2;
+    entry.kind = kind;
     entry.channel = int16_t(channel < 0 ? 0 : channel > 15 ? 15 : channel);
     entry.number = int16_t(number < 0 ? 0 : number > 127 ? 127 : number);
     entry.value = int16_t(value < 0 ? 0 : value > 127 ? 127 : value);
     noteQueueWrite.store(write + 1, std::memory_order_release);
     return waiting;
+}
+
+int32_t VstSampler::queueController(int32_t channel, int32_t number, int32_t value)
+{
+    return queueEvent(2, channel, number, value);
+}
+
+int32_t VstSampler::queuePitchBend(int32_t channel, int32_t lsb, int32_t msb)
+{
+    return queueEvent(3, channel, lsb, msb);
 }
 
 void VstSampler::queuePedal(int32_t kind, int32_t channel, bool on)

@@ -147,6 +147,8 @@ public:
     // Editor events from the GUI thread, handed to the next audio block.
     int32_t queueNote(int32_t channel, int32_t key, int32_t velocity, bool on);
     int32_t queueController(int32_t channel, int32_t number, int32_t value);
+    // Pitch bend with its two 7-bit data bytes.
+    int32_t queuePitchBend(int32_t channel, int32_t lsb, int32_t msb);
     void queuePedal(int32_t kind, int32_t channel, bool on);
 
     bool programsExist() const { return root != nullptr; }
@@ -201,6 +203,10 @@ public:
     int32_t getAnnouncedChannel() const { return announcedChannel; }
     void setRelativeEditMode(bool on) { relativeEditMode = on; }
     void setSelectEditMode(bool on) { selectedOnlyMode = on; }
+    bool isSelectEditMode() const { return selectedOnlyMode; }
+    // A played key selects the zones it sounds (the editor's option).
+    void setKeyActivatesSample(bool on) { keyActivatesSample = on; }
+    bool isKeyActivatingSample() const { return keyActivatesSample; }
     bool isRelativeEditActive() const { return relativeEditActive; }
     // The editor's gesture bracket around zone parameter changes.
     void beginZoneGesture() { gestureBegun = true; }
@@ -284,8 +290,15 @@ public:
     static constexpr int32_t kFirstZoneParameter = 128;
     // Numbers 10000..10007: quick control 0..7 of the channel's program.
     void setQuickControl(int32_t channel, int32_t number, float value, bool fromHost);
-    // The full name of zone parameter j (0..236) as the template zone gives it; false without one.
+    // The full name of zone parameter j (0..256) as the template zone gives it; false without one.
     bool getZoneParameterName(int32_t j, std::string& name) const;
+    // The parameters as the editor's values know them: the 128 global ones,
+    // then the 257 zone parameters of the edit zone (index 128 + j), by their
+    // whole names (hosts see them cut to 8 bytes, and blocks past the first
+    // lack the last zone parameters).
+    static constexpr int32_t kEditorParameterCount = kFirstZoneParameter + 257;
+    virtual bool getEditorParameterName(int32_t index, std::string& name);
+    float getEditorParameter(int32_t index);
     // The edit zone's parameter j (0..256): unless from the host, the host is told
     // through the edit channel's block first; 0 / nothing without an edit zone.
     void setZoneParameter(int32_t j, float value, bool fromHost);
@@ -334,6 +347,9 @@ protected:
     {
         int16_t kind, channel, number, value;
     };
+    // A GUI event (kind 2 controller, 3 pitch bend) for the next block; the
+    // number waiting before it (the queue's size when full: nothing queued).
+    int32_t queueEvent(int16_t kind, int32_t channel, int32_t number, int32_t value);
 
     char programName[64] = "Tessel";
     // What the voices read on the audio thread while the host's thread sets
@@ -392,6 +408,7 @@ protected:
     int32_t announcedChannel = -1;
     bool relativeEditMode = false;
     bool selectedOnlyMode = true;
+    bool keyActivatesSample = false;
     bool relativeEditActive = false;
     bool gestureBegun = false;
     bool envelopeEdit = false;
@@ -486,6 +503,7 @@ public:
     bool getProductString(char* text) override;
     int32_t canDo(char* text) override;
     void getParameterName(int32_t index, char* text) override;
+    bool getEditorParameterName(int32_t index, std::string& name) override;
     void getParameterLabel(int32_t index, char* text) override;
     bool string2parameter(int32_t index, char* text) override;
     // Files and chunks of the sampler's earlier names are taken too.
@@ -502,6 +520,8 @@ class VstSamplerEdit : public Tessel
 {
 public:
     explicit VstSamplerEdit(vst::HostCallback host) : Tessel(host) {}
+    // The editor goes first, while the sampler it shows still lives.
+    ~VstSamplerEdit() override;
     IVsEditor* getEditorController() override { return editorController.load(std::memory_order_acquire); }
     // Installed by the editor once it exists; null until then. The voices call
     // the editor on the audio thread, so an editor taken away may be destroyed

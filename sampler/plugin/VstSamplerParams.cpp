@@ -136,12 +136,27 @@ void VstSampler::dropTemplateZone()
 bool VstSampler::getZoneParameterName(int32_t j, std::string& name) const
 {
     name.clear();
-    if (!templateZone || j < 0 || j >= kBlock)
+    if (!templateZone || j < 0 || j >= VstSampleParameters::kParameterCount)
         return false;
     char text[kZoneTextSize] = {};
     templateZone->getParameterName(j, text);
     name = text;
     return true;
+}
+
+bool VstSampler::getEditorParameterName(int32_t index, std::string& name)
+{
+    name.clear();
+    if (index >= kFirstZoneParameter && index < kEditorParameterCount)
+        return getZoneParameterName(index - kFirstZoneParameter, name);
+    return false;
+}
+
+float VstSampler::getEditorParameter(int32_t index)
+{
+    if (index >= kFirstZoneParameter && index < kEditorParameterCount)
+        return getZoneParameter(index - kFirstZoneParameter);
+    return index >= 0 && index < kFirstZoneParameter ? getParameter(index) : 0.0f;
 }
 
 // ---- The edit zone and the edit bracket ----------------------------------

@@ -667,6 +667,15 @@ bool UController::onIdle(bool throttle)
     return true;
 }
 
+bool UController::onHostIdle()
+{
+    const uint32_t now = platform::tickCount();
+    if (int32_t(nextIdleTime - now) > 5)
+        return false;
+    nextIdleTime = now + 10;
+    return onIdle(false);
+}
+
 bool UController::yield()
 {
     onIdle(true);
@@ -1108,6 +1117,28 @@ bool UController::moveFocus(bool forward, bool controlsOnly)
         return false;
     setFocusView(wrap);
     return true;
+}
+
+int32_t UController::virtualKeyOf(const UKeyCode& key)
+{
+    if (key.code >= 128)
+        return key.code - UKeyCode::kCharacterCodeOffset;
+    if (key.code >= 40 && key.code <= 51)
+        return platform::VK_F1 + key.code - 40;
+    if (key.code >= 24 && key.code <= 33)
+        return platform::VK_NUMPAD0 + key.code - 24;
+    for (const KeyEntry& e : kExtendedKeys)
+        if (e.code == key.code && key.code)
+            return e.vk;
+    for (const KeyEntry& e : kNormalKeys)
+        if (e.code == key.code && key.code)
+            return e.vk;
+    if (key.character)
+        for (int32_t k = 1; k < 256; ++k)
+            if (platform::characterFromVirtualKey(k, false) == key.character ||
+                platform::characterFromVirtualKey(k, true) == key.character)
+                return k;
+    return 0;
 }
 
 bool UController::waitKeyRelease(const UKeyCode& key)

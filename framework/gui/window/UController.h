@@ -115,6 +115,10 @@ public:
     CmObject* getMainObject() const { return mainObject; }
     void setMainObject(CmObject* object) { mainObject = object; }
     bool onIdle(bool throttle);
+    // A host's editor idle: the idle pass when its time has come (from 5 ms
+    // before it, every pass scheduled 10 ms after the previous one); false
+    // when it was not due.
+    bool onHostIdle();
     bool yield() override;
     // Milliseconds of the last message that was not a timer message.
     uint32_t getCachedTicks();
@@ -146,6 +150,8 @@ public:
 
     // Keys.
     static bool translateKey(platform::LParam data, int32_t virtualKey, uint8_t& character, uint8_t& code);
+    // The virtual key that gives the key event (its code first, else its character); 0 for none.
+    static int32_t virtualKeyOf(const UKeyCode& key);
     bool onKeyDown(const UKeyCode& key);
     bool onKeyUp(const UKeyCode& key);
     bool handleKeyMessage(const platform::Message& message);

@@ -26,6 +26,10 @@ struct UKeyCode
     uint8_t character = 0;
     uint8_t code = 0;
     uint8_t modifiers = 0;
+    // The typed character whole, for text: `character` holds only a
+    // Latin-1 byte, which is no text of its own in UTF-8. 0 when the key
+    // came with `character` alone. Not part of the stored form.
+    char32_t codePoint = 0;
 
     UKeyCode() = default;
     UKeyCode(uint8_t character, uint8_t code, uint8_t modifiers)
@@ -38,6 +42,7 @@ struct UKeyCode
         character = newCharacter;
         code = newCode;
         modifiers = newModifiers;
+        codePoint = 0;
     }
 
     // Same modifiers, and the same non-zero code or the same upper-cased character.
@@ -52,6 +57,7 @@ struct UKeyCode
         character = uint8_t(value);
         code = uint8_t(uint32_t(value) >> 16);
         modifiers = uint8_t(uint32_t(value) >> 24);
+        codePoint = 0;
     }
 
     // With `translated` the names in the user's language.

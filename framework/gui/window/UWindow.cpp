@@ -1969,6 +1969,28 @@ bool UWindow::hasName(const char* text) { return text && std::strcmp(name.text()
 
 // ---- the hosted editor window ------------------------------------------------------------------
 
+UChildWindow::UChildWindow(const URect& size, uintptr_t hostWindow, const FString& name, int32_t style)
+    : UWindow(size, style, name), host(hostWindow), origin(size.left, size.top), storedSize(size.getWidth(), size.getHeight())
+{
+}
+
+UChildWindow::~UChildWindow() = default;
+
+void UChildWindow::setSize(int32_t width, int32_t height)
+{
+    if (width == storedSize.x && height == storedSize.y)
+        return;
+    storedSize = UPoint(width, height);
+    // Our root keeps the place in the host's window it was opened at; its
+    // size message lays the views out anew.
+    const URect old = client;
+    size = URect(origin.x, origin.y, origin.x + width, origin.y + height);
+    if (handle && platform::moveWindow(handle, {origin.x, origin.y, origin.x + width, origin.y + height}, true))
+        return;
+    client = URect(0, 0, width, height);
+    resizeSubViews(old);
+}
+
 bool UChildWindow::createNativeWindow()
 {
     if (handle)
@@ -1983,6 +2005,10 @@ bool UChildWindow::createNativeWindow()
     registerDropTarget();
     platform::IRect c = platform::getClientRect(handle);
     client = URect(0, 0, c.right, c.bottom);
+    // Among the documents, so key and menu commands reach the editor's controller.
+    if (UController* controller = controllerInstance())
+        if (controller->getDesktop() && controller->getDesktop()->findPlaneOf(this) < 0)
+            controller->addDocWindow(this);
     return true;
 }
 

@@ -396,21 +396,31 @@ private:
 };
 
 // The window that holds the plug-in's editor inside a host's own window: a
-// child of the host's native window, pumped by the host's idle calls.
+// child of the host's native window, pumped by the host's idle calls. It is
+// one of the controller's document windows, so key commands and menu
+// commands reach its controller.
 class UChildWindow : public UWindow
 {
     CM_DECLARE_CLASS(UChildWindow, UWindow)
 public:
     // style 0x300: never activated on its first paint nor focused when brought to the front.
-    UChildWindow(const URect& size, uintptr_t hostWindow, const FString& name = FString())
-        : UWindow(size, 0x300, name), host(hostWindow)
-    {
-    }
+    UChildWindow(const URect& size, uintptr_t hostWindow, const FString& name = FString(), int32_t style = 0x300);
+    ~UChildWindow() override;
     bool createNativeWindow() override;
     bool paint(const URect& update) override;
     // The host's idle call: everything pending runs, nothing waits.
     static void idle();
 
+    using UWindow::setSize;
+    // The view and our own root take the new size; the host's windows are
+    // never touched (the host sizes its own when asked to).
+    virtual void setSize(int32_t width, int32_t height);
+    const UPoint& getStoredSize() const { return storedSize; }
+    // The host's window we live in.
+    uintptr_t getNativeParent() const { return host; }
+
 private:
     uintptr_t host = 0;
+    UPoint origin;
+    UPoint storedSize;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/gui/controls/UKnob.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/plugin/VstSampler.h"
 
 extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vst::HostCallback host)
@@ -15,8 +16,12 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
         VstSamplerEdit* effect = new (std::nothrow) VstSamplerEdit(host);
         if (!effect)
             return nullptr;
-        // No editor exists yet: the has-editor flag stays clear and the editor opcodes answer 0.
-        effect->setEditor(nullptr);
+        // The editor comes with the sampler: the has-editor flag is set whether
+        // or not a display is there (without one, opening it answers 0).
+        if (auto* editor = new (std::nothrow) TesselEditor(effect)) {
+            effect->setEditor(editor);
+            effect->setEditorController(editor);
+        }
         return effect->getAeffect();
     } catch (...) {
         return nullptr;

@@ -37,7 +37,7 @@ public:
     void idle() override {}
     bool onKeyDown(VstKeyCode&) override { return false; }
     bool onKeyUp(VstKeyCode&) override { return false; }
-    int32_t onWheel(float) override { return 0; }
+    bool onWheel(float) override { return false; }
     bool setKnobMode(int32_t mode) override
     {
         modes.push_back(mode);

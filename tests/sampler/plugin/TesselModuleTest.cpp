@@ -25,8 +25,8 @@ TEST_F(TesselModuleTest, RecordOfAFreshInstance)
     EXPECT_EQ(e->numParams, 3920);
     EXPECT_EQ(e->numInputs, 0);
     EXPECT_EQ(e->numOutputs, 18);
-    EXPECT_EQ(e->flags, vst::effFlagsIsSynth | vst::effFlagsCanReplacing | vst::effFlagsProgramChunks);
-    EXPECT_EQ(e->flags & vst::effFlagsHasEditor, 0) << "no editor exists, so the flag stays clear";
+    EXPECT_EQ(e->flags, vst::effFlagsIsSynth | vst::effFlagsCanReplacing | vst::effFlagsProgramChunks |
+                            vst::effFlagsHasEditor);
     EXPECT_EQ(e->uniqueID, 0x56735372); // "VsSr"
     EXPECT_EQ(e->version, 1);
     EXPECT_FLOAT_EQ(e->ioRatio, 1.0f);
@@ -75,16 +75,22 @@ TEST_F(TesselModuleTest, CanDoStrings)
     }
 }
 
-TEST_F(TesselModuleTest, EditorOpcodesAnswerZeroWithoutEditor)
+TEST_F(TesselModuleTest, EditorAnswersItsSizeBeforeOpeningAndOpensIntoNoWindow)
 {
     host.start();
     vst::ERect* rect = nullptr;
-    EXPECT_EQ(host.dispatch(vst::effEditGetRect, 0, 0, &rect), 0);
+    ASSERT_EQ(host.dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 400) << "a new editor shows the macro page";
+    EXPECT_EQ(rect->right, 800);
     EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, nullptr), 0);
-    EXPECT_EQ(host.dispatch(vst::effEditKeyDown, 'a', 0, nullptr, 0), 0);
-    EXPECT_EQ(host.dispatch(vst::effEditKeyUp, 'a', 0, nullptr, 0), 0);
-    EXPECT_EQ(host.dispatch(vst::effSetEditKnobMode, 0, 1), 0);
+    // An id that names no window (and, without a display, any id) opens nothing.
+    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7ffffff1))), 0);
     EXPECT_EQ(host.dispatch(vst::effEditIdle), 0);
+    EXPECT_EQ(host.dispatch(vst::effSetEditKnobMode, 0, 1), 1);
+    EXPECT_EQ(host.dispatch(vst::effEditClose), 0);
 }
 
 TEST_F(TesselModuleTest, OutputPins)
@@ -311,8 +317,8 @@ TEST_F(TesselModuleTest, VendorSpecificBusSwitches)
     EXPECT_EQ(host.dispatch(vst::effVendorSpecific, vst::fourCC("qmCa"), vst::fourCC("DiOB"), nullptr, 2.0f), 0);
     EXPECT_EQ(host.dispatch(vst::effVendorSpecific, vst::fourCC("qmCa"), vst::fourCC("DiOB"), nullptr, 99.0f), 0);
     EXPECT_EQ(host.dispatch(vst::effVendorSpecific, vst::fourCC("qmCa"), vst::fourCC("FUID"), nullptr, 0), 0);
-    EXPECT_EQ(host.dispatch(vst::effVendorSpecific, vst::fourCC("qmCA"), vst::fourCC("?Abo"), nullptr, 0), 0)
-        << "without an editor controller nothing is offered";
+    EXPECT_EQ(host.dispatch(vst::effVendorSpecific, vst::fourCC("qmCA"), vst::fourCC("?Abo"), nullptr, 0), 1)
+        << "the editor offers its about box";
 }
 
 TEST_F(TesselModuleTest, CloseAnswersOneAndEndsTheInstance)

@@ -1,0 +1,572 @@
+#include "sampler/editor/TesselEditor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <algorithm>
+
+#include "framework/core/FString.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FMessenger.h"
+#include "framework/gui/skin/UIViewElement.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/value/UIntValue.h"
+#include "framework/gui/value/UFloatValue.h"
+#include "framework/gui/window/UApplication.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/app/GAction.h"
+#include "sampler/editor/TesselChildWindow.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+const char* const TesselEditor::kPageNames[kPageCount] = {"globalEditor", "keyzonesEditor", "loopEditor",
+                                                           "soundEditor",  "importEditor",   "optionsEditor",
+                                                           "macroEditor"};
+
+namespace tesseleditor {
+
+// One skin for every editor of the process.
+bool processSkinLoaded = false;
+
+UIWizard* wizard()
+{
+    UIWizard* current = UIWizard::getCurrent();
+    return current ? current : UIWizard::instance();
+}
+
+// The page of a "Page" command's name; -1 for none.
+int32_t pageOfCommand(const char* name)
+{
+    static const char* const direct[] = {"Global", "Keyzone", "Loop", "Sound", "Browser", "Options", "Macro"};
+    for (int32_t i = 0; i < TesselEditor::kPageCount; ++i)
+        if (std::strcmp(name, direct[i]) == 0)
+            return i;
+    // The sound page's views (its controller picks them when it is there).
+    for (const char* sound : {"Envelope", "Modulation", "CondTrig", "FX"})
+        if (std::strcmp(name, sound) == 0)
+            return TesselEditor::kSoundPage;
+    return -1;
+}
+
+} // namespace tesseleditor
+
+using namespace tesseleditor;
+
+// ---- VstSamplerEditor ---------------------------------------------------------------------
+
+VstSamplerEditor::VstSamplerEditor(VstSampler* sampler) : VSTPluginEditor(sampler), sampler(sampler)
+{
+    char rewire[] = "QuillmarkRewireSlaveMode";
+    if (sampler && sampler->canHostDo(rewire) == 1)
+        pluginFormat = kVsFormatReWire;
+}
+
+VstSamplerEditor::~VstSamplerEditor() = default;
+
+// ---- TesselEditor: construction -----------------------------------------------------------
+
+TesselEditor::TesselEditor(VstSampler* sampler) : VstSamplerEditor(sampler), keyEvent(pack(-1, -1, -1)) {}
+
+TesselEditor::~TesselEditor()
+{
+    TesselEditor::close();
+    if (FMessenger* messenger = FMessenger::getInstance())
+        messenger->cancelMessages(this);
+    if (idleReceiver)
+        if (UController* c = UController::getInstance())
+            c->removeIdleReceiver(this);
+    while (controllers.countControllers() > 0)
+        controllers.removeController(controllers.getControllerAt(0));
+}
+
+uint64_t TesselEditor::pack(int32_t channel, int32_t key, int32_t velocity)
+{
+    return uint64_t(uint16_t(channel)) | uint64_t(uint16_t(key)) << 16 | uint64_t(uint16_t(velocity)) << 32;
+}
+
+TesselEditor::KeyEvent TesselEditor::unpack(uint64_t word)
+{
+    return {int16_t(word & 0xFFFF), int16_t((word >> 16) & 0xFFFF), int16_t((word >> 32) & 0xFFFF)};
+}
+
+TesselChildWindow* TesselEditor::getChildWindow() const { return static_cast<TesselChildWindow*>(window); }
+
+// ---- the host's side ------------------------------------------------------------------------
+
+void TesselEditor::getRect(URect& out) { out = URect(0, 0, kWidth, currentPage == kMacroPage ? kMacroHeight : kFullHeight); }
+
+bool TesselEditor::open(uintptr_t parentWindow)
+{
+    if (window)
+        return false;
+    URect r;
+    getRect(r);
+    auto* w = new (std::nothrow) TesselChildWindow(parentWindow, r, this);
+    if (!w)
+        return false;
+    // A parent that names no window (or none at all) opens nothing.
+    if (!w->createNativeWindow()) {
+        w->destroy();
+        return false;
+    }
+    window = w;
+    w->setController(this);
+    buildEditorView();
+    w->show();
+    idleCounter = 0;
+    return true;
+}
+
+void TesselEditor::close()
+{
+    if (!window) {
+        VSTPluginEditor::close();
+        return;
+    }
+    UController* c = UController::getInstance();
+    UWindow* w = window;
+    bool held = false;
+    if (c && c->getDesktop()) {
+        // Open modal dialogs go first, so that the loops running them unwind
+        // before anything of the window goes; the window itself is released
+        // only in a later idle step, once those loops have left.
+        UView* plane = c->getDesktop()->getPlane(UDesktop::kModalPlane);
+        while (!plane->getSubViews().empty()) {
+            auto* modal = static_cast<UWindow*>(plane->getSubViews().back());
+            modal->destroy();
+            if (!plane->getSubViews().empty() && plane->getSubViews().back() == modal)
+                plane->removeView(modal);
+        }
+        if (c->isModal()) {
+            w->addRef();
+            held = true;
+        }
+    }
+    auto* child = static_cast<TesselChildWindow*>(w);
+    child->setController(nullptr);
+    child->forgetEditor();
+    VSTPluginEditor::close();
+    resetViews();
+    parameterValues.removeAll();
+    if (held)
+        c->releaseLater(w);
+}
+
+// ---- skin, pages and views ---------------------------------------------------------------
+
+bool TesselEditor::loadSkin()
+{
+    UIWizard* w = wizard();
+    w->addCondition("Windows");
+    if (!processSkinLoaded && !w->hasDescription()) {
+        UApplication* application = UApplication::getInstance();
+        const char* module = sampler ? static_cast<const char*>(sampler->getDirectory()) : nullptr;
+        bool loaded = false;
+        if (application && module)
+            loaded = application->loadSkin(FNPath(module, kPathFile), false);
+        if (!loaded && module) {
+            std::string beside(module);
+            beside = beside.substr(0, beside.rfind('/') + 1) + "skin.xml";
+            loaded = w->loadSkinFromPath(FNPath(beside.c_str(), kPathFile));
+        }
+    }
+    processSkinLoaded = processSkinLoaded || w->hasDescription();
+    skinLoaded = processSkinLoaded;
+    createEditorValues();
+    values.addValue(this, kRelativeEditTag, "RelativeEditMode");
+    const bool selectEdit = sampler && sampler->isSelectEditMode();
+    values.addValue(this, kSelectEditTag, "SelectEditMode")->setValue(selectEdit ? 1 : 0);
+    values.addIntValue(this, kSelectionStatusTag, "SelectionStatus", 0, 3);
+    savedSelectMode = selectEdit;
+    for (int32_t i = 0; i < kPageCount; ++i)
+        values.addValue(this, kPageButtonTag + i, kPageNames[i]);
+    showPage(kMacroPage);
+    createController();
+    if (sampler) {
+        const int32_t channel = sampler->getEditChannel();
+        const int16_t* record = sampler->getChannelRecord(channel);
+        const int32_t midiChannel = record ? record[6] : channel;
+        char name[32];
+        for (int32_t i = 0; i < 16; ++i) {
+            std::snprintf(name, sizeof name, "midiSelected%d", i);
+            values.addValue(this, kMidiSelectedTag + i, name)->setValue(i == midiChannel ? 1 : 0);
+        }
+    }
+    if (!idleReceiver)
+        if (UController* c = UController::getInstance()) {
+            c->addIdleReceiver(this);
+            idleReceiver = true;
+        }
+    return true;
+}
+
+bool TesselEditor::showPage(int32_t index)
+{
+    if (index < 0 || index >= kPageCount)
+        return false;
+    UScheme::setCurrent(UScheme::getDefault());
+    for (int32_t i = 0; i < kPageCount; ++i)
+        if (UValue* button = values.getValueByTag(kPageButtonTag + i))
+            button->setValue(i == index ? 1 : 0);
+    if (!window) {
+        currentPage = index;
+        return true;
+    }
+    if (pageFrame && !pageFrame->getSubViews().empty() && index == currentPage)
+        return true;
+    UController* c = UController::getInstance();
+    const bool wasBusy = c && c->setInProgress(true);
+    if (currentPage != kMacroPage && index != kMacroPage) {
+        currentPage = index;
+        if (pageFrame) {
+            pageFrame->removeAllViews();
+            if (UView* page = wizard()->createViewFromTemplate(kPageNames[index], this, nullptr))
+                pageFrame->addView(page);
+        }
+    } else {
+        if (currentPage == kMacroPage && savedSelectMode)
+            if (UValue* select = values.getValue("SelectEditMode")) {
+                select->setValue(1);
+                if (sampler)
+                    sampler->setSelectEditMode(true);
+            }
+        currentPage = index;
+        buildEditorView();
+        refreshKeyboardMarks(true);
+        refreshKeyboardMarks(false);
+    }
+    if (currentPage == kMacroPage) {
+        UValue* select = values.getValue("SelectEditMode");
+        savedSelectMode = select && select->getValue() > 0;
+        if (savedSelectMode) {
+            select->setValue(0);
+            if (sampler)
+                sampler->setSelectEditMode(false);
+        }
+        if (CmObject* macro = findController("macro")) {
+            FMessage options("updateOptions");
+            macro->notify(options);
+        }
+    }
+    resizeHostWindow();
+    if (!spin.done && !spin.running) {
+        spin.angle = 0.0;
+        spin.running = true;
+    }
+    if (c)
+        c->setInProgress(wasBusy);
+    return true;
+}
+
+void TesselEditor::resizeHostWindow()
+{
+    URect r;
+    getRect(r);
+    char sizeWindow[] = "sizeWindow";
+    hostSized = sampler && sampler->canHostDo(sizeWindow) == 1 && sampler->sizeWindow(r.getWidth(), r.getHeight());
+    if (auto* w = getChildWindow())
+        w->setSize(r.getWidth(), r.getHeight());
+}
+
+void TesselEditor::buildEditorView()
+{
+    if (!window)
+        return;
+    window->removeAllViews();
+    resetViews();
+    if (UView* view = wizard()->createViewFromTemplate(currentPage == kMacroPage ? "macroEditor" : "editor", this,
+                                                       nullptr))
+        window->addView(view);
+}
+
+void TesselEditor::resetViews()
+{
+    keyboardView = nullptr;
+    pageFrame = nullptr;
+    trackBall = nullptr;
+}
+
+UView* TesselEditor::createView(UIViewElement* element, UIDescription*)
+{
+    if (!element || !element->isTag(UITag::kView))
+        return nullptr;
+    const FString& name = element->getName();
+    if (name.equals("editorFrame") && !pageFrame) {
+        FTypes::Rect r;
+        element->getRect(r);
+        pageFrame = new (std::nothrow) UView(URect(r.left, r.top, r.right, r.bottom), FString("editorFrame"));
+        if (pageFrame)
+            showPage(currentPage);
+        return pageFrame;
+    }
+    // "keyboard" and "trackBall" are the toolkit's views, which come with their own work.
+    return nullptr;
+}
+
+CmObject* TesselEditor::findController(const char* name, const char* className)
+{
+    IController* found = getController(name);
+    CmObject* object = found ? found->getObject() : nullptr;
+    if (object && className && !object->isTypeOf(className))
+        return nullptr;
+    return object;
+}
+
+void TesselEditor::refreshKeyboardMarks(bool)
+{
+    // Nothing to mark without the on-screen keyboard.
+    if (!keyboardView)
+        return;
+    keyboardView->invalidateInParent();
+}
+
+bool TesselEditor::checkCondition(const char* name)
+{
+    if (!name)
+        return false;
+    if (std::strcmp(name, "isGlobalEditor") == 0)
+        return currentPage == kGlobalPage;
+    if (std::strcmp(name, "isSoundEditor") == 0)
+        return currentPage == kSoundPage;
+    if (std::strcmp(name, "isMacroEditor") == 0)
+        return currentPage == kMacroPage;
+    return std::strcmp(name, "RAMTrimOption") == 0;
+}
+
+// ---- values -------------------------------------------------------------------------------
+
+UValue* TesselEditor::getParameter(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (UValue* own = values.getValue(name))
+        return own;
+    if (std::strncmp(name, "param:", 6) != 0)
+        return nullptr;
+    const char* wanted = name + 6;
+    if (UValue* known = parameterValues.getValue(wanted))
+        return known;
+    // The names whole, as the editor knows them: the hosts see them cut to 8 bytes.
+    std::string title;
+    for (int32_t index = 0; sampler && index < VstSampler::kEditorParameterCount; ++index)
+        if (sampler->getEditorParameterName(index, title) && title == wanted)
+            return getParameterValue(index);
+    return nullptr;
+}
+
+UValue* TesselEditor::getParameterValue(int32_t index)
+{
+    if (UValue* known = parameterValues.getValueByTag(index))
+        return known;
+    return createParameterValue(index);
+}
+
+UValue* TesselEditor::createParameterValue(int32_t index)
+{
+    std::string title;
+    if (!sampler || !sampler->getEditorParameterName(index, title))
+        return nullptr;
+    auto* value = new (std::nothrow) UFloatValue(0.0f, 1.0f);
+    if (!value)
+        return nullptr;
+    value->setValueFloat(sampler->getEditorParameter(index), false);
+    return parameterValues.addExistingValue(this, index, title.c_str(), value);
+}
+
+void TesselEditor::update(CmObject* sender, int32_t code)
+{
+    auto* value = cmCast<UValue>(sender);
+    if (!value || code != kChanged) {
+        VstSamplerEditor::update(sender, code);
+        return;
+    }
+    const int32_t tag = value->getTag();
+    if (tag >= kPageButtonTag && tag < kPageButtonTag + kPageCount) {
+        // After the current event: the click that made it may still be on its way through the views.
+        if (FMessenger* messenger = FMessenger::getInstance()) {
+            auto* message = new FMessage("setEditor");
+            message->setIntAttribute("select", tag - kPageButtonTag);
+            messenger->postMessage(this, message);
+        }
+    } else if (tag == kRelativeEditTag && sampler) {
+        sampler->setRelativeEditMode(value->getValue() > 0);
+    } else if (tag == kSelectEditTag && sampler) {
+        sampler->setSelectEditMode(value->getValue() > 0);
+    }
+}
+
+// ---- messages -----------------------------------------------------------------------------
+
+int32_t TesselEditor::notify(FMessage& message)
+{
+    if (message.isNamed("Interpret")) {
+        if (!passingInterpret)
+            if (UController* c = UController::getInstance())
+                if (UView* focus = c->getFocusView()) {
+                    passingInterpret = true;
+                    const int32_t answer = focus->notify(message);
+                    passingInterpret = false;
+                    if (answer == 1)
+                        return 1;
+                }
+        if (auto* action = cmCast<GAction>(message.getObjectAttribute("Action"))) {
+            commandFromKeys = !contextMenuOpen;
+            const bool done = interpretCommand(action->getCategory().text(), action->getName().text());
+            commandFromKeys = false;
+            if (done)
+                return 1;
+        }
+        return CmObject::notify(message);
+    }
+    if (message.isNamed("Idle")) {
+        onIdlePass();
+        return 0;
+    }
+    if (message.isNamed("setEditor")) {
+        const int32_t page = message.getIntAttribute("select");
+        UController* c = UController::getInstance();
+        if (page == kImportPage && c && (c->getModifiers() & kModifierCtrl)) {
+            // The browser opens as a floating panel; the page stays.
+            if (UValue* button = values.getValueByTag(kPageButtonTag + kImportPage))
+                button->setValue(currentPage == kImportPage ? 1 : 0);
+            return 1;
+        }
+        showPage(page);
+        return 1;
+    }
+    if (message.isNamed("MenuSelect")) {
+        CmObject* item = message.getObjectAttribute("MenuItem");
+        return item ? (onMenuItem(item) ? 1 : 0) : -1;
+    }
+    return CmObject::notify(message);
+}
+
+bool TesselEditor::interpretCommand(const char* category, const char* name)
+{
+    if (!category || !name)
+        return false;
+    if (std::strcmp(category, "Page") == 0) {
+        const int32_t page = pageOfCommand(name);
+        if (page >= 0)
+            showPage(page);
+        return page >= 0;
+    }
+    return false;
+}
+
+// ---- idle ---------------------------------------------------------------------------------
+
+void TesselEditor::onIdlePass()
+{
+    if (sampler)
+        sampler->processIdle();
+    if (window && idleCounter++ > 30)
+        idleCounter = 0; // the status refresh comes with the status values
+    // Take the stored key event, leaving the channel for the next one.
+    uint64_t word = keyEvent.load(std::memory_order_acquire);
+    KeyEvent event = unpack(word);
+    while (event.key >= 0 || event.velocity != -1) {
+        if (keyEvent.compare_exchange_weak(word, pack(event.channel, -1, -1), std::memory_order_acq_rel)) {
+            if (event.key >= 0 && sampler && sampler->isKeyActivatingSample())
+                selectZonesForKey(sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr,
+                                  event);
+            break;
+        }
+        event = unpack(word);
+    }
+    if (spin.running)
+        spinStep();
+}
+
+void TesselEditor::spinStep()
+{
+    // The ball spirals into the centre and back to where it was; without one it stops at once.
+    if (!trackBall) {
+        spin.running = false;
+        spin.done = true;
+        return;
+    }
+    spin.angle += spin.step;
+    if (spin.angle >= spin.end) {
+        spin.running = false;
+        spin.done = true;
+    }
+}
+
+void TesselEditor::onKeyEvent(int32_t channel, int32_t key, int32_t velocity, int32_t)
+{
+    keyEvent.store(pack(channel, key, velocity), std::memory_order_release);
+}
+
+void TesselEditor::onPluginOpened(bool firstOpen)
+{
+    if (firstOpen)
+        loadSkin();
+}
+
+void TesselEditor::onProgramChanged(int32_t code)
+{
+    if (code == kVsKeyMarksChanged)
+        refreshKeyboardMarks(true);
+}
+
+bool TesselEditor::setBatchFlag(bool flag)
+{
+    const bool old = batchFlag;
+    batchFlag = flag;
+    return old;
+}
+
+// ---- zones and the track ball -------------------------------------------------------------
+
+void TesselEditor::selectZonesForKey(VstSamplerPatch* patch) { selectZonesForKey(patch, peekKeyEvent()); }
+
+void TesselEditor::selectZonesForKey(VstSamplerPatch* patch, const KeyEvent& event)
+{
+    if (!patch || !sampler)
+        return;
+    if (event.channel >= 0 && event.channel < VstSampler::kNumChannels &&
+        sampler->getProgramPatch(sampler->getChannelProgram(event.channel)) != patch->getProgramPatch())
+        return;
+    const bool old = setBatchFlag(true);
+    patch->deselectAllSamples(sampler);
+    VstSample* first = nullptr;
+    selectZonesBelow(patch, event, first);
+    if (first && !sampler->setEditSample(first))
+        onProgramChanged(kVsSelectionChanged);
+    setBatchFlag(old);
+}
+
+void TesselEditor::selectZonesBelow(VstSamplerPatch* patch, const KeyEvent& event, VstSample*& first)
+{
+    for (int32_t i = 0; i < patch->getChildCount(); ++i)
+        if (VstSamplerPatch* child = patch->getChild(i))
+            selectZonesBelow(child, event, first);
+    if (patch->isMuted())
+        return;
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i) {
+        VstSample* zone = patch->getSample(i);
+        if (!zone || zone->mute || event.key < zone->keyLow || event.key > zone->keyHigh ||
+            event.velocity < zone->velocityLow || event.velocity > zone->velocityHigh)
+            continue;
+        sampler->setSampleSelected(zone, true, false);
+        if (!first)
+            first = zone;
+    }
+}
+
+void TesselEditor::sendTrackBall(double x, double y)
+{
+    if (!sampler)
+        return;
+    // 14 bits, seven to a byte: the voices read each data byte's low seven bits.
+    const int32_t v = std::clamp(int32_t(x * 16384.0), 0, 16383);
+    const int32_t channel = sampler->getEditChannel();
+    sampler->queuePitchBend(channel, v & 127, v >> 7);
+    sampler->queueController(channel, 1, int32_t((1.0 - y) * 127.0));
+}
