@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""Draws the pictures of Tessel's skin from the palette of its style note
+and writes them as PNG files (RGBA, 8 bits) beside this script, or into the
+folder given as the first argument. Shapes are antialiased by sampling each
+pixel 4 x 4 times. Run it after changing a picture and commit its output
+with it; --list prints the file names it writes, --check draws them into a
+temporary folder and compares their pixels with the ones beside it."""
+import math
+import os
+import struct
+import sys
+import tempfile
+import zlib
+
+# The palette.
+WINDOW = (0x1C, 0x1F, 0x24)
+PANEL = (0x25, 0x29, 0x30)
+FACE = (0x2E, 0x33, 0x3B)
+HOVER = (0x38, 0x3E, 0x47)
+LINE = (0x3C, 0x43, 0x4D)
+TEXT = (0xDC, 0xE2, 0xEA)
+DIM = (0x8C, 0x96, 0xA3)
+DISABLED = (0x5A, 0x62, 0x6D)
+ACCENT = (0xE8, 0xA2, 0x3A)
+BLUE = (0x4F, 0xB3, 0xD9)
+GREEN = (0x9A, 0xCD, 0x5A)
+WARNING = (0xE0, 0x57, 0x4C)
+DEEP = (0x14, 0x17, 0x1B)
+
+SAMPLES = 4
+
+
+class Picture:
+    """Premultiplied-free RGBA pixels; shapes are painted over with 'over'."""
+
+    def __init__(self, width, height, fill=None):
+        self.width, self.height = width, height
+        colour = (fill + (255,)) if fill else (0, 0, 0, 0)
+        self.px = [[colour] * width for _ in range(height)]
+
+    def blend(self, x, y, colour, alpha):
+        if alpha <= 0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        r, g, b, a = self.px[y][x]
+        sa = alpha
+        da = a / 255.0
+        oa = sa + da * (1 - sa)
+        if oa <= 0:
+            return
+        mix = [(c * sa + d * da * (1 - sa)) / oa for c, d in zip(colour, (r, g, b))]
+        self.px[y][x] = tuple(int(round(v)) for v in mix) + (int(round(oa * 255)),)
+
+    def rect(self, x0, y0, x1, y1, colour, alpha=1.0):
+        """Fills whole pixels [x0, x1) x [y0, y1)."""
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                self.blend(x, y, colour, alpha)
+
+    def shape(self, inside, colour, alpha=1.0, box=None):
+        """Paints the pixels whose sample points fall inside (x, y) -> bool."""
+        x0, y0, x1, y1 = box or (0, 0, self.width, self.height)
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                hits = 0
+                for sy in range(SAMPLES):
+                    for sx in range(SAMPLES):
+                        if inside(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES):
+                            hits += 1
+                self.blend(x, y, colour, alpha * hits / (SAMPLES * SAMPLES))
+
+    def line(self, ax, ay, bx, by, colour, width=1.0, alpha=1.0):
+        half = width / 2.0
+
+        def inside(x, y):
+            dx, dy = bx - ax, by - ay
+            length2 = dx * dx + dy * dy
+            t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / length2))
+            px, py = ax + t * dx, ay + t * dy
+            return (x - px) ** 2 + (y - py) ** 2 <= half * half
+
+        box = (int(min(ax, bx) - half - 1), int(min(ay, by) - half - 1),
+               int(max(ax, bx) + half + 2), int(max(ay, by) + half + 2))
+        self.shape(inside, colour, alpha, box)
+
+    def polyline(self, points, colour, width=1.0, alpha=1.0):
+        for a, b in zip(points, points[1:]):
+            self.line(a[0], a[1], b[0], b[1], colour, width, alpha)
+
+    def polygon(self, points, colour, alpha=1.0):
+        def inside(x, y):
+            hit = False
+            for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+                if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                    hit = not hit
+            return hit
+
+        self.shape(inside, colour, alpha)
+
+    def disc(self, cx, cy, radius, colour, alpha=1.0):
+        self.shape(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius, colour, alpha)
+
+    def ring(self, cx, cy, radius, width, colour, alpha=1.0):
+        inner, outer = radius - width / 2.0, radius + width / 2.0
+        self.shape(lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer, colour, alpha)
+
+    def rounded(self, x0, y0, x1, y1, radius, colour, alpha=1.0):
+        def inside(x, y):
+            if not (x0 <= x <= x1 and y0 <= y <= y1):
+                return False
+            cx = min(max(x, x0 + radius), x1 - radius)
+            cy = min(max(y, y0 + radius), y1 - radius)
+            return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+        self.shape(inside, colour, alpha)
+
+    def paste(self, other, ox, oy):
+        for y in range(other.height):
+            for x in range(other.width):
+                r, g, b, a = other.px[y][x]
+                self.blend(ox + x, oy + y, (r, g, b), a / 255.0)
+
+    def png(self):
+        raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in self.px)
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+                + chunk(b"IEND", b""))
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def face(p, top, height, fill, frame=LINE):
+    """A raised face: a 1-pixel frame, a light top edge and a dark bottom edge."""
+    w = p.width
+    p.rect(0, top, w, top + height, frame)
+    p.rect(1, top + 1, w - 1, top + height - 1, fill)
+    p.rect(1, top + 1, w - 1, top + 2, tuple(min(255, c + 18) for c in fill))
+    p.rect(1, top + height - 2, w - 1, top + height - 1, tuple(max(0, c - 12) for c in fill))
+
+
+# ---- Page buttons: off, off pressed, on, on pressed (20 pixels each) ----
+
+def page_button():
+    w, h = 72, 20
+    p = Picture(w, 4 * h)
+    face(p, 0, h, FACE)
+    face(p, h, h, WINDOW)
+    face(p, 2 * h, h, HOVER)
+    p.rect(1, 3 * h - 3, w - 1, 3 * h - 1, ACCENT)
+    face(p, 3 * h, h, FACE)
+    p.rect(1, 4 * h - 3, w - 1, 4 * h - 1, ACCENT)
+    return p
+
+
+# ---- Scroll bars, 12 pixels thick ----
+
+BAR = 12
+
+
+def arrow_pair(vertical, pointing):
+    """Two arrow buttons beside each other along the bar: normal, pressed."""
+    w, h = (BAR, 2 * BAR) if vertical else (2 * BAR, BAR)
+    p = Picture(w, h, WINDOW)
+    for i, fill in enumerate((FACE, HOVER)):
+        ox, oy = (0, i * BAR) if vertical else (i * BAR, 0)
+        p.rect(ox, oy, ox + BAR, oy + BAR, LINE)
+        p.rect(ox + 1, oy + 1, ox + BAR - 1, oy + BAR - 1, fill)
+        c = BAR / 2.0
+        s = 3.0
+        tips = {
+            "up": [(c - s, c + 1.5), (c + s, c + 1.5), (c, c - 2)],
+            "down": [(c - s, c - 1.5), (c + s, c - 1.5), (c, c + 2)],
+            "left": [(c + 1.5, c - s), (c + 1.5, c + s), (c - 2, c)],
+            "right": [(c - 1.5, c - s), (c - 1.5, c + s), (c + 2, c)],
+        }[pointing]
+        p.polygon([(ox + x, oy + y) for x, y in tips], TEXT if i else DIM)
+    return p
+
+
+def track(vertical, length):
+    w, h = (BAR, length) if vertical else (length, BAR)
+    p = Picture(w, h, DEEP)
+    if vertical:
+        p.rect(0, 0, 1, h, LINE)
+        p.rect(BAR - 1, 0, BAR, h, LINE)
+    else:
+        p.rect(0, 0, w, 1, LINE)
+        p.rect(0, BAR - 1, w, BAR, LINE)
+    return p
+
+
+def track_cap(vertical, first):
+    p = track(vertical, 2)
+    if vertical:
+        y = 0 if first else 1
+        p.rect(0, y, BAR, y + 1, LINE)
+    else:
+        x = 0 if first else 1
+        p.rect(x, 0, x + 1, BAR, LINE)
+    return p
+
+
+def thumb(vertical, part):
+    """The thumb's middle or one of its rounded ends, 4 pixels along the bar."""
+    w, h = (BAR, 4) if vertical else (4, BAR)
+    p = Picture(w, h, DEEP)
+    if vertical:
+        p.rect(0, 0, 1, h, LINE)
+        p.rect(BAR - 1, 0, BAR, h, LINE)
+    else:
+        p.rect(0, 0, w, 1, LINE)
+        p.rect(0, BAR - 1, w, BAR, LINE)
+    # The thumb sits 2 pixels inside the track; its ends are rounded.
+    span = {"middle": (-10, 14), "first": (2, 14), "last": (-10, 2)}[part]
+    if vertical:
+        p.rounded(2, span[0], BAR - 2, span[1], 3, HOVER)
+    else:
+        p.rounded(span[0], 2, span[1], BAR - 2, 3, HOVER)
+    return p
+
+
+SCROLLBAR = [
+    ("scroll-up", lambda: arrow_pair(True, "up")),
+    ("scroll-down", lambda: arrow_pair(True, "down")),
+    ("scroll-vtrack", lambda: track(True, 8)),
+    ("scroll-vthumb", lambda: thumb(True, "middle")),
+    ("scroll-vthumb-top", lambda: thumb(True, "first")),
+    ("scroll-vthumb-bottom", lambda: thumb(True, "last")),
+    ("scroll-left", lambda: arrow_pair(False, "left")),
+    ("scroll-right", lambda: arrow_pair(False, "right")),
+    ("scroll-htrack", lambda: track(False, 8)),
+    ("scroll-hthumb", lambda: thumb(False, "middle")),
+    ("scroll-hthumb-left", lambda: thumb(False, "first")),
+    ("scroll-hthumb-right", lambda: thumb(False, "last")),
+    ("scroll-vtrack-top", lambda: track_cap(True, True)),
+    ("scroll-vtrack-bottom", lambda: track_cap(True, False)),
+    ("scroll-htrack-left", lambda: track_cap(False, True)),
+    ("scroll-htrack-right", lambda: track_cap(False, False)),
+]
+
+
+# ---- Progress bar: the empty bar above, the full bar below (stretched) ----
+
+def progress_bar():
+    w, h = 64, 12
+    p = Picture(w, 2 * h)
+    for i, fill in enumerate((DEEP, ACCENT)):
+        p.rect(0, i * h, w, (i + 1) * h, LINE)
+        p.rect(1, i * h + 1, w - 1, (i + 1) * h - 1, fill)
+    p.rect(1, h + 1, w - 1, h + 2, (0xF2, 0xC0, 0x72))
+    return p
+
+
+# ---- Icons, 16 x 16 line drawings in the dim text colour ----
+
+def icon_folder():
+    p = Picture(16, 16)
+    p.polyline([(1.5, 4.5), (1.5, 13.5), (14.5, 13.5), (14.5, 5.5), (7.5, 5.5), (6, 3.5), (1.5, 3.5), (1.5, 4.5)], DIM)
+    p.line(1.5, 7.5, 14.5, 7.5, ACCENT)
+    return p
+
+
+def icon_disc_drive():
+    p = Picture(16, 16)
+    p.polyline([(1.5, 5.5), (14.5, 5.5), (14.5, 12.5), (1.5, 12.5), (1.5, 5.5)], DIM)
+    p.line(3.5, 9, 9.5, 9, DIM)
+    p.disc(12, 9, 1.2, ACCENT)
+    return p
+
+
+def icon_document(mark):
+    """A page with a folded corner and a mark telling the kind apart."""
+    p = Picture(16, 16)
+    p.polyline([(10.5, 1.5), (3.5, 1.5), (3.5, 14.5), (12.5, 14.5), (12.5, 3.5), (10.5, 1.5), (10.5, 3.5),
+                (12.5, 3.5)], DIM)
+    mark(p)
+    return p
+
+
+def mark_program(p):  # one program: a single key-zone bar
+    p.line(5.5, 9, 10.5, 9, ACCENT, 2)
+
+
+def mark_bank(p):  # a bank: three bars
+    for y in (6, 9, 12):
+        p.line(5.5, y, 10.5, y, ACCENT if y == 9 else DIM)
+
+
+def mark_archive(p):  # a content archive: a box with a lid
+    p.polyline([(5.5, 8.5), (10.5, 8.5), (10.5, 12.5), (5.5, 12.5), (5.5, 8.5)], ACCENT)
+    p.line(5, 6.5, 11, 6.5, ACCENT)
+
+
+def mark_wave(p):  # audio: a short waveform
+    pts = [(5 + i * 0.5, 9 + 2.5 * math.sin(i * 0.9)) for i in range(12)]
+    p.polyline(pts, BLUE)
+
+
+def mark_aiff(p):
+    pts = [(5 + i * 0.5, 9 + 2.5 * math.sin(i * 0.9)) for i in range(12)]
+    p.polyline(pts, BLUE)
+    p.line(5.5, 12.5, 10.5, 12.5, ACCENT)
+
+
+# ---- The track ball: the pad and the two sprites ----
+
+def track_ball_pad():
+    n = 56
+    p = Picture(n, n, DEEP)
+    p.rect(0, 0, n, 1, LINE)
+    p.rect(0, n - 1, n, n, LINE)
+    p.rect(0, 0, 1, n, LINE)
+    p.rect(n - 1, 0, n, n, LINE)
+    p.rect(n // 2, 2, n // 2 + 1, n - 2, WARNING, 0.35)
+    p.rect(2, n // 2, n - 2, n // 2 + 1, WARNING, 0.35)
+    p.ring(n / 2.0, n / 2.0, n / 2.0 - 6, 1, WARNING, 0.25)
+    return p
+
+
+def track_ball_sprite(colour):
+    n = 12
+    p = Picture(n, n)
+    p.disc(6, 6, 5.5, colour, 0.25)
+    p.disc(6, 6, 4, colour, 0.5)
+    p.disc(6, 6, 2.5, colour)
+    p.disc(5.2, 5.2, 1, TEXT, 0.8)
+    return p
+
+
+PICTURES = [("page-button", page_button)] + SCROLLBAR + [
+    ("progress-bar", progress_bar),
+    ("folder", icon_folder),
+    ("disc-drive", icon_disc_drive),
+    ("icon-fxp", lambda: icon_document(mark_program)),
+    ("icon-fxb", lambda: icon_document(mark_bank)),
+    ("icon-kvb", lambda: icon_document(mark_archive)),
+    ("icon-wav", lambda: icon_document(mark_wave)),
+    ("icon-aif", lambda: icon_document(mark_aiff)),
+    ("trackball-pad", track_ball_pad),
+    ("trackball-glow", lambda: track_ball_sprite(ACCENT)),
+    ("trackball-glow2", lambda: track_ball_sprite(BLUE)),
+]
+
+
+def write(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, draw in PICTURES:
+        with open(os.path.join(folder, name + ".png"), "wb") as out:
+            out.write(draw().png())
+
+
+def pixels(path):
+    """The header and the pixel rows of a PNG, whatever its compression."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + ": not a PNG file")
+    header, idat, at = None, b"", 8
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    return header, zlib.decompress(idat)
+
+
+def check(folder):
+    """Draws into a temporary folder and compares with the committed pictures."""
+    different = []
+    with tempfile.TemporaryDirectory() as drawn:
+        write(drawn)
+        for name, _ in PICTURES:
+            committed = os.path.join(folder, name + ".png")
+            try:
+                same = pixels(committed) == pixels(os.path.join(drawn, name + ".png"))
+            except (OSError, ValueError, zlib.error):
+                same = False
+            if not same:
+                different.append(name + ".png")
+    for name in different:
+        print("differs from what make_skin.py draws: " + name)
+    return 1 if different else 0
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    if len(argv) > 1 and argv[1] == "--list":
+        print("\n".join(name + ".png" for name, _ in PICTURES))
+        return 0
+    if len(argv) > 1 and argv[1] == "--check":
+        return check(argv[2] if len(argv) > 2 else here)
+    write(argv[1] if len(argv) > 1 else here)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
