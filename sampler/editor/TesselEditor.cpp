@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
+#include "framework/gui/draw/UResourceRef.h"
 #include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UIntValue.h"
@@ -32,6 +34,8 @@ namespace tesseleditor {
 
 // One skin for every editor of the process.
 bool processSkinLoaded = false;
+constexpr const char* kSkinPack = "Tessel.qrf";
+constexpr const char* kEmbeddedSkin = "TesselSkin";
 
 UIWizard* wizard()
 {
@@ -75,6 +79,10 @@ TesselEditor::TesselEditor(VstSampler* sampler) : VstSamplerEditor(sampler), key
 TesselEditor::~TesselEditor()
 {
     TesselEditor::close();
+    // Views of a window released later may still hold our values.
+    for (int32_t i = 0; i < values.countValues(); ++i)
+        if (auto* value = cmCast<UValue>(values.getValueAt(i)))
+            value->setTarget(nullptr, value->getTag(), false);
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
     if (idleReceiver)
@@ -132,19 +140,20 @@ void TesselEditor::close()
     UWindow* w = window;
     bool held = false;
     if (c && c->getDesktop()) {
-        // Open modal dialogs go first, so that the loops running them unwind
-        // before anything of the window goes; the window itself is released
-        // only in a later idle step, once those loops have left.
+        // Open modal dialogs go first, and the loops running them end, so
+        // that they unwind before anything of ours goes; the window itself is
+        // released in a later idle step, once those loops have left.
+        if (c->isInModalLoop()) {
+            c->stopAllModalLoops();
+            w->addRef();
+            held = true;
+        }
         UView* plane = c->getDesktop()->getPlane(UDesktop::kModalPlane);
         while (!plane->getSubViews().empty()) {
             auto* modal = static_cast<UWindow*>(plane->getSubViews().back());
             modal->destroy();
             if (!plane->getSubViews().empty() && plane->getSubViews().back() == modal)
                 plane->removeView(modal);
-        }
-        if (c->isModal()) {
-            w->addRef();
-            held = true;
         }
     }
     auto* child = static_cast<TesselChildWindow*>(w);
@@ -153,8 +162,12 @@ void TesselEditor::close()
     VSTPluginEditor::close();
     resetViews();
     parameterValues.removeAll();
-    if (held)
+    if (held) {
+        // The views know the editor as their controller; the editor may go
+        // before the window does (a host ending the plug-in from that idle).
+        w->removeAllViews();
         c->releaseLater(w);
+    }
 }
 
 // ---- skin, pages and views ---------------------------------------------------------------
@@ -164,15 +177,19 @@ bool TesselEditor::loadSkin()
     UIWizard* w = wizard();
     w->addCondition("Windows");
     if (!processSkinLoaded && !w->hasDescription()) {
-        UApplication* application = UApplication::getInstance();
-        const char* module = sampler ? static_cast<const char*>(sampler->getDirectory()) : nullptr;
+        // The pack beside the module file itself (a link to it changes
+        // nothing), so a skin installed with the plug-in wins; else the one
+        // the module carries.
         bool loaded = false;
-        if (application && module)
-            loaded = application->loadSkin(FNPath(module, kPathFile), false);
-        if (!loaded && module) {
-            std::string beside(module);
-            beside = beside.substr(0, beside.rfind('/') + 1) + "skin.xml";
-            loaded = w->loadSkinFromPath(FNPath(beside.c_str(), kPathFile));
+        if (const char* module = sampler ? static_cast<const char*>(sampler->getDirectory()) : nullptr) {
+            std::error_code failed;
+            const std::filesystem::path real = std::filesystem::canonical(module, failed);
+            const std::filesystem::path pack = (failed ? std::filesystem::path(module) : real).parent_path() / kSkinPack;
+            loaded = std::filesystem::exists(pack, failed) && w->loadSkinFromPath(FNPath(pack.c_str(), kPathFile));
+        }
+        if (!loaded) {
+            UResourceRef embedded(UResourceRef::kData, kEmbeddedSkin);
+            w->loadSkin(embedded);
         }
     }
     processSkinLoaded = processSkinLoaded || w->hasDescription();

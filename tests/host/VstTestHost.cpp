@@ -1,9 +1,12 @@
 #include "tests/host/VstTestHost.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -73,11 +76,14 @@ bool VstTestHost::load(const std::string& path)
 
 void VstTestHost::unload()
 {
-    if (effect_) {
+    // A host may end the plug-in with its editor open: effClose alone.
+    if (effect_ && owned_) {
         effect_->dispatcher(effect_, vst::effMainsChanged, 0, 0, nullptr, 0.0f);
         effect_->dispatcher(effect_, vst::effClose, 0, 0, nullptr, 0.0f);
-        effect_ = nullptr;
     }
+    effect_ = nullptr;
+    owned_ = true;
+    closeWindow();
     if (module_) {
         dlclose(module_);
         module_ = nullptr;
@@ -141,6 +147,87 @@ void VstTestHost::render(int32_t frames)
     timeInfo.samplePos += frames;
 }
 
+intptr_t VstTestHost::openEditor()
+{
+    vst::ERect* rect = nullptr;
+    if (dispatch(vst::effEditGetRect, 0, 0, &rect) && rect)
+        editorRect = *rect;
+    if (!display_)
+        display_ = XOpenDisplay(nullptr);
+    auto* d = static_cast<Display*>(display_);
+    if (!d)
+        return dispatch(vst::effEditOpen, 0, 0, nullptr);
+    const int width = std::max(1, editorRect.right - editorRect.left);
+    const int height = std::max(1, editorRect.bottom - editorRect.top);
+    if (!window_) {
+        window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, unsigned(width), unsigned(height), 0, 0,
+                                      0x808080);
+        XStoreName(d, Window(window_), "VstTestHost");
+        XMapWindow(d, Window(window_));
+    } else {
+        XResizeWindow(d, Window(window_), unsigned(width), unsigned(height));
+    }
+    XSync(d, False);
+    return dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window_));
+}
+
+void VstTestHost::idleEditor()
+{
+    dispatch(vst::effEditIdle);
+    if (auto* d = static_cast<Display*>(display_))
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+}
+
+void VstTestHost::closeEditor()
+{
+    if (effect_)
+        dispatch(vst::effEditClose);
+    closeWindow();
+}
+
+void VstTestHost::closeWindow()
+{
+    auto* d = static_cast<Display*>(display_);
+    if (d && window_)
+        XDestroyWindow(d, Window(window_));
+    window_ = 0;
+    if (d)
+        XCloseDisplay(d);
+    display_ = nullptr;
+}
+
+bool VstTestHost::editorWindowSize(int32_t& width, int32_t& height) const
+{
+    auto* d = static_cast<Display*>(display_);
+    XWindowAttributes a{};
+    if (!d || !window_ || !XGetWindowAttributes(d, Window(window_), &a))
+        return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+std::vector<uint32_t> VstTestHost::captureEditor(int32_t& width, int32_t& height) const
+{
+    std::vector<uint32_t> pixels;
+    auto* d = static_cast<Display*>(display_);
+    if (!editorWindowSize(width, height))
+        return pixels;
+    XSync(d, False);
+    XImage* image = XGetImage(d, Window(window_), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixels;
+}
+
 intptr_t VstTestHost::callback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     VstTestHost* host = effect && effect->user ? static_cast<VstTestHost*>(effect->user) : tLoadingHost;
@@ -171,6 +258,20 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
     opcodesSeen.push_back(opcode);
     switch (opcode) {
     case vst::audioMasterVersion: return version;
+    case vst::audioMasterIdle:
+        ++masterIdles;
+        if (onMasterIdle)
+            onMasterIdle();
+        return 0;
+    case vst::audioMasterSizeWindow: {
+        sizeRequests.emplace_back(index, int32_t(value));
+        auto* d = static_cast<Display*>(display_);
+        if (!d || !window_ || index <= 0 || value <= 0)
+            return 0;
+        XResizeWindow(d, Window(window_), unsigned(index), unsigned(value));
+        XSync(d, False);
+        return 1;
+    }
     case vst::audioMasterAutomate: automated.emplace_back(index, opt); return 0;
     case vst::audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
     case vst::audioMasterGetSampleRate: return intptr_t(timeInfo.sampleRate);

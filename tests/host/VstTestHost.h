@@ -4,6 +4,7 @@
 // its names), sends MIDI and renders blocks.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ public:
     // makes this host the one its calls reach.
     static vst::HostCallback hostCallback() { return &VstTestHost::callback; }
     void adopt(vst::AEffect* effect) { effect->user = this; }
+    // Adopts it and drives it through dispatch and the editor side; the test
+    // keeps it (unload never closes it).
+    void attach(vst::AEffect* effect)
+    {
+        adopt(effect);
+        effect_ = effect;
+        owned_ = false;
+    }
 
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     // effOpen, sample rate, block size, mains on.
@@ -47,6 +56,26 @@ public:
     // Renders one block into `outputs` (numOutputs buffers of `frames`).
     void render(int32_t frames);
     const std::vector<std::vector<float>>& outputs() const { return outputs_; }
+
+    // ---- The editor side: a window of the host's own on its own X connection ----
+    // effEditGetRect first (the window takes that size), then effEditOpen with
+    // the window's id; without a display effEditOpen gets 0. effEditOpen's answer.
+    intptr_t openEditor();
+    // effEditIdle, then the host's own X events.
+    void idleEditor();
+    // effEditClose; the window goes.
+    void closeEditor();
+    // The host's window (0 without one) and its size as X has it.
+    uintptr_t editorWindow() const { return window_; }
+    bool editorWindowSize(int32_t& width, int32_t& height) const;
+    // What X shows of the host's window, 0xRRGGBB row by row (empty without one).
+    std::vector<uint32_t> captureEditor(int32_t& width, int32_t& height) const;
+    vst::ERect editorRect{};
+    // audioMasterSizeWindow requests (width, height); each resizes the host's window.
+    std::vector<std::pair<int32_t, int32_t>> sizeRequests;
+    // Runs inside audioMasterIdle (a plug-in's modal loop asks for it).
+    std::function<void()> onMasterIdle;
+    int32_t masterIdles = 0;
 
     // What the host answers and what it saw.
     int32_t version = 2400;
@@ -81,6 +110,10 @@ private:
 
     std::vector<std::string> selectorPathStore_;
     std::vector<char*> selectorArray_;
+    void closeWindow();
+    void* display_ = nullptr;
+    uintptr_t window_ = 0;
+    bool owned_ = true;
     void* module_ = nullptr;
     vst::AEffect* effect_ = nullptr;
     std::string error_;

@@ -799,10 +799,12 @@ bool UController::runModal(UWindow* window)
         window->getController()->notify(begin);
     }
     beginDelivering();
-    while (modalLoop)
+    while (modalLoop && !unwindingModal)
         if (!processMessage())
             break;
     endDelivering();
+    if (outermost)
+        unwindingModal = false;
     if (window) {
         window->focusOut();
         desktop->getPlane(UDesktop::kModalPlane)->removeView(window);
@@ -826,6 +828,15 @@ bool UController::runModal(UWindow* window)
     if (UWindow* panel = desktop->getFrontPanel())
         panel->setActiveState(true);
     return true;
+}
+
+void UController::stopAllModalLoops()
+{
+    if (!modalLoop)
+        return;
+    unwindingModal = true;
+    // The innermost loop may be waiting for input: this wakes it.
+    platform::postMessage(nullptr, platform::WM_NULL, 0, 0);
 }
 
 void UController::stopModal(UWindow* window)

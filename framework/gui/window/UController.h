@@ -126,6 +126,10 @@ public:
     // Modal loops nest on one flag; the non-blocking modal state holds one window.
     bool runModal(UWindow* window);
     void stopModal(UWindow* window);
+    // Every running modal loop ends, innermost first (a host closing the
+    // window they belong to); loops opened before the outermost one has
+    // ended end at once.
+    void stopAllModalLoops();
     bool isModal() const override { return modalLoop || modalWindow; }
     tresult beginModalWindow(FUnknown* window) override;
     tresult endModalWindow() override;
@@ -364,6 +368,7 @@ private:
     bool ofApplication = false;
     bool quit = false;
     bool modalLoop = false;
+    bool unwindingModal = false;
     bool applicationActive = true;
     bool tracking = false;
     bool menuTracking = false;

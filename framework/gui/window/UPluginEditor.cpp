@@ -47,10 +47,10 @@ int32_t UPluginEditor::getEditorCount() { return editorCount; }
 
 void UPluginEditor::close()
 {
+    // The window's final close gives up its own reference.
     if (UWindow* w = window) {
         window = nullptr;
-        w->close();
-        w->release();
+        w->destroy();
     }
 }
 

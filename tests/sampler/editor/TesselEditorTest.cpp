@@ -1,0 +1,381 @@
+// The editor in a host: the bridge's key conversion and idle pacing, the
+// layouts and pages it shows in the host's window and the size it asks the
+// host for, the values the skin finds by name, the key event the audio
+// thread leaves for it, the track ball's bend, and a host that closes the
+// editor while one of its alerts waits.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/GCommandManager.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UAlert.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UPluginEditor.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UWindow.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "platform/gui/Edit.h"
+#include "platform/gui/Window.h"
+#include "sampler/editor/TesselChildWindow.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/engine/Voicer.h"
+#include "sampler/plugin/VstSampler.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
+
+namespace tesseleditortest {
+
+TEST(TesselEditorKeys, VstKeyCodesBecomeFrameworkKeysWithCommandAndControlExchanged)
+{
+    struct Case
+    {
+        int32_t character;
+        uint8_t virt, modifier;
+        uint8_t wantCharacter, wantCode, wantModifiers;
+        char32_t wantCodePoint;
+    };
+    const Case cases[] = {
+        {'a', 0, 0, 'a', 0, 0, 0},
+        {0, 45, 0, 0, 45, 0, 0},         // F6 as it stands
+        {'s', 0, 4, 's', 0, 8, 0},       // the command bit
+        {'s', 0, 8, 's', 0, 4, 0},       // the control bit
+        {'s', 0, 12, 's', 0, 12, 0},     // both
+        {'S', 0, 3, 'S', 0, 3, 0},       // shift and alternate stay
+        {0, 11, 9, 0, 11, 5, 0},         // control + shift on a named key
+        {0xE9, 0, 0, 0xE9, 0, 0, 0xE9},  // é: its code point travels with it
+        {0x20AC, 0, 0, 0xAC, 0, 0, 0x20AC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        const UKeyCode key = VSTPluginEditor::convertKeyCode(VstKeyCode{c.character, c.virt, c.modifier});
+        EXPECT_EQ(key.character, c.wantCharacter);
+        EXPECT_EQ(key.code, c.wantCode);
+        EXPECT_EQ(key.modifiers, c.wantModifiers);
+        EXPECT_EQ(key.codePoint, c.wantCodePoint);
+    }
+}
+
+// Counts the idle passes that reach it.
+class IdleCounter : public CmObject
+{
+public:
+    int32_t notify(FMessage& message) override
+    {
+        if (message.isNamed("Idle"))
+            ++passes;
+        return 0;
+    }
+    int32_t passes = 0;
+};
+
+// A plug-in GUI in test mode: the controller of a hosted GUI, a plain
+// scheme, the shared offscreen and Tessel's skin as the build packs it.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::setTestMode(true);
+        controller = new UController(UController::kHostedMode);
+        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 1024));
+        auto* scheme = new UScheme;
+        scheme->loadSystemColors();
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
+        previousWizard = UIWizard::getCurrent();
+        UIWizard::setCurrent(&wizard);
+        FResourceArchive::registerFileType();
+        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        host.canDos.push_back("sizeWindow");
+    }
+    void TearDown() override
+    {
+        delete sampler;
+        sampler = nullptr;
+        host.unload();
+        UIWizard::setCurrent(previousWizard);
+        delete controller;
+        UScheme::setDefault(nullptr);
+        UOffscreen::releaseSharedOffscreenBitmap();
+        platform::resetWindowSystem();
+        platform::setTestMode(false);
+    }
+    // The sampler with its editor, as the plug-in entry makes them, driven by the test host.
+    TesselEditor* makeEditor()
+    {
+        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+        host.attach(sampler->getAeffect());
+        auto* editor = new TesselEditor(sampler);
+        sampler->setEditor(editor);
+        sampler->setEditorController(editor);
+        host.start();
+        return editor;
+    }
+    void pump()
+    {
+        for (int i = 0; i < 4; ++i) {
+            UChildWindow::idle();
+            controller->onIdle(false);
+        }
+    }
+    intptr_t key(int32_t virt, int32_t character = 0)
+    {
+        return host.dispatch(vst::effEditKeyDown, character, virt, nullptr, 0.0f);
+    }
+    static void registerPageKeys()
+    {
+        GCommandManager* manager = GCommandManager::getGlobal();
+        const char* pages[] = {"Global", "Keyzone", "Loop", "Sound", "Browser", "Options", "Macro"};
+        for (int32_t i = 0; i < 7; ++i)
+            manager->registerCommandWithKey("Page", pages[i], UKeyCode(0, uint8_t(UKeyCode::kF1 + 5 + i), 0));
+    }
+
+    testsupport::TempHome home;
+    UController* controller = nullptr;
+    UIWizard wizard;
+    UIWizard* previousWizard = nullptr;
+    VstTestHost host;
+    VstSamplerEdit* sampler = nullptr;
+};
+
+TEST_F(EditorFixture, TwoIdleCallsWithinFiveMillisecondsRunOnePass)
+{
+    UPluginEditor editor;
+    IdleCounter counter;
+    controller->addIdleReceiver(&counter);
+    editor.idle();
+    EXPECT_EQ(counter.passes, 1);
+    platform::advanceClock(4);
+    editor.idle();
+    EXPECT_EQ(counter.passes, 1) << "the next pass is due 10 ms after the last, from 5 ms before";
+    platform::advanceClock(1);
+    editor.idle();
+    EXPECT_EQ(counter.passes, 2);
+    controller->removeIdleReceiver(&counter);
+}
+
+TEST_F(EditorFixture, OpensInTheHostsWindowAndSwitchesLayoutsWithKeysAndPageButtons)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TesselEditor* editor = makeEditor();
+    registerPageKeys();
+    EXPECT_TRUE(host.effect()->flags & vst::effFlagsHasEditor);
+    EXPECT_TRUE(editor->isSkinLoaded());
+    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7ffffff1))), 0)
+        << "an id that names no window";
+    ASSERT_EQ(host.openEditor(), 1);
+    EXPECT_EQ(host.editorRect.bottom, 400);
+    EXPECT_EQ(host.editorRect.right, 800);
+    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(host.editorWindow())), 0)
+        << "already open";
+    pump();
+    TesselChildWindow* window = editor->getChildWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    EXPECT_EQ(editor->getPageFrame(), nullptr) << "the compact layout has no page frame";
+    EXPECT_EQ(window->getWidth(), 800);
+    EXPECT_EQ(window->getHeight(), 400);
+
+    // F6 through the host's key opcode: the global page in the full layout.
+    host.sizeRequests.clear();
+    key(UKeyCode::kF1 + 5);
+    pump();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    ASSERT_FALSE(host.sizeRequests.empty());
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
+    EXPECT_TRUE(editor->hostSizedWindow());
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(host.editorWindowSize(width, height));
+    EXPECT_EQ(height, 580);
+    EXPECT_EQ(window->getStoredSize().y, 580);
+    ASSERT_TRUE(editor->getPageFrame());
+    ASSERT_EQ(editor->getPageFrame()->getSubViews().size(), 1u);
+    UView* globalPage = editor->getPageFrame()->getSubViews()[0];
+    EXPECT_EQ(editor->getParameter("globalEditor")->getValue(), 1);
+    EXPECT_EQ(editor->getParameter("macroEditor")->getValue(), 0);
+
+    // The page already shown changes nothing.
+    EXPECT_TRUE(editor->showPage(TesselEditor::kGlobalPage));
+    EXPECT_EQ(editor->getPageFrame()->getSubViews()[0], globalPage);
+
+    // A page button posts its page: it changes after the current event, within the full layout.
+    UValue* keyzones = editor->getParameter("keyzonesEditor");
+    ASSERT_TRUE(keyzones);
+    keyzones->setValue(1);
+    keyzones->notifyTarget();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    host.sizeRequests.clear();
+    pump();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kKeyzonesPage);
+    EXPECT_EQ(editor->getParameter("globalEditor")->getValue(), 0);
+    ASSERT_EQ(editor->getPageFrame()->getSubViews().size(), 1u);
+    EXPECT_TRUE(editor->checkCondition("isNoResize") == false && editor->checkCondition("RAMTrimOption"));
+    EXPECT_FALSE(editor->checkCondition("isGlobalEditor"));
+
+    // F12 goes back to the compact layout.
+    key(UKeyCode::kF1 + 11);
+    pump();
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    ASSERT_FALSE(host.sizeRequests.empty());
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
+    EXPECT_TRUE(editor->checkCondition("isMacroEditor"));
+    EXPECT_EQ(editor->getPageFrame(), nullptr);
+
+    host.closeEditor();
+    EXPECT_EQ(editor->getChildWindow(), nullptr);
+    // Closed, the editor keeps its page; opened again it builds the same one.
+    ASSERT_EQ(host.openEditor(), 1);
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    host.closeEditor();
+}
+
+TEST_F(EditorFixture, ParamNamesMatchTheWholeNamesOfGlobalAndZoneParameters)
+{
+    TesselEditor* editor = makeEditor();
+    UValue* noteLow = editor->getParameter("param:Note Low");
+    ASSERT_TRUE(noteLow);
+    std::string name;
+    ASSERT_TRUE(sampler->getEditorParameterName(noteLow->getTag(), name));
+    EXPECT_EQ(name, "Note Low");
+    EXPECT_GE(noteLow->getTag(), VstSampler::kFirstZoneParameter);
+    EXPECT_EQ(editor->getParameter("param:Note Low"), noteLow) << "found again without asking the sampler";
+
+    // A zone parameter past those of the host's blocks, by its whole name.
+    ASSERT_TRUE(sampler->getEditorParameterName(VstSampler::kFirstZoneParameter + 250, name));
+    ASSERT_FALSE(name.empty());
+    UValue* late = editor->getParameter(("param:" + name).c_str());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->getTag(), VstSampler::kFirstZoneParameter + 250);
+
+    UValue* sensitivity = editor->getParameter("param:Volume Sensitivity");
+    ASSERT_TRUE(sensitivity);
+    EXPECT_EQ(sensitivity->getTag(), 2);
+    EXPECT_EQ(editor->getParameter("param:Volume S"), nullptr) << "the host's 8-byte cut is no name";
+    EXPECT_EQ(editor->getParameter("param:"), nullptr);
+    EXPECT_EQ(editor->getParameter(""), nullptr);
+}
+
+TEST_F(EditorFixture, KeyEventCrossesFromTheAudioThreadWhole)
+{
+    TesselEditor* editor = makeEditor();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        for (int32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
+            editor->onKeyEvent(i % 16, i % 128, i % 128, 1);
+    });
+    int32_t torn = 0;
+    for (int32_t i = 0; i < 200000; ++i) {
+        const TesselEditor::KeyEvent e = editor->peekKeyEvent();
+        torn += e.key >= 0 && (e.key != e.velocity || e.key % 16 != e.channel);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(torn, 0);
+    // The idle pass takes key and velocity and keeps the channel.
+    editor->onKeyEvent(3, 60, 100, 1);
+    FMessage idle("Idle");
+    editor->notify(idle);
+    const TesselEditor::KeyEvent left = editor->peekKeyEvent();
+    EXPECT_EQ(left.channel, 3);
+    EXPECT_EQ(left.key, -1);
+    EXPECT_EQ(left.velocity, -1);
+}
+
+TEST_F(EditorFixture, TrackBallBendsTheEditedChannelOverItsWholeRange)
+{
+    makeEditor();
+    auto* editor = static_cast<TesselEditor*>(sampler->getEditor());
+    const int32_t channel = sampler->getEditChannel();
+    struct Case
+    {
+        double x;
+        int32_t bend; // the 14-bit value the voices receive
+    };
+    for (const Case& c : {Case{0.0, 0}, Case{0.5, 8192}, Case{1.0, 16383}}) {
+        SCOPED_TRACE(c.x);
+        editor->sendTrackBall(c.x, 0.5);
+        host.render(64);
+        ASSERT_TRUE(sampler->getVoicer());
+        EXPECT_DOUBLE_EQ(sampler->getVoicer()->getChannelPitchBend(channel), c.bend / 8192.0 - 1.0);
+    }
+}
+
+TEST_F(EditorFixture, ACharacterAboveAsciiIsTypedIntoTheFocusedFieldAsUtf8)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    pump();
+    platform::WindowHandle root = editor->getChildWindow()->getHandle();
+    platform::WindowHandle field = platform::createWindow(platform::kEditClass, "", platform::WS_CHILD | platform::WS_VISIBLE,
+                                                          0, {10, 40, 200, 60}, root, nullptr);
+    ASSERT_TRUE(field);
+    platform::setFocus(field);
+    key(0, 'a');
+    key(0, 0xE9);
+    key(0, 0x20AC);
+    EXPECT_EQ(platform::getWindowText(field), "a\xC3\xA9\xE2\x82\xAC");
+    platform::destroyWindow(field);
+    host.closeEditor();
+}
+
+// A host that ends the editor from its idle while one of our alerts waits:
+// the alert's loop ends first, and nothing of the editor is touched after.
+TEST_F(EditorFixture, HostClosesTheEditorFromItsIdleWhileAnAlertWaits)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    // On the real clock: a loop in test mode runs its clock on to the next
+    // timer instead of waiting, and only a waiting loop lets the host idle.
+    platform::setTestMode(false);
+    for (const bool wholePlugin : {false, true}) {
+        SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
+        TesselEditor* editor = makeEditor();
+        ASSERT_EQ(host.openEditor(), 1);
+        pump();
+        bool closed = false;
+        host.onMasterIdle = [&] {
+            if (closed)
+                return;
+            closed = true;
+            if (wholePlugin) {
+                host.dispatch(vst::effClose); // deletes the plug-in and its editor
+                sampler = nullptr;
+            } else {
+                host.dispatch(vst::effEditClose);
+            }
+        };
+        int32_t answer = 0;
+        auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
+        alert->runAlert();
+        alert->release();
+        host.onMasterIdle = nullptr;
+        EXPECT_TRUE(closed) << "the alert's loop let the host idle";
+        EXPECT_GT(host.masterIdles, 0);
+        if (!wholePlugin)
+            EXPECT_EQ(editor->getChildWindow(), nullptr);
+        pump(); // the window goes in this idle step
+        delete sampler;
+        sampler = nullptr;
+        host.unload();
+    }
+}
+
+} // namespace tesseleditortest
