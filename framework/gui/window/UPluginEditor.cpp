@@ -5,6 +5,7 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Window.h"
@@ -61,12 +62,23 @@ void UPluginEditor::idle()
         c->onHostIdle();
 }
 
+// A key the host forwards to this editor goes to its window, the front one
+// among the documents, whichever editor had keys before.
+void UPluginEditor::takeKeys(UController* c)
+{
+    UDesktop* desktop = c ? c->getDesktop() : nullptr;
+    const int32_t plane = window && desktop ? desktop->findPlaneOf(window) : -1;
+    if (plane >= 0 && desktop->getPlane(plane)->getFront() != window)
+        desktop->getPlane(plane)->bringViewToFront(window);
+}
+
 bool UPluginEditor::onKeyDown(const UKeyCode& key)
 {
     // The host forwarding a key that X gave our window already: it was handled then.
     if (platform::keyCameFromX(UController::virtualKeyOf(key), true))
         return true;
     UController* c = UController::getInstance();
+    takeKeys(c);
     if (c && c->onKeyDown(key))
         return true;
     return typeIntoFocusedField(key);
@@ -77,6 +89,7 @@ bool UPluginEditor::onKeyUp(const UKeyCode& key)
     if (platform::keyCameFromX(UController::virtualKeyOf(key), false))
         return true;
     UController* c = UController::getInstance();
+    takeKeys(c);
     return c && c->onKeyUp(key);
 }
 

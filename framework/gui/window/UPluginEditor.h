@@ -44,4 +44,5 @@ protected:
     // A character of a forwarded key that no view took, typed into the
     // focused edit field of our window (as X's own key would be).
     bool typeIntoFocusedField(const UKeyCode& key);
+    void takeKeys(class UController* c);
 };

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -19,6 +21,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
@@ -32,9 +35,11 @@
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/plugin/VstSampler.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
 
 namespace tesseleditortest {
 
@@ -136,6 +141,26 @@ protected:
     intptr_t key(int32_t virt, int32_t character = 0)
     {
         return host.dispatch(vst::effEditKeyDown, character, virt, nullptr, 0.0f);
+    }
+    // What X shows of the host's window once our root has painted into it
+    // (two captures alike, not the host's own grey).
+    platform::Bitmap shownInHost()
+    {
+        std::vector<uint32_t> last;
+        int32_t width = 0, height = 0;
+        for (int i = 0; i < 200; ++i) {
+            pump();
+            std::vector<uint32_t> now = host.captureEditor(width, height);
+            if (!now.empty() && now == last && now[now.size() / 2] != 0x808080)
+                break;
+            last = std::move(now);
+            usleep(5000);
+        }
+        platform::Bitmap image(std::max(1, width), std::max(1, height));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                image.at(x, y) = last.empty() ? 0 : last[size_t(y) * size_t(width) + size_t(x)];
+        return image;
     }
     static void registerPageKeys()
     {
@@ -242,6 +267,109 @@ TEST_F(EditorFixture, OpensInTheHostsWindowAndSwitchesLayoutsWithKeysAndPageButt
     // Closed, the editor keeps its page; opened again it builds the same one.
     ASSERT_EQ(host.openEditor(), 1);
     EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    host.closeEditor();
+}
+
+// The host's window as the musician sees it: the compact layout, the global
+// page after F6 (the same pictures as the skin's own layouts), and the
+// compact one again after F12.
+TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    makeEditor();
+    registerPageKeys();
+    ASSERT_EQ(host.openEditor(), 1);
+    const platform::Bitmap macro = shownInHost();
+    EXPECT_EQ(macro.width(), 800);
+    EXPECT_EQ(macro.height(), 400);
+    fieldtest::matchReferencePicture(macro, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    key(UKeyCode::kF1 + 5);
+    const platform::Bitmap global = shownInHost();
+    EXPECT_EQ(global.height(), 580);
+    fieldtest::matchReferencePicture(global, "editor-global.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    key(UKeyCode::kF1 + 11);
+    const platform::Bitmap again = shownInHost();
+    EXPECT_EQ(again.height(), 400);
+    fieldtest::matchReferencePicture(again, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    host.closeEditor();
+}
+
+// A person's click on a page button (the real pointer through X, with a
+// window manager placing the host's window and without) switches the page.
+TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPage)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    platform::setTestMode(false);
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    const auto settled = [this] {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        settled))
+        << "the host's window never showed";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    // "Key Zones", the second of the header's buttons.
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 120, top + 12);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editor->getCurrentPageIndex() == TesselEditor::kKeyzonesPage; },
+                                       settled))
+        << "the click at " << left + 120 << "," << top + 12 << " missed the button";
+    int32_t width = 0, height = 0;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return host.editorWindowSize(width, height) && height == TesselEditor::kFullHeight; }, settled))
+        << "the host's window stayed " << height << " high";
+    host.closeEditor();
+}
+
+// Two instances in one process: one skin for both, each editor in its own
+// host's window, each going its own way.
+TEST_F(EditorFixture, TwoInstancesShareTheSkinAndKeepTheirOwnPages)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    registerPageKeys();
+    TesselEditor* first = makeEditor();
+    UIDescription* skin = wizard.getDescription();
+    VstTestHost secondHost;
+    secondHost.canDos.push_back("sizeWindow");
+    auto* secondSampler = new VstSamplerEdit(VstTestHost::hostCallback());
+    secondHost.attach(secondSampler->getAeffect());
+    auto* second = new TesselEditor(secondSampler);
+    secondSampler->setEditor(second);
+    secondSampler->setEditorController(second);
+    secondHost.start();
+    EXPECT_TRUE(second->isSkinLoaded());
+    EXPECT_EQ(wizard.getDescription(), skin) << "the skin is loaded once per process";
+    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_EQ(secondHost.openEditor(), 1);
+    pump();
+    // A key goes to the editor it was forwarded to, whichever window was in front.
+    secondHost.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 6, nullptr, 0.0f);
+    pump();
+    EXPECT_EQ(second->getCurrentPageIndex(), TesselEditor::kKeyzonesPage);
+    EXPECT_EQ(first->getCurrentPageIndex(), TesselEditor::kMacroPage);
+    key(UKeyCode::kF1 + 7);
+    pump();
+    EXPECT_EQ(first->getCurrentPageIndex(), TesselEditor::kLoopPage);
+    EXPECT_EQ(second->getCurrentPageIndex(), TesselEditor::kKeyzonesPage);
+    secondHost.closeEditor();
+    delete secondSampler;
+    secondHost.unload();
+    // The first goes on alone.
+    key(UKeyCode::kF1 + 5);
+    pump();
+    EXPECT_EQ(first->getCurrentPageIndex(), TesselEditor::kGlobalPage);
     host.closeEditor();
 }
 
