@@ -110,7 +110,8 @@ void TesselEditor::getRect(URect& out) { out = URect(0, 0, kWidth, currentPage =
 
 bool TesselEditor::open(uintptr_t parentWindow)
 {
-    if (window)
+    // Without the plug-in's GUI (its application and controller) there is nothing to show.
+    if (window || !UController::getInstance())
         return false;
     URect r;
     getRect(r);

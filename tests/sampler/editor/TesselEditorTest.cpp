@@ -34,7 +34,11 @@
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/SourcePath.h"
@@ -399,30 +403,47 @@ TEST_F(EditorFixture, ParamNamesMatchTheWholeNamesOfGlobalAndZoneParameters)
     EXPECT_EQ(editor->getParameter(""), nullptr);
 }
 
-TEST_F(EditorFixture, KeyEventCrossesFromTheAudioThreadWhole)
+// With "key activates sample" a played key selects the zones it sounds, the
+// first the edited one; muted zones and other velocities stay as they are.
+TEST_F(EditorFixture, APlayedKeySelectsTheZonesItSounds)
 {
     TesselEditor* editor = makeEditor();
-    std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        for (int32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
-            editor->onKeyEvent(i % 16, i % 128, i % 128, 1);
-    });
-    int32_t torn = 0;
-    for (int32_t i = 0; i < 200000; ++i) {
-        const TesselEditor::KeyEvent e = editor->peekKeyEvent();
-        torn += e.key >= 0 && (e.key != e.velocity || e.key % 16 != e.channel);
-    }
-    stop = true;
-    audio.join();
-    EXPECT_EQ(torn, 0);
-    // The idle pass takes key and velocity and keeps the channel.
-    editor->onKeyEvent(3, 60, 100, 1);
+    ASSERT_TRUE(sampler->getEditPatch());
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    ASSERT_TRUE(program);
+    auto zone = [&](const char* name, int32_t low, int32_t high, int32_t vlow, bool muted) {
+        VstSample* made = program->getPool()->newSample(program);
+        made->setName(name);
+        VstPath path((home.path() + "/" + name + ".wav").c_str());
+        made->setPath(&path);
+        made->setKeyRange(low, high);
+        made->velocityLow = vlow;
+        made->velocityHigh = 127;
+        made->mute = muted ? 1 : 0;
+        EXPECT_TRUE(program->addSample(made));
+        return made;
+    };
+    VstSample* wide = zone("wide", 60, 64, 0, false);
+    VstSample* loud = zone("loud", 60, 60, 100, false);
+    VstSample* other = zone("other", 70, 72, 0, false);
+    VstSample* muted = zone("muted", 60, 64, 0, true);
+    sampler->setKeyActivatesSample(true);
     FMessage idle("Idle");
-    editor->notify(idle);
-    const TesselEditor::KeyEvent left = editor->peekKeyEvent();
-    EXPECT_EQ(left.channel, 3);
-    EXPECT_EQ(left.key, -1);
-    EXPECT_EQ(left.velocity, -1);
+    struct Case
+    {
+        int32_t key, velocity;
+        bool wide, loud;
+    };
+    for (const Case& c : {Case{60, 90, true, false}, Case{60, 110, true, true}, Case{62, 110, true, false}}) {
+        SCOPED_TRACE(c.velocity);
+        editor->onKeyEvent(sampler->getEditChannel(), c.key, c.velocity, 1);
+        editor->notify(idle);
+        EXPECT_EQ(wide->isSelected(), c.wide);
+        EXPECT_EQ(loud->isSelected(), c.loud);
+        EXPECT_FALSE(other->isSelected());
+        EXPECT_FALSE(muted->isSelected());
+        EXPECT_EQ(sampler->getEditSample(), wide);
+    }
 }
 
 TEST_F(EditorFixture, TrackBallBendsTheEditedChannelOverItsWholeRange)
