@@ -136,7 +136,11 @@ std::string modulePathOf(const void* address)
     // The program itself has an empty name in the link map (dladdr would give argv[0]).
     if (!map || !map->l_name || !map->l_name[0])
         return programPath();
-    return absolutePath(map->l_name);
+    // The file itself: a module loaded through a link (a host's plug-in
+    // folder, a program's own name for it) finds its own files beside it.
+    std::error_code failed;
+    const std::filesystem::path resolved = std::filesystem::canonical(map->l_name, failed);
+    return failed ? absolutePath(map->l_name) : resolved.string();
 }
 
 std::string ownModulePath()

@@ -20,7 +20,8 @@ ModuleHandle loadModule(const std::string& path, std::string* errorText = nullpt
 void* findSymbol(ModuleHandle module, const char* name);
 // Gives up one load of the module; false when the handle is not a loaded module.
 bool unloadModule(ModuleHandle module);
-// Absolute path of the module (shared object or program) that holds the address; empty when none does.
+// Absolute path of the module (shared object or program) that holds the address, links resolved (the
+// file itself, whatever name it was loaded by); empty when none does.
 std::string modulePathOf(const void* address);
 // Absolute path of the module this code was linked into (the plug-in, driver or program).
 std::string ownModulePath();

@@ -17,6 +17,20 @@ namespace {
 
 std::atomic<int32_t> gInstanceCount{0};
 std::atomic<bool> gInitialized{false};
+const Tessel::GlobalsHooks* gGlobalsHooks = nullptr;
+
+// At process exit the C++ objects of the framework are destroyed before the
+// module's own unload function runs; this handler, registered at load, runs
+// between the two (at an unload it runs after that function), so the unload
+// knows to leave those objects alone.
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* module);
+extern "C" void* __dso_handle;
+std::atomic<bool> gProcessExiting{false};
+void markProcessExiting(void*)
+{
+    gProcessExiting.store(true);
+}
+[[maybe_unused]] const bool exitMarkRegistered = (__cxa_atexit(&markProcessExiting, nullptr, &__dso_handle), true);
 // The controller file is read once per process, at the first open of any instance.
 std::atomic<bool> gControllersRead{false};
 
@@ -42,12 +56,26 @@ FVstFileSystem* gFileSystem = nullptr;
 VsPatchCategoryCache* gCategoryCache = nullptr;
 bool gOwnStandardFolders = false;
 
-void startFileSystem()
+// The settings, and the settings and cache files of the archives, go to the
+// plug-in's own folder. With the editor layer's start-up it stays until the
+// module goes, as the application saves the settings then.
+void registerOwnFolders()
 {
     FString folder;
-    // The settings and cache files of the archives go to the plug-in's own folder.
-    if (!getStandardFolderText(kFolderUserData, folder))
+    if (!gOwnStandardFolders && !getStandardFolderText(kFolderUserData, folder))
         gOwnStandardFolders = registerStandardFolders("Tessel");
+}
+
+void unregisterOwnFolders()
+{
+    if (gOwnStandardFolders) {
+        unregisterStandardFolders();
+        gOwnStandardFolders = false;
+    }
+}
+
+void startFileSystem()
+{
     gFileSystem = new (std::nothrow) FVstFileSystem();
     if (!gFileSystem)
         return;
@@ -74,10 +102,6 @@ void stopFileSystem()
         gCategoryCache->removeReference();
         gCategoryCache = nullptr;
     }
-    if (gOwnStandardFolders) {
-        unregisterStandardFolders();
-        gOwnStandardFolders = false;
-    }
 }
 
 void putText(char* buffer, int capacity, std::string_view text)
@@ -101,16 +125,23 @@ float clampUnit(double value)
 Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 {
     std::lock_guard<std::recursive_mutex> hold(gLifeLock);
-    if (gInstanceCount.fetch_add(1) == 0) {
+    const bool first = gInstanceCount.fetch_add(1) == 0;
+    if (first)
+        registerOwnFolders();
+    if (gGlobalsHooks)
+        gGlobalsHooks->startInstance(this);
+    else
         runGlobalInitialisation();
+    if (first)
         startFileSystem();
-    }
     programsAreChunks(true);
 }
 
 Tessel::~Tessel()
 {
     std::lock_guard<std::recursive_mutex> hold(gLifeLock);
+    if (gGlobalsHooks)
+        gGlobalsHooks->stopInstance(this);
     if (gInstanceCount.fetch_sub(1) != 1)
         return;
     if (MidiControllerMap::instance().isDirty()) {
@@ -120,6 +151,8 @@ Tessel::~Tessel()
             MidiControllerMap::instance().writeFile(path, receiver);
     }
     stopFileSystem();
+    if (!gGlobalsHooks)
+        unregisterOwnFolders();
 }
 
 int32_t Tessel::getInstanceCount()
@@ -279,10 +312,22 @@ bool Tessel::acceptsProgramId(int32_t id)
     return id == vst::fourCC("Qz7k") || VstSampler::acceptsProgramId(id);
 }
 
+void Tessel::setGlobalsHooks(const GlobalsHooks* hooks)
+{
+    gGlobalsHooks = hooks;
+}
+
 void Tessel::runGlobalTeardown()
 {
-    if (gInitialized.exchange(false))
+    // The process ends: what the teardown would release is gone already,
+    // and the host and the X server may be too.
+    if (gProcessExiting.load())
+        return;
+    if (gGlobalsHooks)
+        gGlobalsHooks->release();
+    else if (gInitialized.exchange(false))
         FTerminator::runAll();
+    unregisterOwnFolders();
 }
 
 VstSamplerEdit::~VstSamplerEdit()

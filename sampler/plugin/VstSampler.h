@@ -514,6 +514,18 @@ public:
     static int32_t getInstanceCount();
     // Run when the module is unloaded.
     static void runGlobalTeardown();
+
+    // The editor layer's process-wide start-up: each instance is handed to it
+    // when made (the first one initialises the process) and when destroyed;
+    // release runs at module unload. Without them the framework's start-up
+    // hooks run alone.
+    struct GlobalsHooks
+    {
+        void (*startInstance)(AudioEffect* effect);
+        void (*stopInstance)(AudioEffect* effect);
+        void (*release)();
+    };
+    static void setGlobalsHooks(const GlobalsHooks* hooks);
 };
 
 class VstSamplerEdit : public Tessel

@@ -48,6 +48,20 @@ TEST(ModuleTest, LoadsFindsAndUnloads)
     EXPECT_FALSE(platform::unloadModule(nullptr));
 }
 
+TEST(ModuleTest, AModuleLoadedThroughALinkKnowsItsOwnFile)
+{
+    testsupport::TempDir dir;
+    const std::string link = dir.path() + "/Other.so";
+    fs::create_symlink(fs::absolute(TESSEL_TEST_MODULE), link);
+    platform::ModuleHandle module = platform::loadModule(link);
+    ASSERT_NE(module, nullptr);
+    auto answer = reinterpret_cast<int (*)()>(platform::findSymbol(module, "testModuleAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(platform::modulePathOf(reinterpret_cast<const void*>(answer)),
+              fs::canonical(TESSEL_TEST_MODULE).string());
+    EXPECT_TRUE(platform::unloadModule(module));
+}
+
 TEST(ModuleTest, ReportsWhyALoadFailed)
 {
     testsupport::TempDir dir;

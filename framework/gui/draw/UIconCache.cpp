@@ -165,6 +165,18 @@ UIconCache::~UIconCache()
 
 UIconCache* UIconCache::getInstance() { return instance; }
 
+void UIconCache::setFolderIcons(UBitmap* icon)
+{
+    if (!icon)
+        return;
+    for (UBitmap** slot : {&closedFolderIcon, &openFolderIcon}) {
+        icon->addReference();
+        if (*slot)
+            (*slot)->release();
+        *slot = icon;
+    }
+}
+
 void UIconCache::loadStandardIcons()
 {
     const struct

@@ -75,6 +75,8 @@ public:
     UIconEntry* findEntry(const CmObject* key);
     UBitmap* getDriveIcon(int32_t driveFlags, int32_t sizeIndex);
     UBitmap* getClosedFolderIcon() const { return closedFolderIcon; }
+    // One picture for both folder icons (each slot takes a reference); null keeps them.
+    void setFolderIcons(UBitmap* icon);
     UBitmap* getOpenFolderIcon() const { return openFolderIcon; }
 
     // Borrowed: the cache keeps the icon it asked the desktop for.

@@ -270,6 +270,9 @@ bool UIWizard::loadSkin(UResourceRef& reference)
         }
     }
     archive->release();
+    // Skin bitmaps and schemes fetch the new skin's pictures.
+    if (loaded)
+        notifyObservers();
     return loaded;
 }
 
@@ -287,6 +290,7 @@ bool UIWizard::loadSkinFromPath(const FNPath& path)
     if (!read)
         return false;
     install(read);
+    notifyObservers();
     return true;
 }
 

@@ -236,8 +236,12 @@ bool UApplication::startup()
 bool UApplication::waitForSkin()
 {
     FPostInitializer::runAll();
+    // A program works from its own folder; a GUI inside a host leaves the
+    // host's current folder alone.
+    UController* controller = UController::getInstance();
+    const bool hosted = controller && controller->getMode() == UController::kHostedMode;
     const std::string folder = folderOf(UController::getModulePath().text());
-    if (!folder.empty()) {
+    if (!folder.empty() && !hosted) {
         FNPath programFolder(folder.c_str(), kPathFolder);
         nativeFileSystem()->setCurrentFolder(&programFolder);
     }

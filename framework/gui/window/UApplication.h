@@ -141,4 +141,7 @@ public:
     bool createSchemes() override;
     // Schemes, pre-initializers, initializers, then waitForSkin; false when start-up stopped.
     virtual bool startPlugin();
+    // Lets the host run its idle work (it repaints while a modal loop of ours
+    // runs); nothing here.
+    virtual void idleHost() {}
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +22,8 @@
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "platform/Resources.h"
+#include "tests/host/VstTestHost.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/support/SourcePath.h"
@@ -101,20 +105,7 @@ protected:
     {
         PageController controller(page);
         controller.wizard = &wizard;
-        UView* content = wizard.createViewFromTemplate(name, &controller, nullptr);
-        if (!content) {
-            ADD_FAILURE() << "no template " << name;
-            return platform::Bitmap(1, 1);
-        }
-        auto* window = new UWindow(URect(20, 20, 20 + content->getWidth(), 20 + content->getHeight()),
-                                   UWindow::kTitle, FString(name));
-        window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), [this] { pump(); });
-        window->close();
-        pump();
-        return image;
+        return shownTemplate(name, &controller);
     }
 };
 
@@ -199,6 +190,16 @@ TEST_F(TesselSkin, PicturesColoursAndDefinesAreThere)
     EXPECT_EQ(value, 1);
     EXPECT_TRUE(description->findDefine("Use Native Scrollbars", value));
     EXPECT_EQ(value, 0);
+}
+
+TEST(TesselSkinPack, TesselCarriesTheSamePackItsBuildPutsBesideIt)
+{
+    std::ifstream file(testsupport::buildPath("dist/Tessel.qrf"), std::ios::binary);
+    const std::vector<uint8_t> beside((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GT(beside.size(), 1000u);
+    std::vector<uint8_t> embedded;
+    ASSERT_TRUE(platform::readResourceFromFile(VstTestHost::defaultModulePath().c_str(), 10, "TesselSkin", embedded));
+    EXPECT_TRUE(embedded == beside);
 }
 
 TEST_F(TesselSkin, LayoutsShowAsTheirReferences)

@@ -123,25 +123,7 @@ protected:
         return loaded;
     }
     // The template built by the wizard into a window of its own, as X shows it.
-    platform::Bitmap shownTemplate(const char* name)
-    {
-        UView* content = wizard.createViewFromTemplate(name, &values, nullptr);
-        if (!content) {
-            ADD_FAILURE() << "no template " << name;
-            return platform::Bitmap(1, 1);
-        }
-        const URect size = content->getSize();
-        auto* window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
-                                   FString(name));
-        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
-        window->addView(content);
-        window->show();
-        pump();
-        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), [this] { pump(); });
-        window->close();
-        pump();
-        return image;
-    }
+    platform::Bitmap shownTemplate(const char* name) { return WizardFixture::shownTemplate(name, &values); }
     static void matchReference(const platform::Bitmap& image, const char* name)
     {
         // The ink is counted against the window's face, which the top right corner shows.

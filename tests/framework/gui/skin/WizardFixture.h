@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/value/IController.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
@@ -43,6 +44,26 @@ protected:
         window->show();
         pump();
         const platform::Bitmap image = xscreenshot::shown(window->getHandle(), {0, 0, 120, 80}, [this] { pump(); });
+        window->close();
+        pump();
+        return image;
+    }
+    // The template built for the controller into a window of its own, as X shows it.
+    platform::Bitmap shownTemplate(const char* name, IController* controller)
+    {
+        UView* content = wizard.createViewFromTemplate(name, controller, nullptr);
+        if (!content) {
+            ADD_FAILURE() << "no template " << name;
+            return platform::Bitmap(1, 1);
+        }
+        const URect size = content->getSize();
+        auto* window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                                   FString(name));
+        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(content);
+        window->show();
+        pump();
+        const platform::Bitmap image = xscreenshot::shown(window->getHandle(), [this] { pump(); });
         window->close();
         pump();
         return image;

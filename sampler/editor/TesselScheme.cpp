@@ -1,0 +1,136 @@
+#include "sampler/editor/TesselScheme.h"
+
+#include <algorithm>
+
+#include "framework/core/FInitializer.h"
+#include "framework/gui/controls/UPatternValue.h"
+#include "framework/gui/controls/UScrollBar.h"
+#include "framework/gui/controls/UTextDisplay.h"
+#include "framework/gui/draw/UBitmap.h"
+#include "framework/gui/draw/UBitmapCollection.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIViewElement.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/skin/UViewClass.h"
+#include "framework/gui/window/UDrawPort.h"
+
+namespace tesselscheme {
+
+constexpr int32_t kScrollBarControl = 4;
+// A skin's bar needs the arrows, tracks and thumbs of both directions.
+constexpr int32_t kFewestScrollBarParts = 12;
+constexpr int32_t kColorWindowBack = 17, kColorListSelect = 30, kColorListSelectText = 31;
+constexpr int32_t kFontData = 4;
+
+UBitmap* skinBitmap(const char* name)
+{
+    USkinSource* source = USkinSource::getCurrent();
+    return source ? source->getBitmap(name, 0) : nullptr;
+}
+
+UBitmapCollection* skinScrollBars()
+{
+    USkinSource* source = USkinSource::getCurrent();
+    return source ? source->getBitmapCollection("scrollbar") : nullptr;
+}
+
+// "patterntext": a text display over a pattern of the controller's values.
+UControl* makePatternText(UIElement* element, IController* controller)
+{
+    if (!element)
+        return nullptr;
+    auto* view = static_cast<UIViewElement*>(element);
+    auto* value = new (std::nothrow) UPatternValue(element->getName().text(), controller);
+    if (!value)
+        return nullptr;
+    int32_t style = 0;
+    view->getStyleFlags(style);
+    FTypes::Rect r;
+    view->getRect(r);
+    auto* display = new (std::nothrow) UTextDisplay(URect(r.left, r.top, r.right, r.bottom), style, value, FString(), -1);
+    int32_t alignment = 0;
+    if (display && view->getAlignment(alignment))
+        display->setTextAlignment(alignment);
+    value->release();
+    return display;
+}
+
+[[maybe_unused]] FInitializer controlsInitializer(&TesselScheme::registerControlClasses, "TesselControls");
+
+} // namespace tesselscheme
+
+using namespace tesselscheme;
+
+bool TesselScheme::registerControlClasses()
+{
+    if (!UControlClass::find("patterntext"))
+        UControlClass::registerClass("patterntext", &makePatternText);
+    return true;
+}
+
+bool TesselScheme::usesSkinScrollBars()
+{
+    int32_t native = 0;
+    if (UIWizard* wizard = UIWizard::getCurrent(); wizard && wizard->hasDescription())
+        wizard->getDescription()->findDefine("Use Native Scrollbars", native);
+    UBitmapCollection* bars = skinScrollBars();
+    return native == 0 && bars && bars->count() >= kFewestScrollBarParts;
+}
+
+UControl* TesselScheme::createControl(int32_t type, const URect& r, int32_t style, UValue* value, const char* title)
+{
+    if (type == kScrollBarControl && usesSkinScrollBars())
+        return new (std::nothrow) UBitmapScrollBar(r, skinScrollBars(), style, value, true, 2, 4);
+    return UScheme::createControl(type, r, style, value, title);
+}
+
+void TesselScheme::drawProgressBar(UDrawPort& port, const URect& r, float fraction, const char* text)
+{
+    UFont font(getFont(kFontData));
+    font.setColor(getColor(kColorListSelectText));
+    port.setFont(font);
+    UBitmap* bitmap = skinBitmap("progressBar");
+    if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() < 2) {
+        const UBrush fill(getColor(kColorListSelect));
+        drawProgressBarWith(port, r, fraction, text, fill, font);
+        return;
+    }
+    if (fraction < 0) {
+        port.setBrush(getBrush(kColorWindowBack));
+        port.fillRect(r);
+        return;
+    }
+    // Past 1 the done part would take pixels beyond the picture's right edge.
+    const float f = std::min(fraction, 1.0f);
+    const int32_t w = bitmap->getWidth(), half = bitmap->getHeight() / 2;
+    const int32_t split = r.left + int32_t(float(r.right - r.left) * f);
+    const int32_t sourceSplit = int32_t(float(w) * f);
+    if (split > r.left && sourceSplit > 0)
+        port.drawBitmap(bitmap, URect(0, half, sourceSplit, 2 * half), URect(r.left, r.top, split, r.bottom),
+                        UBitmap::kModePlainCopy);
+    if (split < r.right && sourceSplit < w)
+        port.drawBitmap(bitmap, URect(sourceSplit, 0, w, half), URect(split, r.top, r.right, r.bottom),
+                        UBitmap::kModePlainCopy);
+    if (text) {
+        port.setFont(font);
+        port.drawStringAligned(text, r, 0, 0);
+    }
+}
+
+void TesselScheme::descriptionLoaded()
+{
+    UBitmap* folder = skinBitmap("folderIcon");
+    if (!folder)
+        return;
+    if (UIconCache* icons = UIconCache::getInstance())
+        icons->setFolderIcons(folder);
+}
+
+UBitmap* TesselScheme::getDiscDriveIcon()
+{
+    if (UBitmap* drive = skinBitmap("discDriveIcon"))
+        return drive;
+    UIconCache* icons = UIconCache::getInstance();
+    return icons ? icons->getNamedIcon("CD-ROM", UIconCache::kSmall) : nullptr;
+}

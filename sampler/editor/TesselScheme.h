@@ -1,0 +1,34 @@
+#pragma once
+// The plug-in's scheme: the framework's scheme, except that scroll bars,
+// progress bars and the folder and drive icons come from the loaded skin
+// ("scrollbar", "progressBar", "folderIcon", "discDriveIcon") when it has them.
+// It answers to the framework as a plain scheme.
+
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/window/UScheme.h"
+
+class UBitmap;
+
+class TesselScheme : public UScheme, public UIWizardObserver
+{
+public:
+    TesselScheme() = default;
+    TesselScheme(const TesselScheme& other) = default;
+
+    // A scroll bar (type 4) is drawn from the skin's "scrollbar" parts
+    // unless the skin asks for native bars or has too few parts.
+    UControl* createControl(int32_t type, const URect& r, int32_t style, UValue* value, const char* title) override;
+    // The skin's "progressBar": its lower half for the done part, its upper half for the rest.
+    void drawProgressBar(UDrawPort& port, const URect& r, float fraction, const char* text) override;
+
+    // The skin's folder icon becomes both folder icons of the icon cache.
+    void descriptionLoaded() override;
+
+    // The skin's drive icon, else the icon cache's "CD-ROM" icon; borrowed, or null.
+    static UBitmap* getDiscDriveIcon();
+    // Whether scroll views get the skin's bars.
+    static bool usesSkinScrollBars();
+    // The skin's control class "patterntext" (a text display over a pattern
+    // of the controller's values); run by the initializer "TesselControls".
+    static bool registerControlClasses();
+};

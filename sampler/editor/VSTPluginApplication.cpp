@@ -1,0 +1,170 @@
+#include "sampler/editor/VSTPluginApplication.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <utility>
+
+#include "framework/app/GActionProcessor.h"
+#include "framework/core/FInitializer.h"
+#include "framework/foundation/FDefaults.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/controls/UAlert.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "framework/persistence/GHTMLBrowser.h"
+#include "platform/Module.h"
+#include "sampler/editor/TesselScheme.h"
+#include "sampler/plugin/AudioEffect.h"
+#include "sampler/plugin/VstSampler.h"
+
+namespace vstpluginapplication {
+
+bool done = false;
+VSTPluginApplication* application = nullptr;
+UIconCache* shellIcons = nullptr;
+GActionProcessor* actionProcessor = nullptr;
+
+// The sampler's start-up calls these through its hooks.
+void startInstance(AudioEffect* effect)
+{
+    initPluginGlobals();
+    if (application)
+        application->addEffect(effect);
+}
+
+// The settings are kept when the last instance closes too: a host that ends
+// its process without unloading the module leaves no later moment to.
+void stopInstance(AudioEffect* effect)
+{
+    if (!application)
+        return;
+    application->removeEffect(effect);
+    if (application->countEffects() == 0)
+        if (FDefaultPool* pool = getDefaultPool())
+            pool->save();
+}
+
+const Tessel::GlobalsHooks hooks{&startInstance, &stopInstance, &releasePluginGlobals};
+[[maybe_unused]] const bool hooksInstalled = (Tessel::setGlobalsHooks(&hooks), true);
+
+} // namespace vstpluginapplication
+
+using namespace vstpluginapplication;
+
+VSTPluginApplication::VSTPluginApplication(const char* name) : UPluginApplication(name) {}
+
+VSTPluginApplication::~VSTPluginApplication()
+{
+    if (application == this)
+        application = nullptr;
+}
+
+VSTPluginApplication* VSTPluginApplication::getInstance()
+{
+    return application;
+}
+
+void VSTPluginApplication::idleHost()
+{
+    if (!effects.empty())
+        effects.front()->masterIdle();
+}
+
+void VSTPluginApplication::addEffect(AudioEffect* effect)
+{
+    if (effect && std::find(effects.begin(), effects.end(), effect) == effects.end())
+        effects.push_back(effect);
+}
+
+void VSTPluginApplication::removeEffect(AudioEffect* effect)
+{
+    effects.erase(std::remove(effects.begin(), effects.end(), effect), effects.end());
+}
+
+FString pluginApplicationName(const std::string& modulePath)
+{
+    const std::string stem = std::filesystem::path(modulePath).stem().string();
+    return FString(stem.empty() || stem == "Tessel" ? "Tessel 1" : stem.c_str());
+}
+
+FNPath* pluginResourcePathFor(const std::string& modulePath)
+{
+    std::filesystem::path path(modulePath);
+    path.replace_extension(FResourceArchive::getFileType().getExtension().text());
+    return new (std::nothrow) FNPath(path.string().c_str(), kPathFile);
+}
+
+// The module's path is its file's, links resolved: a host that loads it
+// through a link in its plug-in folder (or Kestrel through its own name)
+// changes neither the name nor the skin.
+FNPath* getPluginResourcePath()
+{
+    return pluginResourcePathFor(platform::ownModulePath());
+}
+
+GActionProcessor* getPluginActionProcessor()
+{
+    return actionProcessor;
+}
+
+bool arePluginGlobalsInitialised()
+{
+    return done;
+}
+
+void initPluginGlobals()
+{
+    if (done)
+        return;
+    done = true;
+    UAlert::setAlertsTopmost(true);
+    // The application's scheme set-up finds it and makes it the current one.
+    if (auto* scheme = new (std::nothrow) TesselScheme) {
+        UScheme::setDefault(scheme);
+        scheme->release();
+    }
+    const FString name = pluginApplicationName(platform::ownModulePath());
+    application = new (std::nothrow) VSTPluginApplication(name.text());
+    shellIcons = new (std::nothrow) UIconCache;
+    if (shellIcons)
+        shellIcons->loadStandardIcons();
+    GHTMLBrowser::createInstance();
+    actionProcessor = new (std::nothrow) GActionProcessor;
+    bool started = false;
+    if (application)
+        started = application->startPlugin();
+    if (!started) {
+        // An application that could not start its GUI stops before the
+        // framework's hooks; the sampler still needs their registries.
+        FPreInitializer::runAll();
+        FInitializer::runAll();
+    }
+    FPostInitializer::runAll();
+    FResourceArchive::setDefaultVersion(3);
+}
+
+void releasePluginGlobals()
+{
+    if (!done)
+        return;
+    done = false;
+    if (application)
+        application->forgetEffects();
+    if (shellIcons) {
+        shellIcons->release();
+        shellIcons = nullptr;
+    }
+    // The application's controller runs the framework's terminators as it goes.
+    if (VSTPluginApplication* going = std::exchange(application, nullptr))
+        going->release();
+    FTerminator::runAll();
+    if (actionProcessor) {
+        actionProcessor->release();
+        actionProcessor = nullptr;
+    }
+    UScheme::setDefault(nullptr);
+    UScheme::setDialog(nullptr);
+    UScheme::setMenu(nullptr);
+}
