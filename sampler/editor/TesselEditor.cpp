@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "framework/app/GAction.h"
 #include "sampler/editor/TesselChildWindow.h"
+#include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -34,7 +34,6 @@ namespace tesseleditor {
 
 // One skin for every editor of the process.
 bool processSkinLoaded = false;
-constexpr const char* kSkinPack = "Tessel.qrf";
 constexpr const char* kEmbeddedSkin = "TesselSkin";
 
 UIWizard* wizard()
@@ -182,11 +181,9 @@ bool TesselEditor::loadSkin()
         // nothing), so a skin installed with the plug-in wins; else the one
         // the module carries.
         bool loaded = false;
-        if (const char* module = sampler ? static_cast<const char*>(sampler->getDirectory()) : nullptr) {
-            std::error_code failed;
-            const std::filesystem::path real = std::filesystem::canonical(module, failed);
-            const std::filesystem::path pack = (failed ? std::filesystem::path(module) : real).parent_path() / kSkinPack;
-            loaded = std::filesystem::exists(pack, failed) && w->loadSkinFromPath(FNPath(pack.c_str(), kPathFile));
+        if (FNPath* pack = getPluginResourcePath()) {
+            loaded = w->loadSkinFromPath(*pack);
+            pack->release();
         }
         if (!loaded) {
             UResourceRef embedded(UResourceRef::kData, kEmbeddedSkin);

@@ -312,6 +312,8 @@ bool Tessel::acceptsProgramId(int32_t id)
     return id == vst::fourCC("Qz7k") || VstSampler::acceptsProgramId(id);
 }
 
+const Tessel::GlobalsHooks* Tessel::getGlobalsHooks() { return gGlobalsHooks; }
+
 void Tessel::setGlobalsHooks(const GlobalsHooks* hooks)
 {
     gGlobalsHooks = hooks;

@@ -526,6 +526,7 @@ public:
         void (*release)();
     };
     static void setGlobalsHooks(const GlobalsHooks* hooks);
+    static const GlobalsHooks* getGlobalsHooks();
 };
 
 class VstSamplerEdit : public Tessel

@@ -10,6 +10,7 @@
 #include "framework/foundation/FMessage.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/plugin/VstSampler.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace keyeventstresstest {
@@ -21,6 +22,7 @@ intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, floa
 
 TEST(KeyEventStress, TheAudioThreadsKeyEventCrossesWhole)
 {
+    editortest::NoPluginGlobals noGlobals;
     testsupport::TempHome home;
     VstSamplerEdit sampler(&quietHost);
     TesselEditor editor(&sampler);

@@ -33,6 +33,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselKeyCommands.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -40,6 +41,7 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -146,34 +148,14 @@ protected:
     {
         return host.dispatch(vst::effEditKeyDown, character, virt, nullptr, 0.0f);
     }
-    // What X shows of the host's window once our root has painted into it
-    // (two captures alike, not the host's own grey).
     platform::Bitmap shownInHost()
     {
-        std::vector<uint32_t> last;
-        int32_t width = 0, height = 0;
-        for (int i = 0; i < 200; ++i) {
-            pump();
-            std::vector<uint32_t> now = host.captureEditor(width, height);
-            if (!now.empty() && now == last && now[now.size() / 2] != 0x808080)
-                break;
-            last = std::move(now);
-            usleep(5000);
-        }
-        platform::Bitmap image(std::max(1, width), std::max(1, height));
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                image.at(x, y) = last.empty() ? 0 : last[size_t(y) * size_t(width) + size_t(x)];
-        return image;
+        return editortest::shownInHost(host, [this] { pump(); });
     }
-    static void registerPageKeys()
-    {
-        GCommandManager* manager = GCommandManager::getGlobal();
-        const char* pages[] = {"Global", "Keyzone", "Loop", "Sound", "Browser", "Options", "Macro"};
-        for (int32_t i = 0; i < 7; ++i)
-            manager->registerCommandWithKey("Page", pages[i], UKeyCode(0, uint8_t(UKeyCode::kF1 + 5 + i), 0));
-    }
+    // The editor's commands with their default keys (F6 to F12 the pages), as at start-up.
+    static void registerPageKeys() { ASSERT_TRUE(initTesselKeyCommands()); }
 
+    editortest::NoPluginGlobals noGlobals;
     testsupport::TempHome home;
     UController* controller = nullptr;
     UIWizard wizard;

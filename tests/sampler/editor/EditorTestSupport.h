@@ -1,0 +1,51 @@
+#pragma once
+// The editor's tests build samplers in their own process, with a GUI of the
+// test's making: the plug-in's process-wide start-up (its application,
+// scheme and command tables) stays out of it while one of these lives.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "platform/gui/Window.h"
+#include "sampler/plugin/VstSampler.h"
+#include "tests/host/VstTestHost.h"
+
+namespace editortest {
+
+class NoPluginGlobals
+{
+public:
+    NoPluginGlobals() : saved(Tessel::getGlobalsHooks()) { Tessel::setGlobalsHooks(nullptr); }
+    ~NoPluginGlobals() { Tessel::setGlobalsHooks(saved); }
+    NoPluginGlobals(const NoPluginGlobals&) = delete;
+    NoPluginGlobals& operator=(const NoPluginGlobals&) = delete;
+
+private:
+    const Tessel::GlobalsHooks* saved;
+};
+
+// What X shows of the test host's window once the editor has painted into it
+// (two captures alike, not the host's own grey), pumping between captures.
+inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void()>& pump)
+{
+    std::vector<uint32_t> last;
+    int32_t width = 0, height = 0;
+    for (int i = 0; i < 200; ++i) {
+        pump();
+        std::vector<uint32_t> now = host.captureEditor(width, height);
+        if (!now.empty() && now == last && now[now.size() / 2] != 0x808080)
+            break;
+        last = std::move(now);
+        usleep(5000);
+    }
+    platform::Bitmap image(std::max(1, width), std::max(1, height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.at(x, y) = last.empty() ? 0 : last[size_t(y) * size_t(width) + size_t(x)];
+    return image;
+}
+
+} // namespace editortest
