@@ -170,6 +170,9 @@ bool openPluginEditor(PluginManager* manager, PluginInstance* instance)
         bar->detachNative();
         window->setMenu(bar);
         window->setWindowSize(UPoint(width, height));
+        // The bar's strip takes the top of the window's X window: the editor goes below it.
+        if (child)
+            platform::moveWindow(child, {0, platform::kMenuBarHeight, width, platform::kMenuBarHeight + height});
     }
     instance->editorHandle = platform::nativeWindow(child ? child : window->getHandle());
     window->show();
