@@ -381,6 +381,15 @@ TEST_F(EditorFixture, ParamNamesMatchTheWholeNamesOfGlobalAndZoneParameters)
     ASSERT_TRUE(sensitivity);
     EXPECT_EQ(sensitivity->getTag(), 2);
     EXPECT_EQ(editor->getParameter("param:Volume S"), nullptr) << "the host's 8-byte cut is no name";
+    // A host parameter's value whose index is a tag of the editor's own values does not act as that value.
+    ASSERT_TRUE(sampler->getEditorParameterName(TesselEditor::kSelectEditTag, name));
+    UValue* numbered = editor->getParameter(("param:" + name).c_str());
+    ASSERT_TRUE(numbered);
+    ASSERT_EQ(numbered->getTag(), TesselEditor::kSelectEditTag);
+    const bool selectEdit = sampler->isSelectEditMode();
+    numbered->setValue(selectEdit ? 0 : 1);
+    numbered->notifyTarget();
+    EXPECT_EQ(sampler->isSelectEditMode(), selectEdit);
     EXPECT_EQ(editor->getParameter("param:"), nullptr);
     EXPECT_EQ(editor->getParameter(""), nullptr);
 }
