@@ -95,6 +95,7 @@ TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
     unsetenv("KESTREL_TEST_HOOK");
     ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
     EXPECT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
 
     platform::Bitmap expected;
@@ -115,8 +116,6 @@ TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
     EXPECT_EQ(shown.width(), 800);
     EXPECT_EQ(shown.height(), 400);
     EXPECT_LT(off, expected.width() * expected.height() / 100) << "of " << e2e::readText(log);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     XCloseDisplay(d);
