@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -282,8 +283,9 @@ TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
 }
 
 // A person's click on a page button (the real pointer through X, with a
-// window manager placing the host's window and without) switches the page.
-TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPage)
+// window manager placing the host's window and without) switches the page,
+// and the keys typed after it reach the editor.
+TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard)
 {
     testsupport::XTestInput x;
     if (!x.ok())
@@ -315,6 +317,13 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPage)
     EXPECT_TRUE(testsupport::pumpUntil(
         [&] { return host.editorWindowSize(width, height) && height == TesselEditor::kFullHeight; }, settled))
         << "the host's window stayed " << height << " high";
+    // The click gave the editor the keyboard: F12 typed goes back to the macro page.
+    registerPageKeys();
+    x.tapKey(XK_F12);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editor->getCurrentPageIndex() == TesselEditor::kMacroPage; },
+                                       settled))
+        << "typed F12 went elsewhere";
     host.closeEditor();
 }
 
