@@ -1,11 +1,16 @@
 // Time per stereo frame of every effect type at 44.1 kHz in blocks of 64
 // frames, beside LADSPA plug-ins of Debian's cmt and swh-plugins packages run
 // in the same process; then the ratios to those peers and the load of a row
-// of four send effects on one core.
+// of four send effects on one core. Each effect runs twice: as a standalone
+// block, called in the processor's default mode, so that the adapter turns
+// denormal flushing on and off again; and in the mode of the plug-in's block
+// in a host that flushes denormals itself (rounding down, as the plug-in's
+// process sets it), where the adapter finds the mode set and leaves it.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <ladspa.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "sampler/files/VstRandom.h"
 #include "sampler/effects/VsEffect.h"
@@ -43,7 +49,10 @@ const std::vector<float>& inputSignal()
 
 // ---- Ours ----
 
-void BM_Effect(benchmark::State& state, int32_t index)
+// FTZ | DAZ, the flags a flushing host runs with.
+constexpr unsigned kFlushMode = 0x8040u;
+
+void BM_Effect(benchmark::State& state, int32_t index, bool flushingHost)
 {
     VsEffect* effect = VsEffectRegistry::createEffect(index);
     if (!effect) {
@@ -56,6 +65,12 @@ void BM_Effect(benchmark::State& state, int32_t index)
     float l[kBlock], r[kBlock];
     float* pair[2] = {l, r};
     int32_t b = 0;
+    const unsigned callerMode = _mm_getcsr();
+    const int callerRounding = std::fegetround();
+    if (flushingHost) {
+        std::fesetround(FE_DOWNWARD);
+        _mm_setcsr(_mm_getcsr() | kFlushMode);
+    }
     for (auto _ : state) {
         const float* src = in.data() + size_t(b) * kBlock * 2;
         std::memcpy(l, src, sizeof l);
@@ -64,6 +79,8 @@ void BM_Effect(benchmark::State& state, int32_t index)
         benchmark::DoNotOptimize(l[0]);
         b = (b + 1) % kInputBlocks;
     }
+    _mm_setcsr(callerMode);
+    std::fesetround(callerRounding);
     state.counters["ns/frame"] = benchmark::Counter(double(state.iterations()) * kBlock,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     effect->release();
@@ -277,8 +294,11 @@ public:
 int main(int argc, char** argv)
 {
     VsEffectRegistry::registerAll();
-    for (int32_t i = 0; i < VsEffectRegistry::getCount(); ++i)
-        benchmark::RegisterBenchmark((std::string("Ours/") + VsEffectRegistry::getName(i)).c_str(), BM_Effect, i);
+    for (int32_t i = 0; i < VsEffectRegistry::getCount(); ++i) {
+        const std::string name = VsEffectRegistry::getName(i);
+        benchmark::RegisterBenchmark(("Ours/" + name).c_str(), BM_Effect, i, false);
+        benchmark::RegisterBenchmark(("Ours in a flushing host/" + name).c_str(), BM_Effect, i, true);
+    }
     benchmark::RegisterBenchmark("Ours/Send row of four", BM_SendChain);
     for (const Peer& p : peers())
         benchmark::RegisterBenchmark((std::string("Peer/") + p.key).c_str(), BM_Peer, &p);
@@ -308,18 +328,22 @@ int main(int argc, char** argv)
         {"Overdrive", "swh foverdrive x2"},    {"Distortion", "swh foverdrive x2"},
         {"Bit Reduction", "swh decimator x2"},
     };
-    std::printf("\n%-20s %-26s %10s %10s %7s\n", "ours", "peer", "ours ns", "peer ns", "ratio");
+    // The verdict goes by the standalone block; the flushing host's ratio beside it.
+    std::printf("\n%-20s %-26s %10s %10s %10s %7s %9s\n", "ours", "peer", "ours ns", "flushing", "peer ns", "ratio",
+                "flushing");
     for (const auto& p : pairs) {
         auto o = collector.nsPerFrame.find(std::string("Ours/") + p.ours);
+        auto f = collector.nsPerFrame.find(std::string("Ours in a flushing host/") + p.ours);
         auto q = collector.nsPerFrame.find(std::string("Peer/") + p.peer);
         if (o == collector.nsPerFrame.end() || q == collector.nsPerFrame.end())
             continue;
         const double ratio = o->second / q->second;
+        const double flushing = f != collector.nsPerFrame.end() ? f->second : 0.0;
         const std::string ours = p.ours;
         const bool strict = ours == "Tape Delay" || ours == "Overdrive" || ours == "Distortion";
         const double goal = strict ? 1.0 : 1.5;
-        std::printf("%-20s %-26s %10.2f %10.2f %6.2fx %s\n", p.ours, p.peer, o->second, q->second, ratio,
-                    ratio <= goal ? "ok" : strict ? "OVER 1.0x" : "OVER 1.5x");
+        std::printf("%-20s %-26s %10.2f %10.2f %10.2f %6.2fx %8.2fx %s\n", p.ours, p.peer, o->second, flushing,
+                    q->second, ratio, flushing / q->second, ratio <= goal ? "ok" : strict ? "OVER 1.0x" : "OVER 1.5x");
     }
     auto chain = collector.nsPerFrame.find("Ours/Send row of four");
     if (chain != collector.nsPerFrame.end()) {

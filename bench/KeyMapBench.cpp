@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRun.h"
 #include "bench/BenchWave.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
@@ -27,25 +28,12 @@ namespace {
 
 constexpr double kLimitSeconds = 0.100;
 
-intptr_t quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == vst::audioMasterVersion ? 2400 : 0;
-}
+using benchrun::quietHost;
 
 // A private settings folder and a short 16-bit mono sample for the zones.
 const std::string& scratchFolder()
 {
-    static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/keymapbench-XXXXXX";
-        std::vector<char> text(pattern.begin(), pattern.end());
-        text.push_back(0);
-        const char* made = ::mkdtemp(text.data());
-        std::string path = made ? made : "/tmp";
-        ::setenv("QUILLMARK_HOME", path.c_str(), 1);
-        return path;
-    }();
-    return folder;
+    return benchrun::scratchFolder("keymapbench");
 }
 
 std::string sampleFile(int32_t index = 0)
@@ -56,10 +44,10 @@ std::string sampleFile(int32_t index = 0)
         return path;
     const uint32_t frames = 4410;
     benchwave::writePcm16Header(out, 1, 44100, frames);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const int16_t v = int16_t((i % 100) * 300 - 15000);
-        std::fwrite(&v, 2, 1, out);
-    }
+    std::vector<int16_t> data(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        data[i] = int16_t((i % 100) * 300 - 15000);
+    std::fwrite(data.data(), 2, frames, out);
     std::fclose(out);
     return path;
 }

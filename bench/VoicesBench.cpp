@@ -14,7 +14,11 @@
 // note). The run pins itself to one core and prints ours / FluidSynth per
 // case (medians with --benchmark_repetitions) and the growth from 256 to
 // 1,024 notes. Goals: a ratio of at most 0.5; growth within 1.10 of linear.
+// The same notes again streamed from disk (a minute-long sample, 0.1 s
+// preloaded, the file warm), with the share of one core that 1,024 of
+// them take at 48 kHz in 64-frame blocks (goal: under half).
 
+#include "bench/BenchRun.h"
 #include "bench/BenchWave.h"
 #include "bench/FluidPeer.h"
 #include "platform/vst/Vst2.h"
@@ -42,7 +46,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -180,8 +183,11 @@ struct CachedZone
     SilentPool pool{&root};
     VstSample* zone = nullptr;
     SampleAudioFileNewDs* file = nullptr;
+    bool whole = true;
 
-    explicit CachedZone(const std::vector<int16_t>& pcm, double rate)
+    // With a short preload the zone streams: the cache holds its head and
+    // the voices' look-ahead reads the rest while they play.
+    explicit CachedZone(const std::vector<int16_t>& pcm, double rate, double preloadSeconds = 1e3)
     {
         char pattern[] = "/tmp/tessel-voices-bench-XXXXXX";
         if (!mkdtemp(pattern))
@@ -193,7 +199,8 @@ struct CachedZone
         benchwave::writePcm16Header(out, 2, uint32_t(rate), uint32_t(pcm.size() / 2));
         std::fwrite(pcm.data(), 2, pcm.size(), out);
         std::fclose(out);
-        pool.preloadSeconds = 1e3; // the whole file stays in the cache
+        pool.preloadSeconds = preloadSeconds; // 1e3: the whole file stays in the cache
+        whole = preloadSeconds * rate >= double(pcm.size() / 2);
         zone = pool.newSample(&program);
         zone->keyLow = 0;
         zone->keyHigh = 127;
@@ -206,7 +213,8 @@ struct CachedZone
         program.zones.push_back(zone);
     }
 
-    // Opens the file and waits until the cache holds all of it.
+    // Opens the file and waits until the cache holds all of it (a streamed
+    // zone: its preloaded head).
     bool open()
     {
         if (!zone)
@@ -221,7 +229,7 @@ struct CachedZone
             CacheReadEpoch::Section section;
             auto* cache = manager.getCache();
             bool all = cache != nullptr;
-            for (int32_t page = 0; all && page < file->getPageCount(); ++page) {
+            for (int32_t page = 0; all && page < file->getPageCount() && (whole || file->isPagePinned(page)); ++page) {
                 PageKey key({file->getFileId(), page});
                 all = cache->contains(&key);
             }
@@ -276,17 +284,22 @@ double renderVoices(benchmark::State& state, CachedZone& z, int32_t voiceCount, 
     if (voices.getActiveCount() < voiceCount)
         state.SkipWithError("the voices do not start");
     int64_t rendered = 0;
+    int64_t missedBlocks = 0;
+    SampleAudioFileNewDs::Manager::instance().takeOverload();
     for (auto _ : state) {
         voices.render(nullptr, outputs, block);
         rendered += voices.getActiveCount();
         benchmark::DoNotOptimize(left.data());
         state.PauseTiming();
+        missedBlocks += SampleAudioFileNewDs::Manager::instance().takeOverload() != 0;
         std::fill(left.begin(), left.end(), 0.0f);
         std::fill(right.begin(), right.end(), 0.0f);
         topUp();
         state.ResumeTiming();
     }
     state.counters["voices"] = state.iterations() ? double(rendered) / double(state.iterations()) : 0.0;
+    // Blocks in which a voice found its page not yet read: silence there.
+    state.counters["missed_blocks"] = double(missedBlocks);
     voices.killAllVoices();
     voices.collectRetiredZones();
     return double(rendered) * block;
@@ -339,25 +352,49 @@ void setNoteCounters(benchmark::State& state, double noteSamples)
         state.iterations() ? noteSamples / double(state.iterations()) : 0.0;
 }
 
+// The notes of a note benchmark on the zone, made as a loaded zone is
+// (its render mode decided); false when the benchmark is skipped.
 // Arguments: voices (stereo notes), interpolation (0 linear, 1 the higher
 // order: our cubic, FluidSynth's 4-point), frames per block.
-void DefaultZoneNotes(benchmark::State& state)
+bool renderNotes(benchmark::State& state, CachedZone& z)
 {
-    const int32_t notes = int32_t(state.range(0));
-    const int32_t quality = state.range(1) == 0 ? 0 : 2;
-    const int32_t block = int32_t(state.range(2));
-    CachedZone z(notePcm(), kNoteRate);
     if (!z.open()) {
         state.SkipWithError("the sample file cannot be opened");
-        return;
+        return false;
     }
-    // As a loaded zone decides its render mode.
     z.zone->loaded = 1;
     z.zone->setSampleRate(kNoteRate);
     z.zone->updateModulationState();
-    const double samples = renderVoices(state, z, notes, quality, kNoteRate, block, kFirstNoteKey, kNoteKeys, true);
+    const double samples = renderVoices(state, z, int32_t(state.range(0)), state.range(1) == 0 ? 0 : 2, kNoteRate,
+                                        int32_t(state.range(2)), kFirstNoteKey, kNoteKeys, true);
     setNoteCounters(state, samples);
-    state.SetLabel(z.zone->renderMode == 4 ? "stereo two-pole" : "render mode " + std::to_string(z.zone->renderMode));
+    return true;
+}
+
+void DefaultZoneNotes(benchmark::State& state)
+{
+    CachedZone z(notePcm(), kNoteRate);
+    if (renderNotes(state, z))
+        state.SetLabel(z.zone->renderMode == 4 ? "stereo two-pole"
+                                               : "render mode " + std::to_string(z.zone->renderMode));
+}
+
+// The same notes streamed from disk: a sample long enough that no voice
+// reaches its end, 0.1 s preloaded, the rest read ahead by the streaming
+// threads while the voices play (the file itself warm in the system's
+// cache). Counters as the cached notes, and the share of one core that
+// the notes take in real time.
+constexpr double kStreamedSeconds = 60.0;
+
+void StreamedZoneNotes(benchmark::State& state)
+{
+    static const std::vector<int16_t> pcm = stereoPcm(kNoteRate, kStreamedSeconds);
+    CachedZone z(pcm, kNoteRate, 0.1);
+    if (!renderNotes(state, z))
+        return;
+    state.counters["core_share"] = benchmark::Counter(double(state.iterations()) * double(state.range(2)) / kNoteRate,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("streamed");
 }
 
 // The same frames as a SoundFont: a left and a right sample linked, one
@@ -476,84 +513,60 @@ BENCHMARK(Ours)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RealVoices)->Apply(OursArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidSynth)->Apply(FluidArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DefaultZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StreamedZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Prints as the console does and keeps each run's time per note-sample (the
-// median when the runs repeat), then the ratios of ours to FluidSynth's.
-class RatioReporter : public benchmark::ConsoleReporter
+// Ours / FluidSynth for every note benchmark, the growth from 256 to 1,024
+// notes and the share of a core of the streamed notes.
+class RatioReporter : public benchrun::PerUnitReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const auto c = r.counters.find("note_samples");
-            if (r.error_occurred || c == r.counters.end() || c->second.value <= 0.0)
-                continue;
-            if (!r.aggregate_name.empty() && r.aggregate_name != "median")
-                continue;
-            const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            times[r.run_name.function_name + "/" + r.run_name.args] = ns / c->second.value;
-        }
-    }
+    RatioReporter() : PerUnitReporter("note_samples", "core_share") {}
 
     void printRatios() const
     {
+        printRatios("DefaultZoneNotes", "in the cache");
+        printRatios("StreamedZoneNotes", "streamed from disk");
+        const auto share = keptValues.find("StreamedZoneNotes/1024/0/64");
+        if (share != keptValues.end())
+            std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
+                        share->second);
+    }
+
+private:
+    void printRatios(const std::string& ours, const char* what) const
+    {
         bool header = false;
-        for (const auto& [name, ours] : times) {
-            if (name.rfind("DefaultZoneNotes/", 0) != 0)
+        for (const auto& [name, time] : times) {
+            if (name.rfind(ours + "/", 0) != 0)
                 continue;
             const std::string args = name.substr(name.find('/') + 1);
             const auto peer = times.find("FluidNotes/" + args);
             if (peer == times.end() || peer->second <= 0.0)
                 continue;
             if (!header)
-                std::printf("\nper stereo note (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n");
+                std::printf("\nper stereo note %s (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n",
+                            what);
             header = true;
-            std::printf("  %-14s %8.2f ns  %8.2f ns  ratio %.2f\n", args.c_str(), ours, peer->second,
-                        ours / peer->second);
+            std::printf("  %-14s %8.2f ns  %8.2f ns  ratio %.2f\n", args.c_str(), time, peer->second,
+                        time / peer->second);
         }
         // Growth from 256 to 1,024 notes against linear (1.00 = linear).
         for (const char* rest : {"/0/64", "/1/64", "/0/512", "/1/512"}) {
-            const auto a = times.find(std::string("DefaultZoneNotes/256") + rest);
-            const auto b = times.find(std::string("DefaultZoneNotes/1024") + rest);
+            const auto a = times.find(ours + "/256" + rest);
+            const auto b = times.find(ours + "/1024" + rest);
             if (a != times.end() && b != times.end() && a->second > 0.0)
                 std::printf("  growth 256 -> 1024 notes%-7s %.3f of linear\n", rest, b->second / a->second);
         }
     }
-
-private:
-    std::map<std::string, double> times;
 };
-
-// One core: the one the run starts on, unless the caller pinned it already.
-void pinToOneCore()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1)
-        return;
-    const int cpu = sched_getcpu();
-    CPU_ZERO(&set);
-    CPU_SET(cpu < 0 ? 0 : cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    pinToOneCore();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return benchrun::runPinned(argc, argv, reporter, [&] { reporter.printRatios(); });
 }
-
-

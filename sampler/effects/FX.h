@@ -74,6 +74,9 @@ public:
     // Written by the editor thread while the audio thread may read them.
     std::atomic<float> paramValues[kNumParams] = {};
     float denormalOffset = 1e-8f;
+    // The class limits its own input as fxGuardInput does, in its first pass
+    // over the block, so the adapter leaves that to it.
+    bool guardsInput = false;
 };
 
 // The default name of a parameter kind (empty for kinds without a name).

@@ -95,14 +95,12 @@ void FXWrapper::process(float** buffers, int32_t frames, double hostTempo, doubl
         return;
     FxDenormalScope denormals;
     // NaN and infinities from the host never reach a filter's state.
-#ifdef TESSEL_FX_HAVE_AVX2
-    const bool avx2 = fxHaveAvx2();
-#else
-    const bool avx2 = false;
-#endif
-    fxGuardInput(buffers[0], frames, avx2);
-    if (buffers[1] != buffers[0])
-        fxGuardInput(buffers[1], frames, avx2);
+    const bool avx2 = fxUseAvx2();
+    if (!fx->guardsInput) {
+        fxGuardInput(buffers[0], frames, avx2);
+        if (buffers[1] != buffers[0])
+            fxGuardInput(buffers[1], frames, avx2);
+    }
     applyPending();
     // A host without a tempo (0) keeps the last one: a synced delay needs a finite beat.
     if (hostTempo != tempo && hostTempo > 0.0 && std::isfinite(hostTempo)) {

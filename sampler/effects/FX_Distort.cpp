@@ -9,6 +9,7 @@
 
 FX_Distort::FX_Distort()
 {
+    guardsInput = true;
     paramKinds[1] = kFxKindNone;
     paramKinds[2] = kFxKindDepth;
     paramKinds[4] = kFxKindDepth;
@@ -93,15 +94,17 @@ inline float distortShape(float z, float D, float b, float O)
 }
 
 #ifdef TESSEL_FX_HAVE_AVX2
-// The vector loop of distortFrames below on both channels in one register;
-// returns the frames done. The tone filter and the shaper run as two passes
-// over chunks of the block: as one loop, each four frames were a longer
-// chain than the processor could overlap.
+// The vector loop of distortFrames below on both channels in one register,
+// with the input guard of the adapter; returns the frames done. The guard and
+// tone filter and the shaper run as two passes over chunks of the block: as
+// one loop, each four frames were a longer chain than the processor could
+// overlap.
 template <bool HighPass>
 __attribute__((target("avx2"))) int32_t distortAvx2(float* left, float* right, int32_t frames, float eps, float D,
                                                     float b, float O, float m, float k, float p, float& sL, float& sR)
 {
     constexpr int32_t kChunk = 64;
+    alignas(32) float dry[2 * kChunk];
     alignas(32) float toned[2 * kChunk];
     const FxOnePoleScan2 scan(p);
     const __m256 ve = _mm256_set1_ps(eps), vD = _mm256_set1_ps(D), vb = _mm256_set1_ps(b), vO = _mm256_set1_ps(O);
@@ -114,11 +117,12 @@ __attribute__((target("avx2"))) int32_t distortAvx2(float* left, float* right, i
         float* const l = left + at;
         float* const r = right + at;
         for (int32_t i = 0; i < n; i += 4) {
-            const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(l + i, r + i), ve);
+            const __m256 x = _mm256_add_ps(fxGuard8(FxOnePoleScan2::load(l + i, r + i)), ve);
+            _mm256_store_ps(dry + 2 * i, x);
             _mm256_store_ps(toned + 2 * i, scan.run(_mm256_mul_ps(x, vk), carry));
         }
         for (int32_t i = 0; i < n; i += 4) {
-            const __m256 x = _mm256_add_ps(FxOnePoleScan2::load(l + i, r + i), ve);
+            const __m256 x = _mm256_load_ps(dry + 2 * i);
             const __m256 s = _mm256_load_ps(toned + 2 * i);
             const __m256 z = HighPass ? _mm256_sub_ps(s, x) : s;
             const __m256 d = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(z, vD), minusOne), one);
@@ -133,20 +137,19 @@ __attribute__((target("avx2"))) int32_t distortAvx2(float* left, float* right, i
 }
 #endif
 
-// The frame loop. The tone low-pass runs as y = p*y + k*x, whose chain is one
-// multiply and one add per sample.
+// The frame loop; with `vector` the AVX2 loop takes the first frames & ~3.
+// The tone low-pass runs as y = p*y + k*x, whose chain is one multiply and
+// one add per sample.
 template <bool HighPass>
-void distortFrames(float* left, float* right, int32_t frames, float eps, float D, float b, float O, float m, float k,
-                   float lp[2])
+void distortFrames(float* left, float* right, int32_t frames, bool vector, float eps, float D, float b, float O,
+                   float m, float k, float lp[2])
 {
     const float p = 1.0f - k;
     float sL = lp[0], sR = lp[1];
     int32_t i = 0;
 #ifdef TESSEL_FX_HAVE_SSE2
-    // One buffer for both channels is taken sample by sample (below), as the
-    // right channel then reads what the left one wrote.
 #ifdef TESSEL_FX_HAVE_AVX2
-    if (left != right && fxHaveAvx2())
+    if (vector)
         i = distortAvx2<HighPass>(left, right, frames, eps, D, b, O, m, k, p, sL, sR);
     else
 #endif
@@ -189,10 +192,17 @@ void distortFrames(float* left, float* right, int32_t frames, float eps, float D
 void FX_Distort::process(float** buffers, int32_t frames, double)
 {
     const float m = mix;
+    float* left = buffers[0];
+    float* right = buffers[1];
+    const bool avx2 = fxUseAvx2();
+    // One buffer for both channels is taken sample by sample, as the right
+    // channel then reads what the left one wrote.
+    const bool vector = avx2 && left != right && m != 0.0f;
+    fxGuardRest(left, right, frames, vector, avx2);
     if (m == 0.0f)
         return;
     const float eps = denormalOffset;
-    (highPass ? distortFrames<true> : distortFrames<false>)(buffers[0], buffers[1], frames, eps, drive, beta, out, m,
-                                                            k, lp);
+    (highPass ? distortFrames<true> : distortFrames<false>)(left, right, frames, vector, eps, drive, beta, out, m, k,
+                                                            lp);
     denormalOffset = -eps;
 }

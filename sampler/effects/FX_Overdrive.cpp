@@ -9,6 +9,7 @@
 
 FX_Overdrive::FX_Overdrive()
 {
+    guardsInput = true;
     paramKinds[1] = kFxKindNone;
     paramKinds[2] = kFxKindDepth;
     paramKinds[4] = kFxKindDepth;
@@ -86,16 +87,17 @@ inline float overdriveShape(float x, float D, float b, float o)
 }
 
 #ifdef TESSEL_FX_HAVE_AVX2
-// The loop of process below on both channels in one register; returns the
-// frames done. It runs in three passes over chunks of the block (shaper,
-// tracker, mix): as one loop, each four frames were a chain of some fifty
-// cycles, more than the processor could overlap, while the tracker's own
-// chain is one multiply and one add.
+// The loop of process below on both channels in one register, with the input
+// guard of the adapter; returns the frames done. It runs in three passes over
+// chunks of the block (guard and shaper, tracker, mix): as one loop, each
+// four frames were a chain of some fifty cycles, more than the processor
+// could overlap, while the tracker's own chain is one multiply and one add.
 __attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right, int32_t frames, float D, float b,
                                                       float o, float O, float m, float k, float p, float& dcL,
                                                       float& dcR)
 {
     constexpr int32_t kChunk = 64;
+    alignas(32) float dry[2 * kChunk];
     alignas(32) float shaped[2 * kChunk];
     alignas(32) float tracked[2 * kChunk];
     const FxOnePoleScan2 scan(p);
@@ -109,7 +111,8 @@ __attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right,
         float* const l = left + at;
         float* const r = right + at;
         for (int32_t i = 0; i < n; i += 4) {
-            const __m256 x = FxOnePoleScan2::load(l + i, r + i);
+            const __m256 x = fxGuard8(FxOnePoleScan2::load(l + i, r + i));
+            _mm256_store_ps(dry + 2 * i, x);
             const __m256 u = _mm256_add_ps(_mm256_mul_ps(x, vD), vb);
             const __m256 c = _mm256_sub_ps(_mm256_mul_ps(u, u), half);
             const __m256 c5 = _mm256_min_ps(c, half);
@@ -122,7 +125,7 @@ __attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right,
             _mm256_store_ps(tracked + 2 * i, FxOnePoleScan2::before(y, previous));
         }
         for (int32_t i = 0; i < n; i += 4) {
-            const __m256 x = FxOnePoleScan2::load(l + i, r + i);
+            const __m256 x = _mm256_load_ps(dry + 2 * i);
             const __m256 e = _mm256_sub_ps(_mm256_load_ps(shaped + 2 * i), _mm256_load_ps(tracked + 2 * i));
             FxOnePoleScan2::store(l + i, r + i,
                                   _mm256_add_ps(x, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e, vO), x), vm)));
@@ -139,6 +142,13 @@ __attribute__((target("avx2"))) int32_t overdriveAvx2(float* left, float* right,
 void FX_Overdrive::process(float** buffers, int32_t frames, double)
 {
     const float m = mix;
+    float* left = buffers[0];
+    float* right = buffers[1];
+    const bool avx2 = fxUseAvx2();
+    // One buffer for both channels is taken sample by sample (below), as the
+    // right channel then reads what the left one wrote.
+    const bool vector = avx2 && left != right && m != 0.0f;
+    fxGuardRest(left, right, frames, vector, avx2);
     if (m == 0.0f)
         return;
     const float D = drive;
@@ -148,15 +158,11 @@ void FX_Overdrive::process(float** buffers, int32_t frames, double)
     const float k = kDC;
     // The tracker as y = p*y + k*v: one multiply and one add on its chain.
     const float p = 1.0f - k;
-    float* left = buffers[0];
-    float* right = buffers[1];
     float dcL = dc[0], dcR = dc[1];
     int32_t i = 0;
 #ifdef TESSEL_FX_HAVE_SSE2
-    // One buffer for both channels is taken sample by sample (below), as the
-    // right channel then reads what the left one wrote.
 #ifdef TESSEL_FX_HAVE_AVX2
-    if (left != right && fxHaveAvx2())
+    if (vector)
         i = overdriveAvx2(left, right, frames, D, b, o, O, m, k, p, dcL, dcR);
     else
 #endif

@@ -157,12 +157,25 @@ void FX_TapeDel::process(float** buffers, int32_t frames, double)
     float* left = buffers[0];
     float* right = buffers[1];
     // The tape positions move down together: between two points where one of
-    // them passes 0, the loop runs on one counter without wrap checks.
+    // them passes 0, the loop runs on one counter without wrap checks. Each
+    // run goes in chunks, each in two loops: the heads and outputs first (no
+    // recursion in them), then the envelope and the filters, with the record
+    // step (ring, flutter, tape write) of the sample kLag before beside them.
+    // As one loop per sample, the chain from the head reads to the tape write
+    // was some seventy cycles, more than the processor could overlap. A chunk
+    // ends before a head comes to a position written in it, so the heads read
+    // what the sample-by-sample order read.
+    int32_t nearest = kChunk;
+    for (int32_t k : heads)
+        if (k > 0)
+            nearest = std::min(nearest, k);
+    float recorded[kChunk], dryL[kChunk], dryR[kChunk], sum34[kChunk];
     for (int32_t i = 0; i < frames;) {
         int32_t run = frames - i;
         run = std::min(run, w + 1);
         for (int32_t k : h)
             run = std::min(run, k + 1);
+        run = std::min(run, nearest);
         float* const wp = tp + w;
         const float* const r1 = tp + h[0];
         const float* const r2 = tp + h[1];
@@ -177,14 +190,15 @@ void FX_TapeDel::process(float** buffers, int32_t frames, double)
             const float c = q4 + (q3 - q4) * p;
             lo[j] = (q2 + vol * c) * wet + l * dry;
             ro[j] = (q1 + vol * (q3 + q4 - c)) * wet + r * dry;
-            const float level = 3.0f * std::fabs(q3 + q4);
-            const float target = level > env ? level : 1.0f;
-            env = env - (env - target) * ec;
-            const float fb = (q3 + q4) / env * fbAmount;
-            const float t = fb + r + l - a;
-            a = t * hp + den + a;
-            b = (t + fb - b) * lp + b + den;
-            rg[rw] = b;
+            dryL[j] = l;
+            dryR[j] = r;
+            sum34[j] = q3 + q4;
+        }
+        // The record step of sample j, from the filter output the second
+        // loop left in recorded[j]: into the ring, and the flutter's read of
+        // it onto the tape.
+        auto record = [&](int32_t j) {
+            rg[rw] = recorded[j];
             if (--rw < 0) {
                 rw = kRing - 1;
                 rg[kRing] = rg[0];
@@ -202,7 +216,22 @@ void FX_TapeDel::process(float** buffers, int32_t frames, double)
                 ri = ri == 0 ? kRing - 1 : ri - 1;
             }
             wp[-j] = rg[ri] + (rg[ri + 1] - rg[ri]) * frac;
+        };
+        for (int32_t j = 0; j < run; ++j) {
+            const float q = sum34[j];
+            const float level = 3.0f * std::fabs(q);
+            const float target = level > env ? level : 1.0f;
+            env = env - (env - target) * ec;
+            const float fb = q / env * fbAmount;
+            const float t = fb + dryR[j] + dryL[j] - a;
+            a = t * hp + den + a;
+            b = (t + fb - b) * lp + b + den;
+            recorded[j] = b;
+            if (j >= kLag)
+                record(j - kLag);
         }
+        for (int32_t j = std::max(0, run - kLag); j < run; ++j)
+            record(j);
         i += run;
         w = w - run < 0 ? w - run + n : w - run;
         for (int32_t& k : h)

@@ -27,6 +27,8 @@ private:
     void updateHeads();
 
     static constexpr int32_t kRing = 256;
+    static constexpr int32_t kChunk = 256; // frames per chunk of process
+    static constexpr int32_t kLag = 8;     // samples the record step runs behind the filters
     int32_t length = 0;
     FxBuffer tape, ring;
     int32_t write = 0;

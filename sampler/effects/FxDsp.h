@@ -171,9 +171,21 @@ struct FxOnePoleScan2
 #endif
 #endif
 
+// Whether the 8-lane loops run here: built in and the processor has AVX2.
+inline bool fxUseAvx2()
+{
+#ifdef TESSEL_FX_HAVE_AVX2
+    return fxHaveAvx2();
+#else
+    return false;
+#endif
+}
+
 // Flush-to-zero and denormals-are-zero for the lifetime of the object; the
 // caller's mode comes back afterwards. Effects with long feedback paths would
-// otherwise slow down by orders of magnitude while their tails decay.
+// otherwise slow down by orders of magnitude while their tails decay. A caller
+// that runs with both flags already set keeps its mode untouched: reading the
+// register is cheap, writing it costs the pipeline a stall.
 class FxDenormalScope
 {
 public:
@@ -181,20 +193,25 @@ public:
     {
 #ifdef TESSEL_FX_HAVE_MXCSR
         saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u); // FTZ | DAZ
+        changed = (saved & kFlush) != kFlush;
+        if (changed)
+            _mm_setcsr(saved | kFlush);
 #endif
     }
     ~FxDenormalScope()
     {
 #ifdef TESSEL_FX_HAVE_MXCSR
-        _mm_setcsr(saved);
+        if (changed)
+            _mm_setcsr(saved);
 #endif
     }
     FxDenormalScope(const FxDenormalScope&) = delete;
     FxDenormalScope& operator=(const FxDenormalScope&) = delete;
 
 private:
+    static constexpr unsigned kFlush = 0x8040u; // FTZ | DAZ
     unsigned saved = 0;
+    bool changed = false;
 };
 
 // Circular positions that move down by one each sample (from 0 to n - 1).

@@ -16,16 +16,19 @@ inline constexpr float kFxInputLimit = 1.0e5f;
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+// The steps of fxGuardInput on eight samples.
+__attribute__((target("avx2"))) inline __m256 fxGuard8(__m256 x)
+{
+    const __m256 y = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+    return _mm256_min_ps(_mm256_max_ps(y, _mm256_set1_ps(-kFxInputLimit)), _mm256_set1_ps(kFxInputLimit));
+}
+
 // The steps of fxGuardInput eight samples at a time; returns the samples done.
 __attribute__((target("avx2"))) inline int32_t fxGuardInputAvx2(float* buffer, int32_t frames)
 {
-    const __m256 hi = _mm256_set1_ps(kFxInputLimit), lo = _mm256_set1_ps(-kFxInputLimit);
     int32_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        const __m256 x = _mm256_loadu_ps(buffer + i);
-        const __m256 y = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
-        _mm256_storeu_ps(buffer + i, _mm256_min_ps(_mm256_max_ps(y, lo), hi));
-    }
+    for (; i + 8 <= frames; i += 8)
+        _mm256_storeu_ps(buffer + i, fxGuard8(_mm256_loadu_ps(buffer + i)));
     return i;
 }
 #endif
@@ -56,6 +59,17 @@ inline void fxGuardInput(float* buffer, int32_t frames, bool avx2 = false)
         const float y = x != x ? 0.0f : x;
         buffer[i] = y > kFxInputLimit ? kFxInputLimit : (y < -kFxInputLimit ? -kFxInputLimit : y);
     }
+}
+
+// For an effect that guards its own input (FX::guardsInput): guards both
+// channels of the block, or when `vectorDone` (the effect's vector loop takes
+// the first frames & ~3 through fxGuard8), only the frames after them.
+inline void fxGuardRest(float* left, float* right, int32_t frames, bool vectorDone, bool avx2)
+{
+    const int32_t from = vectorDone ? frames & ~3 : 0;
+    fxGuardInput(left + from, frames - from, avx2);
+    if (right != left)
+        fxGuardInput(right + from, frames - from, avx2);
 }
 
 // A parameter store is taken for indices 0 .. 11 and finite values; the value

@@ -1,5 +1,7 @@
 #include "sampler/engine/VoiceFilter.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -204,6 +206,29 @@ void VoiceFilter::run(VoiceFilter& v, float& x, float* s)
     }
 }
 
+template <int32_t Type, bool TwoStage>
+void VoiceFilter::runMany(VoiceFilter& v, float* l, float* r, int32_t count)
+{
+    int32_t i = 0;
+    while (i < count) {
+        if (--v.countdown < 1)
+            v.updateCoefficients();
+        // This sample and the countdown's next ones share the coefficients:
+        // they run on a copy of the filter, whose state the compiler keeps
+        // in registers (the samples cannot alias it).
+        const int32_t end = count - i < v.countdown ? count : i + v.countdown;
+        v.countdown -= end - i - 1;
+        VoiceFilter f = v;
+        for (; i < end; ++i) {
+            run<Type, TwoStage>(f, l[i], f.left);
+            if (r)
+                run<Type, TwoStage>(f, r[i], f.right);
+        }
+        std::copy(f.left, f.left + 8, v.left);
+        std::copy(f.right, f.right + 8, v.right);
+    }
+}
+
 void VoiceFilter::selectRoutine()
 {
     static constexpr Routine kRoutines[4][2] = {
@@ -212,9 +237,18 @@ void VoiceFilter::selectRoutine()
         {&run<2, false>, &run<2, true>},
         {&run<3, false>, &run<3, true>},
     };
+    static constexpr RunRoutine kRunRoutines[4][2] = {
+        {&runMany<0, false>, &runMany<0, true>},
+        {&runMany<1, false>, &runMany<1, true>},
+        {&runMany<2, false>, &runMany<2, true>},
+        {&runMany<3, false>, &runMany<3, true>},
+    };
     // An unknown type keeps the routine chosen before.
-    if (type >= 0 && type < 4)
+    if (type >= 0 && type < 4) {
         processSample = kRoutines[type][twoStage ? 1 : 0];
-    else if (!processSample)
+        processRun = kRunRoutines[type][twoStage ? 1 : 0];
+    } else if (!processSample) {
         processSample = kRoutines[0][twoStage ? 1 : 0];
+        processRun = kRunRoutines[0][twoStage ? 1 : 0];
+    }
 }

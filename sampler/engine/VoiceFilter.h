@@ -33,6 +33,11 @@ public:
         processSample(*this, r, right);
     }
 
+    // Runs of samples, each sample exactly as processMono / processStereo
+    // takes it, without a call per sample.
+    void processMonoRun(float* samples, int32_t count) { processRun(*this, samples, nullptr, count); }
+    void processStereoRun(float* l, float* r, int32_t count) { processRun(*this, l, r, count); }
+
     bool isConstructed() const { return (flags & 1) != 0; }
 
     int32_t getType() const { return type; }
@@ -44,6 +49,8 @@ public:
 
 private:
     using Routine = void (*)(VoiceFilter&, float&, float*);
+    // A run of one channel (r null) or of a stereo pair.
+    using RunRoutine = void (*)(VoiceFilter&, float* l, float* r, int32_t count);
 
     void updateCoefficients();
     void selectRoutine();
@@ -51,8 +58,11 @@ private:
 
     template <int32_t Type, bool TwoStage>
     static void run(VoiceFilter& f, float& x, float* s);
+    template <int32_t Type, bool TwoStage>
+    static void runMany(VoiceFilter& f, float* l, float* r, int32_t count);
 
     Routine processSample = nullptr;
+    RunRoutine processRun = nullptr;
     float sampleRate = 44100.0f;
     float piOverSampleRate = 0.0f;
     float denormalOffset = 0.0f;

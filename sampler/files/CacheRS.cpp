@@ -22,6 +22,7 @@ struct CacheRS::CacheEntry
     int32_t pinCount = 0; // under the list lock, like the list links
     std::atomic<int32_t> touched{0};
     std::atomic<bool> left{false}; // a reader is done with it: evict it first
+    std::atomic<int32_t> readers{0}; // reader pins held on the entry
     std::atomic<CacheEntry*> freeNext{nullptr};
     std::atomic<CacheEntry*> touchNext{nullptr};
     CacheEntry* prev = nullptr;
@@ -40,6 +41,8 @@ inline CacheRS::CacheEntry* entryOf(CacheRS::Link* link)
 // Readers wait for retired entries at most this long before an insert makes
 // a fresh entry instead.
 constexpr int32_t kReclaimWaitMs = 20;
+// Held entries an eviction passes over before it takes one anyway.
+constexpr int kHeldSkips = 64;
 } // namespace
 
 CacheRS::CacheRS(uint32_t entryCount, uint32_t limit)
@@ -250,6 +253,13 @@ CacheRS::CacheEntry* CacheRS::takeOldest()
             listLock.lock();
             continue;
         }
+        // A page a voice plays now is needed again soon (by its other
+        // voices, its loop): an older one goes first, if there is one.
+        if (entry->readers.load(std::memory_order_acquire) > 0 && tries < kHeldSkips && entry != recencyHead) {
+            listRemove(entry);
+            listPushHead(entry);
+            continue;
+        }
         listRemove(entry);
         entry->state = State::Private;
         usedCount.fetch_sub(1);
@@ -261,6 +271,13 @@ CacheRS::CacheEntry* CacheRS::takeOldest()
 
 // ---------------------------------------------------------------------------
 // Entries
+
+bool CacheRS::isReclaimable(const CacheEntry* entry)
+{
+    // The epoch first: a pin is taken inside a read section, so once the
+    // sections of the retiring epoch are over, every pin taken is counted.
+    return CacheReadEpoch::isReclaimable(entry->retiredAt) && entry->readers.load() == 0;
+}
 
 CacheRS::CacheEntry* CacheRS::newEntry()
 {
@@ -307,7 +324,7 @@ void CacheRS::collectRetired(bool wait)
     CacheEntry* ready = nullptr;
     CacheEntry** slot = &retiredHead;
     while (CacheEntry* entry = *slot) {
-        if (CacheReadEpoch::isReclaimable(entry->retiredAt)) {
+        if (isReclaimable(entry)) {
             *slot = entry->retiredNext;
             entry->retiredNext = ready;
             ready = entry;
@@ -491,6 +508,32 @@ bool CacheRS::read(IKey* key, IData* destination)
     touch(entry);
     destination->fill(entry->data);
     return true;
+}
+
+bool CacheRS::pinReader(IKey* key, ReaderPin& pin)
+{
+    pin = ReaderPin{};
+    if (!key)
+        return false;
+    CacheReadEpoch::Section section;
+    CacheEntry* entry = find(key, bucketOf(key));
+    if (!entry || !entry->data)
+        return false;
+    entry->readers.fetch_add(1);
+    readerPins.fetch_add(1);
+    touch(entry);
+    pin.entry = entry;
+    pin.data = entry->data;
+    return true;
+}
+
+void CacheRS::unpinReader(ReaderPin& pin)
+{
+    if (!pin.entry)
+        return;
+    pin.entry->readers.fetch_sub(1);
+    readerPins.fetch_sub(1);
+    pin = ReaderPin{};
 }
 
 bool CacheRS::leave(IKey* key)

@@ -83,10 +83,25 @@ public:
     struct Link;
     struct CacheEntry;
 
+    struct ReaderPin
+    {
+        synthcommon::IData* data = nullptr; // the page's data while held
+        CacheEntry* entry = nullptr;
+    };
+    // Holds the cached page of the key (any thread, no lock, no wait, like
+    // read); false on a miss, the pin left empty.
+    bool pinReader(synthcommon::IKey* key, ReaderPin& pin);
+    // Lets a held page go (any thread, no lock); the pin is empty after it.
+    void unpinReader(ReaderPin& pin);
+    // Reader pins held now; a cache is destroyed only at none.
+    uint32_t getReaderPinCount() const { return readerPins.load(); }
+
 private:
     enum class State : int32_t { Free, Used, Pinned, Retired, Private };
 
     CacheEntry* find(synthcommon::IKey* key, uint32_t bucket); // lock-free
+    // Out of every reader's reach: no read section and no reader pin left.
+    static bool isReclaimable(const CacheEntry* entry);
     // Queues the entry to move to the head of the recency list, or to its
     // tail when a reader is done with it.
     void touch(CacheEntry* entry, bool done = false);
@@ -116,6 +131,7 @@ private:
     std::atomic<uint32_t> usedCount{0};
     std::atomic<uint32_t> pinnedCount{0};
     std::atomic<uint32_t> retiredCount{0};
+    std::atomic<uint32_t> readerPins{0};
     CacheEntry* recencyHead = nullptr;
     CacheEntry* recencyTail = nullptr;
     std::atomic<CacheEntry*> freeStack{nullptr};

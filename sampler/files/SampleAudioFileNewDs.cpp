@@ -140,14 +140,15 @@ void SampleAudioFileNewDs::openStreaming()
     setPinBitCount();
     // With the header read, pages are read through the descriptor the
     // streaming handles keep for the path, shared by all its zones and
-    // opened only while the file is being read: this file's own goes.
+    // opened only while the file is being read: this file's own becomes
+    // that one, so the first pages are read without opening the file again.
     AudioFileHandler* handler = getHandler();
     VstFileStream* stream = handler ? handler->getStream() : nullptr;
     IVstFileStream* native = stream ? stream->getNativeStream() : nullptr;
     if (native && native->isNativeFile()) {
         fileBytes = stream->getSize();
         streamedPath = getPath().getTextPointer() ? getPath().getTextPointer() : "";
-        static_cast<VstNativeFileStream*>(native)->closeHandle();
+        StreamingFileHandles::instance().adopt(fileId, static_cast<VstNativeFileStream*>(native)->takeHandle());
     }
 }
 
@@ -579,21 +580,21 @@ bool SampleAudioFileNewDs::DestData::fill(synthcommon::IData* source)
     copied = upTo > pageOffset ? upTo - pageOffset : 0;
     if (copied > 0) {
         const int32_t channels = std::max<int32_t>(1, file->getChannels());
-        convert(buffer + static_cast<size_t>(written) * channels, page->getBuffer(), pageOffset, copied);
+        file->convertFrames(page->getBuffer(), pageOffset, copied, buffer + static_cast<size_t>(written) * channels);
     }
     return true;
 }
 
-void SampleAudioFileNewDs::DestData::convert(float* destination, const uint8_t* page, int32_t offset, int32_t frames)
+void SampleAudioFileNewDs::convertFrames(const uint8_t* page, int32_t offset, int32_t frames, float* destination)
 {
-    const int32_t channels = std::max<int32_t>(1, file->getChannels());
-    const int32_t frameSize = file->AudioFile::getFrameSize();
+    const int32_t channels = std::max<int32_t>(1, getChannels());
+    const int32_t frameSize = AudioFile::getFrameSize();
     const int32_t bytesPerSample = frameSize / channels;
-    if (bytesPerSample < 1 || bytesPerSample > 4)
+    if (bytesPerSample < 1 || bytesPerSample > 4 || frames <= 0)
         return;
     IntFloatConverterGeneric::convertToFloat(page + static_cast<size_t>(offset) * frameSize, destination,
-                                             frames * channels, bytesPerSample, file->getSampleFormat() != 0,
-                                             file->getFormatValue3());
+                                             frames * channels, bytesPerSample, getSampleFormat() != 0,
+                                             getFormatValue3());
 }
 
 // ---------------------------------------------------------------------------

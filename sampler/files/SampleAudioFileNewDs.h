@@ -110,6 +110,9 @@ public:
     int32_t readPageInto(int32_t page, synthcommon::IData* destination) override;
     // A stream has played the page and moved on (audio thread, no lock).
     void leavePage(int32_t page);
+    // Frames of a page's raw bytes from a frame offset on, as interleaved
+    // floats (audio thread: no lock, no allocation).
+    void convertFrames(const uint8_t* page, int32_t offset, int32_t frames, float* destination);
     void updatePreload(bool onlyIfLookAheadChanged) override;
 
     // The file object that reads pages for a read context: the file itself for
@@ -229,7 +232,6 @@ public:
 
 private:
     ~DestData() override = default;
-    void convert(float* destination, const uint8_t* page, int32_t offset, int32_t frames);
 
     float* buffer = nullptr;
     SampleAudioFileNewDs* file = nullptr;

@@ -33,6 +33,12 @@ std::atomic<int32_t> instanceTokens{0};
 
 void releaseRetiredCache(void* cache)
 {
+    // A stream that holds a page of the old cache lets it go at its next
+    // read; until then the cache waits for a later collection.
+    if (static_cast<CacheRS*>(static_cast<synthcommon::Cache::ICache*>(cache))->getReaderPinCount() > 0) {
+        CacheReadEpoch::retire(cache, releaseRetiredCache);
+        return;
+    }
     static_cast<synthcommon::Cache::ICache*>(cache)->release();
 }
 

@@ -6,7 +6,6 @@
 #include "framework/core/FThread.h"
 #include "sampler/files/CacheReadEpoch.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
-#include "sampler/files/SampleMemory.h"
 #include "sampler/files/StreamingScheduler.h"
 
 namespace SampleAudioStream {
@@ -48,31 +47,20 @@ ISampleAudioStream* createSampleAudioStream()
 
 // ---------------------------------------------------------------------------
 
-SampleAudioStreamNewDs::SampleAudioStreamNewDs()
-{
-    window.buffer = SampleMemory::instance().allocSampleBuffer(kWindowFloats);
-    window.dataEnd = window.buffer;
-    for (;;) {
-        window.destination = new (std::nothrow) SampleAudioFileNewDs::DestData;
-        if (window.destination || !raiseResourceOverload(synthcommon::kOverloadMemory))
-            break;
-    }
-}
+SampleAudioStreamNewDs::SampleAudioStreamNewDs() = default;
 
 SampleAudioStreamNewDs::~SampleAudioStreamNewDs()
 {
     source = nullptr;
+    letGoPage();
     if (file)
         file->release(); // not the audio thread: a direct release is fine
     file = nullptr;
-    if (window.destination)
-        window.destination->release();
-    if (window.buffer)
-        SampleMemory::instance().freeSampleBuffer(window.buffer);
 }
 
 void SampleAudioStreamNewDs::dropFile()
 {
+    letGoPage();
     if (!file)
         return;
     // The streaming thread takes over a reference, so this release is never
@@ -113,18 +101,10 @@ bool SampleAudioStreamNewDs::open(ISampleAudioStreamSource* from)
         file->addRef();
         if (file->isReverse())
             nextRequestPage = file->getPageCount() - 1;
-    }
-    if (file && hasWindow()) {
-        window.channels = static_cast<int16_t>(std::max<int32_t>(1, file->getChannels()));
-        window.capacity = kWindowFloats / window.channels;
-        window.destination->init(file, window.buffer, kWindowFloats, 0);
-    }
-    window.firstFrame = window.endFrame = 0;
-    window.dataEnd = window.buffer;
-    if (file) {
+        channels = std::max<int32_t>(1, file->getChannels());
+        framesPerPage = std::max<int32_t>(1, file->getFramesPerPage());
         CacheReadEpoch::Section section;
-        const int32_t perPage = std::max<int32_t>(1, file->getFramesPerPage());
-        requestAhead((file->isReverse() ? file->getZoneEnd() : file->getZoneStart()) / perPage);
+        requestAhead((file->isReverse() ? file->getZoneEnd() : file->getZoneStart()) / framesPerPage);
         SampleAudioLoop* sustain = file->getLoop(0);
         SampleAudioLoop* release = file->getLoop(1);
         if (sustain && sustain->isActive()) {
@@ -133,6 +113,43 @@ bool SampleAudioStreamNewDs::open(ISampleAudioStreamSource* from)
             activeLoop = 1;
             flags |= kLooping;
         }
+    }
+    return true;
+}
+
+void SampleAudioStreamNewDs::letGoPage()
+{
+    if (held.cache)
+        held.cache->unpinReader(held.pin);
+    held = HeldPage{};
+}
+
+bool SampleAudioStreamNewDs::holdPage(int32_t page)
+{
+    letGoPage();
+    // The manager's cache is always a CacheRS.
+    auto* cache = static_cast<CacheRS*>(file->getCache());
+    if (!cache)
+        return false;
+    PageKey key(SampleAudioFileNewDs::KeyData{file->getFileId(), page});
+    CacheRS::ReaderPin pin;
+    if (!cache->pinReader(&key, pin)) {
+        SampleAudioFileNewDs::Manager::instance().signalPageMiss(1);
+        return false;
+    }
+    // The cache of streaming files holds only page buffers.
+    auto* data = static_cast<SampleAudioFileNewDs::SourceData*>(pin.data);
+    held.cache = cache;
+    held.pin = pin;
+    held.bytes = data->getBuffer();
+    held.page = page;
+    held.frames = held.bytes ? data->getFrames() : 0;
+    // A plain forward or backward read never comes back to a page it has
+    // left: the cache may take it first. A loop comes back, so its pages stay.
+    if (page != currentPage) {
+        if (currentPage >= 0 && !(flags & kLooping))
+            file->leavePage(currentPage);
+        currentPage = page;
     }
     return true;
 }
@@ -163,11 +180,9 @@ void SampleAudioStreamNewDs::requestAhead(int32_t page)
         nextRequestPage = previous;
 }
 
-void SampleAudioStreamNewDs::requestMissing(int32_t windowIndex)
+void SampleAudioStreamNewDs::requestMissing(int32_t page)
 {
-    const int32_t F = std::max<int32_t>(1, file->getFramesPerPage());
     const int32_t N = file->getPageCount();
-    const int32_t page = windowIndex * window.capacity / F;
     // Asked again now and then while the page stays away (a request may have
     // been dropped, or its page evicted before it was read).
     if (page == missPage && missPosted && ++missRetry % kMissRetryReads != 0)
@@ -179,7 +194,7 @@ void SampleAudioStreamNewDs::requestMissing(int32_t windowIndex)
     int32_t first;
     int32_t end;
     if (file->isReverse()) {
-        first = std::min(page + 2, N); // the window may reach into the page above
+        first = std::min(page + 1, N);
         end = std::max(page - c, 0);
     } else {
         first = page;
@@ -190,126 +205,83 @@ void SampleAudioStreamNewDs::requestMissing(int32_t windowIndex)
                                     SampleAudioFileNewDs::kModePrefetch, true);
 }
 
-bool SampleAudioStreamNewDs::awaitWindow(int32_t position)
+bool SampleAudioStreamNewDs::awaitPage(int32_t position)
 {
     if (!source || !source->waitsForData() || waitGaveUp)
         return false;
     // Offline the host waits for the render: wait for the disk instead of
     // playing silence, but never for ever on a file that cannot be read (a
     // stream that waited in vain once does not wait again).
-    const int32_t C = window.capacity;
+    const int32_t page = position / framesPerPage;
     for (int32_t waited = 0; waited < kOfflineWaitMs; ++waited) {
         FThread::sleep(1);
-        fillWindow(position / C);
+        holdPage(page);
         if (holds(position))
             return true;
-        requestMissing(position / C);
+        requestMissing(page);
     }
     waitGaveUp = true;
     return false;
 }
 
-bool SampleAudioStreamNewDs::missWindow(int32_t position)
+bool SampleAudioStreamNewDs::missFrame(int32_t position)
 {
-    requestMissing(position / window.capacity);
-    if (awaitWindow(position))
+    requestMissing(position / framesPerPage);
+    if (awaitPage(position))
         return true;
     SampleAudioFileNewDs::Manager::instance().signalPageMiss(1);
     missed = true;
     return false;
 }
 
-bool SampleAudioStreamNewDs::fillWindow(int32_t windowIndex)
-{
-    const int32_t C = window.capacity;
-    const int32_t F = std::max<int32_t>(1, file->getFramesPerPage());
-    const int32_t first = windowIndex * C;
-    const int32_t end = static_cast<int32_t>(std::min<int64_t>(first + C, file->getFrames()));
-    int32_t f = first;
-    int32_t filled = 0;
-    bool result = false;
-    while (f < end) {
-        window.destination->setWritten(filled);
-        window.destination->setPageOffset(f % F);
-        const int32_t n = file->readPageInto(f / F, window.destination);
-        if (n <= 0) {
-            SampleAudioFileNewDs::Manager::instance().signalPageMiss(1);
-            result = false;
-            break;
-        }
-        window.firstFrame = first;
-        f += n;
-        window.endFrame = f;
-        window.dataEnd = window.buffer + static_cast<size_t>(f - first) * window.channels;
-        filled += n;
-        result = true;
-    }
-    // A plain forward or backward read never comes back to a page it has
-    // left: the cache may take it first. A loop comes back, so its pages stay.
-    const int32_t page = first / F;
-    if (result && page != currentPage) {
-        if (currentPage >= 0 && !(flags & kLooping))
-            file->leavePage(currentPage);
-        currentPage = page;
-    }
-    if (file->isReverse() && filled > 1) {
-        const int32_t k = window.channels;
-        for (int32_t j = 0, m = filled - 1; j < m; ++j, --m) {
-            for (int32_t c = 0; c < k; ++c)
-                std::swap(window.buffer[j * k + c], window.buffer[m * k + c]);
-        }
-    }
-    return result;
-}
-
 int32_t SampleAudioStreamNewDs::readFrames(float* output, int32_t position, int32_t frames)
 {
     missed = false;
-    if (!file || !hasWindow() || frames <= 0)
+    if (!file || frames <= 0)
         return 0;
-    const int32_t k = window.channels;
-    const int32_t C = window.capacity;
-    const int32_t F = std::max<int32_t>(1, file->getFramesPerPage());
+    const int32_t k = channels;
+    const int32_t F = framesPerPage;
     int32_t q = position;
     const int32_t start = position;
     if (!file->isReverse()) {
         const int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(q) + frames, file->getFrames()));
         while (q < end) {
-            if (holds(q)) {
-                const int32_t m = std::min(window.endFrame - q, end - q);
-                if (m <= 0)
-                    break;
-                std::memcpy(output, window.buffer + static_cast<size_t>(q - window.firstFrame) * k,
-                            sizeof(float) * static_cast<size_t>(m) * k);
-                q += m;
-                output += static_cast<size_t>(m) * k;
-            } else {
-                const int32_t page = q / F;
-                if (page >= nextRequestPage)
-                    requestAhead(page);
-                // A window cut short by a missing second page still serves
-                // the frames it holds; only a window without q is a miss.
-                fillWindow(q / C);
-                if (!holds(q) && !missWindow(q))
+            const int32_t page = q / F;
+            if (page >= nextRequestPage)
+                requestAhead(page);
+            if (!holds(q)) {
+                holdPage(page);
+                if (!holds(q) && !missFrame(q))
                     break;
             }
+            const int32_t offset = q - page * F;
+            const int32_t m = std::min(held.frames - offset, end - q);
+            file->convertFrames(held.bytes, offset, m, output);
+            q += m;
+            output += static_cast<size_t>(m) * k;
         }
         return q - start;
     }
     const int32_t low = std::max(q - frames, 0);
     while (q > low) {
-        if (holds(q)) {
-            const int32_t m = std::min(q - window.firstFrame + 1, q - low);
-            std::memcpy(output, window.buffer + static_cast<size_t>(window.endFrame - 1 - q) * k,
-                        sizeof(float) * static_cast<size_t>(m) * k);
-            q -= m;
-            output += static_cast<size_t>(m) * k;
-        } else {
-            requestAhead(q / F);
-            fillWindow(q / C);
-            if (!holds(q) && !missWindow(q))
+        const int32_t page = q / F;
+        if (!holds(q)) {
+            requestAhead(page);
+            holdPage(page);
+            if (!holds(q) && !missFrame(q))
                 break;
         }
+        // Frames q, q - 1, ... down to the page's first: converted in file
+        // order, then turned round in place.
+        const int32_t offset = q - page * F;
+        const int32_t m = std::min(offset + 1, q - low);
+        file->convertFrames(held.bytes, offset - m + 1, m, output);
+        for (int32_t j = 0, r = m - 1; j < r; ++j, --r) {
+            for (int32_t c = 0; c < k; ++c)
+                std::swap(output[j * k + c], output[r * k + c]);
+        }
+        q -= m;
+        output += static_cast<size_t>(m) * k;
     }
     return start - q;
 }
@@ -327,7 +299,7 @@ bool SampleAudioStreamNewDs::fail(float* output, int32_t frames)
 {
     flags |= kFailed;
     if (frames > 0)
-        std::memset(output, 0, sizeof(float) * static_cast<size_t>(frames) * window.channels);
+        std::memset(output, 0, sizeof(float) * static_cast<size_t>(frames) * channels);
     return false;
 }
 
@@ -336,8 +308,8 @@ bool SampleAudioStreamNewDs::plainRead(float* output, int32_t position, int32_t 
     const int32_t got = readFrames(output, position, frames);
     if (got < frames) {
         // Frames that did not arrive are silence, never what the buffer held.
-        std::memset(output + static_cast<size_t>(std::max(got, 0)) * window.channels, 0,
-                    sizeof(float) * static_cast<size_t>(frames - std::max(got, 0)) * window.channels);
+        std::memset(output + static_cast<size_t>(std::max(got, 0)) * channels, 0,
+                    sizeof(float) * static_cast<size_t>(frames - std::max(got, 0)) * channels);
     }
     if (missed)
         return false; // late data: silence for now, the note plays on
@@ -353,9 +325,14 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
     if (frames <= 0)
         return !(flags & kFailed);
     CacheReadEpoch::Section section;
-    if ((flags & kFailed) || !source || !file || !hasWindow())
+    if ((flags & kFailed) || !source || !file)
         return fail(output, frames);
-    const int32_t k = window.channels;
+    // A page of a replaced cache, or of another page size, is let go.
+    const int32_t perPage = std::max<int32_t>(1, file->getFramesPerPage());
+    if (held.cache && (held.cache != file->getCache() || perPage != framesPerPage))
+        letGoPage();
+    framesPerPage = perPage;
+    const int32_t k = channels;
     int32_t n = frames;
     readEnd = position + n;
     int32_t e = position - loopOffset;

@@ -1,7 +1,8 @@
 #pragma once
 // A voice's reader of its zone's streaming file: it turns the running play
-// position into interleaved float frames copied out of the page cache
-// through a small window, asks for the pages ahead before the voice reaches
+// position into interleaved float frames converted straight from the page
+// it holds in the page cache (looked up only when the play position
+// crosses into the next page), asks for the pages ahead before the voice reaches
 // them, plays the sustain and release loops with their crossfades, plays
 // reverse zones backwards, fades the last 64 frames before the zone end, and
 // reports a page that is not cached as an overload instead of waiting: the
@@ -64,7 +65,6 @@ protected:
 class SampleAudioStreamNewDs : public SampleAudioStreamBase
 {
 public:
-    static constexpr int32_t kWindowFloats = 256;
     static constexpr int32_t kFadeFrames = 64;
     // Flags.
     static constexpr uint32_t kLooping = 0x1;
@@ -94,19 +94,18 @@ public:
     int32_t getPassCount() const { return passCount; }
     int32_t getActiveLoop() const { return activeLoop; }
     int32_t getNextRequestPage() const { return nextRequestPage; }
-    bool hasWindow() const { return window.buffer != nullptr && window.destination != nullptr; }
+    // The page the stream holds in the cache, -1 for none.
+    int32_t getHeldPage() const { return held.page; }
 
 private:
-    struct StreamWindow
+    // The page being played, held in the cache across reads.
+    struct HeldPage
     {
-        float* buffer = nullptr;
-        float* dataEnd = nullptr;
-        SampleAudioFileNewDs::DestData* destination = nullptr;
-        int32_t size = kWindowFloats;
-        int32_t capacity = 0;
-        int32_t firstFrame = 0;
-        int32_t endFrame = 0;
-        int16_t channels = 1;
+        CacheRS* cache = nullptr; // the cache the pin is on
+        CacheRS::ReaderPin pin;
+        const uint8_t* bytes = nullptr;
+        int32_t page = -1;
+        int32_t frames = 0; // frames the page holds
     };
 
     // Where the requests of all voices stand in the queue: every voice's
@@ -115,21 +114,27 @@ private:
     // file), and a page a voice already lacks comes before all of them.
     static constexpr uint32_t kMissPosition = 0xFFFFFFFFu;
     static constexpr uint32_t kLookAheadPosition = 0xFFFFFFFEu;
-    // Reads of a window whose page stays missing before it is asked for again.
+    // Reads of a page that stays missing before it is asked for again.
     static constexpr int32_t kMissRetryReads = 32;
-    // The longest an offline read waits for one window.
+    // The longest an offline read waits for one page.
     static constexpr int32_t kOfflineWaitMs = 10000;
 
-    bool holds(int32_t frame) const { return frame >= window.firstFrame && frame < window.endFrame; }
-    bool fillWindow(int32_t windowIndex);
+    bool holds(int32_t frame) const
+    {
+        const int32_t offset = frame - held.page * framesPerPage;
+        return held.page >= 0 && offset >= 0 && offset < held.frames && offset < framesPerPage;
+    }
+    // Holds the page of the frame; false when it is not cached.
+    bool holdPage(int32_t page);
+    void letGoPage();
     void requestAhead(int32_t page);
-    // Asks, most urgently, for the pages from the window's first on.
-    void requestMissing(int32_t windowIndex);
-    // Offline only: waits (bounded) until the window holds the frame.
-    bool awaitWindow(int32_t position);
-    // A window that does not hold the frame: asked for, waited for when
-    // offline, else reported; true when the frame arrived.
-    bool missWindow(int32_t position);
+    // Asks, most urgently, for the pages from the missing one on.
+    void requestMissing(int32_t page);
+    // Offline only: waits (bounded) until the stream holds the frame.
+    bool awaitPage(int32_t position);
+    // A frame whose page is not held: asked for, waited for when offline,
+    // else reported; true when the frame arrived.
+    bool missFrame(int32_t position);
     static void fadeOut(float* output, int32_t channels, int32_t frames, int32_t steps);
     // A plain read at a sample position; the rest of the block is silenced
     // when frames are missing.
@@ -139,7 +144,9 @@ private:
 
     ISampleAudioStreamSource* source = nullptr;
     SampleAudioFileNewDs* file = nullptr;
-    StreamWindow window;
+    HeldPage held;
+    int32_t channels = 1;
+    int32_t framesPerPage = 1;
     double loopTuning = 0.0;
     int32_t loopOffset = 0;
     int32_t passCount = 0;
@@ -151,7 +158,7 @@ private:
     int32_t missPage = -1; // the page last asked for by a miss
     int32_t missRetry = 0;
     bool missPosted = false;
-    int32_t currentPage = -1; // the page of the window's first frame
+    int32_t currentPage = -1; // the page last played from
     bool waitGaveUp = false;  // an offline wait for a page timed out
 };
 

@@ -245,6 +245,29 @@ struct NoStage
     void operator()(float*, float*, int32_t, int32_t, uint8_t&) const {}
 };
 
+// The frames 0 to n of a chunk in stretches that the counter paces as the
+// frame-by-frame loop does: on the frame where it passes 32, `refresh(i)`
+// runs before that frame; `stretch(i, end)` takes the frames up to the next
+// refresh, which then need no test.
+template <class Refresh, class Stretch>
+inline void pacedStretches(int32_t n, uint8_t& counter, Refresh&& refresh, Stretch&& stretch)
+{
+    int32_t i = 0;
+    while (i < n) {
+        if (counter > 31) {
+            counter = 0;
+            refresh(i);
+        } else {
+            ++counter;
+        }
+        const int32_t quiet = 32 - counter;
+        const int32_t end = n - i <= quiet ? n : i + 1 + quiet;
+        counter = uint8_t(counter + (end - i - 1));
+        stretch(i, end);
+        i = end;
+    }
+}
+
 // The two-pole filter of the plain loop, over a chunk of interpolated
 // frames in place: both channels in the lanes of one register, each lane
 // the scalar stage's operations in its order (twoPoleStep), the tap chosen
@@ -313,24 +336,16 @@ struct TwoPoleStage
         __m128 fv = _mm_set1_ps(f);
         __m128 qv = _mm_set1_ps(q);
         __m128 b = band, l = low, no = notch, hi = high;
-        int32_t i = 0;
-        while (i < n) {
-            if (counter > 31) {
-                counter = 0;
-                if (modBlock)
-                    modEnv = modBlock[done + i];
-                refreshTwoPole(v, modEnv);
-                f = v.filterTemp[kFilterFrequency];
-                q = v.filterTemp[kFilterDamping];
-                fv = _mm_set1_ps(f);
-                qv = _mm_set1_ps(q);
-            } else {
-                ++counter;
-            }
-            // Frames up to the next refresh run without a test.
-            const int32_t quiet = 32 - counter;
-            const int32_t end = n - i <= quiet ? n : i + 1 + quiet;
-            counter = uint8_t(counter + (end - i - 1));
+        auto refresh = [&](int32_t i) {
+            if (modBlock)
+                modEnv = modBlock[done + i];
+            refreshTwoPole(v, modEnv);
+            f = v.filterTemp[kFilterFrequency];
+            q = v.filterTemp[kFilterDamping];
+            fv = _mm_set1_ps(f);
+            qv = _mm_set1_ps(q);
+        };
+        pacedStretches(n, counter, refresh, [&](int32_t i, int32_t end) {
             for (; i < end; ++i) {
                 __m128 x;
                 if constexpr (Channels > 1)
@@ -347,11 +362,44 @@ struct TwoPoleStage
                 if constexpr (Channels > 1)
                     _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
             }
-        }
+        });
         band = b;
         low = l;
         notch = no;
         high = hi;
+        if (modBlock && n > 0)
+            modEnv = modBlock[done + n - 1];
+    }
+};
+
+// The filter object of the plain loop, over a chunk of interpolated frames
+// in place: the frames between two refreshes go to the filter in one run,
+// each filtered as the frame-by-frame loop filters it, and the counter paces
+// the refresh as there (on the frame where it passes 32, before that frame
+// is filtered, from that frame's filter envelope).
+template <int32_t Channels>
+struct ObjectStage
+{
+    VoiceRenderState& v;
+    VoiceFilter& filter;
+    const float* modBlock; // null: the envelope holds `modEnv` for the block
+    float modEnv;
+
+    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    {
+        auto refresh = [&](int32_t i) {
+            if (modBlock)
+                modEnv = modBlock[done + i];
+            refreshObjectValues(v, modEnv);
+            handObjectValues(v, filter);
+            filter.restartSmoothing();
+        };
+        pacedStretches(n, counter, refresh, [&](int32_t i, int32_t end) {
+            if constexpr (Channels > 1)
+                filter.processStereoRun(sL + i, sR + i, end - i);
+            else
+                filter.processMonoRun(sL + i, end - i);
+        });
         if (modBlock && n > 0)
             modEnv = modBlock[done + n - 1];
     }
@@ -552,7 +600,7 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const stepBlock = block.stepEnvelope;
 
     int32_t frame = 0;
-    if constexpr (!kMulti && (F == RenderFilter::none || F == RenderFilter::twoPole) && N == 0) {
+    if constexpr (!kMulti && F != RenderFilter::ladder && N == 0) {
         if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
             constexpr int32_t C = kLayoutChannels<L>;
             PlainRun run{pos, gainL, gainR, ampEnv, fraction, output, level, counter};
@@ -571,6 +619,9 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
                 TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
                 plain(stage);
                 stage.save(svfBand, svfLow, svfNotch, svfHigh);
+            } else if constexpr (F == RenderFilter::object) {
+                ObjectStage<C> stage{v, filters[0], modBlock, modEnv};
+                plain(stage);
             } else {
                 NoStage stage;
                 plain(stage);

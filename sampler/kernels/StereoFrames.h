@@ -263,7 +263,9 @@ template <class Smooth>
     float gainL = run.gainL;
     float gainR = run.gainR;
     float a = run.amp;
-    auto frame = [&](int32_t j) {
+    // Inlined at both calls, so that the running values never go to memory:
+    // the position's chain of additions is the loop's critical path.
+    auto frame = [&](int32_t j) __attribute__((always_inline)) {
         if (amp)
             a = amp[j];
         if (gainL != targetL)
@@ -280,10 +282,12 @@ template <class Smooth>
     if (gainL == targetL && gainR == targetR) {
         // Settled gains stay as they are: only the position moves.
         const int32_t from = i;
-        for (; i < n && pos < end; ++i) {
-            at[i] = pos;
-            pos += step;
+        float p = pos;
+        for (; i < n && p < end; ++i) {
+            at[i] = p;
+            p += step;
         }
+        pos = p;
         for (int32_t j = from; j < i; ++j) {
             if (amp)
                 a = amp[j];

@@ -87,6 +87,26 @@ TEST_F(PluginStartup, InstancesShareOneApplicationAndSchemeAndTheFirstIdlesTheHo
     }
 }
 
+// A host that unloads the module with an instance still open: the teardown
+// asks that instance's host nothing, and the instance closes afterwards.
+TEST_F(PluginStartup, TheTeardownWithAnInstanceOpenCallsNoHost)
+{
+    EXPECT_EXIT(
+        {
+            VstTestHost host;
+            auto* open = new VstSamplerEdit(VstTestHost::hostCallback());
+            host.adopt(open->getAeffect());
+            CHILD_CHECK(VSTPluginApplication::getInstance()->countEffects() == 1);
+            const size_t calls = host.opcodesSeen.size();
+            Tessel::runGlobalTeardown();
+            CHILD_CHECK(host.opcodesSeen.size() == calls);
+            CHILD_CHECK(!VSTPluginApplication::getInstance());
+            closeEffect(open->getAeffect());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PluginNames, ApplicationNameAndSkinPathComeFromTheModuleFile)
 {
     EXPECT_EQ(std::string(pluginApplicationName("/usr/lib/vst/Tessel.so").text()), "Tessel 1");

@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -187,6 +188,58 @@ TEST(EffectBitExact, Distortion)
               {"extreme", {{4, 0.9f}, {5, 0.9f}}, all, Input::Extreme, false, 0x849eda1182f4ba5},
               {"tiny", {{4, 0.9f}, {5, 0.1f}}, {}, Input::Tiny, false, 0x6def7eebb4940d25},
           });
+}
+
+// The overdrive and the distortion limit their own input, in the first pass
+// of their vector loops: every sample, in the vector part of a block, in its
+// last frames, with one buffer for both channels and with the mix at 0, comes
+// out as when the adapter limits the block first. The input holds NaN,
+// infinities, values past the limit and denormals, in blocks of every length
+// modulo eight.
+TEST(EffectBitExact, OwnInputGuardMatchesTheAdapters)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 3.0e5f, -2.0e6f, 1.0e-40f, -3.0e-39f, -0.0f};
+    struct Kind
+    {
+        const char* name;
+        std::function<std::unique_ptr<FX>()> make;
+    };
+    const Kind kinds[] = {{"Overdrive", [] { return std::make_unique<FX_Overdrive>(); }},
+                          {"Distortion", [] { return std::make_unique<FX_Distort>(); }}};
+    for (const Kind& kind : kinds) {
+        for (const float mix : {0.5f, 0.0f}) {
+            for (const bool oneBuffer : {false, true}) {
+                fxtest::Wrapped own(kind.make(), kRate), adapter(kind.make(), kRate);
+                adapter.fx().guardsInput = false; // the adapter limits, the class then finds nothing to limit
+                ASSERT_TRUE(own.fx().guardsInput) << kind.name;
+                for (fxtest::Wrapped* w : {&own, &adapter}) {
+                    w->effect->setParameter(0, mix);
+                    w->effect->setParameter(2, 0.7f);
+                }
+                VstRandom random;
+                std::vector<float> l(4096), r(4096);
+                for (size_t i = 0; i < l.size(); ++i) {
+                    l[i] = sample(Input::Sine, i, random);
+                    r[i] = random.next() % 9 == 0 ? bad[random.next() % 8] : sample(Input::Noise, i, random);
+                    if (random.next() % 13 == 0)
+                        l[i] = bad[random.next() % 8];
+                }
+                std::vector<float> l2 = l, r2 = r;
+                size_t pos = 0;
+                for (int32_t n = 1; pos < l.size(); n = n % 17 + 1) {
+                    const int32_t frames = int32_t(std::min<size_t>(size_t(n), l.size() - pos));
+                    float* a[2] = {l.data() + pos, (oneBuffer ? l : r).data() + pos};
+                    float* b[2] = {l2.data() + pos, (oneBuffer ? l2 : r2).data() + pos};
+                    own.effect->process(a, frames, 120.0, 0.0);
+                    adapter.effect->process(b, frames, 120.0, 0.0);
+                    pos += size_t(frames);
+                }
+                EXPECT_EQ(fnv(fnv(0xcbf29ce484222325ull, l), r), fnv(fnv(0xcbf29ce484222325ull, l2), r2))
+                    << kind.name << ", mix " << mix << (oneBuffer ? ", one buffer" : "");
+            }
+        }
+    }
 }
 
 } // namespace effectsbitexacttest

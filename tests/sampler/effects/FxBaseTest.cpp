@@ -1,5 +1,6 @@
 #include "sampler/effects/FX.h"
 #include "sampler/effects/FXWrapper.h"
+#include "sampler/effects/FxDsp.h"
 #include "sampler/effects/VsEffectRegistry.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,26 @@ TEST(EffectRegistry, FilledInIdOrder)
     EXPECT_EQ(VsEffectRegistry::createEffectByName("tape delay"), nullptr);
     EXPECT_EQ(VsEffectRegistry::createEffectByName(""), nullptr);
     EXPECT_EQ(VsEffectRegistry::createEffectByName(nullptr), nullptr);
+}
+
+// Inside the scope the processor flushes denormals, in the caller's rounding;
+// afterwards the caller's mode is back as it was, whichever of the two flags
+// it had set already (with both set the scope writes nothing).
+TEST(FxDenormalScope, FlushesInsideAndGivesTheCallersModeBack)
+{
+    const unsigned before = _mm_getcsr();
+    for (const unsigned flags : {0u, 0x8000u, 0x0040u, 0x8040u}) {
+        for (const unsigned rounding : {0x0000u, 0x2000u}) { // nearest, down
+            const unsigned caller = (before & ~0xE07Fu) | flags | rounding;
+            _mm_setcsr(caller);
+            {
+                FxDenormalScope scope;
+                EXPECT_EQ(_mm_getcsr() & ~0x3Fu, (caller | 0x8040u) & ~0x3Fu) << std::hex << caller;
+            }
+            EXPECT_EQ(_mm_getcsr() & ~0x3Fu, caller & ~0x3Fu) << std::hex << caller;
+        }
+    }
+    _mm_setcsr(before);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,10 +50,10 @@ bool waitCached(SampleAudioFileNewDs* file, int32_t first, int32_t last)
 class Streaming : public ::testing::Test
 {
 protected:
-    SampleAudioFileNewDs* open(const char* name, int64_t frames)
+    SampleAudioFileNewDs* open(const char* name, int64_t frames, int32_t channels = 2)
     {
         const std::string path = dir.path() + "/" + name;
-        EXPECT_TRUE(streamingtest::writeWave(path, frames));
+        EXPECT_TRUE(streamingtest::writeWave(path, frames, channels));
         zone.end = static_cast<double>(frames - 1);
         file = Manager::instance().openFile(VstPath(path.c_str()), &zone);
         zone.file = file;
@@ -126,6 +128,74 @@ TEST_F(Streaming, LongFileStreamsFrameForFrame)
             for (int32_t c = 0; c < 2; ++c)
                 mismatches += out[i * 2 + c] != floatAt(position + i, c);
         ASSERT_EQ(mismatches, 0) << position;
+    }
+}
+
+// A stream converts the frames of the page it holds straight into the
+// voice's buffer: every frame of every layout, forward, backward and round
+// a loop that spans a page edge, in blocks that end inside pages and cross
+// their edges, is the file's own sample as the converter makes it.
+TEST_F(Streaming, EveryLayoutReadsItsFramesAcrossPageEdges)
+{
+    struct Case
+    {
+        int32_t channels;
+        bool reverse;
+        bool loop;
+    };
+    const int64_t frames = 4096 * 3 + 500;
+    constexpr int32_t kBlock = 61;
+    int32_t made = 0;
+    for (const Case c : {Case{1, false, false}, Case{2, false, false}, Case{3, false, false}, Case{1, true, false},
+                         Case{2, true, false}, Case{3, true, false}, Case{2, false, true}, Case{3, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels" + (c.reverse ? ", reverse" : "") +
+                     (c.loop ? ", looped" : ""));
+        const std::string name = "layout" + std::to_string(made++) + ".wav";
+        ASSERT_NE(open(name.c_str(), frames, c.channels), nullptr);
+        zone.start = 100;
+        zone.end = static_cast<double>(frames - 200);
+        if (c.reverse) {
+            SampleLoopRecord reverse{0, 0, 0, 0, 4};
+            ASSERT_TRUE(file->setLoop(&reverse, 0));
+        } else if (c.loop) {
+            SampleLoopRecord sustain{5000, 9000, 0, 0, 1};
+            ASSERT_TRUE(file->setLoop(&sustain, 0));
+        }
+        file->updateLayout(false, true);
+        ASSERT_EQ(file->isReverse(), c.reverse);
+        ASSERT_TRUE(waitCached(file, 0, file->getPageCount() - 1));
+        makeStream();
+        const int32_t start = file->getZoneStart();
+        const int32_t end = file->getZoneEnd();
+        // A loop plays three times round; the jump takes the loop's length off.
+        const int32_t jump = c.loop ? file->getLoop(0)->getJumpPoint() : end;
+        const int32_t length = c.loop ? file->getLoop(0)->getLength() : 0;
+        const int32_t last = c.loop ? jump + 3 * length : end - start - 66;
+        auto frameOf = [&](int32_t played) {
+            if (c.reverse)
+                return end + start - played - 1;
+            while (c.loop && played >= jump)
+                played -= length;
+            return played;
+        };
+        std::vector<float> out(static_cast<size_t>(kBlock * c.channels));
+        int32_t mismatches = 0;
+        int32_t position = c.reverse ? 0 : start;
+        for (; position + kBlock < last; position += kBlock) {
+            ASSERT_TRUE(stream->read(out.data(), position, kBlock)) << position;
+            for (int32_t i = 0; i < kBlock; ++i)
+                for (int32_t ch = 0; ch < c.channels; ++ch)
+                    mismatches += out[static_cast<size_t>(i * c.channels + ch)] != floatAt(frameOf(position + i), ch);
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(position, c.loop ? jump + 2 * length : 3 * 4096 - 200); // through every page
+        if (c.loop)
+            EXPECT_EQ(dynamic_cast<SampleAudioStream::SampleAudioStreamNewDs*>(stream)->getPassCount(), 3);
+        stream->release();
+        stream = nullptr;
+        file->unpinAllPages();
+        Manager::instance().releaseFile(file);
+        file = nullptr;
     }
 }
 
@@ -642,4 +712,36 @@ TEST_F(Streaming, ARequestMergedIntoAQueuedUnpinReadsAllItsPages)
     EXPECT_TRUE(streamingtest::waitUntil([&] { return scheduler->getJobScheduler()->getQueuedJobCount() == 1; }));
     resumeJobExecution();
     EXPECT_TRUE(waitCached(file, 30, 39));
+}
+
+// A descriptor handed over by a load is the one its id's pages are read
+// through (the path is gone, so nothing could be opened anew); a second one
+// for the same id is closed at once.
+TEST(StreamingFileHandlesTest, AnAdoptedDescriptorServesItsIdsReads)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/adopted.wav";
+    ASSERT_TRUE(streamingtest::writeWave(path, 1000));
+    const int first = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int second = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    struct stat file;
+    ASSERT_EQ(0, ::fstat(first, &file));
+    // Still open on the file (the number may be taken again once closed).
+    const auto onTheFile = [&file](int descriptor) {
+        struct stat now;
+        return ::fstat(descriptor, &now) == 0 && now.st_ino == file.st_ino && now.st_dev == file.st_dev;
+    };
+    ASSERT_EQ(0, ::unlink(path.c_str()));
+    constexpr int32_t kId = 0x7ADE0001;
+    StreamingFileHandles& handles = StreamingFileHandles::instance();
+    handles.adopt(kId, first);
+    handles.adopt(kId, second);
+    EXPECT_FALSE(onTheFile(second)) << "the second descriptor of the id is closed";
+    char riff[4] = {};
+    EXPECT_EQ(4, handles.read(kId, path, riff, 4, 0));
+    EXPECT_EQ(0, std::memcmp(riff, "RIFF", 4));
+    handles.forget(kId);
+    EXPECT_FALSE(onTheFile(first)) << "a forgotten id's descriptor is closed";
 }

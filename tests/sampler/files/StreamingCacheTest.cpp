@@ -286,3 +286,39 @@ TEST(PageCache, RetiredEntriesComeBackAfterReaders)
     EXPECT_EQ(cache.getPoolSize(), 1u);
     EXPECT_EQ(readPage(cache, 2), 2);
 }
+
+// A reader pin keeps the page's data as it is across eviction and removal;
+// eviction takes another page while one is held, and the entry comes back
+// only once the pin is let go.
+TEST(PageCache, AHeldPageOutlivesEvictionAndRemoval)
+{
+    CacheRS cache(2, 4);
+    ASSERT_TRUE(insertPage(cache, 1, true));
+    ASSERT_TRUE(insertPage(cache, 2, true));
+    Held one(1, 1);
+    CacheRS::ReaderPin pin;
+    ASSERT_TRUE(cache.pinReader(one.key, pin));
+    EXPECT_EQ(cache.getReaderPinCount(), 1u);
+    EXPECT_TRUE(cache.leave(one.key)); // now the first to go, were it not held
+    ASSERT_TRUE(insertPage(cache, 3, true));
+    EXPECT_EQ(readPage(cache, 1), 1);
+    EXPECT_EQ(readPage(cache, 2), -1);
+
+    EXPECT_TRUE(cache.remove(one.key));
+    EXPECT_EQ(readPage(cache, 1), -1);
+    cache.collectRetired(true);
+    EXPECT_EQ(cache.getRetiredCount(), 1u);
+    EXPECT_EQ(static_cast<ValueData*>(pin.data)->value, 1);
+    cache.unpinReader(pin);
+    EXPECT_EQ(pin.data, nullptr);
+    EXPECT_EQ(cache.getReaderPinCount(), 0u);
+    cache.collectRetired(true);
+    EXPECT_EQ(cache.getRetiredCount(), 0u);
+    EXPECT_EQ(cache.getPoolSize(), 2u);
+
+    Held missing(1, 9);
+    EXPECT_FALSE(cache.pinReader(missing.key, pin));
+    EXPECT_EQ(pin.data, nullptr);
+    cache.unpinReader(pin); // an empty pin lets nothing go
+    EXPECT_EQ(cache.getReaderPinCount(), 0u);
+}

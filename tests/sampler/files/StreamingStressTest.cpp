@@ -106,6 +106,24 @@ TEST(StreamingStress, CacheReadersNeverSeeAReusedEntry)
                 }
             });
         }
+        // A voice holds its page over many blocks, outside any read section.
+        readers.emplace_back([&] {
+            std::minstd_rand random(9);
+            while (!stop.load()) {
+                const int32_t page = static_cast<int32_t>(random() % 48);
+                PageKey key({1, page});
+                CacheRS::ReaderPin pin;
+                if (!cache->pinReader(&key, pin))
+                    continue;
+                hits.fetch_add(1);
+                for (int32_t block = 0; block < 64; ++block) {
+                    if (static_cast<PageValue*>(pin.data)->value != page)
+                        wrong.fetch_add(1);
+                    std::this_thread::yield();
+                }
+                cache->unpinReader(pin);
+            }
+        });
         std::thread writer([&] {
             std::minstd_rand random(77);
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
