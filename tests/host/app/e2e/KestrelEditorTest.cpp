@@ -1,6 +1,7 @@
 // Kestrel opens Tessel's editor in its editor window, as it does at start,
 // below the menu bar's strip: what X shows of the editor there is the
-// compact layout's picture, with a window manager and without.
+// compact layout's picture. (Under a window manager the first start's
+// Preferences dialog is placed over the editor.)
 
 #include <gtest/gtest.h>
 
