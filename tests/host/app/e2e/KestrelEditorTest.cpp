@@ -1,7 +1,7 @@
 // Kestrel opens Tessel's editor in its editor window, as it does at start,
 // below the menu bar's strip: what X shows of the editor there is the
-// compact layout's picture. (Under a window manager the first start's
-// Preferences dialog is placed over the editor.)
+// compact layout's picture, with a window manager and without. Not a first
+// start: its Preferences dialog stays above the editor.
 
 #include <gtest/gtest.h>
 
@@ -116,6 +116,7 @@ TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
     const std::string hook = home.path() + "/hook";
     setenv("QUILLMARK_AUDIO_OUT", (home.path() + "/out.wav").c_str(), 1);
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
     std::ofstream(hook) << "sleep 300\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
