@@ -30,6 +30,7 @@
 #include "host/app/PluginManager.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "host/framework/PSoloManager.h"
+#include "host/framework/PPanelStrip.h"
 #include "host/framework/PStudio.h"
 
 namespace {
@@ -114,6 +115,13 @@ KestrelApplication::KestrelApplication(const char* name)
     // The crash log's header names the version that crashed.
     setVersion(TESSEL_VERSION, TESSEL_BUILD);
     PSoloManager::instance();
+    // One factory for the program: the window manager can make the panel
+    // strip again by its name. The manager's list holds it.
+    static const bool stripFactory = [] {
+        (new PPanelStripFactory)->release();
+        return true;
+    }();
+    (void)stripFactory;
 }
 
 KestrelApplication::~KestrelApplication()
@@ -186,8 +194,11 @@ CmObject* KestrelApplication::createMenuBar()
     // The preferences (the settings dialog) and the program and bank files
     // (their file choosers) join the File menu with what they need.
     auto* bar = new UMenuBar;
-    if (GCommandManager* commands = GCommandManager::getGlobal())
+    // "Show Panels" is there for a key command to bind: no menu offers it.
+    if (GCommandManager* commands = GCommandManager::getGlobal()) {
         commands->addCommand("File", kPreferencesCommand, "Preferences...");
+        commands->addCommand("Devices", "Show Panels", "Show Panels");
+    }
     auto* file = new UMenu(translateText("File"), UMenuItem::kFixedState);
     UCommandMenuItem* preferences = file->addItem(translateText("Preferences..."), kTagPreferences, this);
     preferences->setName("preferences item");
@@ -311,6 +322,10 @@ int32_t KestrelApplication::notify(FMessage& message)
             return 1;
         }
     }
+    // The studio's device panels: their menu tags and the "Devices" commands.
+    if (studio && (message.isNamed("MenuSelect") || message.isNamed("Interpret")))
+        if (const int32_t answer = studio->notify(message))
+            return answer;
     return UApplication::notify(message);
 }
 

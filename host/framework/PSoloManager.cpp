@@ -4,9 +4,12 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GPreference.h"
+#include "framework/app/GPreferenceManager.h"
 #include "framework/core/FInitializer.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/value/UValue.h"
 
 namespace {
@@ -43,7 +46,15 @@ UValue* makeSummaryValue(PSoloManager* target, int32_t tag)
 
 bool PSoloManager::startUp()
 {
-    // The "Mute Group Sources" preference joins once the preferences exist.
+    if (GPreferenceManager* preferences = GPreferenceManager::getApplicationManager()) {
+        auto* preference =
+            new GPrefBoolValue(translateText("Group Channels: Mute Sources as well"), &muteGroupSourcesFlag);
+        preference->setStorage("VST", "Mute Group Sources");
+        // The stored choice, when there is one: the preferences were loaded before this joined them.
+        preference->loadDefaults();
+        const char* const folder[] = {"VST", nullptr};
+        preferences->addPreference(preference, folder);
+    }
     if (GCommandManager* commands = GCommandManager::getGlobal()) {
         commands->addCommand("Edit", "Deactivate All Solo", nullptr);
         commands->addCommand("Edit", "Unmute All", nullptr);

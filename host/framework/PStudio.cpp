@@ -9,6 +9,7 @@
 #include "framework/core/FDependencies.h"
 #include "framework/core/FHostClassEntry.h"
 #include "framework/core/FInitializer.h"
+#include "framework/app/GAction.h"
 #include "framework/foundation/FComponentRegistry.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FHostService.h"
@@ -17,7 +18,13 @@
 #include "framework/foundation/FServiceManager.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UDocWindow.h"
+#include "framework/gui/controls/UPanel.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UWindow.h"
 #include "host/framework/PDirectMusicDevice.h"
+#include "host/framework/PPanelStrip.h"
 #include "host/framework/PPortRegistry.h"
 
 namespace {
@@ -102,6 +109,9 @@ PStudio::~PStudio()
     removeAllDevices();
     if (deviceTree)
         deviceTree->removeReference();
+    for (int32_t i = 0; i < panelListeners.count(); ++i)
+        panelListeners.at(i)->removeDependent(this);
+    panelListeners.removeAll();
     PStudio* self = this;
     theStudio.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
@@ -267,6 +277,7 @@ bool PStudio::removeAllDevices()
                 node->removeReference();
         }
     panels.removeAll();
+    closePanelStrip();
     return true;
 }
 
@@ -357,11 +368,7 @@ bool PStudio::stop()
         if (FDependencies* dependencies = FDependencies::getInstance())
             dependencies->flushDeferred();
     }
-    if (panelStrip)
-    {
-        panelStrip->removeDependent(this);
-        panelStrip = nullptr;
-    }
+    closePanelStrip();
     flags &= ~kStarted;
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(static_cast<IStudio*>(this));
@@ -370,10 +377,15 @@ bool PStudio::stop()
 
 void PStudio::update(CmObject* sender, int32_t code)
 {
-    if (sender && sender == panelStrip && code == 2)
+    if (sender && sender == panelStrip && code == kDestroyed)
     {
         panelStrip->removeDependent(this);
         panelStrip = nullptr;
+        return;
+    }
+    if (sender && code == kDestroyed && panelListeners.containsIdentical(sender))
+    {
+        panelListeners.remove(sender);
         return;
     }
     if (!isStarted())
@@ -390,6 +402,27 @@ int32_t PStudio::notify(FMessage& message)
     if (message.isNamed(kDetectDevices))
     {
         detectDevices("Remote Devices", "Plug and Play");
+        return 1;
+    }
+    if (message.isNamed("MenuSelect"))
+    {
+        const int64_t tag = message.getIntAttribute("Tag");
+        if ((tag & ~int64_t(0xFFF)) != kPanelMenuTag)
+            return 0;
+        openPanel(int32_t(tag & 0xFFF));
+        return 1;
+    }
+    if (message.isNamed("Interpret"))
+    {
+        auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
+        if (!action || !action->getCategory().equals("Devices"))
+            return 0;
+        if (action->getName().equals("Show Panels"))
+            showPanelStrip();
+        else if (action->getName().equals("Setup"))
+            return 0;
+        else
+            openPanelByName(action->getName().text());
         return 1;
     }
     if (message.isNamed("Quitting"))
@@ -549,4 +582,172 @@ tresult PStudio::removeDevice(FUnknown* unknown)
     if (!device || (device->getNodeFlags() & kNotRemovable))
         return kInvalidArgument;
     return removeDevice(device) ? kResultOk : kResultFalse;
+}
+
+// ---- Device panels ----
+
+PDevicePanel::PDevicePanel(const char* name, CreateFunction create, void* argument)
+    : name(name ? name : ""), createFunction(create), argument(argument)
+{
+}
+
+PDevicePanel::PDevicePanel(const PDevicePanel& other)
+    : CmObject(other), name(other.name), createFunction(other.createFunction), argument(other.argument)
+{
+}
+
+PDevicePanel::~PDevicePanel() { setView(nullptr); }
+
+void PDevicePanel::setView(UView* made)
+{
+    if (view)
+        view->removeDependent(this);
+    view = made;
+    if (view)
+        view->addDependent(this);
+}
+
+void PDevicePanel::update(CmObject* sender, int32_t code)
+{
+    // The window took the view along: what is left of it is no view to open.
+    if (sender && sender == view && code == kDestroyed)
+        setView(nullptr);
+}
+
+UView* PDevicePanel::create(bool show) { return createFunction ? createFunction(argument, this, show) : nullptr; }
+
+void PStudio::addDevicePanel(PDevicePanel* panel)
+{
+    if (!panel)
+        return;
+    panels.add(panel);
+    closePanelStrip();
+}
+
+int32_t PStudio::countPanels() const { return panels.count(); }
+
+PDevicePanel* PStudio::getPanel(int32_t index) const
+{
+    return index >= 0 && index < panels.count() ? cmCast<PDevicePanel>(panels.at(index)) : nullptr;
+}
+
+bool PStudio::getPanelName(int32_t index, FString& out) const
+{
+    PDevicePanel* panel = getPanel(index);
+    if (!panel)
+        return false;
+    out = panel->getName();
+    return true;
+}
+
+UWindow* PStudio::openPanel(int32_t index)
+{
+    PDevicePanel* panel = getPanel(index);
+    if (!panel)
+        return nullptr;
+    if (!panel->getView())
+        return createPanelWindow(panel, true);
+    UWindow* window = panel->getView()->getWindow();
+    if (!window)
+        return nullptr;
+    UController* controller = UController::getInstance();
+    if (!window->isTypeOf("UPanel") && controller && !controller->isWindowInFront(window))
+    {
+        controller->bringWindowToFront(window);
+        return window;
+    }
+    if ((controller && controller->isEnding()) || !controller || !controller->getModalWindow())
+        window->destroy();
+    return nullptr;
+}
+
+UWindow* PStudio::openPanelByName(const char* name)
+{
+    for (int32_t i = 0; i < panels.count(); ++i)
+        if (PDevicePanel* panel = getPanel(i); panel && panel->getName().equals(name ? name : ""))
+            return openPanel(i);
+    return nullptr;
+}
+
+UWindow* PStudio::createPanelWindow(PDevicePanel* panel, bool show)
+{
+    if (!panel)
+        return nullptr;
+    UView* view = panel->create(show);
+    if (!view)
+        return nullptr;
+    panel->setView(view);
+    UWindow* window = nullptr;
+    if (view->isTypeOf("UWindow"))
+    {
+        window = static_cast<UWindow*>(view);
+    }
+    else if (auto* base = cmCast<UBaseView>(view))
+    {
+        window = base->setWindowMode(4, false, show);
+    }
+    else
+    {
+        // The document window's own rectangle is as large as the view, from 100, 100.
+        const int32_t w = view->getWidth(), h = view->getHeight();
+        window = new UDocWindow(URect(100, 100, 100 + w, 100 + h), 0xFF, view->getName());
+        view->setSize(URect(0, 0, w, h), false);
+        window->addView(view);
+    }
+    if (!window)
+        return nullptr;
+    if (show)
+        window->show();
+    FMessage message("Device Panel OpenClose");
+    message.setStringAttribute("ID", panel->getName().text());
+    message.setObjectAttribute("Window", window, false);
+    // A listener may leave the list while it hears of the window.
+    CmLinkedList listeners;
+    for (int32_t i = 0; i < panelListeners.count(); ++i)
+        listeners.add(panelListeners.at(i));
+    for (int32_t i = 0; i < listeners.count(); ++i)
+        if (panelListeners.containsIdentical(listeners.at(i)))
+            listeners.at(i)->notify(message);
+    listeners.removeAll();
+    return window;
+}
+
+void PStudio::showPanelStrip()
+{
+    if (UWindow* strip = getPanelStrip())
+    {
+        strip->toFront();
+        return;
+    }
+    auto* strip = new PPanelStrip(this);
+    panelStrip = strip;
+    panelStrip->addDependent(this);
+}
+
+UWindow* PStudio::getPanelStrip() const { return static_cast<UWindow*>(panelStrip); }
+
+void PStudio::closePanelStrip()
+{
+    if (!panelStrip)
+        return;
+    UWindow* strip = getPanelStrip();
+    panelStrip->removeDependent(this);
+    panelStrip = nullptr;
+    strip->destroy();
+}
+
+void PStudio::addPanelListener(CmObject* listener)
+{
+    if (!listener || panelListeners.containsIdentical(listener))
+        return;
+    panelListeners.add(listener);
+    listener->addDependent(this);
+}
+
+void PStudio::removePanelListener(CmObject* listener)
+{
+    if (!listener || !panelListeners.containsIdentical(listener))
+        return;
+    panelListeners.remove(listener);
+    listener->removeDependent(this);
 }

@@ -12,6 +12,36 @@
 #include "host/framework/PDevice.h"
 
 class IDeviceNode;
+class UView;
+class UWindow;
+
+// A device's panel as the studio lists it: its window is made by the create
+// function when it is first opened. The record watches the view it was given
+// and forgets it when the view goes, so the next opening makes a new one.
+class PDevicePanel : public CmObject
+{
+    CM_DECLARE_CLASS(PDevicePanel, CmObject)
+public:
+    using CreateFunction = UView* (*)(void* argument, PDevicePanel* record, bool show);
+
+    PDevicePanel(const char* name, CreateFunction create, void* argument);
+    PDevicePanel(const PDevicePanel& other);
+    ~PDevicePanel() override;
+
+    void update(CmObject* sender, int32_t code) override;
+
+    const FString& getName() const { return name; }
+    UView* getView() const { return view; }
+    void setView(UView* made);
+    // The create function's view; null when it made none.
+    UView* create(bool show);
+
+private:
+    FString name;
+    CreateFunction createFunction = nullptr;
+    void* argument = nullptr;
+    UView* view = nullptr; // watched, not referenced
+};
 
 // What code outside the host's classes asks the studio for.
 class IStudio : public FUnknown
@@ -120,6 +150,26 @@ public:
     void clearModified();
 
     void detectDevices(const char* category, const char* subCategory);
+
+    // ---- Device panels ----
+    static constexpr int32_t kPanelMenuTag = 0x12000;
+    // The list holds a reference of its own. An open panel strip closes: its
+    // buttons stand for the entries as they were.
+    void addDevicePanel(PDevicePanel* panel);
+    int32_t countPanels() const;
+    bool getPanelName(int32_t index, FString& out) const;
+    PDevicePanel* getPanel(int32_t index) const;
+    // The panel's window, made on first use or brought to the front; an open
+    // panel window (or one in front) closes instead: null then.
+    UWindow* openPanel(int32_t index);
+    UWindow* openPanelByName(const char* name);
+    UWindow* createPanelWindow(PDevicePanel* panel, bool show);
+    void showPanelStrip();
+    UWindow* getPanelStrip() const;
+    // Told "Device Panel OpenClose" when a panel window is made. Held without
+    // a reference: a listener that is destroyed (and says so) leaves the list.
+    void addPanelListener(CmObject* listener);
+    void removePanelListener(CmObject* listener);
     // The priority the MIDI drivers give their input and timing threads.
     static int32_t midiThreadPriority(bool raised) { return raised ? 15 : 2; }
 
@@ -138,6 +188,7 @@ private:
     void announceChange();
     void postDetection();
     IDeviceNode* adopt(CmObject* component, int32_t n, bool keep);
+    void closePanelStrip();
 
     PDeviceTree* deviceTree = nullptr;
     CmLinkedList pendingSetups; // owned

@@ -323,4 +323,14 @@ void wakeUp()
 
 void setWaitHook(std::function<void()> hook) { sys().waitHook = std::move(hook); }
 
+void runWaitHook()
+{
+    System& s = sys();
+    if (!s.waitHook || s.inWaitHook)
+        return;
+    ++s.inWaitHook;
+    s.waitHook();
+    --s.inWaitHook;
+}
+
 } // namespace platform

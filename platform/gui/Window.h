@@ -215,6 +215,9 @@ void wakeUp();
 bool nothingPending();
 // Called while getMessage waits (a host's idle in hosted mode, so the host repaints).
 void setWaitHook(std::function<void()> hook);
+// Runs the wait hook once, as a waiting getMessage would (a mouse loop of our
+// own in a host); nothing while it already runs.
+void runWaitHook();
 
 // ---- painting --------------------------------------------------------------
 

@@ -52,6 +52,9 @@ const char* const kSchema[] = {
     "create index if not exists f3 on files (filename)",
     "create index if not exists f4 on files (parent)",
     "create table if not exists fileTypes (ext TEXT, code INTEGER)",
+    // A file row's size and modification time when the scan last read it:
+    // a rescan opens only what changed.
+    "create table if not exists scanStamps (id INTEGER PRIMARY KEY, size INTEGER, mtime INTEGER)",
 };
 
 // A code is a bit of a signed 32-bit column value.
@@ -198,6 +201,8 @@ AutoBrowseDB::AutoBrowseDB(const FPath& file)
 
 AutoBrowseDB::~AutoBrowseDB()
 {
+    scanInsert.reset();
+    scanStamp.reset();
     if (database)
         database->disconnect(connection);
 }
@@ -227,12 +232,12 @@ void AutoBrowseDB::open(const FPath& file)
 
 bool AutoBrowseDB::isSchemaWhole()
 {
-    Sqlite::Query query(database.get(), "select count(*) from sqlite_master where name in (?,?,?,?,?,?)", true);
+    Sqlite::Query query(database.get(), "select count(*) from sqlite_master where name in (?,?,?,?,?,?,?)", true);
     int32_t index = 1;
-    for (const char* name : {"files", "fileTypes", "f1", "f2", "f3", "f4"})
+    for (const char* name : {"files", "fileTypes", "f1", "f2", "f3", "f4", "scanStamps"})
         query.bindText(index++, name);
     Sqlite::Transaction transaction(query);
-    if (!query.next() || query.columnInt(0) != 6)
+    if (!query.next() || query.columnInt(0) != 7)
         return false;
     return std::all_of(std::begin(kindCodes), std::end(kindCodes), [](int32_t code) { return code != 0; });
 }
@@ -474,6 +479,87 @@ void AutoBrowseDB::addFile(const FPath& path, int32_t categ, FolderStack& stack)
     insert.execute();
 }
 
+void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::string, ScanRow>& out)
+{
+    out.clear();
+    if (!database)
+        return;
+    const std::string text = pathText(folder);
+    const int32_t id = findId(text);
+    if (id <= 0)
+        return;
+    Sqlite::Statement select(&connection, "select f.path, f.folder, f.id, s.size, s.mtime from files f left join "
+                                          "scanStamps s on s.id=f.id where f.parent=?");
+    select.bindInt(1, id);
+    const PrefixRange below(text);
+    while (select.next()) {
+        std::string path = select.columnText(0);
+        // Only rows that can be below the folder; anything else is no child of it.
+        if (path < below.low || path >= below.high)
+            continue;
+        ScanRow row;
+        row.folder = select.columnInt(1) != 0;
+        row.id = select.columnInt(2);
+        row.stamped = !select.isNull(3) && !select.isNull(4);
+        row.size = select.columnInt64(3);
+        row.mtimeNs = select.columnInt64(4);
+        out.emplace(std::move(path), row);
+    }
+}
+
+void AutoBrowseDB::putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size,
+                                  int64_t mtimeNs, FolderStack& stack)
+{
+    if (!database)
+        return;
+    int32_t id = existingId;
+    if (id > 0) {
+        Sqlite::Statement update(&connection, "update files set categ=? where id=?");
+        if (categ >= 0)
+            update.bindInt(1, categ);
+        update.bindInt(2, id);
+        if (!update.execute())
+            return;
+    } else {
+        const int32_t parent = addFolder(stack);
+        if (parent == -1)
+            return;
+        // Prepared once per scan: a scan inserts thousands of rows.
+        if (!scanInsert)
+            scanInsert = std::make_unique<Sqlite::Statement>(
+                &connection, "insert into files (parent,folder,path,filename,categ) values (?,0,?,?,?)");
+        Sqlite::Statement& insert = *scanInsert;
+        insert.reset();
+        insert.bindInt(1, parent);
+        bindString(insert, 2, pathText(path));
+        bindString(insert, 3, nameOf(path));
+        if (categ >= 0)
+            insert.bindInt(4, categ);
+        else
+            insert.bindNull(4);
+        if (!insert.execute())
+            return;
+        id = int32_t(connection.lastInsertRowId());
+    }
+    if (!scanStamp)
+        scanStamp = std::make_unique<Sqlite::Statement>(
+            &connection, "insert or replace into scanStamps (id, size, mtime) values (?,?,?)");
+    Sqlite::Statement& stamp = *scanStamp;
+    stamp.reset();
+    stamp.bindInt(1, id);
+    stamp.bindInt64(2, size);
+    stamp.bindInt64(3, mtimeNs);
+    stamp.execute();
+}
+
+bool AutoBrowseDB::mergeFileTypes(const FPath& path, int32_t bits)
+{
+    Sqlite::Statement update(&connection, "update files set fileTypes=coalesce(fileTypes,0)|? where path=?");
+    update.bindInt(1, bits);
+    bindString(update, 2, pathText(path));
+    return update.execute();
+}
+
 bool AutoBrowseDB::setFileTypes(const FPath& path, int32_t bits)
 {
     Sqlite::Statement update(&connection, "update files set fileTypes=? where path=?");
@@ -535,13 +621,18 @@ bool AutoBrowseDB::removePath(const FPath& path)
     bool ok = beginWrite();
     if (ok) {
         if (path.isFolder()) {
+            Sqlite::Statement stamps(&connection, "delete from scanStamps where id in "
+                                                  "(select id from files where path>=? and path<?)");
+            bindRange(stamps, 1, PrefixRange(text));
             Sqlite::Statement remove(&connection, "delete from files where path>=? and path<?");
             bindRange(remove, 1, PrefixRange(text));
-            ok = remove.execute();
+            ok = stamps.execute() && remove.execute();
         } else {
+            Sqlite::Statement stamps(&connection, "delete from scanStamps where id in (select id from files where path=?)");
+            bindString(stamps, 1, text);
             Sqlite::Statement remove(&connection, "delete from files where path=?");
             bindString(remove, 1, text);
-            ok = remove.execute();
+            ok = stamps.execute() && remove.execute();
         }
         if (ok)
             if (FPath* parent = parentOf(path)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/CmArray.h"
@@ -79,6 +80,25 @@ public:
     int32_t addFolder(FolderStack& stack);
     void addFile(const FPath& path, int32_t categ, FolderStack& stack);
     bool setFileTypes(const FPath& path, int32_t bits);
+    // ORs the bits into the stored ones (a scan of one sub-folder adds to its parents).
+    bool mergeFileTypes(const FPath& path, int32_t bits);
+
+    // What a rescan knows of a row: the stamp of the file when it was last read.
+    struct ScanRow
+    {
+        int32_t id = 0;
+        bool folder = false;
+        bool stamped = false;
+        int64_t size = 0;
+        int64_t mtimeNs = 0;
+    };
+    // The rows directly below a folder row, by their stored path text (rows
+    // that are not inside the folder's path are left out).
+    void getScanRows(const FPath& folder, std::unordered_map<std::string, ScanRow>& out);
+    // A file read by the scan, with its stamp: a new row, or the row of that
+    // id (a changed file) given its new category.
+    void putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size, int64_t mtimeNs,
+                        FolderStack& stack);
     void updateFolderFileTypes(const FPath& folder);
     bool removePath(const FPath& path);
     bool renamePathPrefix(const FPath& oldFolder, const FPath& newFolder);
@@ -94,6 +114,8 @@ public:
     static BrowserNode* createNodeForPath(const FPath& path, int32_t categ, BrowserNode* parent);
 
     bool isKnownArchive(const char* mountName) const;
+    // The mount names of the archives that have rows, as read at the start and kept since.
+    const std::vector<std::string>& getArchiveNames() const { return archiveNames; }
     // Extensions compare with ASCII case folded; the Unix extension of a kind
     // (aiff, aifc) finds that kind's code too.
     int32_t getCodeForExtension(const char* extension) const;
@@ -133,6 +155,9 @@ private:
 
     std::unique_ptr<Sqlite::Database> database;
     Sqlite::Connection connection;
+    // The scan's inserts, prepared on first use; finalised before the connection closes.
+    std::unique_ptr<Sqlite::Statement> scanInsert;
+    std::unique_ptr<Sqlite::Statement> scanStamp;
     CmArray fileTypeCodes{0, 10};
     std::vector<std::string> archiveNames;
     int32_t kindCodes[23] = {};

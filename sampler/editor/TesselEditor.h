@@ -202,6 +202,12 @@ public:
     // Applies what the audio thread stored; the idle pass runs it.
     void applyAudioRecord();
 
+protected:
+    // The track ball a subclass made for the skin's "trackBall" view (the window owns it).
+    void setTrackBallView(UView* view) { trackBall = view; }
+    UView* getTrackBallView() const { return trackBall; }
+    FControllerList& controllerList() { return controllers; }
+
 private:
     void selectZonesForKey(VstSamplerPatch* patch, const KeyEvent& event);
     void selectZonesBelow(VstSamplerPatch* patch, const KeyEvent& event, VstSample*& first);

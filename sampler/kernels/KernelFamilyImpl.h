@@ -21,6 +21,7 @@
 #include "sampler/kernels/StereoFrames.h"
 #include "sampler/kernels/BlockSteps.h"
 #include "sampler/kernels/VoiceRenderState.h"
+#include "sampler/kernels/TwoPolePair.h"
 
 namespace render {
 
@@ -217,6 +218,11 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
         uint8_t stageCounter = counter;
         stage(outL, outR, n, done, stageCounter);
         run.output = outL[n - 1];
+        if constexpr (Stage::kKeeps) {
+            stage.keep(gl, gr, n, done);
+            counter = stageCounter;
+            continue;
+        }
         float* sendAt[8];
         for (int32_t k = 0; k < 8; ++k)
             sendAt[k] = sends ? v.sendBuffers[k] + done : nullptr;
@@ -242,6 +248,7 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
 // unfiltered kernels, which pace nothing by the counter but a mono level.
 struct NoStage
 {
+    static constexpr bool kKeeps = false;
     void operator()(float*, float*, int32_t, int32_t, uint8_t&) const {}
 };
 
@@ -277,6 +284,7 @@ inline void pacedStretches(int32_t n, uint8_t& counter, Refresh&& refresh, Stret
 template <int32_t Channels>
 struct TwoPoleStage
 {
+    static constexpr bool kKeeps = false;
     VoiceRenderState& v;
     const float* modBlock; // null: the envelope holds `modEnv` for the block
     float modEnv;
@@ -372,6 +380,181 @@ struct TwoPoleStage
     }
 };
 
+// The first voice of a pair in the plain loop: its interpolated frames and
+// gains go into the pair, with the coefficients its counter refreshes and
+// the frames they start at; the partner filters and mixes them.
+struct KeepStage
+{
+    static constexpr bool kKeeps = true;
+    VoiceRenderState& v;
+    TwoPolePair& pair;
+    const float* modBlock;
+    float modEnv;
+
+    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            pair.left[done + i] = sL[i];
+            pair.right[done + i] = sR[i];
+        }
+        auto refresh = [&](int32_t i) {
+            if (modBlock)
+                modEnv = modBlock[done + i];
+            refreshTwoPole(v, modEnv);
+            const int32_t r = pair.refreshes++;
+            pair.refreshFrame[r] = done + i;
+            pair.refreshF[r] = v.filterTemp[kFilterFrequency];
+            pair.refreshQ[r] = v.filterTemp[kFilterDamping];
+        };
+        pacedStretches(n, counter, refresh, [](int32_t, int32_t) {});
+        if (modBlock && n > 0)
+            modEnv = modBlock[done + n - 1];
+    }
+
+    void keep(const float* gl, const float* gr, int32_t n, int32_t done)
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            pair.gainL[done + i] = gl[i];
+            pair.gainR[done + i] = gr[i];
+        }
+    }
+};
+
+// Lanes 0 and 1 of a from the pair's two values, lanes 2 and 3 from b's 0 and 1.
+inline __m128 pairLanes(const float* first, __m128 b)
+{
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(first))), b);
+}
+
+inline void storeFirstLanes(__m128 x, float* first)
+{
+    _mm_store_sd(reinterpret_cast<double*>(first), _mm_castps_pd(x));
+}
+
+// One chunk of the pair's first voice, frames done to done + n, filtered in
+// lanes 0 and 1 beside the partner's left and right (`sL`, `sR`, lanes 2 and
+// 3; null without a partner), each lane the single voice's operations in
+// its order; then the first voice's chunk mixed. `next` is the first voice's
+// next refresh. The partner's stage runs its own refreshes.
+template <class PartnerRefresh>
+inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<2>* partner, float* sL, float* sR, int32_t n,
+                      int32_t done, uint8_t* counter, PartnerRefresh&& partnerRefresh)
+{
+    const __m128 idle = _mm_setzero_ps();
+    __m128 masks[4];
+    for (int32_t row = 0; row < 4; ++row) {
+        const __m128 own = TwoPoleStage<2>::mask(p.tap, row);
+        const __m128 other = partner ? (row == kSvfNotch  ? partner->pickNotch
+                                        : row == kSvfHigh ? partner->pickHigh
+                                        : row == kSvfBand ? partner->pickBand
+                                                          : partner->pickLow)
+                                     : idle;
+        masks[row] = _mm_movelh_ps(own, other);
+    }
+    const __m128 pN = masks[kSvfNotch], pH = masks[kSvfHigh], pB = masks[kSvfBand], pL = masks[kSvfLow];
+    __m128 b = pairLanes(p.band, partner ? partner->band : idle);
+    __m128 l = pairLanes(p.low, partner ? partner->low : idle);
+    __m128 no = pairLanes(p.notch, partner ? partner->notch : idle);
+    __m128 hi = pairLanes(p.high, partner ? partner->high : idle);
+    __m128 fv = _mm_setr_ps(p.f, p.f, partner ? partner->f : 0.0f, partner ? partner->f : 0.0f);
+    __m128 qv = _mm_setr_ps(p.q, p.q, partner ? partner->q : 0.0f, partner ? partner->q : 0.0f);
+    float* const aL = p.left.get() + done;
+    float* const aR = p.right.get() + done;
+    for (int32_t i = 0; i < n; ++i) {
+        if (next < p.refreshes && p.refreshFrame[next] == done + i) {
+            p.f = p.refreshF[next];
+            p.q = p.refreshQ[next];
+            ++next;
+            fv = _mm_shuffle_ps(_mm_set1_ps(p.f), fv, _MM_SHUFFLE(3, 2, 1, 0));
+            qv = _mm_shuffle_ps(_mm_set1_ps(p.q), qv, _MM_SHUFFLE(3, 2, 1, 0));
+        }
+        __m128 x;
+        if (partner) {
+            const uint8_t c0 = *counter;
+            *counter = uint8_t(c0 + 1);
+            if (c0 > 31) {
+                *counter = 0;
+                partnerRefresh(i);
+                fv = _mm_shuffle_ps(fv, _mm_set1_ps(partner->f), _MM_SHUFFLE(1, 0, 1, 0));
+                qv = _mm_shuffle_ps(qv, _mm_set1_ps(partner->q), _MM_SHUFFLE(1, 0, 1, 0));
+            }
+            x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i)),
+                              _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i)));
+        } else {
+            x = _mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i));
+        }
+        no = _mm_sub_ps(x, b);
+        hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
+        b = _mm_add_ps(_mm_mul_ps(hi, fv), b);
+        l = _mm_add_ps(_mm_mul_ps(b, fv), l);
+        const __m128 y =
+            _mm_or_ps(_mm_or_ps(_mm_and_ps(no, pN), _mm_and_ps(hi, pH)), _mm_or_ps(_mm_and_ps(b, pB), _mm_and_ps(l, pL)));
+        _mm_store_ss(aL + i, y);
+        _mm_store_ss(aR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        if (partner) {
+            _mm_store_ss(sL + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    storeFirstLanes(b, p.band);
+    storeFirstLanes(l, p.low);
+    storeFirstLanes(no, p.notch);
+    storeFirstLanes(hi, p.high);
+    if (partner) {
+        partner->band = _mm_movehl_ps(b, b);
+        partner->low = _mm_movehl_ps(l, l);
+        partner->notch = _mm_movehl_ps(no, no);
+        partner->high = _mm_movehl_ps(hi, hi);
+    }
+    VoiceRenderState& a = *p.first;
+    float* sendAt[8];
+    for (int32_t k = 0; k < 8; ++k)
+        sendAt[k] = p.sends ? a.sendBuffers[k] + done : nullptr;
+    p.level = mixStereo<true>(aL, aR, p.gainL.get() + done, p.gainR.get() + done, n, p.busL + done, p.busR + done,
+                              p.sends ? sendAt : nullptr, p.sendLevels, p.level);
+}
+
+// The first voice's filter state and measures back into it once its block
+// is mixed.
+inline void settleFirst(TwoPolePair& p)
+{
+    VoiceRenderState& a = *p.first;
+    for (int32_t c = 0; c < 2; ++c) {
+        a.svfState[kSvfNotch][c] = p.notch[c];
+        a.svfState[kSvfHigh][c] = p.high[c];
+        a.svfState[kSvfBand][c] = p.band[c];
+        a.svfState[kSvfLow][c] = p.low[c];
+    }
+    a.level = p.level;
+    if (p.frames > 0)
+        a.sourceValues[kSourceOutput] = p.left[p.frames - 1];
+    p.pending = false;
+}
+
+// The partner of a pair in the plain loop: its two-pole stage, run in the
+// upper lanes beside the first voice's kept frames, whose chunk it mixes
+// before the plain loop mixes its own.
+struct PartnerStage
+{
+    static constexpr bool kKeeps = false;
+    TwoPoleStage<2>& own;
+    TwoPolePair& pair;
+    int32_t next = 0;
+
+    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    {
+        pairChunk(pair, next, &own, sL, sR, n, done, &counter, [&](int32_t i) {
+            if (own.modBlock)
+                own.modEnv = own.modBlock[done + i];
+            refreshTwoPole(own.v, own.modEnv);
+            own.f = own.v.filterTemp[kFilterFrequency];
+            own.q = own.v.filterTemp[kFilterDamping];
+        });
+        if (own.modBlock && n > 0)
+            own.modEnv = own.modBlock[done + n - 1];
+    }
+};
+
 // The filter object of the plain loop, over a chunk of interpolated frames
 // in place: the frames between two refreshes go to the filter in one run,
 // each filtered as the frame-by-frame loop filters it, and the counter paces
@@ -380,6 +563,7 @@ struct TwoPoleStage
 template <int32_t Channels>
 struct ObjectStage
 {
+    static constexpr bool kKeeps = false;
     VoiceRenderState& v;
     VoiceFilter& filter;
     const float* modBlock; // null: the envelope holds `modEnv` for the block
@@ -599,6 +783,25 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const ampBlock = block.ampEnvelope;
     const float* const stepBlock = block.stepEnvelope;
 
+    // A stereo two-pole voice of the plain loop pairs with the voice before
+    // or after it; a partner that cannot take the first voice's kept block
+    // filters and mixes it alone before mixing anything of its own.
+    TwoPolePair* const pair = v.pair;
+    [[maybe_unused]] bool keeps = false;
+    [[maybe_unused]] bool partners = false;
+    if (pair) {
+        constexpr bool kPairs = F == RenderFilter::twoPole && kStereo && N == 0;
+        const bool plainLoop =
+            kPairs && !shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0;
+        if (v.pairFirst) {
+            keeps = plainLoop && frames <= pair->capacity;
+        } else if (pair->pending) {
+            partners = plainLoop && pair->frames == frames;
+            if (!partners)
+                flushTwoPolePair(*pair);
+        }
+    }
+
     int32_t frame = 0;
     if constexpr (!kMulti && F != RenderFilter::ladder && N == 0) {
         if (!shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0) {
@@ -617,7 +820,40 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             };
             if constexpr (F == RenderFilter::twoPole) {
                 TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
-                plain(stage);
+                if constexpr (C == 2) {
+                    if (keeps) {
+                        TwoPolePair& p = *pair;
+                        p.first = &v;
+                        p.frames = frames;
+                        p.busL = busL;
+                        p.busR = busR;
+                        p.sends = sends;
+                        p.sendLevels = sendLevels;
+                        p.level = level;
+                        for (int32_t c = 0; c < 2; ++c) {
+                            p.band[c] = svfBand[c];
+                            p.low[c] = svfLow[c];
+                            p.notch[c] = svfNotch[c];
+                            p.high[c] = svfHigh[c];
+                            p.tap[c] = tap[c];
+                        }
+                        p.f = svfF;
+                        p.q = svfQ;
+                        p.refreshes = 0;
+                        KeepStage keep{v, p, modBlock, modEnv};
+                        plain(keep);
+                        p.pending = true;
+                    } else if (partners) {
+                        PartnerStage partner{stage, *pair};
+                        plain(partner);
+                        settleFirst(*pair);
+                        ++pair->partnered;
+                    } else {
+                        plain(stage);
+                    }
+                } else {
+                    plain(stage);
+                }
                 stage.save(svfBand, svfLow, svfNotch, svfHigh);
             } else if constexpr (F == RenderFilter::object) {
                 ObjectStage<C> stage{v, filters[0], modBlock, modEnv};

@@ -102,6 +102,7 @@ inline constexpr uint32_t sends = 0x800;
 } // namespace VoiceUsage
 
 struct VoiceRenderState;
+struct TwoPolePair;
 
 // A render routine: one stretch of `frames` frames into `outputs` (output
 // buffer pointers positioned at the stretch). `frames` never exceeds the
@@ -208,6 +209,9 @@ struct VoiceRenderState
     NoiseGenerator* noiseSource = nullptr;
     SampleAudioStream::ISampleAudioStream* stream = nullptr;
     const VoiceRenderShared* shared = nullptr;
+    // Set by the voice for one stretch: the pair it starts or joins.
+    TwoPolePair* pair = nullptr;
+    bool pairFirst = false;
 
     // Set by a routine when the stream has ended or the amplitude envelope
     // is idle; the voice ends itself after the routine returns.

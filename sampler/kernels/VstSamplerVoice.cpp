@@ -235,6 +235,11 @@ float VstSamplerVoice::modCurve(int32_t curve, double x) const
 
 void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int32_t offset)
 {
+    if (renderedAhead) {
+        // The voice before it took this block with its own.
+        renderedAhead = false;
+        return;
+    }
     if (!isVoiceStreamOpen(rs.stream) || !rs.zone) {
         finish();
         return;
@@ -248,6 +253,49 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
         for (size_t at = 0; at < sizeof(VoiceRenderState); at += 64)
             __builtin_prefetch(state + at);
     }
+    float* const* target = beginStretch(outputs, offset);
+    // A whole block beside a next voice that renders the whole block with
+    // the same routine: the two may filter together.
+    VstSamplerVoice* partner = offset == 0 && getStartOffset() == 0 && getReleaseOffset() == 0 ? pairPartner() : nullptr;
+    TwoPolePair* pair = partner ? voices->getTwoPolePair() : nullptr;
+    if (pair) {
+        pair->pending = false;
+        rs.pair = pair;
+        rs.pairFirst = true;
+    }
+    routine(rs, target, frames);
+    rs.pair = nullptr;
+    if (pair && pair->pending) {
+        // The partner renders now, as the allocator would right after this
+        // voice, and skips its turn.
+        partner->renderedAhead = true;
+        partner->rs.pair = pair;
+        partner->rs.pairFirst = false;
+        partner->routine(partner->rs, partner->beginStretch(outputs, 0), frames);
+        partner->rs.pair = nullptr;
+        flushTwoPolePair(*pair);
+        endStretch(frames);
+        partner->endStretch(frames);
+        return;
+    }
+    endStretch(frames);
+}
+
+VstSamplerVoice* VstSamplerVoice::pairPartner() const
+{
+    Voice* next = getNext();
+    if (!next || next->getState() != kActive || next->getStartOffset() != 0 || next->getReleaseOffset() != 0 ||
+        (next->isNoteOffPending() && !next->isReleased()))
+        return nullptr;
+    auto* partner = samplerVoice(next);
+    if (partner->routine != routine || partner->renderedAhead || !isVoiceStreamOpen(partner->rs.stream) ||
+        !partner->rs.zone)
+        return nullptr;
+    return partner;
+}
+
+float* const* VstSamplerVoice::beginStretch(float** outputs, int32_t offset)
+{
     rs.flags |= VoiceFlags::rendered | VoiceFlags::rendering;
     publishFlags();
     takeZoneUpdates();
@@ -269,15 +317,17 @@ void VstSamplerVoice::renderBlock(float**, float** outputs, int32_t frames, int3
     const bool sends = (rs.usage & VoiceUsage::sends) != 0;
     for (int32_t k = 0; k < 8; ++k)
         rs.sendBuffers[k] = sends ? sendBases[k] + offset : nullptr;
-    float* pair[2];
-    float* const* target = outputs;
-    if (busInput[0]) {
-        pair[0] = busInputAt[0] = busInput[0] + offset;
-        pair[1] = busInputAt[1] = busInput[1] + offset;
-        target = pair;
-    }
     rs.finishRequested = false;
-    routine(rs, target, frames);
+    if (busInput[0]) {
+        stretchTarget[0] = busInputAt[0] = busInput[0] + offset;
+        stretchTarget[1] = busInputAt[1] = busInput[1] + offset;
+        return stretchTarget;
+    }
+    return outputs;
+}
+
+void VstSamplerVoice::endStretch(int32_t frames)
+{
     level = rs.level;
     rs.framesRendered += frames;
     rs.flags &= ~VoiceFlags::rendering;
@@ -357,6 +407,7 @@ bool VstSamplerVoice::steal()
 
 void VstSamplerVoice::finish()
 {
+    renderedAhead = false;
     rs.flags &= ~(VoiceFlags::rendered | VoiceFlags::fadeOut | VoiceFlags::rendering);
     state = kFinished;
     closeVoiceStream(rs.stream);

@@ -195,6 +195,12 @@ private:
     // Gives back the zone and its per-key count that a note took.
     void releaseNoteResources();
     void chooseRoutine();
+    // The stretch's set-up before the routine (its target: the outputs or
+    // the voice's bus input) and its bookkeeping after.
+    float* const* beginStretch(float** outputs, int32_t offset);
+    void endStretch(int32_t frames);
+    // The next voice when it renders this whole block by the same routine.
+    VstSamplerVoice* pairPartner() const;
     bool routeOutputs(int32_t outputCount);
     void leaveGroup();
     void publishFlags() { flagsWord.store(rs.flags, std::memory_order_release); }
@@ -213,6 +219,9 @@ private:
     const float* curveShapes[16] = {};
     float* busInput[2] = {};
     float* busInputAt[2] = {};
+    float* stretchTarget[2] = {};
+    // Rendered by the voice before it this block.
+    bool renderedAhead = false;
     float* sendBases[8] = {};
     float* sourceTable[35] = {};
     float* targetTable[22] = {};

@@ -21,6 +21,7 @@
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/TwoPolePair.h"
 #include "sampler/kernels/VoiceRenderState.h"
 
 class VstSamplerChannel;
@@ -117,6 +118,12 @@ public:
     // The zone being started takes over a held voice's envelopes (legato).
     bool isLegatoTaken() const { return legatoTaken; }
     const VoiceRenderShared& getShared() const { return shared; }
+    // The pair two neighbouring two-pole voices filter in; null while
+    // pairing is off or its buffers are missing.
+    TwoPolePair* getTwoPolePair() { return pairing && twoPolePair.capacity > 0 ? &twoPolePair : nullptr; }
+    // Voices render one after the other while it is off (the bit-exactness
+    // tests compare the two).
+    void setVoicePairing(bool on) { pairing = on; }
     ISamplerVoiceHost* getHost() const { return host; }
     double getSampleRate() const { return shared.sampleRate; }
     int32_t getBlockSize() const { return blockSize; }
@@ -234,6 +241,8 @@ private:
     std::atomic<bool> noteOffVelocityToNoteOn{false};
 
     VoiceRenderShared shared;
+    TwoPolePair twoPolePair;
+    bool pairing = true;
     int32_t blockSize = 1024;
     double requestedRateFactor = 1.0;
     // Set by the GUI thread after the reduced buffers exist; read by the next block.

@@ -43,6 +43,7 @@ void VstSamplerVoices::setSampleRateAndBlockSize(double rate, int32_t size)
     const bool hadReduced = reducedBlock != nullptr;
     freeBuffers();
     blockSize = size;
+    twoPolePair.allocate(size);
     SampleMemory& memory = SampleMemory::instance();
     scratch = memory.allocSampleBuffer(uint64_t(kScratchBlocks) * uint64_t(size));
     if (scratch) {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "framework/gui/controls/UKnob.h"
-#include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselFullEditor.h"
 #include "sampler/plugin/VstSampler.h"
 
 extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vst::HostCallback host)
@@ -18,7 +18,7 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
             return nullptr;
         // The editor comes with the sampler: the has-editor flag is set whether
         // or not a display is there (without one, opening it answers 0).
-        if (auto* editor = new (std::nothrow) TesselEditor(effect)) {
+        if (auto* editor = new (std::nothrow) TesselFullEditor(effect)) {
             effect->setEditor(editor);
             effect->setEditorController(editor);
         }

@@ -196,6 +196,7 @@ struct FakeEffect
         float opt;
     };
     std::vector<Key> keys;
+    bool takesKeys = true; // else the host's key commands get them
     int editorIdles = 0;
     // Vendor calls (index qmCA): the values asked, and those answered 1.
     std::vector<int32_t> vendorCalls;
@@ -259,7 +260,7 @@ inline intptr_t FakeEffect::dispatcher(vst::AEffect* e, int32_t opcode, int32_t 
         return 1;
     case vst::effEditKeyDown:
         self->keys.push_back({index, int32_t(value), opt});
-        return 1;
+        return self->takesKeys ? 1 : 0;
     case vst::effEditIdle:
         ++self->editorIdles;
         return 0;

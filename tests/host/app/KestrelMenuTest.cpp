@@ -20,6 +20,10 @@
 #include "framework/app/GCommandManager.h"
 #include "framework/gui/controls/UAboutDialog.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/draw/UOffscreen.h"
+#include "framework/gui/window/UControl.h"
+#include "framework/gui/window/UDesktop.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/gui/window/UPlatformMenu.h"
@@ -29,7 +33,11 @@
 #include "host/app/HostSettings.h"
 #include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/VstPlugEditorWind.h"
+#include "host/framework/PStudio.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Menu.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/host/app/FakeAsio.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/PinnedFonts.h"
@@ -215,6 +223,7 @@ TEST_F(KestrelMenus, AboutShowsTheHostsBoxWithThePluginsNameOnItsBottomLine)
     std::string bottom;
     int32_t gap = -1;
     bool opened = false;
+    platform::Bitmap shown;
     dialogtest::drive({[&] {
         UAboutDialog* box = app->getAboutBox();
         if (!box)
@@ -225,10 +234,18 @@ TEST_F(KestrelMenus, AboutShowsTheHostsBoxWithThePluginsNameOnItsBottomLine)
                 bottom = view->getName().text();
                 gap = view->getSize().getHeight();
             }
+        shown = xscreenshot::shown(box->getHandle(), platform::pumpPending);
         dialogtest::clickWindow(box->getHandle());
     }});
     command(UApplication::kCommandAbout);
     EXPECT_TRUE(opened);
+    // The host's line as X shows it (the box's middle names this run's application).
+    ASSERT_GT(shown.height(), 25);
+    platform::Bitmap line(shown.width(), 25);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < shown.width(); ++x)
+            line.at(x, y) = 0xFF000000 | shown.at(x, shown.height() - 25 + y);
+    fieldtest::matchReferencePicture(line, "about-line.png", line.at(2, 2) & 0xFFFFFF, "tests/fixtures/host");
     EXPECT_EQ(bottom, "Fake");
     EXPECT_EQ(gap, 25);
     EXPECT_EQ(app->getAboutBox(), nullptr);
@@ -370,6 +387,58 @@ TEST_F(KestrelMenus, PreferencesOpenOnceFromTheMenuAndFromTheCommand)
     pump();
     ASSERT_NE(app->getSetupDialog(), nullptr);
     app->getSetupDialog()->close();
+}
+
+UView* makeStripTestPanel(void*, PDevicePanel*, bool) { return new UView(URect(0, 0, 120, 80), FString("Mixer")); }
+
+TEST_F(KestrelMenus, AKeyBoundToShowPanelsShowsTheDevicesStrip)
+{
+    // The scheme of the system's metrics the buttons take their size from.
+    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
+    auto* scheme = new UScheme;
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    scheme->release();
+    open();
+    PStudio* studio = getStudio();
+    ASSERT_NE(studio, nullptr);
+    for (const char* name : {"Mixer", "Transport Panel"}) {
+        auto* panel = new PDevicePanel(name, &makeStripTestPanel, nullptr);
+        studio->addDevicePanel(panel);
+        panel->release();
+    }
+    GCommandManager* commands = GCommandManager::getGlobal();
+    ASSERT_NE(commands->findCommand("Devices", "Show Panels"), nullptr);
+    ASSERT_TRUE(commands->addKeyCommand("Devices", "Show Panels", UKeyCode(0, UKeyCode::kF1 + 4, 0)));
+    fake.takesKeys = false;
+    controller->setMainObject(app);
+    platform::setFocus(window->getHandle());
+    platform::injectKey(platform::VK_F1 + 4, true);
+    pump();
+    platform::injectKey(platform::VK_F1 + 4, false);
+    pump();
+    UWindow* strip = studio->getPanelStrip();
+    ASSERT_NE(strip, nullptr) << "the key reached no strip";
+    // Whole at the screen's right edge, 100 below its top.
+    const URect& screen = controller->getDesktop()->getScreenRect();
+    EXPECT_EQ(strip->getSize().right, screen.right);
+    EXPECT_EQ(strip->getSize().top, screen.top + 100);
+    const platform::Bitmap shown = xscreenshot::shown(strip->getHandle(), [this] { pump(); });
+    fieldtest::matchReferencePicture(shown, "panel-strip.png", shown.at(1, 1) & 0xFFFFFF, "tests/fixtures/host");
+    // Each button opens its panel.
+    std::vector<UView*> buttons;
+    for (UView* frame : strip->getSubViews())
+        for (UView* column : frame->getSubViews())
+            buttons = column->getSubViews();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->getWidth(), buttons[1]->getWidth());
+    strip->update(static_cast<UControl*>(buttons[1])->getValue(), kChanged);
+    EXPECT_NE(studio->getPanel(1)->getView(), nullptr);
+    if (UDesktop* desktop = controller->getDesktop())
+        desktop->closeAll();
+    pump();
+    UScheme::setDefault(nullptr);
+    UOffscreen::releaseSharedOffscreenBitmap();
 }
 
 TEST_F(KestrelMenus, TheWebPagesOpenThroughTheUrlOpenerAtTheirStoredAddresses)

@@ -5,6 +5,10 @@
 
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
+#include "framework/app/GPreference.h"
+#include "framework/app/GPreferenceManager.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FDefaults.h"
 
 #include <map>
 #include <string>
@@ -234,6 +238,48 @@ TEST(PSoloManagerTest, StartUpRegistersTheEditCommandsThatReachTheManager)
     EXPECT_TRUE(item.isMuted());
     manager.unmuteAll();
     manager.removeParticipant(&item);
+    commands.removeCommand("Edit", "Unmute All");
+    commands.removeCommand("Edit", "Deactivate All Solo");
+}
+
+TEST(PSoloManagerTest, TheMuteGroupSourcesPreferenceSitsInVstTakesTheStoredChoiceAndDecidesTheFollowers)
+{
+    auto* preferences = new GPreferenceManager;
+    GPreferenceManager::setApplicationManager(preferences);
+    FDefaults* stored = getDefaults("VST");
+    ASSERT_NE(stored, nullptr);
+    stored->setInt("Mute Group Sources", 1); // an earlier run's choice
+    ASSERT_TRUE(PSoloManager::startUp());
+    const char* const folder[] = {"VST", nullptr};
+    CmLinkedList found;
+    ASSERT_TRUE(preferences->collectPreferences(folder, found));
+    auto* preference = cmCast<GPrefBoolValue>(found.at(0));
+    found.removeAll();
+    ASSERT_NE(preference, nullptr);
+    EXPECT_STREQ(preference->getName().text(), "Group Channels: Mute Sources as well");
+    EXPECT_TRUE(PSoloManager::muteGroupSources());
+
+    SoloRig rig;
+    SoloTestItem follower{"F"};
+    rig.manager.addMuteOnly(&follower);
+    PSoloItem::List followers{&follower};
+    rig.a.muteFollowers = &followers;
+    rig.manager.setMute(&rig.a, true);
+    EXPECT_TRUE(follower.isMuted()) << "on: the followers go with it";
+    rig.manager.setMute(&rig.a, false);
+    rig.manager.setMute(&follower, false);
+    preference->getValue()->updateValue(0); // as its check box sets it
+    EXPECT_FALSE(PSoloManager::muteGroupSources());
+    rig.manager.setMute(&rig.a, true);
+    EXPECT_FALSE(follower.isMuted()) << "off: the followers stay";
+    rig.manager.setMute(&rig.a, false);
+    preference->saveDefaults();
+    EXPECT_EQ(stored->getInt("Mute Group Sources"), 0);
+
+    ASSERT_TRUE(PSoloManager::shutDown());
+    GPreferenceManager::setApplicationManager(nullptr);
+    preferences->release();
+    GCommandManager& commands = *GCommandManager::getGlobal();
     commands.removeCommand("Edit", "Unmute All");
     commands.removeCommand("Edit", "Deactivate All Solo");
 }

@@ -33,7 +33,7 @@ constexpr const char* kAllTypes =
 
 constexpr const char* kSchemaQuery = "select type, name from sqlite_master order by type, name;";
 constexpr const char* kSchemaRows =
-    "index|f1\nindex|f2\nindex|f3\nindex|f4\ntable|fileTypes\ntable|files\n";
+    "index|f1\nindex|f2\nindex|f3\nindex|f4\ntable|fileTypes\ntable|files\ntable|scanStamps\n";
 
 void addFile(AutoBrowseDB& db, const std::string& path, int32_t categ = -1)
 {

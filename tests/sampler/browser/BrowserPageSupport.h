@@ -222,6 +222,14 @@ protected:
         ::mkdir((top + "/Drums/Kicks").c_str(), 0777);
         ::mkdir((top + "/pads").c_str(), 0777);
     }
+    // As the application's loop: the queue, then the value changes that wait
+    // for it (its idle timer delivers them when nothing else is queued).
+    void pump()
+    {
+        WizardFixture::pump();
+        if (UController* c = UController::getInstance())
+            c->flushMessages();
+    }
     void TearDown() override
     {
         if (window)

@@ -16,6 +16,7 @@
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/UTextEdit.h"
 #include "framework/gui/controls/USeparatorView.h"
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/draw/UIWizardObserver.h"
@@ -58,6 +59,13 @@ TEST_F(BrowserPageWindow, TheNameFilterTypedIntoItsFieldHidesWhatDoesNotMatch)
     controller->getValue("filter")->setText("CASE");
     pump();
     EXPECT_EQ(titles(folder), (std::vector<std::string>{"Case.wav", "case.wav"}));
+    // A value set from outside shows in the field, open or not.
+    auto isEdit = [](UView* view, void*) { return cmCast<UTextEdit>(view) != nullptr; };
+    auto* field = cmCast<UTextEdit>(window->getSubViews().front()->findSubView(isEdit, nullptr, true));
+    ASSERT_TRUE(field);
+    FString shown;
+    field->getDisplayText(shown);
+    EXPECT_STREQ(shown.text(), "CASE");
     matchReference("filtered.png");
 }
 

@@ -16,15 +16,9 @@ extern char** environ;
 
 namespace mediadbtest {
 
-// What the sqlite3 tool prints for the SQL (rows as "a|b" lines).
-inline std::string runTool(const std::string& file, const std::string& sql)
+// What a shell command of the test's own prints.
+inline std::string commandOutput(const std::string& command)
 {
-    const std::string script = file + ".sql";
-    {
-        std::ofstream out(script);
-        out << sql << "\n";
-    }
-    std::string command = "sqlite3 -batch '" + file + "' < '" + script + "' 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -33,6 +27,18 @@ inline std::string runTool(const std::string& file, const std::string& sql)
             output.append(buffer, got);
         pclose(pipe);
     }
+    return output;
+}
+
+// What the sqlite3 tool prints for the SQL (rows as "a|b" lines).
+inline std::string runTool(const std::string& file, const std::string& sql)
+{
+    const std::string script = file + ".sql";
+    {
+        std::ofstream out(script);
+        out << sql << "\n";
+    }
+    std::string output = commandOutput("sqlite3 -batch '" + file + "' < '" + script + "' 2>&1");
     std::remove(script.c_str());
     return output;
 }

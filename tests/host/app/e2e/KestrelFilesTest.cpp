@@ -67,20 +67,11 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     ASSERT_FALSE(editor.empty()) << e2e::readText(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    std::set<Window> before = e2e::shownTopLevels(input.display());
+    const std::set<Window> before = e2e::shownTopLevels(input.display());
     ASSERT_FALSE(before.empty());
     // File, then "Save Program...". The menu bar is the strip along the top of
     // Kestrel's window, the largest one shown.
-    Window frame = 0;
-    long largest = 0;
-    for (Window w : before) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(input.display(), w, &a);
-        if (long(a.width) * a.height > largest) {
-            largest = long(a.width) * a.height;
-            frame = w;
-        }
-    }
+    const Window frame = e2e::largestTopLevel(input.display());
     ASSERT_NE(frame, 0u);
     const auto [x, y] = input.rootOrigin(e2e::clientOf(input.display(), frame));
     input.moveTo(x + 14, y + 9);
@@ -107,17 +98,7 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(std::filesystem::exists(program)) << e2e::readText(log);
 
-    // Quit: the question, answered with Return.
-    before = e2e::shownTopLevels(input.display());
-    kill(pid, SIGTERM);
-    if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
-        pointInto(input, question, 4);
-        input.tapKey(XK_Return);
-        input.sync();
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::readText(log);
+    EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
@@ -181,16 +162,7 @@ TEST(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
         input.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    before = e2e::shownTopLevels(input.display());
-    kill(pid, SIGTERM);
-    if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
-        pointInto(input, question, 4);
-        input.tapKey(XK_Return);
-        input.sync();
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::readText(log);
+    EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);

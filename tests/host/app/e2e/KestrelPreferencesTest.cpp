@@ -1,7 +1,8 @@
 // Kestrel's Preferences as a musician meets them: the very first start opens
 // them once the audio runs, the plug-in's editor comes to the front, and the
 // routing matrix shows the plug-in's outputs on their speakers' colours; the
-// next start opens nothing.
+// dialog and its MIDI port popup show as their reference pictures; the next
+// start opens nothing.
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,27 @@
 #include "KestrelWindows.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/draw/ImageCodecs.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
 #include "tests/host/VstTestHost.h"
 
 namespace kestrelpreferencestest {
+
+// What X shows of the window against its reference picture in
+// tests/fixtures/host (TESSEL_WRITE_REFERENCES=1 writes it instead: look at
+// it whole before committing). Text and the rest alike within the glyph
+// tolerance, counted against the pixels that differ from the window's face.
+void matchPicture(Display* display, Window window, const char* name)
+{
+    const platform::Bitmap picture = e2e::grab(display, window);
+    ASSERT_GT(picture.width(), 10) << name;
+    if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+        platform::writePngFile(std::string(keep) + "/" + name, picture, false);
+    fieldtest::matchReferencePicture(picture, name, picture.at(picture.width() - 3, picture.height() - 3) & 0xFFFFFF,
+                                     "tests/fixtures/host");
+}
 
 // The first row of the routing matrix shown in the picture: the centre of
 // the first gray20 run down the "ASIO Output" column; -1 when none shows.
@@ -149,23 +165,39 @@ protected:
         return pid;
     }
 
-    // SIGTERM asks whether to quit; Return answers "Quit".
-    bool quit(pid_t pid)
+    bool quit(pid_t pid) { return e2e::quitAnswering(input, pid); }
+
+    // The Preferences of a first start, once the editor's window is up; 0 when they never show.
+    Window awaitPreferences(pid_t pid, const std::string& log)
     {
+        if (e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty())
+            return 0;
+        return e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+    }
+
+    // Brings the dialog before the plug-in's editor with a click on its empty lower left.
+    void toFront(Window dialog)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), dialog, &a);
+        const auto [x, y] = input.rootOrigin(dialog);
+        input.moveTo(x + 6, y + a.height - 70);
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    // A click on the "MIDI Input" choice; the popup it opens, 0 when none does.
+    Window openPortPopup(Window dialog)
+    {
+        const auto [x, y] = input.rootOrigin(dialog);
         const std::set<Window> before = e2e::shownTopLevels(input.display());
-        kill(pid, SIGTERM);
-        if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
-            const Window client = e2e::clientOf(input.display(), question);
-            const auto [x, y] = input.rootOrigin(client);
-            input.moveTo(x + 10, y + 4);
-            input.sync();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            input.tapKey(XK_Return);
-            input.sync();
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        input.moveTo(x + 100, y + 285);
+        input.click();
+        input.sync();
+        const Window popup = e2e::awaitNewWindow(input.display(), before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return popup;
     }
 
     testsupport::TempHome home;
@@ -180,8 +212,7 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
     ASSERT_NE(pid, 0);
     {
         const e2e::EndsWithTest ends(pid);
-        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
-        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        const Window dialog = awaitPreferences(pid, log);
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const platform::Bitmap picture = e2e::grab(input.display(), dialog);
@@ -193,6 +224,23 @@ TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeak
         // gray5 (the editor in front may hide the first rows).
         const std::string bands = e2e::speakerBands(picture, 30);
         EXPECT_NE(bands.find("LRL"), std::string::npos) << bands;
+
+        // Before the editor, the pointer off it: the dialog and its MIDI port
+        // popup as their pictures.
+        toFront(dialog);
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), dialog, &a);
+        const auto [dx, dy] = input.rootOrigin(dialog);
+        input.moveTo(dx + a.width + 40, dy + a.height + 40);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        matchPicture(input.display(), dialog, "preferences.png");
+        const Window popup = openPortPopup(dialog);
+        ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
+        matchPicture(input.display(), popup, "port-popup.png");
+        input.tapKey(XK_Escape);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(quit(pid)) << e2e::readText(log);
     }
 
@@ -228,14 +276,8 @@ TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMoves
         const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(120));
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // A click on the dialog's empty lower left brings it before the editor.
-        XWindowAttributes a{};
-        XGetWindowAttributes(input.display(), dialog, &a);
+        toFront(dialog);
         const auto [dx, dy] = input.rootOrigin(dialog);
-        input.moveTo(dx + 6, dy + a.height - 70);
-        input.click();
-        input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const platform::Bitmap picture = e2e::grab(input.display(), dialog);
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/preferences-front.png", picture, false);
@@ -294,30 +336,15 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
     ASSERT_NE(pid, 0);
     {
         const e2e::EndsWithTest ends(pid);
-        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
-        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        const Window dialog = awaitPreferences(pid, log);
         ASSERT_NE(dialog, 0u) << e2e::readText(log);
         // No port is stored: nobody reads the virtual port, nothing can be heard.
         errno = 0;
         EXPECT_LT(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);
         EXPECT_EQ(errno, ENXIO);
-        XWindowAttributes a{};
-        XGetWindowAttributes(input.display(), dialog, &a);
-        const auto [dx, dy] = input.rootOrigin(dialog);
-        input.moveTo(dx + 6, dy + a.height - 70);
-        input.click();
-        input.sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::set<Window> before = e2e::shownTopLevels(input.display());
-        input.moveTo(dx + 100, dy + 285);
-        input.click();
-        input.sync();
-        const Window popup = e2e::awaitNewWindow(input.display(), before);
+        toFront(dialog);
+        const Window popup = openPortPopup(dialog);
         ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const platform::Bitmap shown = e2e::grab(input.display(), popup);
-        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
-            platform::writePngFile(std::string(keep) + "/port-popup.png", shown, false);
         // "Virtual MIDI In", the popup's last row.
         XWindowAttributes p{};
         XGetWindowAttributes(input.display(), popup, &p);
@@ -353,17 +380,11 @@ TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFa
     const pid_t pid = start(log);
     ASSERT_NE(pid, 0);
     const e2e::EndsWithTest ends(pid);
-    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
-    const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+    const Window dialog = awaitPreferences(pid, log);
     ASSERT_NE(dialog, 0u) << e2e::readText(log);
-    XWindowAttributes a{};
-    XGetWindowAttributes(input.display(), dialog, &a);
+    toFront(dialog);
     const auto origin = input.rootOrigin(dialog);
     const int dx = origin.first, dy = origin.second;
-    input.moveTo(dx + 6, dy + a.height - 70);
-    input.click();
-    input.sync();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // "ASIO Broken", the first entry of "ASIO Device"; the windows that open meanwhile.
     auto chooseBroken = [&] {
         const std::set<Window> before = e2e::shownTopLevels(input.display());

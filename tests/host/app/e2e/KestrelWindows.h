@@ -3,6 +3,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include "platform/draw/Bitmap.h"
+#include "tests/support/XTestInput.h"
 
 namespace e2e {
 
@@ -89,6 +93,22 @@ inline Window awaitNewWindow(Display* display, const std::set<Window>& before)
     return 0;
 }
 
+// The largest top-level window shown: Kestrel's own, whose menu bar is the
+// strip along its top; 0 if none.
+inline Window largestTopLevel(Display* display)
+{
+    Window largest = 0;
+    long area = 0;
+    for (Window w : shownTopLevels(display)) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, w, &a) && long(a.width) * a.height > area) {
+            area = long(a.width) * a.height;
+            largest = w;
+        }
+    }
+    return largest;
+}
+
 inline std::string windowName(Display* display, Window w)
 {
     Atom type = None;
@@ -161,6 +181,26 @@ inline std::string speakerBands(const platform::Bitmap& picture, int x)
             bands += band;
     }
     return bands;
+}
+
+// SIGTERM asks whether to quit; Return answers "Quit". Whether the program
+// then exited cleanly.
+inline bool quitAnswering(testsupport::XTestInput& input, pid_t pid)
+{
+    const std::set<Window> before = shownTopLevels(input.display());
+    kill(pid, SIGTERM);
+    if (const Window question = awaitNewWindow(input.display(), before)) {
+        const Window client = clientOf(input.display(), question);
+        const auto [x, y] = input.rootOrigin(client);
+        input.moveTo(x + 10, y + 4);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        input.tapKey(XK_Return);
+        input.sync();
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace e2e

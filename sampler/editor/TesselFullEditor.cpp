@@ -1,0 +1,137 @@
+#include "sampler/editor/TesselFullEditor.h"
+
+#include <new>
+
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/URadioGroup.h"
+#include "framework/gui/skin/UIViewElement.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/value/UValueContainer.h"
+#include "sampler/editor/CTrackBall.h"
+#include "sampler/plugin/VstSampler.h"
+
+const char* const TesselFullEditor::kViewSettingNames[kViewSettingCount] = {
+    "showGlobal", "showKeyzones", "showProgramFX", "showSendFX", "showQuickControls"};
+
+TesselFullEditor::TesselFullEditor(VstSampler* s) : TesselEditor(s) {}
+
+TesselFullEditor::~TesselFullEditor()
+{
+    if (viewGroup)
+        viewGroup->release();
+}
+
+bool TesselFullEditor::createController()
+{
+    // The page controllers join here, in their order, as their pages land.
+    if (viewGroup)
+        return true;
+    viewGroup = new (std::nothrow) URadioValueGroup;
+    auto* settings = new (std::nothrow) CmValueContainer;
+    if (!viewGroup || !settings) {
+        if (settings)
+            settings->release();
+        return true;
+    }
+    for (int32_t i = 0; i < kViewSettingCount; ++i)
+        if (UValue* v = settings->addValue(this, kViewSettingTag, kViewSettingNames[i])) {
+            v->setValue(i == 0 ? 1 : 0);
+            viewGroup->addValue(v, nullptr);
+        }
+    controllerList().addController("viewSettings", settings);
+    settings->release();
+    return true;
+}
+
+void TesselFullEditor::resetViews()
+{
+    ball = nullptr;
+    TesselEditor::resetViews();
+}
+
+UValue* TesselFullEditor::getParameter(const char* name)
+{
+    if (viewGroup && name && FString(name).equals("selectMacroView"))
+        return viewGroup->getIndexValue();
+    return TesselEditor::getParameter(name);
+}
+
+UView* TesselFullEditor::createView(UIViewElement* element, UIDescription* description)
+{
+    if (element && element->isTag(UITag::kView) && element->getName().equals("trackBall")) {
+        if (ball)
+            return nullptr;
+        FTypes::Rect r;
+        element->getRect(r);
+        const bool selectEdit = sampler && sampler->isSelectEditMode();
+        CBitmap* sprite = CBitmap::createFromName(selectEdit ? "bmTrackBallGlow" : "bmTrackBallGlow2");
+        CBitmap* pad = selectEdit ? nullptr : CBitmap::createFromName("bmTrackBallRedBack");
+        ball = new (std::nothrow) CSmoothTrackBall(CRect(r.left, r.top, r.right, r.bottom), this, 0, sprite, pad);
+        if (sprite)
+            sprite->release();
+        if (pad)
+            pad->release();
+        if (!ball)
+            return nullptr;
+        ball->absolute = true;
+        ball->springBackX = true;
+        ball->setWheelStep(0.05f);
+        shownX = getTrackBallX();
+        shownY = getTrackBallY();
+        setTrackBallView(ball);
+        return ball;
+    }
+    return TesselEditor::createView(element, description);
+}
+
+void TesselFullEditor::update(CmObject* sender, int32_t code)
+{
+    auto* value = cmCast<UValue>(sender);
+    if (!value || value->getTag() != kViewSettingTag) {
+        TesselEditor::update(sender, code);
+        return;
+    }
+    if (value->getValue() != 0 || !viewGroup)
+        return;
+    // Only the user's switch-off of the member that is on comes back on. The
+    // group switching the others off while another member is on is left
+    // alone: setting those back would switch that one off, for ever.
+    const CmLinkedList& members = viewGroup->getMembers();
+    for (int32_t i = 0, n = members.count(); i < n; ++i) {
+        auto* m = static_cast<UValue*>(members.at(i));
+        if (m != value && m->getValue() != 0)
+            return;
+    }
+    value->setValue(1);
+}
+
+int32_t TesselFullEditor::notify(FMessage& message)
+{
+    const int32_t answer = TesselEditor::notify(message);
+    if (message.isNamed("Idle"))
+        followTrackBall();
+    return answer;
+}
+
+void TesselFullEditor::followTrackBall()
+{
+    if (!ball)
+        return;
+    const double x = getTrackBallX(), y = getTrackBallY();
+    if (x == shownX && y == shownY)
+        return;
+    if (x != shownX)
+        ball->x = x;
+    if (y != shownY)
+        ball->y = y;
+    shownX = x;
+    shownY = y;
+    ball->setDirty(true);
+}
+
+void TesselFullEditor::valueChanged(CControl* control)
+{
+    if (ball && control == ball)
+        sendTrackBall(ball->x, ball->y);
+}

@@ -1,0 +1,16 @@
+#include "sampler/kernels/KernelFamilyImpl.h"
+
+void flushTwoPolePair(TwoPolePair& pair)
+{
+    using namespace render;
+    if (!pair.pending)
+        return;
+    int32_t next = 0;
+    // In the chunks the partner would have taken, so the level measure
+    // meets its frames in the same groups.
+    for (int32_t done = 0; done < pair.frames; done += kStereoChunk) {
+        const int32_t n = pair.frames - done < kStereoChunk ? pair.frames - done : kStereoChunk;
+        pairChunk(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});
+    }
+    settleFirst(pair);
+}

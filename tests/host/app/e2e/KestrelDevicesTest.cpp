@@ -1,0 +1,133 @@
+// Kestrel's "Devices" strip by real input: a key bound in the "Key Commands"
+// file to "Devices"/"Show Panels" shows it at the screen's right edge, empty
+// in stock Kestrel, while the note that plays goes on without a gap.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "KestrelRun.h"
+#include "KestrelWindows.h"
+#include "PlainZoneChunk.h"
+#include "platform/audio/AudioDevice.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace kestreldevicestest {
+
+// The longest run of silent frames in the left channel between its first and
+// last sound; -1 without a WAV or a sound.
+long longestGap(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
+        return -1;
+    long first = -1, last = -1;
+    for (size_t f = 0; f < wav.size() / 2; ++f)
+        if (wav[f * 2] != 0) {
+            if (first < 0)
+                first = long(f);
+            last = long(f);
+        }
+    if (first < 0)
+        return -1;
+    long gap = 0, run = 0;
+    for (long f = first; f <= last; ++f) {
+        run = wav[size_t(f) * 2] == 0 ? run + 1 : 0;
+        gap = std::max(gap, run);
+    }
+    return gap;
+}
+
+TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNotePlaysOn)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    ASSERT_TRUE(input.ok());
+    const std::string dir = home.path(), log = dir + "/kestrel.log", hook = dir + "/hook";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+    setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
+    const std::string folder = dir + "/Kestrel Standalone";
+    ::mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/Key Commands.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeyCommands>\n"
+           "   <list name=\"Categories\" type=\"list\">\n      <item>\n"
+           "         <string name=\"Name\" value=\"Devices\"/>\n"
+           "         <list name=\"Commands\" type=\"list\">\n            <item>\n"
+           "               <string name=\"Name\" value=\"Show Panels\"/>\n"
+           "               <string name=\"Key\" value=\"F5\"/>\n"
+           "            </item>\n         </list>\n      </item>\n   </list>\n</KeyCommands>\n";
+
+    // A note of a long sine from the first blocks on, for about three seconds.
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(400000));
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    const std::string programFile = dir + "/sine.fxp";
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
+    std::ofstream(hook) << "program " << programFile << "\nsleep 300\nnote 2 144 72 100\nnote 66 128 72 0\n";
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    unsetenv("KESTREL_TEST_HOOK");
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(e2e::findTitled(input.display(), "Devices"), 0u);
+        // Into the menu bar's free part of Kestrel's window (the keyboard
+        // follows the pointer without a window manager), then the key.
+        const Window largest = e2e::largestTopLevel(input.display());
+        ASSERT_NE(largest, 0u);
+        const Window main = e2e::clientOf(input.display(), largest);
+        XWindowAttributes m{};
+        XGetWindowAttributes(input.display(), main, &m);
+        const auto [x, y] = input.rootOrigin(main);
+        input.moveTo(x + m.width - 20, y + 9);
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        input.tapKey(XK_F5);
+        input.sync();
+        const Window strip = e2e::awaitTitled(input.display(), "Devices", std::chrono::seconds(5));
+        ASSERT_NE(strip, 0u) << e2e::readText(log);
+        input.moveTo(x + m.width / 2, y + m.height / 2);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const platform::Bitmap shown = e2e::grab(input.display(), strip);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/devices.png", shown, false);
+        ASSERT_GT(shown.width(), 0);
+        fieldtest::matchReferencePicture(shown, "devices-empty.png", shown.at(0, 0) & 0xFFFFFF,
+                                         "tests/fixtures/host");
+        // Its right edge at the screen's.
+        const auto [sx, sy] = input.rootOrigin(strip);
+        XWindowAttributes s{};
+        XGetWindowAttributes(input.display(), strip, &s);
+        EXPECT_LE(sx + s.width, DisplayWidth(input.display(), DefaultScreen(input.display())));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
+    }
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    unsetenv("QUILLMARK_AUDIO_OUT");
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    const long gap = longestGap(dir + "/out.wav");
+    EXPECT_GE(gap, 0) << "nothing played";
+    EXPECT_LT(gap, 16) << "the note stopped while the strip opened";
+}
+
+} // namespace kestreldevicestest

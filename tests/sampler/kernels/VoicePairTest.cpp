@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "VoiceTestSupport.h"
+#include "sampler/engine/MultiPointEnvelope.h"
+
+using voicetest::Engine;
+using voicetest::WaveSpec;
+
+namespace {
+
+struct PairRun
+{
+    std::vector<float> out;
+    int64_t partnered = 0;
+};
+
+// Stereo two-pole notes of every tap over streamed and in-memory zones, a
+// mono two-pole zone and an unfiltered one among them, notes starting and
+// ending inside blocks and an odd number sounding, rendered with the
+// voices paired or one after the other.
+PairRun renderNotes(bool pairing, int32_t blockSize)
+{
+    PairRun run;
+    Engine engine(64, blockSize);
+    engine.voices->setVoicePairing(pairing);
+    struct Zone
+    {
+        int64_t frames;
+        int32_t channels;
+        int32_t renderMode;
+    };
+    // Keys 0-15: long streamed stereo; 16-31: short stereo held in memory;
+    // 32-47: stereo ending within the first blocks; 48-63: mono two-pole;
+    // 64-79: unfiltered stereo; 80-95: stereo two-pole through the shaper,
+    // which leaves the first voice of a pair to filter alone.
+    const Zone zones[] = {{3 * 44100, 2, 4}, {3000, 2, 4}, {700, 2, 4}, {3000, 1, 1}, {3000, 2, 3}, {3000, 2, 4}};
+    int32_t n = 0;
+    for (const Zone& z : zones) {
+        VstSample* zone = engine.addZone(WaveSpec{z.frames, z.channels}, 16 * n, 16 * n + 15, 16 * n + 8);
+        if (!zone)
+            return run;
+        zone->renderMode = z.renderMode;
+        zone->filterOn = z.renderMode != 3;
+        zone->cutoff = 0.3f + 0.1f * float(n);
+        zone->resonance = 0.4f;
+        zone->filterType = n % 4;
+        zone->ampEnvelopeOn = 1;
+        if (n == 5)
+            zone->setFatness(0.4f);
+        // The filter envelope sweeps the cutoff, so every refresh counts.
+        zone->filterModulated = 1;
+        zone->dcfAmount = 0.9f;
+        if (zone->filterEnvelope)
+            zone->filterEnvelope->points[1].set(0.02 + 0.01 * n, 0.2, 0.25);
+        ++n;
+    }
+    engine.assign(0, &engine.program);
+    if (!engine.waitPreloaded())
+        return run;
+    // A note of its own tap on every other zone key, so that neighbours in
+    // the render order differ in zone, filter and layout.
+    const int32_t keys[] = {3, 20, 85, 5, 36, 8, 22, 50, 11, 88, 70, 13, 25, 40, 7, 90, 27, 14};
+    int32_t block = 0;
+    auto playBlock = [&] {
+        engine.render(blockSize);
+        for (const auto& o : engine.out)
+            run.out.insert(run.out.end(), o.begin(), o.begin() + blockSize);
+        ++block;
+    };
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        // Some notes start inside the block, two in the same block.
+        engine.noteOn(0, keys[k], 60 + int32_t(k) * 4, k % 3 == 1 ? int32_t(k) * 7 % blockSize : 0);
+        if (k % 4 != 3)
+            playBlock();
+    }
+    engine.noteOff(0, keys[0], blockSize / 3);
+    engine.noteOff(0, keys[5], 0);
+    for (int32_t b = 0; b < 24; ++b)
+        playBlock();
+    if (TwoPolePair* pair = engine.voices->getTwoPolePair())
+        run.partnered = pair->partnered;
+    return run;
+}
+
+} // namespace
+
+// Voices filtered in pairs sound as voices rendered one by one, to the bit.
+TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
+{
+    for (int32_t blockSize : {64, 333, 512}) {
+        SCOPED_TRACE(blockSize);
+        const PairRun alone = renderNotes(false, blockSize);
+        const PairRun paired = renderNotes(true, blockSize);
+        ASSERT_FALSE(alone.out.empty());
+        ASSERT_EQ(alone.out.size(), paired.out.size());
+        EXPECT_EQ(alone.partnered, 0);
+        EXPECT_GT(paired.partnered, 0);
+        size_t differ = 0;
+        for (size_t i = 0; i < alone.out.size(); ++i)
+            differ += std::memcmp(&alone.out[i], &paired.out[i], sizeof(float)) != 0;
+        EXPECT_EQ(differ, 0u);
+        float peak = 0.0f;
+        for (float x : alone.out)
+            peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.01f);
+    }
+}
