@@ -94,8 +94,12 @@ bool cook(const RawInput& in, Message& m, bool apply)
                           (in.alt ? 1u << 29 : 0) | ((wasDown || !in.down) ? 1u << 30 : 0) |
                           (in.down ? 0 : 1u << 31));
         m.character = in.character;
-        if (apply)
+        if (apply) {
             setKey(s.keyState, in.key.virtualKey, in.down);
+            s.hostedKey = in.hostedKey;
+            s.hostedKeyMessage = m.message;
+            s.hostedKeyCode = m.wParam;
+        }
         return true;
     }
     if (in.kind == InputKind::Wheel) {
@@ -172,8 +176,19 @@ bool cook(const RawInput& in, Message& m, bool apply)
         if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
             return false;
     } else if (top->hosted && !isTestMode()) {
-        // Inside a host, keys come to us only once we take the focus on a click.
+        // Inside a host, keys come to us only once we take the focus on a click,
+        // and then they go to the root unless the focus is inside it already.
         xb::takeFocus(top);
+        if (!alive(s.focus) || topOf(s.focus) != top) {
+            WindowObject* old = alive(s.focus) ? s.focus : nullptr;
+            s.focus = top;
+            if (old)
+                sendMessage(old, WM_KILLFOCUS, WParam(top), 0);
+            if (alive(top) && s.focus == top)
+                sendMessage(top, WM_SETFOCUS, WParam(old), 0);
+        }
+        if (!alive(target))
+            return false;
     }
     if (alive(target) && s.active == top)
         activateMdiChildAt(target);
@@ -253,8 +268,25 @@ void pushInput(RawInput in)
         s.input.push_back(in);
 }
 
+void passHostedKey(WindowObject* w, uint32_t message, WParam code)
+{
+    System& s = sys();
+    if (!s.hostedKey || s.hostedKeyMessage != message || s.hostedKeyCode != code || !topOf(w)->hosted)
+        return;
+    giveKeyToHost(s.hostedKey, int32_t(code), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+    s.hostedKey = 0;
+}
+
+void giveKeyToHost(uint32_t kept, int32_t virtualKey, bool down)
+{
+    xb::forwardHostedKey(kept);
+    // The host offering it back to the editor then offers a key we did not
+    // take, not one X gave us and we handled.
+    keyCameFromX(virtualKey, down);
+}
+
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
-void pushKey(KeyInfo key, bool down, uint32_t character)
+void pushKey(KeyInfo key, bool down, uint32_t character, uint32_t hostedKey)
 {
     System& s = sys();
     bool wasAltDown = s.asyncKeyState[VK_MENU] & 0x80;
@@ -264,6 +296,7 @@ void pushKey(KeyInfo key, bool down, uint32_t character)
     in.down = down;
     in.time = tickCount();
     in.character = character;
+    in.hostedKey = hostedKey;
     if (key.virtualKey == VK_MENU) {
         if (down && !wasAltDown)
             s.altAlone = true;

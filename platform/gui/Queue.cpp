@@ -95,6 +95,9 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
         Message m;
         RawInput in = *it;
         if (!cook(in, m, false)) {
+            // A key of a hosted root that no window of ours takes is the host's.
+            if (in.kind == InputKind::Key && in.hostedKey)
+                giveKeyToHost(in.hostedKey, in.key.virtualKey, in.down);
             it = s.input.erase(it);
             continue;
         }

@@ -571,6 +571,43 @@ bool moveWindow(WindowHandle w, const IRect& rect, bool repaint)
     return true;
 }
 
+namespace {
+
+bool ownedBy(const WindowObject* w, const WindowObject* owner)
+{
+    for (const WindowObject* o = w->owner; o; o = o->owner)
+        if (o == owner)
+            return true;
+    return false;
+}
+
+// X raises a window above all others; the windows that stay above it here
+// (those it owns, then the topmost ones unless it is one) go up after it, so
+// that no window manager is needed for that order.
+void raiseAbove(WindowObject* w)
+{
+    std::vector<WindowObject*>& list = sys().topLevels;
+    const bool topmost = w->exStyle & WS_EX_TOPMOST;
+    auto at = std::find(list.begin(), list.end(), w);
+    std::vector<WindowObject*> owned;
+    for (auto it = list.begin(); it != list.end();)
+        if (it != at && ownedBy(*it, w) && ((*it)->exStyle & WS_EX_TOPMOST) == (w->exStyle & WS_EX_TOPMOST)) {
+            owned.push_back(*it);
+            it = list.erase(it);
+            at = std::find(list.begin(), list.end(), w);
+        } else
+            ++it;
+    list.insert(at, owned.begin(), owned.end());
+    xb::raise(w);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        WindowObject* t = *it;
+        if (t != w && shown(t) && !t->hosted && (ownedBy(t, w) || (!topmost && (t->exStyle & WS_EX_TOPMOST))))
+            xb::raise(t);
+    }
+}
+
+} // namespace
+
 bool bringToTop(WindowHandle w)
 {
     System& s = sys();
@@ -586,7 +623,7 @@ bool bringToTop(WindowHandle w)
     if (w->parent && shown(w))
         invalidateArea(w, Region(IRect{0, 0, clientWidth(w), clientHeight(w)}), true);
     if (!w->parent)
-        xb::raise(w);
+        raiseAbove(w);
     else
         followNativeChildren(topOf(w));
     return true;
@@ -708,8 +745,13 @@ LResult defWindowProc(WindowHandle w, uint32_t message, WParam wParam, LParam lP
         else if (wParam != ' ' && topOf(w)->menuBar)
             sendMessage(topOf(w), WM_SYSCOMMAND, SC_KEYMENU, LParam(wParam));
         return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        passHostedKey(w, message, wParam);
+        return 0;
     case WM_SYSKEYUP:
     case WM_KEYUP:
+        passHostedKey(w, message, wParam);
         // Alt released alone (a system key up) or F10 enters the bar.
         if (((message == WM_SYSKEYUP && wParam == VK_MENU) || wParam == VK_F1 + 9) && topOf(w)->menuBar)
             sendMessage(topOf(w), WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -752,6 +794,7 @@ void resetWindowSystem()
     s.posted.clear();
     forgetGuiThread();
     s.input.clear();
+    s.hostedKey = 0;
     s.timers.clear();
     s.quitPending = false;
     s.capture = s.focus = s.active = nullptr;

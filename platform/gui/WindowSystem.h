@@ -113,6 +113,7 @@ struct RawInput
     uint32_t character = 0;
     uint32_t flags = 0; // buttons and modifiers when it happened
     WindowObject* hostedTarget = nullptr;
+    uint32_t hostedKey = 0; // a key event X gave a hosted root, kept for the host (xb::forwardHostedKey)
 };
 
 struct System
@@ -151,6 +152,11 @@ struct System
     int32_t cursorDisplayCount = 0; // hidden below 0
     uint8_t pressedSinceAsked[256] = {};
     int32_t nativeChildren = 0; // live native children: without any, nothing follows them
+    // The key message last taken from input, when X gave it to a hosted root:
+    // the host gets it should it reach the default procedure.
+    uint32_t hostedKey = 0;
+    uint32_t hostedKeyMessage = 0;
+    WParam hostedKeyCode = 0;
 };
 
 System& sys();
@@ -228,7 +234,12 @@ bool cook(const RawInput& in, Message& m, bool apply);
 RawInput rawInput(InputKind kind);
 void pushInput(RawInput in);
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
-void pushKey(KeyInfo key, bool down, uint32_t character);
+void pushKey(KeyInfo key, bool down, uint32_t character, uint32_t hostedKey = 0);
+// A key message that reaches the default procedure of a window in a hosted
+// root was not the editor's: the host gets the X event it came from.
+void passHostedKey(WindowObject* w, uint32_t message, WParam code);
+// Sends a kept key event on to the host (xb::forwardHostedKey).
+void giveKeyToHost(uint32_t kept, int32_t virtualKey, bool down);
 
 // Child frames (Mdi.cpp): caption, title and buttons drawn by us.
 void drawChildFrame(WindowObject* w);
@@ -267,6 +278,8 @@ void disconnect(); // closes the display while no window is left
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
+// Sends a kept key event of a hosted root on to the host's window it sits in, once.
+void forwardHostedKey(uint32_t kept);
 void sync();      // waits until the server has handled every request
 void createNative(WindowObject* w, uintptr_t foreignParent);
 // The id names a window on our connection (a host's window may be gone already).

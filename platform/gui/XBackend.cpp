@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -275,6 +277,27 @@ uint32_t characterOfKeysym(KeySym keysym, const char* text, int length)
     return length == 1 && static_cast<unsigned char>(text[0]) < 0x80 ? static_cast<unsigned char>(text[0]) : 0;
 }
 
+// Key events X gave hosted roots, until it is known whether the editor takes
+// them (a host forwards its keys to its own window, so one the editor passes
+// on must not wait long; eight are plenty for the keys of one pump).
+struct KeptKey
+{
+    uint32_t serial = 0;
+    XKeyEvent event{};
+};
+std::array<KeptKey, 8> keptKeys;
+uint32_t nextKeptSerial = 1;
+
+uint32_t keepHostedKey(const XKeyEvent& k)
+{
+    KeptKey& slot = keptKeys[nextKeptSerial % keptKeys.size()];
+    slot = {nextKeptSerial, k};
+    const uint32_t serial = nextKeptSerial++;
+    if (!nextKeptSerial)
+        nextKeptSerial = 1;
+    return serial;
+}
+
 // One key event: the virtual key from its symbol (else from where the key
 // sits, as on the US layout the table knows), the characters from the input
 // method. Characters without a key of their own (a composed one, one of a
@@ -312,14 +335,17 @@ void keyEvent(XKeyEvent& k, bool hosted)
         key = keyFromScanCode(k.keycode - 8);
     if (hosted && key.virtualKey)
         rememberHostedKey(key.virtualKey, down);
+    // What the editor does not take goes on to the host, but not what a
+    // host or another program sent us: that would go round again.
+    uint32_t kept = hosted && !k.send_event ? keepHostedKey(k) : 0;
     std::vector<uint32_t> characters;
     for (size_t at = 0; at < text.size();)
         characters.push_back(uint32_t(decodeUtf8(text, at)));
     size_t next = 0;
     if (key.virtualKey)
-        pushKey(key, down, next < characters.size() ? characters[next++] : 0);
+        pushKey(key, down, next < characters.size() ? characters[next++] : 0, std::exchange(kept, 0));
     for (; next < characters.size(); ++next) {
-        pushKey(keyInfoFromVirtualKey(VK_PACKET), true, characters[next]);
+        pushKey(keyInfoFromVirtualKey(VK_PACKET), true, characters[next], std::exchange(kept, 0));
         pushKey(keyInfoFromVirtualKey(VK_PACKET), false, 0);
     }
 }
@@ -729,6 +755,32 @@ void hostMoved()
 }
 
 } // namespace
+
+void xb::forwardHostedKey(uint32_t kept)
+{
+    KeptKey& slot = keptKeys[kept % keptKeys.size()];
+    if (!dpy || !kept || slot.serial != kept)
+        return;
+    XKeyEvent k = slot.event;
+    slot.serial = 0;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    const bool known = XQueryTree(dpy, k.window, &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    if (!known || parent == None)
+        return;
+    // Where it happened, seen from the host's window.
+    Window child = None;
+    XTranslateCoordinates(dpy, k.window, parent, k.x, k.y, &k.x, &k.y, &child);
+    k.window = parent;
+    k.subwindow = None;
+    XEvent e{};
+    e.xkey = k;
+    XSendEvent(dpy, parent, False, k.type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    XFlush(dpy);
+}
 
 void xb::pump()
 {

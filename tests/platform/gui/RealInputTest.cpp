@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -207,6 +208,58 @@ TEST_F(TypingRealInput, ALayoutsOwnKeysKeepTheVirtualKeyOfTheirPlace)
     EXPECT_TRUE(x.typeText("öüß"));
     EXPECT_TRUE(testsupport::pumpUntil([&] { return getWindowText(field) == "öüß"; }, pumpAll));
     EXPECT_EQ(keysDown, (std::vector<WParam>{VK_OEM_1, VK_OEM_4, VK_OEM_MINUS}));
+}
+
+// The root's own keys: F6 is taken, every other key goes to the default procedure.
+LResult takingF6Proc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && wParam == VK_F1 + 5)
+        return 0;
+    return defWindowProc(w, message, wParam, lParam);
+}
+
+// A host sees the keys a hosted root did not take, each press and release
+// once, as events sent to its own window; the root's own keys stay ours.
+TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
+{
+    ASSERT_TRUE(openWindow(true));
+    setWindowProc(window, takingF6Proc);
+    XSelectInput(x.display(), host, KeyPressMask | KeyReleaseMask);
+    const IPoint at = onRoot({200, 100});
+    x.moveTo(at.x, at.y);
+    x.click();
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == window; }, pumpAll));
+    x.tapKey(XK_F6);
+    x.tapKey(XK_s, ControlMask);
+    x.sync();
+    struct Seen
+    {
+        int type;
+        KeySym key;
+        bool sent;
+    };
+    std::vector<Seen> seen;
+    testsupport::pumpUntil(
+        [&] {
+            XEvent e;
+            while (XCheckWindowEvent(x.display(), host, KeyPressMask | KeyReleaseMask, &e))
+                seen.push_back({e.type, XkbKeycodeToKeysym(x.display(), KeyCode(e.xkey.keycode), 0, 0),
+                                e.xkey.send_event != 0});
+            return seen.size() >= 4;
+        },
+        pumpAll, std::chrono::seconds(2));
+    // Whatever else comes in a while yet would be a second copy.
+    for (int i = 0; i < 50; ++i)
+        pumpAll();
+    XEvent e;
+    while (XCheckWindowEvent(x.display(), host, KeyPressMask | KeyReleaseMask, &e))
+        seen.push_back({e.type, XkbKeycodeToKeysym(x.display(), KeyCode(e.xkey.keycode), 0, 0), e.xkey.send_event != 0});
+    std::string order;
+    for (const Seen& k : seen) {
+        EXPECT_TRUE(k.sent);
+        order += std::string(k.type == KeyPress ? "+" : "-") + XKeysymToString(k.key) + " ";
+    }
+    EXPECT_EQ(order, "+Control_L +s -s -Control_L ");
 }
 
 // What a tracking loop polls while it takes only paint and timer messages:

@@ -350,4 +350,37 @@ TEST_F(WindowManagerRealInput, AHostedRootsPositionsFollowTheHostsWindow)
     x.sync();
 }
 
+// A window brought to the front goes below the topmost windows and below the
+// windows it owns, as X stacks them, with a window manager and without.
+TEST_F(WindowManagerRealInput, ARaisedWindowStaysBelowTopmostAndOwnedWindows)
+{
+    WindowHandle owner = shownWindow("owner", {40, 40, 340, 240});
+    WindowHandle owned = shownWindow("owned", {60, 60, 260, 200}, WS_CAPTION, owner);
+    WindowHandle topmost = shownWindow("topmost", {80, 80, 280, 220});
+    setTopmost(topmost, true);
+    WindowHandle other = shownWindow("other", {100, 100, 400, 300});
+    ASSERT_TRUE(owner && owned && topmost && other);
+    // Bottom to top, as the root window lists them.
+    auto level = [&](WindowHandle w) {
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        int at = -1;
+        if (XQueryTree(d(), DefaultRootWindow(d()), &root, &parent, &children, &count))
+            for (unsigned i = 0; i < count; ++i)
+                if (children[i] == frameOf(xOf(w)))
+                    at = int(i);
+        if (children)
+            XFree(children);
+        return at;
+    };
+    for (WindowHandle raised : {other, owner}) {
+        bringToTop(raised);
+        x.sync();
+        EXPECT_TRUE(pumpUntil([&] { return level(topmost) > level(raised); }, pump))
+            << getWindowText(raised) << " went over the topmost window";
+    }
+    EXPECT_TRUE(pumpUntil([&] { return level(owned) > level(owner) && level(owner) > level(other); }, pump))
+        << "owned " << level(owned) << ", owner " << level(owner) << ", other " << level(other);
+}
+
 } // namespace windowmanagertest
