@@ -44,10 +44,10 @@ std::string sampleFile(int32_t index = 0)
         return path;
     const uint32_t frames = 4410;
     benchwave::writePcm16Header(out, 1, 44100, frames);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const int16_t v = int16_t((i % 100) * 300 - 15000);
-        std::fwrite(&v, 2, 1, out);
-    }
+    std::vector<int16_t> data(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        data[i] = int16_t((i % 100) * 300 - 15000);
+    std::fwrite(data.data(), 2, frames, out);
     std::fclose(out);
     return path;
 }

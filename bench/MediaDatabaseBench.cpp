@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ScratchFolder.h"
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileLocator.h"
@@ -29,23 +30,8 @@ constexpr int kFilesPerFolder = 1000;
 // The scratch folder, removed when the program ends.
 const std::string& folder()
 {
-    struct Scratch
-    {
-        Scratch()
-        {
-            path = "/tmp/tessel-mediadb-bench-XXXXXX";
-            if (!mkdtemp(path.data()))
-                std::abort();
-        }
-        ~Scratch()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-        std::string path;
-    };
-    static const Scratch scratch;
-    return scratch.path;
+    static const ScratchFolder scratch("tessel-mediadb-bench");
+    return scratch.path();
 }
 
 std::string masterFile()

@@ -28,8 +28,8 @@ def write(folder, files):
 
 # --- GigaStudio and DLS
 
-def wave(name, channels, data, frames_per_block=None):
-    parts = [chunk(b"fmt ", struct.pack("<HHIIHH", 1, channels, 44100, 44100 * 2 * channels, 2 * channels, 16))]
+def wave(name, channels, data, frames_per_block=None, rate=44100):
+    parts = [chunk(b"fmt ", struct.pack("<HHIIHH", 1, channels, rate, (rate * 2 * channels) & 0xFFFFFFFF, 2 * channels, 16))]
     if name:
         parts.append(lst(b"LIST", b"INFO", [chunk(b"INAM", name + b"\0")]))
     parts.append(chunk(b"data", data))
@@ -113,6 +113,17 @@ write("GigImport", {
                                                                           plain_region(0, 127, 0, 127, 99)]),
                                                     chunk(b"insh", struct.pack("<III", 4, 0, 0))])],
                            [wave(b"A", 1, ramp), wave(b"B", 1, ramp[:64])], [0, 466, 7]),
+    # Header values a writer can get wrong: no rate, a rate past every
+    # format, and a loop that starts after it ends.
+    "rate-zero.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0)]),
+                                                        chunk(b"insh", struct.pack("<III", 1, 0, 0))])],
+                               [wave(b"Silent", 1, ramp, rate=0)], [0]),
+    "rate-huge.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0)]),
+                                                        chunk(b"insh", struct.pack("<III", 1, 0, 0))])],
+                               [wave(b"Fast", 1, ramp, rate=0xFFFFFFFF)], [0]),
+    "loop-backwards.dls": plain_dls([lst(b"LIST", b"ins ", [lst(b"LIST", b"lrgn", [plain_region(0, 127, 0, 127, 0, 60, (150, 0xFFFFFF9C))]),
+                                                             chunk(b"insh", struct.pack("<III", 1, 0, 0))])],
+                                    [wave(b"Back", 1, ramp)], [0]),
 })
 
 

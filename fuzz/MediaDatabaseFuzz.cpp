@@ -17,7 +17,7 @@
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileLocator.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/browser/SqliteDatabase.h"
 
 namespace mediadatabasefuzz {

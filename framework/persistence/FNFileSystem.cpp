@@ -43,6 +43,7 @@
 #include "framework/persistence/FFileStream.h"
 #include "framework/persistence/FNFileIterator.h"
 #include "platform/Text.h"
+#include "platform/Trash.h"
 #include "platform/Volumes.h"
 
 extern char** environ;
@@ -112,60 +113,16 @@ bool moveFileAcrossVolumes(const char* from, const char* to)
         errno = EXDEV;
         return false;
     }
-    int input = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (input < 0)
+    // The copy takes the target's name only when whole; only then may the original go.
+    if (!platform::copyFileNoReplace(from, to))
         return false;
-    int output = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
-    if (output < 0) {
-        int saved = errno;
-        ::close(input);
-        errno = saved;
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(input, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(output, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                ok = false;
-            else
-                done += w;
-        }
-        if (!ok)
-            break;
-    }
-    int saved = errno;
-    if (ok) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(output, times);
-        ok = ::fsync(output) == 0;
-        saved = errno;
-    }
-    ::close(input);
-    if (::close(output) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    // Only a complete copy may replace the original; a failure leaves just the original.
-    if (ok && ::unlink(from) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
+    if (::unlink(from) != 0) {
+        const int saved = errno;
         ::unlink(to);
         errno = saved;
+        return false;
     }
-    return ok;
+    return true;
 }
 
 // Never replaces an existing target.
@@ -222,47 +179,6 @@ int openWithRetry(FNFileSystem& system, FNPath& path, const char* text, int flag
             errno = saved;
     }
     return fd;
-}
-
-// The user's trash folder: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
-std::string trashFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::string(data) + "/Trash";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/')
-        return {};
-    return std::string(home) + "/.local/share/Trash";
-}
-
-bool makeFolderChain(const std::string& path)
-{
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/')
-            continue;
-        std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
-// The path as the trash record stores it: bytes outside the unreserved set escaped.
-std::string escapeForTrash(const std::string& path)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -765,47 +681,10 @@ bool FNFileSystem::shellFileOperation(FPath* path)
     if (native == nullptr)
         return false;
     PathText text(*native);
-    struct stat info {};
-    if (text.empty() || text.c_str()[0] != '/' || ::lstat(text.c_str(), &info) != 0)
+    if (text.empty() || !platform::moveToTrash(text.c_str()))
         return false;
-    std::string trash = trashFolder();
-    if (trash.empty() || !makeFolderChain(trash + "/files") || !makeFolderChain(trash + "/info"))
-        return false;
-
-    std::string full = text.c_str();
-    std::string base = full.substr(full.find_last_of('/') + 1);
-    if (base.empty())
-        return false;
-    char date[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local {};
-    ::localtime_r(&now, &local);
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    std::string record = "[Trash Info]\nPath=" + escapeForTrash(full) + "\nDeletionDate=" + date + "\n";
-
-    // The record is made first and exclusively: it reserves the name in the trash.
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        std::string name = attempt == 1 ? base : base + " " + std::to_string(attempt);
-        std::string infoPath = trash + "/info/" + name + ".trashinfo";
-        int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        bool written = ::write(fd, record.data(), record.size()) == ssize_t(record.size());
-        written = ::close(fd) == 0 && written;
-        if (written && renameNoReplace(full.c_str(), (trash + "/files/" + name).c_str())) {
-            notifyChange(kFileChangeRemoved, native, nullptr);
-            return true;
-        }
-        int saved = errno;
-        ::unlink(infoPath.c_str());
-        if (saved == EEXIST)
-            continue; // a stray file of that name without a record
-        return false;
-    }
-    return false;
+    notifyChange(kFileChangeRemoved, native, nullptr);
+    return true;
 }
 
 bool launchDetached(char* const argv[])

@@ -293,6 +293,8 @@ void AudioClient::setRouting(const OutputRouting& next)
 {
     OutputRouting* old = routing.exchange(new OutputRouting(next));
     retire(old);
+    if (routingListener)
+        routingListener(routingListenerContext);
 }
 
 void AudioClient::retire(OutputRouting* old)

@@ -63,12 +63,21 @@ public:
     // audio thread (the engine need not stop).
     const OutputRouting& getRouting() const { return *routing.load(); }
     void setRouting(const OutputRouting& next);
+    // GUI thread: told after every routing change (the settings dialog's
+    // matrix follows it); one listener, null for none.
+    using RoutingListener = void (*)(void* context);
+    void setRoutingListener(RoutingListener listener, void* context)
+    {
+        routingListener = listener;
+        routingListenerContext = context;
+    }
     void activateRoutedOutputs();
     void loadRouting();
     void saveRouting();
     // The framework's idle: a driver reset asked for on the audio side.
     void onIdle();
 
+    PluginInstance* getPlugin() const { return plugin; }
     double getSampleRate() const { return sampleRate; }
     int32_t getBlockSize() const { return blockSize; }
 
@@ -107,6 +116,8 @@ private:
     std::atomic<const std::vector<ScheduledEvent>*> scheduled{nullptr};
     size_t nextScheduled = 0;
     std::atomic<int64_t> blocks{0};
+    RoutingListener routingListener = nullptr;
+    void* routingListenerContext = nullptr;
 };
 
 AudioClient* getAudioClient();

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/app/GAction.h"
+#include "framework/app/GCommand.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
@@ -17,9 +20,12 @@
 #include "framework/gui/window/UMenuBar.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/AudioClient.h"
 #include "host/app/HostMidiInput.h"
 #include "host/app/HostSettings.h"
+#include "host/app/KestrelSetup.h"
+#include "host/app/KestrelSetupDialog.h"
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
 #include "host/app/VstPlugEditorWind.h"
@@ -48,6 +54,7 @@ void lookForQuitSignals(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
 
 constexpr const char* kSection = "Kestrel";
 constexpr const char* kQuitSignalMessage = "Kestrel QuitSignal";
+constexpr const char* kPreferencesCommand = "Preferences";
 
 // The maker's pages, kept as settings so that they can follow the maker.
 struct WebPage
@@ -65,13 +72,6 @@ constexpr WebPage kWebPages[] = {
 };
 
 void alert(const std::string& text) { showQuestionAlert(text.c_str(), "OK", nullptr); }
-
-bool openInBrowser(const std::string& address)
-{
-    std::string program = "xdg-open", argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    return launchDetached(argv);
-}
 
 const FFileType& programFileType()
 {
@@ -108,7 +108,7 @@ std::string chooseFile(int32_t kind, const FString& title, const FFileType& type
 void requestKestrelQuit() { quitSignals.fetch_add(1); }
 
 KestrelApplication::KestrelApplication(const char* name)
-    : GApplication(UController::kWindowMode, name, true), studio(new PStudio())
+    : GApplication(UController::kWindowMode, name, true), studio(new PStudio()), urlOpener(new GHTMLBrowser(1))
 {
     idle.owner = this;
     // The crash log's header names the version that crashed.
@@ -123,6 +123,13 @@ KestrelApplication::~KestrelApplication()
     if (signalListener == this) {
         platform::killTimer(nullptr, signalTimer);
         signalListener = nullptr;
+    }
+    // The open settings dialog goes first: its controller stores the tempo
+    // and signature before the store is saved, and it uses the audio side.
+    if (KestrelSetupDialog* dialog = setupDialog) {
+        dialog->removeDependent(this);
+        setupDialog = nullptr;
+        dialog->close();
     }
     // The engine stops a block before the plug-in is stopped and freed.
     stopAudio();
@@ -148,6 +155,8 @@ KestrelApplication::~KestrelApplication()
     // The devices' and ports' settings are handed in by the save callbacks.
     if (FDefaultPool* pool = getDefaultPool(); pool && pool->isLoaded() && !pool->save())
         std::fprintf(stderr, "Kestrel: the settings could not be saved\n");
+    urlOpener->release();
+    urlOpener = nullptr;
     if (ownStandardFolders)
         unregisterStandardFolders();
 }
@@ -177,7 +186,13 @@ CmObject* KestrelApplication::createMenuBar()
     // The preferences (the settings dialog) and the program and bank files
     // (their file choosers) join the File menu with what they need.
     auto* bar = new UMenuBar;
+    if (GCommandManager* commands = GCommandManager::getGlobal())
+        commands->addCommand("File", kPreferencesCommand, "Preferences...");
     auto* file = new UMenu(translateText("File"), UMenuItem::kFixedState);
+    UCommandMenuItem* preferences = file->addItem(translateText("Preferences..."), kTagPreferences, this);
+    preferences->setName("preferences item");
+    preferences->setKey(UKeyCode(0, UKeyCode::kF1, kModifierCtrl));
+    file->addItem(UMenuItem::kSeparatorTitle);
     file->addItem(translateText("Save Program..."), kTagSaveProgram, this)
         ->setKey(UKeyCode('S', 'S' + 80, kModifierCtrl));
     file->addItem(translateText("Load Program..."), kTagLoadProgram, this)
@@ -238,6 +253,8 @@ int32_t KestrelApplication::notify(FMessage& message)
     if (message.isNamed("MenuCanSelect")) {
         // The host's commands are there while what they act on is.
         switch (tag) {
+        case kTagPreferences:
+            return 1;
         case kTagSaveProgram:
         case kTagLoadProgram:
         case kTagSaveBank:
@@ -256,6 +273,9 @@ int32_t KestrelApplication::notify(FMessage& message)
         }
     } else if (message.isNamed("MenuSelect")) {
         switch (tag) {
+        case kTagPreferences:
+            openPreferences();
+            return 1;
         case kCommandAbout:
             if (plugin && plugin->vendorCall(fourCC("SAbo"), 1.0f) == 1)
                 return 1;
@@ -278,14 +298,41 @@ int32_t KestrelApplication::notify(FMessage& message)
         case kTagUsersForum:
         case kTagProductUpdates:
             for (const WebPage& page : kWebPages)
-                if (page.tag == tag)
-                    openInBrowser(HostSettings::getString(kSection, page.key).value_or(page.address));
+                if (page.tag == tag && urlOpener)
+                    urlOpener->openUrl(HostSettings::getString(kSection, page.key).value_or(page.address).c_str());
             return 1;
         default:
             break;
         }
+    } else if (message.isNamed("Interpret")) {
+        if (auto* action = cmCast<GAction>(message.getObjectAttribute("Action"));
+            action && action->getCategory().equals("File") && action->getName().equals(kPreferencesCommand)) {
+            openPreferences();
+            return 1;
+        }
     }
     return UApplication::notify(message);
+}
+
+void KestrelApplication::openPreferences()
+{
+    if (setupDialog) {
+        setupDialog->toFront();
+        return;
+    }
+    setupDialog = new KestrelSetupDialog;
+    setupDialog->addDependent(this);
+    setupDialog->show();
+}
+
+void KestrelApplication::update(CmObject* sender, int32_t code)
+{
+    if (code == kDestroyed && sender && sender == setupDialog) {
+        setupDialog->removeDependent(this);
+        setupDialog = nullptr;
+        return;
+    }
+    GApplication::update(sender, code);
 }
 
 bool KestrelApplication::canQuit()
@@ -446,15 +493,15 @@ bool KestrelApplication::startHost()
         return false;
     }
     if (!HostSettings::getInt(kSection, "First Start")) {
-        // The settings dialog opens here once it is built.
+        if (GCommandManager* commands = GCommandManager::getGlobal())
+            if (GCommand* command = commands->findCommand("File", kPreferencesCommand))
+                command->fire(0);
         HostSettings::setInt(kSection, "First Start", 1);
         if (plugin->editorWindow)
             plugin->editorWindow->toFront();
     }
     if (AudioClient* client = getAudioClient())
-        manager->setTimeInfoDefaults(client->getSampleRate(), HostSettings::getInt(kSection, "Tempo", 120),
-                                     HostSettings::getInt(kSection, "SigNumerator", 4),
-                                     HostSettings::getInt(kSection, "SigDenominator", 4));
+        applyStoredTempo(client->getSampleRate());
     c->setWaitCursor(false);
     return true;
 }

@@ -8,7 +8,9 @@
 #include "framework/app/GApplication.h"
 #include "framework/gui/window/UController.h"
 
+class GHTMLBrowser;
 class HostMidiInput;
+class KestrelSetupDialog;
 class UAboutDialog;
 class PluginInstance;
 class PluginManager;
@@ -55,6 +57,12 @@ public:
     // "Save as Default Bank" for a plug-in that offers it.
     void addDefaultBankItem();
     int32_t notify(FMessage& message) override;
+    // The settings dialog forgets itself here when it goes.
+    void update(CmObject* sender, int32_t code) override;
+    // Brings the open settings dialog to the front, or opens one.
+    void openPreferences();
+    // The open settings dialog, null when none is open.
+    KestrelSetupDialog* getSetupDialog() const { return setupDialog; }
     bool canQuit() override;
     // The framework's about box with the plug-in's name on its bottom line.
     void showAbout(bool atStartup) override;
@@ -67,6 +75,7 @@ public:
     PluginInstance* getPlugin() const { return plugin; }
     HostMidiInput* getMidiInput() const { return midiInput; }
     UMenu* getKestrelFileMenu() const { return kestrelFileMenu; }
+    GHTMLBrowser* getUrlOpener() const { return urlOpener; }
     // True once start-up brought everything up.
     bool isRunning() const { return running; }
     // The open about box, null when none is open.
@@ -97,6 +106,7 @@ private:
     bool running = false;
     UMenu* kestrelFileMenu = nullptr; // owned by the menu bar
     UAboutDialog* aboutBox = nullptr;  // while it runs
+    KestrelSetupDialog* setupDialog = nullptr; // while it is open
     struct Idle : IIdleHandler
     {
         void onIdle() override;
@@ -106,6 +116,8 @@ private:
     Idle idle;
     // The host's device registry, from construction to destruction.
     PStudio* studio = nullptr;
+    // Opens the maker's pages in the desktop's browser.
+    GHTMLBrowser* urlOpener = nullptr;
 };
 
 // Called from a signal handler: the next idle step asks the user whether to

@@ -7,6 +7,16 @@
 #include "host/app/PluginInstance.h"
 #include "host/app/PluginManager.h"
 
+namespace {
+
+// A menu bar's strip takes the top of the window's X window: the editor goes below it.
+int32_t editorTop(UWindow* window)
+{
+    return window->getMenu() ? platform::kMenuBarHeight : 0;
+}
+
+} // namespace
+
 bool (*editorCloseQuestion)(const std::string& question) = nullptr;
 
 bool VstPlugEditorWind::registerChildClass()
@@ -70,7 +80,7 @@ void VstPlugEditorWind::onIdle(uint32_t)
         const int32_t width = int32_t(requested >> 16), height = int32_t(requested & 0xFFFF);
         setWindowSize(UPoint(width, height));
         if (editorChild)
-            platform::moveWindow(editorChild, {0, 0, width, height});
+            platform::moveWindow(editorChild, {0, editorTop(this), width, editorTop(this) + height});
     }
     if (hasEditor)
         plugin->dispatch(vst::effEditIdle);
@@ -170,9 +180,8 @@ bool openPluginEditor(PluginManager* manager, PluginInstance* instance)
         bar->detachNative();
         window->setMenu(bar);
         window->setWindowSize(UPoint(width, height));
-        // The bar's strip takes the top of the window's X window: the editor goes below it.
         if (child)
-            platform::moveWindow(child, {0, platform::kMenuBarHeight, width, platform::kMenuBarHeight + height});
+            platform::moveWindow(child, {0, editorTop(window), width, editorTop(window) + height});
     }
     instance->editorHandle = platform::nativeWindow(child ? child : window->getHandle());
     window->show();

@@ -63,7 +63,7 @@ bool PDevice::removeChild(FNode* node)
     return PDeviceNode::removeChild(node);
 }
 
-int32_t PDevice::doCommand(int32_t command)
+intptr_t PDevice::doCommand(int32_t command)
 {
     if (command != kSetupCommand)
         return 0; // devices answer for themselves, not through their parents

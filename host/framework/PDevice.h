@@ -41,7 +41,7 @@ public:
     // ---- Device node ----
     PDeviceNode* getDevice() override { return this; }
     bool removeChild(FNode* node) override;
-    int32_t doCommand(int32_t command) override;
+    intptr_t doCommand(int32_t command) override;
 
     // ---- Device operations ----
     virtual bool start();

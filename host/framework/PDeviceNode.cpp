@@ -217,7 +217,7 @@ PDeviceNode* PDeviceNode::getDevice()
     return parent ? parent->getDevice() : nullptr;
 }
 
-int32_t PDeviceNode::doCommand(int32_t command)
+intptr_t PDeviceNode::doCommand(int32_t command)
 {
     auto* parent = cmCast<PDeviceNode>(getParent());
     return parent ? parent->doCommand(command) : 0;

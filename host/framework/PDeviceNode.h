@@ -176,7 +176,8 @@ public:
     virtual int32_t countPresetSources() { return 0; }
     virtual CmObject* getPresetOwner(int32_t index) { return nullptr; }
     virtual int32_t queryOption(int32_t a, int32_t b, int32_t c, int32_t* out);
-    virtual int32_t doCommand(int32_t command);
+    // Pointer-sized: a setup command answers the view it made.
+    virtual intptr_t doCommand(int32_t command);
     virtual void setFreezeLock(bool on);
     // The one entry through which a node describes its parameters: a count,
     // a tag, a text (const char*), a value (UValue*) or a non-null mark,

@@ -25,7 +25,7 @@ public:
 
     bool start() override;
     bool stop() override;
-    int32_t doCommand(int32_t command) override { return 0; }
+    intptr_t doCommand(int32_t command) override { return 0; }
     bool addInput(PPort* port, bool registerPort) override;
     bool removeInput(PPort* port) override;
     bool addOutput(PPort* port, bool registerPort) override;

@@ -1,6 +1,7 @@
 #include "host/framework/PPortRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmString.h"
@@ -15,6 +16,7 @@
 #include "framework/persistence/FXmlArchive.h"
 #include "host/framework/PAliasPort.h"
 #include "host/framework/PPortIDMapping.h"
+#include "host/framework/PPortValue.h"
 
 namespace {
 
@@ -316,6 +318,8 @@ PPort* PPortRegistry::resolvePortID(const char* id, bool create)
 
 void PPortRegistry::portChanged(PPort* port, int32_t code)
 {
+    // The port choices first, so that what the dependents redraw is current.
+    PPortValue::updatePortValues(port, code);
     deferChanged(code);
     for (PPortListener* listener : std::vector<PPortListener*>(listeners))
         listener->portChanged(port, code);

@@ -172,8 +172,19 @@ bool cook(const RawInput& in, Message& m, bool apply)
         if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
             return false;
     } else if (top->hosted && !isTestMode()) {
-        // Inside a host, keys come to us only once we take the focus on a click.
+        // Inside a host, keys come to us only once we take the focus on a click,
+        // and then they go to the root unless the focus is inside it already.
         xb::takeFocus(top);
+        if (!alive(s.focus) || topOf(s.focus) != top) {
+            WindowObject* old = alive(s.focus) ? s.focus : nullptr;
+            s.focus = top;
+            if (old)
+                sendMessage(old, WM_KILLFOCUS, WParam(top), 0);
+            if (alive(top) && s.focus == top)
+                sendMessage(top, WM_SETFOCUS, WParam(old), 0);
+        }
+        if (!alive(target))
+            return false;
     }
     if (alive(target) && s.active == top)
         activateMdiChildAt(target);

@@ -18,7 +18,7 @@
 #include "framework/foundation/FUrl.h"
 #include "platform/Text.h"
 #include "sampler/browser/BrowserNode.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
 
 namespace {

@@ -39,7 +39,10 @@ int32_t BrowserNode::compare(const CmObject* other) const
         return CmObject::compare(other);
     const bool folder = isFolderNode();
     if (folder == node->isFolderNode()) {
-        const int32_t result = name.compare(node->name.text(), kCompareNoCase);
+        // Case twins keep one order: the exact comparison breaks the tie.
+        int32_t result = name.compare(node->name.text(), kCompareNoCase);
+        if (result == 0)
+            result = name.compare(node->name.text(), kCompareExact);
         return result < 0 ? -1 : result > 0 ? 1 : 0;
     }
     return folder ? -1 : 1;

@@ -30,6 +30,7 @@ public:
 
     void changed(int32_t code = kChanged) override;
     int32_t getChangeCount() const { return changeCount; }
+    void setChangeCount(int32_t value) { changeCount = value; }
     void setSuspended(bool state) { suspended = state; }
     bool isSuspended() const { return suspended; }
 

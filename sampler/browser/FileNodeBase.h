@@ -1,14 +1,42 @@
 #pragma once
 // The part of every node that stands for one path: the path (one reference
-// held), the icon the system shows for it and the type name of its file type.
-// The file node's menu, information text and deletion come with the
-// browser's file nodes.
+// held), the icon the system shows for it, the type name of its file type,
+// the information text (name and size), the context-menu commands New
+// Folder, Rename and Delete from Disk, and the deletion of files and folders
+// from disk (to the trash of their volume).
 
 #include <utility>
 
 #include "framework/core/FFileType.h"
 #include "framework/foundation/FPath.h"
 #include "sampler/browser/BrowserNode.h"
+
+class CmContainer;
+class FMessage;
+class FString;
+class UContextMenu;
+
+// What every file node does the same way, whatever node class it extends.
+struct FileNodeOps
+{
+    // The menu entries' numbers.
+    enum : int32_t
+    {
+        kDeleteFromDisk = 100,
+        kNewFolder = 101,
+        kRename = 102,
+    };
+
+    static bool getInfoText(const FPath* path, FString& text);
+    static void appendContextMenu(BrowserNode& node, const FPath* path, UContextMenu* menu);
+    // "MenuSelect" with the entry's number in "Tag"; 1 when it was one of them.
+    static int32_t menuCommand(BrowserNode& node, FPath* path, FMessage& message);
+    static void deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmContainer& rest);
+    // The icon the skin gives the path's file type (folders have none of their own).
+    static UBitmap* iconOf(const FPath* path);
+    // A node's native path, or null.
+    static FPath* nativePathOf(const BrowserNode* node);
+};
 
 template <class Base>
 class FileNodeBase : public Base
@@ -32,10 +60,22 @@ public:
     }
 
     FPath* getPath() const override { return path; }
-    UBitmap* getIcon() override { return BrowserNode::lookupIcon(nullptr, path); }
+    UBitmap* getIcon() override { return FileNodeOps::iconOf(path); }
     const char* getTypeName() const override
     {
         return path ? path->getFileType().getDescription().text() : "File";
+    }
+    bool getInfoText(FString& text) override { return FileNodeOps::getInfoText(path, text); }
+    void appendContextMenu(UContextMenu* menu) override { FileNodeOps::appendContextMenu(*this, path, menu); }
+    int32_t notify(FMessage& message) override
+    {
+        if (int32_t answer = FileNodeOps::menuCommand(*this, path, message))
+            return answer;
+        return Base::notify(message);
+    }
+    void deleteFromDisk(CmContainer& nodes, CmContainer& deleted, CmContainer& rest) override
+    {
+        FileNodeOps::deleteFromDisk(nodes, deleted, rest);
     }
 
 protected:

@@ -1,8 +1,15 @@
 #include "sampler/browser/ImportItems.h"
 
+#include <cstring>
 #include <vector>
 
+#include "framework/app/GSelection.h"
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/CmString.h"
+#include "framework/core/FInitializer.h"
+#include "framework/gui/controls/UConverter.h"
+#include "framework/gui/controls/UDataPackage.h"
+#include "framework/gui/draw/UObjectFilter.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FPath.h"
@@ -10,6 +17,7 @@
 #include "sampler/browser/IImportItem.h"
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/browser/PathImportItem.h"
+#include "sampler/browser/VstSamplesPack.h"
 #include "sampler/engine/IVsEditor.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -210,4 +218,157 @@ int32_t ImportItems::notify(FMessage& message)
         importAll(*options);
     removeReference();
     return 1;
+}
+
+// ---- Drags ----
+
+namespace {
+
+// The sampler whose programs a dropped region-XML text is read for.
+VstSampler* gXmlSampler = nullptr;
+
+// One list holding one item (the list's own reference).
+ImportItems* listOf(CmObject* item)
+{
+    auto* list = new ImportItems;
+    list->add(item);
+    return list;
+}
+
+class PSelectionToImportItems : public UObjectFilter
+{
+public:
+    PSelectionToImportItems() : UObjectFilter("GTreeSelection", "ImportItems") {}
+    bool canConvert(CmObject* object) override
+    {
+        auto* selection = cmCast<GSelection>(object);
+        if (!selection)
+            return false;
+        ImportItems items(objectsOf(*selection));
+        return items.count() > 0;
+    }
+    CmObject* convert(CmObject* object) override
+    {
+        auto* selection = cmCast<GSelection>(object);
+        if (!selection)
+            return nullptr;
+        auto* items = new ImportItems(objectsOf(*selection));
+        if (items->count() == 0) {
+            items->removeReference();
+            return nullptr;
+        }
+        return items;
+    }
+
+private:
+    // A tree selection holds entries and iterates as the objects they show.
+    static CmLinkedList objectsOf(const GSelection& selection)
+    {
+        CmLinkedList objects;
+        objects.setOwnership(CmContainer::kShared);
+        if (CmIterator* it = selection.newIterator()) {
+            for (it->first(); !it->done();)
+                if (CmObject* element = it->next())
+                    objects.add(element);
+            delete it;
+        }
+        return objects;
+    }
+};
+
+class PathToImportItems : public UObjectFilter
+{
+public:
+    PathToImportItems() : UObjectFilter("FNPath", "ImportItems") {}
+    bool canConvert(CmObject* object) override { return cmCast<FPath>(object) != nullptr; }
+    CmObject* convert(CmObject* object) override
+    {
+        auto* path = cmCast<FPath>(object);
+        if (!path)
+            return nullptr;
+        path->addReference();
+        auto* item = new PathImportItem(path);
+        ImportItems* list = listOf(item);
+        item->removeReference();
+        return list;
+    }
+};
+
+class SamplesPackToImportItems : public UObjectFilter
+{
+public:
+    SamplesPackToImportItems() : UObjectFilter("VstSamplesPack", "ImportItems") {}
+    bool canConvert(CmObject* object) override { return cmCast<VstSamplesPack>(object) != nullptr; }
+    CmObject* convert(CmObject* object) override
+    {
+        return cmCast<VstSamplesPack>(object) ? listOf(object) : nullptr;
+    }
+};
+
+class XMLToImportItems : public UObjectFilter
+{
+public:
+    XMLToImportItems() : UObjectFilter("CmString", "ImportItems") {}
+    bool canConvert(CmObject* object) override
+    {
+        auto* text = cmCast<CmString>(object);
+        return text && std::strncmp(text->text(), "<?xml", 5) == 0;
+    }
+    CmObject* convert(CmObject* object) override
+    {
+        auto* text = cmCast<CmString>(object);
+        if (!text || !gXmlSampler)
+            return nullptr;
+        VstSamplesPack* pack = VstSamplesPack::fromXml(text->text(), gXmlSampler);
+        if (!pack)
+            return nullptr;
+        ImportItems* list = listOf(pack);
+        pack->removeReference();
+        return list;
+    }
+};
+
+bool startImportItemFilters()
+{
+    ImportItems::registerObjectFilters();
+    return true;
+}
+
+FInitializer importItemFiltersHook(&startImportItemFilters, "PSelectionToImportItems", "UConverter");
+
+} // namespace
+
+void ImportItems::registerObjectFilters()
+{
+    static UConverter* registeredWith = nullptr;
+    UConverter* converter = UConverter::instance();
+    if (!converter || converter == registeredWith)
+        return;
+    registeredWith = converter;
+    converter->registerObjectFilter(new PSelectionToImportItems);
+    converter->registerObjectFilter(new PathToImportItems);
+    converter->registerObjectFilter(new SamplesPackToImportItems);
+    converter->registerObjectFilter(new XMLToImportItems);
+}
+
+ImportItems* ImportItems::fromDragData(UDataPackage* package, VstSampler* sampler)
+{
+    gXmlSampler = sampler;
+    if (!package)
+        return nullptr;
+    registerObjectFilters();
+    auto* list = new ImportItems;
+    for (int32_t i = 0; i < package->count(); ++i) {
+        auto* found = cmCast<ImportItems>(package->getObject(i, "ImportItems"));
+        if (!found)
+            continue;
+        for (int32_t k = 0; k < found->count(); ++k)
+            list->add(found->at(k));
+        found->removeReference();
+    }
+    if (list->count() == 0) {
+        list->removeReference();
+        return nullptr;
+    }
+    return list;
 }

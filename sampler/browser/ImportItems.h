@@ -13,6 +13,8 @@
 class CmContainer;
 class FMessage;
 class ImportOptions;
+class UDataPackage;
+class VstSampler;
 
 class ImportItems : public CmObject
 {
@@ -41,6 +43,14 @@ public:
     bool postImport(const ImportOptions& options);
     // "import": runs the posted import and gives back postImport's reference.
     int32_t notify(FMessage& message) override;
+
+    // The items a drag carries (browser nodes, paths, zones, a region-XML
+    // text, through the object filters), or null when it carries none. The
+    // sampler reads the XML.
+    static ImportItems* fromDragData(UDataPackage* package, VstSampler* sampler);
+    // The object filters that make import items of a tree viewer's
+    // selection, a native path, a samples pack and a region-XML text; once.
+    static void registerObjectFilters();
 
 private:
     CmLinkedList items;

@@ -17,7 +17,7 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/browser/BrowserNode.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportItems.h"
 
 namespace {

@@ -406,8 +406,9 @@ UValue* TesselEditor::createParameterValue(int32_t index)
 
 void TesselEditor::update(CmObject* sender, int32_t code)
 {
+    // Only the editor's own values: the host parameters' values have tags of their own.
     auto* value = cmCast<UValue>(sender);
-    if (!value || code != kChanged) {
+    if (!value || code != kChanged || values.indexOfValue(value) < 0) {
         VstSamplerEditor::update(sender, code);
         return;
     }

@@ -318,6 +318,10 @@ public:
     // As read, but true for a record of any form that was read whole, false
     // for one that was refused (the zone then keeps what it had).
     bool readWhole(VstFileStream& stream, bool settingsOnly);
+    // As readWhole, for a zone just made that its caller deletes when the
+    // record is refused: a record of the current form is read once, without
+    // first trying it on a scratch zone.
+    bool readIntoNewZone(VstFileStream& stream);
 
     double engineRate;
     double rateRatio = 1.0;
@@ -371,7 +375,7 @@ private:
         current,
         old,
     };
-    RecordForm readRecord(VstFileStream& stream, bool settingsOnly);
+    RecordForm readRecord(VstFileStream& stream, bool settingsOnly, bool trial = true);
     bool readFields(VstFileStream& stream, int32_t version, bool settingsOnly);
     bool readOldRecord(VstFileStream& stream, bool settingsOnly);
     bool readOldFields(VstFileStream& stream, bool settingsOnly);

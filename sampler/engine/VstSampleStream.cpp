@@ -96,8 +96,9 @@ void writeFlag(VstFileStream& s, bool on)
 constexpr int64_t kOldRecordWindow = 1 << 20;
 
 // A record's bytes as a stream that remembers a value running past their
-// end. Values are read 1 to 8 bytes at a time; a path field is read whole
-// and cut back to its text, so longer reads do not count.
+// end. Values are read 1 to 8 bytes at a time (typed values in place); a
+// path field is read whole and cut back to its text, so longer reads do not
+// count.
 class RecordStream : public VstMemoryStream
 {
 public:
@@ -111,11 +112,14 @@ public:
     {
         const int64_t got = VstMemoryStream::read(data, count);
         if (got < count && count <= 8)
-            cut = true;
+            shortRead = true;
         return got;
     }
 
-    bool cut = false;
+    bool wasCut() const { return shortRead || valueRanPastEnd(); }
+
+private:
+    bool shortRead = false;
 };
 
 // A multi-point envelope of either binary form; false when its counts do not fit the bytes.
@@ -547,7 +551,12 @@ bool VstSample::readWhole(VstFileStream& outer, bool settingsOnly)
     return readRecord(outer, settingsOnly) != RecordForm::refused;
 }
 
-VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsOnly)
+bool VstSample::readIntoNewZone(VstFileStream& outer)
+{
+    return readRecord(outer, false, false) != RecordForm::refused;
+}
+
+VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsOnly, bool trial)
 {
     const int64_t p = outer.tell();
     uint32_t tag = 0;
@@ -584,16 +593,16 @@ VstSample::RecordForm VstSample::readRecord(VstFileStream& outer, bool settingsO
     outer.seek(recordEnd, 0);
     // A damaged record leaves the zone as it was: the fields are first read
     // into a scratch zone, and only when all of them read are they read here.
-    {
+    if (trial) {
         ScratchZone scratch(*this);
         if (!scratch.zone)
             return RecordForm::refused;
-        RecordStream trial(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
-        if (!scratch.zone->readFields(trial, version, true) || trial.cut)
+        RecordStream tried(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
+        if (!scratch.zone->readFields(tried, version, true) || tried.wasCut())
             return RecordForm::refused;
     }
     RecordStream stream(bytes.data(), int64_t(bytes.size()), outer.isByteSwapped());
-    return readFields(stream, version, settingsOnly) && !stream.cut ? RecordForm::current : RecordForm::refused;
+    return readFields(stream, version, settingsOnly) && !stream.wasCut() ? RecordForm::current : RecordForm::refused;
 }
 
 bool VstSample::readFields(VstFileStream& stream, int32_t version, bool settingsOnly)
@@ -843,13 +852,13 @@ bool VstSample::readOldRecord(VstFileStream& outer, bool settingsOnly)
     {
         ScratchZone scratch(*this);
         RecordStream trial(bytes, span, outer.isByteSwapped());
-        if (!scratch.zone || !scratch.zone->readOldFields(trial, true) || trial.cut) {
+        if (!scratch.zone || !scratch.zone->readOldFields(trial, true) || trial.wasCut()) {
             outer.seek(0, 2);
             return false;
         }
     }
     RecordStream stream(bytes, span, outer.isByteSwapped());
-    const bool read = readOldFields(stream, settingsOnly) && !stream.cut;
+    const bool read = readOldFields(stream, settingsOnly) && !stream.wasCut();
     outer.seek(p + stream.tell(), 0);
     return read;
 }

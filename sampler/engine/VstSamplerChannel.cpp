@@ -106,19 +106,41 @@ void fadeWeights(int32_t n, bool inside, std::vector<double>& l, std::vector<dou
 
 // ---- VstKeyMap ----
 
-VstKeyMap::VstKeyMap()
-    : cells(new KeyMapCell[kEntries]), pedalCells(new KeyMapCell[kEntries]), ownTail(size_t(kEntries), false)
-{
-}
+const KeyMapCell VstKeyMap::kNoZones{};
+
+VstKeyMap::VstKeyMap() = default;
 
 void VstKeyMap::clear()
 {
-    for (int32_t i = 0; i < kEntries; ++i) {
-        cells[i] = KeyMapCell{};
-        pedalCells[i] = KeyMapCell{};
-    }
     extra.clear();
-    ownTail.assign(size_t(kEntries), false);
+    if (!ownTail.empty())
+        ownTail.assign(size_t(kEntries), false);
+}
+
+void VstKeyMap::releaseTables()
+{
+    cells.reset();
+    pedalCells.reset();
+    extra.clear();
+    ownTail.clear();
+}
+
+bool VstKeyMap::makeTables()
+{
+    if (cells && pedalCells)
+        return true;
+    // Each build writes every entry of both tables.
+    cells.reset(new (std::nothrow) KeyMapCell[kEntries]);
+    pedalCells.reset(new (std::nothrow) KeyMapCell[kEntries]);
+    try {
+        ownTail.assign(size_t(kEntries), false);
+    } catch (const std::bad_alloc&) {
+        ownTail.clear();
+    }
+    if (cells && pedalCells && !ownTail.empty())
+        return true;
+    releaseTables();
+    return false;
 }
 
 void VstKeyMap::build(KeyMapCell* table, const std::vector<VstSample*>& zones)
@@ -205,6 +227,8 @@ void VstKeyMap::buildLists(KeyMapCell* table, const std::vector<VstSample*>& zon
 
 bool VstKeyMap::ownList(int32_t entry)
 {
+    if (!cells)
+        return false;
     if (ownTail[size_t(entry)])
         return true;
     // The head is the entry's own already; the cells behind it are copied.
@@ -258,6 +282,8 @@ void VstSamplerChannel::rebuild(VstPatchNode* node)
     if (node) {
         fill(*spare, node);
         crossfades(*spare, node, 0);
+    } else {
+        spare->releaseTables();
     }
     patch.store(node, std::memory_order_release);
     publish(spare);
@@ -267,7 +293,7 @@ void VstSamplerChannel::clearCells()
 {
     std::lock_guard<std::mutex> guard(writerLock);
     VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
-    spare->clear();
+    spare->releaseTables();
     publish(spare);
 }
 
@@ -294,7 +320,12 @@ void VstSamplerChannel::fill(VstKeyMap& map, VstPatchNode* node)
     try {
         collect(node, 0, zones, pedal);
     } catch (const std::bad_alloc&) {
-        return; // an empty map rather than a partial one
+        zones.clear(); // an empty map rather than a partial one
+        pedal.clear();
+    }
+    if ((zones.empty() && pedal.empty()) || !map.makeTables()) {
+        map.releaseTables();
+        return;
     }
     map.build(map.cells.get(), zones);
     map.build(map.pedalCells.get(), pedal);

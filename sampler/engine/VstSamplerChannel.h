@@ -54,9 +54,14 @@ private:
     {
         if (key < 0 || key > 127 || velocity < 0 || velocity > 127)
             return nullptr;
-        return &table[key * 128 + velocity];
+        return table ? &table[key * 128 + velocity] : &kNoZones;
     }
+    // The cells behind the heads go; the tables stay for the next build.
     void clear();
+    // A map without zones holds no tables: every entry reads as kNoZones.
+    void releaseTables();
+    // The tables a build fills; false when memory cannot be had.
+    bool makeTables();
     // Lists the zones, in their order, in every entry of `table` they cover.
     void build(KeyMapCell* table, const std::vector<VstSample*>& zones);
     void buildLists(KeyMapCell* table, const std::vector<VstSample*>& zones);
@@ -64,6 +69,11 @@ private:
     // Gives an entry of the ordinary table a list of its own before its weights change.
     bool ownList(int32_t entry);
 
+    static const KeyMapCell kNoZones;
+
+    // Made by the first build with zones (a channel that never plays a
+    // program with zones holds none), written on the dispatcher thread only
+    // while the map is not in force.
     std::unique_ptr<KeyMapCell[]> cells;
     std::unique_ptr<KeyMapCell[]> pedalCells;
     // Cells behind the heads. Entries whose lists end alike share their

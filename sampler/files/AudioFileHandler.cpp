@@ -40,7 +40,12 @@ bool AudioFileHandler::open(int32_t mode)
     }
     if (!headerRead) {
         owner->setFrameCount(0);
-        if (!readHeader()) {
+        bool read;
+        {
+            VstStreamHeadBuffer head(*stream);
+            read = readHeader();
+        }
+        if (!read) {
             close();
             return false;
         }
@@ -60,7 +65,10 @@ bool AudioFileHandler::create()
         return false;
     }
     // A new file: nothing of an older, longer one stays behind the new data.
-    stream->setSize(0);
+    // An empty file is not cut (ext4 takes a cut to nothing for a rewrite
+    // and writes the file out at its close).
+    if (stream->getSize() != 0)
+        stream->setSize(0);
     owner->setFrameCount(0);
     if (!writeHeader()) {
         deleteStream();

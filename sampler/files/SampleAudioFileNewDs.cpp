@@ -140,14 +140,15 @@ void SampleAudioFileNewDs::openStreaming()
     setPinBitCount();
     // With the header read, pages are read through the descriptor the
     // streaming handles keep for the path, shared by all its zones and
-    // opened only while the file is being read: this file's own goes.
+    // opened only while the file is being read: this file's own becomes
+    // that one, so the first pages are read without opening the file again.
     AudioFileHandler* handler = getHandler();
     VstFileStream* stream = handler ? handler->getStream() : nullptr;
     IVstFileStream* native = stream ? stream->getNativeStream() : nullptr;
     if (native && native->isNativeFile()) {
         fileBytes = stream->getSize();
         streamedPath = getPath().getTextPointer() ? getPath().getTextPointer() : "";
-        static_cast<VstNativeFileStream*>(native)->closeHandle();
+        StreamingFileHandles::instance().adopt(fileId, static_cast<VstNativeFileStream*>(native)->takeHandle());
     }
 }
 

@@ -149,6 +149,21 @@ void StreamingFileHandles::adviseWillNeed(int32_t fileId, const std::string& pat
     }
 }
 
+void StreamingFileHandles::adopt(int32_t fileId, int descriptor)
+{
+    if (descriptor < 0)
+        return;
+    std::lock_guard<std::mutex> guard(lock);
+    if (byId.count(fileId) != 0) {
+        ::close(descriptor);
+        return;
+    }
+    trim(std::max(0, keptForLimit(kept) - 1));
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
+    handles.push_front(Handle{fileId, descriptor, 0, false});
+    byId[fileId] = handles.begin();
+}
+
 void StreamingFileHandles::forget(int32_t fileId)
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -25,6 +25,10 @@ public:
     int64_t read(int32_t fileId, const std::string& path, void* buffer, int64_t bytes, int64_t offset);
     // Tells the system which bytes will be read soon.
     void adviseWillNeed(int32_t fileId, const std::string& path, int64_t offset, int64_t bytes);
+    // Takes an open descriptor of the id's file (a load read its header
+    // through it), so the first page read needs no open of its own; closed
+    // when the id has one already or the kept descriptors are all there.
+    void adopt(int32_t fileId, int descriptor);
     // The id's file is no longer streamed: its descriptor is closed once unused.
     void forget(int32_t fileId);
     // Closes every descriptor not in use (the process ran short of them); the number closed.

@@ -72,12 +72,15 @@ FCompressionEngine* createChunkEngine()
 // Writer
 
 VstChunkWriter::VstChunkWriter(VstFileStream& destination, int32_t mode)
-    : destination(&destination), source(new VstMemoryStream), mode(mode), ownsSource(true)
+    : destination(&destination), mode(mode), ownsSource(true)
 {
+    auto* content = new VstMemoryStream;
+    source = content;
     if (source) {
         source->setByteSwapped(destination.isByteSwapped());
         if (destination.getBlockSize() > 0)
             source->setBlockSize(destination.getBlockSize());
+        content->setDoubling(true);
     }
     markerWritten =
         destination.writeUInt32(mode == kModeCompressed ? kChunkMarkerCompressed : kChunkMarkerPlain);

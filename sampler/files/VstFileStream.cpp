@@ -53,8 +53,9 @@ int64_t VstFileStream::tell()
 {
     if (!native)
         return -1;
-    const int64_t position = native->tell();
-    return position < 0 ? position : position - buffered;
+    if (buffered > 0)
+        return bufferEnd - buffered;
+    return native->tell();
 }
 
 void VstFileStream::rewind()
@@ -69,7 +70,8 @@ int64_t VstFileStream::seek(int64_t offset, int32_t mode)
     if (!native)
         return -1;
     if (buffered > 0) {
-        const int64_t nativePosition = native->tell();
+        // The native stream stands at the block's end while bytes are buffered.
+        const int64_t nativePosition = bufferEnd;
         const int64_t current = nativePosition - buffered;
         int64_t target = -1;
         if (mode == 0)
@@ -123,7 +125,7 @@ int64_t VstFileStream::read(void* data, int64_t count)
         // The unread bytes are the last `buffered` bytes of the block.
         const int64_t take = std::min(count, buffered);
         if (take > 0) {
-            std::memcpy(target, readBuffer + kReadBufferSize - buffered, size_t(take));
+            std::memcpy(target, readBuffer + bufferSize - buffered, size_t(take));
             buffered -= take;
             count -= take;
             target += take;
@@ -131,24 +133,26 @@ int64_t VstFileStream::read(void* data, int64_t count)
         }
         if (count == 0 || lastRefill)
             return total;
-        if (count > kReadBufferSize) {
+        if (count > bufferSize) {
             const int64_t got = native->read(target, count);
             return got > 0 ? total + got : total;
         }
+        // A whole block is asked for: a native read comes back short only at the end.
         const int64_t position = native->tell();
-        const int64_t wanted = position < 0 ? 0 : std::min(kReadBufferSize, native->getSize() - position);
-        if (wanted <= 0)
+        if (position < 0)
             return total;
-        const int64_t got = native->read(readBuffer + kReadBufferSize - wanted, wanted);
+        const int64_t wanted = bufferSize;
+        const int64_t got = native->read(readBuffer, wanted);
         if (got <= 0)
             return total;
         if (got < wanted) {
             // A short refill still ends at the block's end, so the next copy
             // takes exactly the bytes that arrived.
-            std::memmove(readBuffer + kReadBufferSize - got, readBuffer + kReadBufferSize - wanted, size_t(got));
+            std::memmove(readBuffer + bufferSize - got, readBuffer, size_t(got));
             lastRefill = true;
         }
         buffered = got;
+        bufferEnd = position + got;
     }
 }
 
@@ -184,26 +188,18 @@ int64_t VstFileStream::readItems(void* data, int64_t itemSize, int64_t count)
     return read(data, itemSize * count);
 }
 
-bool VstFileStream::writeValue(const void* value, int32_t width)
+bool VstFileStream::writeValueThroughStream(const void* bytes, int32_t width)
 {
-    if (!isOpen())
-        return false;
-    uint8_t bytes[8];
-    std::memcpy(bytes, value, size_t(width));
-    if (byteSwapped)
-        std::reverse(bytes, bytes + width);
-    return write(bytes, width) == width;
+    return isOpen() && write(bytes, width) == width;
 }
 
-bool VstFileStream::readValue(void* value, int32_t width)
+bool VstFileStream::readValueThroughStream(void* value, int32_t width)
 {
-    if (!isOpen())
-        return false;
     uint8_t bytes[8];
-    if (read(bytes, width) != width)
+    if (!isOpen() || read(bytes, width) != width)
         return false;
     if (byteSwapped)
-        std::reverse(bytes, bytes + width);
+        reverseBytes(bytes, width);
     std::memcpy(value, bytes, size_t(width));
     return true;
 }
@@ -235,14 +231,18 @@ int32_t VstFileStream::readLine(char* buffer, int32_t bufferSize)
     return length;
 }
 
-void VstFileStream::setBuffered(bool on)
+void VstFileStream::setBuffered(bool on, int64_t size)
 {
     dropBuffered();
-    if (on && !readBuffer)
-        readBuffer = static_cast<uint8_t*>(std::calloc(1, size_t(kReadBufferSize)));
-    else if (!on) {
-        std::free(readBuffer);
-        readBuffer = nullptr;
+    size = std::max<int64_t>(size, 16);
+    if (on && readBuffer && bufferSize == size)
+        return;
+    std::free(readBuffer);
+    readBuffer = nullptr;
+    bufferSize = 0;
+    if (on) {
+        readBuffer = static_cast<uint8_t*>(std::malloc(size_t(size)));
+        bufferSize = readBuffer ? size : 0;
     }
 }
 
@@ -272,6 +272,7 @@ VstMemoryStream::VstMemoryStream(void* data, int64_t dataSize)
     : block(static_cast<uint8_t*>(data)), capacity(data && dataSize > 0 ? dataSize : 0), size(capacity),
       ownsBlock(false)
 {
+    valuesInPlace = true;
 }
 
 VstMemoryStream::~VstMemoryStream()
@@ -307,12 +308,13 @@ int64_t VstMemoryStream::read(void* data, int64_t count)
 
 bool VstMemoryStream::grow(int64_t needed)
 {
+    const int64_t step = doubling ? std::max(blockSize, capacity) : blockSize;
     int64_t newCapacity = std::max(capacity, blockSize);
     if (newCapacity < needed) {
-        const int64_t steps = (needed - newCapacity + blockSize - 1) / blockSize;
-        if (steps > (INT64_MAX - newCapacity) / blockSize)
+        const int64_t steps = (needed - newCapacity + step - 1) / step;
+        if (steps > (INT64_MAX - newCapacity) / step)
             return false;
-        newCapacity += steps * blockSize;
+        newCapacity += steps * step;
     }
     auto* newBlock = static_cast<uint8_t*>(SampleMemory::instance().allocByteBuffer(uint64_t(newCapacity)));
     if (!newBlock)

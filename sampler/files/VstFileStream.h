@@ -2,9 +2,11 @@
 // The sampler's typed stream: integers, floats, texts and lines in a byte
 // order chosen per stream (little-endian unless byte-swapped), over a native
 // stream that the sampler's file system opens for the stream's path. An
-// optional 64 KB read buffer makes the many small reads of file parsers cheap.
+// optional read buffer (64 KB unless asked otherwise) makes the many small
+// reads of file parsers cheap.
 
 #include <cstdint>
+#include <cstring>
 
 #include "sampler/files/IVstFileStream.h"
 #include "sampler/files/VstPath.h"
@@ -83,8 +85,10 @@ public:
     int32_t readLine(char* buffer, int32_t size);
     bool readLineChecked(char* buffer, int32_t size) { return readLine(buffer, size) > 0; }
 
-    // Makes (on) or frees (off) the read buffer.
-    void setBuffered(bool on);
+    // Makes (on) or frees (off) the read buffer; a parser that reads only a
+    // file's head asks for a small one.
+    void setBuffered(bool on, int64_t size = kReadBufferSize);
+    bool isBuffered() const { return readBuffer != nullptr; }
     // Growth step of memory streams; files ignore it.
     virtual void setBlockSize(int64_t size) {}
     virtual int64_t getBlockSize() const { return kFileBlockSize; }
@@ -98,7 +102,22 @@ public:
 
 protected:
     bool writeValue(const void* value, int32_t width);
+    bool writeValueThroughStream(const void* value, int32_t width);
     bool readValue(void* value, int32_t width);
+    bool readValueThroughStream(void* value, int32_t width);
+    static void reverseBytes(uint8_t* bytes, int32_t width)
+    {
+        for (int32_t i = 0; i < width / 2; ++i) {
+            const uint8_t low = bytes[i];
+            bytes[i] = bytes[width - 1 - i];
+            bytes[width - 1 - i] = low;
+        }
+    }
+
+    // Set by memory streams: typed values are taken from and put into their
+    // block in place, without a call through read() or write() for each (a
+    // stream that must see every value through those calls clears it).
+    bool valuesInPlace = false;
 
 private:
     // Gives the unread buffered bytes back to the native stream, so its
@@ -107,7 +126,9 @@ private:
 
     IVstFileStream* native = nullptr;
     uint8_t* readBuffer = nullptr;
+    int64_t bufferSize = 0;
     int64_t buffered = 0;
+    int64_t bufferEnd = 0; // the native position while bytes are buffered
     int16_t byteSwapped = 0;
     VstPath path;
 };
@@ -121,13 +142,45 @@ class VstMemoryStream : public VstFileStream
 public:
     static constexpr int64_t kDefaultBlockSize = 16384;
 
-    VstMemoryStream() = default;
+    VstMemoryStream() { valuesInPlace = true; }
     // Reads and writes the caller's bytes in place; writes stop at their end.
     VstMemoryStream(void* data, int64_t size);
     ~VstMemoryStream() override;
 
     uint8_t* getData() const { return block; }
     int64_t getCapacity() const { return capacity; }
+    // Each growth at least doubles the block, so content of unknown and
+    // possibly large size costs few copies.
+    void setDoubling(bool on) { doubling = on; }
+    // A typed value ran past the end (the stream then stands at its end).
+    bool valueRanPastEnd() const { return valueCut; }
+
+    // A typed value of 1 to 8 bytes into the block where it has room; false
+    // sends the value through write(), which grows the block.
+    bool putValue(const uint8_t* value, int32_t width)
+    {
+        if (failed || !block || position < 0 || capacity - position < width)
+            return false;
+        std::memcpy(block + position, value, size_t(width));
+        position += width;
+        if (size < position)
+            size = position;
+        return true;
+    }
+    // A typed value of 1 to 8 bytes from the block, as read() would move it.
+    bool takeValue(void* value, int32_t width)
+    {
+        if (failed || !block || position < 0)
+            return false;
+        if (size - position < width) {
+            position = size;
+            valueCut = true;
+            return false;
+        }
+        std::memcpy(value, block + position, size_t(width));
+        position += width;
+        return true;
+    }
 
     bool open(int32_t mode) override { return isOpen(); }
     void close() override {}
@@ -151,6 +204,59 @@ private:
     int64_t blockSize = kDefaultBlockSize;
     bool ownsBlock = true;
     bool failed = false;
+    bool valueCut = false;
+    bool doubling = false;
+};
+
+inline bool VstFileStream::readValue(void* value, int32_t width)
+{
+    if (!valuesInPlace)
+        return readValueThroughStream(value, width);
+    uint8_t bytes[8];
+    if (!static_cast<VstMemoryStream*>(this)->takeValue(bytes, width))
+        return false;
+    if (byteSwapped)
+        reverseBytes(bytes, width);
+    std::memcpy(value, bytes, size_t(width));
+    return true;
+}
+
+inline bool VstFileStream::writeValue(const void* value, int32_t width)
+{
+    uint8_t bytes[8];
+    std::memcpy(bytes, value, size_t(width));
+    if (byteSwapped)
+        reverseBytes(bytes, width);
+    if (valuesInPlace && static_cast<VstMemoryStream*>(this)->putValue(bytes, width))
+        return true;
+    return writeValueThroughStream(bytes, width);
+}
+
+// A file stream read through a small buffer while this lives (unless it
+// has a buffer already): a parser's many small reads of a file's head come
+// from one read. Memory streams need none.
+class VstStreamHeadBuffer
+{
+public:
+    static constexpr int64_t kDefaultSize = 1024;
+
+    explicit VstStreamHeadBuffer(VstFileStream& stream, int64_t size = kDefaultSize)
+        : stream(stream), buffering(stream.getNativeStream() && !stream.isBuffered())
+    {
+        if (buffering)
+            stream.setBuffered(true, size);
+    }
+    ~VstStreamHeadBuffer()
+    {
+        if (buffering)
+            stream.setBuffered(false);
+    }
+    VstStreamHeadBuffer(const VstStreamHeadBuffer&) = delete;
+    VstStreamHeadBuffer& operator=(const VstStreamHeadBuffer&) = delete;
+
+private:
+    VstFileStream& stream;
+    bool buffering;
 };
 
 // The 32-bit length in front of a section, in the stream's byte order.

@@ -35,10 +35,9 @@ VstNativeFileStream::VstNativeFileStream(VstFileStream* owner, const char* path,
     }
     if (handle < 0)
         return;
+    // Of the status flags F_SETFL can change, only O_NONBLOCK was set.
     struct stat info;
-    const int status = ::fcntl(handle, F_GETFL);
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || status < 0
-        || ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(handle, F_SETFL, 0) != 0) {
         ::close(handle);
         handle = -1;
         return;

@@ -18,6 +18,13 @@ public:
     int getHandle() const { return handle; }
     // Gives the descriptor back while the stream object stays (its reads fail from now on).
     void closeHandle();
+    // The same, handing the open descriptor to the caller.
+    int takeHandle()
+    {
+        const int taken = handle;
+        handle = -1;
+        return taken;
+    }
     VstFileStream* getOwner() const { return owner; }
 
     bool isNativeFile() const override { return true; }

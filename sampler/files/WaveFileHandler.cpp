@@ -21,6 +21,8 @@ constexpr uint32_t kFmt = waveFourCC("fmt ");
 constexpr uint32_t kData = waveFourCC("data");
 constexpr uint32_t kSmpl = waveFourCC("smpl");
 constexpr uint32_t kWaveInst = waveFourCC("inst");
+// Growth of the memory a header is composed in: more than any header needs.
+constexpr int64_t kComposedHeaderBlock = 512;
 
 constexpr uint16_t kTagUnknown = 0;
 constexpr uint16_t kTagPcm = 1;
@@ -302,9 +304,11 @@ bool WaveFileHandler::writeHeader()
 {
     if (!stream || !acceptsRateToWrite())
         return false;
-    VstFileStream& out = *stream;
-    out.rewind();
-    out.setByteSwapped(false);
+    // Composed in memory and written with one call.
+    VstMemoryStream out;
+    out.setBlockSize(kComposedHeaderBlock);
+    stream->rewind();
+    stream->setByteSwapped(false);
     owner->setByteOrder(0);
     owner->setReservedValue(0);
 
@@ -312,17 +316,11 @@ bool WaveFileHandler::writeHeader()
     int32_t loops = 0;
     if (info.writeInfo)
         loops = (info.sustainLoopMode != 0 ? 1 : 0) + (info.releaseLoopMode != 0 ? 1 : 0);
-    const int16_t channels = owner->getChannelCount();
-    const int16_t bits = owner->getBitsPerSample();
     const int32_t rate = int32_t(owner->getSampleRate());
-    const int16_t frameSize = int16_t(channels * ((bits + 7) / 8));
-    const uint32_t byteRate = uint32_t(int64_t(rate) * frameSize);
 
     bool ok = out.writeUInt32(kRiff) && out.writeUInt32(loops ? uint32_t(80 + 24 * loops) : 36u) &&
               out.writeUInt32(kWave);
-    ok = ok && out.writeUInt32(kFmt) && out.writeUInt32(16) && out.writeUInt16(formatTagToWrite()) &&
-         out.writeInt16(channels) && out.writeInt32(rate) && out.writeUInt32(byteRate) &&
-         out.writeInt16(frameSize) && out.writeInt16(bits);
+    ok = ok && out.writeUInt32(kFmt) && out.writeUInt32(16) && writeFormatFields(out);
     if (loops) {
         const double fraction = info.detune / 100.0 * 4294967296.0;
         ok = ok && out.writeUInt32(kSmpl) && out.writeUInt32(uint32_t(36 + 24 * loops)) && out.writeInt32(0) &&
@@ -339,9 +337,20 @@ bool WaveFileHandler::writeHeader()
                  out.writeInt32(ends[i] - 1) && out.writeInt32(0) && out.writeInt32(0);
         }
     }
-    ok = ok && out.writeUInt32(kData) && out.writeUInt32(0);
+    ok = ok && out.writeUInt32(kData) && out.writeUInt32(0) && out.isOpen();
+    ok = ok && stream->writeAll(out.getData(), out.getSize());
     owner->setDataOffset(loops ? 88 + 24 * loops : 44);
     return ok;
+}
+
+bool WaveFileHandler::writeFormatFields(VstFileStream& out)
+{
+    const int16_t channels = owner->getChannelCount();
+    const int16_t bits = owner->getBitsPerSample();
+    const int32_t rate = int32_t(owner->getSampleRate());
+    const int16_t frameSize = int16_t(channels * ((bits + 7) / 8));
+    return out.writeUInt16(formatTagToWrite()) && out.writeInt16(channels) && out.writeInt32(rate) &&
+           out.writeUInt32(uint32_t(int64_t(rate) * frameSize)) && out.writeInt16(frameSize) && out.writeInt16(bits);
 }
 
 bool WaveFileHandler::updateHeader()
@@ -349,12 +358,10 @@ bool WaveFileHandler::updateHeader()
     if (!stream || !acceptsRateToWrite())
         return false;
     VstFileStream& io = *stream;
+    VstStreamHeadBuffer head(io);
     io.rewind();
     io.setByteSwapped(false);
-    const int16_t channels = owner->getChannelCount();
-    const int16_t bits = owner->getBitsPerSample();
-    const int32_t frameSize = channels * ((bits + 7) / 8);
-    const int32_t rate = int32_t(owner->getSampleRate());
+    const int32_t frameSize = owner->getChannelCount() * ((owner->getBitsPerSample() + 7) / 8);
     const int64_t fileSize = io.getSize();
     uint32_t total = 0;
     int64_t position = 0;
@@ -379,8 +386,9 @@ bool WaveFileHandler::updateHeader()
                 break;
             format = true;
             total += size + 8;
-            ok = ok && io.writeUInt16(formatTagToWrite()) && io.writeInt16(channels) && io.writeInt32(rate) &&
-                 io.writeUInt32(uint32_t(int64_t(rate) * frameSize)) && io.writeInt16(int16_t(frameSize)) && io.writeInt16(bits);
+            VstMemoryStream fields;
+            fields.setBlockSize(kComposedHeaderBlock);
+            ok = ok && writeFormatFields(fields) && fields.isOpen() && io.writeAll(fields.getData(), fields.getSize());
         } else if (id == kData) {
             if (data)
                 break;

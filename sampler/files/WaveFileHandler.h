@@ -20,6 +20,8 @@ private:
     void readInstrument();
     // 3 for 32-bit floats, else 1 (PCM).
     uint16_t formatTagToWrite() const;
+    // Format tag, channels, rate, byte rate, frame size and bits of the owner.
+    bool writeFormatFields(VstFileStream& out);
     // A header names only a rate a reader takes back; others fail the write.
     bool acceptsRateToWrite();
 };

@@ -12,7 +12,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/Text.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/VstPath.h"
 #include "sampler/import/UsfBank.h"

@@ -276,9 +276,14 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
     // A program that would take the bank past what a chunk carries stays
     // out: the host could not restore the bank it saves.
     int64_t grownContent = context.bankContent;
+    int64_t then = -1;
     if (work && !canceledBy(context, hook)) {
-        const int64_t now = VstSampler::programContentSize(*sampler.getProgramPatch(slot));
-        const int64_t then = VstSampler::programContentSize(*work);
+        // The slot's program is the one measured when the import began, or the one this import put there.
+        const bool measured = slot >= 0 && size_t(slot) < context.programContent.size() &&
+                              context.programContent[size_t(slot)] >= 0;
+        const int64_t now = measured ? context.programContent[size_t(slot)]
+                                     : VstSampler::programContentSize(*sampler.getProgramPatch(slot));
+        then = VstSampler::programContentSize(*work);
         grownContent += then - now;
         if (now < 0 || then < 0 || grownContent > kMaxChunkContent) {
             context.bankFull = true;
@@ -297,6 +302,8 @@ bool importProgramContent(UsfImportContext& context, int32_t slot, const UsfProg
         sampler.programChanged(installed, true);
         sampler.refreshEditor();
         context.bankContent = grownContent;
+        if (slot >= 0 && size_t(slot) < context.programContent.size())
+            context.programContent[size_t(slot)] = then;
         ++context.importedCount;
         if (!context.programsRanOut)
             context.lastProgram = installed;
@@ -414,9 +421,12 @@ bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
     if (!context.importer || !context.sampler)
         return false;
     context.bankContent = VstSampler::kBankContentOverhead;
+    context.programContent.assign(size_t(kPrograms), -1);
     for (int32_t p = 0; p < kPrograms; ++p)
-        if (VstSamplerPatch* program = context.sampler->getProgramPatch(p))
-            context.bankContent += std::max<int64_t>(VstSampler::programContentSize(*program), 0);
+        if (VstSamplerPatch* program = context.sampler->getProgramPatch(p)) {
+            context.programContent[size_t(p)] = VstSampler::programContentSize(*program);
+            context.bankContent += std::max<int64_t>(context.programContent[size_t(p)], 0);
+        }
     context.ownedHook = hookMaker() ? hookMaker()(severalPrograms) : nullptr;
     if (!context.ownedHook)
         context.ownedHook = std::make_unique<UProgressHook>();

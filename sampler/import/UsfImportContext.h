@@ -101,6 +101,8 @@ public:
     // The bank's content as a chunk would carry it, and whether the next
     // program would take it past what a chunk carries.
     int64_t bankContent = 0;
+    // Each slot's share of it, measured once when the import begins.
+    std::vector<int64_t> programContent;
     bool bankFull = false;
     // The programs placed in slots, and the names of those left out.
     int32_t importedCount = 0;

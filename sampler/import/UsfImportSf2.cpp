@@ -98,6 +98,8 @@ constexpr float kVelocitySensitivity = 1.0f;
 // 96 dB in its time along a straight line in dB. This share of the time
 // meets that line at -40 dB.
 constexpr double kReleaseShare = 0.69;
+// The model's attacks shorter than this start at full at once.
+constexpr double kShortestAttack = 0.01;
 // The standard's default filter cutoff, 13500 cents: about 19.9 kHz, open.
 constexpr int32_t kOpenCutoff = 13500;
 
@@ -534,19 +536,31 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     // filter's cutoff (2400 cents down at velocity 0).
     zone->setVelocitySensitivity(kVelocitySensitivity);
 
+    // Both envelopes lay out their generators alike from the delay on:
+    // delay, attack, hold, decay, sustain, release, key to hold, key to
+    // decay. Every stage runs as long as the file says, the standard's
+    // shortest (-12000 timecents, about 1 ms) too, so that the decay starts
+    // when the file has it start: a pitch sweep of thousands of cents a
+    // second is off by several cents for each millisecond. On the pitch, an
+    // attack shorter than the model's shortest (which starts at full at
+    // once) becomes a step at its middle: the decay still starts on time,
+    // and the swept pitch runs through as many cycles.
+    auto addStages = [&](UsfEnv* env, int32_t delayOp, double decayShare, float sustainLevel, double releaseShare) {
+        auto seconds = [&](int32_t op) { return timecentsToSeconds(sum(op)); };
+        auto keyed = [&](int32_t op) { return timecentsToSeconds(sum(op) + sum(op + 4) * keyFromMiddle); };
+        const double attack = seconds(delayOp + 1);
+        const double step = delayOp == kGenModEnvDelay && attack < kShortestAttack ? attack / 2 : 0.0;
+        env->addStage(kUsfStageDelay, 0, float((seconds(delayOp) + step) * 1000));
+        env->addStage(kUsfStageAttack, 0, float((attack - 2 * step) * 1000));
+        env->addStage(kUsfStageHold, 1, float((keyed(delayOp + 2) + step) * 1000));
+        env->addStage(kUsfStageDecay, 1, float(keyed(delayOp + 3) * decayShare * 1000));
+        env->addStage(kUsfStageRelease, sustainLevel, float(seconds(delayOp + 5) * releaseShare * 1000));
+    };
     if (given(kGenVolEnvDelay, kGenKeyToVolEnvDecay)) {
         const int32_t sustain = std::clamp(sum(kGenVolEnvSustain), 0, 1440);
-        const double hold = timecentsToSeconds(sum(kGenVolEnvHold) + sum(kGenKeyToVolEnvHold) * keyFromMiddle);
         // The decay's time is that of a fall of 100 dB; it reaches the sustain sooner.
-        const double decay = timecentsToSeconds(sum(kGenVolEnvDecay) + sum(kGenKeyToVolEnvDecay) * keyFromMiddle) *
-                             std::min(sustain, 1000) / 1000.0;
-        UsfEnv* env = zone->newEnvelope(kUsfEnvSoundFont, 0);
-        env->addStage(kUsfStageAttack, 0, float(timecentsToSeconds(sum(kGenVolEnvAttack)) * 1000));
-        if (hold > 0.001)
-            env->addStage(kUsfStageHold, 1, float(hold * 1000));
-        env->addStage(kUsfStageDecay, 1, float(decay * 1000));
-        env->addStage(kUsfStageRelease, float(std::pow(10.0, sustain / -200.0)),
-                      float(timecentsToSeconds(sum(kGenVolEnvRelease)) * kReleaseShare * 1000));
+        addStages(zone->newEnvelope(kUsfEnvSoundFont, 0), kGenVolEnvDelay, std::min(sustain, 1000) / 1000.0,
+                  float(std::pow(10.0, sustain / -200.0)), kReleaseShare);
         zone->setAmpEnvelopeDepth(0.8f);
     }
 
@@ -571,16 +585,9 @@ void UsfImportSf2::applyZone(const Accumulator& acc, const Accumulator& preset, 
     // the zone gives none of its own.
     if (toPitch != 0 || (filtered && toFilter != 0)) {
         const int32_t sustain = std::clamp(sum(kGenModEnvSustain), 0, 1000);
-        const double hold = timecentsToSeconds(sum(kGenModEnvHold) + sum(kGenKeyToModEnvHold) * keyFromMiddle);
-        const double decay = timecentsToSeconds(sum(kGenModEnvDecay) + sum(kGenKeyToModEnvDecay) * keyFromMiddle) *
-                             sustain / 1000.0;
-        UsfEnv* env = zone->newEnvelope(kUsfEnvSoundFont, 1);
-        env->addStage(kUsfStageAttack, 0, float(timecentsToSeconds(sum(kGenModEnvAttack)) * 1000));
-        if (hold > 0.001)
-            env->addStage(kUsfStageHold, 1, float(hold * 1000));
-        env->addStage(kUsfStageDecay, 1, float(decay * 1000));
-        env->addStage(kUsfStageRelease, float(1.0 - sustain / 1000.0),
-                      float(timecentsToSeconds(sum(kGenModEnvRelease)) * 1000));
+        // The decay falls the whole way in its time, so it reaches the sustain sooner.
+        addStages(zone->newEnvelope(kUsfEnvSoundFont, 1), kGenModEnvDelay, sustain / 1000.0,
+                  float(1.0 - sustain / 1000.0), 1.0);
         if (filtered && toFilter != 0)
             zone->setFilterEnvelopeDepth(float(std::min(control * std::exp2(toFilter / 3600.0), 1.0) - control));
         if (toPitch != 0)

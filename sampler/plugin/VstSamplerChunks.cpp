@@ -38,6 +38,7 @@ static_assert(VstSampler::kBankContentOverhead == kHeaderSize + kGlobalSize);
 constexpr int32_t kGlobalTag = vst::fourCC("TeGl");
 constexpr int32_t kPathTag = vst::fourCC("Terp");
 constexpr int64_t kChunkGrowth = 1048576;
+constexpr int64_t kFileGrowth = 65536;
 
 // The longest path record (text and its 0): any path the system can open.
 constexpr size_t kMaxChunkPath = PATH_MAX;
@@ -260,12 +261,48 @@ bool VstSampler::finishChunk(VstChunkWriter& writer, VstFileStream& stream, bool
     return ok;
 }
 
+namespace {
+
+// A stream that only measures what is written to it: the size of a
+// program's content without the memory to hold it.
+class VstCountingStream final : public VstFileStream
+{
+public:
+    bool open(int32_t) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    int64_t tell() override { return position; }
+    void rewind() override { position = 0; }
+    int64_t seek(int64_t offset, int32_t mode) override
+    {
+        const int64_t target = mode == 0 ? offset : mode == 1 ? position + offset : mode == 2 ? size + offset : -1;
+        if (target < 0)
+            return -1;
+        return position = target;
+    }
+    int64_t getSize() override { return size; }
+    int64_t read(void*, int64_t) override { return 0; }
+    int64_t write(const void* data, int64_t count) override
+    {
+        if (count <= 0 || !data || count > INT64_MAX - position)
+            return 0;
+        position += count;
+        size = std::max(size, position);
+        return count;
+    }
+
+private:
+    int64_t position = 0;
+    int64_t size = 0;
+};
+
+} // namespace
+
 int64_t VstSampler::programContentSize(VstSamplerPatch& patch)
 {
-    VstMemoryStream content;
-    content.setBlockSize(kChunkGrowth);
+    VstCountingStream content;
     content.setByteSwapped(true);
-    return patch.writeToStream(content, 0) && content.isOpen() ? content.getSize() : -1;
+    return patch.writeToStream(content, 0) ? content.getSize() : -1;
 }
 
 bool VstSampler::confirmOutputCounts(int32_t mono, int32_t stereo, int32_t surround)
@@ -795,6 +832,7 @@ int32_t VstSampler::getChunk(void** data, bool isPreset)
     chunkStream.reset();
     auto stream = std::make_unique<VstMemoryStream>();
     stream->setBlockSize(kChunkGrowth);
+    stream->setDoubling(true);
     stream->setByteSwapped(true);
     chunkOutOfMemory = chunkTooLarge = false;
     const bool ok = isPreset ? saveProgramChunk(*stream, channelPrograms[editChannel]) : saveBankChunk(*stream);
@@ -924,8 +962,11 @@ bool savePluginFile(const char* path, int32_t fxMagic, int32_t uniqueId, std::st
 {
     if (!holdsPath(path))
         return false;
+    // A program file is mostly far smaller than a chunk's growth step: the
+    // memory starts small and doubles.
     VstMemoryStream file;
-    file.setBlockSize(kChunkGrowth);
+    file.setBlockSize(kFileGrowth);
+    file.setDoubling(true);
     file.setByteSwapped(true);
     chunkFilePath = path;
     VstStreamSizeField byteSize(file), chunkSize(file);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstPatchNode.h"
@@ -343,19 +344,24 @@ bool VstSampler::awaitPlayedSamples(int32_t timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Pins the cache cannot hold never arrive: a wait that makes no progress ends early.
     constexpr auto kStall = std::chrono::milliseconds(1000);
+    // Pinned pages stay in the cache: a file whose pages have arrived is not asked again.
+    std::vector<SampleAudioFileNewDs*> pending;
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        VstSamplerPatch* program = getProgramPatch(p);
+        if (!program || !(played[p] || program->alwaysPreload))
+            continue;
+        forEachZone(program, [&pending](VstSample* zone) {
+            SampleAudioFileNewDs* file = zone->getAudioFile();
+            if (file && !file->arePinnedPagesCached())
+                pending.push_back(file);
+        });
+    }
     int64_t fewestWaiting = INT64_MAX;
     auto lastProgress = Clock::now();
-    for (;;) {
-        int64_t waiting = 0;
-        for (int32_t p = 0; p < kNumPrograms; ++p) {
-            VstSamplerPatch* program = getProgramPatch(p);
-            if (!program || !(played[p] || program->alwaysPreload))
-                continue;
-            forEachZone(program, [&waiting](VstSample* zone) {
-                SampleAudioFileNewDs* file = zone->getAudioFile();
-                waiting += file && !file->arePinnedPagesCached();
-            });
-        }
+    for (bool first = true;; first = false) {
+        if (!first)
+            std::erase_if(pending, [](SampleAudioFileNewDs* file) { return file->arePinnedPagesCached(); });
+        const int64_t waiting = int64_t(pending.size());
         if (waiting == 0)
             return true;
         const auto now = Clock::now();

@@ -45,10 +45,16 @@ uint8_t gFiller[kFillerTableSize];
 
 const uint8_t* refillFillerTable()
 {
-    VstRandom random;
-    gFiller[0] = 255;
-    for (int32_t i = 1; i < kFillerTableSize; ++i)
-        gFiller[i] = uint8_t(random.next() * 255 / VstRandom::kMax);
+    // The generator starts from its seed each time, so the table never
+    // changes: it is made once, not at every filler written.
+    static const bool made = [] {
+        VstRandom random;
+        gFiller[0] = 255;
+        for (int32_t i = 1; i < kFillerTableSize; ++i)
+            gFiller[i] = uint8_t(random.next() * 255 / VstRandom::kMax);
+        return true;
+    }();
+    (void)made;
     return gFiller;
 }
 
@@ -878,7 +884,7 @@ bool VstSamplerPatch::readZones(VstFileStream& stream, int32_t count)
         }
         VstSample* zone = getSampleCount() < kMaxZones ? pool->newSample(this) : nullptr;
         VstSample* reader = zone ? zone : spare;
-        ok = reader->readWhole(stream, false) && holdsOnlyNumbers(*reader);
+        ok = reader->readIntoNewZone(stream) && holdsOnlyNumbers(*reader);
         if (zone) {
             if (ok)
                 addSample(zone);

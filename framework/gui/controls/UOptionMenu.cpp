@@ -466,9 +466,18 @@ void UOptionMenu::openChoices()
     menuState |= kChoicesOpen;
     const bool redrawn = redrawDropButton();
     UMenuValue* menuValue = findMenuValue(v);
+    IMenuPopup* popup = nullptr;
+    const bool ownPopup =
+        v->queryInterface(IMenuPopup::kIID, reinterpret_cast<void**>(&popup)) == kResultOk && popup;
     const bool menuWay = menuValue && menuValue->getMenu() &&
                          (!has(kPopupSelect) || has(kCanSelect) || has(kCommandMenu));
-    if (has(kPopupSelect) && !menuWay) {
+    if (ownPopup) {
+        // The value shows its choices its own way, over the control.
+        UPoint topLeft(0, 0);
+        getScreenPosition(topLeft);
+        popup->showPopup(URect(topLeft.x, topLeft.y, topLeft.x + getWidth(), topLeft.y + getHeight()));
+        popup->release();
+    } else if (has(kPopupSelect) && !menuWay) {
         Hold menuHold(this, menuValue);
         openList(v, menuValue && menuValue->getMenu() ? menuValue : nullptr, where);
     } else if (menuValue && menuValue->getMenu()) {

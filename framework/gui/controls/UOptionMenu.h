@@ -18,6 +18,19 @@ class UMenuValue;
 class UPoint;
 class UValue;
 
+// A value that shows its choices in a popup of its own instead of the menu.
+class IMenuPopup : public FUnknown
+{
+public:
+    static constexpr FUID kIID{0xE6D7CD01, 0xFD384476, 0x9EEBF970, 0x5C05E337};
+
+    // The control's rectangle on the screen; true when the popup was shown.
+    virtual bool showPopup(const URect& screenRect) = 0;
+
+protected:
+    ~IMenuPopup() = default;
+};
+
 class UOptionMenu : public UTextDisplay
 {
     CM_DECLARE_REGISTERED_CLASS(UOptionMenu, UTextDisplay)

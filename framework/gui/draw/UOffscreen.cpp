@@ -5,10 +5,20 @@
 namespace {
 
 platform::Bitmap sharedBitmap;
+// The size asked for: the buffer is made when a view first paints through
+// it, so a plug-in instance whose editor never opens holds none.
+int32_t sharedWidth = 0;
+int32_t sharedHeight = 0;
 int32_t liveViewOffscreens = 0;
 // The one view offscreen that holds the shared buffer. Only it may give the
 // buffer back and clear its view's device, whatever order offscreens go in.
 UOffscreen* preparedOffscreen = nullptr;
+
+void makeSharedBitmapWhenAsked()
+{
+    if (sharedBitmap.empty() && sharedWidth > 0 && !sharedBitmap.create(sharedWidth, sharedHeight))
+        sharedWidth = sharedHeight = 0; // memory short: views paint without it
+}
 
 struct Measuring
 {
@@ -75,6 +85,7 @@ bool UOffscreen::prepare()
         return true;
     if (preparedOffscreen)
         return false; // busy: the prepared one keeps the buffer and its view
+    makeSharedBitmapWhenAsked();
     if (sharedBitmap.empty() || bounds.right > sharedBitmap.width() || bounds.bottom > sharedBitmap.height() ||
         bounds.left < 0 || bounds.top < 0)
         return false;
@@ -130,20 +141,27 @@ bool UOffscreen::createSharedOffscreenBitmap(int32_t width, int32_t height)
 {
     if (preparedOffscreen)
         return false; // in use: a display change waits until the paint is done
-    platform::Bitmap next;
-    if (!next.create(width, height))
+    if (width <= 0 || height <= 0 || int64_t(width) * height > platform::Bitmap::kMaxPixels)
         return false;
-    sharedBitmap = std::move(next);
+    sharedBitmap.clear();
+    sharedWidth = width;
+    sharedHeight = height;
     return true;
 }
 
 void UOffscreen::releaseSharedOffscreenBitmap()
 {
-    if (!preparedOffscreen)
+    if (!preparedOffscreen) {
         sharedBitmap.clear();
+        sharedWidth = sharedHeight = 0;
+    }
 }
 
-const platform::Bitmap* UOffscreen::getSharedBitmap() { return sharedBitmap.empty() ? nullptr : &sharedBitmap; }
+const platform::Bitmap* UOffscreen::getSharedBitmap()
+{
+    makeSharedBitmapWhenAsked();
+    return sharedBitmap.empty() ? nullptr : &sharedBitmap;
+}
 int32_t UOffscreen::getLiveViewOffscreens() { return liveViewOffscreens; }
 
 int32_t UOffscreen::measureStringWidth(const UFont& font, const char* text)

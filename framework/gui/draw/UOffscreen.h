@@ -35,7 +35,8 @@ public:
     int32_t getLowLimit() override { return -5; }
     int32_t getHighLimit() override { return std::max(bounds.right, bounds.bottom) + 10; }
 
-    // The screen-sized buffer all view offscreens share; false when it cannot be made.
+    // The screen-sized buffer all view offscreens share, made when first
+    // used; false for a size it cannot have.
     static bool createSharedOffscreenBitmap(int32_t width, int32_t height);
     static void releaseSharedOffscreenBitmap();
     static const platform::Bitmap* getSharedBitmap();

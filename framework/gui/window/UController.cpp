@@ -49,6 +49,27 @@
 #include <string>
 #include <unistd.h>
 
+namespace ucontroller {
+
+// The modifiers as they were when the key message was made. Keys typed fast,
+// or while this thread was busy, are taken from the queue after their
+// modifier went up again: Ctrl+S read with the state of now would be S.
+int32_t modifiersOfMessage()
+{
+    int32_t bits = 0;
+    if (platform::getKeyState(platform::VK_SHIFT) & 0x8000)
+        bits |= kModifierShift;
+    if (platform::getKeyState(platform::VK_MENU) & 0x8000)
+        bits |= kModifierAlt;
+    if (platform::getKeyState(platform::VK_CONTROL) & 0x8000)
+        bits |= kModifierCtrl;
+    return bits;
+}
+
+} // namespace ucontroller
+
+using ucontroller::modifiersOfMessage;
+
 namespace {
 
 struct SystemFolders
@@ -505,7 +526,7 @@ bool UController::processMessage()
         bool dispatch = true;
         if (m.message == platform::WM_KEYDOWN || m.message == platform::WM_KEYUP ||
             m.message == platform::WM_SYSKEYUP) {
-            updateModifiers();
+            modifiers = modifiersOfMessage();
             keyOffered = false;
             const bool native = platform::isVisible(m.window) &&
                                 (isNativeControl(m.window) || !isFrameworkWindow(m.window, frameWindow));
@@ -523,7 +544,7 @@ bool UController::processMessage()
             if (dispatch && tracking)
                 dispatch = false;
         } else if (m.message == platform::WM_SYSKEYDOWN) {
-            updateModifiers();
+            modifiers = modifiersOfMessage();
             keyOffered = false;
             UKeyCode key;
             if (translateKey(m.lParam, int32_t(m.wParam), key.character, key.code)) {
@@ -999,7 +1020,7 @@ bool UController::handleKeyMessage(const platform::Message& m)
     if (keyOffered || !isKeyMessage(m.message))
         return false;
     // The host's loop does not read the modifiers for us.
-    updateModifiers();
+    modifiers = modifiersOfMessage();
     UKeyCode key;
     if (!translateKey(m.lParam, int32_t(m.wParam), key.character, key.code))
         return false;

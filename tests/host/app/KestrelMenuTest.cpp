@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GCommand.h"
+#include "framework/app/GCommandManager.h"
 #include "framework/gui/controls/UAboutDialog.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UMenu.h"
@@ -23,6 +25,9 @@
 #include "framework/gui/window/UPlatformMenu.h"
 #include "host/app/HostMidiInput.h"
 #include "host/app/KestrelApplication.h"
+#include "host/app/KestrelSetupDialog.h"
+#include "host/app/HostSettings.h"
+#include "framework/persistence/GHTMLBrowser.h"
 #include "host/app/VstPlugEditorWind.h"
 #include "platform/gui/Menu.h"
 #include "tests/host/app/FakeAsio.h"
@@ -137,8 +142,9 @@ TEST_F(KestrelMenus, APlugInThatOffersNothingGetsTheWebPagesResetMidiAndQuitOnly
     open();
     UMenuBar* bar = controller->getMenuBar();
     UMenu* file = bar->getMenu(0);
-    EXPECT_EQ(titles(file), (std::vector<std::string>{"Save Program...", "Load Program...", "Save Bank...",
-                                                       "Load Bank...", "~-~", "Reset MIDI", "~-~", "Quit"}));
+    EXPECT_EQ(titles(file),
+              (std::vector<std::string>{"Preferences...", "~-~", "Save Program...", "Load Program...", "Save Bank...",
+                                        "Load Bank...", "~-~", "Reset MIDI", "~-~", "Quit"}));
     EXPECT_TRUE(file->getFlags() & 0x40);
     EXPECT_EQ(titles(bar->getHelpMenu()),
               (std::vector<std::string>{"Quillmark Home Page", "Users Forum", "Product Updates"}));
@@ -148,7 +154,9 @@ TEST_F(KestrelMenus, APlugInThatOffersNothingGetsTheWebPagesResetMidiAndQuitOnly
         int32_t tag;
         int32_t key; // 0: none
     };
-    for (const Shortcut& s : {Shortcut{KestrelApplication::kTagSaveProgram, UKeyCode('S', 163, kModifierCtrl).toInt()},
+    EXPECT_STREQ(file->findItem(KestrelApplication::kTagPreferences)->getName(), "preferences item");
+    for (const Shortcut& s : {Shortcut{KestrelApplication::kTagPreferences, UKeyCode(0, 40, kModifierCtrl).toInt()},
+                              Shortcut{KestrelApplication::kTagSaveProgram, UKeyCode('S', 163, kModifierCtrl).toInt()},
                               Shortcut{KestrelApplication::kTagLoadProgram, UKeyCode('O', 159, kModifierCtrl).toInt()},
                               Shortcut{KestrelApplication::kTagSaveBank, 0}, Shortcut{KestrelApplication::kTagLoadBank, 0},
                               Shortcut{KestrelApplication::kTagResetMidi, UKeyCode('R', 162, kModifierCtrl).toInt()},
@@ -256,8 +264,8 @@ TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
     open();
     UMenuBar* bar = controller->getMenuBar();
     EXPECT_EQ(titles(bar->getMenu(0)),
-              (std::vector<std::string>{"Save Program...", "Load Program...", "Save Bank...", "Save as Default Bank",
-                                        "Load Bank...", "~-~", "Reset MIDI", "~-~", "Quit"}));
+              (std::vector<std::string>{"Preferences...", "~-~", "Save Program...", "Load Program...", "Save Bank...",
+                                        "Save as Default Bank", "Load Bank...", "~-~", "Reset MIDI", "~-~", "Quit"}));
     EXPECT_EQ(titles(bar->getHelpMenu()), (std::vector<std::string>{"Help...", "~-~", "Quillmark Home Page",
                                                                      "Users Forum", "Product Updates", "~-~",
                                                                      "About Fake"}));
@@ -340,6 +348,49 @@ TEST_F(KestrelMenus, TheEditorsWindowShowsTheBarAndItsCommandsReachTheHost)
     EXPECT_FALSE(controller->isQuitting());
     command(UApplication::kCommandQuit);
     EXPECT_TRUE(controller->isQuitting());
+}
+
+TEST_F(KestrelMenus, PreferencesOpenOnceFromTheMenuAndFromTheCommand)
+{
+    open();
+    ASSERT_TRUE(KestrelSetupDialog::registerDescription());
+    command(KestrelApplication::kTagPreferences);
+    KestrelSetupDialog* dialog = app->getSetupDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->getSubViews().empty());
+    command(KestrelApplication::kTagPreferences);
+    EXPECT_EQ(app->getSetupDialog(), dialog);
+    dialog->close();
+    pump();
+    EXPECT_EQ(app->getSetupDialog(), nullptr);
+    // The first start fires the command; the application opens the dialog.
+    GCommand* preferences = GCommandManager::getGlobal()->findCommand("File", "Preferences");
+    ASSERT_NE(preferences, nullptr);
+    preferences->fire(0);
+    pump();
+    ASSERT_NE(app->getSetupDialog(), nullptr);
+    app->getSetupDialog()->close();
+}
+
+TEST_F(KestrelMenus, TheWebPagesOpenThroughTheUrlOpenerAtTheirStoredAddresses)
+{
+    struct Recorder : IUrlOpener
+    {
+        bool openUrl(const char* url) override
+        {
+            urls.emplace_back(url);
+            return true;
+        }
+        std::vector<std::string> urls;
+    } recorder;
+    open();
+    ASSERT_NE(app->getUrlOpener(), nullptr);
+    app->getUrlOpener()->setUrlOpener(&recorder);
+    ASSERT_TRUE(HostSettings::setString("Kestrel", "UsersForumURL", "https://example.org/forum"));
+    command(KestrelApplication::kTagHomePage);
+    command(KestrelApplication::kTagUsersForum);
+    EXPECT_EQ(recorder.urls, (std::vector<std::string>{"https://www.quillmark.com/", "https://example.org/forum"}));
+    app->getUrlOpener()->setUrlOpener(nullptr);
 }
 
 } // namespace kestrelmenus

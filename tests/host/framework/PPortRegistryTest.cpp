@@ -20,22 +20,13 @@
 #include "host/framework/PAliasPort.h"
 #include "host/framework/PPortIDMapping.h"
 #include "host/framework/PPortRegistry.h"
+#include "tests/host/framework/MidiTestPorts.h"
 #include "tests/support/TempHome.h"
 
 namespace {
 
-// A MIDI port of a given subtype.
-template <class Base>
-class MidiPort : public Base
-{
-public:
-    MidiPort(FNode* owner, const char* name, const char* subtype) : Base(owner, name), subtype(subtype) {}
-    const char* getType() override { return "midi"; }
-    const char* getSubtype() override { return subtype; }
-    const char* subtype;
-};
-using MidiIn = MidiPort<PMultiInput>;
-using MidiOut = MidiPort<PMultiOutput>;
+using porttest::MidiIn;
+using porttest::MidiOut;
 
 class Recorder : public PPortListener
 {

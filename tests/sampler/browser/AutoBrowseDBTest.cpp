@@ -16,7 +16,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
 #include "sampler/browser/AutoBrowseDB.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
 #include "sampler/browser/SqliteDatabase.h"
 #include "tests/sampler/browser/MediaDbSupport.h"

@@ -115,7 +115,9 @@ TEST(BrowserNode, CompareTable)
     const Row rows[] = {
         {&folder, &file, -1},   // the folder first, whatever the names say
         {&file, &folder, 1},
-        {&upper, &lower, 0},    // names differing in case only
+        {&upper, &lower, -1},   // case twins: a stable order, by the exact bytes
+        {&lower, &upper, 1},
+        {&upper, &upper, 0},
         {&upper, &later, -1},
         {&later, &lower, 1},
     };

@@ -14,7 +14,7 @@
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/draw/USkinBitmap.h"
 #include "sampler/browser/BrowserNode.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "tests/support/TempHome.h"
 
 namespace {

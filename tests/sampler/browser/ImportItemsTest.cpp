@@ -9,7 +9,8 @@
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/BrowserNode.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
+#include "sampler/browser/FolderNode.h"
 #include "sampler/browser/ImportItems.h"
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/browser/PathImportItem.h"
@@ -73,21 +74,6 @@ tresult KindItem::queryInterface(const FUID& iid, void** object)
         return kResultOk;
     return CmObject::queryInterface(iid, object);
 }
-
-// The browser's folder nodes, as the selection hands them over.
-class FolderNode : public BrowserNode
-{
-    CM_DECLARE_CLASS(FolderNode, BrowserNode)
-
-public:
-    FolderNode(const char* name, const char* path) : BrowserNode(nullptr, name), path(new FNPath(path, kPathFolder)) {}
-    FolderNode(const FolderNode& other) : BrowserNode(other), path(new FNPath(*other.path)) {}
-    ~FolderNode() override { path->removeReference(); }
-    FPath* getPath() const override { return path; }
-
-private:
-    FNPath* path;
-};
 
 // Paths of the test's file kind become items of kind "P".
 BrowserNode* makePathNode(BrowserNode*, FPath* path)
@@ -172,7 +158,7 @@ TEST(ImportItems, SelectionKeepsImportItemsAndFolderPaths)
 {
     auto* a = new KindItem("A", "a");
     auto* b = new KindItem("A", "b");
-    auto* folder = new FolderNode("f", "/tmp/some folder");
+    auto* folder = new FolderNode(nullptr, new FNPath("/tmp/some folder", kPathFolder));
     auto* plain = new BrowserNode(nullptr, "plain");
     CmLinkedList selection;
     selection.setOwnership(CmContainer::kOwned);

@@ -63,10 +63,12 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     EXPECT_EQ(macro.height(), 400);
     fieldtest::matchReferencePicture(macro, "macro-editor.png", kBackground, kReferences);
     host.closeEditor();
-    // Opened again, it builds the page it was left on.
+    // Opened again, it builds the page it was left on; the host then ends
+    // the plug-in with the editor open (effClose alone).
     ASSERT_EQ(host.openEditor(), 1);
     EXPECT_EQ(host.editorRect.bottom, 400);
-    host.closeEditor();
+    host.idleEditor();
+    host.unload();
 }
 
 using TesselEditorHeadless = childprocess::ChildProcessTest;

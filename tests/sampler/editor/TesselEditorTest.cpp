@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,8 +214,9 @@ TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
 }
 
 // A person's click on a page button (the real pointer through X, with a
-// window manager placing the host's window and without) switches the page.
-TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPage)
+// window manager placing the host's window and without) switches the page,
+// and the keys typed after it reach the editor.
+TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard)
 {
     testsupport::XTestInput x;
     if (!x.ok())
@@ -246,6 +248,13 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPage)
     EXPECT_TRUE(testsupport::pumpUntil(
         [&] { return host.editorWindowSize(width, height) && height == TesselEditor::kFullHeight; }, settled))
         << "the host's window stayed " << height << " high";
+    // The click gave the editor the keyboard: F12 typed goes back to the macro page.
+    registerPageKeys();
+    x.tapKey(XK_F12);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return editor->getCurrentPageIndex() == TesselEditor::kMacroPage; },
+                                       settled))
+        << "typed F12 went elsewhere";
     host.closeEditor();
 }
 
@@ -312,6 +321,15 @@ TEST_F(EditorFixture, ParamNamesMatchTheWholeNamesOfGlobalAndZoneParameters)
     ASSERT_TRUE(sensitivity);
     EXPECT_EQ(sensitivity->getTag(), 2);
     EXPECT_EQ(editor->getParameter("param:Volume S"), nullptr) << "the host's 8-byte cut is no name";
+    // A host parameter's value whose index is a tag of the editor's own values does not act as that value.
+    ASSERT_TRUE(sampler->getEditorParameterName(TesselEditor::kSelectEditTag, name));
+    UValue* numbered = editor->getParameter(("param:" + name).c_str());
+    ASSERT_TRUE(numbered);
+    ASSERT_EQ(numbered->getTag(), TesselEditor::kSelectEditTag);
+    const bool selectEdit = sampler->isSelectEditMode();
+    numbered->setValue(selectEdit ? 0 : 1);
+    numbered->notifyTarget();
+    EXPECT_EQ(sampler->isSelectEditMode(), selectEdit);
     EXPECT_EQ(editor->getParameter("param:"), nullptr);
     EXPECT_EQ(editor->getParameter(""), nullptr);
 }

@@ -81,6 +81,36 @@ TEST_F(KeyMapFixture, ZonesListedInFillOrderChildrenFirst)
     EXPECT_EQ(part.getPatch(), nullptr);
 }
 
+// A part whose program has no zones holds no map tables; every key and
+// velocity still answers a cell without zones, before any build and after
+// the zones went, and a program with zones again lists them.
+TEST_F(KeyMapFixture, PartsWithoutZonesAnswerEveryKeyWithNoZone)
+{
+    const auto everyCellEmpty = [this] {
+        for (int32_t key = 0; key < 128; ++key)
+            for (int32_t velocity = 0; velocity < 128; velocity += 9) {
+                const KeyMapCell* cell = part.getCell(key, velocity);
+                const KeyMapCell* pedal = part.getKeyMap()->getPedalCell(key, velocity);
+                if (!cell || cell->zone || !pedal || pedal->zone)
+                    return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(everyCellEmpty()) << "never built";
+    part.rebuild(&program);
+    EXPECT_TRUE(everyCellEmpty()) << "a program without zones";
+    VstSample* a = zone(program, 0, 127);
+    part.rebuild(&program);
+    EXPECT_EQ(list(64, 64).size(), 1u);
+    program.zones.clear();
+    part.rebuild(&program);
+    EXPECT_TRUE(everyCellEmpty()) << "its zones gone";
+    program.zones.push_back(a);
+    part.rebuild(&program);
+    part.rebuild(&program);
+    EXPECT_EQ(list(0, 127).size(), 1u) << "both maps of the part built again";
+}
+
 TEST_F(KeyMapFixture, PedalDownZonesAreListedApart)
 {
     VstSample* normal = zone(program, 40, 60);

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -710,4 +712,36 @@ TEST_F(Streaming, ARequestMergedIntoAQueuedUnpinReadsAllItsPages)
     EXPECT_TRUE(streamingtest::waitUntil([&] { return scheduler->getJobScheduler()->getQueuedJobCount() == 1; }));
     resumeJobExecution();
     EXPECT_TRUE(waitCached(file, 30, 39));
+}
+
+// A descriptor handed over by a load is the one its id's pages are read
+// through (the path is gone, so nothing could be opened anew); a second one
+// for the same id is closed at once.
+TEST(StreamingFileHandlesTest, AnAdoptedDescriptorServesItsIdsReads)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/adopted.wav";
+    ASSERT_TRUE(streamingtest::writeWave(path, 1000));
+    const int first = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int second = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    struct stat file;
+    ASSERT_EQ(0, ::fstat(first, &file));
+    // Still open on the file (the number may be taken again once closed).
+    const auto onTheFile = [&file](int descriptor) {
+        struct stat now;
+        return ::fstat(descriptor, &now) == 0 && now.st_ino == file.st_ino && now.st_dev == file.st_dev;
+    };
+    ASSERT_EQ(0, ::unlink(path.c_str()));
+    constexpr int32_t kId = 0x7ADE0001;
+    StreamingFileHandles& handles = StreamingFileHandles::instance();
+    handles.adopt(kId, first);
+    handles.adopt(kId, second);
+    EXPECT_FALSE(onTheFile(second)) << "the second descriptor of the id is closed";
+    char riff[4] = {};
+    EXPECT_EQ(4, handles.read(kId, path, riff, 4, 0));
+    EXPECT_EQ(0, std::memcmp(riff, "RIFF", 4));
+    handles.forget(kId);
+    EXPECT_FALSE(onTheFile(first)) << "a forgotten id's descriptor is closed";
 }

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sampler/files/IVstFileSystem.h"
@@ -85,6 +87,31 @@ TEST(VstStreamTest, MemoryStreamGrowsInBlockSteps)
     uint8_t out[100];
     EXPECT_EQ(10, stream.read(out, sizeof out));
     EXPECT_EQ(20000, stream.tell());
+}
+
+TEST(VstStreamTest, DoublingMemoryStreamGrowsByItsWholeBlock)
+{
+    VstMemoryStream stream;
+    stream.setDoubling(true);
+    std::vector<uint8_t> data(1000, 7);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(1000, stream.write(data.data(), int64_t(data.size())));
+    EXPECT_EQ(131072, stream.getCapacity()) << "16, 32, 64, then 128 kB";
+    EXPECT_EQ(100000, stream.getSize());
+}
+
+TEST(VstStreamTest, AValueCutByTheEndMovesToTheEndAndIsNoticed)
+{
+    const uint8_t bytes[6] = {1, 0, 0, 0, 2, 0};
+    VstMemoryStream stream(const_cast<uint8_t*>(bytes), sizeof bytes);
+    int32_t value = -1;
+    ASSERT_TRUE(stream.readInt32(&value));
+    EXPECT_EQ(1, value);
+    EXPECT_FALSE(stream.valueRanPastEnd());
+    EXPECT_FALSE(stream.readInt32(&value));
+    EXPECT_EQ(1, value) << "a cut value leaves its target as it was";
+    EXPECT_TRUE(stream.valueRanPastEnd());
+    EXPECT_EQ(6, stream.tell());
 }
 
 TEST(VstStreamTest, CallerMemoryIsNeverWrittenPastItsEnd)
@@ -235,6 +262,37 @@ TEST(VstStreamTest, BufferedReadsReportWhatArrived)
     EXPECT_EQ(0, std::memcmp(tail, bytes.data() + bytes.size() - 40, 40));
     EXPECT_EQ(int64_t(bytes.size()), stream.tell());
     EXPECT_EQ(0, stream.read(tail, 100));
+}
+
+// Buffers of every size read, seek and tell as the file holds it: a seek
+// inside the block, one past it and back, reads across refills, the tail.
+TEST(VstStreamTest, BuffersOfAnySizeReadWhatTheFileHolds)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.path() + "/data.bin";
+    std::string bytes(5000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13 + i / 251);
+    writeFile(file, bytes);
+    VstPath path(file.c_str());
+    for (const int64_t size : {int64_t(16), int64_t(100), int64_t(1024), VstFileStream::kReadBufferSize}) {
+        SCOPED_TRACE(size);
+        VstFileStream stream(&path);
+        ASSERT_TRUE(stream.open(kVstStreamRead));
+        VstStreamHeadBuffer head(stream, size);
+        EXPECT_TRUE(stream.isBuffered());
+        std::vector<char> got(300);
+        int64_t at = 0;
+        for (const auto& [seekTo, count] : std::vector<std::pair<int64_t, int64_t>>{
+                 {0, 12}, {20, 8}, {1000, 300}, {30, 40}, {4990, 300}, {4800, 150}}) {
+            EXPECT_EQ(seekTo, stream.seek(seekTo - at, 1));
+            const int64_t expected = std::min<int64_t>(count, int64_t(bytes.size()) - seekTo);
+            ASSERT_EQ(expected, stream.read(got.data(), count)) << seekTo;
+            EXPECT_EQ(0, std::memcmp(got.data(), bytes.data() + seekTo, size_t(expected))) << seekTo;
+            at = seekTo + expected;
+            EXPECT_EQ(at, stream.tell()) << seekTo;
+        }
+    }
 }
 
 TEST(VstStreamTest, WriteAfterABufferedReadLandsWhereTheReaderStands)

@@ -21,13 +21,13 @@ constexpr int32_t kPlayBlock = 512;
 // The rates a host runs the module at; the samples keep theirs.
 constexpr float kHostRates[] = {44100.0f, 48000.0f, 96000.0f};
 
-// The period near `expected` frames, by the difference of the signal with
-// its shifted self, refined between lags; 0 when the best lag is at the
-// edge of the search (no period there).
-inline double periodNear(const std::vector<float>& x, size_t from, size_t window, double expected)
+// The period near `expected` frames (within `spread` times either way), by
+// the difference of the signal with its shifted self, refined between
+// lags; 0 when the best lag is at the edge of the search (no period there).
+inline double periodNear(const std::vector<float>& x, size_t from, size_t window, double expected, double spread = 1.41)
 {
-    const int32_t lo = std::max(2, int32_t(expected / 1.41));
-    const int32_t hi = int32_t(expected * 1.41) + 1;
+    const int32_t lo = std::max(2, int32_t(expected / spread));
+    const int32_t hi = int32_t(expected * spread) + 1;
     if (from + window + size_t(hi) + 2 > x.size())
         return 0.0;
     std::vector<double> d(size_t(hi) + 2, 0.0);
@@ -85,14 +85,21 @@ protected:
         ASSERT_TRUE(host.load()) << host.error();
         host.start(rate, kPlayBlock);
         playRate = rate;
-        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, chunkIsProgram ? 1 : 0, intptr_t(chunk.size()), chunk.data()), 1);
     }
 
     // Imports the program into program 0 of the sampler made here (into a
     // folder of the samples folder) and hands it to the module as a host does.
-    void importAndHandOver(UsfProg* program, int32_t typeCode)
+    void importAndHandOver(UsfProg* program, int32_t typeCode) { importAndHandOver(std::vector{program}, typeCode); }
+
+    // The programs into programs 0, 1, ... in one import, handed over in one chunk.
+    void importAndHandOver(const std::vector<UsfProg*>& programs, int32_t typeCode)
     {
-        ASSERT_NE(program, nullptr);
+        std::vector<UsfProgramItem> items;
+        for (UsfProg* program : programs) {
+            ASSERT_NE(program, nullptr);
+            items.push_back(item(program));
+        }
         auto c = std::make_unique<UsfImportContext>(sampler.get(), importer.get(), typeCode);
         UsfImportSettings settings;
         settings.targetFolder.setPath(samples.c_str());
@@ -100,12 +107,19 @@ protected:
         settings.importMode = kUsfImportReplace;
         settings.createDirectories = true;
         ASSERT_TRUE(askUsfImportOptions(*c, usfRememberedTargetFolder(), false, &settings));
-        ASSERT_TRUE(importUsfPrograms(*c, {item(program)}, false));
+        ASSERT_TRUE(importUsfPrograms(*c, items, false));
+        ASSERT_EQ(c->importedCount, int32_t(items.size()));
+        // One program goes over as a program chunk, several as the bank's,
+        // each kept loaded, so that a program change plays at once.
+        chunkIsProgram = programs.size() == 1;
+        if (!chunkIsProgram)
+            for (int32_t p = 0; p < int32_t(programs.size()); ++p)
+                sampler->getProgramPatch(p)->setAlwaysPreload(true);
         void* data = nullptr;
-        const int32_t size = sampler->getChunk(&data, true);
+        const int32_t size = sampler->getChunk(&data, chunkIsProgram);
         ASSERT_GT(size, 0);
         chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, chunkIsProgram ? 1 : 0, intptr_t(chunk.size()), chunk.data()), 1);
     }
 
     // The left channel of `frames` frames of the key, then the note let die away.
@@ -146,6 +160,34 @@ protected:
         return left;
     }
 
+    // Channel 1 plays the program from the next block on, as a host's
+    // program change makes it.
+    void selectProgram(int32_t program)
+    {
+        host.sendMidi({{0, 0xC0, uint8_t(program), 0}});
+        host.render(kPlayBlock);
+        host.dispatch(vst::effIdle);
+    }
+
+    // The left channel of `frames` frames of the key; then every voice is
+    // stopped, as a host stopping the module does, so nothing of the note
+    // sounds into the next one.
+    std::vector<float> strike(int32_t key, int32_t frames, uint8_t velocity = 100)
+    {
+        std::vector<float> left;
+        host.sendMidi({{0, 0x90, uint8_t(key), velocity}});
+        while (int32_t(left.size()) < frames) {
+            host.render(kPlayBlock);
+            left.insert(left.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        left.resize(size_t(frames));
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        host.dispatch(vst::effMainsChanged, 0, 0);
+        host.dispatch(vst::effMainsChanged, 0, 1);
+        host.render(kPlayBlock);
+        return left;
+    }
+
     // The key played in the first block the module renders after the chunk
     // (the host does not wait for samples to load); empty when that block is silent.
     std::vector<float> playAtOnce(int32_t key, int32_t frames)
@@ -179,7 +221,8 @@ protected:
 
     VstTestHost host;
     float playRate = float(kPlayRate);
-    std::vector<uint8_t> chunk; // the last program handed to the module
+    std::vector<uint8_t> chunk; // the last program or bank handed to the module
+    bool chunkIsProgram = true;
 };
 
 } // namespace importplay

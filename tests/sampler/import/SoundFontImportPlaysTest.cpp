@@ -119,43 +119,184 @@ TEST_F(SoundFontImportPlaysTest, PresetsPlayInTuneWithFluidSynth)
     }
 }
 
+// The lag (in frames, refined between frames) at which `ours` from frame
+// `at` best matches `theirs`, searched `reach` frames about `around`; NaN
+// when the best lies at the edge of the search (the two ran apart).
+double bestLag(const std::vector<float>& theirs, const std::vector<float>& ours, size_t at, size_t window, double around,
+               int32_t reach)
+{
+    const auto centre = int32_t(std::lround(around));
+    std::vector<double> c;
+    for (int32_t lag = centre - reach; lag <= centre + reach; ++lag) {
+        double sum = 0.0, a = 0.0, b = 0.0;
+        for (size_t i = at; i < at + window; ++i) {
+            const int64_t j = int64_t(i) + lag;
+            const double t = j >= 0 && j < int64_t(theirs.size()) ? theirs[size_t(j)] : 0.0;
+            sum += double(ours[i]) * t;
+            a += double(ours[i]) * ours[i];
+            b += t * t;
+        }
+        c.push_back(a > 0.0 && b > 0.0 ? sum / std::sqrt(a * b) : 0.0);
+    }
+    const auto best = size_t(std::max_element(c.begin(), c.end()) - c.begin());
+    if (best == 0 || best + 1 == c.size())
+        return std::nan("");
+    const double curve = c[best - 1] - 2 * c[best] + c[best + 1];
+    return centre - reach + int32_t(best) + (curve < 0.0 ? 0.5 * (c[best - 1] - c[best + 1]) / curve : 0.0);
+}
+
+// How much higher `ours` plays than `theirs` between two frames, in cents.
+// The two play the same samples: at one pitch the lag at which they match
+// stays, at another it drifts by the difference over the time, whatever the
+// sound (a noise, a bell, a drum). The lag is followed window by window, so
+// that a periodic sound keeps to its own period, and its drift is the slope
+// of the line through the lags. NaN when the two ran apart.
+double centsAbove(const std::vector<float>& theirs, const std::vector<float>& ours, size_t from, size_t to)
+{
+    constexpr size_t kWindow = 1024;
+    constexpr int32_t kReach = 24;
+    // Until the note has died away: 40 dB under its first window.
+    const double floor = 1e-2 * rms(theirs, from, kWindow);
+    double lag = bestLag(theirs, ours, from, 2 * kWindow, 0.0, 2 * kReach);
+    double n = 0.0, st = 0.0, sl = 0.0, stt = 0.0, stl = 0.0;
+    for (size_t at = from; !std::isnan(lag);) {
+        const double t = double(at - from);
+        n += 1.0, st += t, sl += lag, stt += t * t, stl += t * lag;
+        at += kWindow;
+        if (at + kWindow + kReach > to || rms(theirs, at, kWindow) <= floor)
+            break;
+        lag = bestLag(theirs, ours, at, kWindow, lag, kReach);
+    }
+    if (std::isnan(lag) || n < 3.0)
+        return std::nan("");
+    const double slope = (n * stl - st * sl) / (n * stt - st * st);
+    return 1200.0 * std::log2(1.0 + slope);
+}
+
+// How much higher `ours` plays than `theirs`, in cents, by their periods
+// window by window, the period followed from the clearest one of theirs
+// on: the middle of the windows where theirs repeats clearly, NaN with
+// fewer than three. A sweep the two share moves both alike, and a window
+// is too short for levels that fall otherwise to weigh its periods
+// differently.
+double periodCentsAbove(const std::vector<float>& theirs, const std::vector<float>& ours, size_t from, size_t to)
+{
+    constexpr size_t kWindow = 1024;
+    std::vector<double> cents;
+    double period = clearestPeriod(theirs, from, kWindow).frames;
+    for (size_t at = from; at + kWindow + 2 * size_t(period * 1.41) + 4 <= to; at += kWindow) {
+        const Period p = clearPeriod(theirs, at, kWindow, period);
+        if (p.frames <= 0.0)
+            continue;
+        period = p.frames;
+        const double q = periodNear(ours, at, kWindow, p.frames, 1.06);
+        if (p.residue < 0.1 && q > 0.0)
+            cents.push_back(1200.0 * std::log2(p.frames / q));
+    }
+    if (cents.size() < 3)
+        return std::nan("");
+    std::nth_element(cents.begin(), cents.begin() + ptrdiff_t(cents.size() / 2), cents.end());
+    return cents[cents.size() / 2];
+}
+
 TEST_F(SoundFontImportPlaysTest, EveryPresetPlaysAtFluidSynthsPitch)
 {
-    // Key 60 of each melodic preset, and the low tom of each drum kit; the
-    // presets whose sound has no clear period under FluidSynth (noises,
-    // cymbals) are left out.
-    constexpr int32_t kFrames = 16384;
-    constexpr size_t kFrom = 2048, kWindow = 8192;
-    int32_t measured = 0, presets = 0;
+    // One note of every melodic preset, and on each drum kit its kick, toms
+    // and the scale-tuned splash cymbal; a quarter of a second of each,
+    // every preset of the bank imported at once, the programs picked by
+    // program changes. Notes last whole blocks of both players (FluidSynth
+    // starts a note at its next 64 frames), so that each starts at the
+    // other's frame.
+    constexpr size_t kFrom = 2048, kTo = 11025;
+    constexpr int32_t kFrames = (int32_t(kTo) + 64 + kPlayBlock - 1) / kPlayBlock * kPlayBlock;
+    const std::vector<int32_t> drumKeys = {36, 41, 45, 48, 55};
+    // Notes measured later than the others, or not at all, and why.
+    struct Exception
+    {
+        int32_t bank, number, key;
+        size_t from; // 0: not measured
+        const char* why;
+    };
+    const Exception exceptions[] = {
+        // Kicks die away within 0.1 s: measured from 10 ms on.
+        {128, 0, 36, 441, "kick"},
+        {128, 8, 36, 441, "kick"},
+        {128, 32, 36, 441, "kick"},
+        {128, 40, 36, 441, "kick"},
+        // The zone has no vibrato or modulation LFO of SoundFont's: the
+        // import leaves them out, and these start at once.
+        {0, 125, 60, 0, "helicopter, vibrato and modulation LFOs to the pitch from 10 ms on"},
+        {0, 126, 60, 0, "applause, modulation LFO to the pitch from 10 ms on"},
+        // A layer whose modulation envelope sweeps the pitch 600 cents
+        // against one that does not: neither the lag nor the period of the
+        // mixture follows one pitch.
+        {0, 76, 60, 0, "bottle chiff"},
+        // The zone's filter is not FluidSynth's: where it sweeps, its phase
+        // moves the lag, and these have no period clear enough to compare
+        // instead.
+        {0, 38, 60, 0, "synth bass 1, resonant filter swept 6300 cents"},
+        {0, 95, 60, 0, "sweep pad, filter swept by its envelope and by an LFO"},
+        // A bright noise whose lag jumps between neighbouring peaks, with no
+        // clear period.
+        {0, 120, 60, 0, "fret noise"},
+    };
+    struct Played
+    {
+        int32_t bank, number, key;
+    };
+    std::vector<Played> melodic, drums;
     for (const auto& [bankNumber, number] : fluid.presets()) {
-        const std::string name = fluid.presetName(bankNumber, number);
-        SCOPED_TRACE(name);
-        const int32_t key = bankNumber == 128 ? 45 : 60;
-        ++presets;
-        ASSERT_TRUE(fluid.select(bankNumber, number));
-        const std::vector<float> reference = fluid.play(key, kFrames);
-        const Period theirs = clearPeriod(reference, kFrom, kWindow, kRate / keyFrequency(key));
-        if (theirs.frames <= 0.0 || theirs.residue > 0.05)
-            continue;
-        // A sound whose pitch moves (a sweep, a vibrato, layers beating)
-        // has no one pitch to compare.
-        const double early = periodNear(reference, kFrom, kWindow / 2, theirs.frames);
-        const double late = periodNear(reference, kFrom + kWindow / 2, kWindow / 2, theirs.frames);
-        if (early <= 0.0 || late <= 0.0 || std::fabs(1200.0 * std::log2(early / late)) > 3.0)
-            continue;
-        const int32_t index = programNamed(name);
-        ASSERT_GE(index, 0);
-        bank = std::make_unique<UsfBank>();
-        importAndHandOver(index);
-        const std::vector<float> ours = play(key, kFrames);
-        const double p = periodNear(ours, kFrom, kWindow, theirs.frames);
-        EXPECT_LT(std::fabs(1200.0 * std::log2(theirs.frames / p)), 2.0)
-            << "periods " << p << " and " << theirs.frames << " residue " << theirs.residue << " (key " << key << ", " << bankNumber << ":" << number
-            << ")";
-        ++measured;
+        if (bankNumber == 128)
+            for (int32_t key : drumKeys)
+                drums.push_back({bankNumber, number, key});
+        else
+            melodic.push_back({bankNumber, number, 60});
     }
-    EXPECT_GT(presets, 130);
-    EXPECT_GT(measured, 50) << "of " << presets;
+    EXPECT_EQ(melodic.size() + drums.size() / drumKeys.size(), 136u);
+    int32_t measured = 0;
+    // At most 128 programs a bank: the drum kits go over in a second one.
+    for (const std::vector<Played>* notes : {&melodic, &drums}) {
+        std::vector<UsfProg*> programs;
+        std::vector<std::pair<int32_t, int32_t>> presets;
+        for (const Played& n : *notes) {
+            if (!presets.empty() && presets.back() == std::pair{n.bank, n.number})
+                continue;
+            presets.emplace_back(n.bank, n.number);
+            const int32_t index = programNamed(fluid.presetName(n.bank, n.number));
+            ASSERT_GE(index, 0) << fluid.presetName(n.bank, n.number);
+            programs.push_back(load(index));
+        }
+        importAndHandOver(programs, kUsfFileSoundFont);
+        for (const Played& n : *notes) {
+            const std::string name = fluid.presetName(n.bank, n.number);
+            SCOPED_TRACE(testing::Message() << name << " (" << n.bank << ":" << n.number << ") key " << n.key);
+            const auto program = std::find(presets.begin(), presets.end(), std::pair{n.bank, n.number}) - presets.begin();
+            const Exception* exception = nullptr;
+            for (const Exception& e : exceptions)
+                if (e.bank == n.bank && e.number == n.number && e.key == n.key)
+                    exception = &e;
+            if (exception && exception->from == 0)
+                continue;
+            const size_t from = exception ? exception->from : kFrom;
+            const int32_t frames = kFrames + int32_t(from - kFrom + kPlayBlock - 1) / kPlayBlock * kPlayBlock;
+            selectProgram(int32_t(program));
+            ASSERT_TRUE(fluid.select(n.bank, n.number));
+            const std::vector<float> theirs = fluid.strike(n.key, frames), ours = strike(n.key, frames);
+            EXPECT_GT(level(theirs), 1e-4) << "FluidSynth plays nothing";
+            EXPECT_GT(level(ours), 0.0) << "silent";
+            // Up to 0.25 s, before the slow vibratos of FluidSynth set in:
+            // by the lag, or where a filter sweeps otherwise than
+            // FluidSynth's (which moves the lag too), by the periods.
+            const size_t to = from + size_t(kTo - kFrom);
+            double cents = centsAbove(theirs, ours, from, to);
+            if (!(std::fabs(cents) < 2.0))
+                cents = periodCentsAbove(theirs, ours, from, to);
+            EXPECT_LT(std::fabs(cents), 2.0) << "cents above FluidSynth " << cents;
+            ++measured;
+        }
+    }
+    const auto unmeasured = std::count_if(std::begin(exceptions), std::end(exceptions), [](const Exception& e) { return e.from == 0; });
+    EXPECT_EQ(measured, int32_t(melodic.size() + drums.size()) - int32_t(unmeasured));
 }
 
 TEST_F(SoundFontImportPlaysTest, ScaleTunedPresetsSpreadTheirKeysAsUnderFluidSynth)

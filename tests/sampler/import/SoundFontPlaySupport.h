@@ -21,14 +21,14 @@ namespace soundfontplay {
 using namespace usfimporttest;
 using namespace importplay;
 
-constexpr double kRate = 44100.0;
+inline constexpr double kRate = 44100.0;
 
-double keyFrequency(int32_t key)
+inline double keyFrequency(int32_t key)
 {
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }
 
-double rms(const std::vector<float>& x, size_t from, size_t count)
+inline double rms(const std::vector<float>& x, size_t from, size_t count)
 {
     double sum = 0.0;
     for (size_t i = from; i < from + count && i < x.size(); ++i)
@@ -77,6 +77,19 @@ public:
             out.emplace_back(fluid_preset_get_banknum(p), fluid_preset_get_num(p));
         return out;
     }
+    // The left channel of `frames` frames of the key, then every voice
+    // stopped; the stopped voices fade out over the next frames, which are
+    // played away so that nothing of them sounds into the next note.
+    std::vector<float> strike(int32_t key, int32_t frames, int32_t velocity = 100)
+    {
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        fluid_synth_noteon(synth, channel, key, velocity);
+        fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+        fluid_synth_all_sounds_off(synth, -1);
+        std::vector<float> rest(2 * 4096);
+        fluid_synth_write_float(synth, 4096, rest.data(), 0, 1, rest.data() + 4096, 0, 1);
+        return left;
+    }
     std::vector<float> play(int32_t key, int32_t frames, int32_t velocity = 100)
     {
         return playNotes({{0, key, velocity}}, frames);
@@ -118,7 +131,7 @@ struct Period
     double residue = 1.0;
 };
 
-Period clearPeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
+inline Period clearPeriod(const std::vector<float>& x, size_t from, size_t window, double expected)
 {
     Period p;
     p.frames = periodNear(x, from, window, expected);
@@ -136,7 +149,7 @@ Period clearPeriod(const std::vector<float>& x, size_t from, size_t window, doub
 }
 
 // The clearest period between 20 and 2000 frames.
-Period clearestPeriod(const std::vector<float>& x, size_t from, size_t window)
+inline Period clearestPeriod(const std::vector<float>& x, size_t from, size_t window)
 {
     Period best;
     for (double expected = 20.0; expected < 2000.0; expected *= 1.41) {
@@ -147,13 +160,13 @@ Period clearestPeriod(const std::vector<float>& x, size_t from, size_t window)
     return best;
 }
 
-double decibels(double ratio)
+inline double decibels(double ratio)
 {
     return 20.0 * std::log10(std::max(ratio, 1e-9));
 }
 
 // The zones of a patch and of its folders.
-void collectZones(VstSamplerPatch* patch, std::vector<VstSample*>& zones)
+inline void collectZones(VstSamplerPatch* patch, std::vector<VstSample*>& zones)
 {
     for (int32_t i = 0; i < patch->getSampleCount(); ++i)
         zones.push_back(patch->getSample(i));
@@ -196,6 +209,7 @@ protected:
         importAndHandOver(index);
     }
 
+    using ImportPlayFixture::importAndHandOver;
     void importAndHandOver(int32_t index) { ImportPlayFixture::importAndHandOver(load(index), kUsfFileSoundFont); }
 
     const char* path;

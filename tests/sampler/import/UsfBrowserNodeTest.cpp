@@ -7,7 +7,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/import/UsfBank.h"
 #include "sampler/import/UsfBankBase.h"

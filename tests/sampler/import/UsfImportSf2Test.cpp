@@ -260,11 +260,16 @@ TEST(UsfImportSf2, AmplitudeEnvelopeInSeconds)
     UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
     UsfEnv* env = zone->getAmpEnvelope();
     ASSERT_NE(env, nullptr);
-    ASSERT_EQ(env->getStageCount(), 3);
-    EXPECT_NEAR(env->getStageTime(0), 0.5, 1e-5);
-    EXPECT_NEAR(env->getStageTime(1), 0.2, 1e-5);
-    EXPECT_NEAR(env->getStageLevel(2), 0.1, 1e-5);
-    EXPECT_NEAR(env->getStageTime(2), 1.38, 1e-5);
+    // Delay and hold at the standard's shortest, 2^-10 s, around the attack.
+    ASSERT_EQ(env->getStageCount(), 5);
+    EXPECT_EQ(env->getStageKind(0), kUsfStageDelay);
+    EXPECT_NEAR(env->getStageTime(0), 1.0 / 1024, 1e-6);
+    EXPECT_NEAR(env->getStageTime(1), 0.5, 1e-5);
+    EXPECT_EQ(env->getStageKind(2), kUsfStageHold);
+    EXPECT_NEAR(env->getStageTime(2), 1.0 / 1024, 1e-6);
+    EXPECT_NEAR(env->getStageTime(3), 0.2, 1e-5);
+    EXPECT_NEAR(env->getStageLevel(4), 0.1, 1e-5);
+    EXPECT_NEAR(env->getStageTime(4), 1.38, 1e-5);
     EXPECT_FLOAT_EQ(zone->getAmpEnvelopeDepth(), 0.8f);
     EXPECT_NE(zone->getFilterEnvelope(), nullptr);
     EXPECT_GT(zone->getFilterEnvelopeDepth(), 0.0f);
@@ -380,10 +385,10 @@ TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
     EXPECT_EQ(zone->getPitchEnvelopeDepth(), 600);
     UsfEnv* env = zone->getFilterEnvelope();
     ASSERT_NE(env, nullptr);
-    ASSERT_EQ(env->getStageCount(), 3);
-    EXPECT_NEAR(env->getStageTime(0), 0.25, 1e-5);
-    EXPECT_NEAR(env->getStageTime(1), 0.6, 1e-5); // 60 % of the way down
-    EXPECT_NEAR(env->getStageLevel(2), 0.4, 1e-5);
+    ASSERT_EQ(env->getStageCount(), 5);
+    EXPECT_NEAR(env->getStageTime(1), 0.25, 1e-5);
+    EXPECT_NEAR(env->getStageTime(3), 0.6, 1e-5); // 60 % of the way down
+    EXPECT_NEAR(env->getStageLevel(4), 0.4, 1e-5);
     const UsfFilter filter = zone->getFilter();
     ASSERT_TRUE(filter.on);
     EXPECT_GT(filter.resonance, 0.0f);
@@ -391,6 +396,32 @@ TEST(UsfImportSf2, ScaleTuningClassAndModulationEnvelopeReachTheZone)
     EXPECT_NEAR(zone->getFilterEnvelopeDepth(), control * std::exp2(1.0 / 3.0) - control, 1e-5);
     // Scale tuning 0: every key plays the root's pitch.
     EXPECT_EQ(child(child(program, 0), 1)->getKeyFollow(), 0.0f);
+}
+
+TEST(UsfImportSf2, ShortModulationAttackBecomesAStepAtItsMiddle)
+{
+    // Attack 2^(-8857/1200) = 6 ms, under the model's shortest attack: half
+    // of it waits before the step, half holds after it, so the decay of the
+    // 1191-cent sweep starts when the file has it start. The volume
+    // envelope's short attack starts at once.
+    Opened o(onePreset({{{7, 1191}, {26, uint16_t(-8857)}, {28, uint16_t(-2379)}, {29, 1000}, {34, uint16_t(-8857)},
+                         sampleId(2)}})
+                 .build());
+    UsfBank bank;
+    ASSERT_EQ(o.importer->UsfLoadProgram(0, &bank), kUsfOk);
+    UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
+    const double attack = std::exp2(-8857 / 1200.0), shortest = 1.0 / 1024;
+    UsfEnv* mod = zone->getFilterEnvelope();
+    ASSERT_NE(mod, nullptr);
+    ASSERT_EQ(mod->getStageCount(), 5);
+    EXPECT_NEAR(mod->getStageTime(0), shortest + attack / 2, 1e-6);
+    EXPECT_EQ(mod->getStageTime(1), 0.0f);
+    EXPECT_NEAR(mod->getStageTime(2), shortest + attack / 2, 1e-6);
+    UsfEnv* amp = zone->getAmpEnvelope();
+    ASSERT_NE(amp, nullptr);
+    EXPECT_NEAR(amp->getStageTime(0), shortest, 1e-6);
+    EXPECT_EQ(amp->getStageTime(1), 0.0f);
+    EXPECT_NEAR(amp->getStageTime(2), shortest, 1e-6);
 }
 
 TEST(UsfImportSf2, SampleRatesOutsideOneHertzToOneMegahertzAreRefused)
@@ -654,22 +685,21 @@ TEST(UsfImportSf2, OnePresetOfTheRealBankInStandardUnits)
     UsfBank bank;
     ASSERT_EQ(importer->UsfLoadProgram(0, &bank), kUsfOk);
     // "Flute TB", its first zone: FluteD5 on keys 0..60, decay 13.4001 s,
-    // sustain 2 dB, release 0.624165 s (the dump's values); attack and hold
-    // are the standard's defaults, so no hold stage. The decay reaches 2 dB
-    // in 2/100 of its time; the release takes 0.69 of its own (the
-    // sampler's curve).
+    // sustain 2 dB, release 0.624165 s (the dump's values); delay, attack
+    // and hold are the standard's defaults. The decay reaches 2 dB in 2/100
+    // of its time; the release takes 0.69 of its own (the sampler's curve).
     UsfProg* zone = child(child(bank.getProgram(0), 0), 0);
     EXPECT_STREQ(zone->getVoice()->getSample(0)->getName(), "FluteD5");
     EXPECT_EQ(keyRange(zone), std::make_pair(0, 60));
     UsfEnv* env = zone->getAmpEnvelope();
     ASSERT_NE(env, nullptr);
-    ASSERT_EQ(env->getStageCount(), 3);
-    EXPECT_EQ(env->getStageKind(0), kUsfStageAttack);
-    EXPECT_EQ(env->getStageTime(0), 0.0f); // under 10 ms
-    EXPECT_EQ(env->getStageKind(2), kUsfStageRelease);
-    EXPECT_NEAR(env->getStageTime(1), 13.4001 * 0.02, 1e-3);
-    EXPECT_NEAR(env->getStageLevel(2), std::pow(10.0, -2.0 / 20), 1e-4);
-    EXPECT_NEAR(env->getStageTime(2), 0.624165 * 0.69, 1e-4);
+    ASSERT_EQ(env->getStageCount(), 5);
+    EXPECT_EQ(env->getStageKind(1), kUsfStageAttack);
+    EXPECT_EQ(env->getStageTime(1), 0.0f); // under 10 ms
+    EXPECT_EQ(env->getStageKind(4), kUsfStageRelease);
+    EXPECT_NEAR(env->getStageTime(3), 13.4001 * 0.02, 1e-3);
+    EXPECT_NEAR(env->getStageLevel(4), std::pow(10.0, -2.0 / 20), 1e-4);
+    EXPECT_NEAR(env->getStageTime(4), 0.624165 * 0.69, 1e-4);
     EXPECT_EQ(zone->getVoice()->getSampleRate(), 22500u);
 }
 

@@ -10,7 +10,7 @@
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FNPath.h"
-#include "sampler/browser/FileNodeKinds.h"
+#include "sampler/browser/FileNode.h"
 #include "sampler/browser/ImportItems.h"
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/engine/VstSample.h"

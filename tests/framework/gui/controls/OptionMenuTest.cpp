@@ -341,6 +341,56 @@ TEST_F(OptionMenuControl, ARangeOpensItsTextsWithTheCurrentCheckedAndAChoiceIsOn
     }
 }
 
+// A value that shows its choices its own way.
+class PopupValue : public UMenuValue, public IMenuPopup
+{
+public:
+    PopupValue() : UMenuValue(nullptr, true) {}
+    tresult queryInterface(const FUID& iid, void** object) override
+    {
+        if (object && iid == IMenuPopup::kIID) {
+            addRef();
+            *object = static_cast<IMenuPopup*>(this);
+            return kResultOk;
+        }
+        return UMenuValue::queryInterface(iid, object);
+    }
+    uint32_t addRef() override { return UMenuValue::addRef(); }
+    uint32_t release() override { return UMenuValue::release(); }
+    bool showPopup(const URect& screenRect) override
+    {
+        shown.push_back(screenRect);
+        openWhileShown = owner && owner->isOpen();
+        return true;
+    }
+    std::vector<URect> shown;
+    UOptionMenu* owner = nullptr;
+    bool openWhileShown = false;
+};
+
+TEST_F(OptionMenuControl, AValueWithAPopupOfItsOwnShowsItOverTheControlInsteadOfTheMenu)
+{
+    auto* value = new PopupValue;
+    value->getMenu()->addItem("Not offered", 1);
+    UOptionMenu* menu = add(value, 0);
+    value->owner = menu;
+    bool menuShown = false;
+    clickOpen(menu, {[&menuShown] {
+        menuShown = !shownEntries().empty();
+        key(platform::VK_ESCAPE);
+    }});
+    ASSERT_EQ(value->shown.size(), 1u);
+    UPoint topLeft(0, 0);
+    menu->getScreenPosition(topLeft);
+    EXPECT_EQ(value->shown[0],
+              URect(topLeft.x, topLeft.y, topLeft.x + menu->getWidth(), topLeft.y + menu->getHeight()));
+    EXPECT_TRUE(value->openWhileShown);
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_FALSE(menuShown);
+    drop(menu);
+    value->release();
+}
+
 TEST_F(OptionMenuControl, AMenuValueBehindAProxyShowsItsOwnMenuBetweenItsHooks)
 {
     auto* own = new UMenu("Curves");

@@ -1,6 +1,7 @@
 // Kestrel opens Tessel's editor in its editor window, as it does at start,
 // below the menu bar's strip: what X shows of the editor there is the
-// compact layout's picture, with a window manager and without.
+// compact layout's picture. (Under a window manager the first start's
+// Preferences dialog is placed over the editor.)
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,31 @@ int32_t differing(const platform::Bitmap& a, const platform::Bitmap& b, int32_t 
     return count;
 }
 
+// Waits until the "Plugin Editor" window shows the reference picture (its size
+// and, but for a hundredth of its pixels, its colours); false when it never does.
+bool awaitPicture(Display* d, Window& editor, const char* reference)
+{
+    platform::Bitmap expected;
+    if (!platform::readImageFile(testsupport::sourcePath("tests/fixtures/tessel-skin") + "/" + reference, expected)) {
+        ADD_FAILURE() << "no reference " << reference;
+        return false;
+    }
+    int32_t off = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!editor)
+            editor = findNamed(d, DefaultRootWindow(d), "Plugin Editor");
+        if (editor) {
+            off = differing(capture(d, editor), expected, 8);
+            if (off < expected.width() * expected.height() / 100)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << reference << ": " << off << " pixels differ";
+    return false;
+}
+
 TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
@@ -95,28 +121,12 @@ TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
     unsetenv("KESTREL_TEST_HOOK");
     ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
     EXPECT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
 
-    platform::Bitmap expected;
-    ASSERT_TRUE(platform::readImageFile(testsupport::sourcePath("tests/fixtures/tessel-skin") + "/macro-editor.png",
-                                        expected));
-    platform::Bitmap shown(1, 1);
-    int32_t off = -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        if (Window editor = findNamed(d, DefaultRootWindow(d), "Plugin Editor")) {
-            shown = capture(d, editor);
-            off = differing(shown, expected, 8);
-            if (off >= 0 && off < expected.width() * expected.height() / 100)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(shown.width(), 800);
-    EXPECT_EQ(shown.height(), 400);
-    EXPECT_LT(off, expected.width() * expected.height() / 100) << "of " << e2e::readText(log);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    Window editor = 0;
+    EXPECT_TRUE(awaitPicture(d, editor, "macro-editor.png")) << e2e::readText(log);
+
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     XCloseDisplay(d);

@@ -56,6 +56,7 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
     setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
     std::ofstream(hook) << "sleep 300\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
     const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
@@ -68,7 +69,7 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
 
     std::set<Window> before = e2e::shownTopLevels(input.display());
     ASSERT_FALSE(before.empty());
-    // File, then its first entry. The menu bar is the strip along the top of
+    // File, then "Save Program...". The menu bar is the strip along the top of
     // Kestrel's window, the largest one shown.
     Window frame = 0;
     long largest = 0;
@@ -90,7 +91,9 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     std::set<Window> withMenu = before;
     withMenu.insert(menu);
     const auto [mx, my] = input.rootOrigin(menu);
-    input.moveTo(mx + 30, my + 10);
+    // "Save Program...", below "Preferences..." and the separator (entries
+    // of 16 to 22 pixels all have it under this point).
+    input.moveTo(mx + 30, my + 40);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     input.click();
     input.sync();
@@ -134,4 +137,61 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     probe.start();
     std::vector<char> chunk(bytes.begin() + 60, bytes.end());
     EXPECT_EQ(probe.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+}
+
+// The shortcut typed fast while the pointer rests on the plug-in's editor:
+// its modifier counts as it was when the key went down, not as it is when
+// the key is taken from the queue.
+TEST(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
+{
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    ASSERT_TRUE(input.ok());
+    const std::string dir = home.path(), log = dir + "/kestrel.log", hook = dir + "/hook";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+    setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+    ASSERT_TRUE(e2e::skipFirstStart());
+    std::ofstream(hook) << "sleep 300\n";
+    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
+    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    unsetenv("KESTREL_TEST_HOOK");
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    const std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
+    ASSERT_FALSE(editor.empty()) << e2e::readText(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Window plugView = Window(std::strtoul(editor.c_str(), nullptr, 10));
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(input.display(), plugView, &a));
+    const auto [x, y] = input.rootOrigin(plugView);
+    input.moveTo(x + a.width / 2, y + a.height / 2);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::set<Window> before = e2e::shownTopLevels(input.display());
+    // Typed fast: Ctrl is up again before Kestrel takes the S from its queue.
+    input.tapKey(XK_s, ControlMask);
+    input.sync();
+    const Window selector = e2e::awaitNewWindow(input.display(), before);
+    EXPECT_NE(selector, 0u) << "Ctrl+S opened nothing\n" << e2e::readText(log);
+    if (selector) {
+        pointInto(input, selector, 10);
+        input.tapKey(XK_Escape);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    before = e2e::shownTopLevels(input.display());
+    kill(pid, SIGTERM);
+    if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
+        pointInto(input, question, 4);
+        input.tapKey(XK_Return);
+        input.sync();
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::readText(log);
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    unsetenv("QUILLMARK_AUDIO_OUT");
+    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
 }

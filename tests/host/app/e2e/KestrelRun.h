@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host/app/ByteStream.h"
+#include "host/app/HostSettings.h"
+#include "platform/Registry.h"
 #include "tests/host/VstTestHost.h"
 
 extern char** environ;
@@ -46,6 +48,19 @@ inline void writeProgramFile(const std::string& path, const std::vector<uint8_t>
     fxp.endSize(mark);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(fxp.bytes.data()),
                                                 std::streamsize(fxp.bytes.size()));
+}
+
+// Kestrel in this home starts as after its first start: Preferences stay
+// closed. The value lies where earlier builds kept it; Kestrel takes it over.
+inline bool skipFirstStart()
+{
+    using namespace platform;
+    RegistryKey key;
+    const int32_t one = 1;
+    return Registry::createKey(RegistryRoot::CurrentUser, std::string(HostSettings::kRoot) + "\\Kestrel",
+                               kKeyAllAccess, key)
+               == kRegSuccess
+           && Registry::setValue(key, "First Start", kRegDword, &one, 4) == kRegSuccess;
 }
 
 // Starts `program` with its standard error in `log`; 0 when it could not start.

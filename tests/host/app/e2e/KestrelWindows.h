@@ -2,11 +2,15 @@
 // Kestrel's windows as X shows them to a test that drives it by real input.
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
 #include <set>
+#include <string>
 #include <thread>
+
+#include "platform/draw/Bitmap.h"
 
 namespace e2e {
 
@@ -83,6 +87,80 @@ inline Window awaitNewWindow(Display* display, const std::set<Window>& before)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
+}
+
+inline std::string windowName(Display* display, Window w)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+            XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data)
+            == Success
+        && data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+// The shown top-level window (the client within a frame) with that title; 0 if
+// none.
+inline Window findTitled(Display* display, const std::string& title)
+{
+    for (Window top : e2e::shownTopLevels(display)) {
+        const Window client = e2e::clientOf(display, top);
+        if (windowName(display, client) == title)
+            return client;
+    }
+    return 0;
+}
+
+inline Window awaitTitled(Display* display, const std::string& title, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        if (const Window w = findTitled(display, title))
+            return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+}
+
+// What X shows of the window, as 0xRRGGBB pixels.
+inline platform::Bitmap grab(Display* display, Window w)
+{
+    platform::Bitmap out;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a) || a.width < 1 || a.height < 1)
+        return out;
+    XImage* image = XGetImage(display, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return out;
+    out.create(a.width, a.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            out.at(x, y) = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u;
+    XDestroyImage(image);
+    return out;
+}
+
+inline constexpr uint32_t kGray20 = 0xDEDEDE, kGray5 = 0xF0F0F0;
+
+// The runs of the speaker colours down one column of pixels, in order
+// (other colours between them, the grid's lines, are passed over).
+inline std::string speakerBands(const platform::Bitmap& picture, int x)
+{
+    std::string bands;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint32_t c = picture.at(x, y) & 0xFFFFFF;
+        const char band = c == kGray20 ? 'L' : c == kGray5 ? 'R' : 0;
+        if (band && (bands.empty() || bands.back() != band))
+            bands += band;
+    }
+    return bands;
 }
 
 } // namespace e2e

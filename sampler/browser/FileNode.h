@@ -1,22 +1,32 @@
 #pragma once
-// The browser's one ordered table of file kinds: for each kind its file type,
+// The node of one file on disk or in a content archive, and the browser's one
+// ordered table of file kinds: for each kind its file type,
 // the factory that makes the node of a path of that type, and an optional
 // check of the file's content. The first kind whose type matches and whose
 // check passes makes the node; a kind's position k gives its media-database
 // code 2^k. The table's order is fixed here; the modules that own a node
 // class install its factory at start-up, so the order never depends on link
-// order. A kind whose factory is not installed makes no node.
+// order. A kind whose node class is not installed gets a plain FileNode.
 
 #include <cstdint>
+
+#include "sampler/browser/FileNodeBase.h"
 
 class BrowserNode;
 class CmArray;
 class FFileType;
 class FPath;
 
-class FileNode
+class FileNode : public FileNodeBase<BrowserNode>
 {
+    CM_DECLARE_CLASS(FileNode, BrowserNode)
+
 public:
+    // Named after the path; takes over the caller's reference to it.
+    FileNode(BrowserNode* parent, FPath* path);
+    FileNode(const FileNode& other) = default;
+    FileNode& operator=(const FileNode&) = delete;
+
     struct FileTypeDesc
     {
         // The factory takes over the reference to the path it is given.
@@ -59,8 +69,13 @@ public:
     // The file type given to a file that a content check rejects.
     static const FFileType& getUnknownFileType();
     // A new node (a copy of the path given to the factory), or null for a
-    // path of no known kind.
+    // path of no known kind or whose content no kind of its type accepts.
     static BrowserNode* createNodeForPath(BrowserNode* parent, const FPath& path);
+    static BrowserNode* createNode(BrowserNode* parent, const FPath& path) { return createNodeForPath(parent, path); }
+    // The first kind of the path's type makes the node, without a content check.
+    static BrowserNode* createNodeUnchecked(BrowserNode* parent, const FPath& path);
+    // The first kind of the path's type decides; true for a path of no kind.
+    static bool checkContent(const FPath& path);
 
     // Each kind's file type shows the skin bitmap "icon." + its extension;
     // run when the default settings have been loaded.

@@ -1,0 +1,480 @@
+#include "sampler/browser/BrowserInformer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GSelection.h"
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/core/CmLinkedList.h"
+#include "framework/foundation/FPath.h"
+#include "framework/gui/draw/USkinBitmap.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UScheme.h"
+#include "sampler/browser/BrowserBitmaps.h"
+#include "sampler/browser/BrowserController.h"
+#include "sampler/browser/BrowserNode.h"
+#include "sampler/browser/BrowserNodeFilter.h"
+#include "sampler/browser/UDialogHook.h"
+
+namespace {
+
+BrowserNode* nodeOfObject(CmObject* object)
+{
+    if (auto* entry = cmCast<GTreeEntry>(object))
+        object = entry->getDataObject();
+    return cmCast<BrowserNode>(object);
+}
+
+UBitmap* folderIcon()
+{
+    USkinBitmap* icon = BrowserBitmaps::find("folderIcon");
+    return icon && icon->isValid() ? icon : nullptr;
+}
+
+// The platform's case fold, whatever locale the host set.
+bool containsNoCase(const FString& text, const FString& part)
+{
+    return text.find(part.text(), -1, kCompareNoCase) >= 0;
+}
+
+} // namespace
+
+BrowserNode* BrowserInformer::nodeOfEntry(const GTreeEntry* entry)
+{
+    return entry ? cmCast<BrowserNode>(entry->getDataObject()) : nullptr;
+}
+
+BrowserInformer::BrowserInformer(BrowserNode* root, BrowserController* controller)
+    : GTreeInformer(nullptr, 0), rootNode(root), controller(controller)
+{
+    if (root)
+        root->addReference(); // the tree owns its root's object
+    auto* made = new GTree(nullptr, root, kTreeOwnsObjects | kTreeSorted);
+    made->setInformer(this);
+    tree = made; // the informer keeps the creator's reference
+    style.setFont(getDefaultFont());
+    applySkinColors();
+    if (UBitmap* icon = folderIcon())
+        style.setIcons(icon, icon);
+}
+
+BrowserInformer::BrowserInformer(const BrowserInformer& other)
+    : GTreeInformer(other), rootNode(other.rootNode), controller(other.controller), nameFilter(other.nameFilter),
+      nameFilterOn(other.nameFilterOn)
+{
+}
+
+BrowserInformer::~BrowserInformer()
+{
+    setDropNode(nullptr);
+    if (tree && tree->getInformer() == this)
+        tree->setInformer(nullptr);
+}
+
+void BrowserInformer::applySkinColors()
+{
+    UScheme* scheme = UScheme::getCurrent();
+    if (!scheme)
+        return;
+    UColor color;
+    if (scheme->findNamedColor("browserText", color)) {
+        UFont font(getDefaultFont());
+        font.setColor(color);
+        style.setFont(font);
+    }
+    struct Slot
+    {
+        const char* name;
+        UColor GTreeInformerStyle::*slot;
+    };
+    static const Slot slots[] = {
+        {"browserColumnline", &GTreeInformerStyle::columnLineColor},
+        {"browserExpansionbox", &GTreeInformerStyle::expansionBoxColor},
+        {"browserFocus", &GTreeInformerStyle::focusColor},
+        {"browserSelectback", &GTreeInformerStyle::selectBackColor},
+        {"browserSelect", &GTreeInformerStyle::selectTextColor},
+        {"browserDrag", &GTreeInformerStyle::dragColor},
+        {"browserLine", &GTreeInformerStyle::lineColor},
+        {"browserLinehigh", &GTreeInformerStyle::lineHighColor},
+    };
+    for (const Slot& s : slots)
+        if (scheme->findNamedColor(s.name, color))
+            style.*s.slot = color;
+}
+
+const char* BrowserInformer::getTitle(CmObject* object)
+{
+    BrowserNode* node = cmCast<BrowserNode>(object);
+    return node ? node->getName().text() : "";
+}
+
+int32_t BrowserInformer::getIcon(CmObject* object, bool open, UBitmap*& bitmap)
+{
+    if (BrowserNode* node = cmCast<BrowserNode>(object)) {
+        bitmap = node->getIcon();
+        if (!bitmap && node->isExpandable())
+            bitmap = folderIcon();
+        if (bitmap)
+            return 1;
+    }
+    return GTreeInformer::getIcon(object, open, bitmap);
+}
+
+bool BrowserInformer::mayHaveChildren(CmObject* object, GTreeEntry*)
+{
+    BrowserNode* node = cmCast<BrowserNode>(object);
+    return node && node->isExpandable();
+}
+
+bool BrowserInformer::isEntryVisible(GTreeEntry* entry)
+{
+    BrowserNode* node = nodeOfEntry(entry);
+    if (!node)
+        return false;
+    BrowserNodeFilter* filter = controller ? controller->getNodeFilter() : nullptr;
+    return !filter || node->accept(filter);
+}
+
+bool BrowserInformer::getChildObjects(CmObject* object, CmContainer& list, int32_t&)
+{
+    BrowserNode* node = cmCast<BrowserNode>(object);
+    if (!node)
+        return true;
+    if (std::find(listing.begin(), listing.end(), node) != listing.end())
+        return false; // listed further out; the outer listing fills the entry
+    listing.push_back(node);
+    node->addReference();
+
+    // The list holds no references: each node keeps its creator's, which
+    // the tree's entry takes over.
+    CmLinkedList found;
+    found.setOwnership(CmContainer::kNotOwned);
+    node->getSubNodes(found);
+    for (int32_t i = 0; i < found.count(); ++i) {
+        auto* child = cmCast<BrowserNode>(found.at(i));
+        if (!child)
+            continue;
+        if (nameFilterOn && !containsNoCase(child->getName(), nameFilter)) {
+            child->removeReference();
+            continue;
+        }
+        list.add(child);
+    }
+    if (list.count() == 0)
+        node->setChildState(node->isExpandable() ? kChildrenEmpty : kChildrenLeaf);
+
+    // Large folders: the tree repaints while they list.
+    GTreeViewer* viewer = controller ? controller->getTreeViewer() : nullptr;
+    if (viewer && viewer->isVisible())
+        if (UController* gui = UController::getInstance())
+            gui->dispatchPaintMessages();
+
+    listing.erase(std::find(listing.begin(), listing.end(), node));
+    node->removeReference();
+    return true;
+}
+
+int32_t BrowserInformer::countChildObjects(CmObject* object, bool foldersOnly)
+{
+    BrowserNode* node = cmCast<BrowserNode>(object);
+    if (!node)
+        return -1;
+    return node->hasSubNodes(foldersOnly) ? 1 : 0;
+}
+
+int32_t BrowserInformer::deleteEntries(CmContainer& entries)
+{
+    CmLinkedList remaining;
+    remaining.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0; i < entries.count(); ++i)
+        if (BrowserNode* node = nodeOfObject(entries.at(i)))
+            remaining.add(node);
+    CmLinkedList collected;
+    collected.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0; i < remaining.count(); ++i)
+        collected.add(remaining.at(i));
+    CmLinkedList deleted;
+    deleted.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0; i < collected.count() && remaining.count() > 0; ++i) {
+        auto* node = static_cast<BrowserNode*>(collected.at(i));
+        if (!remaining.containsIdentical(node))
+            continue;
+        CmLinkedList rest;
+        rest.setOwnership(CmContainer::kShared);
+        node->deleteFromDisk(remaining, deleted, rest);
+        if (rest.count() == 0)
+            break;
+        remaining.removeAll();
+        for (int32_t k = 0; k < rest.count(); ++k)
+            remaining.add(rest.at(k));
+    }
+    if (deleted.count() > 0 && tree) {
+        for (int32_t i = 0; i < deleted.count(); ++i)
+            if (GTreeEntry* entry = tree->findEntryOf(deleted.at(i)))
+                removeEntry(entry);
+        tree->deferChanged(kChanged);
+    }
+    return 1;
+}
+
+void BrowserInformer::removeEntry(GTreeEntry* entry)
+{
+    GTreeEntry* parent = entry ? entry->getParentEntry() : nullptr;
+    if (!tree || !parent)
+        return;
+    // The rebuild protocol of the viewers, without listing the parent again.
+    parent->addReference();
+    entry->addReference();
+    std::vector<CmObject*> told;
+    for (int32_t i = 0; i < countViewers(); ++i)
+        told.push_back(getViewerAt(i));
+    parent->setRebuilding(true);
+    for (CmObject* viewer : told)
+        viewer->update(parent, 0);
+    parent->setRebuilding(false);
+    tree->removeEntry(entry);
+    tree->invalidateAllRowCounts();
+    for (CmObject* viewer : told)
+        viewer->update(parent, 0);
+    entry->removeReference();
+    parent->removeReference();
+}
+
+void BrowserInformer::setDropNode(BrowserNode* node)
+{
+    if (node)
+        node->addReference();
+    if (dropNode)
+        dropNode->removeReference();
+    dropNode = node;
+}
+
+int32_t BrowserInformer::canDrop(CmObject* object, CmObject* target)
+{
+    // Held until the next question or the drop: a Refresh during the drag
+    // may take the node out of the tree.
+    BrowserNode* node = nodeOfObject(target);
+    setDropNode(node);
+    return node && node->canDrop(nodeOfObject(object) ? nodeOfObject(object) : object) ? 1 : 0;
+}
+
+bool BrowserInformer::dropOnTarget(CmContainer& dragged)
+{
+    if (!dropNode)
+        return true;
+    BrowserNode* target = dropNode;
+    target->addReference();
+    setDropNode(nullptr);
+    // A Refresh during the drag may have replaced the folder: its parents
+    // are gone with the old entries, so nothing is dropped on it.
+    if (!tree || !tree->findEntryOf(target)) {
+        target->removeReference();
+        return true;
+    }
+    CmLinkedList items;
+    items.setOwnership(CmContainer::kShared);
+    for (int32_t i = 0; i < dragged.count(); ++i)
+        if (BrowserNode* node = nodeOfObject(dragged.at(i)))
+            items.add(node);
+    if (items.count() > 0)
+        target->dropItems(items);
+    target->removeReference();
+    return true;
+}
+
+bool BrowserInformer::moveEntries(CmContainer& entries, GTreeEntry*)
+{
+    dropOnTarget(entries);
+    return true; // the nodes moved themselves, or nothing moves
+}
+
+bool BrowserInformer::takeDroppedObjects(CmContainer& dropped, CmContainer&)
+{
+    dropOnTarget(dropped);
+    return false; // nothing for the tree to insert
+}
+
+bool BrowserInformer::expandMarkClicked(GTreeEntry* entry)
+{
+    if (!entry || !tree)
+        return false;
+    UController* gui = UController::getInstance();
+    const int32_t modifiers = gui ? gui->updateModifiers() : 0;
+    auto* viewer = cmCast<GTreeViewer>(getViewerAt(0));
+    if (modifiers == kModifierAlt) {
+        if (!entry->isExpanded()) {
+            BrowserNode* node = nodeOfEntry(entry);
+            if (node && node->isFolderNode()) {
+                bool cancel = false;
+                UDialogHook hook("Expanding ...", "", UDialogHook::kAnimated);
+                hook.setCancelFlag(&cancel);
+                hook.begin();
+                expandFolderTree(entry, &hook);
+                hook.end();
+            } else {
+                expandTree(entry, nullptr);
+            }
+            if (viewer && entry->isInParent())
+                viewer->showEntry(entry, false);
+        } else if (entry->hasChildEntries()) {
+            for (GTreeEntry* child = entry->getFirstChild(); child; child = child->getNextSibling())
+                tree->setExpanded(child, false);
+            tree->invalidateAllRowCounts();
+            tree->deferChanged(kChanged);
+        }
+        return true;
+    }
+    if (entry->isExpanded())
+        return false;
+    if (gui)
+        gui->setWaitCursor(true);
+    tree->setExpanded(entry, true);
+    tree->invalidateAllRowCounts();
+    tree->changed(kChanged);
+    if (gui)
+        gui->setWaitCursor(false);
+    if (viewer && tree->hasChildren(entry, true))
+        viewer->showEntry(entry, true);
+    return true;
+}
+
+void BrowserInformer::expandFolderTree(GTreeEntry* entry, UProgressHook* hook)
+{
+    std::vector<FolderId> chain;
+    expandBelow(entry, hook, true, chain);
+    if (tree) {
+        tree->invalidateAllRowCounts();
+        tree->deferChanged(kChanged);
+    }
+}
+
+void BrowserInformer::expandTree(GTreeEntry* entry, UProgressHook* hook)
+{
+    std::vector<FolderId> chain;
+    expandBelow(entry, hook, false, chain);
+    if (tree) {
+        tree->invalidateAllRowCounts();
+        tree->deferChanged(kChanged);
+    }
+}
+
+void BrowserInformer::expandBelow(GTreeEntry* entry, UProgressHook* hook, bool foldersOnly,
+                                  std::vector<FolderId>& chain)
+{
+    if (!tree || !entry || int32_t(chain.size()) >= kMaxExpandDepth)
+        return;
+    if (hook && hook->isCanceled())
+        return;
+    BrowserNode* node = nodeOfEntry(entry);
+    FPath* path = node ? node->getPath() : nullptr;
+    const bool folder = node && node->isFolderNode();
+    if (foldersOnly && !folder)
+        return;
+    // A folder met again along the chain (a link back up) is not entered:
+    // it would open for ever.
+    FolderId id{0, 0};
+    if (folder) {
+        struct stat info {};
+        const FString full = path->getFullPathText();
+        if (::stat(full.text(), &info) != 0)
+            return;
+        id = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+        for (const FolderId& above : chain)
+            if (above.device == id.device && above.inode == id.inode)
+                return;
+        if (hook)
+            hook->setText(full.text());
+        // The text yields: what ran meanwhile may have taken the entry away.
+        if (!entry->isInParent() && entry != tree->getRoot())
+            return;
+        if (hook && hook->isCanceled())
+            return;
+    }
+    tree->setExpanded(entry, true);
+    if (!entry->hasChildEntries())
+        return;
+    chain.push_back(id);
+    // The children are held: the next yield may rebuild the entry.
+    CmLinkedList children;
+    children.setOwnership(CmContainer::kShared);
+    for (GTreeEntry* child = entry->getFirstChild(); child; child = child->getNextSibling())
+        children.add(child);
+    for (int32_t i = 0; i < children.count(); ++i) {
+        auto* child = static_cast<GTreeEntry*>(children.at(i));
+        if (child->isInParent() && child->getParentEntry() == entry)
+            expandBelow(child, hook, foldersOnly, chain);
+        if (hook && hook->isCanceled())
+            break;
+    }
+    chain.pop_back();
+}
+
+int32_t BrowserInformer::compareEntries(GTreeEntry* a, GTreeEntry* b)
+{
+    BrowserNode* first = nodeOfEntry(a);
+    BrowserNode* second = nodeOfEntry(b);
+    if (!first || !second)
+        return GTreeInformer::compareEntries(a, b);
+    return first->compare(second);
+}
+
+void BrowserInformer::setNameFilter(const char* text)
+{
+    const char* wanted = text ? text : "";
+    if (nameFilter.compare(wanted, kCompareExact) == 0 && (nameFilterOn == (wanted[0] != 0)))
+        return;
+    if (wanted[0]) {
+        nameFilter = wanted;
+        nameFilterOn = true;
+    } else {
+        if (!nameFilterOn)
+            return;
+        nameFilterOn = false;
+    }
+    auto* treeViewer = cmCast<GTreeViewer>(getViewerAt(0));
+    auto* folderViewer = cmCast<GFolderViewer>(getViewerAt(1));
+    if (!treeViewer || !folderViewer || !controller)
+        return;
+    controller->selectionChanged(nullptr, folderViewer, true);
+    if (GTreeEntry* focused = treeViewer->getCurrentEntry()) {
+        notifyEntryChanged(focused, true, true); // the viewers let go first, then it lists again
+        tree->invalidateAllRowCounts();
+        tree->changed(kChanged);
+    }
+}
+
+void BrowserInformer::selectionChanged(CmObject* viewer, int32_t, intptr_t)
+{
+    auto* treeViewer = cmCast<GTreeViewerBase>(viewer);
+    if (!treeViewer || !controller)
+        return;
+    const bool inFolder = std::strcmp(viewer->getClassName(), "GFolderViewer") == 0;
+    BrowserNode* node = nullptr;
+    GSelection* selection = treeViewer->getSelection();
+    if (selection && selection->count() > 0)
+        node = nodeOfEntry(treeViewer->getCurrentEntry());
+    if (node) {
+        node->onFocused(inFolder);
+        if (!inFolder && node->isExpandable()) {
+            FString title;
+            const char* type = node->getTypeName();
+            if (type && type[0]) {
+                title = type;
+                title.append(": ");
+            }
+            title.append(node->getName().text());
+            if (UValue* value = controller->getValue("folderTitle"))
+                value->setText(title.text());
+            // Not while the folder lists again: its old rows are about to go.
+            GFolderViewer* folder = controller->getFolderViewer();
+            GSelection* folderSelection = folder ? folder->getSelection() : nullptr;
+            GTreeEntry* shown = folder ? folder->getFolder() : nullptr;
+            if (folderSelection && folderSelection->count() == 0 && shown && !shown->isRebuilding())
+                folder->selectRow(GTreeRow(0), false);
+        }
+    }
+    controller->selectionChanged(node, viewer, inFolder);
+}

@@ -1,0 +1,410 @@
+// Kestrel's Preferences as a musician meets them: the very first start opens
+// them once the audio runs, the plug-in's editor comes to the front, and the
+// routing matrix shows the plug-in's outputs on their speakers' colours; the
+// next start opens nothing.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "KestrelRun.h"
+#include "PlainZoneChunk.h"
+#include "KestrelWindows.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/draw/ImageCodecs.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+#include "tests/host/VstTestHost.h"
+
+namespace kestrelpreferencestest {
+
+// The first row of the routing matrix shown in the picture: the centre of
+// the first gray20 run down the "ASIO Output" column; -1 when none shows.
+int firstRowCentre(const platform::Bitmap& picture, int x)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        if ((picture.at(x, y) & 0xFFFFFF) == e2e::kGray20) {
+            int end = y;
+            while (end < picture.height() && (picture.at(x, end) & 0xFFFFFF) == e2e::kGray20)
+                ++end;
+            return (y + end) / 2;
+        }
+    return -1;
+}
+
+// Frames of the WAV from its first sound on: whether the left channel stays
+// silent while the right one plays.
+void expectOnTheRightOnly(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    ASSERT_TRUE(platform::audio::readWav16(path, format, wav));
+    ASSERT_EQ(format.channels, 2);
+    size_t left = 0, right = 0;
+    for (size_t f = 0; f + 1 < wav.size(); f += 2) {
+        left += wav[f] != 0;
+        right += wav[f + 1] != 0;
+    }
+    EXPECT_EQ(left, 0u);
+    EXPECT_GT(right, 1000u);
+}
+// A note written into the virtual port's FIFO once Kestrel reads it; false
+// when nobody opened the port for reading within five seconds.
+bool playNote(const std::string& fifo)
+{
+    int fd = -1;
+    for (int i = 0; i < 250 && fd < 0; ++i) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fd < 0)
+        return false;
+    const uint8_t on[] = {0x90, 60, 100}, off[] = {0x80, 60, 0};
+    const bool written = write(fd, on, 3) == 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const bool ended = write(fd, off, 3) == 3;
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return written && ended;
+}
+
+// Stretches of sound in the WAV's left channel, 0.1 s of silence apart; -1 without a WAV.
+int soundsIn(const std::string& path)
+{
+    platform::audio::Format format;
+    std::vector<int16_t> wav;
+    if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
+        return -1;
+    int sounds = 0;
+    size_t last = 0;
+    bool any = false;
+    for (size_t f = 0; f < wav.size() / 2; ++f) {
+        if (wav[f * 2] == 0)
+            continue;
+        if (!any || f - last > size_t(format.rate / 10))
+            ++sounds;
+        any = true;
+        last = f;
+    }
+    return sounds;
+}
+// A driver in the list whose module is no module: it never loads.
+void registerBrokenDriver(const std::string& dir)
+{
+    using namespace platform;
+    const std::string id = "{5EC0A1E2-0B0B-4C3D-9E8F-7A6B5C4D3E2F}", module = dir + "/Broken.so";
+    std::ofstream(module) << "not a module\n";
+    RegistryKey server, driver;
+    ASSERT_EQ(
+        Registry::createKey(RegistryRoot::ClassesRoot, "CLSID\\" + id + "\\InprocServer32", kKeyAllAccess, server),
+        kRegSuccess);
+    ASSERT_EQ(Registry::setValue(server, "", kRegSz, module.c_str(), uint32_t(module.size() + 1)), kRegSuccess);
+    ASSERT_EQ(Registry::createKey(RegistryRoot::LocalMachine, "SOFTWARE\\ASIO\\ASIO Broken", kKeyAllAccess, driver),
+        kRegSuccess);
+    ASSERT_EQ(Registry::setValue(driver, "CLSID", kRegSz, id.c_str(), uint32_t(id.size() + 1)), kRegSuccess);
+}
+class KestrelPreferences : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+        ASSERT_TRUE(input.ok());
+        dir = home.path();
+        setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
+        setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
+        std::ofstream(dir + "/hook") << "sleep 300\n";
+    }
+    void TearDown() override
+    {
+        testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+        unsetenv("QUILLMARK_AUDIO_OUT");
+        setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    }
+
+    pid_t start(const std::string& log)
+    {
+        setenv("KESTREL_TEST_HOOK", (dir + "/hook").c_str(), 1);
+        const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+        unsetenv("KESTREL_TEST_HOOK");
+        return pid;
+    }
+
+    // SIGTERM asks whether to quit; Return answers "Quit".
+    bool quit(pid_t pid)
+    {
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        kill(pid, SIGTERM);
+        if (const Window question = e2e::awaitNewWindow(input.display(), before)) {
+            const Window client = e2e::clientOf(input.display(), question);
+            const auto [x, y] = input.rootOrigin(client);
+            input.moveTo(x + 10, y + 4);
+            input.sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            input.tapKey(XK_Return);
+            input.sync();
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    testsupport::TempHome home;
+    testsupport::XTestInput input;
+    std::string dir;
+};
+
+TEST_F(KestrelPreferences, RealInputFirstStartOpensThemOnceWithTheRoutingOnSpeakerColours)
+{
+    const std::string log = dir + "/first.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const platform::Bitmap picture = e2e::grab(input.display(), dialog);
+        ASSERT_GT(picture.width(), 100);
+        platform::writePngFile(dir + "/preferences.png", picture, false);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/preferences.png", picture, false);
+        // The matrix's rows: Tessel's stereo pairs, left on gray20, right on
+        // gray5 (the editor in front may hide the first rows).
+        const std::string bands = e2e::speakerBands(picture, 30);
+        EXPECT_NE(bands.find("LRL"), std::string::npos) << bands;
+        EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    }
+
+    const std::string again = dir + "/second.log";
+    const pid_t second = start(again);
+    ASSERT_NE(second, 0);
+    const e2e::EndsWithTest ends(second);
+    ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(e2e::findTitled(input.display(), "Preferences"), 0u);
+    EXPECT_TRUE(quit(second)) << e2e::readText(again);
+}
+
+TEST_F(KestrelPreferences, RealInputRoutingTheFirstOutputToTheSecondChannelMovesAHardLeftNoteRightAlsoAfterARestart)
+{
+    // A hard-left sine: it plays on the plug-in's first output only.
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(20000));
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(
+        wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) { zone.pan = 0.0; });
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    const std::string programFile = dir + "/left.fxp";
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 4000\nnote 20 144 72 100\nnote 40 128 72 0\n";
+
+    const std::string log = dir + "/first.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/first.wav").c_str(), 1);
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(120));
+        ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A click on the dialog's empty lower left brings it before the editor.
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), dialog, &a);
+        const auto [dx, dy] = input.rootOrigin(dialog);
+        input.moveTo(dx + 6, dy + a.height - 70);
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const platform::Bitmap picture = e2e::grab(input.display(), dialog);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/preferences-front.png", picture, false);
+        const int row = firstRowCentre(picture, 200);
+        ASSERT_GT(row, 0) << "no routing row shown";
+        // Output 0's "ASIO Output" cell, then "02: ..." in its menu.
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        input.moveTo(dx + 200, dy + row);
+        input.click();
+        input.sync();
+        const Window menu = e2e::awaitNewWindow(input.display(), before);
+        ASSERT_NE(menu, 0u) << "no channel menu\n" << e2e::readText(log);
+        const auto [mx, my] = input.rootOrigin(menu);
+        // The second entry (entries of 16 to 22 pixels all have it here).
+        input.moveTo(mx + 30, my + 29);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(60)).empty());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    }
+    expectOnTheRightOnly(dir + "/first.wav");
+
+    // The next start plays it there again, with nobody touching the routing.
+    const std::string again = dir + "/second.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/second.wav").c_str(), 1);
+    const pid_t second = start(again);
+    ASSERT_NE(second, 0);
+    {
+        const e2e::EndsWithTest ends(second);
+        ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_TRUE(quit(second)) << e2e::readText(again);
+    }
+    expectOnTheRightOnly(dir + "/second.wav");
+}
+
+TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterARestart)
+{
+    const std::string fifo = dir + "/midi-in";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("QUILLMARK_MIDI_IN", fifo.c_str(), 1);
+    const auto wave = std::filesystem::path(dir) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(100000));
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+    VstTestHost reference;
+    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+    const std::string programFile = dir + "/sine.fxp";
+    e2e::writeProgramFile(programFile, chunk, *reference.effect());
+    std::ofstream(dir + "/hook") << "program " << programFile << "\nsleep 300\n";
+
+    const std::string log = dir + "/first.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/first.wav").c_str(), 1);
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    {
+        const e2e::EndsWithTest ends(pid);
+        ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+        ASSERT_NE(dialog, 0u) << e2e::readText(log);
+        // No port is stored: nobody reads the virtual port, nothing can be heard.
+        errno = 0;
+        EXPECT_LT(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), 0);
+        EXPECT_EQ(errno, ENXIO);
+        XWindowAttributes a{};
+        XGetWindowAttributes(input.display(), dialog, &a);
+        const auto [dx, dy] = input.rootOrigin(dialog);
+        input.moveTo(dx + 6, dy + a.height - 70);
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        input.moveTo(dx + 100, dy + 285);
+        input.click();
+        input.sync();
+        const Window popup = e2e::awaitNewWindow(input.display(), before);
+        ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(log);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const platform::Bitmap shown = e2e::grab(input.display(), popup);
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/port-popup.png", shown, false);
+        // "Virtual MIDI In", the popup's last row.
+        XWindowAttributes p{};
+        XGetWindowAttributes(input.display(), popup, &p);
+        const auto [px, py] = input.rootOrigin(popup);
+        input.moveTo(px + p.width / 2, py + p.height - 6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        EXPECT_TRUE(playNote(fifo)) << e2e::readText(log);
+        EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    }
+    EXPECT_EQ(soundsIn(dir + "/first.wav"), 1);
+
+    // The next start listens to the port chosen.
+    const std::string again = dir + "/second.log";
+    setenv("QUILLMARK_AUDIO_OUT", (dir + "/second.wav").c_str(), 1);
+    const pid_t second = start(again);
+    ASSERT_NE(second, 0);
+    {
+        const e2e::EndsWithTest ends(second);
+        ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
+        EXPECT_TRUE(playNote(fifo)) << e2e::readText(again);
+        EXPECT_TRUE(quit(second)) << e2e::readText(again);
+    }
+    EXPECT_EQ(soundsIn(dir + "/second.wav"), 1);
+    unsetenv("QUILLMARK_MIDI_IN");
+}
+
+TEST_F(KestrelPreferences, RealInputADriverThatFailsFallsBackQuietlyAndWhenAllFailOneAlertTells)
+{
+    registerBrokenDriver(dir);
+    const std::string log = dir + "/first.log";
+    const pid_t pid = start(log);
+    ASSERT_NE(pid, 0);
+    const e2e::EndsWithTest ends(pid);
+    ASSERT_FALSE(e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120)).empty());
+    const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(5));
+    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    XWindowAttributes a{};
+    XGetWindowAttributes(input.display(), dialog, &a);
+    const auto origin = input.rootOrigin(dialog);
+    const int dx = origin.first, dy = origin.second;
+    input.moveTo(dx + 6, dy + a.height - 70);
+    input.click();
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // "ASIO Broken", the first entry of "ASIO Device"; the windows that open meanwhile.
+    auto chooseBroken = [&] {
+        const std::set<Window> before = e2e::shownTopLevels(input.display());
+        input.moveTo(dx + 100, dy + 45);
+        input.click();
+        input.sync();
+        const Window menu = e2e::awaitNewWindow(input.display(), before);
+        if (!menu)
+            return -1;
+        const auto [mx, my] = input.rootOrigin(menu);
+        input.moveTo(mx + 30, my + 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int opened = 0;
+        for (Window w : e2e::shownTopLevels(input.display()))
+            opened += !before.count(w);
+        return opened;
+    };
+    // The engine falls back to the driver it had: nothing to tell.
+    EXPECT_EQ(chooseBroken(), 0) << e2e::readText(log);
+    // With Pellow gone as well no driver opens: one alert, and only one.
+    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
+    std::set<Window> before = e2e::shownTopLevels(input.display());
+    EXPECT_EQ(chooseBroken(), 1) << e2e::readText(log);
+    const Window alert = e2e::awaitNewWindow(input.display(), before);
+    ASSERT_NE(alert, 0u);
+    const auto [ax, ay] = input.rootOrigin(e2e::clientOf(input.display(), alert));
+    input.moveTo(ax + 10, ay + 4);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    input.tapKey(XK_Return);
+    input.sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    before.insert(alert);
+    int later = 0;
+    for (Window w : e2e::shownTopLevels(input.display()))
+        later += !before.count(w);
+    EXPECT_EQ(later, 0) << "a second alert\n" << e2e::readText(log);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+}
+
+} // namespace kestrelpreferencestest

@@ -1,0 +1,210 @@
+// The browser page in a test window with the page fixture's skin: the tree
+// and the folder view with their icons and the skin's browser colours, a
+// selection, the name filter typed into its field, the Properties dialog, and
+// the keys F5 and Backspace; what X shows is compared with reference pictures.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/app/GCommandManager.h"
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/gui/controls/UAlert.h"
+#include "framework/gui/controls/UContextMenu.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/USeparatorView.h"
+#include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UMenu.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/gui/window/UKeyCode.h"
+#include "sampler/browser/BrowserNodeInfoController.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Keys.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/PinnedFonts.h"
+#include "tests/support/SourcePath.h"
+
+namespace browserpagetest {
+
+using namespace browserpage;
+
+using BrowserPageWindow = PageWindowFixture;
+
+TEST_F(BrowserPageWindow, TheTreeAndTheFolderViewShowIconsColoursAndTheSelection)
+{
+    showPage();
+    select(folder);
+    EXPECT_EQ(titles(folder), (std::vector<std::string>{"Drums", "pads", "50%.wav", "Case.wav", "case.wav",
+                                                        "quote\"s.wav"}));
+    char title[128] = {};
+    controller->getValue("folderTitle")->getIValue2()->getText(title);
+    EXPECT_STREQ(title, "Folder: top");
+    matchReference("page.png");
+}
+
+TEST_F(BrowserPageWindow, TheNameFilterTypedIntoItsFieldHidesWhatDoesNotMatch)
+{
+    showPage();
+    select(folder);
+    controller->getValue("filter")->setText("CASE");
+    pump();
+    EXPECT_EQ(titles(folder), (std::vector<std::string>{"Case.wav", "case.wav"}));
+    matchReference("filtered.png");
+}
+
+// The application's key commands: what a key that no view takes reaches.
+bool pressCommandKey(uint8_t code)
+{
+    GCommandManager* manager = GCommandManager::getGlobal();
+    return manager && manager->executeKeyCommand(UKeyCode(0, code, 0));
+}
+
+TEST_F(BrowserPageWindow, RefreshAndUpAreTheKeysF5AndBackspace)
+{
+    showPage();
+    select(folder);
+    makeFile(top + "/later.wav", "");
+    UController::getInstance()->setFocusView(controller->getTreeViewer());
+    EXPECT_TRUE(pressCommandKey(UKeyCode::kF1 + 4));
+    pump();
+    EXPECT_TRUE(child(folder, "later.wav"));
+    tree->setExpanded(child(folder, "Drums"), true);
+    select(child(folder, "Drums"));
+    EXPECT_TRUE(pressCommandKey(UKeyCode::kBackspace));
+    pump();
+    EXPECT_EQ(controller->getTreeViewer()->getCurrentEntry(), folder);
+}
+
+TEST_F(BrowserPageWindow, PropertiesShowsTheNodesNameTypePathAndSize)
+{
+    showPage();
+    select(folder);
+    GTreeEntry* file = child(folder, "Case.wav");
+    controller->getFolderViewer()->setCurrentEntry(file, false, true);
+    UController::getInstance()->setFocusView(controller->getFolderViewer());
+    pump();
+    platform::Bitmap image(1, 1);
+    std::string info;
+    dialogtest::drive({[&] {
+        auto* dialog = cmCast<UWindow>(UWindow::fromHandle(platform::getActiveWindow()));
+        ASSERT_TRUE(dialog);
+        image = xscreenshot::shown(dialog->getHandle(), [] {});
+        // The path names the test's own folder, different in every run.
+        for (int32_t y = 52; y < 70 && y < image.height(); ++y)
+            for (int32_t x = 36; x < 300 && x < image.width(); ++x)
+                image.at(x, y) = 0xFFFFFFFF;
+        dialog->close();
+    }});
+    controller->showProperties();
+    ASSERT_GT(image.width(), 1);
+    fieldtest::matchReferencePicture(image, "properties.png", image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
+                                     kPageReferences);
+    BrowserNodeInfoController values(nodeOf(file));
+    EXPECT_EQ(std::string(values.getText("type").text()), "Wave File");
+    EXPECT_EQ(std::string(values.getText("path").text()), top + "/Case.wav");
+    EXPECT_EQ(std::string(values.getText("info").text()), "4 Bytes");
+    EXPECT_TRUE(values.checkCondition("isNativeFile"));
+    BrowserNodeInfoController virtualNode(nodeOf(tree->getRoot()));
+    EXPECT_EQ(std::string(virtualNode.getText("type").text()), "Virtual Folder");
+    EXPECT_FALSE(virtualNode.checkCondition("hasPath"));
+}
+
+} // namespace browserpagetest
+
+namespace browserpagetest {
+
+TEST_F(BrowserPageWindow, TheSplitBetweenTheViewsIsKeptForThePage)
+{
+    showPage();
+    auto isSeparator = [](UView* view, void*) { return cmCast<USeparatorView>(view) != nullptr; };
+    UView* content = window->getSubViews().empty() ? nullptr : window->getSubViews().front();
+    ASSERT_TRUE(content);
+    auto* separator = cmCast<USeparatorView>(content->findSubView(isSeparator, nullptr, true));
+    ASSERT_TRUE(separator);
+    const int32_t start = separator->getPosition();
+    separator->moveBy(-40, false);
+    ASSERT_EQ(separator->getPosition(), start - 40);
+    int32_t stored = 0;
+    ASSERT_TRUE(getDefaultPool()->findInt("test page", "separatorPos", stored));
+    EXPECT_EQ(stored, start - 40);
+
+    // The next page of that name opens with the split where it was left.
+    window->close();
+    pump();
+    window = nullptr;
+    closePage();
+    showPage();
+    content = window->getSubViews().front();
+    separator = cmCast<USeparatorView>(content->findSubView(isSeparator, nullptr, true));
+    ASSERT_TRUE(separator);
+    EXPECT_EQ(separator->getPosition(), start - 40);
+}
+
+} // namespace browserpagetest
+
+namespace browserpagetest {
+
+// What a right click collects: the views from the viewer up ask in turn, and
+// the page's base view hands the question to the page's controller.
+std::vector<std::string> contextMenuOf(UView* viewer)
+{
+    UContextMenu menu("Popup Menu", viewer);
+    FMessage ask("ContextMenu");
+    ask.setObjectAttribute("ContextMenu", &menu, false);
+    ask.setObjectAttribute("BaseView", viewer, false);
+    ask.setObjectAttribute("Where", new UPoint(1, 1), true);
+    for (UView* v = viewer; v; v = v->getParent())
+        if (v->notify(ask) != 0)
+            break;
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < menu.getMenu()->countEntries(); ++i)
+        items.emplace_back(menu.getMenu()->getItem(i)->getTitle());
+    return items;
+}
+
+TEST_F(BrowserPageWindow, ARightClickOnAFolderOffersItsCommandsPropertiesAndRefresh)
+{
+    showPage();
+    select(child(folder, "pads"));
+    EXPECT_EQ(contextMenuOf(controller->getTreeViewer()),
+              (std::vector<std::string>{"New Folder", "Delete from Disk", "Rename", "~-~", "Properties", "Refresh"}));
+    EXPECT_EQ(BrowserController::getActive(), controller);
+}
+
+} // namespace browserpagetest
+
+namespace browserpagetest {
+
+TEST_F(BrowserPageWindow, DeleteFromDiskDeletesTheFocusedViewersSelection)
+{
+    showPage();
+    select(folder);
+    addRow(top + "/Case.wav");
+    GTreeEntry* file = child(folder, "Case.wav");
+    GFolderViewer* viewer = controller->getFolderViewer();
+    viewer->setCurrentEntry(file, false, true);
+    UController::getInstance()->setFocusView(viewer);
+    pump();
+    FMessage select("MenuSelect");
+    select.setIntAttribute("Tag", FileNodeOps::kDeleteFromDisk);
+    EXPECT_EQ(nodeOf(file)->notify(select), 1);
+    pump();
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0].text, "Do you really want to delete Case.wav from disk?");
+    EXPECT_FALSE(exists(top + "/Case.wav"));
+    EXPECT_TRUE(exists(dir.path() + "/data/Trash/files/Case.wav"));
+    EXPECT_FALSE(child(folder, "Case.wav"));
+    EXPECT_FALSE(hasRow(top + "/Case.wav"));
+    EXPECT_TRUE(exists(top + "/case.wav")); // its case twin stays
+}
+
+} // namespace browserpagetest
