@@ -139,18 +139,23 @@ def face(p, top, height, fill, frame=LINE):
     p.rect(1, top + height - 2, w - 1, top + height - 1, tuple(max(0, c - 12) for c in fill))
 
 
-# ---- Page buttons: off, off pressed, on, on pressed (20 pixels each) ----
+# ---- Titled switches and the page buttons: off, off pressed, on, on pressed (20 pixels each) ----
 
-def page_button():
-    w, h = 64, 20
+def switch_strip(w, on_colour):
+    """A titled switch: off, off pressed, on, on pressed; lit by a bar under its title."""
+    h = 20
     p = Picture(w, 4 * h)
     face(p, 0, h, FACE)
     face(p, h, h, WINDOW)
     face(p, 2 * h, h, HOVER)
-    p.rect(1, 3 * h - 3, w - 1, 3 * h - 1, ACCENT)
+    p.rect(1, 3 * h - 3, w - 1, 3 * h - 1, on_colour)
     face(p, 3 * h, h, FACE)
-    p.rect(1, 4 * h - 3, w - 1, 4 * h - 1, ACCENT)
+    p.rect(1, 4 * h - 3, w - 1, 4 * h - 1, on_colour)
     return p
+
+
+def page_button():
+    return switch_strip(64, ACCENT)
 
 
 # ---- Scroll bars, 12 pixels thick ----
@@ -392,17 +397,6 @@ def selection_status():
 SWITCH_WIDTH = 32
 
 
-def status_switch(on_colour):
-    """A titled switch: off, off pressed, on, on pressed; lit by a bar under its title."""
-    w, h = SWITCH_WIDTH, 20
-    p = Picture(w, 4 * h)
-    face(p, 0, h, FACE)
-    face(p, h, h, WINDOW)
-    face(p, 2 * h, h, HOVER)
-    p.rect(1, 3 * h - 3, w - 1, 3 * h - 1, on_colour)
-    face(p, 3 * h, h, FACE)
-    p.rect(1, 4 * h - 3, w - 1, 4 * h - 1, on_colour)
-    return p
 
 
 def field(width, height):
@@ -434,8 +428,8 @@ PICTURES = [("page-button", page_button)] + SCROLLBAR + [
     ("lamp-selected", lambda: lamp_button(BLUE)),
     ("disk-lamp", disk_lamp),
     ("selection-status", selection_status),
-    ("mode-switch", lambda: status_switch(ACCENT)),
-    ("ramtrim-switch", lambda: status_switch(WARNING)),
+    ("mode-switch", lambda: switch_strip(SWITCH_WIDTH, ACCENT)),
+    ("ramtrim-switch", lambda: switch_strip(SWITCH_WIDTH, WARNING)),
     ("name-field", lambda: field(96, 20)),
     ("value-box", lambda: field(32, 18)),
 ]
