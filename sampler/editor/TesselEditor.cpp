@@ -651,12 +651,10 @@ void TesselEditor::showBusy()
         return;
     const uint32_t now = platform::tickCount();
     if (!busyChase.started || now - busyChase.stepTime > kBusyStep) {
-        if (UValue* lamp = values.getValueByTag(kMidiActivityTag + busyChase.channel))
-            lamp->setValue(0);
+        showChannelActivity(busyChase.channel, false);
         busyChase.channel = busyChase.started ? (busyChase.channel + 1) % 16 : busyChase.channel;
         busyChase.started = true;
-        if (UValue* lamp = values.getValueByTag(kMidiActivityTag + busyChase.channel))
-            lamp->setValue(1);
+        showChannelActivity(busyChase.channel, true);
         busyChase.stepTime = now;
     }
     UProgress::yield();

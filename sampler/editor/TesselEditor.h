@@ -185,6 +185,10 @@ public:
     UValueContainer& getEditorValues() { return values; }
     // The periodic refresh of the read-outs (voices, effects, performance, disk).
     void updateStatusDisplay();
+    // RAMTrim: on, the voices record the zones played; off, recording stops
+    // and, once the user agrees, every channel's program gives back the
+    // audio of the zones nobody played.
+    void setRamTrimRecording(bool on);
     // Menu fillers. Output commands are first output channels relative to
     // base; the effect inputs take the commands below base.
     void fillOutputMenu(UMenu* menu, int32_t kind, int32_t base, CmObject* target);
@@ -216,6 +220,10 @@ private:
     void onIdlePass();
     void setPedalValue(int32_t tag, bool on);
     void onEditorValueChanged(UValue* value);
+    // Lights or clears a channel's activity lamp without the click's reaction
+    // (editing that channel).
+    void showChannelActivity(int32_t channel, bool on);
+    bool showingActivity = false;
     void refreshEditorValues(int32_t code);
     void updateSelectionStatus();
     VstSample* findZoneByCommand(VstSamplerPatch* patch, int32_t command);

@@ -9,6 +9,7 @@
 
 #include "framework/core/FString.h"
 #include "framework/foundation/FDefaults.h"
+#include "framework/persistence/FAlertHook.h"
 #include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
@@ -22,6 +23,7 @@
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -236,7 +238,7 @@ void TesselEditor::onEditorValueChanged(UValue* value)
     const int32_t tag = value->getTag();
     const int32_t v = value->getValue();
     if (tag >= kMidiActivityTag && tag < kMidiActivityTag + 16) {
-        if (sampler)
+        if (sampler && !showingActivity)
             sampler->setEditChannel(tag - kMidiActivityTag);
         return;
     }
@@ -258,6 +260,7 @@ void TesselEditor::onEditorValueChanged(UValue* value)
     case kLearnTag:
         if (UValue* learning = values.getValueByTag(kLearningTag))
             learning->setValue(v > 0 ? 0 : 1);
+        setRamTrimRecording(v > 0);
         if (v <= 0)
             onProgramChanged(kVsProgramChanged);
         break;
@@ -420,6 +423,9 @@ void TesselEditor::updateStatusDisplay()
     values.setIntValueOf(kFxUsedTag, sampler->isAnyEffectInUse() || sampler->areSendEffectsInUse() ? 1 : 0);
     if (auto* peak = cmCast<UFloatValue>(values.getValueByTag(kPerformanceTag)))
         peak->setFloat(sampler->takePerformancePeak());
+    const uint32_t activity = sampler->takeChannelActivity();
+    for (int32_t channel = 0; channel < 16; ++channel)
+        showChannelActivity(channel, (activity >> channel) & 1);
     auto& streaming = SampleAudioFileNewDs::Manager::instance();
     if (streaming.takePagesRead())
         diskActivityHold = 2;
@@ -438,6 +444,13 @@ void TesselEditor::updateStatusDisplay()
         }
     }
     values.setIntValueOf(kDiskStatusTag, status);
+}
+
+void TesselEditor::showChannelActivity(int32_t channel, bool on)
+{
+    showingActivity = true;
+    values.setIntValueOf(kMidiActivityTag + channel, on ? 1 : 0);
+    showingActivity = false;
 }
 
 void TesselEditor::updateSelectionStatus()
@@ -505,4 +518,27 @@ void TesselEditor::refreshEditorValues(int32_t code)
     default:
         break;
     }
+}
+
+void TesselEditor::setRamTrimRecording(bool on)
+{
+    VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr;
+    if (!voices)
+        return;
+    if (on) {
+        // A run left unapplied keeps its record; a new one starts empty.
+        if (!voices->isRecordingUsedZones())
+            voices->clearUsedZones();
+        voices->startRecordingUsedZones();
+        return;
+    }
+    if (!voices->isRecordingUsedZones())
+        return;
+    voices->stopRecordingUsedZones();
+    static const char kQuestion[] =
+        "Are you sure you want to apply the RAMTrim process?\n (This will unload any unused samples from "
+        "RAM.\nYou can reload these samples using the \"Reload Samples (from RAMTrim)\" option in the context "
+        "menu.)";
+    if (showQuestionAlert(translatedText(kQuestion), translatedText("Apply"), translatedText("Cancel")) == 1)
+        voices->unloadUnusedZones();
 }

@@ -108,6 +108,11 @@ public:
     }
     // Asked once per block by the voices' render.
     int32_t getProcessLevel() override { return sampler.getCurrentProcessLevel(); }
+    // Audio thread, at every voice start.
+    void noteChannelActive(int32_t part) override
+    {
+        sampler.channelActivity.fetch_or(1u << (uint32_t(part) & 31), std::memory_order_relaxed);
+    }
     bool isFullQualityExport() override { return sampler.isFullQualityExport(); }
     IVsEditor* getEditor() override { return sampler.getEditorController(); }
 

@@ -276,6 +276,9 @@ public:
     // The rate the voices render at: the host's, reduced by the rate factor.
     double voicesRate() const;
     float takePerformancePeak() { return 0.0f; }
+    // Bit n for each channel a voice started on since the last call (the
+    // editor's activity lamps); the audio thread only sets bits.
+    uint32_t takeChannelActivity() { return channelActivity.exchange(0, std::memory_order_acq_rel); }
     bool hasMissingSamples() const;
 
     // ---- Audition (the editor's preview, mixed into outputs 1 and 2) ----
@@ -423,6 +426,7 @@ protected:
     std::atomic<bool> ownTempo{false};
     double keyTuning[128] = {};
     std::atomic<bool> effectsActive{false};
+    std::atomic<uint32_t> channelActivity{0};
     std::atomic<bool> anyEffectInUse{false};
     std::atomic<bool> sendEffectsInUse{false};
     void resetChannelRecords();

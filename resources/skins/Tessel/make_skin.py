@@ -139,18 +139,23 @@ def face(p, top, height, fill, frame=LINE):
     p.rect(1, top + height - 2, w - 1, top + height - 1, tuple(max(0, c - 12) for c in fill))
 
 
-# ---- Page buttons: off, off pressed, on, on pressed (20 pixels each) ----
+# ---- Titled switches and the page buttons: off, off pressed, on, on pressed (20 pixels each) ----
 
-def page_button():
-    w, h = 72, 20
+def switch_strip(w, on_colour):
+    """A titled switch: off, off pressed, on, on pressed; lit by a bar under its title."""
+    h = 20
     p = Picture(w, 4 * h)
     face(p, 0, h, FACE)
     face(p, h, h, WINDOW)
     face(p, 2 * h, h, HOVER)
-    p.rect(1, 3 * h - 3, w - 1, 3 * h - 1, ACCENT)
+    p.rect(1, 3 * h - 3, w - 1, 3 * h - 1, on_colour)
     face(p, 3 * h, h, FACE)
-    p.rect(1, 4 * h - 3, w - 1, 4 * h - 1, ACCENT)
+    p.rect(1, 4 * h - 3, w - 1, 4 * h - 1, on_colour)
     return p
+
+
+def page_button():
+    return switch_strip(64, ACCENT)
 
 
 # ---- Scroll bars, 12 pixels thick ----
@@ -328,6 +333,83 @@ def track_ball_sprite(colour):
     return p
 
 
+# ---- The status strips: lamps, read-out pictures, switches, fields ----
+
+LAMP = 8
+
+
+def lamp_frame(p, top, lit, colour):
+    """One 8 x 8 lamp: a dark hollow when off, a glowing disc when lit."""
+    c = LAMP / 2.0
+    if lit:
+        p.disc(c, top + c, 3.5, colour, 0.3)
+        p.disc(c, top + c, 2.75, colour)
+    else:
+        p.disc(c, top + c, 2.75, DEEP)
+        p.ring(c, top + c, 2.75, 1, LINE)
+
+
+def lamp(colour):
+    """Off, on."""
+    p = Picture(LAMP, 2 * LAMP)
+    lamp_frame(p, 0, False, colour)
+    lamp_frame(p, LAMP, True, colour)
+    return p
+
+
+def lamp_button(colour):
+    """A lamp that is clicked: off, off pressed, on, on pressed."""
+    p = Picture(LAMP, 4 * LAMP)
+    for frame, lit in enumerate((False, False, True, True)):
+        lamp_frame(p, frame * LAMP, lit, colour)
+        if frame % 2:
+            p.ring(LAMP / 2.0, frame * LAMP + LAMP / 2.0, 3.5, 1, TEXT, 0.6)
+    return p
+
+
+def disk_lamp():
+    """Idle, overload seen, reading, overload seen while reading, overload now."""
+    p = Picture(LAMP, 5 * LAMP)
+    lamp_frame(p, 0, False, GREEN)
+    lamp_frame(p, LAMP, False, GREEN)
+    p.ring(LAMP / 2.0, LAMP * 1.5, 2.75, 1, WARNING)
+    lamp_frame(p, 2 * LAMP, True, GREEN)
+    lamp_frame(p, 3 * LAMP, True, GREEN)
+    p.ring(LAMP / 2.0, LAMP * 3.5, 3.25, 1, WARNING)
+    lamp_frame(p, 4 * LAMP, True, WARNING)
+    return p
+
+
+def selection_status():
+    """One zone selected, several, select mode off, none."""
+    p = Picture(LAMP, 4 * LAMP)
+    p.rect(2, 2, 6, 6, ACCENT)
+    p.rect(1, LAMP + 1, 4, LAMP + 4, ACCENT)
+    p.rect(4, LAMP + 4, 7, LAMP + 7, ACCENT)
+    p.rect(1, 2 * LAMP + 1, 7, 2 * LAMP + 2, DIM)
+    p.rect(1, 2 * LAMP + 6, 7, 2 * LAMP + 7, DIM)
+    p.rect(1, 2 * LAMP + 1, 2, 2 * LAMP + 7, DIM)
+    p.rect(6, 2 * LAMP + 1, 7, 2 * LAMP + 7, DIM)
+    p.rect(3, 3 * LAMP + 3, 5, 3 * LAMP + 5, DISABLED)
+    return p
+
+
+SWITCH_WIDTH = 32
+
+
+
+
+def field(width, height):
+    """The sunken background of a text field or a value box."""
+    p = Picture(width, height, DEEP)
+    p.rect(0, 0, width, 1, LINE)
+    p.rect(0, height - 1, width, height, LINE)
+    p.rect(0, 0, 1, height, LINE)
+    p.rect(width - 1, 0, width, height, LINE)
+    p.rect(1, 1, width - 1, 2, (0x0E, 0x10, 0x13))
+    return p
+
+
 PICTURES = [("page-button", page_button)] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
@@ -340,6 +422,16 @@ PICTURES = [("page-button", page_button)] + SCROLLBAR + [
     ("trackball-pad", track_ball_pad),
     ("trackball-glow", lambda: track_ball_sprite(ACCENT)),
     ("trackball-glow2", lambda: track_ball_sprite(BLUE)),
+    ("lamp", lambda: lamp(ACCENT)),
+    ("lamp-pedal", lambda: lamp(GREEN)),
+    ("lamp-channel", lambda: lamp_button(ACCENT)),
+    ("lamp-selected", lambda: lamp_button(BLUE)),
+    ("disk-lamp", disk_lamp),
+    ("selection-status", selection_status),
+    ("mode-switch", lambda: switch_strip(SWITCH_WIDTH, ACCENT)),
+    ("ramtrim-switch", lambda: switch_strip(SWITCH_WIDTH, WARNING)),
+    ("name-field", lambda: field(96, 20)),
+    ("value-box", lambda: field(32, 18)),
 ]
 
 

@@ -11,10 +11,13 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuValue.h"
+#include "framework/persistence/FAlertHook.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
+#include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/value/ValueTestSupport.h"
@@ -160,13 +163,35 @@ TEST_F(EditorValues, MidiSelectedLampsKeepOneLit)
     EXPECT_EQ(valueOf(editor, "midiSelected1"), 0) << "the edited-channel change moves the lit lamp";
 }
 
-TEST_F(EditorValues, LearningIsTheNegationOfLearn)
+std::vector<std::string> asked;
+int32_t answerCancel(const char* message, const char*, const char* second, const char*, bool*)
+{
+    asked.push_back(std::string(message) + "|" + (second ? second : ""));
+    return 2;
+}
+
+TEST_F(EditorValues, LearnRecordsPlayedZonesAndAsksBeforeTrimming)
 {
     TesselEditor* editor = editorWithValues();
+    VstSamplerVoices* voices = sampler->getVoices();
+    ASSERT_TRUE(voices);
+    const FQuestionAlertFunction previous = getQuestionAlertFunction();
+    setQuestionAlertFunction(&answerCancel);
+    asked.clear();
     editor->getParameter("Learn")->getIValue2()->setValue(1);
     EXPECT_EQ(valueOf(editor, "Learning"), 0);
+    EXPECT_TRUE(voices->isRecordingUsedZones());
+    EXPECT_TRUE(asked.empty());
     editor->getParameter("Learn")->getIValue2()->setValue(0);
     EXPECT_EQ(valueOf(editor, "Learning"), 1);
+    EXPECT_FALSE(voices->isRecordingUsedZones());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Are you sure you want to apply the RAMTrim process?\n", 0), 0u) << asked[0];
+    EXPECT_NE(asked[0].find("|Cancel"), std::string::npos);
+    // Off again asks nothing: nothing was recorded.
+    editor->getParameter("Learn")->getIValue2()->setValue(0);
+    EXPECT_EQ(asked.size(), 1u);
+    setQuestionAlertFunction(previous);
 }
 
 TEST_F(EditorValues, DiskOverloadShowsFourThreeTimesThenOneUntilReset)
@@ -216,6 +241,25 @@ TEST_F(EditorValues, MidiReachesLampsAndPedalsOnTheNextIdlePass)
     EXPECT_EQ(valueOf(editor, "softPedal"), 1) << "an untouched pedal keeps its state";
     EXPECT_EQ(editor->getKeyState(60), 0);
     EXPECT_NEAR(editor->getTrackBallX(), 0.5, 1e-6) << "bend centre puts the ball at the middle";
+}
+
+TEST_F(EditorValues, ActivityLampsShowTheChannelsVoicesStartedOnSinceTheLastRefresh)
+{
+    TesselEditor* editor = editorWithValues();
+    const int32_t edited = sampler->getEditChannel();
+    ASSERT_TRUE(sampler->getVoices());
+    ISamplerVoiceHost* voices = sampler->getVoices()->getHost();
+    voices->noteChannelActive(2); // what a voice start on the third channel reports
+    voices->noteChannelActive(15);
+    editor->updateStatusDisplay();
+    std::vector<int32_t> lit;
+    for (int32_t c = 1; c <= 16; ++c)
+        if (valueOf(editor, ("midiActivity" + std::to_string(c)).c_str()) == 1)
+            lit.push_back(c);
+    EXPECT_EQ(lit, (std::vector<int32_t>{3, 16}));
+    EXPECT_EQ(sampler->getEditChannel(), edited) << "a lit lamp is not a click";
+    editor->updateStatusDisplay();
+    EXPECT_EQ(valueOf(editor, "midiActivity3"), 0) << "no voice started since";
 }
 
 TEST_F(EditorValues, ShowBusyStepsTheChaseOnlyOnTheGuiThread)

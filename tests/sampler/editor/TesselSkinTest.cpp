@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,6 +33,13 @@ namespace tesselskintest {
 
 const char* const kPages[] = {"globalEditor", "keyzonesEditor", "loopEditor",   "soundEditor",
                               "importEditor", "optionsEditor",  "macroEditor"};
+
+const char* const kStatusValues[] = {
+    "currentProgramName", "programList",    "currentSampleName", "sampleList",      "sampleOutput",
+    "progCategory",       "progSubCategory", "RelativeEditMode", "SelectEditMode",  "KeyzoneLocked",
+    "Learn",              "Learning",        "VoicesAllocated",  "PerformancePeak", "diskStatus",
+    "diskStatusReset",    "SelectionStatus", "FxUsed",           "sustainPedal",    "sustenutoPedal",
+    "softPedal"};
 
 // Answers the page buttons' values (the shown page's lit) and notes every
 // view the skin asks it for, as the editor's controller is asked.
@@ -128,9 +136,15 @@ TEST_F(TesselSkin, LayoutsAndPagesHaveTheirSizesAndAskForTheEditorsViews)
             view->release();
         for (const char* name : c.views)
             EXPECT_TRUE(controller.views.count(name)) << name;
-        // Every page button is bound to its page's value.
+        // Every page button is bound to its page's value, and both layouts
+        // show the header's and the status strip's values.
         for (const char* page : kPages)
             EXPECT_TRUE(controller.asked.count(page)) << page;
+        for (const char* name : kStatusValues)
+            EXPECT_TRUE(controller.asked.count(name)) << name;
+        for (int32_t channel = 1; channel <= 16; ++channel)
+            for (const char* lamp : {"midiActivity", "midiSelected"})
+                EXPECT_TRUE(controller.asked.count(lamp + std::to_string(channel))) << lamp << channel;
     }
     // The pages fill the editor's frame.
     auto* layout = static_cast<UIViewElement*>(wizard.getDescription()->findTemplate("editor"));
@@ -160,7 +174,10 @@ TEST_F(TesselSkin, PageButtonsAreSwitchesLitOnTheShownPage)
         pending.pop_back();
         for (UView* child : v->getSubViews())
             pending.push_back(child);
-        if (auto* button = cmCast<USwitchBase>(v)) {
+        auto* button = cmCast<USwitchBase>(v);
+        const bool pageButton = button && std::any_of(controller.values.begin(), controller.values.end(),
+                                                       [&](const auto& entry) { return entry.second == button->getValue(); });
+        if (pageButton) {
             ++switches;
             EXPECT_EQ(button->getValue() == controller.values["keyzonesEditor"], button->getValue()->getValue() == 1);
         }
