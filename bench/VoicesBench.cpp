@@ -14,6 +14,8 @@
 // note). The run pins itself to one core and prints ours / FluidSynth per
 // case (medians with --benchmark_repetitions) and the growth from 256 to
 // 1,024 notes. Goals: a ratio of at most 0.5; growth within 1.10 of linear.
+// The same per mono note of a mono two-pole zone (the left channel), against
+// one FluidSynth voice a note.
 // The same notes again streamed from disk (a minute-long sample, 0.1 s
 // preloaded, the file warm), with the share of one core that 1,024 of
 // them take at 48 kHz in 64-frame blocks (goal: under half).
@@ -172,7 +174,7 @@ std::vector<int16_t> stereoPcm(double rate, double seconds)
     return pcm;
 }
 
-// A zone on a stereo WAV of the frames, held whole in the page cache, as a
+// A zone on a WAV of the frames (stereo or mono), held whole in the page cache, as a
 // sample in memory plays. The zone is as a new zone comes (filter,
 // envelopes) unless the caller changes it before `open`.
 struct CachedZone
@@ -187,8 +189,10 @@ struct CachedZone
 
     // With a short preload the zone streams: the cache holds its head and
     // the voices' look-ahead reads the rest while they play.
-    explicit CachedZone(const std::vector<int16_t>& pcm, double rate, double preloadSeconds = 1e3)
+    explicit CachedZone(const std::vector<int16_t>& pcm, double rate, double preloadSeconds = 1e3,
+                        int32_t channels = 2)
     {
+        const size_t frames = pcm.size() / size_t(channels);
         char pattern[] = "/tmp/tessel-voices-bench-XXXXXX";
         if (!mkdtemp(pattern))
             return;
@@ -196,19 +200,19 @@ struct CachedZone
         FILE* out = std::fopen(path.c_str(), "wb");
         if (!out)
             return;
-        benchwave::writePcm16Header(out, 2, uint32_t(rate), uint32_t(pcm.size() / 2));
+        benchwave::writePcm16Header(out, channels, uint32_t(rate), uint32_t(frames));
         std::fwrite(pcm.data(), 2, pcm.size(), out);
         std::fclose(out);
         pool.preloadSeconds = preloadSeconds; // 1e3: the whole file stays in the cache
-        whole = preloadSeconds * rate >= double(pcm.size() / 2);
+        whole = preloadSeconds * rate >= double(frames);
         zone = pool.newSample(&program);
         zone->keyLow = 0;
         zone->keyHigh = 127;
         zone->velocityLow = 0;
         zone->velocityHigh = 127;
         zone->rootKey = 60;
-        zone->channelCount = 2;
-        zone->sampleEnd = double(pcm.size() / 2) - 1.0;
+        zone->channelCount = channels;
+        zone->sampleEnd = double(frames) - 1.0;
         zone->owner = &program;
         program.zones.push_back(zone);
     }
@@ -341,6 +345,20 @@ const std::vector<int16_t>& notePcm()
     return pcm;
 }
 
+// The left channel of the note frames: a mono zone, as most General MIDI
+// zones are.
+const std::vector<int16_t>& monoNotePcm()
+{
+    static const std::vector<int16_t> pcm = [] {
+        const std::vector<int16_t>& stereo = notePcm();
+        std::vector<int16_t> mono(stereo.size() / 2);
+        for (size_t i = 0; i < mono.size(); ++i)
+            mono[i] = stereo[2 * i];
+        return mono;
+    }();
+    return pcm;
+}
+
 // Counters of a note benchmark: ns per note-sample of the thread's CPU
 // time (the page cache's threads share the pinned core), and the
 // note-samples of one iteration, from which the ratios are taken.
@@ -379,6 +397,15 @@ void DefaultZoneNotes(benchmark::State& state)
                                                : "render mode " + std::to_string(z.zone->renderMode));
 }
 
+// The same notes on a mono zone (one FluidSynth voice a note).
+void MonoZoneNotes(benchmark::State& state)
+{
+    CachedZone z(monoNotePcm(), kNoteRate, 1e3, 1);
+    if (renderNotes(state, z))
+        state.SetLabel(z.zone->renderMode == 1 ? "mono two-pole"
+                                               : "render mode " + std::to_string(z.zone->renderMode));
+}
+
 // The same notes streamed from disk: a sample long enough that no voice
 // reaches its end, 0.1 s preloaded, the rest read ahead by the streaming
 // threads while the voices play (the file itself warm in the system's
@@ -399,19 +426,21 @@ void StreamedZoneNotes(benchmark::State& state)
 
 // The same frames as a SoundFont: a left and a right sample linked, one
 // instrument zone each panned hard to its side, looped over the whole
-// sample so that notes sustain; root key 60 as our zone.
-std::string writeNoteSoundFont()
+// sample so that notes sustain; root key 60 as our zone. `mono`: the left
+// frames alone, one unpanned mono sample.
+std::string writeNoteSoundFont(bool mono)
 {
     const std::vector<int16_t>& pcm = notePcm();
     const uint32_t frames = uint32_t(pcm.size() / 2);
+    const uint32_t channels = mono ? 1 : 2;
     sf2test::File f;
     f.points.clear();
-    for (int32_t c = 0; c < 2; ++c) {
+    for (uint32_t c = 0; c < channels; ++c) {
         for (uint32_t i = 0; i < frames; ++i)
-            f.points.push_back(pcm[2 * i + uint32_t(c)]);
+            f.points.push_back(pcm[2 * i + c]);
         f.points.insert(f.points.end(), 46, 0);
     }
-    for (uint32_t c = 0; c < 2; ++c) {
+    for (uint32_t c = 0; c < channels; ++c) {
         sf2test::Sample s;
         s.name = c ? "right" : "left";
         s.start = c * (frames + 46);
@@ -419,12 +448,16 @@ std::string writeNoteSoundFont()
         s.loopStart = s.start + 8;
         s.loopEnd = s.end - 8;
         s.rate = uint32_t(kNoteRate);
-        s.link = uint16_t(1 - c);
-        s.type = c ? 2 : 4;
+        s.link = mono ? 0 : uint16_t(1 - c);
+        s.type = mono ? 1 : c ? 2 : 4;
         f.samples.push_back(s);
     }
     const uint16_t left = uint16_t(-500);
-    f.instruments.push_back({"note", {{{17, left}, {54, 1}, sf2test::sampleId(0)}, {{17, 500}, {54, 1}, sf2test::sampleId(1)}}});
+    if (mono)
+        f.instruments.push_back({"note", {{{54, 1}, sf2test::sampleId(0)}}});
+    else
+        f.instruments.push_back(
+            {"note", {{{17, left}, {54, 1}, sf2test::sampleId(0)}, {{17, 500}, {54, 1}, sf2test::sampleId(1)}}});
     f.presets.push_back({"note", 0, 0, {{sf2test::instrumentId(0)}}});
     char pattern[] = "/tmp/tessel-notes-bench-XXXXXX";
     if (!mkdtemp(pattern))
@@ -432,14 +465,15 @@ std::string writeNoteSoundFont()
     return sf2test::writeFile(pattern, "note.sf2", f.build());
 }
 
-void FluidNotes(benchmark::State& state)
+void fluidNotes(benchmark::State& state, bool mono)
 {
     const int32_t notes = int32_t(state.range(0));
     const int32_t interp = state.range(1) == 0 ? FLUID_INTERP_LINEAR : FLUID_INTERP_4THORDER;
     const int32_t block = int32_t(state.range(2));
-    const std::string path = writeNoteSoundFont();
+    const int32_t perNote = mono ? 1 : 2;
+    const std::string path = writeNoteSoundFont(mono);
     fluidpeer::Fluid f;
-    if (!fluidpeer::startSynth(f, state, kNoteRate, 2 * notes, path.c_str(), interp))
+    if (!fluidpeer::startSynth(f, state, kNoteRate, perNote * notes, path.c_str(), interp))
         return;
     const int32_t font = fluid_sfont_get_id(fluid_synth_get_sfont(f.synth, 0));
     for (int32_t ch = 0; ch < 16; ++ch)
@@ -455,9 +489,19 @@ void FluidNotes(benchmark::State& state)
     }
     const double voices = (running + fluid_synth_get_active_voice_count(f.synth)) / 2.0;
     state.counters["voices"] = voices;
-    setNoteCounters(state, double(state.iterations()) * voices / 2.0 * block);
+    setNoteCounters(state, double(state.iterations()) * voices / perNote * block);
     std::remove(path.c_str());
     rmdir(path.substr(0, path.rfind('/')).c_str());
+}
+
+void FluidNotes(benchmark::State& state)
+{
+    fluidNotes(state, false);
+}
+
+void FluidMonoNotes(benchmark::State& state)
+{
+    fluidNotes(state, true);
 }
 
 void NoteArgs(benchmark::internal::Benchmark* b)
@@ -515,6 +559,8 @@ BENCHMARK(FluidSynth)->Apply(FluidArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DefaultZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StreamedZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FluidNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MonoZoneNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FluidMonoNotes)->Apply(NoteArgs)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
@@ -527,8 +573,9 @@ public:
 
     void printRatios() const
     {
-        printRatios("DefaultZoneNotes", "in the cache");
-        printRatios("StreamedZoneNotes", "streamed from disk");
+        printRatios("DefaultZoneNotes", "FluidNotes", "stereo note in the cache");
+        printRatios("StreamedZoneNotes", "FluidNotes", "stereo note streamed from disk");
+        printRatios("MonoZoneNotes", "FluidMonoNotes", "mono note in the cache");
         const auto share = keptValues.find("StreamedZoneNotes/1024/0/64");
         if (share != keptValues.end())
             std::printf("  1,024 streamed notes at 48 kHz, 64 frames, linear: %.2f of one core (goal < 0.5)\n",
@@ -536,18 +583,18 @@ public:
     }
 
 private:
-    void printRatios(const std::string& ours, const char* what) const
+    void printRatios(const std::string& ours, const std::string& theirs, const char* what) const
     {
         bool header = false;
         for (const auto& [name, time] : times) {
             if (name.rfind(ours + "/", 0) != 0)
                 continue;
             const std::string args = name.substr(name.find('/') + 1);
-            const auto peer = times.find("FluidNotes/" + args);
+            const auto peer = times.find(theirs + "/" + args);
             if (peer == times.end() || peer->second <= 0.0)
                 continue;
             if (!header)
-                std::printf("\nper stereo note %s (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n",
+                std::printf("\nper %s (notes/interpolation/block): ours / FluidSynth, goal <= 0.5\n",
                             what);
             header = true;
             std::printf("  %-14s %8.2f ns  %8.2f ns  ratio %.2f\n", args.c_str(), time, peer->second,

@@ -393,9 +393,11 @@ struct KeepStage
 
     void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
     {
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = 0; i < n; ++i)
             pair.left[done + i] = sL[i];
-            pair.right[done + i] = sR[i];
+        if (pair.channels > 1) {
+            for (int32_t i = 0; i < n; ++i)
+                pair.right[done + i] = sR[i];
         }
         auto refresh = [&](int32_t i) {
             if (modBlock)
@@ -421,6 +423,7 @@ struct KeepStage
 };
 
 // Lanes 0 and 1 of a from the pair's two values, lanes 2 and 3 from b's 0 and 1.
+// A mono voice holds its lane 1 at 0, where no input ever moves it.
 inline __m128 pairLanes(const float* first, __m128 b)
 {
     return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(first))), b);
@@ -434,16 +437,17 @@ inline void storeFirstLanes(__m128 x, float* first)
 // One chunk of the pair's first voice, frames done to done + n, filtered in
 // lanes 0 and 1 beside the partner's left and right (`sL`, `sR`, lanes 2 and
 // 3; null without a partner), each lane the single voice's operations in
-// its order; then the first voice's chunk mixed. `next` is the first voice's
-// next refresh. The partner's stage runs its own refreshes.
-template <class PartnerRefresh>
-inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<2>* partner, float* sL, float* sR, int32_t n,
+// its order; then the first voice's chunk mixed. Mono voices take lanes 0
+// and 2. `next` is the first voice's next refresh. The partner's stage runs
+// its own refreshes.
+template <int32_t C, class PartnerRefresh>
+inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<C>* partner, float* sL, float* sR, int32_t n,
                       int32_t done, uint8_t* counter, PartnerRefresh&& partnerRefresh)
 {
     const __m128 idle = _mm_setzero_ps();
     __m128 masks[4];
     for (int32_t row = 0; row < 4; ++row) {
-        const __m128 own = TwoPoleStage<2>::mask(p.tap, row);
+        const __m128 own = TwoPoleStage<C>::mask(p.tap, row);
         const __m128 other = partner ? (row == kSvfNotch  ? partner->pickNotch
                                         : row == kSvfHigh ? partner->pickHigh
                                         : row == kSvfBand ? partner->pickBand
@@ -478,10 +482,15 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<2>* partner, f
                 fv = _mm_shuffle_ps(fv, _mm_set1_ps(partner->f), _MM_SHUFFLE(1, 0, 1, 0));
                 qv = _mm_shuffle_ps(qv, _mm_set1_ps(partner->q), _MM_SHUFFLE(1, 0, 1, 0));
             }
-            x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i)),
-                              _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i)));
-        } else {
+            if constexpr (C > 1)
+                x = _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i)),
+                                  _mm_unpacklo_ps(_mm_load_ss(sL + i), _mm_load_ss(sR + i)));
+            else
+                x = _mm_movelh_ps(_mm_load_ss(aL + i), _mm_load_ss(sL + i));
+        } else if constexpr (C > 1) {
             x = _mm_unpacklo_ps(_mm_load_ss(aL + i), _mm_load_ss(aR + i));
+        } else {
+            x = _mm_load_ss(aL + i);
         }
         no = _mm_sub_ps(x, b);
         hi = _mm_sub_ps(_mm_mul_ps(no, qv), l);
@@ -490,10 +499,12 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<2>* partner, f
         const __m128 y =
             _mm_or_ps(_mm_or_ps(_mm_and_ps(no, pN), _mm_and_ps(hi, pH)), _mm_or_ps(_mm_and_ps(b, pB), _mm_and_ps(l, pL)));
         _mm_store_ss(aL + i, y);
-        _mm_store_ss(aR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        if constexpr (C > 1)
+            _mm_store_ss(aR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
         if (partner) {
             _mm_store_ss(sL + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
-            _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+            if constexpr (C > 1)
+                _mm_store_ss(sR + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
     storeFirstLanes(b, p.band);
@@ -510,8 +521,16 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<2>* partner, f
     float* sendAt[8];
     for (int32_t k = 0; k < 8; ++k)
         sendAt[k] = p.sends ? a.sendBuffers[k] + done : nullptr;
-    p.level = mixStereo<true>(aL, aR, p.gainL.get() + done, p.gainR.get() + done, n, p.busL + done, p.busR + done,
-                              p.sends ? sendAt : nullptr, p.sendLevels, p.level);
+    const float* const gL = p.gainL.get() + done;
+    const float* const gR = p.gainR.get() + done;
+    if constexpr (C > 1) {
+        p.level = mixStereo<true>(aL, aR, gL, gR, n, p.busL + done, p.busR + done, p.sends ? sendAt : nullptr,
+                                  p.sendLevels, p.level);
+    } else {
+        p.level = tickLevel(aL, aL, gL, gR, n, p.counter, p.level);
+        mixStereo<false>(aL, aL, gL, gR, n, p.busL + done, p.busR + done, p.sends ? sendAt : nullptr, p.sendLevels,
+                         0.0);
+    }
 }
 
 // The first voice's filter state and measures back into it once its block
@@ -519,7 +538,7 @@ inline void pairChunk(TwoPolePair& p, int32_t& next, TwoPoleStage<2>* partner, f
 inline void settleFirst(TwoPolePair& p)
 {
     VoiceRenderState& a = *p.first;
-    for (int32_t c = 0; c < 2; ++c) {
+    for (int32_t c = 0; c < p.channels; ++c) {
         a.svfState[kSvfNotch][c] = p.notch[c];
         a.svfState[kSvfHigh][c] = p.high[c];
         a.svfState[kSvfBand][c] = p.band[c];
@@ -534,10 +553,11 @@ inline void settleFirst(TwoPolePair& p)
 // The partner of a pair in the plain loop: its two-pole stage, run in the
 // upper lanes beside the first voice's kept frames, whose chunk it mixes
 // before the plain loop mixes its own.
+template <int32_t C>
 struct PartnerStage
 {
     static constexpr bool kKeeps = false;
-    TwoPoleStage<2>& own;
+    TwoPoleStage<C>& own;
     TwoPolePair& pair;
     int32_t next = 0;
 
@@ -783,20 +803,20 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
     const float* const ampBlock = block.ampEnvelope;
     const float* const stepBlock = block.stepEnvelope;
 
-    // A stereo two-pole voice of the plain loop pairs with the voice before
+    // A mono or stereo two-pole voice of the plain loop pairs with the voice before
     // or after it; a partner that cannot take the first voice's kept block
     // filters and mixes it alone before mixing anything of its own.
     TwoPolePair* const pair = v.pair;
     [[maybe_unused]] bool keeps = false;
     [[maybe_unused]] bool partners = false;
     if (pair) {
-        constexpr bool kPairs = F == RenderFilter::twoPole && kStereo && N == 0;
+        constexpr bool kPairs = F == RenderFilter::twoPole && (kMono || kStereo) && N == 0;
         const bool plainLoop =
             kPairs && !shaperOn && !pitchPerSample && glideIncrement == 0.0f && interp != Interp::Hold && frames > 0;
         if (v.pairFirst) {
             keeps = plainLoop && frames <= pair->capacity;
         } else if (pair->pending) {
-            partners = plainLoop && pair->frames == frames;
+            partners = plainLoop && pair->frames == frames && pair->channels == kLayoutChannels<L>;
             if (!partners)
                 flushTwoPolePair(*pair);
         }
@@ -820,37 +840,36 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
             };
             if constexpr (F == RenderFilter::twoPole) {
                 TwoPoleStage<C> stage(v, modBlock, modEnv, svfBand, svfLow, svfNotch, svfHigh, tap);
-                if constexpr (C == 2) {
-                    if (keeps) {
-                        TwoPolePair& p = *pair;
-                        p.first = &v;
-                        p.frames = frames;
-                        p.busL = busL;
-                        p.busR = busR;
-                        p.sends = sends;
-                        p.sendLevels = sendLevels;
-                        p.level = level;
-                        for (int32_t c = 0; c < 2; ++c) {
-                            p.band[c] = svfBand[c];
-                            p.low[c] = svfLow[c];
-                            p.notch[c] = svfNotch[c];
-                            p.high[c] = svfHigh[c];
-                            p.tap[c] = tap[c];
-                        }
-                        p.f = svfF;
-                        p.q = svfQ;
-                        p.refreshes = 0;
-                        KeepStage keep{v, p, modBlock, modEnv};
-                        plain(keep);
-                        p.pending = true;
-                    } else if (partners) {
-                        PartnerStage partner{stage, *pair};
-                        plain(partner);
-                        settleFirst(*pair);
-                        ++pair->partnered;
-                    } else {
-                        plain(stage);
+                if (keeps) {
+                    TwoPolePair& p = *pair;
+                    p.first = &v;
+                    p.frames = frames;
+                    p.channels = C;
+                    p.busL = busL;
+                    p.busR = busR;
+                    p.sends = sends;
+                    p.sendLevels = sendLevels;
+                    p.level = level;
+                    p.counter = counter;
+                    for (int32_t c = 0; c < 2; ++c) {
+                        const bool own = c < C;
+                        p.band[c] = own ? svfBand[c] : 0.0f;
+                        p.low[c] = own ? svfLow[c] : 0.0f;
+                        p.notch[c] = own ? svfNotch[c] : 0.0f;
+                        p.high[c] = own ? svfHigh[c] : 0.0f;
+                        p.tap[c] = own ? tap[c] : tap[0];
                     }
+                    p.f = svfF;
+                    p.q = svfQ;
+                    p.refreshes = 0;
+                    KeepStage keep{v, p, modBlock, modEnv};
+                    plain(keep);
+                    p.pending = true;
+                } else if (partners) {
+                    PartnerStage<C> partner{stage, *pair};
+                    plain(partner);
+                    settleFirst(*pair);
+                    ++pair->partnered;
                 } else {
                     plain(stage);
                 }

@@ -10,7 +10,10 @@ void flushTwoPolePair(TwoPolePair& pair)
     // meets its frames in the same groups.
     for (int32_t done = 0; done < pair.frames; done += kStereoChunk) {
         const int32_t n = pair.frames - done < kStereoChunk ? pair.frames - done : kStereoChunk;
-        pairChunk(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});
+        if (pair.channels == 1)
+            pairChunk<1>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});
+        else
+            pairChunk<2>(pair, next, nullptr, nullptr, nullptr, n, done, nullptr, [](int32_t) {});
     }
     settleFirst(pair);
 }

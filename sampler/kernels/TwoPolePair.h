@@ -1,7 +1,8 @@
 #pragma once
-// Two voices whose two-pole filters run side by side. The filter's chain of
-// dependent steps takes most of a voice's time; two voices in the four lanes
-// of one register take that chain once for both. The first voice of a pair
+// Two voices of one layout (mono or stereo) whose two-pole filters run side
+// by side. The filter's chain of dependent steps takes most of a voice's
+// time; two voices in the four lanes of one register take that chain once
+// for both (a mono voice fills one of its two lanes). The first voice of a pair
 // interpolates its block and keeps the frames, gains and coefficient
 // refreshes here instead of filtering and mixing them; the next voice in the
 // render order filters both, and mixes the first voice's frames into its
@@ -20,6 +21,7 @@ struct TwoPolePair
     VoiceRenderState* first = nullptr;
     int32_t frames = 0;
     int32_t capacity = 0;
+    int32_t channels = 2;
 
     // The first voice's mix.
     float* busL = nullptr;
@@ -27,8 +29,10 @@ struct TwoPolePair
     bool sends = false;
     const float* sendLevels = nullptr;
     double level = 0.0;
+    // A mono voice measures its level where its counter ticks.
+    uint8_t counter = 0;
 
-    // The first voice's filter, left and right.
+    // The first voice's filter, left and right (mono: left, right idle).
     float band[2] = {};
     float low[2] = {};
     float notch[2] = {};

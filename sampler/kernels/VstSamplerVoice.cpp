@@ -288,8 +288,10 @@ VstSamplerVoice* VstSamplerVoice::pairPartner() const
         (next->isNoteOffPending() && !next->isReleased()))
         return nullptr;
     auto* partner = samplerVoice(next);
+    // A voice that has not rendered yet ends at once when stolen, and one
+    // fading for its steal ends within the block: both take their turn.
     if (partner->routine != routine || partner->renderedAhead || !isVoiceStreamOpen(partner->rs.stream) ||
-        !partner->rs.zone)
+        !partner->rs.zone || !(partner->rs.flags & VoiceFlags::rendered) || (partner->rs.flags & VoiceFlags::fadeOut))
         return nullptr;
     return partner;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "VoiceTestSupport.h"
 #include "sampler/engine/MultiPointEnvelope.h"
@@ -16,11 +17,11 @@ struct PairRun
     int64_t partnered = 0;
 };
 
-// Stereo two-pole notes of every tap over streamed and in-memory zones, a
-// mono two-pole zone and an unfiltered one among them, notes starting and
-// ending inside blocks and an odd number sounding, rendered with the
-// voices paired or one after the other.
-PairRun renderNotes(bool pairing, int32_t blockSize)
+// Mono and stereo two-pole notes of every tap over streamed and in-memory
+// zones, an unfiltered one among them, notes starting and ending inside
+// blocks and an odd number sounding, rendered with the voices paired or one
+// after the other.
+PairRun renderNotes(bool pairing, int32_t blockSize, const std::vector<int32_t>& keys)
 {
     PairRun run;
     Engine engine(64, blockSize);
@@ -34,8 +35,10 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
     // Keys 0-15: long streamed stereo; 16-31: short stereo held in memory;
     // 32-47: stereo ending within the first blocks; 48-63: mono two-pole;
     // 64-79: unfiltered stereo; 80-95: stereo two-pole through the shaper,
-    // which leaves the first voice of a pair to filter alone.
-    const Zone zones[] = {{3 * 44100, 2, 4}, {3000, 2, 4}, {700, 2, 4}, {3000, 1, 1}, {3000, 2, 3}, {3000, 2, 4}};
+    // which leaves the first voice of a pair to filter alone; 96-111: long
+    // streamed mono; 112-127: mono ending within the first blocks.
+    const Zone zones[] = {{3 * 44100, 2, 4}, {3000, 2, 4}, {700, 2, 4},      {3000, 1, 1},
+                          {3000, 2, 3},      {3000, 2, 4}, {3 * 44100, 1, 1}, {700, 1, 1}};
     int32_t n = 0;
     for (const Zone& z : zones) {
         VstSample* zone = engine.addZone(WaveSpec{z.frames, z.channels}, 16 * n, 16 * n + 15, 16 * n + 8);
@@ -59,9 +62,6 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
     engine.assign(0, &engine.program);
     if (!engine.waitPreloaded())
         return run;
-    // A note of its own tap on every other zone key, so that neighbours in
-    // the render order differ in zone, filter and layout.
-    const int32_t keys[] = {3, 20, 85, 5, 36, 8, 22, 50, 11, 88, 70, 13, 25, 40, 7, 90, 27, 14};
     int32_t block = 0;
     auto playBlock = [&] {
         engine.render(blockSize);
@@ -69,7 +69,7 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
             run.out.insert(run.out.end(), o.begin(), o.begin() + blockSize);
         ++block;
     };
-    for (size_t k = 0; k < std::size(keys); ++k) {
+    for (size_t k = 0; k < keys.size(); ++k) {
         // Some notes start inside the block, two in the same block.
         engine.noteOn(0, keys[k], 60 + int32_t(k) * 4, k % 3 == 1 ? int32_t(k) * 7 % blockSize : 0);
         if (k % 4 != 3)
@@ -89,21 +89,28 @@ PairRun renderNotes(bool pairing, int32_t blockSize)
 // Voices filtered in pairs sound as voices rendered one by one, to the bit.
 TEST(VoicePair, PairedVoicesRenderTheBitsOfSingleVoices)
 {
-    for (int32_t blockSize : {64, 333, 512}) {
-        SCOPED_TRACE(blockSize);
-        const PairRun alone = renderNotes(false, blockSize);
-        const PairRun paired = renderNotes(true, blockSize);
-        ASSERT_FALSE(alone.out.empty());
-        ASSERT_EQ(alone.out.size(), paired.out.size());
-        EXPECT_EQ(alone.partnered, 0);
-        EXPECT_GT(paired.partnered, 0);
-        size_t differ = 0;
-        for (size_t i = 0; i < alone.out.size(); ++i)
-            differ += std::memcmp(&alone.out[i], &paired.out[i], sizeof(float)) != 0;
-        EXPECT_EQ(differ, 0u);
-        float peak = 0.0f;
-        for (float x : alone.out)
-            peak = std::max(peak, std::fabs(x));
-        EXPECT_GT(peak, 0.01f);
+    // Notes of their own tap on every other zone key, so that neighbours in
+    // the render order differ in zone, filter and layout; then mono notes
+    // only, an odd number of them, some ending within a block.
+    const std::vector<int32_t> mixed = {3, 20, 85, 5, 36, 8, 22, 50, 11, 88, 70, 13, 25, 40, 7, 90, 27, 14, 100, 116};
+    const std::vector<int32_t> mono = {98, 52, 114, 101, 55, 118, 104, 58, 121, 107, 61};
+    for (const auto* keys : {&mixed, &mono}) {
+        for (int32_t blockSize : {64, 333, 512}) {
+            SCOPED_TRACE(testing::Message() << (keys == &mono ? "mono " : "mixed ") << blockSize);
+            const PairRun alone = renderNotes(false, blockSize, *keys);
+            const PairRun paired = renderNotes(true, blockSize, *keys);
+            ASSERT_FALSE(alone.out.empty());
+            ASSERT_EQ(alone.out.size(), paired.out.size());
+            EXPECT_EQ(alone.partnered, 0);
+            EXPECT_GT(paired.partnered, 0);
+            size_t differ = 0;
+            for (size_t i = 0; i < alone.out.size(); ++i)
+                differ += std::memcmp(&alone.out[i], &paired.out[i], sizeof(float)) != 0;
+            EXPECT_EQ(differ, 0u);
+            float peak = 0.0f;
+            for (float x : alone.out)
+                peak = std::max(peak, std::fabs(x));
+            EXPECT_GT(peak, 0.01f);
+        }
     }
 }
