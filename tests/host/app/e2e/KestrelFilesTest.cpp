@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "KestrelRealInput.h"
 #include "KestrelRun.h"
 #include "KestrelWindows.h"
 #include "tests/host/VstTestHost.h"
@@ -45,27 +46,33 @@ uint32_t bigEndian(const std::vector<char>& b, size_t at)
 
 } // namespace
 
-TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
+class KestrelFiles : public e2e::KestrelRealInput
 {
-    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
-    testsupport::TempHome home;
-    testsupport::XTestInput input;
-    ASSERT_TRUE(input.ok());
-    const std::string dir = home.path(), log = dir + "/kestrel.log", hook = dir + "/hook";
+protected:
+    // Kestrel after its first start, its log's "editor window " line once the editor is up.
+    std::string startToEditor(pid_t& pid)
+    {
+        log = dir + "/kestrel.log";
+        EXPECT_TRUE(e2e::skipFirstStart());
+        pid = start(log);
+        if (pid == 0)
+            return {};
+        std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return editor;
+    }
+
+    std::string log;
+};
+
+TEST_F(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
+{
     const std::string program = dir + "/typed.fxp";
-    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
-    setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
-    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
-    ASSERT_TRUE(e2e::skipFirstStart());
-    std::ofstream(hook) << "sleep 300\n";
-    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
-    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
-    unsetenv("KESTREL_TEST_HOOK");
+    pid_t pid = 0;
+    const std::string editor = startToEditor(pid);
     ASSERT_NE(pid, 0);
     const e2e::EndsWithTest ends(pid);
-    const std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
     ASSERT_FALSE(editor.empty()) << e2e::readText(log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const std::set<Window> before = e2e::shownTopLevels(input.display());
     ASSERT_FALSE(before.empty());
@@ -98,9 +105,8 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(std::filesystem::exists(program)) << e2e::readText(log);
 
-    EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
-    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
-    unsetenv("QUILLMARK_AUDIO_OUT");
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
+    // The probe below asks nothing on the screen.
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
 
     // An opaque program of this plug-in, which it takes back.
@@ -123,26 +129,13 @@ TEST(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
 // The shortcut typed fast while the pointer rests on the plug-in's editor:
 // its modifier counts as it was when the key went down, not as it is when
 // the key is taken from the queue.
-TEST(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
+TEST_F(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
 {
-    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
-    testsupport::TempHome home;
-    testsupport::XTestInput input;
-    ASSERT_TRUE(input.ok());
-    const std::string dir = home.path(), log = dir + "/kestrel.log", hook = dir + "/hook";
-    setenv("QUILLMARK_AUDIO_OUT", (dir + "/out.wav").c_str(), 1);
-    setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
-    ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
-    ASSERT_TRUE(e2e::skipFirstStart());
-    std::ofstream(hook) << "sleep 300\n";
-    setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
-    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
-    unsetenv("KESTREL_TEST_HOOK");
+    pid_t pid = 0;
+    const std::string editor = startToEditor(pid);
     ASSERT_NE(pid, 0);
     const e2e::EndsWithTest ends(pid);
-    const std::string editor = e2e::awaitLog(pid, log, "editor window ", std::chrono::seconds(120));
     ASSERT_FALSE(editor.empty()) << e2e::readText(log);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Window plugView = Window(std::strtoul(editor.c_str(), nullptr, 10));
     XWindowAttributes a{};
     ASSERT_TRUE(XGetWindowAttributes(input.display(), plugView, &a));
@@ -162,8 +155,5 @@ TEST(KestrelFiles, RealInputCtrlSOverTheEditorOpensTheSaveSelector)
         input.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    EXPECT_TRUE(e2e::quitAnswering(input, pid)) << e2e::readText(log);
-    testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
-    unsetenv("QUILLMARK_AUDIO_OUT");
-    setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+    EXPECT_TRUE(quit(pid)) << e2e::readText(log);
 }
