@@ -87,8 +87,14 @@ StreamingFileHandles::Handle* StreamingFileHandles::acquire(int32_t fileId, cons
 void StreamingFileHandles::release(Handle* handle)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (--handle->users > 0 || !handle->forgotten)
+    if (--handle->users > 0)
         return;
+    if (!handle->forgotten) {
+        // Opens beside a handle in use go over the limit; the last reader
+        // out brings the idle ones back down to it.
+        trim(keptForLimit(kept));
+        return;
+    }
     for (auto it = handles.begin(); it != handles.end(); ++it) {
         if (&*it == handle) {
             ::close(it->descriptor);
