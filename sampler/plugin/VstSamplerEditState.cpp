@@ -753,7 +753,9 @@ void VstSampler::setChannelSolo(int32_t c, bool exclusive)
         channelRecords[k][1] = samplerVoices->isSoloed(k) ? 1 : 0;
 }
 
-bool VstSampler::isChannelSoloed(int32_t c) const { return samplerVoices && samplerVoices->isSoloed(c); }
+// The record follows every solo change and is in place as soon as a bank is
+// read, before the voices have taken it.
+bool VstSampler::isChannelSoloed(int32_t c) const { return c >= 0 && c < kNumChannels && channelRecords[c][1] > 0; }
 
 void VstSampler::setChannelLevel(int32_t c, float gain)
 {

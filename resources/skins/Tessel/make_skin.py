@@ -439,7 +439,7 @@ PICTURES = [("page-button", page_button)] + SCROLLBAR + [
 # ---- The global page: row background, select and solo switches, the small knob ----
 
 GLOBAL_ROW_WIDTH = 752
-GLOBAL_ROW_HEIGHT = 22
+GLOBAL_ROW_HEIGHT = 20
 
 
 def global_row():

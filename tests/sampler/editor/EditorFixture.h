@@ -16,6 +16,7 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/TesselKeyCommands.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
@@ -68,6 +69,17 @@ protected:
         sampler->setEditor(editor);
         sampler->setEditorController(editor);
         host.start();
+        return editor;
+    }
+    // The editor the plug-in entry makes, with its page controllers.
+    TesselFullEditor* makeFullEditor(float sampleRate = 44100.0f, int32_t blockSize = 512)
+    {
+        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+        host.attach(sampler->getAeffect());
+        auto* editor = new TesselFullEditor(sampler);
+        sampler->setEditor(editor);
+        sampler->setEditorController(editor);
+        host.start(sampleRate, blockSize);
         return editor;
     }
     void pump()

@@ -189,13 +189,13 @@ TEST_F(EditorFixture, OpensInTheHostsWindowAndSwitchesLayoutsWithKeysAndPageButt
 }
 
 // The host's window as the musician sees it: the compact layout, the global
-// page after F6 (the same pictures as the skin's own layouts), and the
-// compact one again after F12.
+// page after F6 (the pictures the plug-in shows in a host), and the compact
+// one again after F12.
 TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    makeEditor();
+    makeFullEditor();
     registerPageKeys();
     ASSERT_EQ(host.openEditor(), 1);
     const platform::Bitmap macro = shownInHost();

@@ -24,6 +24,8 @@
 #include "sampler/engine/VstSample.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
+#include "framework/gui/window/UKeyCode.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 
@@ -37,12 +39,7 @@ class GlobalPage : public editortest::EditorFixture
 protected:
     TesselFullEditor* makeFullEditor()
     {
-        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
-        host.attach(sampler->getAeffect());
-        editor = new TesselFullEditor(sampler);
-        sampler->setEditor(editor);
-        sampler->setEditorController(editor);
-        host.start(44100.0f, kBlock);
+        editor = EditorFixture::makeFullEditor(44100.0f, kBlock);
         return editor;
     }
     VsGlobalEditorController* global()
@@ -136,7 +133,7 @@ TEST_F(GlobalPage, BuildingTheRowsAsksForEveryRowsNamesAndEditorNamesReachTheEdi
     element.setName("programsView");
     FTypes::Rect r{};
     r.right = 752;
-    r.bottom = 352;
+    r.bottom = 320;
     element.setRect(r);
     UView* rows = recording->createView(&element, nullptr);
     ASSERT_NE(rows, nullptr);
@@ -153,7 +150,9 @@ TEST_F(GlobalPage, BuildingTheRowsAsksForEveryRowsNamesAndEditorNamesReachTheEdi
     }
     EXPECT_EQ(n, 16);
     ASSERT_EQ(int32_t(rows->getSubViews().size()), 16);
-    EXPECT_EQ(rows->getSubViews()[15]->getSize().top, 15 * 22) << "the rows stand one under the other";
+    const int32_t height = rows->getSubViews()[0]->getHeight();
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(rows->getSubViews()[15]->getSize().top, 15 * height) << "the rows stand one under the other";
     rows->release();
 
     // A name with other "%" in it keeps them as text: only the first "%d" is the row.
@@ -353,6 +352,56 @@ TEST_F(GlobalPage, ProgramVolumeModeShowsAndStoresTheProgramsGain)
     EXPECT_EQ(value("volumeMode")->getValue(), 1);
     EXPECT_NEAR(sampler->getProgramPatch(0)->getGainNow(), 1.0f, 1e-6f);
     EXPECT_NEAR(sampler->getChannelLevel(0), 0.501f, 0.001f);
+}
+
+} // namespace
+
+namespace {
+
+// The global page of the built Tessel.so in the test host, with a bank
+// whose channels are set up as a musician would have left them.
+TEST(GlobalPageInTessel, ShowsTheChannelsOfALoadedBank)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    testsupport::TempHome home;
+    const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(20000));
+    std::vector<uint8_t> bank;
+    {
+        editortest::NoPluginGlobals noGlobals;
+        VstSamplerEdit maker(plugintest::quietHost);
+        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        const char* const names[] = {"Grand Piano", "Warm Strings", "Choir Aahs", "Fretless Bass", "Drum Kit"};
+        for (int32_t p = 0; p < 5; ++p) {
+            VstSamplerPatch* patch = maker.getProgramPatch(p);
+            ASSERT_TRUE(patch->addSample(plugintest::newPlainZone(maker, patch, wave, 0, 127, 60)));
+            maker.renameProgram(p, names[p]);
+        }
+        maker.setChannelMidiChannel(4, 9);
+        maker.setChannelProgram(4, 4, true, false);
+        maker.setChannelKeyRange(3, 28, 55);
+        maker.setChannelKeyRange(1, 48, 96);
+        maker.setChannelLevel(1, 0.5f);
+        maker.setChannelPan(2, 0.25f);
+        maker.setChannelVelocityCurve(0, 1);
+        maker.setChannelSolo(1, false);
+        maker.setChannelSolo(3, false);
+        bank = plugintest::takeChunk(maker, true);
+    }
+    VstTestHost host;
+    host.canDos.push_back("sizeWindow");
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start();
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), bank.data()), 1);
+    ASSERT_EQ(host.openEditor(), 1);
+    host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 5, nullptr, 0.0f); // F6: the global page
+    host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 5, nullptr, 0.0f);
+    const platform::Bitmap shown = editortest::shownInHost(host, [&host] { host.idleEditor(); });
+    EXPECT_EQ(shown.height(), 580);
+    fieldtest::matchReferencePicture(shown, "global-page-bank.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    host.closeEditor();
+    host.unload();
 }
 
 } // namespace
