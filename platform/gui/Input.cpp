@@ -141,6 +141,13 @@ bool cook(const RawInput& in, Message& m, bool apply)
         return true;
     }
     int32_t b = std::clamp(in.button, 1, 3);
+    // A click reads the modifier keys as they were when it happened, as a key
+    // message does: Ctrl let go right after a Ctrl-click is still a Ctrl-click.
+    if (apply) {
+        setKey(s.keyState, VK_SHIFT, (in.flags & MK_SHIFT) != 0);
+        setKey(s.keyState, VK_CONTROL, (in.flags & MK_CONTROL) != 0);
+        setKey(s.keyState, VK_MENU, in.alt);
+    }
     if (in.kind == InputKind::Up) {
         m.message = upCodes[b];
         return true;
@@ -262,6 +269,8 @@ void pushInput(RawInput in)
 {
     System& s = sys();
     in.flags = keyFlags();
+    if (in.kind == InputKind::Down || in.kind == InputKind::Up)
+        in.alt = (s.asyncKeyState[VK_MENU] & 0x80) != 0;
     if (in.kind == InputKind::Move && !s.input.empty() && s.input.back().kind == InputKind::Move)
         s.input.back() = in; // moves are coalesced
     else

@@ -887,6 +887,13 @@ void xb::pump()
                 break;
             static constexpr int32_t vks[4] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
             setKey(s.asyncKeyState, vks[button], down);
+            // The click carries the modifier keys as X has them: the keyboard
+            // may be focused on another window (a host's), and a Ctrl-click
+            // must still read as one.
+            for (const auto [mask, vk] : {std::pair{unsigned(ShiftMask), VK_SHIFT}, std::pair{unsigned(ControlMask), VK_CONTROL},
+                                          std::pair{unsigned(Mod1Mask), VK_MENU}})
+                if (((e.xbutton.state & mask) != 0) != ((s.asyncKeyState[vk] & 0x80) != 0))
+                    setKey(s.asyncKeyState, vk, (e.xbutton.state & mask) != 0);
             RawInput in = rawInput(down ? InputKind::Down : InputKind::Up);
             in.button = button;
             in.screen = p;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/XTestInput.h"
 
 namespace {
 
@@ -352,6 +356,69 @@ TEST_F(GlobalPage, ProgramVolumeModeShowsAndStoresTheProgramsGain)
     EXPECT_EQ(value("volumeMode")->getValue(), 1);
     EXPECT_NEAR(sampler->getProgramPatch(0)->getGainNow(), 1.0f, 1e-6f);
     EXPECT_NEAR(sampler->getChannelLevel(0), 0.501f, 0.001f);
+}
+
+// A person's clicks and typing on the page, through the X server (with a
+// window manager placing the host's window and without): a click on a solo
+// switch solos that channel, Ctrl on it again turns the solos around, and
+// "-6" typed into a volume box sets the channel's gain.
+TEST_F(GlobalPage, RealInputSoloClicksAndATypedVolume)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    platform::setTestMode(false);
+    makeFullEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    editor->showPage(TesselEditor::kGlobalPage);
+    const auto settled = [this] {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable &&
+                   host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
+        },
+        settled))
+        << "the host's window never showed the full layout";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    // Row n's controls, in the host's window: the page at 52, the rows at
+    // (36, 56) in it, 20 pixels each.
+    const auto at = [&, left = left, top = top](int32_t column, int32_t n) {
+        x.moveTo(left + 36 + column, top + 52 + 56 + (n - 1) * 20 + 10);
+    };
+    at(735, 3);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sampler->isChannelSoloed(2); }, settled))
+        << "the click on channel 3's solo switch missed";
+    EXPECT_FALSE(sampler->isChannelSoloed(0));
+    at(735, 6);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sampler->isChannelSoloed(5); }, settled));
+    EXPECT_TRUE(sampler->isChannelSoloed(2)) << "a plain click leaves the other solos";
+    x.keyDown(XK_Control_L);
+    at(735, 3);
+    x.click();
+    x.keyUp(XK_Control_L);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !sampler->isChannelSoloed(2) && sampler->isChannelSoloed(0); },
+                                       settled))
+        << "Ctrl on a soloed channel: it stands back and every other one solos";
+
+    at(430, 1);
+    x.click();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    ASSERT_TRUE(x.typeText("-6"));
+    x.tapKey(XK_Return);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return std::fabs(sampler->getChannelLevel(0) - 0.501f) < 0.001f; },
+                                       settled))
+        << "the typed volume gave " << sampler->getChannelLevel(0);
+    host.closeEditor();
 }
 
 } // namespace
