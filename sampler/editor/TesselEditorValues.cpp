@@ -19,6 +19,7 @@
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
@@ -257,6 +258,10 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         return;
     }
     switch (tag) {
+    case kKeyzoneLockedTag:
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->setLocked(v > 0);
+        return;
     case kLearnTag:
         if (UValue* learning = values.getValueByTag(kLearningTag))
             learning->setValue(v > 0 ? 0 : 1);

@@ -523,6 +523,28 @@ GLOBAL_PICTURES = [
 ]
 PICTURES += GLOBAL_PICTURES
 
+
+# ---- The key-zone page: zoom buttons (up, pressed) ----
+
+def zoom_button(inward):
+    """A 20 x 20 push button with a plus (zoom in) or a minus (zoom out)."""
+    h = 20
+    p = Picture(h, 2 * h)
+    for frame, fill in enumerate((FACE, WINDOW)):
+        top = frame * h
+        face(p, top, h, fill)
+        colour = ACCENT if frame % 2 else TEXT
+        p.rect(6, top + 9, 14, top + 11, colour)
+        if inward:
+            p.rect(9, top + 6, 11, top + 14, colour)
+    return p
+
+
+PICTURES += [
+    ("zoom-in", lambda: zoom_button(True)),
+    ("zoom-out", lambda: zoom_button(False)),
+]
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES:
