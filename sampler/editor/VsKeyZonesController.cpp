@@ -76,8 +76,13 @@ VsNavigation::ViewArea VsKeyZonesController::sanitized(const double stored[4])
 
 void VsKeyZonesController::applyStoredViewArea()
 {
-    if (double* stored = storedArea(currentProgram()))
+    // Showing the stored area writes nothing back: a program loaded and saved
+    // again keeps its bytes.
+    if (double* stored = storedArea(currentProgram())) {
+        restoring = true;
         navigation->setViewArea(sanitized(stored), true);
+        restoring = false;
+    }
 }
 
 void VsKeyZonesController::setViewArea(const VsNavigation::ViewArea& area)
@@ -95,7 +100,7 @@ void VsKeyZonesController::navigationChanged()
     VsNavigation::ViewArea area;
     navigation->getViewArea(area);
     navigation->setVisibleY(area.zoomY);
-    if (double* stored = storedArea(currentProgram())) {
+    if (double* stored = restoring ? nullptr : storedArea(currentProgram())) {
         stored[0] = area.x;
         stored[1] = area.y;
         stored[2] = area.zoomX;

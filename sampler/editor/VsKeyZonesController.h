@@ -52,4 +52,5 @@ private:
     VsNavigation* navigation = nullptr;
     bool locked = false;
     bool patternFill = true;
+    bool restoring = false;
 };

@@ -444,6 +444,7 @@ protected:
     std::atomic<bool> anyEffectInUse{false};
     std::atomic<bool> sendEffectsInUse{false};
     void resetChannelRecords();
+    void setChannelRange(int32_t c, int32_t at, int32_t low, int32_t high);
     void takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j);
     void applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth);
 

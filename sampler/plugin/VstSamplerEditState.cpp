@@ -702,25 +702,24 @@ void VstSampler::setChannelMidiChannel(int32_t c, int32_t midiChannel)
         samplerVoices->setChannelMidiChannel(c, channelRecords[c][6]);
 }
 
-void VstSampler::setChannelKeyRange(int32_t c, int32_t low, int32_t high)
+// Key range at record entries 2 and 3, velocity range at 4 and 5.
+void VstSampler::setChannelRange(int32_t c, int32_t at, int32_t low, int32_t high)
 {
     if (c < 0 || c >= kNumChannels)
         return;
-    channelRecords[c][2] = midiByte(low);
-    channelRecords[c][3] = midiByte(high);
-    if (samplerVoices)
+    channelRecords[c][at] = midiByte(low);
+    channelRecords[c][at + 1] = midiByte(high);
+    if (!samplerVoices)
+        return;
+    if (at == 2)
         samplerVoices->setChannelKeyRange(c, channelRecords[c][2], channelRecords[c][3]);
-}
-
-void VstSampler::setChannelVelocityRange(int32_t c, int32_t low, int32_t high)
-{
-    if (c < 0 || c >= kNumChannels)
-        return;
-    channelRecords[c][4] = midiByte(low);
-    channelRecords[c][5] = midiByte(high);
-    if (samplerVoices)
+    else
         samplerVoices->setChannelVelocityRange(c, channelRecords[c][4], channelRecords[c][5]);
 }
+
+void VstSampler::setChannelKeyRange(int32_t c, int32_t low, int32_t high) { setChannelRange(c, 2, low, high); }
+
+void VstSampler::setChannelVelocityRange(int32_t c, int32_t low, int32_t high) { setChannelRange(c, 4, low, high); }
 
 void VstSampler::setChannelTranspose(int32_t c, int32_t semitones)
 {

@@ -24,6 +24,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -356,6 +357,33 @@ TEST_F(GlobalPage, ProgramVolumeModeShowsAndStoresTheProgramsGain)
     EXPECT_EQ(value("volumeMode")->getValue(), 1);
     EXPECT_NEAR(sampler->getProgramPatch(0)->getGainNow(), 1.0f, 1e-6f);
     EXPECT_NEAR(sampler->getChannelLevel(0), 0.501f, 0.001f);
+}
+
+// Clones share the program list and the navigation; any of them may go first.
+TEST_F(GlobalPage, ClonesShareWhatTheyShowAndGoInAnyOrder)
+{
+    makeFullEditor();
+    for (bool originalFirst : {true, false}) {
+        auto* page = new VsGlobalEditorController(editor);
+        auto* copy = static_cast<VsGlobalEditorController*>(page->clone());
+        EXPECT_EQ(copy->getProgramList(), page->getProgramList());
+        EXPECT_EQ(copy->getValue("ChannelPan4"), page->getValue("ChannelPan4"));
+        auto* keyzones = new VsKeyZonesController(editor);
+        auto* keyzonesCopy = static_cast<VsKeyZonesController*>(keyzones->clone());
+        EXPECT_EQ(keyzonesCopy->getNavigation(), keyzones->getNavigation());
+        (originalFirst ? page : copy)->release();
+        (originalFirst ? keyzones : keyzonesCopy)->release();
+        // What stays still works.
+        VsGlobalEditorController* left = originalFirst ? copy : page;
+        VsKeyZonesController* leftKeyzones = originalFirst ? keyzonesCopy : keyzones;
+        left->refreshAll();
+        EXPECT_EQ(left->getProgramList()->countItems(), 128);
+        leftKeyzones->getNavigation()->setViewArea({0.2, 0.5, 0.5, 0.5}, true);
+        editor->onProgramChanged(kVsProgramChanged);
+        pump();
+        left->release();
+        leftKeyzones->release();
+    }
 }
 
 // A person's clicks and typing on the page, through the X server (with a

@@ -130,9 +130,10 @@ TEST_F(KeyZonePage, AProgramWithANaNViewAreaLoadsWithTheDefaults)
     EXPECT_NEAR(area.y, 0.1, 1e-9) << "every velocity shows: nothing to scroll";
     EXPECT_EQ(area.zoomX, 0.0);
     EXPECT_EQ(area.zoomY, VsKeyZonesController::kNewProgramArea.zoomY);
+    // Shown, not written back: saved again, the program keeps what its file held.
     const double* stored = VsKeyZonesController::storedArea(sampler->getProgramPatch(0));
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(std::isfinite(stored[i]) && stored[i] >= 0.0 && stored[i] <= 1.0) << i;
+    EXPECT_TRUE(std::isnan(stored[0]));
+    EXPECT_EQ(stored[1], 2.0);
     // The host's area takes the same way.
     editor->setKeyZonesViewArea(kNaN, 0.5, 0.9, 0.5);
     page->getNavigation()->getViewArea(area);
