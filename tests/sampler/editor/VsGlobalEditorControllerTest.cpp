@@ -193,12 +193,18 @@ TEST_F(GlobalPage, ProgramListNamesTheSlotsAndTheTipTellsWhatTheProgramHolds)
     VstSamplerPatch* program = sampler->getProgramPatch(0);
     const FString facts = VsGlobalEditorController::programFacts(program);
     EXPECT_EQ(std::string(facts.text()).rfind("Category: - - -\nContains 1 Samples\n", 0), 0u) << facts.text();
+    VstSamplerPatch* folder = program->addFolder();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->addSample(plugintest::newPlainZone(
+        *sampler, folder, std::filesystem::path(home.path()) / "sine.wav", 0, 127, 60)));
+    const std::string withFolder = VsGlobalEditorController::programFacts(program).text();
+    EXPECT_NE(withFolder.find("Contains 1 Folders (2 Samples)\n"), std::string::npos) << withFolder;
     setTranslateFunction([](const char* text) -> const char* {
-        return std::string(text) == "Contains %d Samples\n%s" ? "%s%n Enthält %d Samples\n%s %s" : text;
+        return std::string(text) == "Contains %d Folders (%d Samples)\n%s" ? "%s%n %d Ordner, %d Samples\n%s %s" : text;
     });
     const FString translated = VsGlobalEditorController::programFacts(program);
     setTranslateFunction(nullptr);
-    EXPECT_NE(std::string(translated.text()).find("Enthält 1 Samples"), std::string::npos) << translated.text();
+    EXPECT_NE(std::string(translated.text()).find("1 Ordner, 2 Samples"), std::string::npos) << translated.text();
     EXPECT_NE(std::string(translated.text()).find("%n"), std::string::npos) << translated.text();
 }
 
