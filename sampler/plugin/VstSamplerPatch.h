@@ -87,6 +87,10 @@ public:
     bool isExpanded() const { return (viewFlags & 2) != 0; }
     void setKeyZonesShown(bool on) { viewFlags = on ? viewFlags | 4 : viewFlags & ~4; }
     bool isKeyZonesShown() const { return (viewFlags & 4) != 0; }
+    // Zones locked against moves and resizes by the mouse. A session's state:
+    // the program record has no place for it.
+    void setLocked(bool on, bool recursive);
+    bool isLocked() const { return locked; }
     void setAlwaysPreload(bool on);
     void setAlwaysInRam(bool on);
     bool isAlwaysInRam() const { return alwaysInRam; }
@@ -278,6 +282,7 @@ public:
     int32_t polyphony[kVoiceGroups];
     int32_t stealModes[kVoiceGroups];
     int32_t viewFlags = 0;
+    bool locked = false;
     // The program's volume; the audio thread reads it at note start, so
     // the patch writes it atomically.
     float gain = 1.0f;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/vst/Vst2.h"
@@ -13,6 +15,8 @@
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/ChildProcess.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/TempHome.h"
 
 namespace tesseleditorhosttest {
 
@@ -69,6 +73,50 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     EXPECT_EQ(host.editorRect.bottom, 400);
     host.idleEditor();
     host.unload();
+}
+
+// A program as a user leaves it: named, with two named zones over their own
+// keys and velocities.
+std::vector<uint8_t> namedZonesProgram(const std::filesystem::path& wave)
+{
+    editortest::NoPluginGlobals noGlobals;
+    return plugintest::plainZoneChunk(wave, false, [&](VstSamplerEdit& maker, VstSamplerPatch& program, VstSample& low) {
+        program.setName("Grand Piano");
+        low.setName("Piano Low");
+        low.setKeyRange(21, 59);
+        low.rootKey = 48;
+        VstSample* high = plugintest::newPlainZone(maker, &program, wave, 60, 108, 72);
+        high->setName("Piano High");
+        high->velocityLow = 20;
+        high->velocityHigh = 110;
+        high->rootKey = 66;
+        EXPECT_TRUE(program.addSample(high));
+    });
+}
+
+// What X shows of the header and the status strip: the program's name, the
+// edited zone's name and output, and its key and velocity range and root key.
+platform::Bitmap topStrip(const platform::Bitmap& shown)
+{
+    platform::Bitmap strip(shown.width(), 52);
+    for (int32_t y = 0; y < strip.height() && y < shown.height(); ++y)
+        for (int32_t x = 0; x < strip.width(); ++x)
+            strip.at(x, y) = shown.at(x, y);
+    return strip;
+}
+
+TEST_F(TesselEditorHost, TheTopStripShowsTheProgramAndTheEditedZone)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    testsupport::TempHome files;
+    const auto wave = std::filesystem::path(files.path()) / "piano.wav";
+    plugintest::writeWave(wave, 4000);
+    const std::vector<uint8_t> chunk = namedZonesProgram(wave);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    ASSERT_EQ(host.openEditor(), 1);
+    fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-program.png", kBackground, kReferences);
+    host.closeEditor();
 }
 
 using TesselEditorHeadless = childprocess::ChildProcessTest;
