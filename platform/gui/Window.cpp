@@ -666,6 +666,12 @@ WindowHandle windowFromPoint(IPoint screen)
         if (inside(client, screen))
             return hitChild(t, {screen.x - o.x, screen.y - o.y});
     }
+    // A hosted root only while X has the pointer in it.
+    if (WindowObject* h = sys().pointerHosted; alive(h) && shown(h)) {
+        IPoint o = clientOriginOnScreen(h);
+        if (inside(IRect{o.x, o.y, o.x + clientWidth(h), o.y + clientHeight(h)}, screen))
+            return hitChild(h, {screen.x - o.x, screen.y - o.y});
+    }
     return nullptr;
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
 
 namespace tesseleditorhosttest {
 
@@ -116,6 +120,44 @@ TEST_F(TesselEditorHost, TheTopStripShowsTheProgramAndTheEditedZone)
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
     ASSERT_EQ(host.openEditor(), 1);
     fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-program.png", kBackground, kReferences);
+    host.closeEditor();
+}
+
+// A person rests the pointer on the edited zone's "Note High": the tip
+// display on the strip's right shows the box's tip with its value, whole.
+TEST_F(TesselEditorHost, RealInputTheTipDisplayShowsTheHoveredBoxAndItsValue)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    testsupport::TempHome files;
+    const auto wave = std::filesystem::path(files.path()) / "piano.wav";
+    plugintest::writeWave(wave, 4000);
+    const std::vector<uint8_t> chunk = namedZonesProgram(wave);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    ASSERT_EQ(host.openEditor(), 1);
+    const auto idle = [this] { host.idleEditor(); };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        idle));
+    const platform::Bitmap before = topStrip(shown());
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 452 + 16, top + 24 + 14);
+    // The tip's text lands in the display's part of the strip.
+    const auto tipShown = [&] {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> now = host.captureEditor(width, height);
+        for (int32_t yy = 29; yy < 47 && !now.empty(); ++yy)
+            for (int32_t xx = 688; xx < 792; ++xx)
+                if (now[size_t(yy) * size_t(width) + size_t(xx)] != before.at(xx, yy))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(tipShown, idle)) << "no tip after resting on the box";
+    fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-tip.png", kBackground, kReferences);
     host.closeEditor();
 }
 
