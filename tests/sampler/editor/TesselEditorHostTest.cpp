@@ -109,33 +109,38 @@ platform::Bitmap topStrip(const platform::Bitmap& shown)
     return strip;
 }
 
-TEST_F(TesselEditorHost, TheTopStripShowsTheProgramAndTheEditedZone)
+// Tessel.so holds the program of named zones; its editor is open.
+class TesselEditorWithProgram : public TesselEditorHost
+{
+protected:
+    void openWithNamedZones()
+    {
+        const auto wave = std::filesystem::path(files.path()) / "piano.wav";
+        plugintest::writeWave(wave, 4000);
+        const std::vector<uint8_t> chunk = namedZonesProgram(wave);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+        ASSERT_EQ(host.openEditor(), 1);
+    }
+    testsupport::TempHome files;
+};
+
+TEST_F(TesselEditorWithProgram, TheTopStripShowsTheProgramAndTheEditedZone)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    testsupport::TempHome files;
-    const auto wave = std::filesystem::path(files.path()) / "piano.wav";
-    plugintest::writeWave(wave, 4000);
-    const std::vector<uint8_t> chunk = namedZonesProgram(wave);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
     fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-program.png", kBackground, kReferences);
     host.closeEditor();
 }
 
 // A person rests the pointer on the edited zone's "Note High": the tip
 // display on the strip's right shows the box's tip with its value, whole.
-TEST_F(TesselEditorHost, RealInputTheTipDisplayShowsTheHoveredBoxAndItsValue)
+TEST_F(TesselEditorWithProgram, RealInputTheTipDisplayShowsTheHoveredBoxAndItsValue)
 {
     testsupport::XTestInput x;
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
-    testsupport::TempHome files;
-    const auto wave = std::filesystem::path(files.path()) / "piano.wav";
-    plugintest::writeWave(wave, 4000);
-    const std::vector<uint8_t> chunk = namedZonesProgram(wave);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-    ASSERT_EQ(host.openEditor(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
     const auto idle = [this] { host.idleEditor(); };
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] {
