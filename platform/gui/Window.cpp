@@ -324,6 +324,8 @@ bool destroyWindow(WindowHandle w)
         removeMessagesFor(x);
         if (s.lastDownWindow == x)
             s.lastDownWindow = nullptr;
+        if (s.pointerHosted == x)
+            s.pointerHosted = nullptr;
         if (s.focus == x)
             s.focus = nullptr;
         if (s.active == x)
@@ -815,6 +817,7 @@ void resetWindowSystem()
     s.lastDownTime = 0;
     s.lastDownButton = 0;
     s.lastDownWindow = nullptr;
+    s.pointerHosted = nullptr;
     s.waitHook = nullptr;
     s.cursorShape = 0;
     s.shownCursor = loadSystemCursor(IDC_ARROW);

@@ -282,7 +282,6 @@ public:
     int32_t polyphony[kVoiceGroups];
     int32_t stealModes[kVoiceGroups];
     int32_t viewFlags = 0;
-    bool locked = false;
     // The program's volume; the audio thread reads it at note start, so
     // the patch writes it atomically.
     float gain = 1.0f;
@@ -298,6 +297,7 @@ private:
     bool readTail(VstFileStream& stream, int32_t version);
 
     std::string name;
+    bool locked = false;
     VstSamplerPatch* parent;
     VstSamplesPool* pool;
     uint32_t outputChannels = 0;
