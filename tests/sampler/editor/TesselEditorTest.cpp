@@ -32,6 +32,7 @@
 #include "framework/gui/controls/UValueBox.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Edit.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/TesselEditor.h"
@@ -361,6 +362,48 @@ TEST_F(EditorRealInput, RealInputRenamesTheProgramAndTheZoneInPlace)
     saved->getSample(0)->getName(name);
     EXPECT_STREQ(name, "Violin");
     reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
+// Runs while a popup menu's loop runs, until it answers true.
+std::function<bool()> menuProbe;
+void runMenuProbe(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
+{
+    if (menuProbe && menuProbe()) {
+        platform::killTimer(nullptr, id);
+        menuProbe = nullptr;
+    }
+}
+
+// The strip's "..." beside the zone's name opens the zone chooser; the
+// second entry, taken by the keyboard, becomes the edited zone.
+TEST_F(EditorRealInput, RealInputTheZoneChooserEditsTheChosenZone)
+{
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    VstSample* second = program->getPool()->newSample(program);
+    second->setName("second");
+    ASSERT_TRUE(program->addSample(second));
+    bool opened = false;
+    menuProbe = [&] {
+        if (!platform::trackedMenuWindow())
+            return false;
+        opened = true;
+        x.tapKey(XK_Down);
+        x.tapKey(XK_Down);
+        x.tapKey(XK_Return);
+        return true;
+    };
+    platform::setTimer(nullptr, 0, 20, &runMenuProbe);
+    const UPoint chooser = onRoot(100, 24 + 14);
+    x.moveTo(chooser.x, chooser.y);
+    x.click();
+    x.sync();
+    EXPECT_TRUE(waitFor([&] { return sampler->getEditSample() == second; })) << "opened: " << opened;
+    EXPECT_TRUE(opened);
+    menuProbe = nullptr;
+    EXPECT_EQ(editor->getParameter("sampleList")->getValue(), 0) << "the button springs back";
+    FString shown;
+    editor->getParameter("currentSampleName")->toString(shown);
+    EXPECT_STREQ(shown.text(), "second");
 }
 
 // With the value boxes in drag mode, a person drags "Note Low" up: the low
