@@ -22,6 +22,7 @@
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/kernels/VstSamplerVoices.h"
@@ -221,8 +222,8 @@ void TesselEditor::fillProgramMenu(UMenu* menu)
         int32_t midiChannel = 0;
         for (int32_t slot = 0; slot < 16 && program; ++slot)
             if (sampler->getChannelProgram(slot) == p)
-                if (const int16_t* record = sampler->getChannelRecord(slot); record && record[6] >= 0) {
-                    midiChannel = record[6] + 1;
+                if (const int32_t listening = slotMidiChannel(slot); listening >= 0) {
+                    midiChannel = listening + 1;
                     break;
                 }
         UMenuItem* item = menu->addItem(
@@ -250,7 +251,7 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         }
         const int32_t wanted = tag - kMidiSelectedTag;
         for (int32_t slot = 0; sampler && slot < 16; ++slot)
-            if (const int16_t* record = sampler->getChannelRecord(slot); record && record[6] == wanted) {
+            if (slotMidiChannel(slot) == wanted) {
                 sampler->setEditChannel(slot);
                 return;
             }
@@ -258,16 +259,18 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         return;
     }
     switch (tag) {
-    case kKeyzoneLockedTag:
-        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
-            keyzones->setLocked(v > 0);
-        return;
     case kLearnTag:
         if (UValue* learning = values.getValueByTag(kLearningTag))
             learning->setValue(v > 0 ? 0 : 1);
         setRamTrimRecording(v > 0);
         if (v <= 0)
             onProgramChanged(kVsProgramChanged);
+        break;
+    case kKeyzoneLockedTag:
+        if (VstSamplerPatch* program = currentProgram())
+            program->setLocked(v > 0, true);
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->setLocked(v > 0);
         break;
     case kFxUsedTag:
         if (v > 0 && sampler)
@@ -410,6 +413,14 @@ VstSample* TesselEditor::findZoneByCommand(VstSamplerPatch* patch, int32_t comma
     return found;
 }
 
+int32_t TesselEditor::slotMidiChannel(int32_t slot) const
+{
+    // The voices route MIDI by their parts' channels: they say who listens.
+    VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr;
+    const VstSamplerChannel* part = voices ? voices->getPart(slot) : nullptr;
+    return part ? part->getMidiChannel() : -1;
+}
+
 int32_t TesselEditor::totalOutputChannels() const
 {
     if (!sampler)
@@ -507,12 +518,13 @@ void TesselEditor::refreshEditorValues(int32_t code)
         }
         refreshKeyboardMarks(true);
         refreshKeyboardMarks(false);
+        values.setIntValueOf(kKeyzoneLockedTag, program && program->isLocked() ? 1 : 0);
         break;
     case kVsEditChannelChanged: {
         followEditChannel();
         const int32_t slot = sampler ? sampler->getEditChannel() : 0;
-        const int16_t* record = sampler ? sampler->getChannelRecord(slot) : nullptr;
-        const int32_t midiChannel = record ? record[6] : slot;
+        const int32_t listening = slotMidiChannel(slot);
+        const int32_t midiChannel = listening >= 0 ? listening : slot;
         for (int32_t i = 0; i < 16; ++i)
             values.setIntValueOf(kMidiSelectedTag + i, i == midiChannel ? 1 : 0);
         break;
