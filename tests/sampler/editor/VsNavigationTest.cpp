@@ -91,6 +91,10 @@ TEST_F(KeyZonePage, VelocitiesStartAtATenthAndZoomingInStopsAtTheTop)
     EXPECT_NEAR(area.y, 0.1, 1e-6) << "y never goes below 0.1";
     EXPECT_EQ(page->getParameter("KeyzoneLocked"), editor->getParameter("KeyzoneLocked"))
         << "names the page lacks are the editor's";
+    page->getParameter("KeyzoneLocked")->updateValue(1);
+    EXPECT_TRUE(page->isLocked()) << "the editor's lock reaches the page";
+    editor->setPatternFill(false);
+    EXPECT_FALSE(page->hasPatternFill());
 
     UValue* zoom = navigation->getParameter("xZ");
     zoom->setValueFloat(100.0f, true);
