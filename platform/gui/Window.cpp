@@ -795,6 +795,7 @@ void resetWindowSystem()
     forgetGuiThread();
     s.input.clear();
     s.hostedKey = 0;
+    s.foreignModalPumped = false;
     s.timers.clear();
     s.quitPending = false;
     s.capture = s.focus = s.active = nullptr;

@@ -157,6 +157,8 @@ struct System
     uint32_t hostedKey = 0;
     uint32_t hostedKeyMessage = 0;
     WParam hostedKeyCode = 0;
+    // A foreign modal loop called pumpPaintsAndTimers since the last endForeignModal.
+    bool foreignModalPumped = false;
 };
 
 System& sys();
