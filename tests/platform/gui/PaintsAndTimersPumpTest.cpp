@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MessagePump.h"
 
