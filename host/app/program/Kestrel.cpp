@@ -34,7 +34,8 @@ void onTerminate(int)
 // starts, as a host restores its state), a pause for the plug-in to settle
 // once it plays, and notes to play at blocks counted from the pause's end, so
 // the whole host runs without MIDI ports. "probe resets" tells in the log how
-// many MIDI resets the plug-in was handed.
+// many MIDI resets the plug-in was handed; "decline about" answers for the
+// plug-in that it has no about box of its own to show.
 struct TestHook
 {
     std::vector<AudioClient::ScheduledEvent> events;
@@ -43,15 +44,17 @@ struct TestHook
     bool probeResets = false;
 };
 
-// The probe sits in front of the plug-in's dispatcher: every reset carries
-// one "Reset All Controllers" of the first channel, counted on the audio
-// thread as the events go in.
-std::atomic<int32_t> resetsHandedOver{0};
+// The hook sits in front of the plug-in's dispatcher. Every reset carries one
+// "Reset All Controllers" of the first channel, counted on the audio thread
+// as the events go in.
 vst::DispatcherProc pluginDispatcher = nullptr;
+std::atomic<bool> countingResets{false};
+std::atomic<bool> decliningAbout{false};
+std::atomic<int32_t> resetsHandedOver{0};
 
-intptr_t countResets(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+intptr_t hookDispatcher(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    if (opcode == vst::effProcessEvents && ptr) {
+    if (opcode == vst::effProcessEvents && ptr && countingResets.load(std::memory_order_relaxed)) {
         const auto* list = static_cast<const vst::VstEvents*>(ptr);
         for (int32_t i = 0; i < list->numEvents; ++i) {
             const vst::VstEvent* event = list->at(i);
@@ -62,7 +65,18 @@ intptr_t countResets(vst::AEffect* effect, int32_t opcode, int32_t index, intptr
                 resetsHandedOver.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    if (opcode == vst::effVendorSpecific && index == PluginInstance::kVendorIndex && int32_t(value) == fourCC("SAbo")
+        && decliningAbout.load(std::memory_order_relaxed))
+        return 0;
     return pluginDispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+void putHookInFront(PluginInstance* plugin)
+{
+    if (pluginDispatcher || !plugin->effect)
+        return;
+    pluginDispatcher = plugin->effect->dispatcher;
+    plugin->effect->dispatcher = &hookDispatcher;
 }
 
 // Writes the probe's count to the log whenever it changed.
@@ -95,13 +109,15 @@ TestHook readTestHook(PluginInstance* plugin)
             std::getline(words >> std::ws, file);
             const int32_t answer = command == "bank" ? plugin->loadBankFile(file) : plugin->loadProgramFile(file);
             std::fprintf(stderr, "Kestrel: %s %s: %d\n", command.c_str(), file.c_str(), answer);
-        } else if (command == "probe") {
+        } else if (command == "probe" || command == "decline") {
             std::string what;
             words >> what;
-            if (what == "resets" && plugin->effect && !pluginDispatcher) {
-                pluginDispatcher = plugin->effect->dispatcher;
-                plugin->effect->dispatcher = &countResets;
+            putHookInFront(plugin);
+            if (command == "probe" && what == "resets") {
+                countingResets = true;
                 hook.probeResets = true;
+            } else if (command == "decline" && what == "about") {
+                decliningAbout = true;
             }
         } else if (command == "sleep") {
             words >> hook.settleMs;
