@@ -46,20 +46,15 @@ TEST_F(KestrelAbout, RealInputAboutTesselShowsTheHostsBoxWithTesselOnItsBottomLi
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Display* d = input.display();
 
-    // Help, on the strip along the top of the program's window; its last entry.
-    std::set<Window> before = e2e::shownTopLevels(d);
-    const auto [x, y] = input.rootOrigin(e2e::clientOf(d, e2e::largestTopLevel(d)));
-    input.moveTo(x + 50, y + 9);
-    input.click();
-    input.sync();
-    const Window menu = e2e::awaitNewWindow(d, before);
+    // Help, and its last entry.
+    const Window menu = e2e::openMenu(input, e2e::kHelpTitle);
     ASSERT_NE(menu, 0u) << "no Help menu\n" << e2e::readText(log);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const platform::Bitmap help = e2e::grab(d, menu);
     if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
         platform::writePngFile(std::string(keep) + "/help-menu.png", help, false);
     fieldtest::matchReferencePicture(help, "help-menu.png", help.at(2, 2) & 0xFFFFFF, "tests/fixtures/host");
-    before.insert(menu);
+    const std::set<Window> before = e2e::shownTopLevels(d);
     const auto [mx, my] = input.rootOrigin(menu);
     input.moveTo(mx + 30, my + help.height() - 12);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

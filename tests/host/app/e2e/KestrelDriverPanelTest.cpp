@@ -195,7 +195,7 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
             platform::writePngFile(std::string(keep) + "/screen-with-setup.png", e2e::grab(d, DefaultRootWindow(d)),
                                    false);
         const auto [x, y] = input.rootOrigin(editor);
-        clickAt(x + 14, y + 9);
+        clickAt(x + e2e::kFileTitle, y + 9);
     }
 
     // Cancel: the driver's settings stay byte for byte.

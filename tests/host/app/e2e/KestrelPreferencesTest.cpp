@@ -340,13 +340,7 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
 
         // "Preferences..." from the File menu: the popup marks the chosen
         // port, in bold, with Kestrel's input among its connections.
-        const Window editor = e2e::clientOf(input.display(), e2e::largestTopLevel(input.display()));
-        std::set<Window> before = e2e::shownTopLevels(input.display());
-        const auto [ex, ey] = input.rootOrigin(editor);
-        input.moveTo(ex + 14, ey + 9);
-        input.click();
-        input.sync();
-        const Window menu = e2e::awaitNewWindow(input.display(), before);
+        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
         ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(again);
         const auto [mx, my] = input.rootOrigin(menu);
         input.moveTo(mx + 30, my + 10);

@@ -69,15 +69,8 @@ TEST_F(KestrelResetMidi, RealInputResetMidiFromTheFileMenuReachesThePluginOnceAn
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(resetsTold(e2e::readText(log)).first, 0);
 
-        // File, then "Reset MIDI" in the strip along the top of Kestrel's window.
-        const std::set<Window> before = e2e::shownTopLevels(input.display());
-        const Window frame = e2e::largestTopLevel(input.display());
-        ASSERT_NE(frame, 0u);
-        const auto [x, y] = input.rootOrigin(e2e::clientOf(input.display(), frame));
-        input.moveTo(x + 14, y + 9);
-        input.click();
-        input.sync();
-        const Window menu = e2e::awaitNewWindow(input.display(), before);
+        // File, then "Reset MIDI".
+        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
         ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
