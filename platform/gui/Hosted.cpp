@@ -91,6 +91,10 @@ void pumpPaintsAndTimers()
 {
     if (!onGuiThread())
         return;
+    // Windows of other clients in ours (a plug-in's view) are disabled with
+    // them: their clicks come to us, to be dropped.
+    if (!sys().foreignModalPumped)
+        xb::shieldNativeChildren(true);
     sys().foreignModalPumped = true;
     // Bounded: a window procedure that never validates would otherwise be asked forever.
     Message m;
@@ -111,6 +115,7 @@ void endForeignModal()
         xb::pump();
     }
     dropInput();
+    xb::shieldNativeChildren(false);
 }
 
 } // namespace platform

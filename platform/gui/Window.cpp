@@ -795,6 +795,8 @@ void resetWindowSystem()
     forgetGuiThread();
     s.input.clear();
     s.hostedKey = 0;
+    if (s.foreignModalPumped)
+        xb::shieldNativeChildren(false);
     s.foreignModalPumped = false;
     s.timers.clear();
     s.quitPending = false;

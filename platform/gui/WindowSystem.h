@@ -299,6 +299,10 @@ void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
 // Tells the window manager the window is modal for the window it is transient for.
 void setModal(WindowObject* w, bool modal);
+// While a foreign modal loop runs: another client's windows inside ours (a
+// plug-in's view in a hosted root or a native child) take no pointer input,
+// which comes to us instead.
+void shieldNativeChildren(bool on);
 void map(WindowObject* w);
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);

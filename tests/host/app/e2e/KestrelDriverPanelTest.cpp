@@ -34,6 +34,9 @@ namespace kestreldriverpaneltest {
 
 constexpr uint32_t kPlaybackList = 1101, kBufferHeader = 1027, kOk = 1, kCancel = 2;
 constexpr uint32_t kMagenta = 0xFF00FF;
+// Tessel's "Options" tab in its editor, from the origin of Kestrel's window
+// (the Preferences before it leave it uncovered).
+constexpr std::pair<int, int> kOptionsTab{380, 31};
 
 // Pixels of the colour in what the screen shows.
 int pixelsOf(Display* display, uint32_t colour)
@@ -116,6 +119,18 @@ protected:
         return false;
     }
 
+    // The plug-in's page tabs right of the Preferences, as the screen shows
+    // them, from the origin of Kestrel's window.
+    platform::Bitmap tabStrip(int x, int y)
+    {
+        const platform::Bitmap screen = e2e::grab(input.display(), DefaultRootWindow(input.display()));
+        platform::Bitmap strip(200, 18);
+        for (int row = 0; row < strip.height(); ++row)
+            for (int column = 0; column < strip.width(); ++column)
+                strip.at(column, row) = screen.at(x + 362 + column, y + 22 + row);
+        return strip;
+    }
+
     platform::DialogTemplate setup;
 };
 
@@ -187,15 +202,19 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     }
 
     // A click on the File menu's title of Kestrel's window, which the dialog
-    // is modal for: nothing opens, neither now nor once the dialog is gone.
+    // is modal for, and one on the "Options" tab of the plug-in's editor in
+    // it: nothing opens, neither now nor once the dialog is gone, and the
+    // editor stays on its page.
     const std::set<Window> beforeClick = e2e::shownTopLevels(d);
     const Window editor = e2e::clientOf(d, e2e::largestTopLevel(d));
+    const auto [ex, ey] = input.rootOrigin(editor);
+    const platform::Bitmap tabsBefore = tabStrip(ex, ey);
     {
         if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
             platform::writePngFile(std::string(keep) + "/screen-with-setup.png", e2e::grab(d, DefaultRootWindow(d)),
                                    false);
-        const auto [x, y] = input.rootOrigin(editor);
-        clickAt(x + e2e::kFileTitle, y + 9);
+        clickAt(ex + e2e::kFileTitle, ey + 9);
+        clickAt(ex + kOptionsTab.first, ey + kOptionsTab.second);
     }
 
     // Cancel: the driver's settings stay byte for byte.
@@ -209,6 +228,7 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
     for (Window w : e2e::shownTopLevels(d))
         EXPECT_TRUE(beforeClick.count(w) || e2e::clientOf(d, w) == dialog) << "a window opened by the click";
     ASSERT_NE(dialog, 0u) << "the click's File menu took the press?\n" << e2e::readText(log);
+    EXPECT_TRUE(tabStrip(ex, ey) == tabsBefore) << "the editor took the click on its tab";
     // A window manager may still be placing and focusing it.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const platform::IRect header = control(dialog, kBufferHeader), list = control(dialog, kPlaybackList);
