@@ -70,10 +70,7 @@ TEST_F(KestrelAbout, RealInputAboutTesselShowsTheHostsBoxWithTesselOnItsBottomLi
         platform::writePngFile(std::string(keep) + "/about-box.png", shown, false);
     // The host's line: the box's client area, its bottom 25 pixels.
     ASSERT_GT(shown.height(), 25);
-    platform::Bitmap line(shown.width(), 25);
-    for (int32_t row = 0; row < 25; ++row)
-        for (int32_t column = 0; column < shown.width(); ++column)
-            line.at(column, row) = 0xFF000000 | shown.at(column, shown.height() - 25 + row);
+    const platform::Bitmap line = e2e::cropped(shown, 0, shown.height() - 25, shown.width(), 25);
     fieldtest::matchReferencePicture(line, "about-line-tessel.png", line.at(2, 2) & 0xFFFFFF, "tests/fixtures/host");
 
     // A click ends it.

@@ -123,12 +123,7 @@ protected:
     // them, from the origin of Kestrel's window.
     platform::Bitmap tabStrip(int x, int y)
     {
-        const platform::Bitmap screen = e2e::grab(input.display(), DefaultRootWindow(input.display()));
-        platform::Bitmap strip(200, 18);
-        for (int row = 0; row < strip.height(); ++row)
-            for (int column = 0; column < strip.width(); ++column)
-                strip.at(column, row) = screen.at(x + 362 + column, y + 22 + row);
-        return strip;
+        return e2e::cropped(e2e::grab(input.display(), DefaultRootWindow(input.display())), x + 362, y + 22, 200, 18);
     }
 
     platform::DialogTemplate setup;

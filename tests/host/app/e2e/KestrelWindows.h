@@ -184,6 +184,16 @@ inline Window openMenu(testsupport::XTestInput& input, int x)
     return awaitNewWindow(display, before);
 }
 
+// The part of a picture from (x, y), `width` by `height` pixels, opaque.
+inline platform::Bitmap cropped(const platform::Bitmap& picture, int x, int y, int width, int height)
+{
+    platform::Bitmap out(width, height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            out.at(column, row) = 0xFF000000 | picture.at(x + column, y + row);
+    return out;
+}
+
 inline constexpr uint32_t kGray20 = 0xDEDEDE, kGray5 = 0xF0F0F0;
 
 // The runs of the speaker colours down one column of pixels, in order
