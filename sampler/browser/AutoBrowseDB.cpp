@@ -17,6 +17,9 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
 #include "platform/Text.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/content/ArchiveInfoCache.h"
+#include "sampler/browser/AutoBrowseNode.h"
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
@@ -647,6 +650,52 @@ bool AutoBrowseDB::removePath(const FPath& path)
     return ok;
 }
 
+bool AutoBrowseDB::forgetFolder(const FPath& folder)
+{
+    if (!database)
+        return false;
+    const std::string text = pathText(folder);
+    bool ok = beginWrite();
+    if (ok) {
+        // The rows below, then the folder's own row (a rescan would reuse it,
+        // but a forgotten folder must not come back empty after a restart).
+        Sqlite::Statement stamps(&connection, "delete from scanStamps where id in "
+                                              "(select id from files where path>=? and path<? or path=?)");
+        bindRange(stamps, 1, PrefixRange(text));
+        bindString(stamps, 3, text);
+        Sqlite::Statement remove(&connection, "delete from files where path>=? and path<? or path=?");
+        bindRange(remove, 1, PrefixRange(text));
+        bindString(remove, 3, text);
+        ok = stamps.execute() && remove.execute();
+    }
+    // Each parent left without children goes too; the first one that keeps
+    // some has its bits recomputed without the folder's.
+    FPath* walk = ok ? parentOf(folder) : nullptr;
+    while (ok && walk) {
+        const std::string parentText = pathText(*walk);
+        const int32_t id = findId(parentText);
+        if (id <= 0)
+            break;
+        Sqlite::Statement children(&connection, "select 1 from files where parent=? limit 1");
+        children.bindInt(1, id);
+        if (children.next()) {
+            updateFolderFileTypes(*walk);
+            break;
+        }
+        Sqlite::Statement stamp(&connection, "delete from scanStamps where id=?");
+        stamp.bindInt(1, id);
+        Sqlite::Statement row(&connection, "delete from files where id=?");
+        row.bindInt(1, id);
+        ok = stamp.execute() && row.execute();
+        FPath* up = parentOf(*walk);
+        walk->removeReference();
+        walk = up;
+    }
+    if (walk)
+        walk->removeReference();
+    return endWrite(ok);
+}
+
 // New paths are made here, byte for byte: only the prefix changes, whatever
 // the names hold (characters of several bytes, bytes that are not UTF-8).
 bool AutoBrowseDB::renameBelow(const std::string& oldText, const std::string& newText)
@@ -815,11 +864,33 @@ std::unique_ptr<AutoBrowseDB::Cursor> AutoBrowseDB::getChildrenOfPath(const FPat
 
 BrowserNode* AutoBrowseDB::createNodeForPath(const FPath& path, int32_t /*categ*/, BrowserNode* parent)
 {
-    // Folder rows become auto-browse nodes, and program rows take their
-    // category, once those node classes exist.
-    if (path.isFolder())
+    if (!path.isFolder())
+        return FileNode::createNodeForPath(parent, path);
+    auto* copy = static_cast<FPath*>(path.clone());
+    if (!copy)
         return nullptr;
-    return FileNode::createNodeForPath(parent, path);
+    const auto* url = cmCast<FUrl>(copy);
+    if (!url)
+        return new (std::nothrow) AutoBrowseNode(parent, copy);
+    auto* node = new (std::nothrow) AutoBrowseArchiveFolder(parent, copy);
+    if (node && url->getPath().isEmpty())
+        nameArchiveRoot(*node, url->getHost().text());
+    return node;
+}
+
+void AutoBrowseDB::nameArchiveRoot(BrowserNode& node, const char* mountName)
+{
+    if (!mountName || !*mountName)
+        return;
+    ArchiveInfoCache* cache = ArchiveInfoCache::instance();
+    if (!cache)
+        return;
+    if (ArchiveInfo* info = cache->findByToken(mountName)) {
+        const FString& name = info->getFriendlyName().isEmpty() ? info->getShortName() : info->getFriendlyName();
+        if (!name.isEmpty())
+            node.setName(name.text());
+    }
+    cache->removeReference();
 }
 
 bool AutoBrowseDB::isKnownArchive(const char* mountName) const
