@@ -864,8 +864,10 @@ std::unique_ptr<AutoBrowseDB::Cursor> AutoBrowseDB::getChildrenOfPath(const FPat
 
 BrowserNode* AutoBrowseDB::createNodeForPath(const FPath& path, int32_t /*categ*/, BrowserNode* parent)
 {
+    // The scan checked the file's content; listing a folder of thousands
+    // must not open each of them again.
     if (!path.isFolder())
-        return FileNode::createNodeForPath(parent, path);
+        return FileNode::createNodeUnchecked(parent, path);
     auto* copy = static_cast<FPath*>(path.clone());
     if (!copy)
         return nullptr;

@@ -115,7 +115,7 @@ public:
     std::unique_ptr<Cursor> getRootFolders();
     std::unique_ptr<Cursor> getChildrenOfPath(const FPath& path);
     // Folder rows become auto-browse nodes (archive folders for URLs), file
-    // rows the node of their file kind.
+    // rows the node of their file kind (unchecked: the scan checked them).
     static BrowserNode* createNodeForPath(const FPath& path, int32_t categ, BrowserNode* parent);
     // An archive's root takes the display name of its description, when there is one.
     static void nameArchiveRoot(BrowserNode& node, const char* mountName);

@@ -116,16 +116,19 @@ int32_t AutoBrowseNode::notify(FMessage& message)
 
 void AutoBrowseNode::listFromDatabase(BrowserNode* parent, const FPath* path, CmContainer& list)
 {
-    AutoBrowseDB* database = AutoBrowseDB::getInstance();
-    if (!database)
-        return;
+    if (AutoBrowseDB* database = AutoBrowseDB::getInstance())
+        listFromDatabase(*database, parent, path, list);
+}
+
+void AutoBrowseNode::listFromDatabase(AutoBrowseDB& database, BrowserNode* parent, const FPath* path,
+                                      CmContainer& list)
+{
     std::unique_ptr<AutoBrowseDB::Cursor> cursor;
+    // A path without a row lists nothing (no cursor), not the top level.
     if (path) {
-        if (database->getFileId(*path) == 0)
-            return;
-        cursor = database->getChildrenOfPath(*path);
+        cursor = database.getChildrenOfPath(*path);
     } else {
-        cursor = database->getRootFolders();
+        cursor = database.getRootFolders();
     }
     if (!cursor)
         return;

@@ -11,6 +11,7 @@
 
 #include "sampler/browser/FolderNode.h"
 
+class AutoBrowseDB;
 class GTree;
 class GTreeEntry;
 
@@ -43,6 +44,7 @@ public:
     // The rows below the path from the media database (the top-level rows
     // for no path; nothing for a path without a row), as nodes under the parent.
     static void listFromDatabase(BrowserNode* parent, const FPath* path, CmContainer& list);
+    static void listFromDatabase(AutoBrowseDB& database, BrowserNode* parent, const FPath* path, CmContainer& list);
     // The tree entry of a folder or file, made with the entries of its
     // parents when create is set; null when not found (or not made).
     static GTreeEntry* findNodeForPath(GTree* tree, const FPath& path, bool create);
