@@ -130,26 +130,6 @@ inline bool awaitExit(pid_t pid, std::chrono::seconds limit, int& status)
     return false;
 }
 
-// Kills the program when the test leaves without having seen it end (a
-// failed assertion returns early).
-class EndsWithTest
-{
-public:
-    explicit EndsWithTest(pid_t pid) : pid_(pid) {}
-    ~EndsWithTest()
-    {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    EndsWithTest(const EndsWithTest&) = delete;
-    EndsWithTest& operator=(const EndsWithTest&) = delete;
-
-private:
-    pid_t pid_;
-};
-
 inline std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

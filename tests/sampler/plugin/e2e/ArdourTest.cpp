@@ -27,6 +27,7 @@
 #include "ArdourRun.h"
 #include "PlainZoneChunk.h"
 #include "platform/draw/ImageCodecs.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
@@ -156,13 +157,22 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     EXPECT_NE(takes.find("\x90\x3c\x64"), std::string::npos) << "no note on in the take\n" << made.output;
     EXPECT_NE(takes.find("\x80\x3c"), std::string::npos) << "no note off in the take\n" << made.output;
 
-    // The export renders the recorded region through Tessel on the master bus.
+    // The export renders the recorded region through Tessel on the master
+    // bus. Now and then Ardour's command-line export plays a MIDI track
+    // without its region's notes: the plug-in gets Ardour's reset messages
+    // (48 controllers) and no note at all, and the file is silent. Such an
+    // export is made again, at most twice.
     const auto exported = home.path() / "export.wav";
-    const ardourrun::Outcome rendered = ardourrun::runFor(
-        {ardourrun::kExport, "-o", exported.string(), (sessions / "play").string(), "play"}, home.environment(), 120s);
-    ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << rendered.output;
+    ardourrun::Outcome rendered;
     int64_t frames = 0;
-    const double peak = wavePeak(exported, frames);
+    double peak = -1.0;
+    for (int attempt = 0; attempt < 3 && !(peak > 0.01); ++attempt) {
+        rendered = ardourrun::runFor(
+            {ardourrun::kExport, "-o", exported.string(), (sessions / "play").string(), "play"}, home.environment(),
+            120s);
+        ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << rendered.output;
+        peak = wavePeak(exported, frames);
+    }
     EXPECT_GT(frames, 48000) << rendered.output;
     // Not silent: the sine is at half of full scale.
     EXPECT_GT(peak, 0.01) << rendered.output << made.output;
@@ -295,6 +305,15 @@ int32_t differing(const platform::Bitmap& shown, const platform::Bitmap& expecte
     return count;
 }
 
+// A file of that name in the test's folder for what it leaves to look at.
+std::string temporaryPath(const std::string& name)
+{
+    const char* tmp = std::getenv("TESSEL_TEST_TMP");
+    const std::filesystem::path folder = tmp ? tmp : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
 bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -342,9 +361,7 @@ void expectPicture(Display* d, Window plugin, const char* reference, int width, 
         return;
     }
     if (!matched && !last.empty()) {
-        const char* tmp = std::getenv("TESSEL_TEST_TMP");
-        const std::string seen = std::string(tmp ? tmp : "/tmp") + "/ardour-" + reference;
-        std::filesystem::create_directories(std::filesystem::path(seen).parent_path());
+        const std::string seen = temporaryPath(std::string("ardour-") + reference);
         platform::writePngFile(seen, last, false);
         ADD_FAILURE() << reference << ": " << off << " pixels differ; what X showed is in " << seen;
     } else if (!matched) {
@@ -444,7 +461,7 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
 
     const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
     Display* d = connection.get();
-    ASSERT_TRUE(d);
+    ASSERT_TRUE(d) << "no connection to " << std::getenv("DISPLAY");
     XSetErrorHandler(ignoreVanishedWindows);
     testsupport::XTestInput input;
     ASSERT_TRUE(input.ok());
@@ -452,7 +469,7 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
     const pid_t ardour = ardourrun::spawnLogged({ardourrun::kArdour, "-a", "-n", (session / "gui.ardour").string()},
                                                 home.environment(), log);
     ASSERT_NE(ardour, 0);
-    const ardourrun::EndsWithTest ends(ardour);
+    const testsupport::EndsWithTest ends(ardour);
     auto isMain = [](const std::string& title) { return title == "gui - Ardour"; };
     Shown main;
     ASSERT_TRUE(waitFor([&] { return (main = titled(d, isMain)).window != 0; }, 120s)) << ardourrun::readText(log);
@@ -465,17 +482,39 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
         input.click();
     input.tapKey(XK_m, Mod1Mask);
     input.sync();
-    int entryX = 0, entryY = 0;
-    ASSERT_TRUE(waitFor([&] { return findPluginEntry(d, entryX, entryY); }, 30s))
+    // Where the entry is once the mixer's layout has settled: the same place twice.
+    int entryX = -1, entryY = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int x = 0, y = 0;
+            if (!findPluginEntry(d, x, y))
+                return false;
+            const bool settled = x == entryX && y == entryY;
+            entryX = x;
+            entryY = y;
+            return settled;
+        },
+        30s))
         << "no \"Tessel 1\" on the mixer strip\n" << ardourrun::readText(log);
-    input.moveTo(entryX, entryY);
-    input.click();
-    input.click();
-    input.sync();
+    // Now and then, under a window manager and load, GTK takes the two clicks
+    // for two single ones (the entry is then only selected): as a person
+    // would, the test double-clicks again when no window came.
     auto isPlugin = [](const std::string& title) { return title == kPluginWindow; };
     Shown plugin;
-    ASSERT_TRUE(waitFor([&] { return (plugin = titled(d, isPlugin)).window != 0; }, 60s))
-        << "Ardour opened no \"" << kPluginWindow << "\"\n" << ardourrun::readText(log);
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        input.moveTo(entryX, entryY);
+        input.click();
+        input.click();
+        input.sync();
+        opened = waitFor([&] { return (plugin = titled(d, isPlugin)).window != 0; }, 15s);
+    }
+    if (!opened) {
+        const std::string seen = temporaryPath("ardour-no-plugin-window.png");
+        platform::writePngFile(seen, capture(d, geometryOf(d, DefaultRootWindow(d))), false);
+        FAIL() << "Ardour opened no \"" << kPluginWindow << "\" at a double click at " << entryX << ", " << entryY
+               << " (the screen is in " << seen << ")\n" << ardourrun::readText(log);
+    }
     ASSERT_NO_FATAL_FAILURE(expectPicture(d, plugin.window, "ardour-macro-editor.png", 800, 400));
     const int compactHeight = geometryOf(d, plugin.window).height;
 
