@@ -326,8 +326,9 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
 }
 
 // Tessel's root as X shows it, until it is the reference picture: the
-// editor paints on Ardour's idle calls. All but the CPU peak bar of the
-// status strip (32 x 8, it follows the machine's load) must be equal. With
+// editor paints on Ardour's idle calls. At most 256 pixels may differ, more
+// than the CPU peak bar of the status strip (24 x 8), which follows the
+// machine's load; everything else must be equal. With
 // TESSEL_WRITE_REFERENCES set, the first picture of that size is written
 // instead (look at it whole).
 void expectPicture(Display* d, Window plugin, const char* reference, int width, int height)
@@ -352,7 +353,7 @@ void expectPicture(Display* d, Window plugin, const char* reference, int width, 
             }
             last = capture(d, root);
             off = differing(last, expected);
-            return off <= 32 * 8;
+            return off <= 256;
         },
         30s);
     if (writing) {
