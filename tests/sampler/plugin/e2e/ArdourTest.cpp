@@ -158,10 +158,11 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     EXPECT_NE(takes.find("\x80\x3c"), std::string::npos) << "no note off in the take\n" << made.output;
 
     // The export renders the recorded region through Tessel on the master
-    // bus. Now and then Ardour's command-line export plays a MIDI track
-    // without its region's notes: the plug-in gets Ardour's reset messages
-    // (48 controllers) and no note at all, and the file is silent. Such an
-    // export is made again, at most twice.
+    // bus. Now and then (about one in twelve here) Ardour's command-line
+    // export plays the track without its region's notes: the plug-in gets one
+    // block of 48 events from Ardour and no note at all (seen with a module
+    // that logged what it got), and the file is silent. Such an export is
+    // made again, at most twice.
     const auto exported = home.path() / "export.wav";
     ardourrun::Outcome rendered;
     int64_t frames = 0;
@@ -174,7 +175,8 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
         peak = wavePeak(exported, frames);
     }
     EXPECT_GT(frames, 48000) << rendered.output;
-    // Not silent: the sine is at half of full scale.
+    // Not silent: the sine is at about half of full scale, the track's
+    // panner and the master bus leave a quarter of it.
     EXPECT_GT(peak, 0.01) << rendered.output << made.output;
     EXPECT_LE(peak, 1.0);
 }
