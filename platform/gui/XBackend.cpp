@@ -1217,6 +1217,19 @@ void xb::warpPointer(IPoint screen)
     XFlush(dpy);
 }
 
+bool xb::pointerButtons(uint32_t& buttons)
+{
+    if (!dpy)
+        return false;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return false;
+    buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button2Mask) ? 2u : 0u) | ((mask & Button3Mask) ? 4u : 0u);
+    return true;
+}
+
 bool grabPointer(WindowHandle w)
 {
     if (!alive(w) || testMode || !dpy)

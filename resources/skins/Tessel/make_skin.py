@@ -413,7 +413,7 @@ def field(width, height):
 # ---- The keyboard: one octave per size and the pressed keys drawn over it ----
 
 KEYBOARD_HEIGHT = 56
-BLACK_KEY_HEIGHT = 34
+BLACK_KEY_HEIGHT = 28
 WHITE_KEY = (0xE6, 0xE3, 0xDC)
 KEY_GAP = (0x9A, 0x98, 0x90)
 BLACK_KEY = (0x20, 0x22, 0x26)
@@ -424,7 +424,8 @@ BLACK_KEY_UNITS = (26, 66, 146, 186, 226)
 def keyboard_octave(scale):
     """Seven white keys with their five black keys; 280 units wide. The rows
     where the octave's label goes (23 to 10 pixels above the bottom) stay
-    white below the black keys."""
+    white, and the black keys end above them with room for the white keys'
+    markers, which sit just below their end."""
     width = int(280 * scale)
     p = Picture(width, KEYBOARD_HEIGHT, WHITE_KEY)
     white = int(40 * scale)
@@ -449,8 +450,9 @@ def keyboard_pressed_white(width):
 
 
 def keyboard_pressed_black(width):
-    """A sounding black key; drawn a pixel right of the key, so its last column is clear."""
-    p = Picture(width, BLACK_KEY_HEIGHT)
+    """A sounding black key. It is drawn a pixel right of the key and without
+    alpha, so its last column is the white key's beside it."""
+    p = Picture(width, BLACK_KEY_HEIGHT, WHITE_KEY)
     p.rect(0, 0, width - 1, BLACK_KEY_HEIGHT, ACCENT)
     p.rect(0, BLACK_KEY_HEIGHT - 3, width - 1, BLACK_KEY_HEIGHT - 1, (0xB8, 0x7E, 0x2A))
     return p
