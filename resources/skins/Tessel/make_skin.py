@@ -464,7 +464,7 @@ def keyboard_pictures():
         [("keyboard-black-%d" % w, lambda w=w: keyboard_pressed_black(w)) for w in (7, 14, 28)]
 
 
-PICTURES = [("page-button", page_button)] + SCROLLBAR + [
+PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT))] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
     ("disc-drive", icon_disc_drive),

@@ -1,7 +1,8 @@
-// The on-screen keyboard of the built Tessel.so in the test host: a person's
-// clicks and drags (the real pointer through X, with a window manager and
-// without) play the program's sine zone, heard in the rendered blocks, and a
-// note the host sends lights its key in what X shows.
+// The editor of the built Tessel.so in the test host as a person uses it (the
+// real pointer through X, with a window manager and without): the keyboard's
+// clicks and drags play the program's sine zone and the track ball bends it,
+// heard in the rendered blocks; the macro page's area buttons switch its
+// area; a note the host sends lights its key in what X shows.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
 
-namespace keyboardplugintest {
+namespace plugineditortest {
 
 using namespace plugintest;
 
@@ -35,8 +36,12 @@ constexpr int32_t kKey69 = 390, kKey71 = 410, kKey60 = 290;
 // The black keys end 28 pixels down; 10 above that end plays the full velocity.
 constexpr int32_t kBlackKeyHeight = 28;
 constexpr uint32_t kAccent = 0xE8A23A;
+// The track ball's pad left of the keyboard, 56 pixels square.
+constexpr int32_t kBallLeft = 8, kBallTop = 336, kBallSize = 56;
+// The macro page's five area buttons, 88 wide from 16 every 92, lit by a bar 17 pixels down.
+constexpr int32_t kAreaButtonLeft = 16, kAreaButtonStep = 92, kAreaButtonTop = 64;
 
-class KeyboardPlugin : public ::testing::Test
+class PluginEditor : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -51,6 +56,8 @@ protected:
         chunk = plainZoneChunk(wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
             zone.rootKey = 69;
             zone.velocityAmount = 1.0f; // the level follows the velocity
+            // Pitch bend (source 4) to the pitch (target 5) over two semitones, a sixth of an octave.
+            zone.setRouting(0, 4, 0.5f, 22, float((1.0 / 6.0 + 1.0) / 2.0), 5);
         });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
         // The streaming thread reads the sample into memory shortly after.
@@ -99,14 +106,22 @@ protected:
             << "the host's window never showed";
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
-        left = origin.first + kKeyboardLeft;
-        top = origin.second + kKeyboardTop;
+        editorLeft = origin.first;
+        editorTop = origin.second;
+        left = editorLeft + kKeyboardLeft;
+        top = editorTop + kKeyboardTop;
         return true;
     }
-    // While the keyboard's loop holds the host's thread it asks the host for
-    // idle time: there the host renders, and `step` moves the pointer or lets
-    // go after so many blocks. Answers the blocks heard from the press on.
+    // While a view's mouse loop holds the host's thread it asks the host for
+    // idle time: there the host renders a block, and `step` moves the pointer
+    // and answers true when the button is to go up (at the latest after 600
+    // blocks: a loop left holding the button would never give the thread
+    // back). Answers the blocks heard from the press on.
     std::vector<std::vector<float>> gesture(int32_t kx, int32_t ky, const std::function<bool(int32_t)>& step)
+    {
+        return gestureAt(left + kx, top + ky, step);
+    }
+    std::vector<std::vector<float>> gestureAt(int32_t rootX, int32_t rootY, const std::function<bool(int32_t)>& step)
     {
         std::vector<std::vector<float>> blocks;
         bool done = false;
@@ -115,9 +130,11 @@ protected:
                 return;
             host.render(kBlock);
             blocks.push_back(host.outputs()[0]);
-            done = step(int32_t(blocks.size()));
+            done = step(int32_t(blocks.size())) || blocks.size() >= 600;
+            if (done)
+                letGo();
         };
-        x.moveTo(left + kx, top + ky);
+        x.moveTo(rootX, rootY);
         x.sync();
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(50));
         x.buttonDown();
@@ -141,6 +158,13 @@ protected:
             out.insert(out.end(), blocks[b].begin(), blocks[b].end());
         return out;
     }
+    uint32_t shownAt(int32_t ex, int32_t ey)
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        const int64_t at = int64_t(ey) * w + ex;
+        return ex < w && ey < h && at < int64_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
+    }
     static double hertz(const std::vector<float>& signal)
     {
         const double period = testsupport::measurePeriod(signal);
@@ -156,13 +180,14 @@ protected:
     VstTestHost host;
     std::vector<uint8_t> chunk;
     int32_t left = 0, top = 0;
+    int32_t editorLeft = 0, editorTop = 0;
     // The level of the host's note at velocity 127.
     float fullLevel = 0.0f;
 };
 
 // A click at the top of key 69 plays it at velocity 1, one 10 pixels above
 // the black keys' end at 127: the same 440 Hz at two levels.
-TEST_F(KeyboardPlugin, RealInputClickOnAKeyPlaysItAtTheVelocityOfItsHeight)
+TEST_F(PluginEditor, RealInputClickOnAKeyPlaysItAtTheVelocityOfItsHeight)
 {
     if (!openEditor())
         GTEST_SKIP() << "no X display with the XTest extension";
@@ -170,11 +195,7 @@ TEST_F(KeyboardPlugin, RealInputClickOnAKeyPlaysItAtTheVelocityOfItsHeight)
     const int32_t heights[2] = {0, kBlackKeyHeight - 10};
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(heights[i]);
-        const auto blocks = gesture(kKey69, heights[i], [this](int32_t n) {
-            if (n == 12)
-                letGo();
-            return n == 12;
-        });
+        const auto blocks = gesture(kKey69, heights[i], [](int32_t n) { return n == 12; });
         const std::vector<float> held = joined(blocks, 2, 12);
         EXPECT_NEAR(hertz(held), 440.0, 1.0);
         levels[i] = peak(held);
@@ -188,7 +209,7 @@ TEST_F(KeyboardPlugin, RealInputClickOnAKeyPlaysItAtTheVelocityOfItsHeight)
 }
 
 // A drag from key 69 to key 71 ends the one note and starts the other.
-TEST_F(KeyboardPlugin, RealInputDragAcrossTheKeysEndsOneNoteAndStartsTheNext)
+TEST_F(PluginEditor, RealInputDragAcrossTheKeysEndsOneNoteAndStartsTheNext)
 {
     if (!openEditor())
         GTEST_SKIP() << "no X display with the XTest extension";
@@ -201,8 +222,6 @@ TEST_F(KeyboardPlugin, RealInputDragAcrossTheKeysEndsOneNoteAndStartsTheNext)
         // Once the second note sounds, a while more.
         if (!movedAt && n > 10 && hertz(host.outputs()[0]) > 470.0)
             movedAt = size_t(n);
-        if (movedAt && size_t(n) == movedAt + 10)
-            letGo();
         return movedAt && size_t(n) == movedAt + 10;
     });
     ASSERT_GT(movedAt, 0u) << "the second key never sounded";
@@ -217,17 +236,11 @@ TEST_F(KeyboardPlugin, RealInputDragAcrossTheKeysEndsOneNoteAndStartsTheNext)
 
 // A note from the host lights its key at the editor's next idle, and its
 // note-off puts the key back.
-TEST_F(KeyboardPlugin, HostNoteLightsItsKeyAtTheNextIdle)
+TEST_F(PluginEditor, HostNoteLightsItsKeyAtTheNextIdle)
 {
-    if (!x.ok())
+    if (!openEditor())
         GTEST_SKIP() << "no X display with the XTest extension";
-    ASSERT_TRUE(openEditor());
-    const auto keyColour = [this] {
-        int32_t w = 0, h = 0;
-        const std::vector<uint32_t> px = host.captureEditor(w, h);
-        const int32_t at = (kKeyboardTop + 45) * w + kKeyboardLeft + kKey60;
-        return at < int32_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
-    };
+    const auto keyColour = [this] { return shownAt(kKeyboardLeft + kKey60, kKeyboardTop + 45); };
     const uint32_t white = keyColour();
     EXPECT_NE(white, kAccent);
     host.sendMidi({{0, 0x90, 60, 100}});
@@ -240,4 +253,70 @@ TEST_F(KeyboardPlugin, HostNoteLightsItsKeyAtTheNextIdle)
         << "key 60 stayed lit: " << std::hex << keyColour();
 }
 
-} // namespace keyboardplugintest
+// A 30-pixel drag to the right moves the ball a third of that and bends the
+// tone up; let go, the ball springs back and so does the pitch.
+TEST_F(PluginEditor, RealInputTrackBallDragBendsTheToneAndSpringsBack)
+{
+    if (!openEditor())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    host.sendMidi({{0, 0x90, 69, 127}});
+    size_t bentAt = 0;
+    const int32_t cx = editorLeft + kBallLeft + kBallSize / 2, cy = editorTop + kBallTop + kBallSize / 2;
+    const auto blocks = gestureAt(cx, cy, [&](int32_t n) {
+        if (n == 6) {
+            x.moveTo(cx + 30, cy);
+            x.sync();
+        }
+        if (!bentAt && n > 6 && hertz(host.outputs()[0]) > 445.0)
+            bentAt = size_t(n);
+        return bentAt && size_t(n) == bentAt + 8;
+    });
+    ASSERT_GT(bentAt, 0u) << "the drag never bent the tone";
+    EXPECT_NEAR(hertz(joined(blocks, 1, 6)), 440.0, 1.0) << "pressed at the centre: no bend";
+    const double bent = hertz(joined(blocks, bentAt + 1, bentAt + 8));
+    // The knob 10 pixels right of the pad's centre: x = 38 / 56, sent as 14 bits, two semitones at full bend.
+    const double bend = double(int32_t(38.0 / 56.0 * 16384.0)) / 8192.0 - 1.0;
+    EXPECT_NEAR(bent, 440.0 * std::pow(2.0, 2.0 * bend / 12.0), 1.0);
+    // Sprung back: the pitch is the key's again while the note goes on.
+    std::vector<float> after;
+    for (int32_t b = 0; b < 8; ++b) {
+        host.render(kBlock);
+        if (b >= 2)
+            after.insert(after.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+    }
+    EXPECT_NEAR(hertz(after), 440.0, 1.0) << "bent to " << bent;
+    host.sendMidi({{0, 0x80, 69, 0}});
+    quiet();
+}
+
+// The macro page's area buttons: a click lights its own and puts out the one
+// that was on; a click on the lit one leaves it on.
+TEST_F(PluginEditor, RealInputAreaButtonsSwitchTheMacroPagesArea)
+{
+    if (!openEditor())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    const auto lit = [this](int32_t button) {
+        return shownAt(kAreaButtonLeft + button * kAreaButtonStep + 44, kAreaButtonTop + 17) == kAccent;
+    };
+    const auto click = [this](int32_t button) {
+        x.moveTo(editorLeft + kAreaButtonLeft + button * kAreaButtonStep + 44, editorTop + kAreaButtonTop + 10);
+        x.click();
+        x.sync();
+    };
+    const auto litOnly = [&](int32_t button) {
+        for (int32_t b = 0; b < 5; ++b)
+            if (lit(b) != (b == button))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(0); }, settled)) << "the global area is the first";
+    click(1);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(1); }, settled)) << "key zones never lit alone";
+    click(1);
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    EXPECT_TRUE(litOnly(1)) << "a click on the lit area put it out";
+    click(4);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(4); }, settled)) << "quick controls never lit alone";
+}
+
+} // namespace plugineditortest
