@@ -41,11 +41,7 @@ protected:
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
         scheme->release();
-        previousWizard = UIWizard::getCurrent();
-        UIWizard::setCurrent(&wizard);
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        previousWizard = editortest::useTesselSkin(wizard);
         host.canDos.push_back("sizeWindow");
     }
     void TearDown() override

@@ -23,6 +23,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/KeyboardView.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
@@ -226,11 +227,7 @@ protected:
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
         scheme->release();
-        previousWizard = UIWizard::getCurrent();
-        UIWizard::setCurrent(&wizard);
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        previousWizard = editortest::useTesselSkin(wizard);
         window = new UWindow(URect(0, 0, 720, 56), 0, FString("keyboard"));
         frame = new CFrame(CRect(0, 0, 720, 56));
         keyboard = new KeyboardView(CRect(0, 0, 720, 56), &player, nullptr);

@@ -17,6 +17,7 @@
 
 #include "platform/gui/Window.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/Signal.h"
 #include "tests/support/TempHome.h"
@@ -97,14 +98,7 @@ protected:
         if (!x.ok())
             return false;
         EXPECT_EQ(host.openEditor(), 1);
-        EXPECT_TRUE(testsupport::pumpUntil(
-            [&] {
-                XWindowAttributes a{};
-                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-            },
-            settled))
-            << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+        EXPECT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
         const auto origin = x.rootOrigin(Window(host.editorWindow()));
         editorLeft = origin.first;
         editorTop = origin.second;
@@ -175,6 +169,9 @@ protected:
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
+    // The program is made by a sampler in this process: without the plug-in's
+    // start-up here, whose application window would outlive the test.
+    editortest::NoPluginGlobals noGlobals;
     testsupport::TempHome home;
     testsupport::XTestInput x;
     VstTestHost host;

@@ -230,14 +230,7 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        },
-        settled))
-        << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
     // "Key Zones", the second of the header's buttons.
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     x.moveTo(left + 120, top + 12);
