@@ -27,6 +27,7 @@ namespace platform {
 using namespace detail;
 
 namespace {
+void syncModifiers(unsigned state);
 
 Display* dpy = nullptr;
 bool displayTried = false;
@@ -867,6 +868,9 @@ void xb::pump()
             // The polled pointer follows X as the events arrive: tracking loops
             // read it without taking the moves from the queue.
             s.cursor = p;
+            // So do the modifiers: held while another client had the keyboard
+            // (the host's window), their key events never came to us.
+            syncModifiers(e.xbutton.state);
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
@@ -1216,6 +1220,25 @@ void xb::warpPointer(IPoint screen)
     XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, screen.x, screen.y);
     XFlush(dpy);
 }
+
+namespace {
+// The polled Shift, Ctrl and Alt as a pointer event's state has them; a key
+// whose state agrees is left alone (its toggle bit too).
+void syncModifiers(unsigned state)
+{
+    struct Modifier
+    {
+        unsigned mask;
+        int32_t vk;
+    };
+    static constexpr Modifier modifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+    for (const Modifier& m : modifiers) {
+        const bool down = (state & m.mask) != 0;
+        if (down != ((sys().asyncKeyState[m.vk] & 0x80) != 0))
+            setKey(sys().asyncKeyState, m.vk, down);
+    }
+}
+} // namespace
 
 bool xb::pointerButtons(uint32_t& buttons)
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -229,6 +230,38 @@ TEST_F(PluginEditor, RealInputDragAcrossTheKeysEndsOneNoteAndStartsTheNext)
     host.render(kBlock);
     quiet();
     EXPECT_LE(peak(host.outputs()[0]), 1e-7f) << "the release ended the second note";
+}
+
+// Ctrl held while clicking key 69 walks up the keys, a note each half
+// second, until the button goes up: 69, 70, 71 heard, the walk over at the release.
+TEST_F(PluginEditor, RealInputCtrlClickWalksUpTheKeysUntilTheRelease)
+{
+    if (!openEditor())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    x.keyDown(XK_Control_L);
+    x.sync();
+    std::vector<double> pitches; // one per key the walk reached: two blocks in a row agreeing
+    double previous = 0.0;
+    gesture(kKey69, 40, [&](int32_t) {
+        const double f = hertz(host.outputs()[0]);
+        if (f > 400.0 && std::fabs(f - previous) < 1.0 && (pitches.empty() || std::fabs(f - pitches.back()) > 10.0))
+            pitches.push_back(f);
+        previous = f;
+        return pitches.size() == 3;
+    });
+    x.keyUp(XK_Control_L);
+    x.sync();
+    ASSERT_EQ(pitches.size(), 3u) << "heard " << pitches.size() << " keys";
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(pitches[size_t(k)], 440.0 * std::pow(2.0, k / 12.0), 3.0) << k;
+    // Let go during the third note: it ends and no fourth comes.
+    host.render(kBlock);
+    quiet();
+    for (int32_t b = 0; b < 100; ++b) {
+        settled();
+        host.render(kBlock);
+        ASSERT_LE(peak(host.outputs()[0]), 1e-7f) << "the walk went on after the release";
+    }
 }
 
 // A note from the host lights its key at the editor's next idle, and its
