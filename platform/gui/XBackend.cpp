@@ -869,8 +869,10 @@ void xb::pump()
             // read it without taking the moves from the queue.
             s.cursor = p;
             // So do the modifiers: held while another client had the keyboard
-            // (the host's window), their key events never came to us.
-            syncModifiers(e.xbutton.state);
+            // (the host's window), their key events never came to us. Test
+            // mode's injected state stays as the test set it.
+            if (!testMode)
+                syncModifiers(e.xbutton.state);
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
