@@ -388,14 +388,20 @@ void TesselEditor::refreshKeyboardMarks(bool ranges)
         return;
     VstSamplerPatch* program = currentProgram();
     if (ranges) {
+        // Key switches numbered 1, 2 ... and the keyboard ranges' keys -1, -2 ..., each in key order.
         keyboardView->clearKeyMarkers();
-        uint8_t switches[128] = {};
-        if (program)
+        uint8_t switches[128] = {}, ranges[128] = {};
+        if (program) {
             program->markKeySwitchKeys(switches);
-        int8_t number = 0;
-        for (int32_t k = 0; k < 128; ++k)
-            if (switches[k] && number < 127)
-                keyboardView->setKeyMarker(k, ++number);
+            program->markKeyboardRangeKeys(ranges);
+        }
+        int8_t switchNumber = 0, rangeNumber = 0;
+        for (int32_t k = 0; k < 128; ++k) {
+            if (switches[k] && switchNumber < 127)
+                keyboardView->setKeyMarker(k, ++switchNumber);
+            if (ranges[k] && rangeNumber > -128)
+                keyboardView->setKeyMarker(k, --rangeNumber);
+        }
     } else if (showSampleRange) {
         keyboardView->clearKeyZones();
         for (int32_t k = 0; program && k < 128; ++k)

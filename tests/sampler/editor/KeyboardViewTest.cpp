@@ -22,7 +22,12 @@
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/KeyboardView.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/PinnedFonts.h"
@@ -458,6 +463,52 @@ TEST_F(KeyboardWindow, ModifiedClicksAndTheWheelGoToThePlayer)
     FString tip;
     keyboard->getTooltip(tip, UPoint(390, 18));
     EXPECT_STREQ(tip.text(), "Key: A  3 (69)");
+}
+
+using editortest::EditorFixture;
+
+// The editor marks what the program's zones cover (one identity per zone)
+// and its conditional keys: key switches 1, 2 ..., keyboard-range keys -1, -2 ...
+TEST_F(EditorFixture, TheEditorsKeyboardMarksTheProgramsZonesAndConditionKeys)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TesselEditor* editor = makeEditor();
+    VstSamplerPatch* program = sampler->getProgramPatch(0);
+    ASSERT_NE(program, nullptr);
+    // A zone over 48..52 played after a key switch on 24..25, one over 53..60 in the keyboard range 30..31.
+    struct Zone
+    {
+        int32_t low, high, controller, conditionLow, conditionHigh;
+    };
+    VstSample* zones[2] = {};
+    const Zone shapes[2] = {{48, 52, 122, 24, 25}, {53, 60, 121, 30, 31}};
+    for (int32_t i = 0; i < 2; ++i) {
+        VstSample* zone = sampler->getSamplesPool()->newSample(program);
+        ASSERT_NE(zone, nullptr);
+        zone->setKeyRange(shapes[i].low, shapes[i].high);
+        zone->triggerController[0] = uint8_t(shapes[i].controller);
+        zone->triggerCondition[0] = 5; // play if the first condition holds
+        zone->triggerLow[0] = float(shapes[i].conditionLow) / 127.0f;
+        zone->triggerHigh[0] = float(shapes[i].conditionHigh) / 127.0f;
+        ASSERT_TRUE(program->addSample(zone));
+        zones[i] = zone;
+    }
+    ASSERT_TRUE(sampler->setEditSample(zones[0]) || sampler->getEditSample() == zones[0]);
+    ASSERT_EQ(host.openEditor(), 1);
+    auto* keyboard = dynamic_cast<KeyboardView*>(editor->getKeyboardView());
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->getFrame() != nullptr, true) << "in the skin's frame, or keys never light";
+    for (int32_t k = 0; k < 128; ++k) {
+        const int64_t expected = k >= 48 && k <= 52   ? int64_t(reinterpret_cast<uintptr_t>(zones[0]))
+                                 : k >= 53 && k <= 60 ? int64_t(reinterpret_cast<uintptr_t>(zones[1]))
+                                                      : 0;
+        EXPECT_EQ(keyboard->getKeyZone(k), expected) << k;
+        const int8_t marker = k == 24 ? 1 : k == 25 ? 2 : k == 30 ? -1 : k == 31 ? -2 : 0;
+        EXPECT_EQ(keyboard->getKeyMarker(k), marker) << k;
+    }
+    host.closeEditor();
+    EXPECT_EQ(editor->getKeyboardView(), nullptr);
 }
 
 } // namespace
