@@ -530,7 +530,8 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     int screen = DefaultScreen(d);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
     attributes.background_pixmap = None;
     attributes.override_redirect = (w->style & WS_POPUP) && !(w->style & WS_CAPTION) ? True : False;
     Window parent = foreignParent ? foreignParent : RootWindow(d, screen);
@@ -632,6 +633,55 @@ void xb::placeNativeChild(WindowObject* w)
             XMapWindow(dpy, Window(w->xwin));
         else
             XUnmapWindow(dpy, Window(w->xwin));
+    }
+    XFlush(dpy);
+}
+
+namespace {
+
+// Input-only windows over our windows that hold another client's window (a
+// hosted root's or a native child's), while a foreign modal loop runs.
+std::vector<Window> shields;
+
+bool holdsNativeChild(const WindowObject* w)
+{
+    for (const WindowObject* c : w->children)
+        if (c->native || holdsNativeChild(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void xb::shieldNativeChildren(bool on)
+{
+    if (!dpy)
+        return;
+    if (!on) {
+        // A shield whose window went is gone with it; the error is ours to ignore.
+        for (Window shield : shields)
+            XDestroyWindow(dpy, shield);
+        shields.clear();
+        XFlush(dpy);
+        return;
+    }
+    if (!shields.empty())
+        return;
+    for (WindowObject* top : sys().topLevels) {
+        if (!top->xwin || !shown(top) || !(top->hosted || holdsNativeChild(top)))
+            continue;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, Window(top->xwin), &a))
+            continue;
+        // It selects nothing: what the pointer does over it goes to our
+        // window beneath it, not to the other client's.
+        XSetWindowAttributes attributes{};
+        const Window shield = XCreateWindow(dpy, Window(top->xwin), 0, 0, unsigned(a.width), unsigned(a.height), 0, 0,
+                                            InputOnly, CopyFromParent, 0, &attributes);
+        if (!shield)
+            continue;
+        XMapRaised(dpy, shield);
+        shields.push_back(shield);
     }
     XFlush(dpy);
 }
@@ -868,6 +918,7 @@ void xb::pump()
             // The polled pointer follows X as the events arrive: tracking loops
             // read it without taking the moves from the queue.
             s.cursor = p;
+            s.pointerHosted = w->hosted ? w : nullptr;
             // So do the modifiers: held while another client had the keyboard
             // (the host's window), their key events never came to us. Test
             // mode's injected state stays as the test set it.
@@ -901,6 +952,14 @@ void xb::pump()
             pushInput(in);
             break;
         }
+        case EnterNotify:
+            if (w && w->hosted && e.xcrossing.mode == NotifyNormal)
+                s.pointerHosted = w;
+            break;
+        case LeaveNotify:
+            if (w && w == s.pointerHosted && e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
+                s.pointerHosted = nullptr;
+            break;
         case FocusOut:
             // Activation that goes to another program reaches our active window too.
             if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && alive(s.active) &&
