@@ -198,7 +198,9 @@ TEST_F(AutoBrowseNodes, FindNodeForPathMakesEachLevelInOrderAndMatchesExactly)
     EXPECT_EQ(topEntry->countChildren(false), 4);
 
     // "drums" is not "Drums": its entry is a twin at its sorted place.
-    EXPECT_EQ(entryOf(top + "/Drums"), AutoBrowseNode::findNodeForPath(tree, FNPath((top + "/Drums").c_str(), kPathFolder), true));
+    GTreeEntry* drums = entryOf(top + "/Drums");
+    ASSERT_TRUE(drums);
+    EXPECT_EQ(AutoBrowseNode::findNodeForPath(tree, FNPath((top + "/Drums").c_str(), kPathFolder), true), drums);
     EXPECT_FALSE(entryOf(top + "/drums"));
     ASSERT_TRUE(AutoBrowseNode::findNodeForPath(tree, FNPath((top + "/drums").c_str(), kPathFolder), true));
     EXPECT_EQ(titles(topEntry), (std::vector<std::string>{"Alpha", "Drums", "drums", "m", "zeta"}));
