@@ -27,32 +27,11 @@
 #include "sampler/browser/RootNode.h"
 #include "sampler/browser/SqliteDatabase.h"
 #include "FuzzHome.h"
+#include "MediaRowsSupport.h"
 
 namespace autobrowselistingfuzz {
 
 namespace {
-
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool has(size_t n) const { return size - at >= n; }
-    uint32_t u8() { return data[at++]; }
-    int32_t i32()
-    {
-        uint32_t v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-                     uint32_t(data[at + 3]) << 24;
-        at += 4;
-        return int32_t(v);
-    }
-    std::string text(size_t n)
-    {
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    }
-};
 
 class AutoRoot : public RootNode
 {
@@ -119,23 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         connection.exec("create table files (id INTEGER PRIMARY KEY, parent INTEGER, folder INTEGER, path TEXT, "
                         "categ INTEGER, filename TEXT, fileTypes INTEGER)");
         connection.beginImmediate();
-        Sqlite::Statement row(&connection, "insert into files (parent, folder, categ, fileTypes, path, filename) "
-                                           "values (?,?,?,?,?,?)");
-        Reader in{data, size};
+        Sqlite::Statement row(&connection, fuzzsupport::kInsertFileRow);
+        fuzzsupport::RecordReader in{data, size};
+        std::string path, name;
         while (in.has(1)) {
             const uint32_t kind = in.u8();
-            if (kind == 'F' && in.has(11)) {
-                row.reset();
-                row.bindInt(1, int32_t(in.u8()));
-                row.bindInt(2, int32_t(in.u8() & 1));
-                row.bindInt(3, in.i32());
-                row.bindInt(4, in.i32());
-                std::string path = in.text(std::min<size_t>(in.u8(), size - in.at));
-                const size_t slash = path.rfind('/');
-                std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-                row.bindText(5, path.data(), path.size());
-                row.bindText(6, name.data(), name.size());
-                row.execute();
+            if (kind == 'F' && fuzzsupport::insertFileRow(in, row, path, name)) {
                 paths.push_back(path);
             } else if (kind == 'R' && in.has(1)) {
                 removals.push_back(in.u8());
