@@ -206,6 +206,8 @@ AutoBrowseDB::~AutoBrowseDB()
 {
     scanInsert.reset();
     scanStamp.reset();
+    scanFolderId.reset();
+    scanRows.reset();
     if (database)
         database->disconnect(connection);
 }
@@ -488,11 +490,21 @@ void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::stri
     if (!database)
         return;
     const std::string text = pathText(folder);
-    const int32_t id = findId(text);
+    // Prepared once per scan: a rescan asks this of every folder.
+    if (!scanFolderId)
+        scanFolderId = std::make_unique<Sqlite::Statement>(&connection, "select id from files where path=?");
+    scanFolderId->reset();
+    bindString(*scanFolderId, 1, text);
+    const int32_t id = scanFolderId->next() ? scanFolderId->columnInt(0) : 0;
+    scanFolderId->reset();
     if (id <= 0)
         return;
-    Sqlite::Statement select(&connection, "select f.path, f.folder, f.id, s.size, s.mtime from files f left join "
-                                          "scanStamps s on s.id=f.id where f.parent=?");
+    if (!scanRows)
+        scanRows = std::make_unique<Sqlite::Statement>(&connection,
+                                                       "select f.path, f.folder, f.id, s.size, s.mtime from files f "
+                                                       "left join scanStamps s on s.id=f.id where f.parent=?");
+    Sqlite::Statement& select = *scanRows;
+    select.reset();
     select.bindInt(1, id);
     const PrefixRange below(text);
     while (select.next()) {
@@ -508,6 +520,7 @@ void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::stri
         row.mtimeNs = select.columnInt64(4);
         out.emplace(std::move(path), row);
     }
+    select.reset();
 }
 
 void AutoBrowseDB::putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size,

@@ -165,6 +165,8 @@ private:
     // The scan's inserts, prepared on first use; finalised before the connection closes.
     std::unique_ptr<Sqlite::Statement> scanInsert;
     std::unique_ptr<Sqlite::Statement> scanStamp;
+    std::unique_ptr<Sqlite::Statement> scanFolderId;
+    std::unique_ptr<Sqlite::Statement> scanRows;
     CmArray fileTypeCodes{0, 10};
     std::vector<std::string> archiveNames;
     int32_t kindCodes[23] = {};
