@@ -141,13 +141,6 @@ bool cook(const RawInput& in, Message& m, bool apply)
         return true;
     }
     int32_t b = std::clamp(in.button, 1, 3);
-    // A click reads the modifier keys as they were when it happened, as a key
-    // message does: Ctrl let go right after a Ctrl-click is still a Ctrl-click.
-    if (apply) {
-        setKey(s.keyState, VK_SHIFT, (in.flags & MK_SHIFT) != 0);
-        setKey(s.keyState, VK_CONTROL, (in.flags & MK_CONTROL) != 0);
-        setKey(s.keyState, VK_MENU, in.alt);
-    }
     if (in.kind == InputKind::Up) {
         m.message = upCodes[b];
         return true;
@@ -269,8 +262,6 @@ void pushInput(RawInput in)
 {
     System& s = sys();
     in.flags = keyFlags();
-    if (in.kind == InputKind::Down || in.kind == InputKind::Up)
-        in.alt = (s.asyncKeyState[VK_MENU] & 0x80) != 0;
     if (in.kind == InputKind::Move && !s.input.empty() && s.input.back().kind == InputKind::Move)
         s.input.back() = in; // moves are coalesced
     else
@@ -397,6 +388,17 @@ int16_t getAsyncKeyState(int32_t vk)
         return 0;
     const bool pressed = std::exchange(sys().pressedSinceAsked[vk], uint8_t(0)) != 0;
     return int16_t(((sys().asyncKeyState[vk] & 0x80) ? 0x8000 : 0) | (pressed ? 1 : 0));
+}
+
+void releaseButtonsUpOnServer()
+{
+    uint32_t held = 0;
+    if (testMode || !xb::connected() || !xb::pointerButtons(held))
+        return;
+    static constexpr int32_t vks[3] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+    for (int32_t i = 0; i < 3; ++i)
+        if (!(held & (1u << i)) && (sys().asyncKeyState[vks[i]] & 0x80))
+            setKey(sys().asyncKeyState, vks[i], false);
 }
 
 IPoint getCursorPos() { return sys().cursor; }

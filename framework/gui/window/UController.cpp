@@ -556,7 +556,7 @@ bool UController::processMessage()
                 dispatch = false;
         } else if (isMouseMessage(m.message)) {
             if (isButtonMessage(m.message))
-                updateModifiersOfMessage();
+                updateModifiers();
             // A non-blocking modal window lets no mouse input reach the windows behind it.
             if (modalWindow && !frameDisabled) {
                 bool inside = false;
@@ -1043,12 +1043,6 @@ bool UController::translateKey(platform::LParam data, int32_t vk, uint8_t& chara
     if (c == 9 || c == 10 || c == 13 || (c >= 32 && c < 256))
         character = uint8_t(c);
     return character || code;
-}
-
-int32_t UController::updateModifiersOfMessage()
-{
-    modifiers = modifiersOfMessage();
-    return modifiers;
 }
 
 int32_t UController::updateModifiers()

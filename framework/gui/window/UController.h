@@ -168,9 +168,6 @@ public:
     bool handleFocusKeys(const UKeyCode& key);
     bool moveFocus(bool forward, bool controlsOnly);
     int32_t updateModifiers();
-    // The modifier keys as the message being handled has them (a click or a
-    // key already taken from the queue), not as they are now.
-    int32_t updateModifiersOfMessage();
     int32_t getModifiers() const override { return modifiers; }
     bool isEscapePressed() override;
     void setModifiers(int32_t m) { modifiers = m; }

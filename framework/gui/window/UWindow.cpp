@@ -1315,7 +1315,7 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
         if ((getKeyState(VK_APPS) | getKeyState(VK_LWIN) | getKeyState(VK_RWIN)) & 0x8000)
             break;
         if (controller)
-            controller->updateModifiersOfMessage();
+            controller->updateModifiers();
         int32_t buttons = 0;
         if (wParam & MK_LBUTTON)
             buttons |= 1;
@@ -1337,7 +1337,7 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
         if (controller)
-            controller->updateModifiersOfMessage();
+            controller->updateModifiers();
         UWindow* modal = desktop ? desktop->getModalWindow() : nullptr;
         if (modal && modal != w && !(controller && controller->isInModalLoop()))
             break;

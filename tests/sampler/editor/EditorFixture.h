@@ -43,11 +43,7 @@ protected:
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
         scheme->release();
-        previousWizard = UIWizard::getCurrent();
-        UIWizard::setCurrent(&wizard);
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        previousWizard = editortest::useTesselSkin(wizard);
         host.canDos.push_back("sizeWindow");
     }
     void TearDown() override
@@ -62,7 +58,7 @@ protected:
         platform::resetWindowSystem();
         platform::setTestMode(false);
     }
-    // The sampler with its editor, as the plug-in entry makes them, driven by the test host.
+    // The sampler with the base editor, driven by the test host.
     TesselEditor* makeEditor()
     {
         sampler = new VstSamplerEdit(VstTestHost::hostCallback());
@@ -73,7 +69,7 @@ protected:
         host.start();
         return editor;
     }
-    // The editor the plug-in entry makes, with its page controllers.
+    // The editor the plug-in entry builds (with its page controllers, view settings and track ball).
     TesselFullEditor* makeFullEditor(float sampleRate = 44100.0f, int32_t blockSize = 512)
     {
         sampler = new VstSamplerEdit(VstTestHost::hostCallback());

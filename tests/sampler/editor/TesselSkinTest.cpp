@@ -235,7 +235,7 @@ TEST_F(TesselSkin, LayoutsShowAsTheirReferences)
         const char* reference;
     };
     // The skin alone: the pages' controls without the page controllers behind them.
-    for (const Case& c : {Case{"macroEditor", 6, "skin-macro-editor.png"}, Case{"editor", 0, "skin-editor-global.png"}}) {
+    for (const Case& c : {Case{"macroEditor", 6, "macro-editor.png"}, Case{"editor", 0, "editor-global.png"}}) {
         SCOPED_TRACE(c.name);
         const platform::Bitmap image = shown(c.name, c.page);
         fieldtest::matchReferencePicture(image, c.reference, 0x1C1F24, "tests/fixtures/tessel-skin");
