@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/GuiLock.h"
+
 namespace platform {
 using namespace detail;
 
@@ -51,7 +53,9 @@ WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignP
 
 void pumpPending()
 {
-    if (sys().inWaitHook)
+    // A loop that waits (on this thread, or on another with the GUI lock given
+    // up) takes what comes itself.
+    if (sys().inWaitHook || guiLoopWaiting())
         return;
     Message m;
     while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
@@ -67,7 +71,7 @@ void pumpPending()
 void pumpPaintsAndTimers()
 {
     const std::thread::id gui = guiThread;
-    if (gui != std::thread::id{} && gui != std::this_thread::get_id())
+    if (gui != std::thread::id{} && gui != std::this_thread::get_id() && !isGuiStandIn())
         return;
     // Bounded: a window procedure that never validates would otherwise be asked forever.
     Message m;

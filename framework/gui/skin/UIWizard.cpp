@@ -22,6 +22,7 @@
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/value/IController.h"
+#include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UView.h"
 #include "framework/persistence/FAlertHook.h"
@@ -65,6 +66,14 @@ bool installSchemeHooks()
 }
 
 [[maybe_unused]] const bool schemeHooksInstalled = installSchemeHooks();
+
+// A plug-in editor reloading the skin (the window layer asks through its hook).
+bool reloadCurrentSkin()
+{
+    UIWizard* wizard = UIWizard::getCurrent();
+    return (wizard ? wizard : UIWizard::instance())->reloadDescription();
+}
+[[maybe_unused]] const bool skinReloaderInstalled = (UPluginEditor::setSkinReloader(&reloadCurrentSkin), true);
 
 } // namespace uiwizard
 

@@ -19,6 +19,7 @@
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FRegistry.h"
 #include "platform/Crash.h"
+#include "platform/GuiLock.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -435,7 +436,8 @@ UController::~UController()
 UController* UController::getInstance() { return instance; }
 void UController::setKeyCommandHook(IKeyHook* hook) { keyCommandHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
-bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread; }
+// Our own idle timer's pass stands in for the host's thread while it holds the GUI lock.
+bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread || platform::isGuiStandIn(); }
 
 void UController::beginDelivering() { deliveringLoops.fetch_add(1); }
 
