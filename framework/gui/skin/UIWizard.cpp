@@ -97,7 +97,8 @@ UIWizard::UIWizard() : conditions(0, 10)
 UIWizard::UIWizard(const UIWizard& other)
     : CmObject(other), UIConditions(), USkinSource(), description(other.description), errorText(other.errorText),
       errorPosition(other.errorPosition), conditions(other.conditions), variables(other.variables),
-      substitution(other.substitution), schemeOverride(other.schemeOverride)
+      substitution(other.substitution), schemeOverride(other.schemeOverride), skinPath(other.skinPath),
+      skinArchive(other.skinArchive)
 {
     conditions.setOwnership(CmContainer::kOwned);
     variables.setOwnership(CmContainer::kOwned);
@@ -299,6 +300,9 @@ bool UIWizard::loadSkinFromPath(const FNPath& path)
     if (!read)
         return false;
     install(read);
+    if (!path.getFullPath(skinPath))
+        skinPath = FString();
+    skinArchive = read->getArchive();
     notifyObservers();
     return true;
 }
@@ -389,8 +393,22 @@ bool UIWizard::reloadDescription()
     if (!description || !description->getArchive())
         return false;
     FFileSystem* archive = description->getArchive();
+    FPath* path = nullptr;
+    // A pack keeps what it read when it was opened: open the file again.
+    if (archive == skinArchive && !skinPath.isEmpty() &&
+        openSkinFileSystem(FNPath(skinPath.text(), kPathFile), archive, path)) {
+        UIDescription* read = readDescription(archive, path, 0);
+        path->release();
+        archive->release();
+        if (!read)
+            return false;
+        install(read);
+        skinArchive = read->getArchive();
+        notifyObservers();
+        return true;
+    }
     archive->addReference();
-    FPath* path = new (std::nothrow) FPath(description->getBasePath());
+    path = new (std::nothrow) FPath(description->getBasePath());
     UIDescription* read = path ? readDescription(archive, path, 0) : nullptr;
     if (path)
         path->release();

@@ -247,6 +247,11 @@ private:
     CmStack variables;
     FString substitution;
     UScheme* schemeOverride = nullptr;
+    // The skin file or folder the description was last loaded from, and the
+    // file system made over it then: a reload opens the file again, so that
+    // a pack changed since is read as it is now.
+    FString skinPath;
+    const void* skinArchive = nullptr;
     int32_t templateNesting = 0;
     int32_t nestedTemplatesLeft = 0;
 };
