@@ -52,7 +52,7 @@ struct OwnIdle
     std::mutex lock;
     std::condition_variable wake;
     std::thread thread;
-    bool stop = false;
+    std::atomic<bool> stop{false};
     bool exitHandled = false;
     bool allowed = false;
     // Open editor windows: changed under the GUI lock, so a pass that holds it sees them as they are.
@@ -82,33 +82,33 @@ void ownIdleLoop()
     std::unique_lock<std::mutex> hold(o.lock);
     while (!o.stop) {
         if (o.openEditors.load() == 0) {
-            o.wake.wait(hold, [&] { return o.stop || o.openEditors.load() > 0; });
+            o.wake.wait(hold, [&] { return o.stop.load() || o.openEditors.load() > 0; });
             continue;
         }
-        o.wake.wait_for(hold, std::chrono::milliseconds(UPluginEditor::kOwnIdleStepMs), [&] { return o.stop; });
+        o.wake.wait_for(hold, std::chrono::milliseconds(UPluginEditor::kOwnIdleStepMs), [&] { return o.stop.load(); });
         if (o.stop || nowMs() - o.lastHostIdle.load() < UPluginEditor::kOwnIdleAfterMs)
             continue;
         hold.unlock();
-        // The host's calls have the lock: this pass waits for the next step.
-        // A loop that waits for input pumps for itself.
-        if (!platform::guiLoopWaiting() && platform::tryLockGui()) {
-            {
-                platform::GuiStandIn standIn;
-                if (standIn.active() && o.openEditors.load() > 0) {
-                    o.inPass = true;
-                    runIdle();
-                    o.passes.fetch_add(1);
-                    o.inPass = false;
-                }
+        // After the host's call that holds the lock now (it never waits for
+        // this thread while it holds it). A loop that waits for input pumps
+        // for itself.
+        if (!platform::guiLoopWaiting()) {
+            platform::GuiHold gui;
+            platform::GuiStandIn standIn;
+            if (standIn.active() && !o.stop && o.openEditors.load() > 0 && !platform::guiLoopWaiting()) {
+                o.inPass = true;
+                runIdle();
+                o.passes.fetch_add(1);
+                o.inPass = false;
             }
-            platform::unlockGui();
         }
         hold.lock();
     }
 }
 
-// At exit, before the objects a pass uses are destroyed: the thread ends,
-// or, stopped inside a loop of a pass, never gets the GUI lock back.
+// At exit, before the objects a pass uses are destroyed: the thread ends on
+// its own, or (waiting for the lock, or inside a loop of a pass) never gets
+// the GUI lock back, which this thread keeps.
 void stopOwnIdleAtExit()
 {
     OwnIdle& o = own();
@@ -118,9 +118,7 @@ void stopOwnIdleAtExit()
         o.exitHandled = true;
     }
     o.wake.notify_all();
-    platform::lockGui(); // kept: nothing of the GUI runs after this
-    if (o.thread.joinable() && !o.inPass.load())
-        o.thread.join();
+    platform::lockGui();
 }
 
 } // namespace uplugineditor

@@ -1,0 +1,73 @@
+// A host that never idles the editor but keeps calling the plug-in: page
+// switches, names, parameters and idle-free key calls on the host's thread
+// race our own idle thread's passes, which pump X, paint and run the idle
+// pass. Everything they share is held by the GUI lock (ThreadSanitizer).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "framework/gui/window/UKeyCode.h"
+#include "framework/gui/window/UPluginEditor.h"
+#include "platform/GuiLock.h"
+#include "tests/sampler/editor/EditorFixture.h"
+
+// Pango matches fonts on threads of its own, synchronised inside GLib where
+// ThreadSanitizer cannot see it.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\n";
+}
+
+namespace ownidlestresstest {
+
+using editortest::EditorFixture;
+
+class OwnIdleStress : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        UPluginEditor::allowOwnIdle(false);
+        UPluginEditor::stopOwnIdle();
+        EditorFixture::TearDown();
+    }
+};
+
+TEST_F(OwnIdleStress, HostCallsRaceOurOwnIdlePasses)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    platform::setTestMode(false);
+    registerPageKeys();
+    UPluginEditor::allowOwnIdle(true);
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    vst::AEffect* effect = sampler->getAeffect();
+    const uint64_t passesBefore = UPluginEditor::countOwnIdlePasses();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    char text[256];
+    for (int32_t i = 0; std::chrono::steady_clock::now() < end || UPluginEditor::countOwnIdlePasses() < passesBefore + 20;
+         ++i) {
+        // The global and the macro page in turn: the layouts are rebuilt under the passes.
+        if (i % 50 == 0)
+            key(UKeyCode::kF1 + (i % 100 == 0 ? 5 : 11));
+        host.dispatch(vst::effGetProgramName, 0, 0, text);
+        host.dispatch(vst::effGetParamDisplay, 3 + i % 200, 0, text);
+        effect->setParameter(effect, i % 3, float(i % 100) / 100.0f);
+        (void)effect->getParameter(effect, 128 + i % 100);
+        host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 1, nullptr, 0.0f);
+        if (std::chrono::steady_clock::now() > end + std::chrono::seconds(20))
+            break;
+        // The host's own work between its calls, now and then.
+        if (i % 20 == 0)
+            std::this_thread::yield();
+    }
+    EXPECT_GE(UPluginEditor::countOwnIdlePasses(), passesBefore + 20) << "our own idle never ran beside the calls";
+    EXPECT_NE(editor->getChildWindow(), nullptr);
+    host.closeEditor();
+    EXPECT_FALSE(platform::holdsGui());
+}
+
+} // namespace ownidlestresstest
