@@ -10,6 +10,7 @@
 
 #include "framework/gui/window/UKeyCode.h"
 #include "framework/gui/window/UPluginEditor.h"
+#include "framework/gui/controls/UAlert.h"
 #include "platform/GuiLock.h"
 #include "tests/sampler/editor/EditorFixture.h"
 
@@ -68,6 +69,54 @@ TEST_F(OwnIdleStress, HostCallsRaceOurOwnIdlePasses)
     EXPECT_NE(editor->getChildWindow(), nullptr);
     host.closeEditor();
     EXPECT_FALSE(platform::holdsGui());
+}
+
+// One of our alerts waits on the host's thread (opened inside a host call)
+// while our own idle thread is due: the alert's loop lets the host idle, and
+// the host's calls from there, a close among them, meet no deadlock; the
+// idle thread leaves the waiting loop's input to it.
+TEST_F(OwnIdleStress, HostCallsFromItsIdleInsideOurAlertMeetNoDeadlock)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    platform::setTestMode(false);
+    UPluginEditor::allowOwnIdle(true);
+    for (const bool wholePlugin : {false, true}) {
+        SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
+        makeEditor();
+        ASSERT_EQ(host.openEditor(), 1);
+        char text[256];
+        int32_t idles = 0;
+        host.onMasterIdle = [&] {
+            ++idles;
+            if (idles < 20) {
+                host.dispatch(vst::effGetProgramName, 0, 0, text);
+                host.dispatch(vst::effEditIdle);
+            } else if (idles == 20) {
+                if (wholePlugin) {
+                    host.dispatch(vst::effClose);
+                    sampler = nullptr;
+                } else {
+                    host.dispatch(vst::effEditClose);
+                }
+            }
+        };
+        {
+            // As a host call that opens it holds the lock.
+            platform::GuiHold call;
+            int32_t answer = 0;
+            auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
+            alert->runAlert();
+            alert->release();
+        }
+        host.onMasterIdle = nullptr;
+        EXPECT_GE(idles, 20);
+        if (!wholePlugin)
+            host.dispatch(vst::effEditIdle); // the window goes in this step
+        delete sampler;
+        sampler = nullptr;
+        host.unload();
+    }
 }
 
 } // namespace ownidlestresstest
