@@ -60,10 +60,11 @@ intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcode, int32_t index,
     if (opcode == vst::effClose) {
         // The host's close ends the instance; nothing that follows may touch
         // it. Its editor closes first, so that a loop of our own timer's pass
-        // ends, and the pass is over before the object goes.
-        object->dispatcher(opcode, index, value, ptr, opt);
+        // ends and no pass starts for it, and the pass is over before the
+        // object goes.
         if (AEffEditor* editor = object->getEditor())
             editor->close();
+        object->dispatcher(opcode, index, value, ptr, opt);
         platform::awaitGuiStandIns();
         delete object;
         return 1;

@@ -60,6 +60,8 @@ struct OwnIdle
     std::atomic<int64_t> lastHostIdle{0};
     std::atomic<uint64_t> passes{0};
     std::atomic<bool> inPass{false};
+    // About to wait for the GUI lock (set before stop is looked at).
+    std::atomic<bool> wantsLock{false};
 };
 
 // Never destroyed: the exit handler and the thread may meet it late.
@@ -92,8 +94,10 @@ void ownIdleLoop()
         // After the host's call that holds the lock now (it never waits for
         // this thread while it holds it). A loop that waits for input pumps
         // for itself.
-        if (!platform::guiLoopWaiting()) {
+        o.wantsLock = true;
+        if (!o.stop && !platform::guiLoopWaiting()) {
             platform::GuiHold gui;
+            o.wantsLock = false;
             platform::GuiStandIn standIn;
             if (standIn.active() && !o.stop && o.openEditors.load() > 0 && !platform::guiLoopWaiting()) {
                 o.inPass = true;
@@ -102,13 +106,14 @@ void ownIdleLoop()
                 o.inPass = false;
             }
         }
+        o.wantsLock = false;
         hold.lock();
     }
 }
 
-// At exit, before the objects a pass uses are destroyed: the thread ends on
-// its own, or (waiting for the lock, or inside a loop of a pass) never gets
-// the GUI lock back, which this thread keeps.
+// At exit (or the module's real unload), before the objects a pass uses are
+// destroyed: the thread ends, or, waiting for the lock or inside a loop of a
+// pass, never gets the GUI lock back, which this thread keeps.
 void stopOwnIdleAtExit()
 {
     OwnIdle& o = own();
@@ -119,6 +124,8 @@ void stopOwnIdleAtExit()
     }
     o.wake.notify_all();
     platform::lockGui();
+    if (o.thread.joinable() && o.thread.get_id() != std::this_thread::get_id() && !o.inPass && !o.wantsLock)
+        o.thread.join();
 }
 
 } // namespace uplugineditor
