@@ -294,12 +294,9 @@ bool UIWizard::loadSkinFromPath(const FNPath& path)
         errorText.assign(uiwizard::invalidSkinFile.getText());
         return false;
     }
-    UIDescription* read = readDescription(fileSystem, descriptionPath, 0);
-    descriptionPath->release();
-    fileSystem->release();
+    UIDescription* read = readAndInstall(fileSystem, descriptionPath);
     if (!read)
         return false;
-    install(read);
     if (!path.getFullPath(skinPath))
         skinPath = FString();
     skinArchive = read->getArchive();
@@ -394,30 +391,30 @@ bool UIWizard::reloadDescription()
         return false;
     FFileSystem* archive = description->getArchive();
     FPath* path = nullptr;
-    // A pack keeps what it read when it was opened: open the file again.
-    if (archive == skinArchive && !skinPath.isEmpty() &&
-        openSkinFileSystem(FNPath(skinPath.text(), kPathFile), archive, path)) {
-        UIDescription* read = readDescription(archive, path, 0);
-        path->release();
-        archive->release();
-        if (!read)
-            return false;
-        install(read);
-        skinArchive = read->getArchive();
-        notifyObservers();
-        return true;
+    const bool reopened = archive == skinArchive && !skinPath.isEmpty() &&
+                          openSkinFileSystem(FNPath(skinPath.text(), kPathFile), archive, path);
+    if (!reopened) {
+        archive->addReference();
+        path = new (std::nothrow) FPath(description->getBasePath());
     }
-    archive->addReference();
-    path = new (std::nothrow) FPath(description->getBasePath());
+    UIDescription* read = readAndInstall(archive, path);
+    if (!read)
+        return false;
+    if (reopened)
+        skinArchive = read->getArchive();
+    notifyObservers();
+    return true;
+}
+
+UIDescription* UIWizard::readAndInstall(FFileSystem* archive, FPath* path)
+{
     UIDescription* read = path ? readDescription(archive, path, 0) : nullptr;
     if (path)
         path->release();
     archive->release();
-    if (!read)
-        return false;
-    install(read);
-    notifyObservers();
-    return true;
+    if (read)
+        install(read);
+    return read;
 }
 
 void UIWizard::notifyObservers()

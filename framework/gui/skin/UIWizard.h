@@ -235,6 +235,9 @@ private:
     // Merges a finished description into the current one, or installs it
     // without presets and cursors when there is none; takes the reference.
     void mergeOrAdopt(UIDescription* other);
+    // The description read at depth 0 and installed (null: none read, the
+    // old one kept); gives up the references to both.
+    UIDescription* readAndInstall(FFileSystem* archive, FPath* path);
     // createView, then the element's children into the view it made (a
     // radio group builds its own), then the view fitted to them when the
     // element gives it no size.
