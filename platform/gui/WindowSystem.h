@@ -136,6 +136,9 @@ struct System
     uint8_t keyState[256] = {};
     uint8_t asyncKeyState[256] = {};
     IPoint cursor;
+    // The hosted root the pointer is over, as X last told: another program's
+    // windows may cover a hosted root, so only X can say the pointer is in it.
+    WindowObject* pointerHosted = nullptr;
     // Double clicks.
     uint32_t lastDownTime = 0;
     int32_t lastDownButton = 0;
