@@ -1,6 +1,7 @@
 #include "platform/GuiLock.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -32,6 +33,7 @@ StandIns& standIns()
 }
 
 std::atomic<int32_t> waitingLoops{0};
+std::atomic<void (*)()> loopsEnder{nullptr};
 
 } // namespace
 
@@ -102,15 +104,31 @@ bool GuiStandIn::mayBegin()
 
 bool isGuiStandIn() { return standingIn > 0; }
 
+void setGuiLoopsEnder(void (*ender)()) { loopsEnder = ender; }
+
 void awaitGuiStandIns()
 {
     StandIns& s = standIns();
-    // A stand-in waiting for the lock to go on must get it.
-    GuiRelease release;
-    std::unique_lock<std::mutex> hold(s.lock);
-    ++s.awaiting;
     const int32_t own = standingIn;
-    s.ended.wait(hold, [&] { return s.active <= own; });
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        ++s.awaiting;
+    }
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            if (s.active <= own)
+                break;
+        }
+        // A pass inside a loop that waits for input would wait for the user.
+        if (void (*ender)() = loopsEnder.load(); ender && guiLoopWaiting() && holdsGui())
+            ender();
+        // A stand-in waiting for the lock to go on must get it.
+        GuiRelease release;
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.ended.wait_for(hold, std::chrono::milliseconds(20), [&] { return s.active <= own; });
+    }
+    std::lock_guard<std::mutex> hold(s.lock);
     --s.awaiting;
 }
 

@@ -60,8 +60,10 @@ private:
 bool isGuiStandIn();
 // Waits, the lock given up, until no other thread stands in for the GUI
 // thread; none begins meanwhile. For the end of what their passes may be
-// using (an editor, a plug-in object).
+// using (an editor, a plug-in object). A stand-in waiting in a modal loop
+// has its loops ended (the GUI layer's ender), as closing an editor does.
 void awaitGuiStandIns();
+void setGuiLoopsEnder(void (*ender)());
 
 // A loop of some thread waits for input with the lock given up (its own
 // loop handles what comes; nobody else pumps meanwhile).

@@ -203,6 +203,9 @@ bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
         return false;
     m.point = sys().cursor;
     sys().posted.push_back(m);
+    // A loop of another thread waiting with the GUI lock given up sees it now.
+    if (guiLoopWaiting())
+        wakeUp();
     return true;
 }
 

@@ -39,6 +39,17 @@ UView* wheelTarget(UView* view, UPoint p)
 
 UPluginEditor::SkinReloader skinReloader = nullptr;
 
+// A plug-in object going while a pass of our own idle waits in a modal loop:
+// the loops end and unwind first, as when an editor closes.
+void endModalLoops()
+{
+    if (UController* c = UController::getInstance())
+        if (c->isInModalLoop())
+            c->stopAllModalLoops();
+    platform::wakeUp();
+}
+[[maybe_unused]] const bool loopsEnderInstalled = (platform::setGuiLoopsEnder(&endModalLoops), true);
+
 // ---- Our own idle ----
 
 int64_t nowMs()

@@ -119,4 +119,89 @@ TEST_F(OwnIdleStress, HostCallsFromItsIdleInsideOurAlertMeetNoDeadlock)
     }
 }
 
+// An alert opened by our own idle thread's pass (as the idle pass's own
+// warnings are): while it waits the host's calls go through and the host's
+// idle is never called from that thread; an instance's end ends the alert,
+// and effClose returns only once the pass is over.
+class AlertOnOurOwnIdle : public IIdleHandler
+{
+public:
+    void onIdle() override
+    {
+        if (!platform::isGuiStandIn() || opened.exchange(true))
+            return;
+        int32_t answer = 0;
+        auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
+        alert->runAlert();
+        alert->release();
+        ended = true;
+    }
+    std::atomic<bool> opened{false};
+    std::atomic<bool> ended{false};
+};
+
+TEST_F(OwnIdleStress, AnAlertOfOurOwnIdleLetsTheHostInAndEndsWithTheEditor)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    platform::setTestMode(false);
+    UPluginEditor::allowOwnIdle(true);
+    for (const bool wholePlugin : {false, true}) {
+        SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
+        makeEditor();
+        AlertOnOurOwnIdle handler;
+        controller->addIdleHandler(&handler);
+        const std::thread::id hostThread = std::this_thread::get_id();
+        bool idleOnOtherThread = false;
+        host.onMasterIdle = [&] { idleOnOtherThread = idleOnOtherThread || std::this_thread::get_id() != hostThread; };
+        ASSERT_EQ(host.openEditor(), 1);
+        const auto until = [](const std::atomic<bool>& flag) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!flag && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return flag.load();
+        };
+        ASSERT_TRUE(until(handler.opened));
+        char text[256];
+        for (int i = 0; i < 50; ++i) {
+            host.dispatch(vst::effGetProgramName, 0, 0, text);
+            host.dispatch(vst::effEditIdle);
+        }
+        EXPECT_FALSE(handler.ended) << "the alert ended by itself";
+        if (!wholePlugin) {
+            // A second instance starts meanwhile (its editor joins the idle
+            // receivers the waiting pass goes through) and ends: its end
+            // ends the alert, as closing an editor does, without waiting
+            // for the user.
+            auto* second = new VstSamplerEdit(VstTestHost::hostCallback());
+            VstTestHost secondHost;
+            secondHost.attach(second->getAeffect());
+            auto* secondEditor = new TesselEditor(second);
+            second->setEditor(secondEditor);
+            second->setEditorController(secondEditor);
+            secondHost.start();
+            secondHost.dispatch(vst::effClose);
+            EXPECT_TRUE(handler.ended) << "the pass went on beside the instance's end";
+        }
+        if (wholePlugin) {
+            host.dispatch(vst::effClose);
+            sampler = nullptr;
+            EXPECT_TRUE(handler.ended) << "effClose returned before the pass";
+        } else {
+            host.dispatch(vst::effEditClose);
+        }
+        controller->removeIdleHandler(&handler);
+        EXPECT_FALSE(idleOnOtherThread) << "the host's idle was called from our own thread";
+        host.onMasterIdle = nullptr;
+        {
+            // The pass is over; the window goes in this step.
+            platform::GuiHold call;
+            pump();
+        }
+        delete sampler;
+        sampler = nullptr;
+        host.unload();
+    }
+}
+
 } // namespace ownidlestresstest
