@@ -23,11 +23,27 @@ extern "C" const char* __tsan_default_suppressions()
 
 namespace ownidlestresstest {
 
+void runContinueAlert()
+{
+    int32_t answer = 0;
+    auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
+    alert->runAlert();
+    alert->release();
+}
+
 using editortest::EditorFixture;
 
+// On the real clock (a loop in test mode runs its clock on to the next timer
+// instead of waiting), with our own idle allowed as the plug-in's entry allows it.
 class OwnIdleStress : public EditorFixture
 {
 protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        platform::setTestMode(false);
+        UPluginEditor::allowOwnIdle(true);
+    }
     void TearDown() override
     {
         UPluginEditor::allowOwnIdle(false);
@@ -40,9 +56,7 @@ TEST_F(OwnIdleStress, HostCallsRaceOurOwnIdlePasses)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    platform::setTestMode(false);
     registerPageKeys();
-    UPluginEditor::allowOwnIdle(true);
     TesselEditor* editor = makeEditor();
     ASSERT_EQ(host.openEditor(), 1);
     vst::AEffect* effect = sampler->getAeffect();
@@ -79,8 +93,6 @@ TEST_F(OwnIdleStress, HostCallsFromItsIdleInsideOurAlertMeetNoDeadlock)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    platform::setTestMode(false);
-    UPluginEditor::allowOwnIdle(true);
     for (const bool wholePlugin : {false, true}) {
         SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
         makeEditor();
@@ -104,10 +116,7 @@ TEST_F(OwnIdleStress, HostCallsFromItsIdleInsideOurAlertMeetNoDeadlock)
         {
             // As a host call that opens it holds the lock.
             platform::GuiHold call;
-            int32_t answer = 0;
-            auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
-            alert->runAlert();
-            alert->release();
+            runContinueAlert();
         }
         host.onMasterIdle = nullptr;
         EXPECT_GE(idles, 20);
@@ -130,10 +139,7 @@ public:
     {
         if (!platform::isGuiStandIn() || opened.exchange(true))
             return;
-        int32_t answer = 0;
-        auto* alert = new UAlert(&answer, "Continue?", "Continue", "Cancel", nullptr, nullptr, 0);
-        alert->runAlert();
-        alert->release();
+        runContinueAlert();
         ended = true;
     }
     std::atomic<bool> opened{false};
@@ -144,8 +150,6 @@ TEST_F(OwnIdleStress, AnAlertOfOurOwnIdleLetsTheHostInAndEndsWithTheEditor)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    platform::setTestMode(false);
-    UPluginEditor::allowOwnIdle(true);
     for (const bool wholePlugin : {false, true}) {
         SCOPED_TRACE(wholePlugin ? "effClose with the editor open" : "effEditClose");
         makeEditor();
