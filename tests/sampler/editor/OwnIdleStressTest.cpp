@@ -46,6 +46,11 @@ protected:
     }
     void TearDown() override
     {
+        // As a host ends it: the sampler's own idle timer stops before the object goes.
+        if (sampler) {
+            host.dispatch(vst::effClose);
+            sampler = nullptr;
+        }
         UPluginEditor::allowOwnIdle(false);
         UPluginEditor::stopOwnIdle();
         EditorFixture::TearDown();
