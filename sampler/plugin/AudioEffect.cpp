@@ -151,22 +151,33 @@ intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, vo
 {
     if (!audioMaster)
         return 0;
-    if (platform::isGuiStandIn())
-        // Our own idle timer's pass: the host's idle, windows and dialogs
-        // belong to its own thread, which is free meanwhile (and may be
-        // waiting for the GUI lock this thread holds).
-        switch (opcode) {
-        case vst::audioMasterIdle: return 0;
-        case vst::audioMasterSizeWindow:
+    // From our own idle timer's pass, the host's idle, windows and dialogs
+    // wait: they belong to its own thread, which is free meanwhile (and may
+    // be waiting for the GUI lock this thread holds). The opcode first: the
+    // audio thread never reaches the thread's own state.
+    switch (opcode) {
+    case vst::audioMasterIdle:
+    case vst::audioMasterOpenFileSelector:
+    case vst::audioMasterCloseFileSelector:
+    case vst::audioMasterEditFile:
+        if (platform::isGuiStandIn())
+            return 0;
+        break;
+    case vst::audioMasterSizeWindow:
+        if (platform::isGuiStandIn()) {
             // Our root takes the size at once; the host's window follows at its next call.
             deferredSize = int64_t(uint64_t(uint32_t(index)) << 32 | uint32_t(value));
             return 0;
-        case vst::audioMasterUpdateDisplay: deferredDisplay = true; return 1;
-        case vst::audioMasterOpenFileSelector:
-        case vst::audioMasterCloseFileSelector:
-        case vst::audioMasterEditFile: return 0;
-        default: break;
         }
+        break;
+    case vst::audioMasterUpdateDisplay:
+        if (platform::isGuiStandIn()) {
+            deferredDisplay = true;
+            return 1;
+        }
+        break;
+    default: break;
+    }
     return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
