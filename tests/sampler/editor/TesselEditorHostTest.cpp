@@ -193,8 +193,10 @@ TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
     ASSERT_EQ(host.openEditor(), 1);
-    fieldtest::matchReferencePicture(editortest::shownWhen(host, looksLike("macro-editor.png")), "macro-editor.png",
-                                     kBackground, kReferences);
+    const auto showsReference = [this](const char* name) {
+        fieldtest::matchReferencePicture(editortest::shownWhen(host, looksLike(name)), name, kBackground, kReferences);
+    };
+    showsReference("macro-editor-plugin.png");
 
     // A click on "Global": the page changes at once, and the host's window
     // follows at the host's next call (our timer does not call the host's windows).
@@ -208,8 +210,8 @@ TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
     }
     ASSERT_FALSE(host.sizeRequests.empty()) << "the click at " << left + 40 << "," << top + 12 << " changed nothing";
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
-    const platform::Bitmap global = editortest::shownWhen(host, looksLike("editor-global.png"));
-    fieldtest::matchReferencePicture(global, "editor-global.png", kBackground, kReferences);
+    const platform::Bitmap global = editortest::shownWhen(host, looksLike("editor-global-plugin.png"));
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", kBackground, kReferences);
 
     // The sustain pedal on the edited channel lights its lamp, and off again.
     const std::vector<uint32_t> unlit = sustainLamp(global);
@@ -227,8 +229,7 @@ TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
 
     key(UKeyCode::kF1 + 11); // F12 from the host: the macro page again
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
-    fieldtest::matchReferencePicture(editortest::shownWhen(host, looksLike("macro-editor.png")), "macro-editor.png",
-                                     kBackground, kReferences);
+    showsReference("macro-editor-plugin.png");
     host.closeEditor();
 }
 
