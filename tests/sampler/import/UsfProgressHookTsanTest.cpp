@@ -16,7 +16,7 @@ TEST(UsfProgressHookTsan, CancelFromAnotherThread)
     bool canceled = false;
     steps.setCancelFlag(&canceled);
     steps.begin();
-    UStepProgressHook step(steps);
+    ULogStepProgressHook step(steps);
 
     std::thread import([&] {
         int32_t progress = 0;
