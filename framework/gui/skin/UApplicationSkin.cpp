@@ -36,7 +36,7 @@ bool load(UApplication& application, const FNPath& path, bool showErrors)
     FSkinManager* manager = FSkinManager::getInstance();
     if (manager && !manager->checkSkin(path, showErrors))
         return false;
-    if (!wizard->loadSkinFromPath(path)) {
+    if (!wizard->loadSkinFromPathCached(path)) {
         if (showErrors) {
             FString message(translateText("Skin parsing failed"));
             if (!wizard->getErrorText().isEmpty()) {
