@@ -160,6 +160,8 @@ struct System
     uint32_t hostedKey = 0;
     uint32_t hostedKeyMessage = 0;
     WParam hostedKeyCode = 0;
+    // A foreign modal loop called pumpPaintsAndTimers since the last endForeignModal.
+    bool foreignModalPumped = false;
 };
 
 System& sys();
@@ -300,6 +302,10 @@ void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
 // Tells the window manager the window is modal for the window it is transient for.
 void setModal(WindowObject* w, bool modal);
+// While a foreign modal loop runs: another client's windows inside ours (a
+// plug-in's view in a hosted root or a native child) take no pointer input,
+// which comes to us instead.
+void shieldNativeChildren(bool on);
 void map(WindowObject* w);
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);

@@ -636,6 +636,55 @@ void xb::placeNativeChild(WindowObject* w)
     XFlush(dpy);
 }
 
+namespace {
+
+// Input-only windows over our windows that hold another client's window (a
+// hosted root's or a native child's), while a foreign modal loop runs.
+std::vector<Window> shields;
+
+bool holdsNativeChild(const WindowObject* w)
+{
+    for (const WindowObject* c : w->children)
+        if (c->native || holdsNativeChild(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void xb::shieldNativeChildren(bool on)
+{
+    if (!dpy)
+        return;
+    if (!on) {
+        // A shield whose window went is gone with it; the error is ours to ignore.
+        for (Window shield : shields)
+            XDestroyWindow(dpy, shield);
+        shields.clear();
+        XFlush(dpy);
+        return;
+    }
+    if (!shields.empty())
+        return;
+    for (WindowObject* top : sys().topLevels) {
+        if (!top->xwin || !shown(top) || !(top->hosted || holdsNativeChild(top)))
+            continue;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, Window(top->xwin), &a))
+            continue;
+        // It selects nothing: what the pointer does over it goes to our
+        // window beneath it, not to the other client's.
+        XSetWindowAttributes attributes{};
+        const Window shield = XCreateWindow(dpy, Window(top->xwin), 0, 0, unsigned(a.width), unsigned(a.height), 0, 0,
+                                            InputOnly, CopyFromParent, 0, &attributes);
+        if (!shield)
+            continue;
+        XMapRaised(dpy, shield);
+        shields.push_back(shield);
+    }
+    XFlush(dpy);
+}
+
 void xb::setModal(WindowObject* w, bool modal)
 {
     if (!w->xwin || !dpy)
