@@ -148,19 +148,25 @@ void UDialogHook::applyText(Line line, const char* text)
             info->getIValue2()->setText(text ? text : "");
 }
 
-void UDialogHook::applyRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value)
+void UDialogHook::takeRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value)
 {
-    if (line != kMainLine)
-        return;
     if (minimum)
         UProgressHook::setMinimum(*minimum);
     if (maximum)
         UProgressHook::setMaximum(*maximum);
     if (value) {
         UProgressHook::setProgress(*value);
-        if (dialog)
-            dialog->setProgress(*value);
+        reported[line].store(*value, std::memory_order_relaxed);
     }
+}
+
+void UDialogHook::applyRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value)
+{
+    if (line != kMainLine)
+        return;
+    takeRange(line, minimum, maximum, value);
+    if (value && dialog)
+        dialog->setProgress(*value);
 }
 
 void UDialogHook::noteDialogCancel()

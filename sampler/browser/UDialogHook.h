@@ -98,6 +98,8 @@ protected:
     // The dialog shows a handed-over report (GUI thread); the multi-step kind adds its step line.
     virtual void applyText(Line line, const char* text);
     virtual void applyRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value);
+    // The hook's own minimum, maximum and position (the bar its progress value is bound to follows).
+    void takeRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value);
     // The dialog's cancel becomes the atomic request (GUI thread).
     void noteDialogCancel();
     void closeDialog();

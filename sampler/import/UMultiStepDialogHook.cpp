@@ -123,14 +123,7 @@ void UMultiStepDialogHook::applyRange(Line line, const int32_t* minimum, const i
 
 void UMultiStepDialogHook::showStepRange(const int32_t* minimum, const int32_t* maximum, const int32_t* value)
 {
-    if (minimum)
-        UProgressHook::setMinimum(*minimum);
-    if (maximum)
-        UProgressHook::setMaximum(*maximum);
-    if (value) {
-        UProgressHook::setProgress(*value);
-        reported[kStepLine].store(*value, std::memory_order_relaxed);
-    }
+    takeRange(kStepLine, minimum, maximum, value);
     UMultiStepProgressDialog* d = getStepDialog();
     if (!d)
         return;

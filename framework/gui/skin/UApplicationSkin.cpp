@@ -56,6 +56,8 @@ bool load(UApplication& application, const FNPath& path, bool showErrors)
         FString skinName;
         if (wizard->getDescription()->getHeaderInfo("Skin-Name", skinName) && !skinName.isEmpty())
             themes->selectTheme(skinName.text());
+        // The skin is built: the scheme takes the theme's colours the user set for it.
+        themes->applyTheme(nullptr, nullptr);
     }
     if (!application.skinLoaded())
         return false;

@@ -20,6 +20,8 @@
 #include "framework/gui/skin/UICompiledSkin.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/draw/UColor.h"
+#include "framework/gui/window/UScheme.h"
 #include "tests/support/TempHome.h"
 
 namespace applicationskintest {
@@ -157,6 +159,61 @@ TEST_F(ApplicationSkin, TheSkinMenuSwitchesToTheChosenSkin)
     EXPECT_EQ(manager->getCurrentSkin(), manager->getPack(night));
     EXPECT_STREQ(manager->getCurrentSkin()->getSkinName().text(), "Night");
     EXPECT_TRUE(hasTemplate("NightMain"));
+}
+
+} // namespace applicationskintest
+
+namespace applicationskintest {
+
+TEST_F(ApplicationSkin, AButtonFaceThemeItemRecoloursTheSchemeAndComesBackAfterARestart)
+{
+    auto freshScheme = [] {
+        auto* scheme = new UScheme;
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
+    };
+    const int32_t buttonFace = UScheme::findColorIndex("buttonface");
+    ASSERT_GE(buttonFace, 0);
+    auto isRed = [&] {
+        const UColor& c = UScheme::getDefault()->getColor(buttonFace);
+        return (c.getRed() >> 8) == 0xFF && (c.getGreen() >> 8) == 0 && (c.getBlue() >> 8) == 0;
+    };
+    freshScheme();
+    {
+        TestApplication& app = start(UController::kWindowMode);
+        ASSERT_TRUE(app.loadSkin(skinPath("Plain"), false));
+        UColorThemeManager* themes = UColorThemeManager::getInstance();
+        ASSERT_NE(themes, nullptr);
+        UColorTheme* theme = themes->getCurrentTheme();
+        ASSERT_NE(theme, nullptr);
+        EXPECT_STREQ(theme->getName().text(), "Plain");
+        EXPECT_FALSE(isRed());
+        UColorThemeItem* item = theme->findItem("scheme.buttonface", true);
+        item->setColor(1.0f, 0.0f, 0.0f);
+        themes->applyTheme(theme, item);
+        EXPECT_TRUE(isRed());
+        // What the defaults pool's save runs before it writes.
+        UColorThemeManager::saveCurrentThemeState();
+        application.reset();
+    }
+    // The next run's scheme starts from the system's colours; the skin's theme brings the user's back.
+    freshScheme();
+    EXPECT_FALSE(isRed());
+    {
+        TestApplication& app = start(UController::kWindowMode);
+        ASSERT_TRUE(app.loadSkin(skinPath("Plain"), false));
+        EXPECT_TRUE(isRed());
+        application.reset();
+    }
+    // Another skin has its own theme, without the item.
+    freshScheme();
+    {
+        TestApplication& app = start(UController::kWindowMode);
+        ASSERT_TRUE(app.loadSkin(skinPath("Night"), false));
+        EXPECT_FALSE(isRed());
+    }
+    UScheme::setDefault(nullptr);
 }
 
 } // namespace applicationskintest
