@@ -2041,8 +2041,9 @@ namespace {
 // copy of the framework in the process) are no windows of ours.
 std::unordered_set<const IWindow*>& liveWindowFaces()
 {
-    static std::unordered_set<const IWindow*> faces;
-    return faces;
+    // Never destroyed: a window may go during the process's own shut-down.
+    static auto* faces = new std::unordered_set<const IWindow*>;
+    return *faces;
 }
 
 } // namespace
