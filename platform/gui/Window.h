@@ -278,6 +278,10 @@ bool isFullScreenHinted(WindowHandle w);
 int16_t getKeyState(int32_t virtualKey);
 // As of now: the high bit while down, the low bit when pressed since the last question.
 int16_t getAsyncKeyState(int32_t virtualKey);
+// Tracking loops ask before each step: a button the server no longer holds is
+// taken as released, though its release went to another client (a grab) or
+// has not been read yet. Never presses a button. Nothing in test mode.
+void releaseButtonsUpOnServer();
 IPoint getCursorPos();
 // Moves the cursor (test mode: the position the next input starts from).
 void setCursorPos(IPoint screen);

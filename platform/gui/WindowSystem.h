@@ -318,6 +318,8 @@ void setFullScreen(WindowObject* w);
 // The window is marked full screen or bypasses the window manager.
 bool isFullScreenHinted(WindowObject* w);
 void warpPointer(IPoint screen);
+// The buttons the server holds down now (bit 0 left, 1 middle, 2 right); false without a display.
+bool pointerButtons(uint32_t& buttons);
 void applyCursor(WindowObject* w);
 // The root window's pixels into the bitmap (made at the screen's size); false without a display.
 bool readRoot(Bitmap& into);

@@ -27,6 +27,7 @@ namespace platform {
 using namespace detail;
 
 namespace {
+void syncModifiers(unsigned state);
 
 Display* dpy = nullptr;
 bool displayTried = false;
@@ -918,6 +919,11 @@ void xb::pump()
             // read it without taking the moves from the queue.
             s.cursor = p;
             s.pointerHosted = w->hosted ? w : nullptr;
+            // So do the modifiers: held while another client had the keyboard
+            // (the host's window), their key events never came to us. Test
+            // mode's injected state stays as the test set it.
+            if (!testMode)
+                syncModifiers(e.xbutton.state);
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
@@ -1274,6 +1280,38 @@ void xb::warpPointer(IPoint screen)
         return;
     XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, screen.x, screen.y);
     XFlush(dpy);
+}
+
+namespace {
+// The polled Shift, Ctrl and Alt as a pointer event's state has them; a key
+// whose state agrees is left alone (its toggle bit too).
+void syncModifiers(unsigned state)
+{
+    struct Modifier
+    {
+        unsigned mask;
+        int32_t vk;
+    };
+    static constexpr Modifier modifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+    for (const Modifier& m : modifiers) {
+        const bool down = (state & m.mask) != 0;
+        if (down != ((sys().asyncKeyState[m.vk] & 0x80) != 0))
+            setKey(sys().asyncKeyState, m.vk, down);
+    }
+}
+} // namespace
+
+bool xb::pointerButtons(uint32_t& buttons)
+{
+    if (!dpy)
+        return false;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return false;
+    buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button2Mask) ? 2u : 0u) | ((mask & Button3Mask) ? 4u : 0u);
+    return true;
 }
 
 bool grabPointer(WindowHandle w)
