@@ -28,10 +28,9 @@ TEST(DialogHookThreads, AWorkerSeesACancelAskedOnAnotherThread)
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UProgressDialog.h"
 #include "framework/gui/window/UControl.h"
-#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
-#include "framework/gui/window/UScheme.h"
+#include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "platform/gui/Window.h"
 
 #include <chrono>
@@ -41,15 +40,10 @@ TEST(DialogHookThreads, AWorkerSeesACancelAskedOnAnotherThread)
 // progress reach the dialog in the GUI thread's idle steps (ThreadSanitizer
 // sees any window touched from the worker), and the user's cancel in the
 // dialog reaches the worker's poll through the atomic request.
-TEST(DialogHookThreads, AWorkersReportsReachTheDialogOnTheGuiThreadAndItsCancelComesBack)
+using DialogHookThreadsGui = controllertest::PlainSchemeFixture;
+
+TEST_F(DialogHookThreadsGui, AWorkersReportsReachTheDialogOnTheGuiThreadAndItsCancelComesBack)
 {
-    platform::setTestMode(true);
-    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-    auto* scheme = new UScheme;
-    scheme->loadSystemMetrics();
-    UScheme::setDefault(scheme);
-    scheme->release();
-    auto* controller = new UController(1);
     {
         UDialogHook hook("Work", "", 0);
         bool cancel = false;
@@ -94,9 +88,4 @@ TEST(DialogHookThreads, AWorkersReportsReachTheDialogOnTheGuiThreadAndItsCancelC
         EXPECT_TRUE(seen("Stopped"));
         hook.end();
     }
-    delete controller;
-    platform::resetWindowSystem();
-    UScheme::setDefault(nullptr);
-    UOffscreen::releaseSharedOffscreenBitmap();
-    platform::setTestMode(false);
 }

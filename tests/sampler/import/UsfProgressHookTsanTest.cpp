@@ -42,25 +42,19 @@ TEST(UsfProgressHookTsan, CancelFromAnotherThread)
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UProgressDialog.h"
 #include "framework/gui/window/UControl.h"
-#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
-#include "framework/gui/window/UScheme.h"
+#include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "platform/gui/Window.h"
 #include "sampler/import/UMultiStepDialogHook.h"
 
 // An import on a worker reports the programs (step line and bar) and each
 // program's progress (main line and bar) to the GUI thread's multi-step
 // dialog; the dialog's Abort stops the worker through the atomic request.
-TEST(UsfProgressHookTsan, AWorkerReportsStepsAndProgramsToTheGuiThreadsDialog)
+using UsfProgressHookTsanGui = controllertest::PlainSchemeFixture;
+
+TEST_F(UsfProgressHookTsanGui, AWorkerReportsStepsAndProgramsToTheGuiThreadsDialog)
 {
-    platform::setTestMode(true);
-    ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(512, 512));
-    auto* scheme = new UScheme;
-    scheme->loadSystemMetrics();
-    UScheme::setDefault(scheme);
-    scheme->release();
-    auto* controller = new UController(1);
     {
         UMultiStepDialogHook steps("Import...", "", UDialogHook::kShowTime);
         bool canceled = false;
@@ -114,9 +108,4 @@ TEST(UsfProgressHookTsan, AWorkerReportsStepsAndProgramsToTheGuiThreadsDialog)
         EXPECT_TRUE(canceled);
         steps.end();
     }
-    delete controller;
-    platform::resetWindowSystem();
-    UScheme::setDefault(nullptr);
-    UOffscreen::releaseSharedOffscreenBitmap();
-    platform::setTestMode(false);
 }
