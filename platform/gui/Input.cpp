@@ -79,12 +79,9 @@ bool cook(const RawInput& in, Message& m, bool apply)
         if (!target)
             return false;
         // A window a modal one disabled takes no keys, even while it is still the active one;
-        // the key state follows all the same.
-        if (topOf(target)->style & WS_DISABLED) {
-            if (apply)
-                setKey(s.keyState, in.key.virtualKey, in.down);
+        // the key state follows all the same (followInputState).
+        if (topOf(target)->style & WS_DISABLED)
             return false;
-        }
         bool sys_ = in.alt || in.key.virtualKey == VK_F1 + 9;
         m.window = target;
         m.message = in.down ? (sys_ ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys_ ? WM_SYSKEYUP : WM_KEYUP);
@@ -261,11 +258,46 @@ RawInput rawInput(InputKind kind)
 void pushInput(RawInput in)
 {
     System& s = sys();
-    in.flags = keyFlags();
+    if (!in.stateKnown) {
+        in.flags = keyFlags();
+        if (in.kind != InputKind::Key)
+            in.alt = (s.asyncKeyState[VK_MENU] & 0x80) != 0;
+    }
     if (in.kind == InputKind::Move && !s.input.empty() && s.input.back().kind == InputKind::Move)
         s.input.back() = in; // moves are coalesced
     else
         s.input.push_back(in);
+}
+
+void followInputState(const RawInput& in)
+{
+    System& s = sys();
+    if (in.kind == InputKind::Key) {
+        setKey(s.keyState, in.key.virtualKey, in.down);
+        return;
+    }
+    auto follow = [&s](int32_t vk, bool held) {
+        if (bool(s.keyState[vk] & 0x80) != held)
+            setKey(s.keyState, vk, held);
+    };
+    follow(VK_SHIFT, in.flags & MK_SHIFT);
+    follow(VK_CONTROL, in.flags & MK_CONTROL);
+    follow(VK_MENU, in.alt);
+    follow(VK_LBUTTON, in.flags & MK_LBUTTON);
+    follow(VK_MBUTTON, in.flags & MK_MBUTTON);
+    follow(VK_RBUTTON, in.flags & MK_RBUTTON);
+}
+
+void followModifiers(uint32_t flags, bool alt)
+{
+    System& s = sys();
+    auto follow = [&s](int32_t vk, bool held) {
+        if (bool(s.asyncKeyState[vk] & 0x80) != held)
+            setKey(s.asyncKeyState, vk, held);
+    };
+    follow(VK_SHIFT, flags & MK_SHIFT);
+    follow(VK_CONTROL, flags & MK_CONTROL);
+    follow(VK_MENU, alt);
 }
 
 void passHostedKey(WindowObject* w, uint32_t message, WParam code)

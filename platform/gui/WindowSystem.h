@@ -112,6 +112,7 @@ struct RawInput
     bool alt = false;
     uint32_t character = 0;
     uint32_t flags = 0; // buttons and modifiers when it happened
+    bool stateKnown = false; // flags and alt came with the event (X's state), not from the key state at the push
     WindowObject* hostedTarget = nullptr;
     uint32_t hostedKey = 0; // a key event X gave a hosted root, kept for the host (xb::forwardHostedKey)
 };
@@ -233,6 +234,13 @@ void activateNext(WindowObject* leaving);
 bool cook(const RawInput& in, Message& m, bool apply);
 RawInput rawInput(InputKind kind);
 void pushInput(RawInput in);
+// The key state that GetKeyState reads follows the input as it is handed out:
+// a taken pointer input sets the modifiers and buttons it was made with, a
+// key taken without a message (no window takes it) still moves its key.
+void followInputState(const RawInput& in);
+// The async state follows the modifiers X reports with a pointer event at
+// once, also those of keys pressed while another client had the keyboard.
+void followModifiers(uint32_t flags, bool alt);
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
 void pushKey(KeyInfo key, bool down, uint32_t character, uint32_t hostedKey = 0);
 // A key message that reaches the default procedure of a window in a hosted

@@ -556,7 +556,7 @@ bool UController::processMessage()
                 dispatch = false;
         } else if (isMouseMessage(m.message)) {
             if (isButtonMessage(m.message))
-                updateModifiers();
+                modifiers = modifiersOfMessage();
             // A non-blocking modal window lets no mouse input reach the windows behind it.
             if (modalWindow && !frameDisabled) {
                 bool inside = false;
@@ -1056,6 +1056,8 @@ int32_t UController::updateModifiers()
         modifiers |= kModifierCtrl;
     return modifiers;
 }
+
+int32_t UController::takeMessageModifiers() { return modifiers = modifiersOfMessage(); }
 
 bool UController::handleKeyMessage(const platform::Message& m)
 {
@@ -1683,6 +1685,8 @@ bool UController::isDoubleClick()
     doubleClickState = kSingleClick;
     const platform::Message first = platform::currentMessage();
     const UPoint click = lastClickPosition;
+    // The yields read the modifiers held now; the press goes on with its own.
+    const int32_t atPress = modifiers;
     while (platform::tickCount() - first.time < platform::doubleClickTime()) {
         if (!yield())
             break;
@@ -1703,17 +1707,20 @@ bool UController::isDoubleClick()
         }
         platform::sleepMilliseconds(5);
     }
+    modifiers = atPress;
     return doubleClickState == kDoubleClick;
 }
 
 bool UController::waitForDrag()
 {
     const uint32_t start = platform::tickCount();
+    // No drag: the click goes on with the modifiers of its press, not those the yields read.
+    const int32_t atPress = modifiers;
     for (;;) {
-        if (!getMouseButtonsNow())
+        if (!getMouseButtonsNow() || !yield()) {
+            modifiers = atPress;
             return false;
-        if (!yield())
-            return false;
+        }
         // The moves made so far bring the cursor up to date.
         platform::Message m;
         while (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_REMOVE))

@@ -61,9 +61,10 @@ TEST_F(BrowserPage, AltClickExpandsTheFolderTreeButNeverRoundALinkLoop)
     ASSERT_EQ(::symlink("../a", (top + "/a/b").c_str()), 0); // a/b is a again
     openPage();
     GTreeEntry* a = child(folder, "a");
-    platform::injectKey(platform::VK_MENU, true);
+    // Alt held at the click (its message's state).
+    platform::injectKeyState(platform::VK_MENU, true);
     EXPECT_TRUE(controller->getInformer()->expandMarkClicked(a));
-    platform::injectKey(platform::VK_MENU, false);
+    platform::injectKeyState(platform::VK_MENU, false);
     EXPECT_TRUE(a->isExpanded());
     EXPECT_TRUE(child(a, "c")->isExpanded() || !child(a, "c")->hasChildEntries());
     GTreeEntry* loop = child(a, "b");
@@ -71,9 +72,9 @@ TEST_F(BrowserPage, AltClickExpandsTheFolderTreeButNeverRoundALinkLoop)
     EXPECT_FALSE(loop->isExpanded()); // the folder above is not opened again
 
     // Alt-click on an expanded entry collapses its children, not itself.
-    platform::injectKey(platform::VK_MENU, true);
+    platform::injectKeyState(platform::VK_MENU, true);
     EXPECT_TRUE(controller->getInformer()->expandMarkClicked(a));
-    platform::injectKey(platform::VK_MENU, false);
+    platform::injectKeyState(platform::VK_MENU, false);
     EXPECT_TRUE(a->isExpanded());
 }
 
@@ -307,9 +308,9 @@ TEST_F(BrowserPage, CtrlOnAFileTypeButtonSwitchesEveryKindOfThePage)
     wave->updateValue(0); // a plain click switches its own kind
     EXPECT_EQ(filter->getFileTypeCount(), kinds - 1);
     wave->updateValue(1);
-    platform::injectKey(platform::VK_CONTROL, true);
+    platform::injectKeyState(platform::VK_CONTROL, true); // held at the click
     wave->updateValue(0);
-    platform::injectKey(platform::VK_CONTROL, false);
+    platform::injectKeyState(platform::VK_CONTROL, false);
     EXPECT_EQ(filter->getFileTypeCount(), 0);
     // A file of a switched-off kind keeps its node but shows no entry.
     makeFile(top + "/f.wav", "");

@@ -34,17 +34,10 @@ protected:
         PageWindowFixture::SetUp();
     }
     Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
-    // The middle of an entry's row on the screen (`across` pixels into it: a
-    // drag starts on the icon).
     std::pair<int, int> rowOnScreen(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 30)
     {
-        GTreeRow row(entry);
-        URect rect;
-        EXPECT_TRUE(viewer->getRowRectOf(row, rect));
-        UPoint p(rect.left + across, (rect.top + rect.bottom) / 2);
-        viewer->localToWindow(p);
-        const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {0, 0});
-        return {origin.x + p.x, origin.y + p.y};
+        const platform::IPoint p = rowPoint(viewer, entry, across);
+        return {p.x, p.y};
     }
     bool settle(const std::function<bool()>& done)
     {
@@ -116,6 +109,54 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
     EXPECT_TRUE(settle([&] { return exists(top + "/Drums/Case.wav"); }));
     EXPECT_FALSE(exists(top + "/Case.wav"));
     EXPECT_EQ(readFile(top + "/case.wav"), "data");
+}
+
+// F5 and Backspace typed on the keyboard: no view takes them, the
+// application hands them to the page's key commands.
+TEST_F(BrowserPageRealInput, F5RefreshesAndBackspaceGoesUpByTheKeyboard)
+{
+    showPage();
+    wmtest::waitManaged(x, xwin(), [this] { pump(); });
+    GTreeViewer* treeViewer = controller->getTreeViewer();
+    auto [fx, fy] = rowOnScreen(treeViewer, folder);
+    x.moveTo(fx, fy);
+    x.click();
+    ASSERT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == folder; }));
+
+    makeFile(top + "/later.wav", "");
+    x.tapKey(XK_F5);
+    EXPECT_TRUE(settle([&] { return child(folder, "later.wav") != nullptr; }));
+
+    GTreeEntry* drums = child(folder, "Drums");
+    ASSERT_TRUE(drums);
+    auto [rx, ry] = rowOnScreen(treeViewer, drums);
+    x.moveTo(rx, ry);
+    x.click();
+    ASSERT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == drums; }));
+    x.tapKey(XK_BackSpace);
+    EXPECT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == folder; }));
+}
+
+// A double click on a folder in the folder view opens it there and in the tree.
+TEST_F(BrowserPageRealInput, ADoubleClickOnAFolderInTheFolderViewOpensIt)
+{
+    showPage();
+    wmtest::waitManaged(x, xwin(), [this] { pump(); });
+    GTreeViewer* treeViewer = controller->getTreeViewer();
+    GFolderViewer* folderViewer = controller->getFolderViewer();
+    auto [fx, fy] = rowOnScreen(treeViewer, folder);
+    x.moveTo(fx, fy);
+    x.click();
+    ASSERT_TRUE(settle([&] { return folderViewer->getFolder() == folder; }));
+
+    GTreeEntry* drums = child(folder, "Drums");
+    ASSERT_TRUE(drums);
+    auto [dx, dy] = rowOnScreen(folderViewer, drums);
+    x.moveTo(dx, dy);
+    x.click();
+    x.click();
+    EXPECT_TRUE(settle([&] { return folderViewer->getFolder() == drums && treeViewer->getCurrentEntry() == drums; }));
+    EXPECT_EQ(titles(drums), std::vector<std::string>{"Kicks"});
 }
 
 } // namespace browserpagerealinput
