@@ -191,6 +191,24 @@ uint32_t dragKeyState()
 
 namespace {
 
+// The state as of the last input taken from the queue (GetKeyState's).
+uint32_t queuedKeyState()
+{
+    const uint8_t* k = sys().keyState;
+    uint32_t state = 0;
+    if (k[VK_LBUTTON] & 0x80) state |= MK_LBUTTON;
+    if (k[VK_RBUTTON] & 0x80) state |= MK_RBUTTON;
+    if (k[VK_MBUTTON] & 0x80) state |= MK_MBUTTON;
+    if (k[VK_SHIFT] & 0x80) state |= MK_SHIFT;
+    if (k[VK_CONTROL] & 0x80) state |= MK_CONTROL;
+    if (k[VK_MENU] & 0x80) state |= MK_ALT;
+    return state;
+}
+
+} // namespace
+
+namespace {
+
 // How often the loop looks at the key state while nothing else happens.
 constexpr uint32_t kPollStepMs = 50;
 
@@ -290,15 +308,20 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
     uint32_t lastKeys = dragKeyState();
     HResult result = kDragDropSCancel;
     bool first = true;
+    // Input still queued when the drag begins (a busy thread) is replayed
+    // with the state it was made with: a release queued before a Shift went
+    // up drops with Shift. Once the queue is empty, the state of now.
+    bool replaying = false;
+    IPoint queuedPoint = last;
     for (;;) {
-        const uint32_t keys = dragKeyState();
+        const uint32_t keys = replaying ? queuedKeyState() : dragKeyState();
         const bool escape = (getAsyncKeyState(VK_ESCAPE) & 0x8001) != 0;
         HResult go = source->queryContinueDrag(escape ? 1 : 0, keys);
         if (go == kDragDropSDrop || go == kDragDropSCancel) {
             result = go;
             break;
         }
-        const IPoint point = getCursorPos();
+        const IPoint point = replaying ? queuedPoint : getCursorPos();
         if (first || point != last || keys != lastKeys) {
             track(run, point, keys, true);
             last = point;
@@ -315,13 +338,21 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
                 result = kDragDropSCancel;
                 break;
             }
-            // The drag has the mouse and the keyboard: their state is polled.
-            if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
-                (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+            // The drag has the mouse and the keyboard: their messages are not dispatched.
+            if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) {
+                replaying = true;
+                if (m.message != WM_MOUSEWHEEL)
+                    queuedPoint = m.point;
                 continue;
+            }
+            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+                replaying = true;
+                continue;
+            }
             dispatchMessage(m);
             continue;
         }
+        replaying = false;
         if (isTestMode() && nothingPending()) {
             result = kDragDropSCancel; // nothing can come any more
             break;

@@ -1716,18 +1716,30 @@ bool UController::waitForDrag()
     const uint32_t start = platform::tickCount();
     // No drag: the click goes on with the modifiers of its press, not those the yields read.
     const int32_t atPress = modifiers;
+    auto away = [this](const platform::IPoint& p) {
+        return std::abs(p.x - lastClickPosition.x) > 2 || std::abs(p.y - lastClickPosition.y) > 2;
+    };
     for (;;) {
-        if (!getMouseButtonsNow() || !yield()) {
+        // What is queued goes first, in its order: a busy thread finds the
+        // whole gesture queued, and a move before the release is a drag
+        // though the button is up by now.
+        platform::Message m;
+        bool released = false;
+        while (platform::peekMessage(m, nullptr, platform::WM_MOUSEFIRST, platform::WM_MOUSELAST, platform::PM_NOREMOVE)) {
+            if (m.message != platform::WM_MOUSEMOVE) {
+                released = true; // a release or another press: the click is over
+                break;
+            }
+            platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_REMOVE);
+            platform::dispatchMessage(m);
+            if (away(m.point) && (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
+                return true;
+        }
+        if (released || !getMouseButtonsNow() || !yield()) {
             modifiers = atPress;
             return false;
         }
-        // The moves made so far bring the cursor up to date.
-        platform::Message m;
-        while (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_REMOVE))
-            platform::dispatchMessage(m);
-        const platform::IPoint p = platform::getCursorPos();
-        if ((std::abs(p.x - lastClickPosition.x) > 2 || std::abs(p.y - lastClickPosition.y) > 2) &&
-            (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
+        if (away(platform::getCursorPos()) && (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
             return true;
         platform::sleepMilliseconds(5);
     }

@@ -110,7 +110,7 @@ TEST_F(BrowserPage, ADropTargetFreedByARefreshDuringTheDragIsNotUsed)
     openPage();
     BrowserInformer* informer = controller->getInformer();
     GTreeEntry* dest = child(folder, "dest");
-    platform::injectKey(platform::VK_SHIFT, true);
+    UController::getInstance()->setModifier(kModifierShift, true); // as the drag hands it over
     EXPECT_EQ(informer->canDrop(nullptr, nodeOf(dest)), 1);
     CmLinkedList dragged;
     dragged.setOwnership(CmContainer::kShared);
@@ -122,7 +122,7 @@ TEST_F(BrowserPage, ADropTargetFreedByARefreshDuringTheDragIsNotUsed)
     dragged.add(nodeOf(child(folder, "f.wav")));
     CmLinkedList out;
     EXPECT_FALSE(informer->takeDroppedObjects(dragged, out));
-    platform::injectKey(platform::VK_SHIFT, false);
+    UController::getInstance()->setModifier(kModifierShift, false);
     EXPECT_TRUE(exists(top + "/f.wav"));
     EXPECT_EQ(informer->getDropTargetNode(), nullptr);
     EXPECT_TRUE(questions().empty());

@@ -232,7 +232,8 @@ protected:
     {
         platform::setMountTableFile(nullptr);
         platform::setLabelFolder(nullptr);
-        platform::injectKey(platform::VK_SHIFT, false);
+        if (UController* c = UController::getInstance())
+            c->setModifier(kModifierShift, false);
         FileNodes::TearDown();
     }
     std::string otherVolume, table;
@@ -269,9 +270,9 @@ TEST_F(TwoVolumes, ShiftDropsMoveWithinAVolumeAndCopyAcrossNeverReplacing)
     BrowserNode* moved = nodeOf(child(folder, "moved.wav"));
 
     EXPECT_FALSE(dest->canDrop(moved)); // Shift not held
-    platform::injectKey(platform::VK_SHIFT, true);
+    UController::getInstance()->setModifier(kModifierShift, true); // as the drag hands it over
     EXPECT_TRUE(dest->canDrop(moved));
-    platform::injectKey(platform::VK_SHIFT, false);
+    UController::getInstance()->setModifier(kModifierShift, false);
 
     // A cancelled drop changes nothing, not even the setting.
     CmLinkedList items;
