@@ -276,6 +276,7 @@ void followInputState(const RawInput& in)
         setKey(s.keyState, in.key.virtualKey, in.down);
         return;
     }
+    s.messagePos = in.screen;
     auto follow = [&s](int32_t vk, bool held) {
         if (bool(s.keyState[vk] & 0x80) != held)
             setKey(s.keyState, vk, held);

@@ -137,6 +137,7 @@ struct System
     uint8_t keyState[256] = {};
     uint8_t asyncKeyState[256] = {};
     IPoint cursor;
+    IPoint messagePos; // where the last pointer input taken from the queue happened
     // Double clicks.
     uint32_t lastDownTime = 0;
     int32_t lastDownButton = 0;

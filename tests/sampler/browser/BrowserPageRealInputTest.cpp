@@ -39,6 +39,16 @@ protected:
         const platform::IPoint p = rowPoint(viewer, entry, across);
         return {p.x, p.y};
     }
+    // The page shown where X and a window manager put it, its place known to us.
+    void showPlacedPage()
+    {
+        showPage();
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
+    }
     bool settle(const std::function<bool()>& done)
     {
         return testsupport::pumpUntil(
@@ -54,12 +64,7 @@ protected:
 
 TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
 {
-    showPage();
-    wmtest::waitManaged(x, xwin(), [this] { pump(); });
-    ASSERT_TRUE(settle([&] {
-        const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-        return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-    }));
+    ASSERT_NO_FATAL_FAILURE(showPlacedPage());
     GTreeViewer* treeViewer = controller->getTreeViewer();
     GFolderViewer* folderViewer = controller->getFolderViewer();
 
@@ -115,8 +120,7 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
 // application hands them to the page's key commands.
 TEST_F(BrowserPageRealInput, F5RefreshesAndBackspaceGoesUpByTheKeyboard)
 {
-    showPage();
-    wmtest::waitManaged(x, xwin(), [this] { pump(); });
+    ASSERT_NO_FATAL_FAILURE(showPlacedPage());
     GTreeViewer* treeViewer = controller->getTreeViewer();
     auto [fx, fy] = rowOnScreen(treeViewer, folder);
     x.moveTo(fx, fy);
@@ -140,8 +144,7 @@ TEST_F(BrowserPageRealInput, F5RefreshesAndBackspaceGoesUpByTheKeyboard)
 // A double click on a folder in the folder view opens it there and in the tree.
 TEST_F(BrowserPageRealInput, ADoubleClickOnAFolderInTheFolderViewOpensIt)
 {
-    showPage();
-    wmtest::waitManaged(x, xwin(), [this] { pump(); });
+    ASSERT_NO_FATAL_FAILURE(showPlacedPage());
     GTreeViewer* treeViewer = controller->getTreeViewer();
     GFolderViewer* folderViewer = controller->getFolderViewer();
     auto [fx, fy] = rowOnScreen(treeViewer, folder);

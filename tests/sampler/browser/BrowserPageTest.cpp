@@ -263,6 +263,32 @@ TEST_F(BrowserPageWindow, APressHandedOutAfterShiftWentDownSelectsOnlyItsRow)
     EXPECT_TRUE(viewer->isSelected(last));
 }
 
+// A Shift-drag whose whole gesture is queued before the press is handed out
+// (a busy page): the drag happens, with the Shift the release had.
+TEST_F(BrowserPageWindow, AShiftDragQueuedWholeBeforeThePressIsHandledMovesTheFile)
+{
+    showPage();
+    select(folder);
+    getDefaultPool()->setInt("browser", "DontAskForMove", 1);
+    GTreeEntry* file = child(folder, "Case.wav");
+    ASSERT_TRUE(file);
+    const platform::IPoint from = rowPoint(controller->getFolderViewer(), file, 8);
+    const platform::IPoint to = rowPoint(controller->getTreeViewer(), child(folder, "Drums"));
+    platform::injectMouseMove(from);
+    platform::injectButton(1, true, from);
+    for (int32_t step = 1; step <= 5; ++step) {
+        if (step == 2)
+            platform::injectKey(platform::VK_SHIFT, true);
+        platform::injectMouseMove({from.x + (to.x - from.x) * step / 5, from.y + (to.y - from.y) * step / 5});
+    }
+    platform::injectButton(1, false, to);
+    platform::injectKey(platform::VK_SHIFT, false);
+    pump();
+    EXPECT_TRUE(exists(top + "/Drums/Case.wav"));
+    EXPECT_FALSE(exists(top + "/Case.wav"));
+    EXPECT_EQ(readFile(top + "/case.wav"), "data");
+}
+
 // A node that counts the double clicks handed to it.
 struct ClickedNode : BrowserNode
 {
