@@ -1,5 +1,6 @@
 #include "sampler/browser/FileNode.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,8 +65,15 @@ FFileType gKindTypes[FileNode::kKindCount] = {
 FFileType gSoundDesignerType("SoundDesigner II File", "Sd2f", "sd2", "sd2");
 FFileType gUnknownType("", "???", "???");
 
-FileNode::FileTypeDesc gKinds[FileNode::kKindCount];
+FileNode::FileTypeDesc gKinds[FileNode::kMaxKinds];
+// Published after the entry is written: the scan thread reads the list.
+std::atomic<int32_t> gKindsUsed{0};
 bool gListBuilt = false;
+
+int32_t kindsUsed()
+{
+    return gKindsUsed.load(std::memory_order_acquire);
+}
 
 constexpr char kScriptTag[] = "vst samples";
 constexpr size_t kScriptTagLength = sizeof kScriptTag - 1;
@@ -144,6 +152,7 @@ bool buildFileKindList()
     gKinds[FileNode::kEffectBank].check = &FileNode::isBankFileOfPlugin;
     gKinds[FileNode::kEffectProgram].check = &FileNode::isProgramFileOfPlugin;
     gKinds[FileNode::kSampleScript].check = &FileNode::hasSampleScriptHeader;
+    gKindsUsed.store(FileNode::kKindCount, std::memory_order_release);
 
     // The framework's types in the order the browser has always offered
     // them; the script type is found by its content instead.
@@ -176,13 +185,25 @@ FInitializer fileNodeHook(&startFileNodes, "FileNode");
 int32_t FileNode::getFileKindCount()
 {
     buildFileKindList();
-    return kKindCount;
+    return kindsUsed();
 }
 
 const FileNode::FileTypeDesc* FileNode::getFileKind(int32_t index)
 {
     buildFileKindList();
-    return index >= 0 && index < kKindCount ? &gKinds[index] : nullptr;
+    return index >= 0 && index < kindsUsed() ? &gKinds[index] : nullptr;
+}
+
+int32_t FileNode::registerFileKind(const FFileType* fileType, FileTypeDesc::Factory factory,
+                                   FileTypeDesc::ContentCheck check)
+{
+    buildFileKindList();
+    const int32_t at = kindsUsed();
+    if (!fileType || at >= kMaxKinds)
+        return -1;
+    gKinds[at] = {fileType, factory, check};
+    gKindsUsed.store(at + 1, std::memory_order_release);
+    return at;
 }
 
 FileNode::FileNode(BrowserNode* parent, FPath* path)
@@ -195,7 +216,7 @@ FileNode::FileNode(BrowserNode* parent, FPath* path)
 bool FileNode::setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, FileTypeDesc::ContentCheck check)
 {
     buildFileKindList();
-    if (kind < 0 || kind >= kKindCount)
+    if (kind < 0 || kind >= kindsUsed())
         return false;
     gKinds[kind].factory = factory;
     if (check)
@@ -206,8 +227,8 @@ bool FileNode::setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, F
 void FileNode::collectFileTypes(CmArray& types)
 {
     buildFileKindList();
-    for (const FileTypeDesc& kind : gKinds)
-        types.add(const_cast<FFileType*>(kind.fileType));
+    for (int32_t k = 0, n = kindsUsed(); k < n; ++k)
+        types.add(const_cast<FFileType*>(gKinds[k].fileType));
 }
 
 const FFileType& FileNode::getUnknownFileType()
@@ -221,7 +242,8 @@ namespace {
 const FileNode::FileTypeDesc* findKind(FPath& path, bool checked)
 {
     buildFileKindList();
-    for (const FileNode::FileTypeDesc& kind : gKinds) {
+    for (int32_t k = 0, n = kindsUsed(); k < n; ++k) {
+        const FileNode::FileTypeDesc& kind = gKinds[k];
         if (!kind.fileType->matches(path.getFileType()))
             continue;
         if (checked && kind.check && !kind.check(path))
@@ -270,9 +292,10 @@ void FileNode::registerFileKindIcons()
     if (!icons)
         return;
     buildFileKindList();
-    for (const FileTypeDesc& kind : gKinds) {
-        std::string name = std::string("icon.") + kind.fileType->getExtension().text();
-        icons->setTypeSkinIcon(*kind.fileType, name.c_str(), UIconCache::kSmall);
+    for (int32_t k = 0, n = kindsUsed(); k < n; ++k) {
+        const FFileType& type = *gKinds[k].fileType;
+        std::string name = std::string("icon.") + type.getExtension().text();
+        icons->setTypeSkinIcon(type, name.c_str(), UIconCache::kSmall);
     }
 }
 
