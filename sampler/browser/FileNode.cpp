@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "framework/core/CmArray.h"
@@ -15,6 +16,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FPath.h"
+#include "framework/foundation/FUrl.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/core/CmClassRecord.h"
@@ -32,6 +34,8 @@
 #include "sampler/browser/BrowserController.h"
 #include "sampler/browser/FolderNode.h"
 #include "sampler/browser/RootNode.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "framework/persistence/FResourceArchive.h"
 
 namespace {
 
@@ -433,10 +437,43 @@ FPath* FileNodeOps::nativePathOf(const BrowserNode* node)
     return path && path->isTypeOf("FNPath") ? path : nullptr;
 }
 
+namespace {
+
+// An entry of a mounted content archive: its name, and its size when the archive has the entry.
+bool getArchiveEntryInfoText(const FUrl& url, FString& text)
+{
+    FVstFileSystem* fileSystem = FVstFileSystem::instance();
+    ArchiveEntry* mount = fileSystem ? fileSystem->findEntry(url.getHost().text()) : nullptr;
+    if (!mount)
+        return false;
+    FPath inner((std::string("/") + url.getPath().text()).c_str(), kPathFile);
+    text = inner.getName();
+    bool known = false;
+    int64_t size = 0;
+    {
+        std::lock_guard<std::mutex> hold(mount->getStreamLock());
+        FResourceArchive* archive = mount->getArchive();
+        known = archive && archive->exists(&inner);
+        if (known)
+            size = archive->getFileSize(&inner);
+    }
+    mount->removeReference();
+    if (known) {
+        char formatted[64];
+        text.append("\n");
+        text.append(formatByteSize(formatted, double(size)));
+    }
+    return true;
+}
+
+} // namespace
+
 bool FileNodeOps::getInfoText(const FPath* path, FString& text)
 {
     if (!path || path->getKind() != kPathFile)
         return false;
+    if (const auto* url = cmCast<FUrl>(const_cast<FPath*>(path)))
+        return url->getProtocol().compare("archive") == 0 && getArchiveEntryInfoText(*url, text);
     if (!path->isTypeOf("FNPath"))
         return false;
     text = path->getName();
