@@ -138,6 +138,9 @@ struct System
     uint8_t asyncKeyState[256] = {};
     IPoint cursor;
     IPoint messagePos; // where the last pointer input taken from the queue happened
+    // The hosted root the pointer is over, as X last told: another program's
+    // windows may cover a hosted root, so only X can say the pointer is in it.
+    WindowObject* pointerHosted = nullptr;
     // Double clicks.
     uint32_t lastDownTime = 0;
     int32_t lastDownButton = 0;

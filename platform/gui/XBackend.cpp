@@ -529,7 +529,8 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     int screen = DefaultScreen(d);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
     attributes.background_pixmap = None;
     attributes.override_redirect = (w->style & WS_POPUP) && !(w->style & WS_CAPTION) ? True : False;
     Window parent = foreignParent ? foreignParent : RootWindow(d, screen);
@@ -887,6 +888,7 @@ void xb::pump()
             // The polled pointer follows X as the events arrive: tracking loops
             // read it without taking the moves from the queue.
             s.cursor = p;
+            s.pointerHosted = w->hosted ? w : nullptr;
             // The modifiers and buttons as they were when it happened: the
             // keys that follow it in the queue may have moved them since.
             const unsigned state = e.type == MotionNotify ? e.xmotion.state : e.xbutton.state;
@@ -925,6 +927,14 @@ void xb::pump()
             pushInput(in);
             break;
         }
+        case EnterNotify:
+            if (w && w->hosted && e.xcrossing.mode == NotifyNormal)
+                s.pointerHosted = w;
+            break;
+        case LeaveNotify:
+            if (w && w == s.pointerHosted && e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
+                s.pointerHosted = nullptr;
+            break;
         case FocusOut:
             // Activation that goes to another program reaches our active window too.
             if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && alive(s.active) &&

@@ -488,6 +488,13 @@ bool TesselEditor::interpretCommand(const char* category, const char* name)
             showPage(page);
         return page >= 0;
     }
+    // The focus keys put the keyboard on the top strip's boxes.
+    if (std::strcmp(category, "Navigate") == 0 && VsTopEditor::isFocusCommand(name) && topEditor) {
+        FMessage focus("Focus");
+        focus.setStringAttribute("name", name);
+        topEditor->notify(focus);
+        return true;
+    }
     return false;
 }
 

@@ -228,6 +228,8 @@ private:
     void updateSelectionStatus();
     VstSample* findZoneByCommand(VstSamplerPatch* patch, int32_t command);
     int32_t totalOutputChannels() const;
+    // The MIDI channel (0 to 15) the voices of a sampler slot listen on; -1 without voices.
+    int32_t slotMidiChannel(int32_t slot) const;
     // The program the edited patch belongs to, null without one.
     VstSamplerPatch* currentProgram() const;
     // Favourite 1 to 5 (slot 0 to 4) takes a typed name.

@@ -371,6 +371,14 @@ void VstSamplerPatch::setMuted(bool on, bool recursive)
             child->setMuted(on, true);
 }
 
+void VstSamplerPatch::setLocked(bool on, bool recursive)
+{
+    locked = on;
+    if (recursive)
+        for (const auto& child : children)
+            child->setLocked(on, true);
+}
+
 void VstSamplerPatch::setAlwaysPreload(bool on)
 {
     alwaysPreload = on;

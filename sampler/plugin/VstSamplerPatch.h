@@ -87,6 +87,10 @@ public:
     bool isExpanded() const { return (viewFlags & 2) != 0; }
     void setKeyZonesShown(bool on) { viewFlags = on ? viewFlags | 4 : viewFlags & ~4; }
     bool isKeyZonesShown() const { return (viewFlags & 4) != 0; }
+    // Zones locked against moves and resizes by the mouse. A session's state:
+    // the program record has no place for it.
+    void setLocked(bool on, bool recursive);
+    bool isLocked() const { return locked; }
     void setAlwaysPreload(bool on);
     void setAlwaysInRam(bool on);
     bool isAlwaysInRam() const { return alwaysInRam; }
@@ -293,6 +297,7 @@ private:
     bool readTail(VstFileStream& stream, int32_t version);
 
     std::string name;
+    bool locked = false;
     VstSamplerPatch* parent;
     VstSamplesPool* pool;
     uint32_t outputChannels = 0;

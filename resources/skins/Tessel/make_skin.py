@@ -435,6 +435,19 @@ PICTURES = [("page-button", page_button)] + SCROLLBAR + [
 ]
 
 
+def status_strip_pictures():
+    """The status strips' push buttons ("..." and the disk reset), the
+    narrow mode switches and the zone name's field."""
+    return [
+        ("small-button", lambda: switch_strip(16, HOVER)),
+        ("narrow-mode-switch", lambda: switch_strip(24, ACCENT)),
+        ("sample-field", lambda: field(80, 20)),
+    ]
+
+
+PICTURES += status_strip_pictures()
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES:

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's tests that need a plug-in GUI: a hosted controller in test
-// mode, a plain scheme, the shared offscreen and Tessel's skin as the build
+// mode, Tessel's scheme, the shared offscreen and Tessel's skin as the build
 // packs it, and the sampler with its editor driven by the test host.
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselKeyCommands.h"
+#include "sampler/editor/TesselScheme.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -25,7 +26,7 @@
 
 namespace editortest {
 
-// A plug-in GUI in test mode: the controller of a hosted GUI, a plain
+// A plug-in GUI in test mode: the controller of a hosted GUI, Tessel's
 // scheme, the shared offscreen and Tessel's skin as the build packs it.
 class EditorFixture : public ::testing::Test
 {
@@ -35,7 +36,8 @@ protected:
         platform::setTestMode(true);
         controller = new UController(UController::kHostedMode);
         ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 1024));
-        auto* scheme = new UScheme;
+        // What Tessel.so draws with: its progress and scroll bars come from the skin.
+        auto* scheme = new TesselScheme;
         scheme->loadSystemColors();
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);

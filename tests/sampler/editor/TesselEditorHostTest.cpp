@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/vst/Vst2.h"
@@ -13,6 +18,9 @@
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/ChildProcess.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
 
 namespace tesseleditorhosttest {
 
@@ -69,6 +77,93 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     EXPECT_EQ(host.editorRect.bottom, 400);
     host.idleEditor();
     host.unload();
+}
+
+// A program as a user leaves it: named, with two named zones over their own
+// keys and velocities.
+std::vector<uint8_t> namedZonesProgram(const std::filesystem::path& wave)
+{
+    editortest::NoPluginGlobals noGlobals;
+    return plugintest::plainZoneChunk(wave, false, [&](VstSamplerEdit& maker, VstSamplerPatch& program, VstSample& low) {
+        program.setName("Grand Piano");
+        low.setName("Piano Low");
+        low.setKeyRange(21, 59);
+        low.rootKey = 48;
+        VstSample* high = plugintest::newPlainZone(maker, &program, wave, 60, 108, 72);
+        high->setName("Piano High");
+        high->velocityLow = 20;
+        high->velocityHigh = 110;
+        high->rootKey = 66;
+        EXPECT_TRUE(program.addSample(high));
+    });
+}
+
+// What X shows of the header and the status strip: the program's name, the
+// edited zone's name and output, and its key and velocity range and root key.
+platform::Bitmap topStrip(const platform::Bitmap& shown)
+{
+    platform::Bitmap strip(shown.width(), 52);
+    for (int32_t y = 0; y < strip.height() && y < shown.height(); ++y)
+        for (int32_t x = 0; x < strip.width(); ++x)
+            strip.at(x, y) = shown.at(x, y);
+    return strip;
+}
+
+// Tessel.so holds the program of named zones; its editor is open.
+class TesselEditorWithProgram : public TesselEditorHost
+{
+protected:
+    void openWithNamedZones()
+    {
+        const auto wave = std::filesystem::path(files.path()) / "piano.wav";
+        plugintest::writeWave(wave, 4000);
+        const std::vector<uint8_t> chunk = namedZonesProgram(wave);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+        ASSERT_EQ(host.openEditor(), 1);
+    }
+    testsupport::TempHome files;
+};
+
+TEST_F(TesselEditorWithProgram, TheTopStripShowsTheProgramAndTheEditedZone)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-program.png", kBackground, kReferences);
+    host.closeEditor();
+}
+
+// A person rests the pointer on the edited zone's "Note High": the tip
+// display on the strip's right shows the box's tip with its value, whole.
+TEST_F(TesselEditorWithProgram, RealInputTheTipDisplayShowsTheHoveredBoxAndItsValue)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    const auto idle = [this] { host.idleEditor(); };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        idle));
+    const platform::Bitmap before = topStrip(shown());
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 452 + 16, top + 24 + 14);
+    // The tip's text lands in the display's part of the strip.
+    const auto tipShown = [&] {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> now = host.captureEditor(width, height);
+        for (int32_t yy = 29; yy < 47 && !now.empty(); ++yy)
+            for (int32_t xx = 688; xx < 792; ++xx)
+                if (now[size_t(yy) * size_t(width) + size_t(xx)] != before.at(xx, yy))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(tipShown, idle)) << "no tip after resting on the box";
+    fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-tip.png", kBackground, kReferences);
+    host.closeEditor();
 }
 
 using TesselEditorHeadless = childprocess::ChildProcessTest;
