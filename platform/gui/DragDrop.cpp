@@ -181,31 +181,19 @@ IDropTarget* getDropTarget(WindowHandle w)
 
 bool isDragRunning() { return running != nullptr; }
 
-uint32_t dragKeyState()
-{
-    uint32_t state = keyFlags();
-    if (sys().asyncKeyState[VK_MENU] & 0x80)
-        state |= MK_ALT;
-    return state;
-}
-
 namespace {
 
-// The state as of the last input taken from the queue (GetKeyState's).
-uint32_t queuedKeyState()
+uint32_t dragKeyStateOf(const uint8_t* table)
 {
-    const uint8_t* k = sys().keyState;
-    uint32_t state = 0;
-    if (k[VK_LBUTTON] & 0x80) state |= MK_LBUTTON;
-    if (k[VK_RBUTTON] & 0x80) state |= MK_RBUTTON;
-    if (k[VK_MBUTTON] & 0x80) state |= MK_MBUTTON;
-    if (k[VK_SHIFT] & 0x80) state |= MK_SHIFT;
-    if (k[VK_CONTROL] & 0x80) state |= MK_CONTROL;
-    if (k[VK_MENU] & 0x80) state |= MK_ALT;
-    return state;
+    return keyFlagsOf(table) | ((table[VK_MENU] & 0x80) ? MK_ALT : 0);
 }
 
+// The state as of the last input taken from the queue (GetKeyState's).
+uint32_t queuedKeyState() { return dragKeyStateOf(sys().keyState); }
+
 } // namespace
+
+uint32_t dragKeyState() { return dragKeyStateOf(sys().asyncKeyState); }
 
 namespace {
 

@@ -10,17 +10,18 @@ using namespace detail;
 
 namespace detail {
 
-uint32_t keyFlags()
+uint32_t keyFlagsOf(const uint8_t* table)
 {
-    System& s = sys();
     uint32_t f = 0;
-    if (s.asyncKeyState[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
-    if (s.asyncKeyState[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
-    if (s.asyncKeyState[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
-    if (s.asyncKeyState[VK_SHIFT] & 0x80) f |= MK_SHIFT;
-    if (s.asyncKeyState[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+    if (table[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+    if (table[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+    if (table[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+    if (table[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+    if (table[VK_CONTROL] & 0x80) f |= MK_CONTROL;
     return f;
 }
+
+uint32_t keyFlags() { return keyFlagsOf(sys().asyncKeyState); }
 
 void setKey(uint8_t* table, int32_t vk, bool down)
 {
@@ -269,6 +270,17 @@ void pushInput(RawInput in)
         s.input.push_back(in);
 }
 
+namespace {
+
+// Down or up as held, toggling only on a press it did not know of.
+void holdKey(uint8_t* table, int32_t vk, bool held)
+{
+    if (bool(table[vk] & 0x80) != held)
+        setKey(table, vk, held);
+}
+
+} // namespace
+
 void followInputState(const RawInput& in)
 {
     System& s = sys();
@@ -277,28 +289,20 @@ void followInputState(const RawInput& in)
         return;
     }
     s.messagePos = in.screen;
-    auto follow = [&s](int32_t vk, bool held) {
-        if (bool(s.keyState[vk] & 0x80) != held)
-            setKey(s.keyState, vk, held);
-    };
-    follow(VK_SHIFT, in.flags & MK_SHIFT);
-    follow(VK_CONTROL, in.flags & MK_CONTROL);
-    follow(VK_MENU, in.alt);
-    follow(VK_LBUTTON, in.flags & MK_LBUTTON);
-    follow(VK_MBUTTON, in.flags & MK_MBUTTON);
-    follow(VK_RBUTTON, in.flags & MK_RBUTTON);
+    holdKey(s.keyState, VK_SHIFT, in.flags & MK_SHIFT);
+    holdKey(s.keyState, VK_CONTROL, in.flags & MK_CONTROL);
+    holdKey(s.keyState, VK_MENU, in.alt);
+    holdKey(s.keyState, VK_LBUTTON, in.flags & MK_LBUTTON);
+    holdKey(s.keyState, VK_MBUTTON, in.flags & MK_MBUTTON);
+    holdKey(s.keyState, VK_RBUTTON, in.flags & MK_RBUTTON);
 }
 
 void followModifiers(uint32_t flags, bool alt)
 {
     System& s = sys();
-    auto follow = [&s](int32_t vk, bool held) {
-        if (bool(s.asyncKeyState[vk] & 0x80) != held)
-            setKey(s.asyncKeyState, vk, held);
-    };
-    follow(VK_SHIFT, flags & MK_SHIFT);
-    follow(VK_CONTROL, flags & MK_CONTROL);
-    follow(VK_MENU, alt);
+    holdKey(s.asyncKeyState, VK_SHIFT, flags & MK_SHIFT);
+    holdKey(s.asyncKeyState, VK_CONTROL, flags & MK_CONTROL);
+    holdKey(s.asyncKeyState, VK_MENU, alt);
 }
 
 void passHostedKey(WindowObject* w, uint32_t message, WParam code)

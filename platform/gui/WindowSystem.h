@@ -226,6 +226,8 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
 void block(int timeoutMs);
 
 // Input (Input.cpp).
+// The MK_ flags of a key state table; keyFlags: of the async one.
+uint32_t keyFlagsOf(const uint8_t* table);
 uint32_t keyFlags();
 void setKey(uint8_t* table, int32_t vk, bool down);
 WindowObject* keyTarget();

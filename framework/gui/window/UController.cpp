@@ -1687,16 +1687,21 @@ bool UController::isDoubleClick()
     const UPoint click = lastClickPosition;
     // The yields read the modifiers held now; the press goes on with its own.
     const int32_t atPress = modifiers;
-    while (platform::tickCount() - first.time < platform::doubleClickTime()) {
-        if (!yield())
-            break;
+    // What is queued is looked at first, however late the first press is
+    // handled: a second press there already is judged by the time it was made.
+    for (;;) {
         platform::Message m;
         if (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_NOREMOVE) &&
             (std::abs(m.point.x - click.x) > 3 || std::abs(m.point.y - click.y) > 3))
             break;
         if (platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK,
-                                  platform::PM_REMOVE) &&
-            (m.message == platform::WM_LBUTTONDOWN || m.message == platform::WM_LBUTTONDBLCLK)) {
+                                  platform::PM_NOREMOVE)) {
+            const bool press = m.message == platform::WM_LBUTTONDOWN || m.message == platform::WM_LBUTTONDBLCLK;
+            if (press && m.time - first.time > platform::doubleClickTime())
+                break; // a later click of its own
+            platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK, platform::PM_REMOVE);
+            if (!press)
+                continue; // the first click's release
             const platform::Message& current = platform::currentMessage();
             if (current.message != first.message ||
                 (current.wParam == m.wParam && current.window == m.window)) {
@@ -1705,6 +1710,8 @@ bool UController::isDoubleClick()
             }
             continue; // a press elsewhere: dropped, and polling goes on
         }
+        if (platform::tickCount() - first.time >= platform::doubleClickTime() || !yield())
+            break;
         platform::sleepMilliseconds(5);
     }
     modifiers = atPress;

@@ -49,6 +49,17 @@ protected:
             return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
         }));
     }
+    // A click on the test's folder in the tree opens it there and in the folder view.
+    void clickFolderRow()
+    {
+        auto [fx, fy] = rowOnScreen(controller->getTreeViewer(), folder);
+        x.moveTo(fx, fy);
+        x.click();
+        ASSERT_TRUE(settle([&] {
+            return controller->getTreeViewer()->getCurrentEntry() == folder &&
+                   controller->getFolderViewer()->getFolder() == folder;
+        }));
+    }
     bool settle(const std::function<bool()>& done)
     {
         return testsupport::pumpUntil(
@@ -68,11 +79,7 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
     GTreeViewer* treeViewer = controller->getTreeViewer();
     GFolderViewer* folderViewer = controller->getFolderViewer();
 
-    // A click on the folder's row opens it in the folder view.
-    auto [fx, fy] = rowOnScreen(treeViewer, folder);
-    x.moveTo(fx, fy);
-    x.click();
-    ASSERT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == folder && folderViewer->getFolder() == folder; }));
+    ASSERT_NO_FATAL_FAILURE(clickFolderRow());
 
     // A name typed into the filter field.
     UPoint field(20, 10);
@@ -122,10 +129,7 @@ TEST_F(BrowserPageRealInput, F5RefreshesAndBackspaceGoesUpByTheKeyboard)
 {
     ASSERT_NO_FATAL_FAILURE(showPlacedPage());
     GTreeViewer* treeViewer = controller->getTreeViewer();
-    auto [fx, fy] = rowOnScreen(treeViewer, folder);
-    x.moveTo(fx, fy);
-    x.click();
-    ASSERT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == folder; }));
+    ASSERT_NO_FATAL_FAILURE(clickFolderRow());
 
     makeFile(top + "/later.wav", "");
     x.tapKey(XK_F5);
@@ -147,16 +151,27 @@ TEST_F(BrowserPageRealInput, ADoubleClickOnAFolderInTheFolderViewOpensIt)
     ASSERT_NO_FATAL_FAILURE(showPlacedPage());
     GTreeViewer* treeViewer = controller->getTreeViewer();
     GFolderViewer* folderViewer = controller->getFolderViewer();
-    auto [fx, fy] = rowOnScreen(treeViewer, folder);
-    x.moveTo(fx, fy);
-    x.click();
-    ASSERT_TRUE(settle([&] { return folderViewer->getFolder() == folder; }));
+    ASSERT_NO_FATAL_FAILURE(clickFolderRow());
 
     GTreeEntry* drums = child(folder, "Drums");
     ASSERT_TRUE(drums);
     auto [dx, dy] = rowOnScreen(folderViewer, drums);
     x.moveTo(dx, dy);
+    // The second click once X has given us the first (a window manager in
+    // between may hold a press that comes at once), before it is handed out.
+    (void)platform::getAsyncKeyState(platform::VK_LBUTTON);
     x.click();
+    bool pressed = false;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const int16_t button = platform::getAsyncKeyState(platform::VK_LBUTTON);
+            pressed = pressed || (button & 1);
+            return pressed && !(button & 0x8000);
+        },
+        [] {
+            platform::Message m;
+            platform::peekMessage(m, nullptr, platform::WM_PAINT, platform::WM_PAINT, platform::PM_NOREMOVE);
+        }));
     x.click();
     EXPECT_TRUE(settle([&] { return folderViewer->getFolder() == drums && treeViewer->getCurrentEntry() == drums; }));
     EXPECT_EQ(titles(drums), std::vector<std::string>{"Kicks"});

@@ -160,6 +160,57 @@ TEST_F(EventLoop, APressKeepsTheModifiersItWasMadeWithWhenKeysBehindItMoveThem)
     window->close();
 }
 
+// The double-click answer of each press.
+class ClickView : public UView
+{
+public:
+    explicit ClickView(const URect& r) : UView(r, FString("clicks")) {}
+    bool onMouseDown(const UPoint&) override
+    {
+        UController* c = UController::getInstance();
+        answers.push_back(c && c->isDoubleClick());
+        return true;
+    }
+    std::vector<bool> answers;
+};
+
+// However late a press is handled, a second press already queued is judged
+// by the time it was made: within the double-click time a double click,
+// after it a click of its own that reaches the view.
+TEST_F(EventLoop, AQueuedSecondPressIsJudgedByItsOwnTimeHoweverLateTheFirstIsHandled)
+{
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("clicks"));
+    auto* view = new ClickView(URect(10, 10, 110, 60));
+    window->addView(view);
+    ASSERT_TRUE(window->show());
+    pump();
+    const platform::IPoint p = platform::clientToScreen(window->getHandle(), {30, 30});
+    struct Case
+    {
+        const char* what;
+        uint32_t gap; // between the clicks
+        std::vector<bool> expected;
+    };
+    const std::vector<Case> cases{
+        {"a quick second click", 100, {true}},
+        {"a second click after the double-click time", platform::doubleClickTime() + 100, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->answers.clear();
+        platform::advanceClock(2000);
+        platform::injectButton(1, true, p);
+        platform::injectButton(1, false, p);
+        platform::advanceClock(c.gap);
+        platform::injectButton(1, true, p);
+        platform::injectButton(1, false, p);
+        platform::advanceClock(2 * platform::doubleClickTime()); // the thread was busy meanwhile
+        pump();
+        EXPECT_EQ(view->answers, c.expected);
+    }
+    window->close();
+}
+
 class Script : public CmObject
 {
 public:
