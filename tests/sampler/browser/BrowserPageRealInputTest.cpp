@@ -60,6 +60,23 @@ protected:
                    controller->getFolderViewer()->getFolder() == folder;
         }));
     }
+    // A click, once X has given us its press and release (not yet handed out).
+    bool clickReachingUs()
+    {
+        (void)platform::getAsyncKeyState(platform::VK_LBUTTON);
+        x.click();
+        bool pressed = false;
+        return testsupport::pumpUntil(
+            [&] {
+                const int16_t button = platform::getAsyncKeyState(platform::VK_LBUTTON);
+                pressed = pressed || (button & 1);
+                return pressed && !(button & 0x8000);
+            },
+            [] {
+                platform::Message m;
+                platform::peekMessage(m, nullptr, platform::WM_PAINT, platform::WM_PAINT, platform::PM_NOREMOVE);
+            });
+    }
     bool settle(const std::function<bool()>& done)
     {
         return testsupport::pumpUntil(
@@ -85,7 +102,10 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
     UPoint field(20, 10);
     const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {0, 0});
     x.moveTo(origin.x + field.x, origin.y + field.y);
-    x.click();
+    // The keys once the click has reached us: a window manager holding the
+    // press for its own look lets keys typed after it through first.
+    ASSERT_TRUE(clickReachingUs());
+    pump();
     ASSERT_TRUE(x.typeText("case"));
     x.tapKey(XK_Return);
     EXPECT_TRUE(settle([&] { return titles(folder) == std::vector<std::string>{"Case.wav", "case.wav"}; }));
@@ -159,19 +179,7 @@ TEST_F(BrowserPageRealInput, ADoubleClickOnAFolderInTheFolderViewOpensIt)
     x.moveTo(dx, dy);
     // The second click once X has given us the first (a window manager in
     // between may hold a press that comes at once), before it is handed out.
-    (void)platform::getAsyncKeyState(platform::VK_LBUTTON);
-    x.click();
-    bool pressed = false;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const int16_t button = platform::getAsyncKeyState(platform::VK_LBUTTON);
-            pressed = pressed || (button & 1);
-            return pressed && !(button & 0x8000);
-        },
-        [] {
-            platform::Message m;
-            platform::peekMessage(m, nullptr, platform::WM_PAINT, platform::WM_PAINT, platform::PM_NOREMOVE);
-        }));
+    ASSERT_TRUE(clickReachingUs());
     x.click();
     EXPECT_TRUE(settle([&] { return folderViewer->getFolder() == drums && treeViewer->getCurrentEntry() == drums; }));
     EXPECT_EQ(titles(drums), std::vector<std::string>{"Kicks"});
