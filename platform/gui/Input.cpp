@@ -297,14 +297,6 @@ void followInputState(const RawInput& in)
     holdKey(s.keyState, VK_RBUTTON, in.flags & MK_RBUTTON);
 }
 
-void followModifiers(uint32_t flags, bool alt)
-{
-    System& s = sys();
-    holdKey(s.asyncKeyState, VK_SHIFT, flags & MK_SHIFT);
-    holdKey(s.asyncKeyState, VK_CONTROL, flags & MK_CONTROL);
-    holdKey(s.asyncKeyState, VK_MENU, alt);
-}
-
 void passHostedKey(WindowObject* w, uint32_t message, WParam code)
 {
     System& s = sys();
@@ -425,6 +417,17 @@ int16_t getAsyncKeyState(int32_t vk)
         return 0;
     const bool pressed = std::exchange(sys().pressedSinceAsked[vk], uint8_t(0)) != 0;
     return int16_t(((sys().asyncKeyState[vk] & 0x80) ? 0x8000 : 0) | (pressed ? 1 : 0));
+}
+
+void releaseButtonsUpOnServer()
+{
+    uint32_t held = 0;
+    if (testMode || !xb::connected() || !xb::pointerButtons(held))
+        return;
+    static constexpr int32_t vks[3] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+    for (int32_t i = 0; i < 3; ++i)
+        if (!(held & (1u << i)) && (sys().asyncKeyState[vks[i]] & 0x80))
+            setKey(sys().asyncKeyState, vks[i], false);
 }
 
 IPoint getCursorPos() { return sys().cursor; }

@@ -803,6 +803,9 @@ void resetWindowSystem()
     forgetGuiThread();
     s.input.clear();
     s.hostedKey = 0;
+    if (s.foreignModalPumped)
+        xb::shieldNativeChildren(false);
+    s.foreignModalPumped = false;
     s.timers.clear();
     s.quitPending = false;
     s.capture = s.focus = s.active = nullptr;

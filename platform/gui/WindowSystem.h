@@ -162,6 +162,8 @@ struct System
     uint32_t hostedKey = 0;
     uint32_t hostedKeyMessage = 0;
     WParam hostedKeyCode = 0;
+    // A foreign modal loop called pumpPaintsAndTimers since the last endForeignModal.
+    bool foreignModalPumped = false;
 };
 
 System& sys();
@@ -244,9 +246,6 @@ void pushInput(RawInput in);
 // a taken pointer input sets the modifiers and buttons it was made with, a
 // key taken without a message (no window takes it) still moves its key.
 void followInputState(const RawInput& in);
-// The async state follows the modifiers X reports with a pointer event at
-// once, also those of keys pressed while another client had the keyboard.
-void followModifiers(uint32_t flags, bool alt);
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
 void pushKey(KeyInfo key, bool down, uint32_t character, uint32_t hostedKey = 0);
 // A key message that reaches the default procedure of a window in a hosted
@@ -311,6 +310,10 @@ void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
 // Tells the window manager the window is modal for the window it is transient for.
 void setModal(WindowObject* w, bool modal);
+// While a foreign modal loop runs: another client's windows inside ours (a
+// plug-in's view in a hosted root or a native child) take no pointer input,
+// which comes to us instead.
+void shieldNativeChildren(bool on);
 void map(WindowObject* w);
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);
@@ -323,6 +326,8 @@ void setFullScreen(WindowObject* w);
 // The window is marked full screen or bypasses the window manager.
 bool isFullScreenHinted(WindowObject* w);
 void warpPointer(IPoint screen);
+// The buttons the server holds down now (bit 0 left, 1 middle, 2 right); false without a display.
+bool pointerButtons(uint32_t& buttons);
 void applyCursor(WindowObject* w);
 // The root window's pixels into the bitmap (made at the screen's size); false without a display.
 bool readRoot(Bitmap& into);

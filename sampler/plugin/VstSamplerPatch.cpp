@@ -683,6 +683,14 @@ void VstSamplerPatch::markKeySwitchKeys(uint8_t keys[128]) const
         ::markKeySwitchKeys(*zone, keys);
 }
 
+void VstSamplerPatch::markKeyboardRangeKeys(uint8_t keys[128]) const
+{
+    for (const auto& child : children)
+        child->markKeyboardRangeKeys(keys);
+    for (const VstSample* zone : zones)
+        ::markKeyboardRangeKeys(*zone, keys);
+}
+
 bool VstSamplerPatch::getVoiceLimit(int32_t group, int32_t& limit) const
 {
     limit = 0;

@@ -148,6 +148,8 @@ public:
     VsEffectSlots* getSendEffectsNow() const { return liveSends.load(std::memory_order_acquire); }
     // Marks every key that a zone below the patch uses as a key switch.
     void markKeySwitchKeys(uint8_t keys[128]) const;
+    // Marks every key of the keyboard ranges that zones below the patch play in.
+    void markKeyboardRangeKeys(uint8_t keys[128]) const;
     // Opens (or gives back) the audio of every zone below the patch.
     void loadSamples();
     void unloadSamples();

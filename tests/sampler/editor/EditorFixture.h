@@ -16,6 +16,7 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/TesselKeyCommands.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/plugin/VstSampler.h"
@@ -42,11 +43,7 @@ protected:
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
         scheme->release();
-        previousWizard = UIWizard::getCurrent();
-        UIWizard::setCurrent(&wizard);
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        previousWizard = editortest::useTesselSkin(wizard);
         host.canDos.push_back("sizeWindow");
     }
     void TearDown() override
@@ -61,12 +58,23 @@ protected:
         platform::resetWindowSystem();
         platform::setTestMode(false);
     }
-    // The sampler with its editor, as the plug-in entry makes them, driven by the test host.
+    // The sampler with the base editor, driven by the test host.
     TesselEditor* makeEditor()
     {
         sampler = new VstSamplerEdit(VstTestHost::hostCallback());
         host.attach(sampler->getAeffect());
         auto* editor = new TesselEditor(sampler);
+        sampler->setEditor(editor);
+        sampler->setEditorController(editor);
+        host.start();
+        return editor;
+    }
+    // The editor the plug-in entry builds (with its page controllers, view settings and track ball).
+    TesselFullEditor* makeFullEditor()
+    {
+        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+        host.attach(sampler->getAeffect());
+        auto* editor = new TesselFullEditor(sampler);
         sampler->setEditor(editor);
         sampler->setEditorController(editor);
         host.start();

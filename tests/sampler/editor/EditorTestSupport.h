@@ -3,15 +3,24 @@
 // test's making: the plug-in's process-wide start-up (its application,
 // scheme and command tables) stays out of it while one of these lives.
 
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/XTestInput.h"
 
 namespace editortest {
 
@@ -26,6 +35,32 @@ public:
 private:
     const Tessel::GlobalsHooks* saved;
 };
+
+// Makes the wizard current (answering the one it replaced) with Tessel's skin as the build packs it.
+inline UIWizard* useTesselSkin(UIWizard& wizard)
+{
+    UIWizard* previous = UIWizard::getCurrent();
+    UIWizard::setCurrent(&wizard);
+    FResourceArchive::registerFileType();
+    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+    EXPECT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    return previous;
+}
+
+// Pumps until X shows the host's window, then a little more for the
+// window manager's placing; false when it never shows.
+inline bool waitUntilHostWindowShows(testsupport::XTestInput& x, VstTestHost& host,
+                                     const std::function<void()>& pump)
+{
+    const bool shown = testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        pump);
+    testsupport::pumpUntil([] { return false; }, pump, std::chrono::milliseconds(300));
+    return shown;
+}
 
 // What X shows of the test host's window once the editor has painted into it
 // (two captures alike, not the host's own grey), pumping between captures.

@@ -56,20 +56,20 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     ASSERT_EQ(host.openEditor(), 1);
     EXPECT_EQ(host.editorRect.right, 800);
     EXPECT_EQ(host.editorRect.bottom, 400);
-    fieldtest::matchReferencePicture(shown(), "macro-editor.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(shown(), "macro-editor-plugin.png", kBackground, kReferences);
 
     key(UKeyCode::kF1 + 5); // F6: the global page, in the full layout
     const platform::Bitmap global = shown();
     ASSERT_FALSE(host.sizeRequests.empty());
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
     EXPECT_EQ(global.height(), 580);
-    fieldtest::matchReferencePicture(global, "editor-global.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", kBackground, kReferences);
 
     key(UKeyCode::kF1 + 11); // F12: the macro page again
     const platform::Bitmap macro = shown();
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
     EXPECT_EQ(macro.height(), 400);
-    fieldtest::matchReferencePicture(macro, "macro-editor.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(macro, "macro-editor-plugin.png", kBackground, kReferences);
     host.closeEditor();
     // Opened again, it builds the page it was left on; the host then ends
     // the plug-in with the editor open (effClose alone).

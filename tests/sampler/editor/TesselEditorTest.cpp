@@ -194,27 +194,28 @@ TEST_F(EditorFixture, OpensInTheHostsWindowAndSwitchesLayoutsWithKeysAndPageButt
 }
 
 // The host's window as the musician sees it: the compact layout, the global
-// page after F6 (the same pictures as the skin's own layouts), and the
+// page after F6 (the skin's layouts with the keyboard, the track ball and the
+// macro page's areas: the same pictures as the built plug-in's), and the
 // compact one again after F12.
 TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    makeEditor();
+    makeFullEditor();
     registerPageKeys();
     ASSERT_EQ(host.openEditor(), 1);
     const platform::Bitmap macro = shownInHost();
     EXPECT_EQ(macro.width(), 800);
     EXPECT_EQ(macro.height(), 400);
-    fieldtest::matchReferencePicture(macro, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    fieldtest::matchReferencePicture(macro, "macro-editor-plugin.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     key(UKeyCode::kF1 + 5);
     const platform::Bitmap global = shownInHost();
     EXPECT_EQ(global.height(), 580);
-    fieldtest::matchReferencePicture(global, "editor-global.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     key(UKeyCode::kF1 + 11);
     const platform::Bitmap again = shownInHost();
     EXPECT_EQ(again.height(), 400);
-    fieldtest::matchReferencePicture(again, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    fieldtest::matchReferencePicture(again, "macro-editor-plugin.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     host.closeEditor();
 }
 
@@ -234,14 +235,7 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        },
-        settled))
-        << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
     // "Key Zones", the second of the header's buttons.
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     x.moveTo(left + 120, top + 12);
