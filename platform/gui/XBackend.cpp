@@ -833,6 +833,26 @@ void xb::forwardHostedKey(uint32_t kept)
     XFlush(dpy);
 }
 
+namespace {
+
+uint32_t pointerFlags(unsigned state)
+{
+    uint32_t f = 0;
+    if (state & ShiftMask)
+        f |= MK_SHIFT;
+    if (state & ControlMask)
+        f |= MK_CONTROL;
+    if (state & Button1Mask)
+        f |= MK_LBUTTON;
+    if (state & Button2Mask)
+        f |= MK_MBUTTON;
+    if (state & Button3Mask)
+        f |= MK_RBUTTON;
+    return f;
+}
+
+} // namespace
+
 void xb::pump()
 {
     if (!dpy)
@@ -924,31 +944,40 @@ void xb::pump()
             // mode's injected state stays as the test set it.
             if (!testMode)
                 syncModifiers(e.xbutton.state);
+            // The modifiers and buttons as they were when it happened: the
+            // keys that follow it in the queue may have moved them since.
+            const unsigned state = e.type == MotionNotify ? e.xmotion.state : e.xbutton.state;
+            RawInput in = rawInput(InputKind::Move);
+            in.screen = p;
+            in.time = tickCount();
+            in.hostedTarget = w->hosted ? w : nullptr;
+            in.stateKnown = !testMode;
+            in.flags = pointerFlags(state);
+            in.alt = (state & Mod1Mask) != 0;
             if (e.type == MotionNotify) {
-                RawInput in = rawInput(InputKind::Move);
-                in.screen = p;
-                in.time = tickCount();
-                in.hostedTarget = w->hosted ? w : nullptr;
                 pushInput(in);
                 break;
             }
             unsigned b = e.xbutton.button;
             bool down = e.type == ButtonPress;
             if (b == 4 || b == 5) {
-                if (down)
-                    injectWheel(b == 4 ? 1 : -1, p);
+                if (down) {
+                    in.kind = InputKind::Wheel;
+                    in.button = (b == 4 ? 1 : -1) * 120;
+                    pushInput(in);
+                }
                 break;
             }
             int32_t button = b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
             if (!button)
                 break;
             static constexpr int32_t vks[4] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+            static constexpr uint32_t masks[4] = {0, MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
             setKey(s.asyncKeyState, vks[button], down);
-            RawInput in = rawInput(down ? InputKind::Down : InputKind::Up);
+            // X's state is from before the event; the message has its own button as it is after.
+            in.flags = down ? (in.flags | masks[button]) : (in.flags & ~masks[button]);
+            in.kind = down ? InputKind::Down : InputKind::Up;
             in.button = button;
-            in.screen = p;
-            in.time = tickCount();
-            in.hostedTarget = w->hosted ? w : nullptr;
             pushInput(in);
             break;
         }

@@ -306,4 +306,62 @@ TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
     }
 }
 
+// The flags and key state a window reads at a press.
+struct PressSeen
+{
+    uint32_t flags = 0;
+    bool shift = false;
+};
+std::vector<PressSeen> pressesSeen;
+
+LResult pressRecordingProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_LBUTTONDOWN)
+        pressesSeen.push_back({uint32_t(wParam) & (MK_SHIFT | MK_CONTROL), getKeyState(VK_SHIFT) < 0});
+    return defWindowProc(w, message, wParam, lParam);
+}
+
+// A press carries the modifiers X had when it happened: a Shift pressed
+// after it, though X reported it before the press was handed out, is not
+// part of it; a Shift held while another client had the keyboard is.
+TEST_F(PointerRealInput, APressCarriesTheModifiersXHadWhenItHappened)
+{
+    ASSERT_TRUE(openWindow(false));
+    setWindowProc(window, pressRecordingProc);
+    const IPoint at = onRoot({40, 40});
+    x.moveTo(at.x, at.y);
+    x.sync();
+    pumpAll();
+
+    pressesSeen.clear();
+    x.buttonDown();
+    x.keyDown(XK_Shift_L);
+    x.moveTo(at.x + 1, at.y); // reports the modifiers, wherever the keyboard's focus is
+    // Both are here (the async state has Shift) before the press is handed out.
+    ASSERT_TRUE(testsupport::pumpUntil([] { return getAsyncKeyState(VK_SHIFT) < 0; }, trackingStep));
+    pumpAll();
+    ASSERT_EQ(pressesSeen.size(), 1u);
+    EXPECT_EQ(pressesSeen[0].flags, 0u);
+    EXPECT_FALSE(pressesSeen[0].shift);
+    x.buttonUp();
+    x.keyUp(XK_Shift_L);
+    x.moveTo(at.x, at.y);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [] { return getAsyncKeyState(VK_SHIFT) >= 0 && (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, pumpAll));
+
+    // Shift goes to no window of ours; the press still has it.
+    XSetInputFocus(x.display(), None, RevertToNone, CurrentTime);
+    x.sync();
+    pressesSeen.clear();
+    x.keyDown(XK_Shift_L);
+    x.click();
+    x.keyUp(XK_Shift_L);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return !pressesSeen.empty(); }, pumpAll));
+    EXPECT_EQ(pressesSeen[0].flags, uint32_t(MK_SHIFT));
+    EXPECT_TRUE(pressesSeen[0].shift);
+    XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    x.sync();
+    closeWindow();
+}
+
 } // namespace realinputtest
