@@ -133,6 +133,27 @@ inline void refillKernelWindow(VoiceRenderState& v, int32_t advance, int32_t kep
     v.readStream(w + keep, v.streamFrame, advance);
 }
 
+// refillKernelWindow for the loops that read the window in the page's
+// format too: the kept frames stay in the format they are in.
+inline void refillKernelWindowInPage(VoiceRenderState& v, int32_t advance, int32_t kept, int32_t channels)
+{
+    v.streamFrame += advance;
+    int16_t keptFrames[3 * 2];
+    const int16_t* keep16 = nullptr;
+    if (v.frames16) {
+        const int16_t* from = v.frames16 + advance * channels;
+        for (int32_t j = 0; j < kept * channels; ++j)
+            keptFrames[j] = from[j];
+        keep16 = keptFrames;
+    } else {
+        float* w = v.window;
+        const int32_t shift = advance * channels;
+        for (int32_t j = 0; j < kept * channels; ++j)
+            w[j] = w[j + shift];
+    }
+    v.readWindowFrames(v.streamFrame, advance, kept, keep16);
+}
+
 // Routing pointers a kernel follows are never null: an unbound one reads and
 // writes the spare cell behind source 0.
 template <int32_t N>
@@ -195,6 +216,13 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     const float rate = v.smoothingRate;
     const float anti = v.antiDenormal;
     const float* const w = v.window;
+    // Linear and three-point read a window in the page's format as well; the
+    // view then holds exactly the frames the window would.
+    constexpr bool kReads16 = Mode == Interp::Linear || Mode == Interp::ThreePoint;
+    const bool inPage = kReads16 && advance == v.windowFrames && kept == v.keptFrames &&
+                        (!v.frames16 || v.frames16Count == kept + advance);
+    if (!inPage)
+        v.useFloatWindow();
     StereoRun positions{run.pos, run.gainL, run.gainR, run.ampEnv};
     double level = run.level;
     uint8_t counter = run.counter;
@@ -210,10 +238,13 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
             positions, n, windowEnd, step, targetL, targetR, rate, ampBlock ? ampBlock + done : nullptr, w, kMask,
             anti,
             [&](float& pos) {
-                refillKernelWindow(v, advance, kept, Channels);
+                if (inPage)
+                    refillKernelWindowInPage(v, advance, kept, Channels);
+                else
+                    refillKernelWindow(v, advance, kept, Channels);
                 pos -= windowEnd;
             },
-            at, gl, gr, outL, outR);
+            at, gl, gr, outL, outR, &v.frames16);
         run.fraction = last - float(int32_t(last));
         uint8_t stageCounter = counter;
         stage(outL, outR, n, done, stageCounter);
@@ -910,6 +941,8 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         }
     }
 
+    if (frame < frames)
+        v.useFloatWindow();
     for (int32_t i = frame; i < frames; ++i) {
         if (pos >= windowEnd) {
             refillKernelWindow(v, advance, kept, channels);
