@@ -222,7 +222,8 @@ TEST_F(Streaming, APageFormatReadGivesTheWindowsOfAFloatRead)
                      (c.loop ? ", looped" : ""));
         const std::string name = "format" + std::to_string(made++) + ".wav";
         ASSERT_NE(open(name.c_str(), frames, c.channels), nullptr);
-        zone.start = 100;
+        // The refill at 8193 finds its kept frames across the page edge at 8192.
+        zone.start = 513 - c.kept;
         zone.end = static_cast<double>(frames - 200);
         if (c.loop) {
             SampleLoopRecord sustain{5000, 9000, 0, 0, 1};
