@@ -228,12 +228,19 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     uint8_t counter = run.counter;
     constexpr int32_t kMask = kVoiceWindowFrames - 1;
     alignas(16) float at[kStereoChunk + 4];
-    alignas(16) float gl[kStereoChunk];
-    alignas(16) float gr[kStereoChunk];
-    alignas(16) float outL[kStereoChunk + 4];
-    alignas(16) float outR[kStereoChunk + 4];
+    alignas(16) float gainL[kStereoChunk];
+    alignas(16) float gainR[kStereoChunk];
+    alignas(16) float framesL[kStereoChunk + 4];
+    alignas(16) float framesR[kStereoChunk + 4];
     for (int32_t done = 0; done < frames; done += kStereoChunk) {
         const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
+        // A stage that keeps the block has the frames and gains made where it keeps them.
+        float* gl = gainL;
+        float* gr = gainR;
+        float* outL = framesL;
+        float* outR = framesR;
+        if constexpr (Stage::kKeeps)
+            stage.place(done, outL, outR, gl, gr);
         const float last = chunkFrames<KernelSmoothing, Channels, Mode, CubicForm::kernel>(
             positions, n, windowEnd, step, targetL, targetR, rate, ampBlock ? ampBlock + done : nullptr, w, kMask,
             anti,
@@ -250,7 +257,6 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
         stage(outL, outR, n, done, stageCounter);
         run.output = outL[n - 1];
         if constexpr (Stage::kKeeps) {
-            stage.keep(gl, gr, n, done);
             counter = stageCounter;
             continue;
         }
@@ -422,14 +428,18 @@ struct KeepStage
     const float* modBlock;
     float modEnv;
 
-    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    // The chunk's frames and gains go straight into the pair (its rows have
+    // room for the four frames an interpolation may write past a block).
+    void place(int32_t done, float*& sL, float*& sR, float*& gl, float*& gr)
     {
-        for (int32_t i = 0; i < n; ++i)
-            pair.left[done + i] = sL[i];
-        if (pair.channels > 1) {
-            for (int32_t i = 0; i < n; ++i)
-                pair.right[done + i] = sR[i];
-        }
+        sL = pair.left.get() + done;
+        sR = pair.right.get() + done;
+        gl = pair.gainL.get() + done;
+        gr = pair.gainR.get() + done;
+    }
+
+    void operator()(float*, float*, int32_t n, int32_t done, uint8_t& counter)
+    {
         auto refresh = [&](int32_t i) {
             if (modBlock)
                 modEnv = modBlock[done + i];
@@ -444,13 +454,6 @@ struct KeepStage
             modEnv = modBlock[done + n - 1];
     }
 
-    void keep(const float* gl, const float* gr, int32_t n, int32_t done)
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            pair.gainL[done + i] = gl[i];
-            pair.gainR[done + i] = gr[i];
-        }
-    }
 };
 
 // Lanes 0 and 1 of a from the pair's two values, lanes 2 and 3 from b's 0 and 1.
