@@ -242,9 +242,13 @@ inline void interpolateFrames(const float* w, float* pos, int32_t n, int32_t mas
         interpolateStereoBest<Mode, Form>(w, pos, n, mask, anti, outL, outR);
 }
 
-// A window in the page's 16-bit format: each sample becomes the float the
-// stream's conversion gives it (exact: the scale is a power of two), and
-// the interpolation runs on those floats exactly as on a float window.
+// A window in the page's 16-bit format. The stream's conversion scales each
+// sample by 2^-15; linear and three-point interpolation are sums of
+// products of the samples, and scaling by a power of two commutes with
+// every rounding of them (no value comes near the subnormal range), so
+// interpolating the samples as they are and scaling the result gives the
+// float window's result to the bit, with one multiplication a frame
+// instead of one a sample read.
 namespace stereo_detail {
 
 inline __m128i load32(const int16_t* p)
@@ -262,17 +266,18 @@ inline __m128i load64(const int16_t* p)
 // Samples 0-3 and 4-7 of eight as floats.
 inline __m128 lowFloats(__m128i x)
 {
-    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16)), _mm_set1_ps(kScale16));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
 }
 
 inline __m128 highFloats(__m128i x)
 {
-    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16)), _mm_set1_ps(kScale16));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16));
 }
 
-inline float sampleFloat(int16_t s)
+// The interpolated samples as the float window gives them, with `anti` added.
+inline __m128 scaled(__m128 x, __m128 anti)
 {
-    return float(s) * kScale16;
+    return _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(kScale16)), anti);
 }
 
 } // namespace stereo_detail
@@ -307,8 +312,8 @@ inline void interpolateStereo16(const int16_t* w, float* pos, int32_t n, int32_t
             x2r = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
         }
         const __m128 zero = _mm_setzero_ps();
-        _mm_storeu_ps(outL + i, _mm_add_ps(channel<Mode, CubicForm::kernel>(x0l, x1l, x2l, zero, f), a));
-        _mm_storeu_ps(outR + i, _mm_add_ps(channel<Mode, CubicForm::kernel>(x0r, x1r, x2r, zero, f), a));
+        _mm_storeu_ps(outL + i, scaled(channel<Mode, CubicForm::kernel>(x0l, x1l, x2l, zero, f), a));
+        _mm_storeu_ps(outR + i, scaled(channel<Mode, CubicForm::kernel>(x0r, x1r, x2r, zero, f), a));
     }
 }
 
@@ -335,8 +340,8 @@ inline void interpolateMono16(const int16_t* w, float* pos, int32_t n, int32_t m
         const __m128 x1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
         __m128 x2 = _mm_setzero_ps();
         if constexpr (Mode == Interp::ThreePoint)
-            x2 = _mm_setr_ps(sampleFloat(r0[2]), sampleFloat(r1[2]), sampleFloat(r2[2]), sampleFloat(r3[2]));
-        _mm_storeu_ps(out + i, _mm_add_ps(channel<Mode, CubicForm::kernel>(x0, x1, x2, _mm_setzero_ps(), f), a));
+            x2 = _mm_setr_ps(float(r0[2]), float(r1[2]), float(r2[2]), float(r3[2]));
+        _mm_storeu_ps(out + i, scaled(channel<Mode, CubicForm::kernel>(x0, x1, x2, _mm_setzero_ps(), f), a));
     }
 }
 

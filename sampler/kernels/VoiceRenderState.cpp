@@ -21,7 +21,7 @@ void VoiceRenderState::readWindowFrames(int32_t first, int32_t frames, int32_t b
 {
     float* const to = window + before * channels;
     const int16_t* got = nullptr;
-    if (frames > 0 && stream && stream->isOpen())
+    if (frames > 0 && stream && stream->isOpen() && shared && shared->pageFormatReads)
         got = stream->readInPageFormat(to, seam(), first, frames, before, kept);
     else
         readStream(to, first, frames);

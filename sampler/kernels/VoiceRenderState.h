@@ -73,6 +73,9 @@ struct VoiceRenderShared
     double masterVolume = 1.0;
     // The host renders offline: streams wait for late pages.
     bool waitForStreams = false;
+    // Windows of 16-bit files are read in the page's format where they can
+    // be (the same sound; off, every window is converted to floats).
+    bool pageFormatReads = true;
     VoiceBlockBuffers buffers;
 };
 
