@@ -28,7 +28,7 @@ run: release
 	scripts/run $(RELEASE_DIR)
 
 check: deps
-	cmake -S . -B $(CHECK_DIR) -G Ninja $(CHECK_COMPILERS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_SANITIZE=ON
+	cmake -S . -B $(CHECK_DIR) -G Ninja $(CHECK_COMPILERS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_SANITIZE=ON -DTESSEL_PLAIN_JOBS=$(JOBS)
 	cmake --build $(CHECK_DIR) -j $(JOBS)
 	cd $(CHECK_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS) --timeout 300
 	# The concurrency tests again under ThreadSanitizer: only their executables are built.

@@ -85,6 +85,16 @@ void pumpHost(void*)
     platform::pumpPaintsAndTimers();
 }
 
+// Around a driver call that may run a modal dialog of the driver's: what the
+// user did to our windows meanwhile is dropped once it returns.
+struct DriverDialogScope
+{
+    DriverDialogScope() = default;
+    DriverDialogScope(const DriverDialogScope&) = delete;
+    DriverDialogScope& operator=(const DriverDialogScope&) = delete;
+    ~DriverDialogScope() { platform::endForeignModal(); }
+};
+
 // The record lives as long as the program: a driver may keep the pointer.
 asio::AsioHostWindow* hostRecord()
 {
@@ -263,6 +273,7 @@ ASIOError ASIOInit(ASIODriverInfo* info)
     IASIO* driver = asioCurrentDriver();
     if (!driver)
         return ASE_NotPresent;
+    const DriverDialogScope dialogs;
     if (driver->init(info->sysRef ? info->sysRef : hostRecord())) {
         std::strcpy(info->errorMessage, "No ASIO Driver Error");
         char name[128] = {};
@@ -290,6 +301,7 @@ ASIOError ASIOExit()
 
 ASIOError ASIOStart()
 {
+    const DriverDialogScope dialogs;
     IASIO* d = asioCurrentDriver();
     return d ? d->start() : ASE_NotPresent;
 }
@@ -358,6 +370,7 @@ ASIOError ASIOCreateBuffers(ASIOBufferInfo* infos, int32_t count, int32_t buffer
             infos[i].buffers[0] = infos[i].buffers[1] = nullptr;
         return ASE_NotPresent;
     }
+    const DriverDialogScope dialogs;
     return d->createBuffers(infos, count, bufferSize, callbacks);
 }
 
@@ -369,6 +382,7 @@ ASIOError ASIODisposeBuffers()
 
 ASIOError ASIOControlPanel()
 {
+    const DriverDialogScope dialogs;
     IASIO* d = asioCurrentDriver();
     return d ? d->controlPanel() : ASE_NotPresent;
 }

@@ -2,6 +2,9 @@
 #include "platform/gui/WindowSystem.h"
 
 #include <array>
+#include <utility>
+
+#include "platform/GuiLock.h"
 
 namespace platform {
 using namespace detail;
@@ -51,7 +54,9 @@ WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignP
 
 void pumpPending()
 {
-    if (sys().inWaitHook)
+    // A loop that waits (on this thread, or on another with the GUI lock given
+    // up) takes what comes itself.
+    if (sys().inWaitHook || guiLoopWaiting())
         return;
     Message m;
     while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
@@ -64,17 +69,57 @@ void pumpPending()
     }
 }
 
-void pumpPaintsAndTimers()
+namespace {
+
+bool onGuiThread()
 {
     const std::thread::id gui = guiThread;
-    if (gui != std::thread::id{} && gui != std::this_thread::get_id())
+    return gui == std::thread::id{} || gui == std::this_thread::get_id() || isGuiStandIn();
+}
+
+// What the user did meanwhile is dropped, as for windows a modal dialog
+// disabled: handed out later it would act on what the dialog changed. The
+// key state follows the keys all the same.
+void dropInput()
+{
+    System& s = sys();
+    for (const RawInput& in : s.input)
+        if (in.kind == InputKind::Key)
+            setKey(s.keyState, in.key.virtualKey, in.down);
+    s.input.clear();
+}
+
+} // namespace
+
+void pumpPaintsAndTimers()
+{
+    if (!onGuiThread())
         return;
+    // Windows of other clients in ours (a plug-in's view) are disabled with
+    // them: their clicks come to us, to be dropped.
+    if (!sys().foreignModalPumped)
+        xb::shieldNativeChildren(true);
+    sys().foreignModalPumped = true;
     // Bounded: a window procedure that never validates would otherwise be asked forever.
     Message m;
     for (int i = 0; i < 256 && peekMessage(m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
         dispatchMessage(m);
     for (int i = 0; i < 256 && peekMessage(m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++i)
         dispatchMessage(m);
+    dropInput();
+}
+
+void endForeignModal()
+{
+    if (!onGuiThread() || !std::exchange(sys().foreignModalPumped, false))
+        return;
+    // Input the server sent before the loop ended, still on its way to us, goes too.
+    if (xb::connected()) {
+        xb::sync();
+        xb::pump();
+    }
+    dropInput();
+    xb::shieldNativeChildren(false);
 }
 
 } // namespace platform

@@ -390,6 +390,17 @@ int16_t getAsyncKeyState(int32_t vk)
     return int16_t(((sys().asyncKeyState[vk] & 0x80) ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
+void releaseButtonsUpOnServer()
+{
+    uint32_t held = 0;
+    if (testMode || !xb::connected() || !xb::pointerButtons(held))
+        return;
+    static constexpr int32_t vks[3] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+    for (int32_t i = 0; i < 3; ++i)
+        if (!(held & (1u << i)) && (sys().asyncKeyState[vks[i]] & 0x80))
+            setKey(sys().asyncKeyState, vks[i], false);
+}
+
 IPoint getCursorPos() { return sys().cursor; }
 
 void setCursorPos(IPoint screen)

@@ -324,6 +324,8 @@ bool destroyWindow(WindowHandle w)
         removeMessagesFor(x);
         if (s.lastDownWindow == x)
             s.lastDownWindow = nullptr;
+        if (s.pointerHosted == x)
+            s.pointerHosted = nullptr;
         if (s.focus == x)
             s.focus = nullptr;
         if (s.active == x)
@@ -666,6 +668,12 @@ WindowHandle windowFromPoint(IPoint screen)
         if (inside(client, screen))
             return hitChild(t, {screen.x - o.x, screen.y - o.y});
     }
+    // A hosted root only while X has the pointer in it.
+    if (WindowObject* h = sys().pointerHosted; alive(h) && shown(h)) {
+        IPoint o = clientOriginOnScreen(h);
+        if (inside(IRect{o.x, o.y, o.x + clientWidth(h), o.y + clientHeight(h)}, screen))
+            return hitChild(h, {screen.x - o.x, screen.y - o.y});
+    }
     return nullptr;
 }
 
@@ -795,6 +803,9 @@ void resetWindowSystem()
     forgetGuiThread();
     s.input.clear();
     s.hostedKey = 0;
+    if (s.foreignModalPumped)
+        xb::shieldNativeChildren(false);
+    s.foreignModalPumped = false;
     s.timers.clear();
     s.quitPending = false;
     s.capture = s.focus = s.active = nullptr;
@@ -809,6 +820,7 @@ void resetWindowSystem()
     s.lastDownTime = 0;
     s.lastDownButton = 0;
     s.lastDownWindow = nullptr;
+    s.pointerHosted = nullptr;
     s.waitHook = nullptr;
     s.cursorShape = 0;
     s.shownCursor = loadSystemCursor(IDC_ARROW);

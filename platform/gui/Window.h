@@ -278,6 +278,10 @@ bool isFullScreenHinted(WindowHandle w);
 int16_t getKeyState(int32_t virtualKey);
 // As of now: the high bit while down, the low bit when pressed since the last question.
 int16_t getAsyncKeyState(int32_t virtualKey);
+// Tracking loops ask before each step: a button the server no longer holds is
+// taken as released, though its release went to another client (a grab) or
+// has not been read yet. Never presses a button. Nothing in test mode.
+void releaseButtonsUpOnServer();
 IPoint getCursorPos();
 // Moves the cursor (test mode: the position the next input starts from).
 void setCursorPos(IPoint screen);
@@ -346,11 +350,16 @@ void pumpPending();
 // A key the host forwards to the editor that X already gave a hosted root
 // (the same key and direction within 250 ms): true, once. The caller drops it.
 bool keyCameFromX(int32_t virtualKey, bool down);
-// Paints what is due and runs due timers, leaving input queued: the pass a
-// foreign modal loop (a driver's dialog) calls so our windows keep drawing
-// while they take no input. Only on the GUI thread; bounded, so it always
-// returns.
+// Paints what is due and runs due timers, and drops the input that came
+// meanwhile: the pass a foreign modal loop (a driver's dialog) calls so our
+// windows keep drawing while, like windows a modal dialog disabled, they take
+// no input, neither then nor after the loop. Only on the GUI thread; bounded,
+// so it always returns.
 void pumpPaintsAndTimers();
+// Called once the foreign call that may have run such a loop returned: when
+// the pump ran, the input the server sent up to now is dropped as well.
+// Nothing otherwise, or off the GUI thread.
+void endForeignModal();
 // The X window of a top-level (or hosted) window or of a native child; 0 for
 // other child windows.
 uintptr_t nativeWindow(WindowHandle window);

@@ -136,6 +136,9 @@ struct System
     uint8_t keyState[256] = {};
     uint8_t asyncKeyState[256] = {};
     IPoint cursor;
+    // The hosted root the pointer is over, as X last told: another program's
+    // windows may cover a hosted root, so only X can say the pointer is in it.
+    WindowObject* pointerHosted = nullptr;
     // Double clicks.
     uint32_t lastDownTime = 0;
     int32_t lastDownButton = 0;
@@ -157,6 +160,8 @@ struct System
     uint32_t hostedKey = 0;
     uint32_t hostedKeyMessage = 0;
     WParam hostedKeyCode = 0;
+    // A foreign modal loop called pumpPaintsAndTimers since the last endForeignModal.
+    bool foreignModalPumped = false;
 };
 
 System& sys();
@@ -297,6 +302,10 @@ void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
 // Tells the window manager the window is modal for the window it is transient for.
 void setModal(WindowObject* w, bool modal);
+// While a foreign modal loop runs: another client's windows inside ours (a
+// plug-in's view in a hosted root or a native child) take no pointer input,
+// which comes to us instead.
+void shieldNativeChildren(bool on);
 void map(WindowObject* w);
 void unmap(WindowObject* w);
 void setGeometry(WindowObject* w, IRect outer);
@@ -309,6 +318,8 @@ void setFullScreen(WindowObject* w);
 // The window is marked full screen or bypasses the window manager.
 bool isFullScreenHinted(WindowObject* w);
 void warpPointer(IPoint screen);
+// The buttons the server holds down now (bit 0 left, 1 middle, 2 right); false without a display.
+bool pointerButtons(uint32_t& buttons);
 void applyCursor(WindowObject* w);
 // The root window's pixels into the bitmap (made at the screen's size); false without a display.
 bool readRoot(Bitmap& into);

@@ -27,6 +27,7 @@ namespace platform {
 using namespace detail;
 
 namespace {
+void syncModifiers(unsigned state);
 
 Display* dpy = nullptr;
 bool displayTried = false;
@@ -529,7 +530,8 @@ void xb::createNative(WindowObject* w, uintptr_t foreignParent)
     int screen = DefaultScreen(d);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
     attributes.background_pixmap = None;
     attributes.override_redirect = (w->style & WS_POPUP) && !(w->style & WS_CAPTION) ? True : False;
     Window parent = foreignParent ? foreignParent : RootWindow(d, screen);
@@ -631,6 +633,55 @@ void xb::placeNativeChild(WindowObject* w)
             XMapWindow(dpy, Window(w->xwin));
         else
             XUnmapWindow(dpy, Window(w->xwin));
+    }
+    XFlush(dpy);
+}
+
+namespace {
+
+// Input-only windows over our windows that hold another client's window (a
+// hosted root's or a native child's), while a foreign modal loop runs.
+std::vector<Window> shields;
+
+bool holdsNativeChild(const WindowObject* w)
+{
+    for (const WindowObject* c : w->children)
+        if (c->native || holdsNativeChild(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void xb::shieldNativeChildren(bool on)
+{
+    if (!dpy)
+        return;
+    if (!on) {
+        // A shield whose window went is gone with it; the error is ours to ignore.
+        for (Window shield : shields)
+            XDestroyWindow(dpy, shield);
+        shields.clear();
+        XFlush(dpy);
+        return;
+    }
+    if (!shields.empty())
+        return;
+    for (WindowObject* top : sys().topLevels) {
+        if (!top->xwin || !shown(top) || !(top->hosted || holdsNativeChild(top)))
+            continue;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy, Window(top->xwin), &a))
+            continue;
+        // It selects nothing: what the pointer does over it goes to our
+        // window beneath it, not to the other client's.
+        XSetWindowAttributes attributes{};
+        const Window shield = XCreateWindow(dpy, Window(top->xwin), 0, 0, unsigned(a.width), unsigned(a.height), 0, 0,
+                                            InputOnly, CopyFromParent, 0, &attributes);
+        if (!shield)
+            continue;
+        XMapRaised(dpy, shield);
+        shields.push_back(shield);
     }
     XFlush(dpy);
 }
@@ -867,6 +918,12 @@ void xb::pump()
             // The polled pointer follows X as the events arrive: tracking loops
             // read it without taking the moves from the queue.
             s.cursor = p;
+            s.pointerHosted = w->hosted ? w : nullptr;
+            // So do the modifiers: held while another client had the keyboard
+            // (the host's window), their key events never came to us. Test
+            // mode's injected state stays as the test set it.
+            if (!testMode)
+                syncModifiers(e.xbutton.state);
             if (e.type == MotionNotify) {
                 RawInput in = rawInput(InputKind::Move);
                 in.screen = p;
@@ -895,6 +952,14 @@ void xb::pump()
             pushInput(in);
             break;
         }
+        case EnterNotify:
+            if (w && w->hosted && e.xcrossing.mode == NotifyNormal)
+                s.pointerHosted = w;
+            break;
+        case LeaveNotify:
+            if (w && w == s.pointerHosted && e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
+                s.pointerHosted = nullptr;
+            break;
         case FocusOut:
             // Activation that goes to another program reaches our active window too.
             if (w && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && alive(s.active) &&
@@ -1215,6 +1280,38 @@ void xb::warpPointer(IPoint screen)
         return;
     XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, screen.x, screen.y);
     XFlush(dpy);
+}
+
+namespace {
+// The polled Shift, Ctrl and Alt as a pointer event's state has them; a key
+// whose state agrees is left alone (its toggle bit too).
+void syncModifiers(unsigned state)
+{
+    struct Modifier
+    {
+        unsigned mask;
+        int32_t vk;
+    };
+    static constexpr Modifier modifiers[] = {{ShiftMask, VK_SHIFT}, {ControlMask, VK_CONTROL}, {Mod1Mask, VK_MENU}};
+    for (const Modifier& m : modifiers) {
+        const bool down = (state & m.mask) != 0;
+        if (down != ((sys().asyncKeyState[m.vk] & 0x80) != 0))
+            setKey(sys().asyncKeyState, m.vk, down);
+    }
+}
+} // namespace
+
+bool xb::pointerButtons(uint32_t& buttons)
+{
+    if (!dpy)
+        return false;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return false;
+    buttons = ((mask & Button1Mask) ? 1u : 0u) | ((mask & Button2Mask) ? 2u : 0u) | ((mask & Button3Mask) ? 4u : 0u);
+    return true;
 }
 
 bool grabPointer(WindowHandle w)

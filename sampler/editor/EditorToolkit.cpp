@@ -343,6 +343,7 @@ bool CDrawContext::detectDrag()
     const URect box(click.x - 2, click.y - 2, click.x + 3, click.y + 3);
     bool left = false;
     for (;;) {
+        platform::releaseButtonsUpOnServer();
         if (!c->getMouseButtonsNow())
             return false;
         CFrame::pollEvents();
@@ -597,6 +598,8 @@ bool CView::trackStep(CDrawContext* context)
     CFrame::pollEvents();
     if (!isAttached() || !getWindow())
         return false;
+    // A release that never reaches us (another client's grab) must end the loop too.
+    platform::releaseButtonsUpOnServer();
     if (!(context->getMouseButtons() & (kLButton | kMButton | kRButton)))
         return false;
     waitForNextEvent();

@@ -326,7 +326,34 @@ UView* TesselEditor::createView(UIViewElement* element, UIDescription*)
             showPage(currentPage);
         return pageFrame;
     }
-    // "keyboard" and "trackBall" are the toolkit's views, which come with their own work.
+    if (name.equals("keyboard") && !keyboardView) {
+        FTypes::Rect r;
+        element->getRect(r);
+        auto* keyboard = new (std::nothrow) KeyboardView(CRect(r.left, r.top, r.right, r.bottom), this, sampler);
+        if (!keyboard)
+            return nullptr;
+        UColor first, second;
+        if (UScheme* scheme = UScheme::getCurrent();
+            scheme && scheme->findNamedColor("kbUsedKey1", first) && scheme->findNamedColor("kbUsedKey2", second)) {
+            keyboard->zoneColor1 = CColor{uint8_t(first.getRed() >> 8), uint8_t(first.getGreen() >> 8),
+                                          uint8_t(first.getBlue() >> 8), 255};
+            keyboard->zoneColor2 = CColor{uint8_t(second.getRed() >> 8), uint8_t(second.getGreen() >> 8),
+                                          uint8_t(second.getBlue() >> 8), 255};
+        }
+        // C1 at the left at the middle size until the key-zone page's navigation sets the area.
+        CViewArea area;
+        area.x = 36.0 / 128;
+        area.zoomX = 0.5;
+        keyboard->setViewArea(area);
+        keyboardView = keyboard;
+        // The keys sounding now, as the last idle pass took them.
+        for (int32_t k = 0; k < 128; ++k)
+            if (shownKeys[k])
+                keyboard->setKeyPlayed(k, true);
+        refreshKeyboardMarks(true);
+        refreshKeyboardMarks(false);
+        return keyboard;
+    }
     return nullptr;
 }
 
@@ -339,11 +366,49 @@ CmObject* TesselEditor::findController(const char* name, const char* className)
     return object;
 }
 
-void TesselEditor::refreshKeyboardMarks(bool)
+namespace tesseleditor {
+// The first zone of the program or its folders whose key range holds the key.
+VstSample* zoneOnKey(VstSamplerPatch* patch, int32_t key)
+{
+    for (int32_t i = 0; i < patch->getChildCount(); ++i)
+        if (VstSamplerPatch* child = patch->getChild(i))
+            if (VstSample* found = zoneOnKey(child, key))
+                return found;
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
+        if (VstSample* zone = patch->getSample(i); zone && key >= zone->keyLow && key <= zone->keyHigh)
+            return zone;
+    return nullptr;
+}
+} // namespace tesseleditor
+
+void TesselEditor::refreshKeyboardMarks(bool ranges)
 {
     // Nothing to mark without the on-screen keyboard.
     if (!keyboardView)
         return;
+    VstSamplerPatch* program = currentProgram();
+    if (ranges) {
+        // Key switches numbered 1, 2 ... and the keyboard ranges' keys -1, -2 ..., each in key order.
+        keyboardView->clearKeyMarkers();
+        uint8_t switches[128] = {}, ranges[128] = {};
+        if (program) {
+            program->markKeySwitchKeys(switches);
+            program->markKeyboardRangeKeys(ranges);
+        }
+        int8_t switchNumber = 0, rangeNumber = 0;
+        for (int32_t k = 0; k < 128; ++k) {
+            if (switches[k] && switchNumber < 127)
+                keyboardView->setKeyMarker(k, ++switchNumber);
+            if (ranges[k] && rangeNumber > -128)
+                keyboardView->setKeyMarker(k, --rangeNumber);
+        }
+    } else if (showSampleRange) {
+        keyboardView->clearKeyZones();
+        for (int32_t k = 0; program && k < 128; ++k)
+            if (VstSample* zone = tesseleditor::zoneOnKey(program, k))
+                keyboardView->setKeyZone(k, int64_t(reinterpret_cast<uintptr_t>(zone)));
+        keyboardView->setDirty(true);
+    }
     keyboardView->invalidateInParent();
 }
 
@@ -487,6 +552,13 @@ bool TesselEditor::interpretCommand(const char* category, const char* name)
         if (page >= 0)
             showPage(page);
         return page >= 0;
+    }
+    // The focus keys put the keyboard on the top strip's boxes.
+    if (std::strcmp(category, "Navigate") == 0 && VsTopEditor::isFocusCommand(name) && topEditor) {
+        FMessage focus("Focus");
+        focus.setStringAttribute("name", name);
+        topEditor->notify(focus);
+        return true;
     }
     return false;
 }
@@ -643,6 +715,65 @@ void TesselEditor::playKey(int32_t key, int32_t velocity, bool on)
     sampler->queueNote(channel, std::clamp(key, 0, 127), std::clamp(velocity, 1, 127), on);
 }
 
+void TesselEditor::setRootKey(int32_t key)
+{
+    // The root key follows the keyboard on the key-zone page only.
+    VstSamplerPatch* program = currentProgram();
+    if (currentPage != kKeyzonesPage || !program || key < 0 || key > 127)
+        return;
+    program->setRootKeyOfSelected(key, sampler);
+    onProgramChanged(kVsEditZoneChanged);
+}
+
+void TesselEditor::showKeyMenu(const UPoint&, int32_t, int32_t)
+{
+    // The key menu belongs to the editor's menus, which are not built yet.
+}
+
+void TesselEditor::selectKeyZones(int32_t key, bool add, int32_t select)
+{
+    VstSamplerPatch* program = currentProgram();
+    if (!program || !sampler)
+        return;
+    const bool old = setBatchFlag(true);
+    if (key < 0) {
+        if (select)
+            program->selectAllSamples(sampler);
+        else
+            program->deselectAllSamples(sampler);
+    } else {
+        if (!add)
+            program->deselectAllSamples(sampler);
+        VstSample* first = nullptr;
+        selectZonesOnKey(program, std::min(key, 127), select != 0, first);
+        if (first && select)
+            sampler->setEditSample(first);
+    }
+    setBatchFlag(old);
+    onProgramChanged(kVsProgramChanged);
+}
+
+void TesselEditor::selectZonesOnKey(VstSamplerPatch* patch, int32_t key, bool select, VstSample*& first)
+{
+    for (int32_t i = 0; i < patch->getChildCount(); ++i)
+        if (VstSamplerPatch* child = patch->getChild(i); child && !child->isMuted())
+            selectZonesOnKey(child, key, select, first);
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i) {
+        VstSample* zone = patch->getSample(i);
+        if (!zone || key < zone->keyLow || key > zone->keyHigh)
+            continue;
+        sampler->setSampleSelected(zone, select, false);
+        if (!first)
+            first = zone;
+    }
+}
+
+bool TesselEditor::onKeyboardWheel(const UPoint&, float)
+{
+    // The wheel scrolls the key-zone page's view, which is not built yet.
+    return false;
+}
+
 void TesselEditor::showBusy()
 {
     // Other threads (a loader's worker) must not pump the GUI's messages.
@@ -681,10 +812,24 @@ void TesselEditor::applyAudioRecord()
     const uint32_t changes = audio.keysChanged.load(std::memory_order_acquire);
     if (changes != keysShownAt) {
         keysShownAt = changes;
-        for (int32_t k = 0; k < 128; ++k)
-            shownKeys[k] = audio.keys[k].load(std::memory_order_relaxed);
-        if (keyboardView)
-            keyboardView->invalidateInParent();
+        const KeyEvent last = peekKeyEvent();
+        int32_t played = -1;
+        for (int32_t k = 0; k < 128; ++k) {
+            const uint8_t now = audio.keys[k].load(std::memory_order_relaxed);
+            if ((now != 0) != (shownKeys[k] != 0)) {
+                if (keyboardView)
+                    keyboardView->setKeyPlayed(k, now != 0);
+                // The key the last event named wins over others struck since the last pass.
+                if (now && (played < 0 || k == last.key))
+                    played = k;
+            }
+            shownKeys[k] = now;
+        }
+        if (keyboardView && played >= 0) {
+            keyboardView->setShownVelocity(shownKeys[played]);
+            keyboardView->setShownKey(played);
+            keyboardView->setDirty(true);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UValueContainer.h"
 #include "framework/gui/window/FControllerList.h"
+#include "sampler/editor/KeyboardView.h"
 #include "sampler/editor/VSTPluginEditor.h"
 #include "sampler/engine/IVsEditor.h"
 
@@ -25,7 +26,7 @@ class VstSample;
 
 // The base of the sampler's editors: the bridge, the sampler's calls and the
 // skin's controller in one object.
-class VstSamplerEditor : public VSTPluginEditor, public IVsEditor, public IController
+class VstSamplerEditor : public VSTPluginEditor, public IVsEditor, public IController, public IKeyboardPlayer
 {
     CM_DECLARE_CLASS(VstSamplerEditor, VSTPluginEditor)
 public:
@@ -43,7 +44,7 @@ public:
 
 protected:
     VstSampler* sampler;
-    UView* keyboardView = nullptr;
+    KeyboardViewBase* keyboardView = nullptr;
     int32_t pluginFormat = kVsFormatVst;
 };
 
@@ -117,6 +118,12 @@ public:
     void onPedal(int32_t channel, int32_t type, bool on) override;
     void playKey(int32_t key, int32_t velocity, bool on) override;
     void onAllNotesOff() override;
+    // IKeyboardPlayer: the keyboard's and the key-zone page's requests.
+    void setRootKey(int32_t key) override;
+    void showKeyMenu(const UPoint& where, int32_t key, int32_t velocity) override;
+    void selectKeyZones(int32_t key, bool add, int32_t always1) override;
+    bool onKeyboardWheel(const UPoint& where, float distance) override;
+    KeyboardViewBase* getKeyboardView() const { return keyboardView; }
     void showBusy() override;
     void onControllerLearned(int32_t channel, int32_t controller, float value) override;
     int32_t getMarkedKey() override { return markedKey; }
@@ -215,6 +222,7 @@ protected:
 private:
     void selectZonesForKey(VstSamplerPatch* patch, const KeyEvent& event);
     void selectZonesBelow(VstSamplerPatch* patch, const KeyEvent& event, VstSample*& first);
+    void selectZonesOnKey(VstSamplerPatch* patch, int32_t key, bool select, VstSample*& first);
     static uint64_t pack(int32_t channel, int32_t key, int32_t velocity);
     static KeyEvent unpack(uint64_t word);
     void onIdlePass();
@@ -228,6 +236,8 @@ private:
     void updateSelectionStatus();
     VstSample* findZoneByCommand(VstSamplerPatch* patch, int32_t command);
     int32_t totalOutputChannels() const;
+    // The MIDI channel (0 to 15) the voices of a sampler slot listen on; -1 without voices.
+    int32_t slotMidiChannel(int32_t slot) const;
     // The program the edited patch belongs to, null without one.
     VstSamplerPatch* currentProgram() const;
     // Favourite 1 to 5 (slot 0 to 4) takes a typed name.

@@ -21,6 +21,7 @@
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
 #include "sampler/kernels/VstSamplerVoices.h"
@@ -220,8 +221,8 @@ void TesselEditor::fillProgramMenu(UMenu* menu)
         int32_t midiChannel = 0;
         for (int32_t slot = 0; slot < 16 && program; ++slot)
             if (sampler->getChannelProgram(slot) == p)
-                if (const int16_t* record = sampler->getChannelRecord(slot); record && record[6] >= 0) {
-                    midiChannel = record[6] + 1;
+                if (const int32_t listening = slotMidiChannel(slot); listening >= 0) {
+                    midiChannel = listening + 1;
                     break;
                 }
         UMenuItem* item = menu->addItem(
@@ -249,7 +250,7 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         }
         const int32_t wanted = tag - kMidiSelectedTag;
         for (int32_t slot = 0; sampler && slot < 16; ++slot)
-            if (const int16_t* record = sampler->getChannelRecord(slot); record && record[6] == wanted) {
+            if (slotMidiChannel(slot) == wanted) {
                 sampler->setEditChannel(slot);
                 return;
             }
@@ -263,6 +264,10 @@ void TesselEditor::onEditorValueChanged(UValue* value)
         setRamTrimRecording(v > 0);
         if (v <= 0)
             onProgramChanged(kVsProgramChanged);
+        break;
+    case kKeyzoneLockedTag:
+        if (VstSamplerPatch* program = currentProgram())
+            program->setLocked(v > 0, true);
         break;
     case kFxUsedTag:
         if (v > 0 && sampler)
@@ -405,6 +410,14 @@ VstSample* TesselEditor::findZoneByCommand(VstSamplerPatch* patch, int32_t comma
     return found;
 }
 
+int32_t TesselEditor::slotMidiChannel(int32_t slot) const
+{
+    // The voices route MIDI by their parts' channels: they say who listens.
+    VstSamplerVoices* voices = sampler ? sampler->getVoices() : nullptr;
+    const VstSamplerChannel* part = voices ? voices->getPart(slot) : nullptr;
+    return part ? part->getMidiChannel() : -1;
+}
+
 int32_t TesselEditor::totalOutputChannels() const
 {
     if (!sampler)
@@ -502,12 +515,13 @@ void TesselEditor::refreshEditorValues(int32_t code)
         }
         refreshKeyboardMarks(true);
         refreshKeyboardMarks(false);
+        values.setIntValueOf(kKeyzoneLockedTag, program && program->isLocked() ? 1 : 0);
         break;
     case kVsEditChannelChanged: {
         followEditChannel();
         const int32_t slot = sampler ? sampler->getEditChannel() : 0;
-        const int16_t* record = sampler ? sampler->getChannelRecord(slot) : nullptr;
-        const int32_t midiChannel = record ? record[6] : slot;
+        const int32_t listening = slotMidiChannel(slot);
+        const int32_t midiChannel = listening >= 0 ? listening : slot;
         for (int32_t i = 0; i < 16; ++i)
             values.setIntValueOf(kMidiSelectedTag + i, i == midiChannel ? 1 : 0);
         break;

@@ -103,6 +103,14 @@ UView* VsTopEditor::verifyView(UView* view, UIViewElement* element)
     return view;
 }
 
+bool VsTopEditor::isFocusCommand(const char* name)
+{
+    for (const char* command : kFocusCommands)
+        if (name && std::strcmp(name, command) == 0)
+            return true;
+    return false;
+}
+
 int32_t VsTopEditor::notify(FMessage& message)
 {
     if (!message.isNamed("Focus"))

@@ -50,6 +50,8 @@ public:
     void update(CmObject* sender, int32_t code) override;
 
     UView* getView(Field field) const { return views[field]; }
+    // "Focus LoKey" ... "Focus RootKey".
+    static bool isFocusCommand(const char* name);
     // The views are rebuilt or the window closes.
     void resetViews();
 

@@ -47,6 +47,10 @@ const Steps kSteps[] = {
 VstSamplerParameter::VstSamplerParameter(VstSampler* owner, int32_t index)
     : VSTParameterProxy(owner, index), sampler(owner)
 {
+    // Controls that step a value in bursts (a value box's drag or held
+    // arrows) then frame the whole burst as one edit: the host records one
+    // gesture and Undo takes the state before it.
+    setNotifyOnEdit(true);
     for (const Steps& s : kSteps)
         if (index >= s.first && index <= s.last) {
             setMax(s.steps);
@@ -151,18 +155,25 @@ void VstSamplerParameter::setText(const char* text)
     tellEditor(getNormalized());
 }
 
+// A step on its own is an edit; inside a control's burst it is part of that one.
 void VstSamplerParameter::increment()
 {
-    beginEdit();
+    const bool alone = !isEditing();
+    if (alone)
+        beginEdit();
     VSTParameterProxy::increment();
-    endEdit();
+    if (alone)
+        endEdit();
 }
 
 void VstSamplerParameter::decrement()
 {
-    beginEdit();
+    const bool alone = !isEditing();
+    if (alone)
+        beginEdit();
     VSTParameterProxy::decrement();
-    endEdit();
+    if (alone)
+        endEdit();
 }
 
 void VstSamplerParameter::beginEdit()

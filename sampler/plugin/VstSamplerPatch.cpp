@@ -371,6 +371,14 @@ void VstSamplerPatch::setMuted(bool on, bool recursive)
             child->setMuted(on, true);
 }
 
+void VstSamplerPatch::setLocked(bool on, bool recursive)
+{
+    locked = on;
+    if (recursive)
+        for (const auto& child : children)
+            child->setLocked(on, true);
+}
+
 void VstSamplerPatch::setAlwaysPreload(bool on)
 {
     alwaysPreload = on;
@@ -673,6 +681,14 @@ void VstSamplerPatch::markKeySwitchKeys(uint8_t keys[128]) const
         child->markKeySwitchKeys(keys);
     for (const VstSample* zone : zones)
         ::markKeySwitchKeys(*zone, keys);
+}
+
+void VstSamplerPatch::markKeyboardRangeKeys(uint8_t keys[128]) const
+{
+    for (const auto& child : children)
+        child->markKeyboardRangeKeys(keys);
+    for (const VstSample* zone : zones)
+        ::markKeyboardRangeKeys(*zone, keys);
 }
 
 bool VstSamplerPatch::getVoiceLimit(int32_t group, int32_t& limit) const

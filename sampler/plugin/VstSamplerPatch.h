@@ -87,6 +87,10 @@ public:
     bool isExpanded() const { return (viewFlags & 2) != 0; }
     void setKeyZonesShown(bool on) { viewFlags = on ? viewFlags | 4 : viewFlags & ~4; }
     bool isKeyZonesShown() const { return (viewFlags & 4) != 0; }
+    // Zones locked against moves and resizes by the mouse. A session's state:
+    // the program record has no place for it.
+    void setLocked(bool on, bool recursive);
+    bool isLocked() const { return locked; }
     void setAlwaysPreload(bool on);
     void setAlwaysInRam(bool on);
     bool isAlwaysInRam() const { return alwaysInRam; }
@@ -144,6 +148,8 @@ public:
     VsEffectSlots* getSendEffectsNow() const { return liveSends.load(std::memory_order_acquire); }
     // Marks every key that a zone below the patch uses as a key switch.
     void markKeySwitchKeys(uint8_t keys[128]) const;
+    // Marks every key of the keyboard ranges that zones below the patch play in.
+    void markKeyboardRangeKeys(uint8_t keys[128]) const;
     // Opens (or gives back) the audio of every zone below the patch.
     void loadSamples();
     void unloadSamples();
@@ -293,6 +299,7 @@ private:
     bool readTail(VstFileStream& stream, int32_t version);
 
     std::string name;
+    bool locked = false;
     VstSamplerPatch* parent;
     VstSamplesPool* pool;
     uint32_t outputChannels = 0;

@@ -718,8 +718,7 @@ TEST_F(PellowDialogs, OkWithANewBufferSizeAsksForAResetAndTheNextInitOffersIt)
             const platform::IRect header = controlOnScreen(script.input, dialog, kSetupDialog, kBufferHeader);
             const platform::IRect list = controlOnScreen(script.input, dialog, kSetupDialog, kPlaybackList);
             script.input.moveTo((header.left + header.right) / 2, list.top + 8);
-            script.input.click();
-            script.input.click();
+            script.input.doubleClick();
             return true;
         },
         [&] { return script.input.typeText("768"); },

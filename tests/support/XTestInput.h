@@ -32,6 +32,11 @@ public:
     void buttonDown(unsigned button = 1);
     void buttonUp(unsigned button = 1);
     void click(unsigned button = 1);
+    // Two clicks, the second once no other client holds the pointer: a window
+    // manager grabs a press on a client to focus and raise it, then hands it
+    // on, and a second press that comes while it still holds the first one
+    // may never reach the client (as a person's slower double click does).
+    void doubleClick(unsigned button = 1);
 
     // Key strokes by keysym, with the layout's own keycode. modifiers is a mask
     // of ShiftMask, ControlMask and Mod1Mask (Alt), pressed as keys around the

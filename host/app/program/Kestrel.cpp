@@ -4,9 +4,10 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "framework/gui/window/CrashHandler.h"
+#include "framework/gui/window/UController.h"
 #include "host/app/AudioClient.h"
 #include "host/app/KestrelApplication.h"
 #include "host/app/PluginInstance.h"
@@ -31,12 +33,62 @@ void onTerminate(int)
 // The test hook: a file naming a program or bank to load (before the audio
 // starts, as a host restores its state), a pause for the plug-in to settle
 // once it plays, and notes to play at blocks counted from the pause's end, so
-// the whole host runs without MIDI ports.
+// the whole host runs without MIDI ports. "probe resets" tells in the log how
+// many MIDI resets the plug-in was handed; "decline about" answers for the
+// plug-in that it has no about box of its own to show.
 struct TestHook
 {
     std::vector<AudioClient::ScheduledEvent> events;
     int settleMs = 0;
     bool active = false;
+    bool probeResets = false;
+};
+
+// The hook sits in front of the plug-in's dispatcher. Every reset carries one
+// "Reset All Controllers" of the first channel, counted on the audio thread
+// as the events go in.
+vst::DispatcherProc pluginDispatcher = nullptr;
+std::atomic<bool> countingResets{false};
+std::atomic<bool> decliningAbout{false};
+std::atomic<int32_t> resetsHandedOver{0};
+
+intptr_t hookDispatcher(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (opcode == vst::effProcessEvents && ptr && countingResets.load(std::memory_order_relaxed)) {
+        const auto* list = static_cast<const vst::VstEvents*>(ptr);
+        for (int32_t i = 0; i < list->numEvents; ++i) {
+            const vst::VstEvent* event = list->at(i);
+            if (!event || event->type != vst::kVstMidiType)
+                continue;
+            const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
+            if (uint8_t(midi->midiData[0]) == 0xB0 && midi->midiData[1] == 121)
+                resetsHandedOver.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    if (opcode == vst::effVendorSpecific && index == PluginInstance::kVendorIndex && int32_t(value) == fourCC("SAbo")
+        && decliningAbout.load(std::memory_order_relaxed))
+        return 0;
+    return pluginDispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+void putHookInFront(PluginInstance* plugin)
+{
+    if (pluginDispatcher || !plugin->effect)
+        return;
+    pluginDispatcher = plugin->effect->dispatcher;
+    plugin->effect->dispatcher = &hookDispatcher;
+}
+
+// Writes the probe's count to the log whenever it changed.
+struct ResetProbe : IIdleHandler
+{
+    void onIdle() override
+    {
+        const int32_t now = resetsHandedOver.load(std::memory_order_relaxed);
+        if (now != told)
+            std::fprintf(stderr, "Kestrel: MIDI resets handed to the plug-in: %d\n", told = now);
+    }
+    int32_t told = 0;
 };
 
 TestHook readTestHook(PluginInstance* plugin)
@@ -57,6 +109,16 @@ TestHook readTestHook(PluginInstance* plugin)
             std::getline(words >> std::ws, file);
             const int32_t answer = command == "bank" ? plugin->loadBankFile(file) : plugin->loadProgramFile(file);
             std::fprintf(stderr, "Kestrel: %s %s: %d\n", command.c_str(), file.c_str(), answer);
+        } else if (command == "probe" || command == "decline") {
+            std::string what;
+            words >> what;
+            putHookInFront(plugin);
+            if (command == "probe" && what == "resets") {
+                countingResets = true;
+                hook.probeResets = true;
+            } else if (command == "decline" && what == "about") {
+                decliningAbout = true;
+            }
         } else if (command == "sleep") {
             words >> hook.settleMs;
         } else if (command == "note") {
@@ -92,13 +154,24 @@ class KestrelProgram : public KestrelApplication
 {
 public:
     explicit KestrelProgram(const char* name) : KestrelApplication(name) {}
+    ~KestrelProgram() override
+    {
+        if (UController* c = UController::getInstance(); c && hook.probeResets)
+            c->removeIdleHandler(&probe);
+    }
 
 protected:
     void beforeAudioStart() override { hook = readTestHook(getPlugin()); }
-    void afterStartup() override { startTestHook(hook, getPlugin(), getAudioClient()); }
+    void afterStartup() override
+    {
+        startTestHook(hook, getPlugin(), getAudioClient());
+        if (UController* c = UController::getInstance(); c && hook.probeResets)
+            c->addIdleHandler(&probe);
+    }
 
 private:
     TestHook hook;
+    ResetProbe probe;
 };
 
 int runApplication()

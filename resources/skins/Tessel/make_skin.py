@@ -410,7 +410,61 @@ def field(width, height):
     return p
 
 
-PICTURES = [("page-button", page_button)] + SCROLLBAR + [
+# ---- The keyboard: one octave per size and the pressed keys drawn over it ----
+
+KEYBOARD_HEIGHT = 56
+BLACK_KEY_HEIGHT = 28
+WHITE_KEY = (0xE6, 0xE3, 0xDC)
+KEY_GAP = (0x9A, 0x98, 0x90)
+BLACK_KEY = (0x20, 0x22, 0x26)
+BLACK_KEY_RIM = (0x3A, 0x3D, 0x44)
+BLACK_KEY_UNITS = (26, 66, 146, 186, 226)
+
+
+def keyboard_octave(scale):
+    """Seven white keys with their five black keys; 280 units wide. The rows
+    where the octave's label goes (23 to 10 pixels above the bottom) stay
+    white, and the black keys end above them with room for the white keys'
+    markers, which sit just below their end."""
+    width = int(280 * scale)
+    p = Picture(width, KEYBOARD_HEIGHT, WHITE_KEY)
+    white = int(40 * scale)
+    for i in range(7):
+        p.rect(i * white, 0, i * white + 1, KEYBOARD_HEIGHT, KEY_GAP)
+    p.rect(0, KEYBOARD_HEIGHT - 1, width, KEYBOARD_HEIGHT, KEY_GAP)
+    for units in BLACK_KEY_UNITS:
+        x0, x1 = units * scale, (units + 28) * scale
+        p.shape(lambda x, y: x0 <= x < x1 and y < BLACK_KEY_HEIGHT, BLACK_KEY)
+        p.shape(lambda x, y: x0 + 1 <= x < x1 - 1 and BLACK_KEY_HEIGHT - 3 <= y < BLACK_KEY_HEIGHT - 1,
+                BLACK_KEY_RIM)
+    return p
+
+
+def keyboard_pressed_white(width):
+    """The lower, white-only part of a sounding white key."""
+    h = KEYBOARD_HEIGHT - BLACK_KEY_HEIGHT
+    p = Picture(width, h, ACCENT)
+    p.rect(0, 0, 1, h, KEY_GAP)
+    p.rect(0, h - 1, width, h, KEY_GAP)
+    return p
+
+
+def keyboard_pressed_black(width):
+    """A sounding black key. It is drawn a pixel right of the key and without
+    alpha, so its last column is the white key's beside it."""
+    p = Picture(width, BLACK_KEY_HEIGHT, WHITE_KEY)
+    p.rect(0, 0, width - 1, BLACK_KEY_HEIGHT, ACCENT)
+    p.rect(0, BLACK_KEY_HEIGHT - 3, width - 1, BLACK_KEY_HEIGHT - 1, (0xB8, 0x7E, 0x2A))
+    return p
+
+
+def keyboard_pictures():
+    return [("keyboard-octave-%d" % int(280 * s), lambda s=s: keyboard_octave(s)) for s in (0.25, 0.5, 1.0)] + \
+        [("keyboard-white-%d" % w, lambda w=w: keyboard_pressed_white(w)) for w in (10, 20, 40)] + \
+        [("keyboard-black-%d" % w, lambda w=w: keyboard_pressed_black(w)) for w in (7, 14, 28)]
+
+
+PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT))] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
     ("disc-drive", icon_disc_drive),
@@ -432,7 +486,20 @@ PICTURES = [("page-button", page_button)] + SCROLLBAR + [
     ("ramtrim-switch", lambda: switch_strip(SWITCH_WIDTH, WARNING)),
     ("name-field", lambda: field(96, 20)),
     ("value-box", lambda: field(32, 18)),
-]
+] + keyboard_pictures()
+
+
+def status_strip_pictures():
+    """The status strips' push buttons ("..." and the disk reset), the
+    narrow mode switches and the zone name's field."""
+    return [
+        ("small-button", lambda: switch_strip(16, HOVER)),
+        ("narrow-mode-switch", lambda: switch_strip(24, ACCENT)),
+        ("sample-field", lambda: field(80, 20)),
+    ]
+
+
+PICTURES += status_strip_pictures()
 
 
 def write(folder):

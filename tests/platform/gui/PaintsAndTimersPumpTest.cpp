@@ -1,11 +1,13 @@
 // The pass a foreign modal loop calls: our windows paint and our timers run,
-// while input waits for our own loop; off the GUI thread it touches nothing.
+// while input is dropped, then and once the loop ended; off the GUI thread it
+// touches nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/MessagePump.h"
 
@@ -49,8 +51,11 @@ protected:
     WindowHandle window = nullptr;
 };
 
-TEST_F(PaintsAndTimersPump, PaintsAndRunsTimersOnceAndLeavesInputQueued)
+TEST_F(PaintsAndTimersPump, PaintsAndRunsTimersOnceAndDropsTheInputForGood)
 {
+    injectKey(VK_SHIFT, true);
+    guitest::pump();
+    seen.clear();
     setTimer(window, 1, 10);
     advanceClock(10);
     invalidateRect(window, nullptr, true);
@@ -58,17 +63,41 @@ TEST_F(PaintsAndTimersPump, PaintsAndRunsTimersOnceAndLeavesInputQueued)
     injectButton(1, false, {50, 50});
     injectKey('A', true);
     injectKey('A', false);
+    injectKey(VK_SHIFT, false);
     pumpPaintsAndTimers();
     EXPECT_EQ(count(WM_PAINT), 1u);
     EXPECT_EQ(count(WM_TIMER), 1u); // rescheduled, not due again within the pass
-    EXPECT_EQ(count(WM_LBUTTONDOWN), 0u);
-    EXPECT_EQ(count(WM_KEYDOWN), 0u);
-    // Our own loop takes the input afterwards, in order.
+    // Our own loop never gets what the user did meanwhile; the keys' state followed them.
     seen.clear();
     guitest::pump();
-    ASSERT_EQ(count(WM_LBUTTONDOWN), 1u);
-    ASSERT_EQ(count(WM_KEYDOWN), 1u);
-    EXPECT_LT(std::find(seen.begin(), seen.end(), WM_LBUTTONDOWN), std::find(seen.begin(), seen.end(), WM_KEYDOWN));
+    EXPECT_EQ(count(WM_LBUTTONDOWN), 0u);
+    EXPECT_EQ(count(WM_KEYDOWN), 0u);
+    EXPECT_FALSE(getKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_FALSE(getKeyState('A') & 0x8000);
+}
+
+TEST_F(PaintsAndTimersPump, TheEndOfTheForeignLoopDropsWhatCameAfterItsLastPass)
+{
+    // No pass ran: the end of a foreign call leaves the input to our loop.
+    injectButton(1, true, {50, 50});
+    endForeignModal();
+    guitest::pump();
+    EXPECT_EQ(count(WM_LBUTTONDOWN), 1u);
+    injectButton(1, false, {50, 50});
+    guitest::pump();
+
+    seen.clear();
+    pumpPaintsAndTimers();
+    injectKey('B', true);
+    injectButton(1, true, {50, 50});
+    endForeignModal();
+    // Only once: input after the end is our loop's again.
+    injectKey('C', true);
+    endForeignModal();
+    guitest::pump();
+    EXPECT_EQ(count(WM_LBUTTONDOWN), 0u);
+    EXPECT_EQ(count(WM_KEYDOWN), 1u);
+    EXPECT_TRUE(getKeyState('B') & 0x8000);
 }
 
 TEST_F(PaintsAndTimersPump, AnotherThreadTouchesNothing)

@@ -15,7 +15,9 @@
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/XFadeEditor.h"
 #include "sampler/files/XFadeEnvelope.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/window/ControllerTestSupport.h"
+#include "tests/framework/gui/window/XScreenshot.h"
 
 namespace {
 
@@ -316,6 +318,56 @@ TEST_F(EditorControls, CrossfadeEditorTooSmallForItsAreaIgnoresDrags)
         EXPECT_EQ(envelope.y[i], original.y[i]);
     }
     pump(); // and it draws
+}
+
+// What X shows of the test window's area, compared with a reference picture
+// of the editor's controls (TESSEL_WRITE_REFERENCES=1 writes it instead).
+void matchShown(UWindow* window, platform::IRect area, const char* name, const std::function<void()>& pump)
+{
+    const platform::Bitmap image = xscreenshot::shown(window->getHandle(), area, pump);
+    fieldtest::matchReferencePicture(image, name, image.at(0, 0) & 0xFFFFFF, "tests/fixtures/editor-controls");
+}
+
+// Zoom 0, 1 and a half over a 500-pixel bar: thumbs of 400, 120 and 260
+// pixels, the handle's "Zoom" and the percentage beside it.
+TEST_F(EditorControls, ZoomBarsShowTheirThumbsAndPercentages)
+{
+    window = new UWindow(URect(0, 0, 600, 200), 0, FString("zoom bars"));
+    frame = new CFrame(CRect(0, 0, 600, 200));
+    const float zooms[3] = {0.0f, 1.0f, 0.5f};
+    const int32_t thumbs[3] = {400, 120, 260};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* bar = new COffsetZoomControl(CRect(50, 20 + 40 * i, 550, 40 + 40 * i), nullptr, 0, nullptr, nullptr, 0);
+        bar->setZoomNoNotify(zooms[i]);
+        bar->setValue(0.0f);
+        EXPECT_EQ(bar->thumbRect().getWidth(), thumbs[i]);
+        frame->addView(bar);
+    }
+    window->addView(frame);
+    ASSERT_TRUE(window->show());
+    pump();
+    matchShown(window, {40, 10, 560, 140}, "zoom-bars.png", [this] { pump(); });
+}
+
+// Shapes 0, 1 and -1 of the fade-in and fade-out, and the preview (no value row, not editable).
+TEST_F(EditorControls, CrossfadeEditorsShowTheirShapesAndThePreview)
+{
+    window = new UWindow(URect(0, 0, 600, 200), 0, FString("crossfades"));
+    frame = new CFrame(CRect(0, 0, 600, 200));
+    XFadeEnvelope envelopes[4] = {rampEnvelope(), rampEnvelope(), rampEnvelope(), rampEnvelope()};
+    const float curves[4] = {0.0f, 1.0f, -1.0f, 0.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        envelopes[i].curveIn = envelopes[i].curveOut = curves[i];
+        frame->addView(new XFadeEditor(CRect(10 + 145 * i, 20, 147 + 145 * i, 105), nullptr, 0, &envelopes[i],
+                                       nullptr, i == 3 ? XFadeEditor::kPreview : 0));
+    }
+    window->addView(frame);
+    ASSERT_TRUE(window->show());
+    pump();
+    matchShown(window, {0, 10, 600, 115}, "crossfade-editors.png", [this] { pump(); });
+    window->close();
+    pump();
+    window = nullptr;
 }
 
 } // namespace

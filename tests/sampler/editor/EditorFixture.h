@@ -1,6 +1,6 @@
 #pragma once
 // The editor's tests that need a plug-in GUI: a hosted controller in test
-// mode, a plain scheme, the shared offscreen and Tessel's skin as the build
+// mode, Tessel's scheme, the shared offscreen and Tessel's skin as the build
 // packs it, and the sampler with its editor driven by the test host.
 
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/TesselKeyCommands.h"
+#include "sampler/editor/TesselScheme.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -25,7 +27,7 @@
 
 namespace editortest {
 
-// A plug-in GUI in test mode: the controller of a hosted GUI, a plain
+// A plug-in GUI in test mode: the controller of a hosted GUI, Tessel's
 // scheme, the shared offscreen and Tessel's skin as the build packs it.
 class EditorFixture : public ::testing::Test
 {
@@ -35,16 +37,13 @@ protected:
         platform::setTestMode(true);
         controller = new UController(UController::kHostedMode);
         ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 1024));
-        auto* scheme = new UScheme;
+        // What Tessel.so draws with: its progress and scroll bars come from the skin.
+        auto* scheme = new TesselScheme;
         scheme->loadSystemColors();
         scheme->loadSystemMetrics();
         UScheme::setDefault(scheme);
         scheme->release();
-        previousWizard = UIWizard::getCurrent();
-        UIWizard::setCurrent(&wizard);
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        previousWizard = editortest::useTesselSkin(wizard);
         host.canDos.push_back("sizeWindow");
     }
     void TearDown() override
@@ -59,12 +58,23 @@ protected:
         platform::resetWindowSystem();
         platform::setTestMode(false);
     }
-    // The sampler with its editor, as the plug-in entry makes them, driven by the test host.
+    // The sampler with the base editor, driven by the test host.
     TesselEditor* makeEditor()
     {
         sampler = new VstSamplerEdit(VstTestHost::hostCallback());
         host.attach(sampler->getAeffect());
         auto* editor = new TesselEditor(sampler);
+        sampler->setEditor(editor);
+        sampler->setEditorController(editor);
+        host.start();
+        return editor;
+    }
+    // The editor the plug-in entry builds (with its page controllers, view settings and track ball).
+    TesselFullEditor* makeFullEditor()
+    {
+        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+        host.attach(sampler->getAeffect());
+        auto* editor = new TesselFullEditor(sampler);
         sampler->setEditor(editor);
         sampler->setEditorController(editor);
         host.start();

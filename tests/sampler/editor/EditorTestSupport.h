@@ -3,15 +3,24 @@
 // test's making: the plug-in's process-wide start-up (its application,
 // scheme and command tables) stays out of it while one of these lives.
 
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
 #include "sampler/plugin/VstSampler.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/XTestInput.h"
 
 namespace editortest {
 
@@ -27,6 +36,41 @@ private:
     const Tessel::GlobalsHooks* saved;
 };
 
+// Makes the wizard current (answering the one it replaced) with Tessel's skin as the build packs it.
+inline UIWizard* useTesselSkin(UIWizard& wizard)
+{
+    UIWizard* previous = UIWizard::getCurrent();
+    UIWizard::setCurrent(&wizard);
+    FResourceArchive::registerFileType();
+    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+    EXPECT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    return previous;
+}
+
+// Pumps until X shows the host's window, then a little more for the
+// window manager's placing; false when it never shows.
+inline bool waitUntilHostWindowShows(testsupport::XTestInput& x, VstTestHost& host,
+                                     const std::function<void()>& pump)
+{
+    const bool shown = testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        pump);
+    testsupport::pumpUntil([] { return false; }, pump, std::chrono::milliseconds(300));
+    return shown;
+}
+
+inline platform::Bitmap toBitmap(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+{
+    platform::Bitmap image(std::max(1, width), std::max(1, height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.at(x, y) = pixels.empty() ? 0 : pixels[size_t(y) * size_t(width) + size_t(x)];
+    return image;
+}
+
 // What X shows of the test host's window once the editor has painted into it
 // (two captures alike, not the host's own grey), pumping between captures.
 inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void()>& pump)
@@ -41,11 +85,24 @@ inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void(
         last = std::move(now);
         usleep(5000);
     }
-    platform::Bitmap image(std::max(1, width), std::max(1, height));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.at(x, y) = last.empty() ? 0 : last[size_t(y) * size_t(width) + size_t(x)];
-    return image;
+    return toBitmap(last, width, height);
+}
+
+// What X shows of the test host's window once `done` holds for it, the test
+// pumping nothing (the editor runs on its own); the last capture after 20 seconds.
+inline platform::Bitmap shownWhen(VstTestHost& host, const std::function<bool(const platform::Bitmap&)>& done)
+{
+    platform::Bitmap shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> now = host.captureEditor(width, height);
+        shown = toBitmap(now, width, height);
+        if (!now.empty() && done(shown))
+            break;
+        usleep(10000);
+    }
+    return shown;
 }
 
 } // namespace editortest

@@ -168,12 +168,15 @@ TEST_F(PluginStartup, TesselLoadedThroughALinkKeepsItsOwnNameAndSettings)
             testsupport::TempDir dir;
             const std::string link = dir.path() + "/Kestrel.so";
             fs::create_symlink(fs::canonical(VstTestHost::defaultModulePath()), link);
+            // A copy of the module an earlier test of this process left mapped keeps its window.
+            const std::vector<std::string> before = topLevelNames();
             VstTestHost host;
             CHILD_CHECK(host.load(link));
             host.start();
             // The application (its window's title) is Tessel's.
             const std::vector<std::string> names = topLevelNames();
-            CHILD_CHECK(std::count(names.begin(), names.end(), "Tessel 1") == 1);
+            CHILD_CHECK(std::count(names.begin(), names.end(), "Tessel 1") ==
+                        std::count(before.begin(), before.end(), "Tessel 1") + 1);
             CHILD_CHECK(std::count(names.begin(), names.end(), "Kestrel") == 0);
             host.unload();
             // So are its settings.

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/vst/Vst2.h"
@@ -13,6 +19,9 @@
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/ChildProcess.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
 
 namespace tesseleditorhosttest {
 
@@ -48,20 +57,20 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     ASSERT_EQ(host.openEditor(), 1);
     EXPECT_EQ(host.editorRect.right, 800);
     EXPECT_EQ(host.editorRect.bottom, 400);
-    fieldtest::matchReferencePicture(shown(), "macro-editor.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(shown(), "macro-editor-plugin.png", kBackground, kReferences);
 
     key(UKeyCode::kF1 + 5); // F6: the global page, in the full layout
     const platform::Bitmap global = shown();
     ASSERT_FALSE(host.sizeRequests.empty());
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
     EXPECT_EQ(global.height(), 580);
-    fieldtest::matchReferencePicture(global, "editor-global.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", kBackground, kReferences);
 
     key(UKeyCode::kF1 + 11); // F12: the macro page again
     const platform::Bitmap macro = shown();
     EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
     EXPECT_EQ(macro.height(), 400);
-    fieldtest::matchReferencePicture(macro, "macro-editor.png", kBackground, kReferences);
+    fieldtest::matchReferencePicture(macro, "macro-editor-plugin.png", kBackground, kReferences);
     host.closeEditor();
     // Opened again, it builds the page it was left on; the host then ends
     // the plug-in with the editor open (effClose alone).
@@ -69,6 +78,185 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     EXPECT_EQ(host.editorRect.bottom, 400);
     host.idleEditor();
     host.unload();
+}
+
+// A program as a user leaves it: named, with two named zones over their own
+// keys and velocities.
+std::vector<uint8_t> namedZonesProgram(const std::filesystem::path& wave)
+{
+    editortest::NoPluginGlobals noGlobals;
+    return plugintest::plainZoneChunk(wave, false, [&](VstSamplerEdit& maker, VstSamplerPatch& program, VstSample& low) {
+        program.setName("Grand Piano");
+        low.setName("Piano Low");
+        low.setKeyRange(21, 59);
+        low.rootKey = 48;
+        VstSample* high = plugintest::newPlainZone(maker, &program, wave, 60, 108, 72);
+        high->setName("Piano High");
+        high->velocityLow = 20;
+        high->velocityHigh = 110;
+        high->rootKey = 66;
+        EXPECT_TRUE(program.addSample(high));
+    });
+}
+
+// What X shows of the header and the status strip: the program's name, the
+// edited zone's name and output, and its key and velocity range and root key.
+platform::Bitmap topStrip(const platform::Bitmap& shown)
+{
+    platform::Bitmap strip(shown.width(), 52);
+    for (int32_t y = 0; y < strip.height() && y < shown.height(); ++y)
+        for (int32_t x = 0; x < strip.width(); ++x)
+            strip.at(x, y) = shown.at(x, y);
+    return strip;
+}
+
+// Tessel.so holds the program of named zones; its editor is open.
+class TesselEditorWithProgram : public TesselEditorHost
+{
+protected:
+    void openWithNamedZones()
+    {
+        const auto wave = std::filesystem::path(files.path()) / "piano.wav";
+        plugintest::writeWave(wave, 4000);
+        const std::vector<uint8_t> chunk = namedZonesProgram(wave);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+        ASSERT_EQ(host.openEditor(), 1);
+    }
+    testsupport::TempHome files;
+};
+
+TEST_F(TesselEditorWithProgram, TheTopStripShowsTheProgramAndTheEditedZone)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-program.png", kBackground, kReferences);
+    host.closeEditor();
+}
+
+// A person rests the pointer on the edited zone's "Note High": the tip
+// display on the strip's right shows the box's tip with its value, whole.
+TEST_F(TesselEditorWithProgram, RealInputTheTipDisplayShowsTheHoveredBoxAndItsValue)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_NO_FATAL_FAILURE(openWithNamedZones());
+    const auto idle = [this] { host.idleEditor(); };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        },
+        idle));
+    const platform::Bitmap before = topStrip(shown());
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 452 + 16, top + 24 + 14);
+    // The tip's text lands in the display's part of the strip.
+    const auto tipShown = [&] {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> now = host.captureEditor(width, height);
+        for (int32_t yy = 29; yy < 47 && !now.empty(); ++yy)
+            for (int32_t xx = 688; xx < 792; ++xx)
+                if (now[size_t(yy) * size_t(width) + size_t(xx)] != before.at(xx, yy))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(tipShown, idle)) << "no tip after resting on the box";
+    fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-tip.png", kBackground, kReferences);
+    host.closeEditor();
+}
+
+std::function<bool(const platform::Bitmap&)> looksLike(const char* reference)
+{
+    return [reference](const platform::Bitmap& shown) {
+        return fieldtest::looksLikeReference(shown, reference, kBackground, kReferences);
+    };
+}
+
+// The header's sustain pedal lamp, in both layouts.
+std::vector<uint32_t> sustainLamp(const platform::Bitmap& shown)
+{
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 12; y < 20 && y < shown.height(); ++y)
+        for (int32_t x = 748; x < 756 && x < shown.width(); ++x)
+            pixels.push_back(shown.at(x, y) & 0xFFFFFF);
+    return pixels;
+}
+
+// A host that never calls the editor's idle: our own timer shows what the
+// host's calls change, what a person does in the window and what the audio
+// thread leaves for the status lamps (with a window manager and without).
+TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_EQ(host.openEditor(), 1);
+    const auto showsReference = [this](const char* name) {
+        fieldtest::matchReferencePicture(editortest::shownWhen(host, looksLike(name)), name, kBackground, kReferences);
+    };
+    showsReference("macro-editor-plugin.png");
+
+    // A click on "Global": the page changes at once, and the host's window
+    // follows at the host's next call (our timer does not call the host's windows).
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 40, top + 12);
+    x.click();
+    x.sync();
+    for (int i = 0; i < 2000 && host.sizeRequests.empty(); ++i) {
+        host.dispatch(vst::effGetProgram);
+        usleep(10000);
+    }
+    ASSERT_FALSE(host.sizeRequests.empty()) << "the click at " << left + 40 << "," << top + 12 << " changed nothing";
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
+    const platform::Bitmap global = editortest::shownWhen(host, looksLike("editor-global-plugin.png"));
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", kBackground, kReferences);
+
+    // The sustain pedal on the edited channel lights its lamp, and off again.
+    const std::vector<uint32_t> unlit = sustainLamp(global);
+    host.sendMidi({{0, 0xB0, 64, 127}});
+    host.render(64);
+    const auto lamp = [&](bool lit) {
+        return sustainLamp(editortest::shownWhen(host, [&](const platform::Bitmap& shown) {
+                   return (sustainLamp(shown) != unlit) == lit;
+               })) != unlit;
+    };
+    EXPECT_TRUE(lamp(true)) << "the pedal's lamp never lit";
+    host.sendMidi({{0, 0xB0, 64, 0}});
+    host.render(64);
+    EXPECT_FALSE(lamp(false)) << "the pedal's lamp stayed lit";
+
+    key(UKeyCode::kF1 + 11); // F12 from the host: the macro page again
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
+    showsReference("macro-editor-plugin.png");
+    host.closeEditor();
+}
+
+// The editor closed, or the plug-in ended with it open, while our own timer
+// is due and running: nothing of either is touched afterwards (ASan), again
+// and again, beside a second instance of the module.
+TEST_F(TesselEditorHost, ClosingOrEndingWhileOurOwnIdleRunsIsClean)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        VstTestHost other;
+        other.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(other.load()) << other.error();
+        other.start();
+        ASSERT_EQ(other.openEditor(), 1);
+        // Painted by our timer: it runs.
+        editortest::shownWhen(other, [](const platform::Bitmap& shown) { return shown.at(400, 200) != 0x808080; });
+        // The timer's next passes are due while the host goes on without idle.
+        usleep(useconds_t(1000 * (round * 7 % 40)));
+        if (round % 2 == 0)
+            other.closeEditor();
+        if (round % 3 == 0)
+            other.dispatch(vst::effGetProgram);
+        other.unload();
+    }
 }
 
 using TesselEditorHeadless = childprocess::ChildProcessTest;

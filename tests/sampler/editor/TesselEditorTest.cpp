@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,12 +32,16 @@
 #include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/gui/controls/UValueBox.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Edit.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselKeyCommands.h"
+#include "sampler/editor/VsTopEditor.h"
+#include "sampler/plugin/VstProgramClipboard.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -42,6 +49,7 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/framework/gui/controls/PointerSteps.h"
 #include "tests/sampler/editor/EditorFixture.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/host/VstTestHost.h"
@@ -189,27 +197,28 @@ TEST_F(EditorFixture, OpensInTheHostsWindowAndSwitchesLayoutsWithKeysAndPageButt
 }
 
 // The host's window as the musician sees it: the compact layout, the global
-// page after F6 (the same pictures as the skin's own layouts), and the
+// page after F6 (the skin's layouts with the keyboard, the track ball and the
+// macro page's areas: the same pictures as the built plug-in's), and the
 // compact one again after F12.
 TEST_F(EditorFixture, TheHostsWindowShowsEachLayoutAtItsSize)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    makeEditor();
+    makeFullEditor();
     registerPageKeys();
     ASSERT_EQ(host.openEditor(), 1);
     const platform::Bitmap macro = shownInHost();
     EXPECT_EQ(macro.width(), 800);
     EXPECT_EQ(macro.height(), 400);
-    fieldtest::matchReferencePicture(macro, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    fieldtest::matchReferencePicture(macro, "macro-editor-plugin.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     key(UKeyCode::kF1 + 5);
     const platform::Bitmap global = shownInHost();
     EXPECT_EQ(global.height(), 580);
-    fieldtest::matchReferencePicture(global, "editor-global.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     key(UKeyCode::kF1 + 11);
     const platform::Bitmap again = shownInHost();
     EXPECT_EQ(again.height(), 400);
-    fieldtest::matchReferencePicture(again, "macro-editor.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    fieldtest::matchReferencePicture(again, "macro-editor-plugin.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     host.closeEditor();
 }
 
@@ -229,14 +238,7 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        },
-        settled))
-        << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
     // "Key Zones", the second of the header's buttons.
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     x.moveTo(left + 120, top + 12);
@@ -256,6 +258,222 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard
                                        settled))
         << "typed F12 went elsewhere";
     host.closeEditor();
+}
+
+// The editor in the host's window on the real clock, driven by a person's
+// pointer and keys through X; the edited program holds one zone.
+class EditorRealInput : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        platform::setTestMode(false);
+        editor = makeEditor();
+        registerPageKeys();
+        sampler->setEditChannel(3);
+        VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+        ASSERT_TRUE(program);
+        zone = program->getPool()->newSample(program);
+        zone->setName("zone");
+        zone->setKeyRange(36, 72);
+        ASSERT_TRUE(program->addSample(zone));
+        sampler->setEditSample(zone);
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+            },
+            [this] { settle(); }))
+            << "the host's window never showed";
+        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+    }
+    void TearDown() override
+    {
+        if (host.editorWindow())
+            host.closeEditor();
+        EditorFixture::TearDown();
+    }
+    void settle()
+    {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    }
+    bool waitFor(const std::function<bool()>& done) { return testsupport::pumpUntil(done, [this] { settle(); }); }
+    // A point of the editor's window on the root, as X placed the host's window.
+    UPoint onRoot(int32_t left, int32_t top)
+    {
+        const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
+        return UPoint(x0 + left, y0 + top);
+    }
+    // Clicks into a text field of the strips, types and confirms.
+    void typeInto(UPoint field, const char* text)
+    {
+        x.moveTo(field.x, field.y);
+        x.click();
+        x.sync();
+        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(200));
+        x.tapKey(XK_a, ControlMask);
+        ASSERT_TRUE(x.typeText(text));
+        x.tapKey(XK_Return);
+        x.sync();
+    }
+    int countOpcode(int32_t opcode) const
+    {
+        return int(std::count(host.opcodesSeen.begin(), host.opcodesSeen.end(), opcode));
+    }
+
+    testsupport::XTestInput x;
+    TesselEditor* editor = nullptr;
+    VstSample* zone = nullptr;
+};
+
+TEST_F(EditorRealInput, RealInputRenamesTheProgramAndTheZoneInPlace)
+{
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    typeInto(onRoot(488 + 48, 12), "Strings");
+    EXPECT_TRUE(waitFor([&] { return program->getName() == "Strings"; })) << program->getName();
+    typeInto(onRoot(48, 24 + 14), "Violin");
+    char name[64] = {};
+    EXPECT_TRUE(waitFor([&] {
+        zone->getName(name);
+        return std::string(name) == "Violin";
+    })) << name;
+
+    // A chunk saved now carries both names.
+    void* data = nullptr;
+    const int32_t size = sampler->getChunk(&data, true);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    VstSamplerEdit reader(VstTestHost::hostCallback());
+    reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    ASSERT_EQ(reader.setChunk(const_cast<uint8_t*>(chunk.data()), size, true), 1);
+    VstSamplerPatch* saved = reader.getProgramPatch(reader.getChannelProgram(0));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->getName(), "Strings");
+    ASSERT_GT(saved->getSampleCount(), 0);
+    saved->getSample(0)->getName(name);
+    EXPECT_STREQ(name, "Violin");
+    reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+}
+
+// Runs while a popup menu's loop runs, until it answers true.
+std::function<bool()> menuProbe;
+void runMenuProbe(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
+{
+    if (menuProbe && menuProbe()) {
+        platform::killTimer(nullptr, id);
+        menuProbe = nullptr;
+    }
+}
+
+// The strip's "..." beside the zone's name opens the zone chooser; the
+// second entry, taken by the keyboard, becomes the edited zone.
+TEST_F(EditorRealInput, RealInputTheZoneChooserEditsTheChosenZone)
+{
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    VstSample* second = program->getPool()->newSample(program);
+    second->setName("second");
+    ASSERT_TRUE(program->addSample(second));
+    bool opened = false;
+    menuProbe = [&] {
+        if (!platform::trackedMenuWindow())
+            return false;
+        opened = true;
+        x.tapKey(XK_Down);
+        x.tapKey(XK_Down);
+        x.tapKey(XK_Return);
+        return true;
+    };
+    platform::setTimer(nullptr, 0, 20, &runMenuProbe);
+    const UPoint chooser = onRoot(100, 24 + 14);
+    x.moveTo(chooser.x, chooser.y);
+    x.click();
+    x.sync();
+    EXPECT_TRUE(waitFor([&] { return sampler->getEditSample() == second; })) << "opened: " << opened;
+    EXPECT_TRUE(opened);
+    menuProbe = nullptr;
+    EXPECT_EQ(editor->getParameter("sampleList")->getValue(), 0) << "the button springs back";
+    FString shown;
+    editor->getParameter("currentSampleName")->toString(shown);
+    EXPECT_STREQ(shown.text(), "second");
+}
+
+// With the value boxes in drag mode, a person drags "Note Low" up: the low
+// key rises, the host sees one edit of the edited channel's parameter from
+// begin to end, and Undo goes back to before the drag.
+TEST_F(EditorRealInput, RealInputDragOfNoteLowIsOneEditOfTheEditedChannel)
+{
+    const int32_t mode = UValueBox::getMouseMode();
+    UValueBox::setMouseMode(UValueBox::kDragSteps);
+    host.automated.clear();
+    host.opcodesSeen.clear();
+    const UPoint press = onRoot(432, 24 + 14);
+    UValue* noteLow = editor->getParameter("param:Note Low");
+    ASSERT_TRUE(noteLow);
+    // The first point is the press itself, left once the box's drag runs (the
+    // host's idle may take the press late); then 3 pixels up a step, each a
+    // key higher once the box follows.
+    std::vector<UPoint> path{press};
+    for (int32_t i = 1; i <= 8; ++i)
+        path.emplace_back(press.x, press.y - 3 * i);
+    testsupport::PointerSteps steps(x, path, [&](size_t i) {
+        return i == 0 ? noteLow->isEditing() : zone->keyLow >= 36 + int32_t(i);
+    });
+    controller->addIdleHandler(&steps);
+    x.moveTo(press.x, press.y);
+    settle();
+    x.buttonDown();
+    x.sync();
+    waitFor([&] { return steps.stepsFollowed() == path.size() && controller->getMouseButtonsNow() == 0; });
+    controller->removeIdleHandler(&steps);
+    UValueBox::setMouseMode(mode);
+    settle();
+    EXPECT_EQ(steps.stepsFollowed(), path.size()) << "the drag's loop ran the steps";
+    EXPECT_GE(zone->keyLow, 44) << "at least a key a step";
+    EXPECT_EQ(countOpcode(vst::audioMasterBeginEdit), 1);
+    EXPECT_EQ(countOpcode(vst::audioMasterEndEdit), 1);
+    ASSERT_FALSE(host.automated.empty());
+    for (const auto& [index, value] : host.automated)
+        EXPECT_EQ(index, 128 + 3 * 237 + 76);
+
+    ASSERT_TRUE(sampler->getClipboard()->undo());
+    VstSample* restored = sampler->getEditPatch()->getProgramPatch()->getSample(0);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->keyLow, 36);
+}
+
+// Keys a user gave the focus commands put the keyboard on the top strip's
+// boxes: typed after "Focus HiVel", a number sets the high velocity.
+TEST_F(EditorRealInput, RealInputFocusKeysReachTheTopEditorsBoxes)
+{
+    GCommandManager* keys = GCommandManager::getGlobal();
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(keys->addKeyCommand("Navigate", "Focus HiVel", UKeyCode('V', 0, kModifierAlt)));
+    ASSERT_TRUE(keys->addKeyCommand("Navigate", "Focus RootKey", UKeyCode('R', 0, kModifierAlt)));
+    auto* top = static_cast<VsTopEditor*>(editor->findController("topEditor", "VsTopEditor"));
+    ASSERT_TRUE(top);
+    // A click into the window gives the editor the keyboard.
+    const UPoint background = onRoot(400, 200);
+    x.moveTo(background.x, background.y);
+    x.click();
+    settle();
+    x.tapKey(XK_v, Mod1Mask);
+    x.sync();
+    EXPECT_TRUE(waitFor([&] { return controller->getFocusView() == top->getView(VsTopEditor::kVelocityHigh); }));
+    ASSERT_TRUE(x.typeText("100"));
+    x.tapKey(XK_Return);
+    x.sync();
+    EXPECT_TRUE(waitFor([&] { return zone->velocityHigh == 100; })) << zone->velocityHigh;
+    x.tapKey(XK_r, Mod1Mask);
+    x.sync();
+    EXPECT_TRUE(waitFor([&] { return controller->getFocusView() == top->getView(VsTopEditor::kRootKey); }));
+    keys->removeKeyCommands("Navigate", "Focus HiVel");
+    keys->removeKeyCommands("Navigate", "Focus RootKey");
 }
 
 // Two instances in one process: one skin for both, each editor in its own
@@ -456,6 +674,63 @@ TEST_F(EditorFixture, HostClosesTheEditorFromItsIdleWhileAnAlertWaits)
         sampler = nullptr;
         host.unload();
     }
+}
+
+// A skin folder packed as the build packs it (what a skin author installs beside the module).
+bool packSkin(const std::filesystem::path& folder, const std::string& target)
+{
+    const std::string partial = target + ".part";
+    FNPath from(folder.string().c_str(), kPathFolder);
+    FNPath to(partial.c_str(), kPathFile);
+    auto* archive = new FResourceArchive(&to);
+    const bool made = archive->createFromFolder(&from, kResourceRecurse, nullptr, nullptr);
+    archive->close();
+    archive->release();
+    return made && std::rename(partial.c_str(), target.c_str()) == 0;
+}
+
+// A changed skin pack in place of the one the editor was built from: the
+// reload closes the editor, reads the pack again and shows the change on the
+// page the editor was at.
+TEST_F(EditorFixture, ReloadingTheSkinShowsTheChangedPackOnTheSamePage)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path skin = fs::path(dir.path()) / "skin";
+    fs::copy(testsupport::sourcePath("resources/skins/Tessel"), skin);
+    const std::string pack = (fs::path(dir.path()) / "Tessel.qrf").string();
+    ASSERT_TRUE(packSkin(skin, pack));
+    ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    registerPageKeys();
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    key(UKeyCode::kF1 + 5); // F6: the global page
+    // Between the page buttons and the lamps: the header's own colour.
+    EXPECT_EQ(shownInHost().at(484, 10) & 0xFFFFFF, 0x252930u);
+
+    std::stringstream text;
+    text << std::ifstream(skin / "editor.xml").rdbuf();
+    std::string description = text.str();
+    const size_t header = description.find("#252930");
+    ASSERT_NE(header, std::string::npos);
+    description.replace(header, 7, "#A03020");
+    std::ofstream(skin / "editor.xml", std::ios::trunc) << description;
+    ASSERT_TRUE(packSkin(skin, pack));
+
+    EXPECT_TRUE(editor->reloadSkin());
+    ASSERT_NE(editor->getChildWindow(), nullptr);
+    const platform::Bitmap after = shownInHost();
+    EXPECT_EQ(after.at(484, 10) & 0xFFFFFF, 0xA03020u);
+    EXPECT_EQ(after.height(), 580);
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    // A second reload of the same pack builds the same editor again.
+    EXPECT_TRUE(editor->reloadSkin());
+    EXPECT_EQ(shownInHost().at(484, 10) & 0xFFFFFF, 0xA03020u);
+    host.closeEditor();
+    // Without a window there is nothing to reload into.
+    EXPECT_FALSE(editor->reloadSkin());
 }
 
 } // namespace tesseleditortest

@@ -163,6 +163,57 @@ TEST_F(EditorValues, MidiSelectedLampsKeepOneLit)
     EXPECT_EQ(valueOf(editor, "midiSelected1"), 0) << "the edited-channel change moves the lit lamp";
 }
 
+// Slot 2 moved to MIDI channel 5 (through the voices' setter): nobody listens
+// on channel 3 any more, and channel 5 has two slots, the first one taken.
+TEST_F(EditorValues, MidiSelectedLampOfAChannelNobodyListensOnSpringsBack)
+{
+    TesselEditor* editor = editorWithValues();
+    VstSamplerVoices* voices = sampler->getVoices();
+    ASSERT_TRUE(voices);
+    voices->setChannelMidiChannel(2, 4);
+    sampler->setEditChannel(0);
+    editor->getParameter("midiSelected3")->getIValue2()->setValue(1);
+    EXPECT_EQ(valueOf(editor, "midiSelected3"), 0) << "no slot listens on channel 3";
+    EXPECT_EQ(sampler->getEditChannel(), 0);
+    EXPECT_EQ(valueOf(editor, "midiSelected1"), 1);
+
+    editor->getParameter("midiSelected5")->getIValue2()->setValue(1);
+    EXPECT_EQ(sampler->getEditChannel(), 2) << "the first slot on channel 5";
+    EXPECT_EQ(valueOf(editor, "midiSelected5"), 1);
+    EXPECT_EQ(valueOf(editor, "midiSelected1"), 0);
+    EXPECT_EQ(valueOf(editor, "midiSelected3"), 0) << "slot 3's lamp follows its channel, not its number";
+    auto* chooser = new UMenu;
+    editor->fillProgramMenu(chooser);
+    EXPECT_NE(std::string(chooser->getItem(sampler->getChannelProgram(2))->getTitle()).find("[5]"), std::string::npos);
+    chooser->release();
+}
+
+// The lock of the current program's zones: the switch sets it, another
+// program shows its own, and the lock stays with its program.
+TEST_F(EditorValues, KeyzoneLockedFollowsTheCurrentProgram)
+{
+    TesselEditor* editor = editorWithValues();
+    sampler->setEditChannel(0);
+    VstSamplerPatch* first = sampler->getEditPatch()->getProgramPatch();
+    ASSERT_TRUE(first);
+    VstSamplerPatch* folder = first->addFolder();
+    ASSERT_TRUE(folder);
+    editor->getParameter("KeyzoneLocked")->getIValue2()->setValue(1);
+    EXPECT_TRUE(first->isLocked());
+    EXPECT_TRUE(folder->isLocked()) << "its folders' zones too";
+
+    sampler->setEditChannel(1);
+    VstSamplerPatch* second = sampler->getEditPatch()->getProgramPatch();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(valueOf(editor, "KeyzoneLocked"), 0) << "the second program is not locked";
+    editor->getParameter("KeyzoneLocked")->getIValue2()->setValue(1);
+    editor->getParameter("KeyzoneLocked")->getIValue2()->setValue(0);
+    EXPECT_FALSE(second->isLocked());
+    sampler->setEditChannel(0);
+    EXPECT_EQ(valueOf(editor, "KeyzoneLocked"), 1);
+    EXPECT_TRUE(first->isLocked());
+}
+
 std::vector<std::string> asked;
 int32_t answerCancel(const char* message, const char*, const char* second, const char*, bool*)
 {

@@ -14,16 +14,6 @@ namespace {
 class FullEditor : public editortest::EditorFixture
 {
 protected:
-    TesselFullEditor* makeFullEditor()
-    {
-        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
-        host.attach(sampler->getAeffect());
-        auto* editor = new TesselFullEditor(sampler);
-        sampler->setEditor(editor);
-        sampler->setEditorController(editor);
-        host.start();
-        return editor;
-    }
     UValue* setting(TesselFullEditor* editor, const char* name)
     {
         IController* settings = editor->getController("viewSettings");

@@ -24,6 +24,7 @@
 #include "framework/gui/window/UWindow.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/Resources.h"
+#include "sampler/editor/TesselScheme.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
@@ -93,6 +94,12 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
+        // Tessel.so's scheme: the layouts' pictures are what the plug-in shows.
+        auto* scheme = new TesselScheme;
+        scheme->loadSystemColors();
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
         FResourceArchive::registerFileType();
         const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
         ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();

@@ -17,6 +17,7 @@
 
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
+#include "tests/framework/gui/controls/PointerSteps.h"
 #include "tests/support/XTestInput.h"
 
 #include "framework/gui/controls/UKnob.h"
@@ -33,6 +34,8 @@
 
 namespace realinputtest {
 
+using testsupport::PointerSteps;
+
 using Clock = std::chrono::steady_clock;
 
 // One pixel of an X window as X shows it now (0xRRGGBB).
@@ -47,51 +50,6 @@ uint32_t onScreen(platform::WindowHandle window, int32_t x, int32_t y)
     }
     return pixel;
 }
-
-// Runs from the tracking loop's idle step: moves the pointer to the next
-// point once the control showed the last one, and lets the button go after
-// the last. A step the control never follows ends the drag (and the test
-// fails), so nothing ever waits for ever.
-class PointerSteps : public IIdleHandler
-{
-public:
-    PointerSteps(testsupport::XTestInput& x, std::vector<UPoint> points, std::function<bool(size_t)> followed)
-        : x(x), points(std::move(points)), followed(std::move(followed))
-    {
-    }
-    void onIdle() override
-    {
-        if (done)
-            return;
-        if (!moved) {
-            x.moveTo(points[next].x, points[next].y);
-            moved = true;
-            deadline = Clock::now() + std::chrono::seconds(3);
-            return;
-        }
-        if (followed(next)) {
-            moved = false;
-            if (++next == points.size())
-                finish();
-        } else if (Clock::now() > deadline)
-            finish();
-    }
-    void finish()
-    {
-        done = true;
-        x.buttonUp();
-    }
-    size_t stepsFollowed() const { return next; }
-
-private:
-    testsupport::XTestInput& x;
-    std::vector<UPoint> points;
-    std::function<bool(size_t)> followed;
-    size_t next = 0;
-    bool moved = false;
-    bool done = false;
-    Clock::time_point deadline;
-};
 
 class RealInput : public controllertest::PlainSchemeFixture
 {

@@ -1,7 +1,8 @@
 // The driver's own setup dialog opened from Kestrel's Preferences, driven by
 // real input: it shows centred on the desktop while Kestrel's windows keep
-// painting, Cancel leaves the driver's settings as they were, and a new
-// buffer size confirmed with OK is the size Kestrel plays on in.
+// painting and take no clicks, Cancel leaves the driver's settings as they
+// were, and a new buffer size confirmed with OK is the size Kestrel plays on
+// in.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ namespace kestreldriverpaneltest {
 
 constexpr uint32_t kPlaybackList = 1101, kBufferHeader = 1027, kOk = 1, kCancel = 2;
 constexpr uint32_t kMagenta = 0xFF00FF;
+// Tessel's "Options" tab in its editor, from the origin of Kestrel's window
+// (the Preferences before it leave it uncovered).
+constexpr std::pair<int, int> kOptionsTab{380, 31};
 
 // Pixels of the colour in what the screen shows.
 int pixelsOf(Display* display, uint32_t colour)
@@ -115,11 +119,16 @@ protected:
         return false;
     }
 
+    // The plug-in's page tabs right of the Preferences, as the screen shows
+    // them, from the origin of Kestrel's window.
+    platform::Bitmap tabStrip(int x, int y)
+    {
+        return e2e::cropped(e2e::grab(input.display(), DefaultRootWindow(input.display())), x + 362, y + 22, 200, 18);
+    }
+
     platform::DialogTemplate setup;
 };
 
-// Without a window manager only: under openbox the in-place edit did not
-// always take the typed size.
 TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAndOkPlaysOnInTheNewSize)
 {
     // A sine zone and a note after the settling, so the WAV shows Kestrel playing on.
@@ -187,22 +196,41 @@ TEST_F(KestrelDriverPanel, TheDialogShowsCentredWhileKestrelPaintsCancelKeepsAnd
         EXPECT_EQ(left, 0);
     }
 
+    // A click on the File menu's title of Kestrel's window, which the dialog
+    // is modal for, and one on the "Options" tab of the plug-in's editor in
+    // it: nothing opens, neither now nor once the dialog is gone, and the
+    // editor stays on its page.
+    const std::set<Window> beforeClick = e2e::shownTopLevels(d);
+    const Window editor = e2e::clientOf(d, e2e::largestTopLevel(d));
+    const auto [ex, ey] = input.rootOrigin(editor);
+    const platform::Bitmap tabsBefore = tabStrip(ex, ey);
+    {
+        if (const char* keep = std::getenv("KESTREL_SCREENSHOTS"))
+            platform::writePngFile(std::string(keep) + "/screen-with-setup.png", e2e::grab(d, DefaultRootWindow(d)),
+                                   false);
+        clickAt(ex + e2e::kFileTitle, ey + 9);
+        clickAt(ex + kOptionsTab.first, ey + kOptionsTab.second);
+    }
+
     // Cancel: the driver's settings stay byte for byte.
     clickControl(dialog, kCancel);
     ASSERT_TRUE(awaitGone(dialog));
     EXPECT_EQ(testsupport::dumpRegistryTree("SOFTWARE\\ASIO"), settingsBefore);
 
-    // 512 for the playback device, in place, and OK.
+    // 512 for the playback device, in place, and OK. The dialog opened again
+    // is the only window shown since the click: no File menu came after it.
     dialog = openControlPanel(preferences);
-    ASSERT_NE(dialog, 0u) << e2e::readText(log);
+    for (Window w : e2e::shownTopLevels(d))
+        EXPECT_TRUE(beforeClick.count(w) || e2e::clientOf(d, w) == dialog) << "a window opened by the click";
+    ASSERT_NE(dialog, 0u) << "the click's File menu took the press?\n" << e2e::readText(log);
+    EXPECT_TRUE(tabStrip(ex, ey) == tabsBefore) << "the editor took the click on its tab";
     // A window manager may still be placing and focusing it.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const platform::IRect header = control(dialog, kBufferHeader), list = control(dialog, kPlaybackList);
     input.moveTo((header.left + header.right) / 2, list.top + 8);
     input.sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    input.click();
-    input.click();
+    input.doubleClick();
     input.sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(input.typeText("512"));

@@ -126,7 +126,7 @@ TEST(KestrelEditor, TesselsEditorInKestrelsWindowShowsTheCompactLayout)
     EXPECT_FALSE(e2e::awaitLog(pid, log, "blocks of ", std::chrono::seconds(120)).empty());
 
     Window editor = 0;
-    EXPECT_TRUE(awaitPicture(d, editor, "macro-editor.png")) << e2e::readText(log);
+    EXPECT_TRUE(awaitPicture(d, editor, "macro-editor-plugin.png")) << e2e::readText(log);
 
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");

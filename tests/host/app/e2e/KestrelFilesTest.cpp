@@ -74,20 +74,10 @@ TEST_F(KestrelFiles, RealInputSavesTheProgramWhoseNameWasTyped)
     const e2e::EndsWithTest ends(pid);
     ASSERT_FALSE(editor.empty()) << e2e::readText(log);
 
-    const std::set<Window> before = e2e::shownTopLevels(input.display());
-    ASSERT_FALSE(before.empty());
-    // File, then "Save Program...". The menu bar is the strip along the top of
-    // Kestrel's window, the largest one shown.
-    const Window frame = e2e::largestTopLevel(input.display());
-    ASSERT_NE(frame, 0u);
-    const auto [x, y] = input.rootOrigin(e2e::clientOf(input.display(), frame));
-    input.moveTo(x + 14, y + 9);
-    input.click();
-    input.sync();
-    const Window menu = e2e::awaitNewWindow(input.display(), before);
+    // File, then "Save Program...".
+    const Window menu = e2e::openMenu(input, e2e::kFileTitle);
     ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(log);
-    std::set<Window> withMenu = before;
-    withMenu.insert(menu);
+    const std::set<Window> withMenu = e2e::shownTopLevels(input.display());
     const auto [mx, my] = input.rootOrigin(menu);
     // "Save Program...", below "Preferences..." and the separator (entries
     // of 16 to 22 pixels all have it under this point).

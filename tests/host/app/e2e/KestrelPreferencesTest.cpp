@@ -337,6 +337,26 @@ TEST_F(KestrelPreferences, RealInputTheMidiInputChosenInItsPopupPlaysAlsoAfterAR
         const e2e::EndsWithTest ends(second);
         ASSERT_FALSE(e2e::awaitLog(second, again, "editor window ", std::chrono::seconds(120)).empty());
         EXPECT_TRUE(playNote(fifo)) << e2e::readText(again);
+
+        // "Preferences..." from the File menu: the popup marks the chosen
+        // port, in bold, with Kestrel's input among its connections.
+        const Window menu = e2e::openMenu(input, e2e::kFileTitle);
+        ASSERT_NE(menu, 0u) << "no menu\n" << e2e::readText(again);
+        const auto [mx, my] = input.rootOrigin(menu);
+        input.moveTo(mx + 30, my + 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        input.click();
+        input.sync();
+        const Window dialog = e2e::awaitTitled(input.display(), "Preferences", std::chrono::seconds(10));
+        ASSERT_NE(dialog, 0u) << e2e::readText(again);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        toFront(dialog);
+        const Window popup = openPortPopup(dialog);
+        ASSERT_NE(popup, 0u) << "no port popup\n" << e2e::readText(again);
+        matchPicture(input.display(), popup, "port-popup-connected.png");
+        input.tapKey(XK_Escape);
+        input.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(quit(second)) << e2e::readText(again);
     }
     EXPECT_EQ(soundsIn(dir + "/second.wav"), 1);

@@ -20,6 +20,7 @@
 #include "host/app/HostSettings.h"
 #include "platform/Registry.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/support/RunProgram.h"
 
 extern char** environ;
 
@@ -109,25 +110,6 @@ inline bool terminate(pid_t pid)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Ends the program when the test leaves without having waited for it (a
-// failed assertion returns early): a Kestrel left running on the display
-// would take over the next test's start.
-class EndsWithTest
-{
-public:
-    explicit EndsWithTest(pid_t pid) : pid_(pid) {}
-    ~EndsWithTest()
-    {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    EndsWithTest(const EndsWithTest&) = delete;
-    EndsWithTest& operator=(const EndsWithTest&) = delete;
-
-private:
-    pid_t pid_;
-};
+using EndsWithTest = testsupport::EndsWithTest;
 
 } // namespace e2e

@@ -167,6 +167,33 @@ inline platform::Bitmap grab(Display* display, Window w)
     return out;
 }
 
+// Where the menu bar's titles are, from the left of the program's window.
+inline constexpr int kFileTitle = 14, kHelpTitle = 50;
+
+// A click on the menu bar's title `x` pixels into the program's window (the
+// largest one shown; the bar is the strip along its top): the menu that
+// opens, 0 when none does within five seconds.
+inline Window openMenu(testsupport::XTestInput& input, int x)
+{
+    Display* display = input.display();
+    const std::set<Window> before = shownTopLevels(display);
+    const auto [wx, wy] = input.rootOrigin(clientOf(display, largestTopLevel(display)));
+    input.moveTo(wx + x, wy + 9);
+    input.click();
+    input.sync();
+    return awaitNewWindow(display, before);
+}
+
+// The part of a picture from (x, y), `width` by `height` pixels, opaque.
+inline platform::Bitmap cropped(const platform::Bitmap& picture, int x, int y, int width, int height)
+{
+    platform::Bitmap out(width, height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            out.at(column, row) = 0xFF000000 | picture.at(x + column, y + row);
+    return out;
+}
+
 inline constexpr uint32_t kGray20 = 0xDEDEDE, kGray5 = 0xF0F0F0;
 
 // The runs of the speaker colours down one column of pixels, in order

@@ -1,0 +1,577 @@
+// Ardour 7 (package ardour) runs a plain build of Tessel.so as a musician
+// meets it: the scanner lists it, a session made by Ardour's Lua interpreter
+// holds it on a MIDI track, a note played into the track is recorded and
+// sounds in the export, and Ardour's GUI opens Tessel's editor at a double
+// click on the mixer strip, where what X shows is each layout's picture.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ArdourRun.h"
+#include "PlainZoneChunk.h"
+#include "platform/draw/ImageCodecs.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace ardourtest {
+
+using namespace std::chrono_literals;
+
+bool ardourIsThere(std::string& why)
+{
+    const std::string missing = ardourrun::missingProgram();
+    why = missing + " is missing: scripts/install-deps installs the ardour package";
+    return missing.empty();
+}
+
+// Scans the copy and checks Ardour's cache now lists it.
+void scan(const ardourrun::ArdourHome& home)
+{
+    const ardourrun::Outcome scanned = home.scan();
+    ASSERT_TRUE(ardourrun::exitedWithZero(scanned)) << scanned.output;
+    ASSERT_NE(scanned.output.find("name=\"Tessel 1\""), std::string::npos) << scanned.output;
+}
+
+// The peak of a 16-bit PCM WAVE file, 0..1; -1 when the file is not one.
+double wavePeak(const std::filesystem::path& path, int64_t& frames)
+{
+    const std::string bytes = ardourrun::readText(path);
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8
+               | uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return -1.0;
+    int32_t channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        const size_t body = at + 8;
+        if (size > bytes.size() - body)
+            return -1.0;
+        if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16) {
+            channels = uint8_t(bytes[body + 2]) | uint8_t(bytes[body + 3]) << 8;
+            bits = uint8_t(bytes[body + 14]) | uint8_t(bytes[body + 15]) << 8;
+        } else if (bytes.compare(at, 4, "data") == 0) {
+            if (bits != 16 || channels < 1)
+                return -1.0;
+            frames = int64_t(size) / (2 * channels);
+            int32_t peak = 0;
+            for (size_t i = body; i + 1 < body + size; i += 2)
+                peak = std::max(peak, std::abs(int32_t(int16_t(uint16_t(uint8_t(bytes[i]))
+                                                                | uint16_t(uint8_t(bytes[i + 1])) << 8))));
+            return peak / 32768.0;
+        }
+        at = body + size + (size & 1);
+    }
+    return -1.0;
+}
+
+TEST(ArdourPlays, ANoteRecordedThroughItsMidiSoundsInTheExport)
+{
+    std::string why;
+    if (!ardourIsThere(why))
+        GTEST_SKIP() << why;
+    testsupport::TempHome quillmark;
+    ardourrun::ArdourHome home(TESSEL_PLAIN_MODULE);
+    // The bank beside the module, which Tessel loads at its first start: one
+    // zone on a sine over every key.
+    const auto wave = home.path() / "sine.wav";
+    plugintest::writeBytes(wave, plugintest::sineWave(88200));
+    {
+        VstSamplerEdit maker(plugintest::quietHost);
+        maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        VstSamplerPatch* patch = maker.getProgramPatch(0);
+        ASSERT_TRUE(patch->addSample(plugintest::newPlainZone(maker, patch, wave, 0, 127, 60)));
+        ASSERT_TRUE(maker.saveBankFile((home.vstFolder() / "tesseldef.fxb").c_str()));
+        maker.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(scan(home));
+
+    // Ardour's virtual keyboard, an input as a MIDI keyboard is, plays into
+    // the armed track while the session records: a second of middle C.
+    const std::string record = R"(
+local keyboard = nil
+local _, ports = s:engine():get_ports(ARDOUR.DataType("midi"), ARDOUR.PortList())
+for p in ports[2]:iter() do
+  if p:name() == "x-virtual-keyboard" then keyboard = p:to_asyncmidiport() end
+end
+assert(keyboard and not keyboard:isnil(), "no virtual keyboard")
+assert(track:input():nth(0):connect(keyboard:name()) == 0, "the track's input does not connect")
+local function play(status, key, velocity)
+  local parser = ARDOUR.RawMidiParser()
+  for _, byte in ipairs({status, key, velocity}) do parser:process_byte(byte) end
+  keyboard:write(parser:midi_buffer(), parser:buffer_size(), 0)
+end
+local function await(what, limit)
+  for _ = 1, limit * 20 do
+    if what() then return true end
+    ARDOUR.LuaAPI.usleep(50000)
+  end
+  return what()
+end
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return s:actively_recording() end, 30), "the session does not record")
+ARDOUR.LuaAPI.usleep(300000)
+play(0x90, 60, 100)
+ARDOUR.LuaAPI.usleep(1000000)
+play(0x80, 60, 0)
+ARDOUR.LuaAPI.usleep(300000)
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+assert(await(function() return not s:transport_rolling() end, 30), "the transport does not stop")
+assert(await(function() return track:to_track():playlist():region_list():size() > 0 end, 30), "nothing recorded")
+print("recorded regions: " .. track:to_track():playlist():region_list():size())
+)";
+    const auto sessions = home.path() / "sessions";
+    std::filesystem::create_directories(sessions);
+    const ardourrun::Outcome made = home.lua("play", ardourrun::tesselSessionScript(sessions / "play", "play", record));
+    ASSERT_TRUE(ardourrun::exitedWithZero(made)) << "status " << made.status << "\n" << made.output;
+    ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("plug-in: Tessel 1"), std::string::npos) << made.output;
+
+    // Ardour recorded the key as the note it is, into the take's MIDI file.
+    std::string takes;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(sessions / "play" / "interchange" / "play" / "midifiles"))
+        takes += ardourrun::readText(entry.path());
+    EXPECT_NE(takes.find("\x90\x3c\x64"), std::string::npos) << "no note on in the take\n" << made.output;
+    EXPECT_NE(takes.find("\x80\x3c"), std::string::npos) << "no note off in the take\n" << made.output;
+
+    // The export renders the recorded region through Tessel on the master
+    // bus. Now and then (about one in twelve here) Ardour's command-line
+    // export plays the track without its region's notes: the plug-in gets one
+    // block of 48 events from Ardour and no note at all (seen with a module
+    // that logged what it got), and the file is silent. Such an export is
+    // made again, at most twice.
+    const auto exported = home.path() / "export.wav";
+    ardourrun::Outcome rendered;
+    int64_t frames = 0;
+    double peak = -1.0;
+    for (int attempt = 0; attempt < 3 && !(peak > 0.01); ++attempt) {
+        rendered = ardourrun::runFor(
+            {ardourrun::kExport, "-o", exported.string(), (sessions / "play").string(), "play"}, home.environment(),
+            120s);
+        ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << rendered.output;
+        peak = wavePeak(exported, frames);
+    }
+    EXPECT_GT(frames, 48000) << rendered.output;
+    // Not silent: the sine is at about half of full scale, the track's
+    // panner and the master bus leave a quarter of it.
+    EXPECT_GT(peak, 0.01) << rendered.output << made.output;
+    EXPECT_LE(peak, 1.0);
+}
+
+// --- The GUI ---------------------------------------------------------------
+
+constexpr const char* kPluginWindow = "Tessel: Tessel 1 (by Quillmark Audio) [VST]";
+constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+
+int ignoreVanishedWindows(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+std::string nameOf(Display* d, Window w)
+{
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(d, w, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+struct Shown
+{
+    Window window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Shown geometryOf(Display* d, Window w)
+{
+    Shown s;
+    XWindowAttributes a{};
+    if (!w || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
+        return s;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &s.x, &s.y, &child);
+    s.window = w;
+    s.width = a.width;
+    s.height = a.height;
+    return s;
+}
+
+// Every viewable window below `w` with its parent, parents before their children.
+void viewable(Display* d, Window w, std::vector<std::pair<Window, Window>>& out)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i)
+        if (geometryOf(d, children[i]).window) {
+            out.emplace_back(children[i], w);
+            viewable(d, children[i], out);
+        }
+    if (children)
+        XFree(children);
+}
+
+std::vector<Window> viewable(Display* d)
+{
+    std::vector<std::pair<Window, Window>> all;
+    viewable(d, DefaultRootWindow(d), all);
+    std::vector<Window> out;
+    for (const auto& [w, parent] : all)
+        out.push_back(w);
+    return out;
+}
+
+// The viewable window whose title `matches`; none (window 0) when there is none.
+Shown titled(Display* d, const std::function<bool(const std::string&)>& matches)
+{
+    for (Window w : viewable(d))
+        if (matches(nameOf(d, w)))
+            return geometryOf(d, w);
+    return {};
+}
+
+// The largest viewable window inside `top` with nothing viewable inside it:
+// Tessel's root in Ardour's plug-in window (inside the window Ardour embeds
+// it in).
+Shown innermost(Display* d, Window top)
+{
+    std::vector<std::pair<Window, Window>> inside;
+    viewable(d, top, inside);
+    Shown best;
+    for (const auto& [w, parent] : inside) {
+        const bool leaf = std::none_of(inside.begin(), inside.end(), [w = w](const auto& e) { return e.second == w; });
+        const Shown s = geometryOf(d, w);
+        if (leaf && s.width * s.height > best.width * best.height)
+            best = s;
+    }
+    return best;
+}
+
+platform::Bitmap capture(Display* d, const Shown& s, int x = 0, int y = 0, int width = 0, int height = 0)
+{
+    width = width ? width : s.width;
+    height = height ? height : s.height;
+    XImage* image = s.window ? XGetImage(d, s.window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap)
+                             : nullptr;
+    if (!image)
+        return platform::Bitmap();
+    platform::Bitmap out(width, height);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            out.at(col, row) = uint32_t(XGetPixel(image, col, row)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return out;
+}
+
+// Pixels of `shown` whose channels differ from the reference's by more than
+// 8; more than every pixel when the sizes differ.
+int32_t differing(const platform::Bitmap& shown, const platform::Bitmap& expected)
+{
+    if (shown.width() != expected.width() || shown.height() != expected.height())
+        return expected.width() * expected.height() + 1;
+    int32_t count = 0;
+    for (int32_t y = 0; y < shown.height(); ++y)
+        for (int32_t x = 0; x < shown.width(); ++x)
+            for (int32_t s = 0; s < 24; s += 8)
+                if (std::abs(int32_t(shown.at(x, y) >> s & 0xFF) - int32_t(expected.at(x, y) >> s & 0xFF)) > 8) {
+                    ++count;
+                    break;
+                }
+    return count;
+}
+
+// A file of that name in the test's folder for what it leaves to look at.
+std::string temporaryPath(const std::string& name)
+{
+    const char* tmp = std::getenv("TESSEL_TEST_TMP");
+    const std::filesystem::path folder = tmp ? tmp : std::filesystem::temp_directory_path().string();
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return done();
+}
+
+// Tessel's root as X shows it, until it is the reference picture: the
+// editor paints on Ardour's idle calls. At most 256 pixels may differ, more
+// than the CPU peak bar of the status strip (24 x 8), which follows the
+// machine's load; everything else must be equal. With
+// TESSEL_WRITE_REFERENCES set, the first picture of that size is written
+// instead (look at it whole).
+void expectPicture(Display* d, Window plugin, const char* reference, int width, int height)
+{
+    const std::string path = testsupport::sourcePath(kReferences) + "/" + reference;
+    platform::Bitmap expected;
+    const bool writing = std::getenv("TESSEL_WRITE_REFERENCES") != nullptr;
+    if (!writing)
+        ASSERT_TRUE(platform::readImageFile(path, expected)) << path;
+    platform::Bitmap last;
+    int32_t off = -1;
+    const bool matched = waitFor(
+        [&] {
+            const Shown root = innermost(d, plugin);
+            if (root.width != width || root.height != height)
+                return false;
+            if (writing) {
+                // Once the editor has had time to paint.
+                std::this_thread::sleep_for(3s);
+                last = capture(d, innermost(d, plugin));
+                return !last.empty();
+            }
+            last = capture(d, root);
+            off = differing(last, expected);
+            return off <= 256;
+        },
+        30s);
+    if (writing) {
+        ASSERT_TRUE(matched);
+        ASSERT_TRUE(platform::writePngFile(path, last, false));
+        return;
+    }
+    if (!matched && !last.empty()) {
+        const std::string seen = temporaryPath(std::string("ardour-") + reference);
+        platform::writePngFile(seen, last, false);
+        ADD_FAILURE() << reference << ": " << off << " pixels differ; what X showed is in " << seen;
+    } else if (!matched) {
+        ADD_FAILURE() << reference << ": Tessel's root never had its size " << width << " x " << height;
+    }
+}
+
+// The middle of the mixer strip's "Tessel 1" entry on the screen: the
+// longest run of its dark red in one row. False while there is none.
+bool findPluginEntry(Display* d, int& x, int& y)
+{
+    const Shown screen = geometryOf(d, DefaultRootWindow(d));
+    const platform::Bitmap shot = capture(d, screen);
+    int bestLength = 0;
+    for (int32_t row = 0; row < shot.height(); ++row) {
+        int32_t run = 0;
+        for (int32_t col = 0; col <= shot.width(); ++col) {
+            bool red = false;
+            if (col < shot.width()) {
+                const uint32_t p = shot.at(col, row);
+                const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+                red = r >= 0x50 && r <= 0x90 && g >= 0x20 && g <= 0x40 && std::abs(g - b) <= 4 && r - g >= 0x30;
+            }
+            if (red) {
+                ++run;
+                continue;
+            }
+            if (run > bestLength && run >= 60) {
+                bestLength = run;
+                x = col - run / 2;
+                y = row + 8;
+            }
+            run = 0;
+        }
+        if (bestLength)
+            return true;
+    }
+    return false;
+}
+
+// Seeds Ardour's configuration as a user's second start finds it: past the
+// first-run dialog and the memory warning, the "None (Dummy)" backend chosen
+// and started at once.
+void seedConfiguration(const ardourrun::ArdourHome& home)
+{
+    ardourrun::writeText(home.config() / ".a7", "");
+    ardourrun::writeText(home.config() / "instant.xml", "<instant><no-memory-warning/></instant>\n");
+    ardourrun::writeText(home.config() / "config", R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" input-channels="0" output-channels="0" active="1" use-buffered-io="0" midi-option="" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+)xml");
+}
+
+// What a window manager's close button asks of a window.
+void askToClose(Display* d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayout)
+{
+    std::string why;
+    if (!ardourIsThere(why))
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
+    const bool managed = !testsupport::windowManagerName().empty();
+    testsupport::TempHome quillmark;
+    ardourrun::ArdourHome home(TESSEL_PLAIN_MODULE);
+    ASSERT_NO_FATAL_FAILURE(scan(home));
+    std::filesystem::create_directories(home.path() / "sessions");
+    const auto session = home.path() / "sessions" / "gui";
+    const ardourrun::Outcome made = home.lua("gui", ardourrun::tesselSessionScript(session, "gui"));
+    ASSERT_TRUE(ardourrun::exitedWithZero(made)) << "status " << made.status << "\n" << made.output;
+    ASSERT_NE(made.output.find("session saved"), std::string::npos) << made.output;
+    seedConfiguration(home);
+
+    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    Display* d = connection.get();
+    ASSERT_TRUE(d) << "no connection to " << std::getenv("DISPLAY");
+    XSetErrorHandler(ignoreVanishedWindows);
+    testsupport::XTestInput input;
+    ASSERT_TRUE(input.ok());
+    const std::string log = (home.path() / "ardour.log").string();
+    const pid_t ardour = ardourrun::spawnLogged({ardourrun::kArdour, "-a", "-n", (session / "gui.ardour").string()},
+                                                home.environment(), log);
+    ASSERT_NE(ardour, 0);
+    const testsupport::EndsWithTest ends(ardour);
+    auto isMain = [](const std::string& title) { return title == "gui - Ardour"; };
+    Shown main;
+    ASSERT_TRUE(waitFor([&] { return (main = titled(d, isMain)).window != 0; }, 120s)) << ardourrun::readText(log);
+
+    // Alt+M shows the mixer; a double click on the strip's plug-in opens its
+    // window. Under a window manager a click on the editor's empty canvas
+    // gives Ardour the focus first; without one the keys go where the pointer is.
+    input.moveTo(main.x + main.width / 2, main.y + main.height * 3 / 4);
+    if (managed)
+        input.click();
+    input.tapKey(XK_m, Mod1Mask);
+    input.sync();
+    // Where the entry is once the mixer's layout has settled: the same place twice.
+    int entryX = -1, entryY = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int x = 0, y = 0;
+            if (!findPluginEntry(d, x, y))
+                return false;
+            const bool settled = x == entryX && y == entryY;
+            entryX = x;
+            entryY = y;
+            return settled;
+        },
+        30s))
+        << "no \"Tessel 1\" on the mixer strip\n" << ardourrun::readText(log);
+    // Now and then, under a window manager and load, GTK takes the two clicks
+    // for two single ones (the entry is then only selected): as a person
+    // would, the test double-clicks again when no window came.
+    auto isPlugin = [](const std::string& title) { return title == kPluginWindow; };
+    Shown plugin;
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        input.moveTo(entryX, entryY);
+        input.click();
+        input.click();
+        input.sync();
+        opened = waitFor([&] { return (plugin = titled(d, isPlugin)).window != 0; }, 15s);
+    }
+    if (!opened) {
+        const std::string seen = temporaryPath("ardour-no-plugin-window.png");
+        platform::writePngFile(seen, capture(d, geometryOf(d, DefaultRootWindow(d))), false);
+        FAIL() << "Ardour opened no \"" << kPluginWindow << "\" at a double click at " << entryX << ", " << entryY
+               << " (the screen is in " << seen << ")\n" << ardourrun::readText(log);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectPicture(d, plugin.window, "ardour-macro-editor.png", 800, 400));
+    const int compactHeight = geometryOf(d, plugin.window).height;
+
+    // A click on the "Global" page button: the full layout, and Ardour's
+    // window grows with it.
+    const Shown root = innermost(d, plugin.window);
+    input.moveTo(root.x + 40, root.y + 11);
+    input.click();
+    input.sync();
+    ASSERT_NO_FATAL_FAILURE(expectPicture(d, plugin.window, "ardour-editor-global.png", 800, 580));
+    EXPECT_TRUE(waitFor([&] { return geometryOf(d, plugin.window).height == compactHeight + 180; }, 10s))
+        << geometryOf(d, plugin.window).height << " after " << compactHeight;
+
+    // Closed as a person closes the windows: with a window manager Alt+F4 on
+    // the plug-in's window, then on Ardour's; without one, the requests its
+    // close buttons would send. Ardour asks "Quit Ardour?": a click on Yes.
+    auto closeWindow = [&](Window w) {
+        if (managed)
+            input.tapKey(XK_F4, Mod1Mask);
+        else
+            askToClose(d, w);
+        input.sync();
+    };
+    closeWindow(plugin.window);
+    ASSERT_TRUE(waitFor([&] { return titled(d, isPlugin).window == 0; }, 20s));
+    Shown question;
+    auto isQuestion = [&] {
+        for (Window w : viewable(d)) {
+            XClassHint hint{};
+            if (!XGetClassHint(d, w, &hint))
+                continue;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            const Shown s = geometryOf(d, w);
+            if (w != main.window && s.width > 100 && s.width < 400 && s.height > 60 && s.height < 300) {
+                question = s;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (managed) {
+        // The mixer's empty strip pane: the click gives Ardour's window the focus.
+        input.moveTo(main.x + main.width * 6 / 10, main.y + main.height * 6 / 10);
+        input.click();
+    }
+    closeWindow(main.window);
+    ASSERT_TRUE(waitFor(isQuestion, 20s)) << "Ardour asked nothing\n" << ardourrun::readText(log);
+    input.moveTo(question.x + question.width - 55, question.y + question.height - 26);
+    input.click();
+    input.sync();
+    int status = 0;
+    ASSERT_TRUE(ardourrun::awaitExit(ardour, 60s, status)) << "Ardour did not quit\n" << ardourrun::readText(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ardourrun::readText(log);
+}
+
+} // namespace ardourtest
