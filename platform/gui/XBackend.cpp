@@ -1337,7 +1337,11 @@ void xb::takeFocus(WindowObject* w)
         w->xFocusTaken = true;
         w->xFocusBefore = before;
     }
-    XSetInputFocus(dpy, w->xwin, RevertToParent, CurrentTime);
+    // Should the host hide us, the keyboard follows the pointer again (or
+    // the window manager's choice): reverted to the host's windows, the focus
+    // could stay with one that reads no keys and then, once that goes, with
+    // nobody.
+    XSetInputFocus(dpy, w->xwin, RevertToPointerRoot, CurrentTime);
 }
 
 
