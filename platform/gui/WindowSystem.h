@@ -49,6 +49,9 @@ struct WindowObject
     bool xMapped = false; // native children: as X was last told
     Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
+    // Hosted roots that took X's focus on a click: where it was before, given back when the root goes.
+    bool xFocusTaken = false;
+    uintptr_t xFocusBefore = 0;
     int xDepth = 0;          // top-level X windows: their depth and visual, a hosted root's the host window's
     void* xVisual = nullptr;
     float opacity = 1.0f;
@@ -291,7 +294,7 @@ void disconnect(); // closes the display while no window is left
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
-// Sends a kept key event of a hosted root on to the host's window it sits in, once.
+// Sends a kept key event of a hosted root on to the host's top-level window, once.
 void forwardHostedKey(uint32_t kept);
 void sync();      // waits until the server has handled every request
 void createNative(WindowObject* w, uintptr_t foreignParent);
