@@ -45,24 +45,10 @@ TEST(GlobalPageStress, RowEditsWhileBlocksRender)
     auto* page = new VsGlobalEditorController(&editor);
 
     std::atomic<bool> done{false};
-    std::thread audio([&] {
-        std::vector<std::vector<float>> buffers(18, std::vector<float>(64));
-        std::vector<float*> outputs;
-        for (auto& b : buffers)
-            outputs.push_back(b.data());
-        vst::VstMidiEvent note{};
-        note.type = vst::kVstMidiType;
-        note.byteSize = sizeof note;
-        vst::VstEvents events{};
-        events.numEvents = 1;
-        events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
-        for (uint32_t n = 0; !done.load(std::memory_order_relaxed); ++n) {
-            note.midiData[0] = char((n % 3 == 2 ? 0x80 : 0x90) | (n % 4));
-            note.midiData[1] = char((n * 37) % 128);
-            note.midiData[2] = char(1 + n % 127);
-            sampler.processEvents(&events);
-            sampler.processReplacing(nullptr, outputs.data(), 64);
-        }
+    std::thread audio = plugintest::renderUntil(sampler, done, [](uint32_t n, char* bytes) {
+        bytes[0] = char((n % 3 == 2 ? 0x80 : 0x90) | (n % 4));
+        bytes[1] = char((n * 37) % 128);
+        bytes[2] = char(1 + n % 127);
     });
 
     auto row = [page](const char* stem, int32_t n) { return page->getValue((stem + std::to_string(n)).c_str()); };
