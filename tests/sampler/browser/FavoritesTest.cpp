@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -288,17 +289,20 @@ TEST_F(Favorites, DeepNestingIsBoundedInTheFileAndTheMenu)
         controller->removeReference();
     }
     // A file nested far deeper than any tree the user builds reads as the defaults.
-    std::string text = "<favorites>\r\n";
-    std::string close;
+    std::string text = "<favorites>\r\n<obj class=\"GTreeEntry\" name=\"Root\">\r\n";
+    std::string close = "</obj>\r\n<int name=\"Flags\" value=\"1\"/>\r\n</favorites>\r\n";
     for (int i = 0; i < 2000; ++i) {
-        text += "<obj name=\"Root\" class=\"GTreeEntry\">\r\n<list name=\"children\">\r\n";
-        close = "</list>\r\n</obj>\r\n" + close;
+        text += "<list name=\"SubEntries\" type=\"obj\">\r\n<obj class=\"GTreeEntry\">\r\n"
+                "<int name=\"Flags\" value=\"608\"/>\r\n<string name=\"Name\" value=\"d\"/>\r\n";
+        close = "</obj>\r\n</list>\r\n" + close;
     }
-    std::ofstream(folder() + "favorites.xml", std::ios::binary) << text << close << "</favorites>\r\n";
+    std::ofstream(folder() + "favorites.xml", std::ios::binary) << text << close;
     auto* controller = new FavoritesController;
     GTree* tree = FavoritesController::getTree();
     ASSERT_NE(tree->getRoot(), nullptr);
     EXPECT_LE(tree->getRoot()->countChildren(true), GTreeEntry::kMaxStoredDepth + 2);
+    const std::string shown = menuText();
+    EXPECT_LE(std::count(shown.begin(), shown.end(), ':'), FavoritesController::kMaxMenuDepth + 2);
     controller->removeReference();
 }
 
