@@ -2,7 +2,8 @@
 // a name lookup (goal under 1 ms), the category count of a folder and the
 // removal of a 10,000-row folder from a 100,000-row database (goal: no
 // slower than the tool running the LIKE statements the database used to).
-// The tool's times are its own ".timer" reports, so process start-up is not
+// Listing one folder of 1,000 files (the rows and their nodes) against the
+// tool's select of the same rows. The tool's times are its own ".timer" reports, so process start-up is not
 // counted against it.
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,9 @@
 
 #include "bench/ScratchFolder.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/core/CmLinkedList.h"
 #include "sampler/browser/AutoBrowseDB.h"
+#include "sampler/browser/AutoBrowseNode.h"
 #include "sampler/browser/FileLocator.h"
 #include "sampler/browser/FolderStack.h"
 
@@ -181,10 +184,34 @@ void RemoveFolderTool(benchmark::State& state)
     }
 }
 
+void ListFolderOurs(benchmark::State& state)
+{
+    makeMaster();
+    AutoBrowseDB db(FNPath(masterFile().c_str(), kPathFile));
+    FNPath listed("/bench/g3/f3", kPathFolder);
+    for (auto _ : state) {
+        CmLinkedList nodes;
+        nodes.setOwnership(CmContainer::kOwned);
+        state.SetIterationTime(timed([&] { AutoBrowseNode::listFromDatabase(db, nullptr, &listed, nodes); }));
+        if (nodes.count() != kFilesPerFolder)
+            state.SkipWithError("the folder did not list whole");
+    }
+}
+
+void ListFolderTool(benchmark::State& state)
+{
+    makeMaster();
+    for (auto _ : state)
+        state.SetIterationTime(toolSeconds(masterFile(), "select path, folder, categ, id from files where parent="
+                                                         "(select id from files where path='/bench/g3/f3')"));
+}
+
 BENCHMARK(NameLookupOurs)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(NameLookupTool)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(CategoryCountOurs)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(CategoryCountTool)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(ListFolderOurs)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListFolderTool)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(RemoveFolderOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RemoveFolderTool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

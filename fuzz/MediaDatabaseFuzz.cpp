@@ -19,32 +19,11 @@
 #include "sampler/browser/FileLocator.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/SqliteDatabase.h"
+#include "MediaRowsSupport.h"
 
 namespace mediadatabasefuzz {
 
 namespace {
-
-struct Reader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool has(size_t n) const { return size - at >= n; }
-    uint32_t u8() { return data[at++]; }
-    int32_t i32()
-    {
-        uint32_t v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-                     uint32_t(data[at + 3]) << 24;
-        at += 4;
-        return int32_t(v);
-    }
-    std::string text(size_t n)
-    {
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    }
-};
 
 int32_t answerFirst(const char*, const std::vector<std::string>&, int32_t& selected, bool& acceptFolder)
 {
@@ -81,24 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         "categ INTEGER, filename TEXT, fileTypes INTEGER)");
         connection.exec("create table fileTypes (ext TEXT, code INTEGER)");
         connection.beginImmediate();
-        Sqlite::Statement row(&connection, "insert into files (parent, folder, categ, fileTypes, path, filename) "
-                                           "values (?,?,?,?,?,?)");
+        Sqlite::Statement row(&connection, fuzzsupport::kInsertFileRow);
         Sqlite::Statement type(&connection, "insert into fileTypes values (?,?)");
-        Reader in{data, size};
+        fuzzsupport::RecordReader in{data, size};
         std::vector<std::string> names;
+        std::string path, name;
         while (in.has(1)) {
             const uint32_t kind = in.u8();
-            if (kind == 'F' && in.has(11)) {
-                row.reset();
-                row.bindInt(1, int32_t(in.u8()));
-                row.bindInt(2, int32_t(in.u8() & 1));
-                row.bindInt(3, in.i32());
-                row.bindInt(4, in.i32());
-                std::string path = in.text(std::min<size_t>(in.u8(), size - in.at));
-                std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-                row.bindText(5, path.data(), path.size());
-                row.bindText(6, name.data(), name.size());
-                row.execute();
+            if (kind == 'F' && fuzzsupport::insertFileRow(in, row, path, name)) {
                 names.push_back(name);
             } else if (kind == 'T' && in.has(5)) {
                 type.reset();

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/GuiLock.h"
+
 namespace platform {
 using namespace detail;
 
@@ -52,7 +54,9 @@ WindowHandle createHostedWindow(const std::string& className, uintptr_t foreignP
 
 void pumpPending()
 {
-    if (sys().inWaitHook)
+    // A loop that waits (on this thread, or on another with the GUI lock given
+    // up) takes what comes itself.
+    if (sys().inWaitHook || guiLoopWaiting())
         return;
     Message m;
     while (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
@@ -70,7 +74,7 @@ namespace {
 bool onGuiThread()
 {
     const std::thread::id gui = guiThread;
-    return gui == std::thread::id{} || gui == std::this_thread::get_id();
+    return gui == std::thread::id{} || gui == std::this_thread::get_id() || isGuiStandIn();
 }
 
 // What the user did meanwhile is dropped, as for windows a modal dialog

@@ -1,6 +1,8 @@
 // The message queue of the GUI thread: posted messages, input, paints and timers in order, and the wait for them.
 #include "platform/gui/WindowSystem.h"
 
+#include "platform/GuiLock.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -187,7 +189,7 @@ bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
     m.lParam = lParam;
     m.time = tickCount();
     const std::thread::id gui = guiThread;
-    if (gui != std::thread::id{} && gui != std::this_thread::get_id()) {
+    if (gui != std::thread::id{} && gui != std::this_thread::get_id() && !isGuiStandIn()) {
         // From another thread: the windows are the GUI thread's to look at, so a
         // message for a window gone by then is dropped when it is dispatched.
         {
@@ -201,6 +203,9 @@ bool postMessage(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
         return false;
     m.point = sys().cursor;
     sys().posted.push_back(m);
+    // A loop of another thread waiting with the GUI lock given up sees it now.
+    if (guiLoopWaiting())
+        wakeUp();
     return true;
 }
 
@@ -239,7 +244,8 @@ bool getMessage(Message& message, WindowHandle w, uint32_t first, uint32_t last)
         int timeout = -1;
         if (timer)
             timeout = std::max<int32_t>(0, int32_t(due - tickCount()));
-        if (s.waitHook) {
+        // A stand-in's loop leaves the host's thread free: its idle is not ours to call.
+        if (s.waitHook && !isGuiStandIn()) {
             ++s.inWaitHook;
             s.waitHook();
             --s.inWaitHook;
@@ -247,6 +253,8 @@ bool getMessage(Message& message, WindowHandle w, uint32_t first, uint32_t last)
             if (fetch(message, w, first, last, PM_NOREMOVE))
                 continue;
         }
+        // The host's calls and our own idle timer get in while the loop waits.
+        GuiLoopWait waiting;
         block(timeout);
     }
 }

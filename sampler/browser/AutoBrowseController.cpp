@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -295,6 +296,26 @@ int32_t AutoBrowseController::kindCodeOf(FPath& path, int32_t& kind) const
     return 0;
 }
 
+bool AutoBrowseController::kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind)
+{
+    // A registered extension decides the type without the file's content:
+    // matched once per extension a scan meets. Others are looked at whole.
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || !dot[1] || !findFileType(dot + 1))
+        return false;
+    const std::string extension = dot + 1;
+    auto known = kindsByExtension.find(extension);
+    if (known == kindsByExtension.end()) {
+        FNPath path(full.c_str(), kPathFile);
+        int32_t pathKind = -1;
+        const int32_t pathCode = kindCodeOf(path, pathKind);
+        known = kindsByExtension.emplace(extension, std::make_pair(pathCode, pathKind)).first;
+    }
+    code = known->second.first;
+    kind = known->second.second;
+    return true;
+}
+
 int32_t AutoBrowseController::readCategory(const std::string& file) const
 {
     int16_t category = 0, subCategory = 0;
@@ -323,6 +344,7 @@ void AutoBrowseController::scan()
     filesRead.store(0, std::memory_order_relaxed);
     filesFound.store(0, std::memory_order_relaxed);
     walked.clear();
+    kindsByExtension.clear();
     if (!database)
         return;
     setFolderInfo("Updating Tessel database ...");
@@ -404,9 +426,23 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
             continue;
         const std::string full = childText(folder, name);
         if (stamp.kind == platform::PathKind::File) {
-            FNPath path(full.c_str(), kPathFile);
             int32_t kind = -1;
-            const int32_t code = kindCodeOf(path, kind);
+            int32_t code = 0;
+            const bool byName = kindCodeOfName(name, full, code, kind);
+            if (byName && code == 0)
+                continue;
+            // An unchanged file keeps its row without a path object made for it.
+            if (auto same = rows.find(full); byName && same != rows.end() && !same->second.folder &&
+                                              same->second.stamped && same->second.size == stamp.size &&
+                                              same->second.mtimeNs == stamp.mtimeNs) {
+                bits |= code;
+                filesFound.fetch_add(1, std::memory_order_relaxed);
+                rows.erase(same);
+                continue;
+            }
+            FNPath path(full.c_str(), kPathFile);
+            if (!byName)
+                code = kindCodeOf(path, kind);
             if (code == 0)
                 continue;
             auto known = rows.find(AutoBrowseDB::pathText(path));

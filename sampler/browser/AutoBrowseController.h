@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,9 @@ private:
     // Deletes a row that is gone from the disk, for a folder with everything below it.
     void forget(const std::string& text, bool folder);
     int32_t kindCodeOf(FPath& path, int32_t& kind) const;
+    // The same by the name's extension when that alone decides the type;
+    // false when the file must be looked at.
+    bool kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind);
     int32_t readCategory(const std::string& file) const;
     void setFolderInfo(const std::string& folder);
     void setFileInfo(const std::string& name);
@@ -121,6 +125,7 @@ private:
     std::vector<ScanFolder> scanList;
     CmArray fileTypes{0, 10};
     std::set<std::pair<uint64_t, uint64_t>> walked; // (device, inode) of this scan's folders
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> kindsByExtension; // code, kind
 
     std::thread worker;
     std::atomic<bool> running{false};

@@ -17,6 +17,9 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
 #include "platform/Text.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/content/ArchiveInfoCache.h"
+#include "sampler/browser/AutoBrowseNode.h"
 #include "sampler/browser/BrowserNode.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
@@ -203,6 +206,8 @@ AutoBrowseDB::~AutoBrowseDB()
 {
     scanInsert.reset();
     scanStamp.reset();
+    scanFolderId.reset();
+    scanRows.reset();
     if (database)
         database->disconnect(connection);
 }
@@ -485,11 +490,21 @@ void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::stri
     if (!database)
         return;
     const std::string text = pathText(folder);
-    const int32_t id = findId(text);
+    // Prepared once per scan: a rescan asks this of every folder.
+    if (!scanFolderId)
+        scanFolderId = std::make_unique<Sqlite::Statement>(&connection, "select id from files where path=?");
+    scanFolderId->reset();
+    bindString(*scanFolderId, 1, text);
+    const int32_t id = scanFolderId->next() ? scanFolderId->columnInt(0) : 0;
+    scanFolderId->reset();
     if (id <= 0)
         return;
-    Sqlite::Statement select(&connection, "select f.path, f.folder, f.id, s.size, s.mtime from files f left join "
-                                          "scanStamps s on s.id=f.id where f.parent=?");
+    if (!scanRows)
+        scanRows = std::make_unique<Sqlite::Statement>(&connection,
+                                                       "select f.path, f.folder, f.id, s.size, s.mtime from files f "
+                                                       "left join scanStamps s on s.id=f.id where f.parent=?");
+    Sqlite::Statement& select = *scanRows;
+    select.reset();
     select.bindInt(1, id);
     const PrefixRange below(text);
     while (select.next()) {
@@ -505,6 +520,7 @@ void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::stri
         row.mtimeNs = select.columnInt64(4);
         out.emplace(std::move(path), row);
     }
+    select.reset();
 }
 
 void AutoBrowseDB::putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size,
@@ -645,6 +661,52 @@ bool AutoBrowseDB::removePath(const FPath& path)
         if (url->getPath().isEmpty())
             std::erase(archiveNames, std::string(url->getHost().text()));
     return ok;
+}
+
+bool AutoBrowseDB::forgetFolder(const FPath& folder)
+{
+    if (!database)
+        return false;
+    const std::string text = pathText(folder);
+    bool ok = beginWrite();
+    if (ok) {
+        // The rows below, then the folder's own row (a rescan would reuse it,
+        // but a forgotten folder must not come back empty after a restart).
+        Sqlite::Statement stamps(&connection, "delete from scanStamps where id in "
+                                              "(select id from files where path>=? and path<? or path=?)");
+        bindRange(stamps, 1, PrefixRange(text));
+        bindString(stamps, 3, text);
+        Sqlite::Statement remove(&connection, "delete from files where path>=? and path<? or path=?");
+        bindRange(remove, 1, PrefixRange(text));
+        bindString(remove, 3, text);
+        ok = stamps.execute() && remove.execute();
+    }
+    // Each parent left without children goes too; the first one that keeps
+    // some has its bits recomputed without the folder's.
+    FPath* walk = ok ? parentOf(folder) : nullptr;
+    while (ok && walk) {
+        const std::string parentText = pathText(*walk);
+        const int32_t id = findId(parentText);
+        if (id <= 0)
+            break;
+        Sqlite::Statement children(&connection, "select 1 from files where parent=? limit 1");
+        children.bindInt(1, id);
+        if (children.next()) {
+            updateFolderFileTypes(*walk);
+            break;
+        }
+        Sqlite::Statement stamp(&connection, "delete from scanStamps where id=?");
+        stamp.bindInt(1, id);
+        Sqlite::Statement row(&connection, "delete from files where id=?");
+        row.bindInt(1, id);
+        ok = stamp.execute() && row.execute();
+        FPath* up = parentOf(*walk);
+        walk->removeReference();
+        walk = up;
+    }
+    if (walk)
+        walk->removeReference();
+    return endWrite(ok);
 }
 
 // New paths are made here, byte for byte: only the prefix changes, whatever
@@ -815,11 +877,35 @@ std::unique_ptr<AutoBrowseDB::Cursor> AutoBrowseDB::getChildrenOfPath(const FPat
 
 BrowserNode* AutoBrowseDB::createNodeForPath(const FPath& path, int32_t /*categ*/, BrowserNode* parent)
 {
-    // Folder rows become auto-browse nodes, and program rows take their
-    // category, once those node classes exist.
-    if (path.isFolder())
+    // The scan checked the file's content; listing a folder of thousands
+    // must not open each of them again.
+    if (!path.isFolder())
+        return FileNode::createNodeUnchecked(parent, path);
+    auto* copy = static_cast<FPath*>(path.clone());
+    if (!copy)
         return nullptr;
-    return FileNode::createNodeForPath(parent, path);
+    const auto* url = cmCast<FUrl>(copy);
+    if (!url)
+        return new (std::nothrow) AutoBrowseNode(parent, copy);
+    auto* node = new (std::nothrow) AutoBrowseArchiveFolder(parent, copy);
+    if (node && url->getPath().isEmpty())
+        nameArchiveRoot(*node, url->getHost().text());
+    return node;
+}
+
+void AutoBrowseDB::nameArchiveRoot(BrowserNode& node, const char* mountName)
+{
+    if (!mountName || !*mountName)
+        return;
+    ArchiveInfoCache* cache = ArchiveInfoCache::instance();
+    if (!cache)
+        return;
+    if (ArchiveInfo* info = cache->findByToken(mountName)) {
+        const FString& name = info->getFriendlyName().isEmpty() ? info->getShortName() : info->getFriendlyName();
+        if (!name.isEmpty())
+            node.setName(name.text());
+    }
+    cache->removeReference();
 }
 
 bool AutoBrowseDB::isKnownArchive(const char* mountName) const

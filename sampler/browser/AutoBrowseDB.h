@@ -101,6 +101,9 @@ public:
                         FolderStack& stack);
     void updateFolderFileTypes(const FPath& folder);
     bool removePath(const FPath& path);
+    // Forgets a scanned folder: its rows, its own row and every parent row
+    // left without children ("Remove Autobrowse folder").
+    bool forgetFolder(const FPath& folder);
     bool renamePathPrefix(const FPath& oldFolder, const FPath& newFolder);
     bool moveEntry(const FPath& oldPath, const FPath& newPath);
     // category, subCategory -1 when the filter sets none.
@@ -111,7 +114,11 @@ public:
     // Null when the database has no connection; a path without a row has no children.
     std::unique_ptr<Cursor> getRootFolders();
     std::unique_ptr<Cursor> getChildrenOfPath(const FPath& path);
+    // Folder rows become auto-browse nodes (archive folders for URLs), file
+    // rows the node of their file kind (unchecked: the scan checked them).
     static BrowserNode* createNodeForPath(const FPath& path, int32_t categ, BrowserNode* parent);
+    // An archive's root takes the display name of its description, when there is one.
+    static void nameArchiveRoot(BrowserNode& node, const char* mountName);
 
     bool isKnownArchive(const char* mountName) const;
     // The mount names of the archives that have rows, as read at the start and kept since.
@@ -158,6 +165,8 @@ private:
     // The scan's inserts, prepared on first use; finalised before the connection closes.
     std::unique_ptr<Sqlite::Statement> scanInsert;
     std::unique_ptr<Sqlite::Statement> scanStamp;
+    std::unique_ptr<Sqlite::Statement> scanFolderId;
+    std::unique_ptr<Sqlite::Statement> scanRows;
     CmArray fileTypeCodes{0, 10};
     std::vector<std::string> archiveNames;
     int32_t kindCodes[23] = {};

@@ -31,6 +31,11 @@ bool BrowserNodeFilter::acceptNode(BrowserNode* node)
     return hasFileType(path->getFileType());
 }
 
+const FFileType* BrowserNodeFilter::getFileTypeAt(int32_t index) const
+{
+    return index >= 0 && index < fileTypes.count() ? static_cast<const FFileType*>(fileTypes.at(index)) : nullptr;
+}
+
 void BrowserNodeFilter::setFileType(FFileType* type, bool on)
 {
     if (!type)

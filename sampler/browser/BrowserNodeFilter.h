@@ -27,6 +27,7 @@ public:
     void setFileType(FFileType* type, bool on);
     bool hasFileType(const FFileType& type) const;
     int32_t getFileTypeCount() const { return fileTypes.count(); }
+    const FFileType* getFileTypeAt(int32_t index) const;
 
     void changed(int32_t code = kChanged) override;
     int32_t getChangeCount() const { return changeCount; }

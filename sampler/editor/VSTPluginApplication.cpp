@@ -11,6 +11,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UAlert.h"
 #include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "framework/persistence/GHTMLBrowser.h"
@@ -150,6 +151,8 @@ void releasePluginGlobals()
     if (!done)
         return;
     done = false;
+    // Nothing of ours runs on our own idle thread past this point.
+    UPluginEditor::stopOwnIdle();
     if (application)
         application->forgetEffects();
     if (shellIcons) {

@@ -88,6 +88,7 @@ void VSTPluginEditor::installHostIdle()
     removeHostIdle();
     openEditors.push_back(this);
     platform::setWaitHook(&runHostIdle);
+    editorOpened();
 }
 
 void VSTPluginEditor::removeHostIdle()
@@ -98,4 +99,7 @@ void VSTPluginEditor::removeHostIdle()
     openEditors.erase(found);
     if (openEditors.empty())
         platform::setWaitHook(nullptr);
+    editorClosed();
 }
+
+bool VSTPluginEditor::reopen(uintptr_t parentWindow) { return open(reinterpret_cast<void*>(parentWindow)); }

@@ -43,6 +43,7 @@ protected:
     // the host run its idle (so it repaints): the editor open last is asked.
     void installHostIdle();
     void removeHostIdle();
+    bool reopen(uintptr_t parentWindow) override;
 
     vst::ERect rect{};
 };

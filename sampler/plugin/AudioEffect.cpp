@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/GuiLock.h"
 #include "sampler/plugin/IVsEditor.h"
 
 namespace {
@@ -13,17 +14,62 @@ AudioEffectX::KnobModeHandler knobModeHandler = nullptr;
 
 constexpr int32_t kIdentify = 0x4E764566; // "NvEf"
 
+// What hosts call from the audio thread and what touches nothing the GUI reads.
+bool needsGuiLock(int32_t opcode)
+{
+    switch (opcode) {
+    case vst::effProcessEvents:
+    case vst::effStartProcess:
+    case vst::effStopProcess:
+    case vst::effGetTailSize:
+    case vst::effSetBypass: return false;
+    default: return true;
+    }
+}
+
+// The GUI lock unless on the audio thread.
+class GuiUnlessAudio
+{
+public:
+    explicit GuiUnlessAudio(const AudioEffect* object) : taken(!object->isAudioThread())
+    {
+        if (taken)
+            platform::lockGui();
+    }
+    ~GuiUnlessAudio()
+    {
+        if (taken)
+            platform::unlockGui();
+    }
+    GuiUnlessAudio(const GuiUnlessAudio&) = delete;
+    GuiUnlessAudio& operator=(const GuiUnlessAudio&) = delete;
+
+private:
+    bool taken;
+};
+
 intptr_t dispatchTrampoline(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     AudioEffect* object = AudioEffect::fromRecord(effect);
     if (!object)
         return 0;
+    if (!needsGuiLock(opcode))
+        return object->dispatcher(opcode, index, value, ptr, opt);
+    // Host calls and our own idle timer's passes never meet.
+    platform::GuiHold gui;
     if (opcode == vst::effClose) {
-        // The host's close ends the instance; nothing that follows may touch it.
+        // The host's close ends the instance; nothing that follows may touch
+        // it. Its editor closes first, so that a loop of our own timer's pass
+        // ends and no pass starts for it, and the pass is over before the
+        // object goes.
+        if (AEffEditor* editor = object->getEditor())
+            editor->close();
         object->dispatcher(opcode, index, value, ptr, opt);
+        platform::awaitGuiStandIns();
         delete object;
         return 1;
     }
+    object->sendDeferredHostCalls();
     return object->dispatcher(opcode, index, value, ptr, opt);
 }
 
@@ -46,14 +92,19 @@ void processDoubleTrampoline(vst::AEffect* effect, double** inputs, double** out
 
 void setParameterTrampoline(vst::AEffect* effect, int32_t index, float value)
 {
-    if (AudioEffect* object = AudioEffect::fromRecord(effect))
+    if (AudioEffect* object = AudioEffect::fromRecord(effect)) {
+        GuiUnlessAudio gui(object);
         object->setParameter(index, value);
+    }
 }
 
 float getParameterTrampoline(vst::AEffect* effect, int32_t index)
 {
     AudioEffect* object = AudioEffect::fromRecord(effect);
-    return object ? object->getParameter(index) : 0.0f;
+    if (!object)
+        return 0.0f;
+    GuiUnlessAudio gui(object);
+    return object->getParameter(index);
 }
 
 void terminate(char* text, int32_t maxLength)
@@ -98,7 +149,47 @@ void AudioEffect::setEditor(AEffEditor* newEditor)
 
 intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+    if (!audioMaster)
+        return 0;
+    // From our own idle timer's pass, the host's idle, windows and dialogs
+    // wait: they belong to its own thread, which is free meanwhile (and may
+    // be waiting for the GUI lock this thread holds). The opcode first: the
+    // audio thread never reaches the thread's own state.
+    switch (opcode) {
+    case vst::audioMasterIdle:
+    case vst::audioMasterOpenFileSelector:
+    case vst::audioMasterCloseFileSelector:
+    case vst::audioMasterEditFile:
+        if (platform::isGuiStandIn())
+            return 0;
+        break;
+    case vst::audioMasterSizeWindow:
+        if (platform::isGuiStandIn()) {
+            // Our root takes the size at once; the host's window follows at its next call.
+            deferredSize = int64_t(uint64_t(uint32_t(index)) << 32 | uint32_t(value));
+            return 0;
+        }
+        break;
+    case vst::audioMasterUpdateDisplay:
+        if (platform::isGuiStandIn()) {
+            deferredDisplay = true;
+            return 1;
+        }
+        break;
+    default: break;
+    }
+    return audioMaster(&cEffect, opcode, index, value, ptr, opt);
+}
+
+void AudioEffect::sendDeferredHostCalls()
+{
+    if (platform::isGuiStandIn())
+        return;
+    const int64_t size = deferredSize.exchange(-1);
+    if (size >= 0)
+        callHost(vst::audioMasterSizeWindow, int32_t(uint64_t(size) >> 32), intptr_t(int32_t(uint32_t(size))));
+    if (deferredDisplay.exchange(false))
+        callHost(vst::audioMasterUpdateDisplay);
 }
 
 intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)

@@ -4,6 +4,7 @@
 // calls 0 to 24 into virtual operations; AudioEffectX adds 25 to 79 and one
 // wrapper per host-callback opcode the plug-in sends.
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/vst/Vst2.h"
@@ -72,6 +73,12 @@ public:
     void Hz2string(float samples, char* text, int32_t maxLength);
     void ms2string(float samples, char* text, int32_t maxLength);
 
+    // The thread that renders, which never takes the GUI lock.
+    virtual bool isAudioThread() const { return false; }
+    // Host calls our own idle timer's pass could not make (they belong to
+    // the host's thread), made now on the host's thread.
+    void sendDeferredHostCalls();
+
     // The object behind a record the host passes back.
     static AudioEffect* fromRecord(vst::AEffect* effect) { return effect ? static_cast<AudioEffect*>(effect->object) : nullptr; }
 
@@ -81,6 +88,10 @@ protected:
 
     vst::HostCallback audioMaster;
     AEffEditor* editor = nullptr;
+    // The last window size asked for by our own idle timer's pass (width in
+    // the high half), -1 for none; a display update it asked for.
+    std::atomic<int64_t> deferredSize{-1};
+    std::atomic<bool> deferredDisplay{false};
     float sampleRate = 44100.0f;
     int32_t blockSize = 1024;
     int32_t numPrograms;

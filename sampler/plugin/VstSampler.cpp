@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/GuiLock.h"
 #include "platform/Text.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
@@ -231,8 +232,9 @@ intptr_t VstSampler::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
 {
     if (opcode == vst::effProcessEvents)
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    // The plug-in's own idle timer never runs idle work beside a host call.
-    std::lock_guard<std::recursive_mutex> guard(guiLock);
+    // The plug-in's own idle timers never run beside a host call (the entry
+    // takes the lock already; a call made in this process may come here).
+    platform::GuiHold guard;
     switch (opcode) {
     case vst::effIdle:
     case vst::effEditIdle:
@@ -270,9 +272,14 @@ void VstSampler::startIdleTimer()
             std::this_thread::sleep_for(std::chrono::milliseconds(kIdleTimerMs));
             if (nowMs() - lastHostIdleMs.load(std::memory_order_relaxed) < 4 * kIdleTimerMs)
                 continue; // the host sends idle calls
-            std::unique_lock<std::recursive_mutex> guard(guiLock, std::try_to_lock);
-            if (guard.owns_lock() && !idleTimerStop.load(std::memory_order_acquire))
-                processIdle();
+            if (!platform::tryLockGui())
+                continue;
+            {
+                platform::GuiStandIn standIn;
+                if (standIn.active() && !idleTimerStop.load(std::memory_order_acquire))
+                    processIdle();
+            }
+            platform::unlockGui();
         }
     });
 }
@@ -280,8 +287,11 @@ void VstSampler::startIdleTimer()
 void VstSampler::stopIdleTimer()
 {
     idleTimerStop.store(true, std::memory_order_release);
-    if (idleTimer.joinable() && idleTimer.get_id() != std::this_thread::get_id())
+    if (idleTimer.joinable() && idleTimer.get_id() != std::this_thread::get_id()) {
+        // A loop of its pass waits for the lock to end.
+        platform::GuiRelease release;
         idleTimer.join();
+    }
 }
 
 bool VstSampler::setOutputConfiguration()
@@ -320,7 +330,7 @@ bool VstSampler::resetAll()
 void VstSampler::resetPrograms()
 {
     // The plug-in's own idle timer reads what this replaces.
-    std::lock_guard<std::recursive_mutex> guard(guiLock);
+    platform::GuiHold guard;
     masterGain = 1.0;
     tuningOffset = 0.0;
     volumeSensitivity = 0.0f;
@@ -613,7 +623,7 @@ void VstSampler::applyEffectsRate(VstSamplerPatch& program)
 int32_t VstSampler::processIdle()
 {
     // Host idle calls, editor calls and the plug-in's own timer may meet here.
-    std::lock_guard<std::recursive_mutex> guard(guiLock);
+    platform::GuiHold guard;
     applyPendingParameterChanges();
     if (samplerVoices)
         samplerVoices->idle();

@@ -332,6 +332,7 @@ protected:
     // Idle work: the controller changes and host automation the audio thread handed over.
     void applyPendingParameterChanges();
     bool onAudioThread() const { return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    bool isAudioThread() const override { return onAudioThread(); }
     void noteAudioThread() { audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
     void makeTemplateZone();
     void dropTemplateZone();
@@ -483,7 +484,6 @@ protected:
     static constexpr int kIdleTimerMs = 50;
     void startIdleTimer();
     void stopIdleTimer();
-    std::recursive_mutex guiLock;
     std::thread idleTimer;
     std::atomic<bool> idleTimerStop{false};
 

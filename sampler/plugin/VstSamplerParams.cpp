@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/GuiLock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "sampler/engine/Voicer.h"
@@ -221,7 +222,7 @@ void VstSampler::setZoneHostParameter(int32_t index, float value)
         zoneValueCache[index - kFirstZoneParameter].store(value, std::memory_order_relaxed);
         return;
     }
-    std::lock_guard<std::recursive_mutex> guard(guiLock);
+    platform::GuiHold guard;
     applyZoneHostParameter(index, value);
 }
 

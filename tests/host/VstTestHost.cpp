@@ -255,7 +255,10 @@ void VstTestHost::describeSelector(const char* when, const vst::VstFileSelect& s
 
 intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    opcodesSeen.push_back(opcode);
+    {
+        std::lock_guard<std::mutex> hold(seenLock_);
+        opcodesSeen.push_back(opcode);
+    }
     switch (opcode) {
     case vst::audioMasterVersion: return version;
     case vst::audioMasterIdle:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ private:
 
     void describeSelector(const char* when, const vst::VstFileSelect& select);
 
+    // A plug-in's own threads call back too (its idle timer beside our audio calls).
+    std::mutex seenLock_;
     std::vector<std::string> selectorPathStore_;
     std::vector<char*> selectorArray_;
     void closeWindow();

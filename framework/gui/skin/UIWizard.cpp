@@ -22,6 +22,7 @@
 #include "framework/gui/skin/UTranslationTable.h"
 #include "framework/gui/skin/UViewClass.h"
 #include "framework/gui/value/IController.h"
+#include "framework/gui/window/UPluginEditor.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/gui/window/UView.h"
 #include "framework/persistence/FAlertHook.h"
@@ -66,6 +67,14 @@ bool installSchemeHooks()
 
 [[maybe_unused]] const bool schemeHooksInstalled = installSchemeHooks();
 
+// A plug-in editor reloading the skin (the window layer asks through its hook).
+bool reloadCurrentSkin()
+{
+    UIWizard* wizard = UIWizard::getCurrent();
+    return (wizard ? wizard : UIWizard::instance())->reloadDescription();
+}
+[[maybe_unused]] const bool skinReloaderInstalled = (UPluginEditor::setSkinReloader(&reloadCurrentSkin), true);
+
 } // namespace uiwizard
 
 // ---- UIWizardVariable ----
@@ -88,7 +97,8 @@ UIWizard::UIWizard() : conditions(0, 10)
 UIWizard::UIWizard(const UIWizard& other)
     : CmObject(other), UIConditions(), USkinSource(), description(other.description), errorText(other.errorText),
       errorPosition(other.errorPosition), conditions(other.conditions), variables(other.variables),
-      substitution(other.substitution), schemeOverride(other.schemeOverride)
+      substitution(other.substitution), schemeOverride(other.schemeOverride), skinPath(other.skinPath),
+      skinArchive(other.skinArchive)
 {
     conditions.setOwnership(CmContainer::kOwned);
     variables.setOwnership(CmContainer::kOwned);
@@ -284,12 +294,12 @@ bool UIWizard::loadSkinFromPath(const FNPath& path)
         errorText.assign(uiwizard::invalidSkinFile.getText());
         return false;
     }
-    UIDescription* read = readDescription(fileSystem, descriptionPath, 0);
-    descriptionPath->release();
-    fileSystem->release();
+    UIDescription* read = readAndInstall(fileSystem, descriptionPath);
     if (!read)
         return false;
-    install(read);
+    if (!path.getFullPath(skinPath))
+        skinPath = FString();
+    skinArchive = read->getArchive();
     notifyObservers();
     return true;
 }
@@ -380,17 +390,31 @@ bool UIWizard::reloadDescription()
     if (!description || !description->getArchive())
         return false;
     FFileSystem* archive = description->getArchive();
-    archive->addReference();
-    FPath* path = new (std::nothrow) FPath(description->getBasePath());
+    FPath* path = nullptr;
+    const bool reopened = archive == skinArchive && !skinPath.isEmpty() &&
+                          openSkinFileSystem(FNPath(skinPath.text(), kPathFile), archive, path);
+    if (!reopened) {
+        archive->addReference();
+        path = new (std::nothrow) FPath(description->getBasePath());
+    }
+    UIDescription* read = readAndInstall(archive, path);
+    if (!read)
+        return false;
+    if (reopened)
+        skinArchive = read->getArchive();
+    notifyObservers();
+    return true;
+}
+
+UIDescription* UIWizard::readAndInstall(FFileSystem* archive, FPath* path)
+{
     UIDescription* read = path ? readDescription(archive, path, 0) : nullptr;
     if (path)
         path->release();
     archive->release();
-    if (!read)
-        return false;
-    install(read);
-    notifyObservers();
-    return true;
+    if (read)
+        install(read);
+    return read;
 }
 
 void UIWizard::notifyObservers()

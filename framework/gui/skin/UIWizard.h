@@ -235,6 +235,9 @@ private:
     // Merges a finished description into the current one, or installs it
     // without presets and cursors when there is none; takes the reference.
     void mergeOrAdopt(UIDescription* other);
+    // The description read at depth 0 and installed (null: none read, the
+    // old one kept); gives up the references to both.
+    UIDescription* readAndInstall(FFileSystem* archive, FPath* path);
     // createView, then the element's children into the view it made (a
     // radio group builds its own), then the view fitted to them when the
     // element gives it no size.
@@ -247,6 +250,11 @@ private:
     CmStack variables;
     FString substitution;
     UScheme* schemeOverride = nullptr;
+    // The skin file or folder the description was last loaded from, and the
+    // file system made over it then: a reload opens the file again, so that
+    // a pack changed since is read as it is now.
+    FString skinPath;
+    const void* skinArchive = nullptr;
     int32_t templateNesting = 0;
     int32_t nestedTemplatesLeft = 0;
 };

@@ -19,6 +19,7 @@
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FRegistry.h"
 #include "platform/Crash.h"
+#include "platform/GuiLock.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -435,7 +436,8 @@ UController::~UController()
 UController* UController::getInstance() { return instance; }
 void UController::setKeyCommandHook(IKeyHook* hook) { keyCommandHook = hook; }
 bool UController::didStartFail() { return startFailedFlag; }
-bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread; }
+// Our own idle timer's pass stands in for the host's thread while it holds the GUI lock.
+bool UController::isGuiThread() const { return platform::currentThreadId() == guiThread || platform::isGuiStandIn(); }
 
 void UController::beginDelivering() { deliveringLoops.fetch_add(1); }
 
@@ -660,16 +662,31 @@ bool UController::onIdle(bool throttle)
         if (std::find(idleViews.begin(), idleViews.end(), v) != idleViews.end())
             v->onIdle(now);
     {
-        FScopedLock lock(idleLock);
+        // Called outside the lock: a receiver's modal loop gives the GUI lock
+        // up while it waits, and a host call that comes in meanwhile may add
+        // or remove receivers. Those removed meanwhile are not called.
+        std::vector<CmObject*> receivers;
+        std::vector<IIdleHandler*> handlers;
+        {
+            FScopedLock lock(idleLock);
+            receivers = idleReceivers;
+            handlers = idleHandlers;
+        }
+        const auto stillThere = [this](const auto& list, const auto* item) {
+            FScopedLock lock(idleLock);
+            return std::find(list.begin(), list.end(), item) != list.end();
+        };
         inIdleDispatch = true;
-        if (!idleReceivers.empty()) {
+        if (!receivers.empty()) {
             FMessage idle("Idle");
             idle.setIntAttribute("CurrentTicks", now);
-            for (size_t i = 0; i < idleReceivers.size(); ++i) // receivers may come and go meanwhile
-                idleReceivers[i]->notify(idle);
+            for (CmObject* receiver : receivers)
+                if (stillThere(idleReceivers, receiver))
+                    receiver->notify(idle);
         }
-        for (size_t i = 0; i < idleHandlers.size(); ++i)
-            idleHandlers[i]->onIdle();
+        for (IIdleHandler* handler : handlers)
+            if (stillThere(idleHandlers, handler))
+                handler->onIdle();
         inIdleDispatch = false;
     }
     auto emptyReleaseList = [this] {

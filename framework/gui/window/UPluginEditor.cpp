@@ -1,12 +1,19 @@
 #include "framework/gui/window/UPluginEditor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
+#include "platform/GuiLock.h"
 #include "platform/gui/Edit.h"
 #include "platform/gui/Window.h"
 
@@ -30,9 +37,181 @@ UView* wheelTarget(UView* view, UPoint p)
     return view;
 }
 
+UPluginEditor::SkinReloader skinReloader = nullptr;
+
+// A plug-in object going while a pass of our own idle waits in a modal loop:
+// the loops end and unwind first, as when an editor closes.
+void endModalLoops()
+{
+    if (UController* c = UController::getInstance())
+        if (c->isInModalLoop())
+            c->stopAllModalLoops();
+    platform::wakeUp();
+}
+[[maybe_unused]] const bool loopsEnderInstalled = (platform::setGuiLoopsEnder(&endModalLoops), true);
+
+// ---- Our own idle ----
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct OwnIdle
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    bool exitHandled = false;
+    bool allowed = false;
+    // Open editor windows: changed under the GUI lock, so a pass that holds it sees them as they are.
+    std::atomic<int32_t> openEditors{0};
+    std::atomic<int64_t> lastHostIdle{0};
+    std::atomic<uint64_t> passes{0};
+    std::atomic<bool> inPass{false};
+    // About to wait for the GUI lock (set before stop is looked at).
+    std::atomic<bool> wantsLock{false};
+};
+
+// Never destroyed: the exit handler and the thread may meet it late.
+OwnIdle& own()
+{
+    static auto* o = new OwnIdle;
+    return *o;
+}
+
+void runIdle()
+{
+    platform::pumpPending();
+    if (UController* c = UController::getInstance())
+        c->onHostIdle();
+}
+
+void ownIdleLoop()
+{
+    OwnIdle& o = own();
+    std::unique_lock<std::mutex> hold(o.lock);
+    while (!o.stop) {
+        if (o.openEditors.load() == 0) {
+            o.wake.wait(hold, [&] { return o.stop.load() || o.openEditors.load() > 0; });
+            continue;
+        }
+        o.wake.wait_for(hold, std::chrono::milliseconds(UPluginEditor::kOwnIdleStepMs), [&] { return o.stop.load(); });
+        if (o.stop || nowMs() - o.lastHostIdle.load() < UPluginEditor::kOwnIdleAfterMs)
+            continue;
+        hold.unlock();
+        // After the host's call that holds the lock now (it never waits for
+        // this thread while it holds it). A loop that waits for input pumps
+        // for itself.
+        o.wantsLock = true;
+        if (!o.stop && !platform::guiLoopWaiting()) {
+            platform::GuiHold gui;
+            o.wantsLock = false;
+            platform::GuiStandIn standIn;
+            if (standIn.active() && !o.stop && o.openEditors.load() > 0 && !platform::guiLoopWaiting()) {
+                o.inPass = true;
+                runIdle();
+                o.passes.fetch_add(1);
+                o.inPass = false;
+            }
+        }
+        o.wantsLock = false;
+        hold.lock();
+    }
+}
+
+// At exit (or the module's real unload), before the objects a pass uses are
+// destroyed: the thread ends, or, waiting for the lock or inside a loop of a
+// pass, never gets the GUI lock back, which this thread keeps.
+void stopOwnIdleAtExit()
+{
+    OwnIdle& o = own();
+    {
+        std::lock_guard<std::mutex> hold(o.lock);
+        o.stop = true;
+        o.exitHandled = true;
+    }
+    o.wake.notify_all();
+    platform::lockGui();
+    if (o.thread.joinable() && o.thread.get_id() != std::this_thread::get_id() && !o.inPass && !o.wantsLock)
+        o.thread.join();
+}
+
 } // namespace uplugineditor
 
 using namespace uplugineditor;
+
+void UPluginEditor::editorOpened()
+{
+    OwnIdle& o = own();
+    {
+        std::lock_guard<std::mutex> hold(o.lock);
+        if (o.exitHandled)
+            return;
+        o.lastHostIdle = nowMs();
+        o.openEditors.fetch_add(1);
+        if (o.allowed && !o.thread.joinable()) {
+            static const bool exitHandler = std::atexit(&stopOwnIdleAtExit) == 0;
+            (void)exitHandler;
+            o.stop = false;
+            o.thread = std::thread(&ownIdleLoop);
+        }
+    }
+    o.wake.notify_all();
+}
+
+void UPluginEditor::allowOwnIdle(bool allowed)
+{
+    OwnIdle& o = own();
+    std::lock_guard<std::mutex> hold(o.lock);
+    o.allowed = allowed;
+}
+
+void UPluginEditor::editorClosed()
+{
+    OwnIdle& o = own();
+    if (o.openEditors.load() > 0)
+        o.openEditors.fetch_sub(1);
+}
+
+void UPluginEditor::stopOwnIdle()
+{
+    OwnIdle& o = own();
+    {
+        std::lock_guard<std::mutex> hold(o.lock);
+        if (o.exitHandled || !o.thread.joinable())
+            return;
+        o.stop = true;
+    }
+    o.wake.notify_all();
+    if (o.thread.get_id() == std::this_thread::get_id())
+        return;
+    {
+        // A pass unwinding a loop needs the lock to finish.
+        platform::GuiRelease release;
+        o.thread.join();
+    }
+    std::lock_guard<std::mutex> hold(o.lock);
+    o.stop = false;
+}
+
+uint64_t UPluginEditor::countOwnIdlePasses() { return own().passes.load(); }
+
+void UPluginEditor::setSkinReloader(SkinReloader reloader) { skinReloader = reloader; }
+
+bool UPluginEditor::reloadSkin()
+{
+    auto* child = cmCast<UChildWindow>(window);
+    const uintptr_t parent = child ? child->getNativeParent() : 0;
+    if (!parent)
+        return false;
+    close();
+    const bool reloaded = skinReloader && skinReloader();
+    reopen(parent);
+    return reloaded;
+}
 
 UPluginEditor::UPluginEditor() { ++editorCount; }
 
@@ -57,9 +236,8 @@ void UPluginEditor::close()
 
 void UPluginEditor::idle()
 {
-    platform::pumpPending();
-    if (UController* c = UController::getInstance())
-        c->onHostIdle();
+    own().lastHostIdle = nowMs();
+    runIdle();
 }
 
 // A key the host forwards to this editor goes to its window, the front one

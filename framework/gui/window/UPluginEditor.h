@@ -38,7 +38,35 @@ public:
     virtual bool onWheel(float distance);
     UWindow* getWindow() const { return window; }
 
+    // Closes the editor, has the skin description reloaded and opens the
+    // editor again in the same host window; the reload's answer. False, and
+    // nothing done, without a window in a host window.
+    bool reloadSkin();
+    // The skin layer's reload of its current description (installed at its start-up).
+    using SkinReloader = bool (*)();
+    static void setSkinReloader(SkinReloader reloader);
+
+    // ---- Our own idle ------------------------------------------------------
+    // While an editor is open and the host's idle calls stop coming for
+    // kOwnIdleAfterMs, a thread of ours runs what idle runs, every
+    // kOwnIdleStepMs, holding the GUI lock in the GUI thread's place.
+    static constexpr int64_t kOwnIdleAfterMs = 50;
+    static constexpr int64_t kOwnIdleStepMs = 10;
+    // Only where every host call takes the GUI lock (the plug-in's entry says so).
+    static void allowOwnIdle(bool allowed);
+    // An editor's window opened or closed (under the GUI lock).
+    static void editorOpened();
+    static void editorClosed();
+    // Ends the thread (unload, exit); the GUI lock is given up meanwhile.
+    static void stopOwnIdle();
+    // The passes our own timer ran, since the process started.
+    static uint64_t countOwnIdlePasses();
+
 protected:
+    // How the editor opens again after a skin reload; the plug-in format's
+    // bridge opens through its own entry.
+    virtual bool reopen(uintptr_t parentWindow) { return open(parentWindow); }
+
     // The editor's window (one reference), null while closed.
     UWindow* window = nullptr;
     // A character of a forwarded key that no view took, typed into the

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "framework/gui/controls/UKnob.h"
+#include "framework/gui/window/UPluginEditor.h"
+#include "platform/GuiLock.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/plugin/VstSampler.h"
 
@@ -11,6 +13,11 @@ extern "C" __attribute__((visibility("default"))) vst::AEffect* VSTPluginMain(vs
     try {
         if (!host || host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
             return nullptr;
+        // Another instance's editor may be running on our own idle thread.
+        platform::GuiHold gui;
+        // Every call of the host comes through the entries that take the GUI
+        // lock, so a thread of ours may run the editor when the host idles too seldom.
+        UPluginEditor::allowOwnIdle(true);
         // The host's knob mode is the one every knob of the GUI reads.
         AudioEffectX::setKnobModeHandler(&UKnob::setKnobMode);
         VstSamplerEdit* effect = new (std::nothrow) VstSamplerEdit(host);

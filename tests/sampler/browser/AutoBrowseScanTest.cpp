@@ -27,6 +27,8 @@
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
+#include "sampler/browser/AutoBrowseNode.h"
+#include "framework/core/CmLinkedList.h"
 #include "sampler/browser/FolderStack.h"
 #include "sampler/browser/SqliteDatabase.h"
 #include "sampler/content/ArchiveInfo.h"
@@ -312,6 +314,92 @@ TEST_F(AutoBrowseScan, AScanKilledMidwayLeavesTheDatabaseWholeWithItsEarlierCont
                 << delayMs;
         }
     }
+}
+
+// The exit status of a child, waited for at most a minute; -1 when it did not end.
+int exitStatusOf(pid_t child)
+{
+    for (int i = 0; i < 6000; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+}
+
+int listedCount(AutoBrowseDB& db, const std::string& folder)
+{
+    CmLinkedList nodes;
+    nodes.setOwnership(CmContainer::kOwned);
+    FNPath path(folder.c_str(), kPathFolder);
+    AutoBrowseNode::listFromDatabase(db, nullptr, &path, nodes);
+    return nodes.count();
+}
+
+TEST_F(AutoBrowseScan, WhileOneProcessScansASecondOnesScanWaitsAndAThirdListsThroughout)
+{
+    makeLibrary(20, 20);
+    const std::string file = dbFile("a.db");
+    const std::string listed = top + "/bank1/set10";
+    int expected = 0;
+    {
+        AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+        scan(db, top + "/bank1");
+        expected = listedCount(db, listed);
+    }
+    ASSERT_GT(expected, 0);
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    char byte = 0;
+    // The first process is inside its scan's batch until the test lets it go.
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+        db.beginBatch();
+        FolderStack stack(FNPath((top + "/held").c_str(), kPathFolder));
+        db.addFile(FNPath((top + "/held/h.wav").c_str(), kPathFile), -1, stack);
+        if (::write(held[1], "h", 1) != 1 || ::read(release[0], &byte, 1) != 1)
+            _exit(2);
+        _exit(db.endBatch() ? 0 : 1);
+    }
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    const pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+        AutoBrowseController scanner(&db);
+        scanner.addScanFolder((top + "/bank0").c_str());
+        scanner.scan();
+        _exit(scanner.getFilesFound() > 0 ? 0 : 1);
+    }
+    // The third lists the earlier rows again and again, never held up.
+    const pid_t third = fork();
+    ASSERT_GE(third, 0);
+    if (third == 0) {
+        AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+        for (int i = 0; i < 20; ++i)
+            if (listedCount(db, listed) != expected)
+                _exit(1);
+        _exit(0);
+    }
+    EXPECT_EQ(exitStatusOf(third), 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0) << "the second scan ended inside the first one's batch";
+    ASSERT_EQ(::write(release[1], "r", 1), 1);
+    EXPECT_EQ(exitStatusOf(first), 0);
+    EXPECT_EQ(exitStatusOf(second), 0);
+    for (int fd : {held[0], held[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_EQ(mediadbtest::runTool(file, "pragma integrity_check;"), "ok\n");
+    AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+    EXPECT_GT(db.getFileId(FNPath((top + "/held/h.wav").c_str(), kPathFile)), 0);
+    EXPECT_GT(db.getFileId(FNPath((top + "/bank0/set0/s1.wav").c_str(), kPathFile)), 0);
+    EXPECT_EQ(listedCount(db, listed), expected);
 }
 
 TEST_F(AutoBrowseScan, TheProgramFilesFolderGivesOnlyItsVerovuAndTheSystemFolderNothing)

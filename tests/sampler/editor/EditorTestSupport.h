@@ -62,6 +62,15 @@ inline bool waitUntilHostWindowShows(testsupport::XTestInput& x, VstTestHost& ho
     return shown;
 }
 
+inline platform::Bitmap toBitmap(const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+{
+    platform::Bitmap image(std::max(1, width), std::max(1, height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.at(x, y) = pixels.empty() ? 0 : pixels[size_t(y) * size_t(width) + size_t(x)];
+    return image;
+}
+
 // What X shows of the test host's window once the editor has painted into it
 // (two captures alike, not the host's own grey), pumping between captures.
 inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void()>& pump)
@@ -76,11 +85,24 @@ inline platform::Bitmap shownInHost(VstTestHost& host, const std::function<void(
         last = std::move(now);
         usleep(5000);
     }
-    platform::Bitmap image(std::max(1, width), std::max(1, height));
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.at(x, y) = last.empty() ? 0 : last[size_t(y) * size_t(width) + size_t(x)];
-    return image;
+    return toBitmap(last, width, height);
+}
+
+// What X shows of the test host's window once `done` holds for it, the test
+// pumping nothing (the editor runs on its own); the last capture after 20 seconds.
+inline platform::Bitmap shownWhen(VstTestHost& host, const std::function<bool(const platform::Bitmap&)>& done)
+{
+    platform::Bitmap shown;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> now = host.captureEditor(width, height);
+        shown = toBitmap(now, width, height);
+        if (!now.empty() && done(shown))
+            break;
+        usleep(10000);
+    }
+    return shown;
 }
 
 } // namespace editortest

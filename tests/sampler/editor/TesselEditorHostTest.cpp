@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -164,6 +165,98 @@ TEST_F(TesselEditorWithProgram, RealInputTheTipDisplayShowsTheHoveredBoxAndItsVa
     ASSERT_TRUE(testsupport::pumpUntil(tipShown, idle)) << "no tip after resting on the box";
     fieldtest::matchReferencePicture(topStrip(shown()), "top-strip-tip.png", kBackground, kReferences);
     host.closeEditor();
+}
+
+std::function<bool(const platform::Bitmap&)> looksLike(const char* reference)
+{
+    return [reference](const platform::Bitmap& shown) {
+        return fieldtest::looksLikeReference(shown, reference, kBackground, kReferences);
+    };
+}
+
+// The header's sustain pedal lamp, in both layouts.
+std::vector<uint32_t> sustainLamp(const platform::Bitmap& shown)
+{
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 12; y < 20 && y < shown.height(); ++y)
+        for (int32_t x = 748; x < 756 && x < shown.width(); ++x)
+            pixels.push_back(shown.at(x, y) & 0xFFFFFF);
+    return pixels;
+}
+
+// A host that never calls the editor's idle: our own timer shows what the
+// host's calls change, what a person does in the window and what the audio
+// thread leaves for the status lamps (with a window manager and without).
+TEST_F(TesselEditorHost, RealInputWithoutTheHostsIdleTheEditorRunsOnItsOwn)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_EQ(host.openEditor(), 1);
+    const auto showsReference = [this](const char* name) {
+        fieldtest::matchReferencePicture(editortest::shownWhen(host, looksLike(name)), name, kBackground, kReferences);
+    };
+    showsReference("macro-editor-plugin.png");
+
+    // A click on "Global": the page changes at once, and the host's window
+    // follows at the host's next call (our timer does not call the host's windows).
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 40, top + 12);
+    x.click();
+    x.sync();
+    for (int i = 0; i < 2000 && host.sizeRequests.empty(); ++i) {
+        host.dispatch(vst::effGetProgram);
+        usleep(10000);
+    }
+    ASSERT_FALSE(host.sizeRequests.empty()) << "the click at " << left + 40 << "," << top + 12 << " changed nothing";
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 580));
+    const platform::Bitmap global = editortest::shownWhen(host, looksLike("editor-global-plugin.png"));
+    fieldtest::matchReferencePicture(global, "editor-global-plugin.png", kBackground, kReferences);
+
+    // The sustain pedal on the edited channel lights its lamp, and off again.
+    const std::vector<uint32_t> unlit = sustainLamp(global);
+    host.sendMidi({{0, 0xB0, 64, 127}});
+    host.render(64);
+    const auto lamp = [&](bool lit) {
+        return sustainLamp(editortest::shownWhen(host, [&](const platform::Bitmap& shown) {
+                   return (sustainLamp(shown) != unlit) == lit;
+               })) != unlit;
+    };
+    EXPECT_TRUE(lamp(true)) << "the pedal's lamp never lit";
+    host.sendMidi({{0, 0xB0, 64, 0}});
+    host.render(64);
+    EXPECT_FALSE(lamp(false)) << "the pedal's lamp stayed lit";
+
+    key(UKeyCode::kF1 + 11); // F12 from the host: the macro page again
+    EXPECT_EQ(host.sizeRequests.back(), std::make_pair(800, 400));
+    showsReference("macro-editor-plugin.png");
+    host.closeEditor();
+}
+
+// The editor closed, or the plug-in ended with it open, while our own timer
+// is due and running: nothing of either is touched afterwards (ASan), again
+// and again, beside a second instance of the module.
+TEST_F(TesselEditorHost, ClosingOrEndingWhileOurOwnIdleRunsIsClean)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        VstTestHost other;
+        other.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(other.load()) << other.error();
+        other.start();
+        ASSERT_EQ(other.openEditor(), 1);
+        // Painted by our timer: it runs.
+        editortest::shownWhen(other, [](const platform::Bitmap& shown) { return shown.at(400, 200) != 0x808080; });
+        // The timer's next passes are due while the host goes on without idle.
+        usleep(useconds_t(1000 * (round * 7 % 40)));
+        if (round % 2 == 0)
+            other.closeEditor();
+        if (round % 3 == 0)
+            other.dispatch(vst::effGetProgram);
+        other.unload();
+    }
 }
 
 using TesselEditorHeadless = childprocess::ChildProcessTest;

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -671,6 +674,63 @@ TEST_F(EditorFixture, HostClosesTheEditorFromItsIdleWhileAnAlertWaits)
         sampler = nullptr;
         host.unload();
     }
+}
+
+// A skin folder packed as the build packs it (what a skin author installs beside the module).
+bool packSkin(const std::filesystem::path& folder, const std::string& target)
+{
+    const std::string partial = target + ".part";
+    FNPath from(folder.string().c_str(), kPathFolder);
+    FNPath to(partial.c_str(), kPathFile);
+    auto* archive = new FResourceArchive(&to);
+    const bool made = archive->createFromFolder(&from, kResourceRecurse, nullptr, nullptr);
+    archive->close();
+    archive->release();
+    return made && std::rename(partial.c_str(), target.c_str()) == 0;
+}
+
+// A changed skin pack in place of the one the editor was built from: the
+// reload closes the editor, reads the pack again and shows the change on the
+// page the editor was at.
+TEST_F(EditorFixture, ReloadingTheSkinShowsTheChangedPackOnTheSamePage)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    const fs::path skin = fs::path(dir.path()) / "skin";
+    fs::copy(testsupport::sourcePath("resources/skins/Tessel"), skin);
+    const std::string pack = (fs::path(dir.path()) / "Tessel.qrf").string();
+    ASSERT_TRUE(packSkin(skin, pack));
+    ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    registerPageKeys();
+    TesselEditor* editor = makeEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    key(UKeyCode::kF1 + 5); // F6: the global page
+    // Between the page buttons and the lamps: the header's own colour.
+    EXPECT_EQ(shownInHost().at(484, 10) & 0xFFFFFF, 0x252930u);
+
+    std::stringstream text;
+    text << std::ifstream(skin / "editor.xml").rdbuf();
+    std::string description = text.str();
+    const size_t header = description.find("#252930");
+    ASSERT_NE(header, std::string::npos);
+    description.replace(header, 7, "#A03020");
+    std::ofstream(skin / "editor.xml", std::ios::trunc) << description;
+    ASSERT_TRUE(packSkin(skin, pack));
+
+    EXPECT_TRUE(editor->reloadSkin());
+    ASSERT_NE(editor->getChildWindow(), nullptr);
+    const platform::Bitmap after = shownInHost();
+    EXPECT_EQ(after.at(484, 10) & 0xFFFFFF, 0xA03020u);
+    EXPECT_EQ(after.height(), 580);
+    EXPECT_EQ(editor->getCurrentPageIndex(), TesselEditor::kGlobalPage);
+    // A second reload of the same pack builds the same editor again.
+    EXPECT_TRUE(editor->reloadSkin());
+    EXPECT_EQ(shownInHost().at(484, 10) & 0xFFFFFF, 0xA03020u);
+    host.closeEditor();
+    // Without a window there is nothing to reload into.
+    EXPECT_FALSE(editor->reloadSkin());
 }
 
 } // namespace tesseleditortest

@@ -65,10 +65,50 @@ public:
 // folder (the controls' by default), within a tolerance for glyph edges: most pixels that are
 // not background equal, a few near, hardly any far off. With
 // TESSEL_WRITE_REFERENCES set it writes the picture instead (check it by eye).
+// How a picture differs from its reference: pixels off at all, far off, and
+// the reference's pixels that are not background.
+struct PictureDifference
+{
+    int32_t differing = 0, far = 0, ink = 0;
+    bool withinTolerance() const { return differing <= ink / 20 && far <= ink / 100; }
+};
+
+inline PictureDifference comparePictures(const platform::Bitmap& px, const platform::Bitmap& expected,
+                                         uint32_t background)
+{
+    PictureDifference d;
+    for (int32_t y = 0; y < px.height(); ++y)
+        for (int32_t x = 0; x < px.width(); ++x) {
+            const uint32_t a = px.at(x, y), e = expected.at(x, y);
+            d.ink += (e & 0xFFFFFF) != background;
+            int32_t worst = 0;
+            for (int32_t s = 0; s < 24; s += 8)
+                worst = std::max(worst, std::abs(int32_t(a >> s & 0xFF) - int32_t(e >> s & 0xFF)));
+            d.differing += worst > 8;
+            d.far += worst > 96;
+        }
+    return d;
+}
+
+inline std::string referencePicturePath(const char* folder, const char* name)
+{
+    return testsupport::sourcePath(folder) + "/" + name;
+}
+
+// The picture is the reference of that name, within the tolerance below (no assertion).
+inline bool looksLikeReference(const platform::Bitmap& px, const char* name, uint32_t background = kBack,
+                               const char* folder = "tests/fixtures/controls")
+{
+    platform::Bitmap expected;
+    return platform::readImageFile(referencePicturePath(folder, name), expected) &&
+           expected.width() == px.width() && expected.height() == px.height() &&
+           comparePictures(px, expected, background).withinTolerance();
+}
+
 inline void matchReferencePicture(const platform::Bitmap& px, const char* name, uint32_t background = kBack,
                                   const char* folder = "tests/fixtures/controls")
 {
-    const std::string path = testsupport::sourcePath(folder) + "/" + name;
+    const std::string path = referencePicturePath(folder, name);
     if (std::getenv("TESSEL_WRITE_REFERENCES")) {
         ASSERT_TRUE(platform::writePngFile(path, px, false));
         return;
@@ -77,19 +117,9 @@ inline void matchReferencePicture(const platform::Bitmap& px, const char* name, 
     ASSERT_TRUE(platform::readImageFile(path, expected));
     ASSERT_EQ(expected.width(), px.width());
     ASSERT_EQ(expected.height(), px.height());
-    int32_t differing = 0, far = 0, ink = 0;
-    for (int32_t y = 0; y < px.height(); ++y)
-        for (int32_t x = 0; x < px.width(); ++x) {
-            const uint32_t a = px.at(x, y), e = expected.at(x, y);
-            ink += (e & 0xFFFFFF) != background;
-            int32_t worst = 0;
-            for (int32_t s = 0; s < 24; s += 8)
-                worst = std::max(worst, std::abs(int32_t(a >> s & 0xFF) - int32_t(e >> s & 0xFF)));
-            differing += worst > 8;
-            far += worst > 96;
-        }
-    EXPECT_LE(differing, ink / 20) << name;
-    EXPECT_LE(far, ink / 100) << name;
+    const PictureDifference d = comparePictures(px, expected, background);
+    EXPECT_LE(d.differing, d.ink / 20) << name;
+    EXPECT_LE(d.far, d.ink / 100) << name;
 }
 
 } // namespace fieldtest

@@ -1,0 +1,149 @@
+#include "platform/GuiLock.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// Never destroyed: threads may still meet here while the process exits.
+std::recursive_mutex& guiMutex()
+{
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+thread_local int32_t held = 0;
+thread_local int32_t standingIn = 0;
+
+struct StandIns
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    int32_t active = 0;
+    int32_t awaiting = 0;
+};
+StandIns& standIns()
+{
+    static auto* s = new StandIns;
+    return *s;
+}
+
+std::atomic<int32_t> waitingLoops{0};
+std::atomic<void (*)()> loopsEnder{nullptr};
+
+} // namespace
+
+void lockGui()
+{
+    guiMutex().lock();
+    ++held;
+}
+
+bool tryLockGui()
+{
+    if (!guiMutex().try_lock())
+        return false;
+    ++held;
+    return true;
+}
+
+void unlockGui()
+{
+    if (held <= 0)
+        return;
+    --held;
+    guiMutex().unlock();
+}
+
+bool holdsGui() { return held > 0; }
+
+GuiRelease::GuiRelease() : depth(held)
+{
+    for (int32_t i = 0; i < depth; ++i)
+        unlockGui();
+}
+
+GuiRelease::~GuiRelease()
+{
+    for (int32_t i = 0; i < depth; ++i)
+        lockGui();
+}
+
+GuiStandIn::GuiStandIn()
+{
+    StandIns& s = standIns();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.awaiting > 0)
+        return;
+    ++s.active;
+    ++standingIn;
+    began = true;
+}
+
+GuiStandIn::~GuiStandIn()
+{
+    if (!began)
+        return;
+    StandIns& s = standIns();
+    std::lock_guard<std::mutex> hold(s.lock);
+    --s.active;
+    --standingIn;
+    s.ended.notify_all();
+}
+
+bool GuiStandIn::mayBegin()
+{
+    StandIns& s = standIns();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.awaiting == 0;
+}
+
+bool isGuiStandIn() { return standingIn > 0; }
+
+void setGuiLoopsEnder(void (*ender)()) { loopsEnder = ender; }
+
+void awaitGuiStandIns()
+{
+    StandIns& s = standIns();
+    const int32_t own = standingIn;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        ++s.awaiting;
+    }
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            if (s.active <= own)
+                break;
+        }
+        // A pass inside a loop that waits for input would wait for the user.
+        if (void (*ender)() = loopsEnder.load(); ender && guiLoopWaiting() && holdsGui())
+            ender();
+        // A stand-in waiting for the lock to go on must get it.
+        GuiRelease release;
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.ended.wait_for(hold, std::chrono::milliseconds(20), [&] { return s.active <= own; });
+    }
+    std::lock_guard<std::mutex> hold(s.lock);
+    --s.awaiting;
+}
+
+GuiLoopWait::GuiLoopWait() : counted(holdsGui())
+{
+    if (counted)
+        waitingLoops.fetch_add(1);
+}
+
+GuiLoopWait::~GuiLoopWait()
+{
+    if (counted)
+        waitingLoops.fetch_sub(1);
+}
+
+bool guiLoopWaiting() { return waitingLoops.load() > 0; }
+
+} // namespace platform
