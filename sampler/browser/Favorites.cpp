@@ -297,10 +297,9 @@ FavoritesController::~FavoritesController()
 
 void FavoritesController::releaseEditing()
 {
+    // The edit controller holds its unit and lets it go with itself.
     if (editController)
         editController->removeReference();
-    if (editUnit)
-        editUnit->removeReference();
     editController = nullptr;
     editUnit = nullptr;
 }
@@ -449,6 +448,14 @@ void FavoritesController::deleteSelected()
             if (entry != tree->getRoot())
                 ids.push_back(entry->getId());
     selected.removeAll();
+    if (ids.empty())
+        return;
+    // The viewers let go of what they select before it is freed.
+    for (int32_t i = 0; i < informer->countViewers(); ++i)
+        if (auto* viewer = cmCast<GTreeViewerBase>(informer->getViewerAt(i))) {
+            viewer->setCurrentEntry(nullptr, false, false);
+            viewer->selectAllRows(false);
+        }
     for (int32_t id : ids)
         if (GTreeEntry* entry = tree->findEntryById(id))
             tree->removeEntry(entry);
