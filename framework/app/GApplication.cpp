@@ -19,6 +19,8 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FFileSystem.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "framework/gui/skin/FSkinManager.h"
+#include "framework/gui/skin/UColorThemeManager.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gapplication {
 
@@ -111,6 +114,19 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
     getRecentDocuments()->setApplication(this);
     if (!GPreferenceManager::getApplicationManager())
         GPreferenceManager::setApplicationManager(new GPreferenceManager);
+    // A program's look: the colour themes its skins select, and the skins of
+    // its "Skins" folder, the one named after the program the default.
+    if (!UColorThemeManager::getInstance()) {
+        auto* themes = new UColorThemeManager;
+        UColorThemeManager::setInstance(themes);
+        ownThemeManager = themes;
+    }
+    if (!FSkinManager::getInstance()) {
+        auto* skins = new FSkinManager;
+        FSkinManager::setInstance(skins);
+        skins->scanSkins(getApplicationName().text());
+        ownSkinManager = skins;
+    }
 }
 
 GApplication::~GApplication()
@@ -134,6 +150,16 @@ GApplication::~GApplication()
     }
     if (getRecentDocuments()->getApplication() == this)
         getRecentDocuments()->setApplication(nullptr);
+    if (auto* skins = static_cast<FSkinManager*>(std::exchange(ownSkinManager, nullptr))) {
+        if (FSkinManager::getInstance() == skins)
+            FSkinManager::setInstance(nullptr);
+        skins->release();
+    }
+    if (auto* themes = static_cast<UColorThemeManager*>(std::exchange(ownThemeManager, nullptr))) {
+        if (UColorThemeManager::getInstance() == themes)
+            UColorThemeManager::setInstance(nullptr);
+        themes->release();
+    }
     setAttachedObject(nullptr);
     documents.removeAll();
     recentMenus.removeAll();

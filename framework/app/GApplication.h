@@ -201,4 +201,7 @@ private:
     GActionProcessorBase* defaultProcessor = nullptr; // one reference
     // The process's default before ours (the plug-in's initialisation may have made one); back at the end.
     GActionProcessorBase* previousDefaultProcessor = nullptr;
+    // The program's installed skins and colour themes, made at start-up unless the process has them.
+    CmObject* ownSkinManager = nullptr;
+    CmObject* ownThemeManager = nullptr;
 };

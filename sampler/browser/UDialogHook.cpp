@@ -7,6 +7,7 @@
 #include "platform/gui/Window.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -45,26 +46,152 @@ UDialogHook::UDialogHook(const char* t, const char* text, int32_t s) : title(t ?
             info->getIValue2()->setText(text);
 }
 
+UDialogHook::UDialogHook(const char* t, int32_t s, NoDialog) : title(t ? t : ""), style(s)
+{
+    logging = !showsDialogs();
+}
+
+void UDialogHook::adoptDialog(UProgressDialog* made, const char* progressValue)
+{
+    dialog = made;
+    if (UValue* value = made->getValues().getValue(progressValue))
+        link = std::make_unique<UProgressValueLink>(value);
+    setProgressValue(link.get());
+}
+
+void UDialogHook::handOverOrLog(Line line, const char* text)
+{
+    if (!logging)
+        return handOverText(line, text);
+    if (onGuiThread())
+        UProgressHook::setText(text);
+    if (text && *text)
+        writeLine(text);
+}
+
 UDialogHook::~UDialogHook()
 {
     setRunning(false);
     closeDialog();
 }
 
+void UDialogHook::handOverText(Line line, const char* text)
+{
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        pending[line].hasText = true;
+        pending[line].text = text ? text : "";
+    }
+    platform::wakeUp();
+}
+
+void UDialogHook::handOverRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value)
+{
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        Pending& p = pending[line];
+        if (minimum) {
+            p.hasMinimum = true;
+            p.minimum = *minimum;
+        }
+        if (maximum) {
+            p.hasMaximum = true;
+            p.maximum = *maximum;
+        }
+        if (value) {
+            p.hasValue = true;
+            p.value = *value;
+        }
+    }
+    if (value)
+        reported[line].store(*value, std::memory_order_relaxed);
+    platform::wakeUp();
+}
+
+void UDialogHook::deliverPending()
+{
+    if (!onGuiThread())
+        return;
+    Pending taken[2];
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        for (int32_t i = 0; i < 2; ++i)
+            taken[i] = std::exchange(pending[i], Pending());
+    }
+    bool shown = false;
+    for (int32_t i = 0; i < 2; ++i) {
+        const Pending& p = taken[i];
+        if (p.hasText)
+            applyText(Line(i), p.text.text());
+        if (p.hasMinimum || p.hasMaximum || p.hasValue)
+            applyRange(Line(i), p.hasMinimum ? &p.minimum : nullptr, p.hasMaximum ? &p.maximum : nullptr,
+                       p.hasValue ? &p.value : nullptr);
+        shown = shown || p.hasText || p.hasMinimum || p.hasMaximum || p.hasValue;
+    }
+    if (shown && dialog)
+        dialog->redrawInvalid(false);
+    noteDialogCancel();
+}
+
+void UDialogHook::applyText(Line line, const char* text)
+{
+    if (line != kMainLine)
+        return;
+    UProgressHook::setText(text);
+    if (logging) {
+        if (text && *text)
+            writeLine(text);
+        return;
+    }
+    if (dialog)
+        if (UValue* info = dialog->getValues().getValue("info"))
+            info->getIValue2()->setText(text ? text : "");
+}
+
+void UDialogHook::takeRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value)
+{
+    if (minimum)
+        UProgressHook::setMinimum(*minimum);
+    if (maximum)
+        UProgressHook::setMaximum(*maximum);
+    if (value) {
+        UProgressHook::setProgress(*value);
+        reported[line].store(*value, std::memory_order_relaxed);
+    }
+}
+
+void UDialogHook::applyRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value)
+{
+    if (line != kMainLine)
+        return;
+    takeRange(line, minimum, maximum, value);
+    if (value && dialog)
+        dialog->setProgress(*value);
+}
+
+void UDialogHook::noteDialogCancel()
+{
+    if (dialog && dialog->isCanceled())
+        cancelRequest.store(true, std::memory_order_release);
+}
+
 UProgressDialog* UDialogHook::createDialog()
 {
     closeDialog();
-    dialog = new UProgressDialog(title.text(), nullptr, style);
+    auto* made = new UProgressDialog(title.text(), nullptr, style);
     // Held apart from the window's own reference, which closing gives up.
-    dialog->addReference();
-    if (dialog->getProgressBar())
-        link = std::make_unique<UProgressValueLink>(dialog->getValues().getValue("progress"));
-    setProgressValue(link.get());
+    made->addReference();
+    if (made->getProgressBar())
+        adoptDialog(made, "progress");
+    else
+        dialog = made;
     return dialog;
 }
 
 void UDialogHook::closeDialog()
 {
+    // The dialog's cancel outlives it.
+    noteDialogCancel();
     setProgressValue(nullptr);
     link.reset();
     if (UProgressDialog* d = std::exchange(dialog, nullptr)) {
@@ -89,10 +216,22 @@ void UDialogHook::setRunning(bool state)
         hooks.push_back(this);
     else
         hooks.erase(std::remove(hooks.begin(), hooks.end(), this), hooks.end());
+    // While it runs, the GUI thread's idle steps bring the workers' reports to the dialog.
+    UController* controller = UController::getInstance();
+    if (state && controller && !idleRegistered) {
+        controller->addIdleHandler(this);
+        idleRegistered = true;
+    } else if (!state && idleRegistered) {
+        if (controller)
+            controller->removeIdleHandler(this);
+        idleRegistered = false;
+    }
 }
 
 void UDialogHook::begin()
 {
+    if (!onGuiThread())
+        return; // the dialog is the GUI thread's to open
     UProgressHook::begin();
     if (getNesting() != 1)
         return;
@@ -108,10 +247,14 @@ void UDialogHook::begin()
             dialog->setCancelFlag(reinterpret_cast<uint8_t*>(flag));
     }
     dialog->show();
+    deliverPending();
 }
 
 void UDialogHook::end()
 {
+    if (!onGuiThread())
+        return;
+    deliverPending();
     UProgressHook::end();
     if (getNesting() != 0)
         return;
@@ -123,6 +266,8 @@ void UDialogHook::end()
 
 void UDialogHook::setText(const char* value)
 {
+    if (!onGuiThread())
+        return handOverOrLog(kMainLine, value);
     if (logging) {
         UProgressHook::setText(value);
         if (value && *value)
@@ -141,8 +286,25 @@ void UDialogHook::setCancelFlag(bool* flag)
     UProgressHook::setCancelFlag(flag);
 }
 
+void UDialogHook::setMinimum(int32_t value)
+{
+    if (!onGuiThread())
+        return handOverRange(kMainLine, &value, nullptr, nullptr);
+    UProgressHook::setMinimum(value);
+}
+
+void UDialogHook::setMaximum(int32_t value)
+{
+    if (!onGuiThread())
+        return handOverRange(kMainLine, nullptr, &value, nullptr);
+    UProgressHook::setMaximum(value);
+}
+
 void UDialogHook::setProgress(int32_t value)
 {
+    if (!onGuiThread())
+        return handOverRange(kMainLine, nullptr, nullptr, &value);
+    reported[kMainLine].store(value, std::memory_order_relaxed);
     UProgressHook::setProgress(value);
     if (dialog) {
         dialog->setProgress(value);
@@ -150,8 +312,18 @@ void UDialogHook::setProgress(int32_t value)
     }
 }
 
+int32_t UDialogHook::getProgress() const
+{
+    return onGuiThread() ? UProgressHook::getProgress() : reported[kMainLine].load(std::memory_order_relaxed);
+}
+
 void UDialogHook::advance(int32_t count)
 {
+    if (!onGuiThread()) {
+        const int32_t value =
+            int32_t(uint32_t(reported[kMainLine].fetch_add(count, std::memory_order_relaxed)) + uint32_t(count));
+        return handOverRange(kMainLine, nullptr, nullptr, &value);
+    }
     if (!dialog || !link) {
         UProgressHook::advance(count);
         return;
@@ -161,6 +333,8 @@ void UDialogHook::advance(int32_t count)
 
 void UDialogHook::setBusy(bool state)
 {
+    if (!onGuiThread())
+        return;
     UProgressHook::setBusy(state);
     if (UProgressBar* bar = dialog ? dialog->getProgressBar() : nullptr) {
         if (state)
@@ -172,7 +346,10 @@ void UDialogHook::setBusy(bool state)
 
 bool UDialogHook::isCanceled() const
 {
-    return cancelRequest.load(std::memory_order_acquire) || UProgressHook::isCanceled();
+    if (cancelRequest.load(std::memory_order_acquire))
+        return true;
+    // The caller's flag and the dialog are the GUI thread's: a worker has the request alone.
+    return onGuiThread() && (UProgressHook::isCanceled() || (dialog && dialog->isCanceled()));
 }
 
 void UDialogHook::setCanceled(bool value) { cancelRequest.store(value, std::memory_order_release); }

@@ -12,19 +12,28 @@
 // editor that started the operation. cancelRunning() cancels every running
 // hook and closes its dialog, so the operation stops at its next poll; the
 // request is an atomic flag, safe to read from a worker the caller polls for.
+//
+// The dialog belongs to the thread that made the hook (the GUI thread). A
+// worker may report texts and progress too: they are handed over and reach
+// the dialog in the GUI thread's next idle step, and a worker's isCanceled
+// reads only the atomic request, which that idle step also sets from the
+// dialog's own cancel. begin, end and setBusy stay on the GUI thread.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "framework/core/FString.h"
+#include "framework/gui/window/UController.h"
 #include "framework/persistence/UProgressHook.h"
 
 class UProgressDialog;
 class UProgressValueLink;
 
-class UDialogHook : public UProgressHook
+class UDialogHook : public UProgressHook, private IIdleHandler
 {
 public:
     // The bar animates for work of unknown length.
@@ -40,7 +49,10 @@ public:
     void end() override;
     void setText(const char* value) override;
     void setCancelFlag(bool* flag) override;
+    void setMinimum(int32_t value) override;
+    void setMaximum(int32_t value) override;
     void setProgress(int32_t value) override;
+    int32_t getProgress() const override;
     void advance(int32_t count) override;
     void setBusy(bool state) override;
     bool isCanceled() const override;
@@ -61,10 +73,54 @@ public:
     bool isLogging() const { return logging; }
     const FString& getTitle() const { return title; }
 
-private:
+    // The GUI thread applies what other threads reported (its idle step does this on its own).
+    void deliverPending();
+
+    // The thread that made the hook, whose the dialog is.
+    bool onGuiThread() const { return std::this_thread::get_id() == guiThread; }
+    int32_t getStyle() const { return style; }
+
+protected:
+    struct NoDialog
+    {
+    };
+    // For kinds that make their own dialog: none is made here.
+    UDialogHook(const char* title, int32_t style, NoDialog);
+    // The hook keeps the dialog (one reference of its own) and binds the named value as its progress.
+    void adoptDialog(UProgressDialog* made, const char* progressValue);
+
+    // What a report off the GUI thread leaves for the dialog: the main and the step line.
+    enum Line { kMainLine = 0, kStepLine = 1 };
+    void handOverText(Line line, const char* text);
+    // Headless: the line is logged; off the GUI thread: handed over.
+    void handOverOrLog(Line line, const char* text);
+    void handOverRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value);
+    // The dialog shows a handed-over report (GUI thread); the multi-step kind adds its step line.
+    virtual void applyText(Line line, const char* text);
+    virtual void applyRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value);
+    // The hook's own minimum, maximum and position (the bar its progress value is bound to follows).
+    void takeRange(Line line, const int32_t* minimum, const int32_t* maximum, const int32_t* value);
+    // The dialog's cancel becomes the atomic request (GUI thread).
+    void noteDialogCancel();
     void closeDialog();
+    // What the workers last reported of the line's position.
+    std::atomic<int32_t> reported[2] = {0, 0};
+
+private:
+    void onIdle() override { deliverPending(); }
     void writeLine(const char* text);
     void setRunning(bool state);
+
+    struct Pending
+    {
+        bool hasText = false, hasMinimum = false, hasMaximum = false, hasValue = false;
+        FString text;
+        int32_t minimum = 0, maximum = 0, value = 0;
+    };
+    std::mutex pendingLock;
+    Pending pending[2];
+    const std::thread::id guiThread = std::this_thread::get_id();
+    bool idleRegistered = false;
 
     UProgressDialog* dialog = nullptr;
     std::unique_ptr<UProgressValueLink> link;

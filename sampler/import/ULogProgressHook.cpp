@@ -67,18 +67,18 @@ void ULogProgressHook::passCancelTo(bool* flag) const
         *flag = true;
 }
 
-UStepProgressHook::UStepProgressHook(ULogProgressHook& steps) : steps(steps)
+ULogStepProgressHook::ULogStepProgressHook(ULogProgressHook& steps) : steps(steps)
 {
     setCancelFlag(steps.getCancelFlag());
 }
 
-void UStepProgressHook::setText(const char* value)
+void ULogStepProgressHook::setText(const char* value)
 {
     UProgressHook::setText(value);
     steps.setDetail(value);
 }
 
-void UStepProgressHook::setProgress(int32_t value)
+void ULogStepProgressHook::setProgress(int32_t value)
 {
     UProgressHook::setProgress(value);
     steps.passCancelTo(getCancelFlag());

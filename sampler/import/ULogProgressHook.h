@@ -32,7 +32,7 @@ public:
     void setCanceled(bool value) override;
     void requestCancel() { setCanceled(true); }
 
-    // The line of the running step (from a UStepProgressHook).
+    // The line of the running step (from a ULogStepProgressHook).
     void setDetail(const char* text);
     // Copies a requested cancel into the installed flag; call on the
     // import's thread only.
@@ -55,10 +55,10 @@ private:
 // The progress of one program inside a multi-program import: begin and end
 // only count, the text is the step's detail line, and the cancel is the
 // multi-program hook's, whose installed flag it shares.
-class UStepProgressHook : public UProgressHook
+class ULogStepProgressHook : public UProgressHook
 {
 public:
-    explicit UStepProgressHook(ULogProgressHook& steps);
+    explicit ULogStepProgressHook(ULogProgressHook& steps);
 
     bool isCanceled() const override { return steps.isCanceled(); }
     void setText(const char* value) override;

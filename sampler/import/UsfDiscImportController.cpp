@@ -4,6 +4,8 @@
 
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/window/UController.h"
+#include "sampler/browser/UDialogHook.h"
 #include "sampler/import/ULogProgressHook.h"
 #include "sampler/import/UsfBaseNode.h"
 #include "sampler/import/UsfLib.h"
@@ -58,9 +60,14 @@ bool UsfDiscImportController::sendDiscNodes(CmContainer& nodes)
 
 bool UsfDiscImportController::searchDiscs(UProgressHook* progress)
 {
-    std::unique_ptr<ULogProgressHook> ownHook;
+    std::unique_ptr<UProgressHook> ownHook;
     if (!progress) {
-        ownHook = std::make_unique<ULogProgressHook>("Searching for disc ...", "Searching for disc ...");
+        // The dialog while a GUI runs, else the log.
+        if (UController::getInstance())
+            ownHook = std::make_unique<UDialogHook>("Searching for disc ...", "Searching for disc ...",
+                                                    UDialogHook::kAnimated);
+        else
+            ownHook = std::make_unique<ULogProgressHook>("Searching for disc ...", "Searching for disc ...");
         progress = ownHook.get();
     }
     progress->begin();

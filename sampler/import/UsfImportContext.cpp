@@ -7,7 +7,10 @@
 
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/persistence/FAlertHook.h"
+#include "framework/gui/window/UController.h"
 #include "framework/persistence/UProgressHook.h"
+#include "sampler/import/ULogProgressHook.h"
+#include "sampler/import/UMultiStepDialogHook.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstChunkWriter.h"
 #include "sampler/import/UsfProg.h"
@@ -25,6 +28,28 @@ UsfImportContext::HookMaker& hookMaker()
 {
     static UsfImportContext::HookMaker maker;
     return maker;
+}
+
+// While a GUI controller runs the import shows its dialogs; otherwise (a
+// headless host, a test without a GUI) its steps go to the log.
+std::unique_ptr<UProgressHook> makeImportHook(bool severalPrograms)
+{
+    const char* title = translateText("Import...");
+    if (!UController::getInstance())
+        return std::make_unique<ULogProgressHook>(title);
+    if (severalPrograms)
+        return std::make_unique<UMultiStepDialogHook>(title, "", UDialogHook::kShowTime);
+    return std::make_unique<UDialogHook>(title, "", UDialogHook::kShowTime);
+}
+
+// The hook that reports one program of a multi-program import; null leaves it to the import's own hook.
+std::unique_ptr<UProgressHook> makeStepHook(UProgressHook* steps)
+{
+    if (auto* dialog = dynamic_cast<UMultiStepDialogHook*>(steps))
+        return std::make_unique<UStepProgressHook>(*dialog);
+    if (auto* log = dynamic_cast<ULogProgressHook*>(steps))
+        return std::make_unique<ULogStepProgressHook>(*log);
+    return nullptr;
 }
 
 void alert(const char* text)
@@ -427,7 +452,7 @@ bool beginUsfImport(UsfImportContext& context, bool severalPrograms)
             context.programContent[size_t(p)] = VstSampler::programContentSize(*program);
             context.bankContent += std::max<int64_t>(context.programContent[size_t(p)], 0);
         }
-    context.ownedHook = hookMaker() ? hookMaker()(severalPrograms) : nullptr;
+    context.ownedHook = hookMaker() ? hookMaker()(severalPrograms) : makeImportHook(severalPrograms);
     if (!context.ownedHook)
         context.ownedHook = std::make_unique<UProgressHook>();
     context.hook = context.ownedHook.get();
@@ -541,9 +566,12 @@ bool importUsfPrograms(UsfImportContext& context, const std::vector<UsfProgramIt
             if (!context.createFXP)
                 return leaveOut(next);
         }
+        const std::unique_ptr<UProgressHook> step = makeStepHook(steps);
+        UProgressHook* programHook = step ? step.get() : context.hook;
         const VstPath savedFolder(context.targetFolder);
-        if (!importProgramContent(context, slot, item, context.importMode == kUsfImportMerge, context.hook,
-                                  keepSourceFolders, name))
+        const bool imported = importProgramContent(context, slot, item, context.importMode == kUsfImportMerge,
+                                                   programHook, keepSourceFolders, name);
+        if (!imported)
             context.programIndex = before;
         context.targetFolder = savedFolder;
         if (context.bankFull)

@@ -10,6 +10,7 @@
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/XFadeEnvelope.h"
 #include "sampler/import/UsfBloc.h"
+#include "sampler/import/UsfImport.h"
 #include "sampler/import/UsfEnv.h"
 #include "sampler/import/UsfImportContext.h"
 #include "sampler/import/UsfProg.h"

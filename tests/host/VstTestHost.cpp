@@ -163,6 +163,14 @@ intptr_t VstTestHost::openEditor()
         window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, unsigned(width), unsigned(height), 0, 0,
                                       0x808080);
         XStoreName(d, Window(window_), "VstTestHost");
+        // Where we ask, also under a window manager: placed by its own rules,
+        // a window opened beside another may sit so low that the full layout
+        // leaves the screen, and X refuses to read a window partly off it.
+        XSizeHints hints{};
+        hints.flags = USPosition;
+        hints.x = 10;
+        hints.y = 10;
+        XSetWMNormalHints(d, Window(window_), &hints);
         XMapWindow(d, Window(window_));
     } else {
         XResizeWindow(d, Window(window_), unsigned(width), unsigned(height));
@@ -217,9 +225,22 @@ std::vector<uint32_t> VstTestHost::captureEditor(int32_t& width, int32_t& height
     if (!editorWindowSize(width, height))
         return pixels;
     XSync(d, False);
+    // A window the window manager has not yet grown or placed on the screen
+    // cannot be read: no picture this time, rather than Xlib ending the process.
+    static bool refused;
+    refused = false;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        refused = true;
+        return 0;
+    });
     XImage* image = XGetImage(d, Window(window_), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image)
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (!image || refused) {
+        if (image)
+            XDestroyImage(image);
         return pixels;
+    }
     pixels.resize(size_t(width) * size_t(height));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)

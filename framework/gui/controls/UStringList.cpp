@@ -549,9 +549,9 @@ tresult UStringListWindow::queryInterface(const FUID& iid, void** object)
     return CmObject::queryInterface(iid, object);
 }
 
-void UStringListWindow::windowClosed(UWindow* closed)
+void UStringListWindow::windowClosed(IWindow* closed)
 {
-    if (closed == window) {
+    if (window && closed == window->getWindowInterface()) {
         window = nullptr;
         list = nullptr;
     }

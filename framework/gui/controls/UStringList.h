@@ -238,7 +238,7 @@ public:
     int32_t getStringCount();
 
 private:
-    void windowClosed(UWindow* closed) override;
+    void windowClosed(IWindow* closed) override;
 
     class Face final : public IStringListWindow
     {

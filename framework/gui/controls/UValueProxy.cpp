@@ -2,7 +2,9 @@
 
 #include "framework/core/CmClassRecord.h"
 #include "framework/gui/value/UIntValue.h"
+#include "framework/core/FHostClassEntry.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
 
 CM_REGISTER_CLASS(UValueProxy);
 CM_REGISTER_CLASS(UAliasValue);
@@ -329,3 +331,21 @@ void UValueSelector::addValue(UValue* candidate)
         return;
     index->setMax(values.count() - 1);
 }
+
+namespace {
+
+// The desktop hands out the value under the mouse as a proxy of it.
+IValue2* makeProxyFace(UValue* value)
+{
+    auto* proxy = new UValueProxy(value);
+    IValue2* face = proxy->getValueInterface();
+    proxy->release();
+    return face;
+}
+
+void installDesktopValueFace() { UDesktop::setValueFaceMaker(&makeProxyFace); }
+
+[[maybe_unused]] const char* const desktopValueFaceInit =
+    registerInitFunction("UValueProxy", &installDesktopValueFace);
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "framework/gui/controls/UOptionMenu.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/skin/FXmlTreeParser.h"
+#include "framework/gui/skin/UICompiledSkin.h"
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UStringValue.h"
@@ -164,8 +165,32 @@ bool FSkinManager::hasSkin(const FNPath& path) const
     return findPack(path) != nullptr;
 }
 
+namespace {
+
+// A skin without an "Application" text serves every application.
+bool isForThisApplication(FSkinPack& pack, UIDescription& description, bool showErrors)
+{
+    FString application;
+    const bool valid = !description.getHeaderInfo("Application", application)
+                       || application.find(UController::getApplicationName().text(), -1, kCompareNoCase) >= 0;
+    pack.takeHeader(description, true);
+    if (showErrors && !valid)
+        showAlert(fillPlaceholder(translateText("'%s' is no valid skin file for this application!"),
+                                  pack.getPath().getName().text())
+                      .text());
+    return valid;
+}
+
+} // namespace
+
 bool FSkinManager::validateSkin(FSkinPack& pack, bool showErrors)
 {
+    // A current compiled cache was made from a skin that parsed: its header answers.
+    if (UIDescription* header = loadCompiledSkin(pack.getPath(), true)) {
+        const bool valid = isForThisApplication(pack, *header, showErrors);
+        header->release();
+        return valid;
+    }
     FFileSystem* files = nullptr;
     FPath* descriptionPath = nullptr;
     if (!UIWizard::openSkinFileSystem(pack.getPath(), files, descriptionPath))
@@ -188,15 +213,8 @@ bool FSkinManager::validateSkin(FSkinPack& pack, bool showErrors)
             }
         } else if (UIDescription* description = parser.detachTree(false)) {
             description->setArchive(files, descriptionPath);
-            FString application;
-            valid = !description->getHeaderInfo("Application", application)
-                    || application.find(UController::getApplicationName().text(), -1, kCompareNoCase) >= 0;
-            pack.takeHeader(*description, true);
+            valid = isForThisApplication(pack, *description, showErrors);
             description->release();
-            if (showErrors && !valid)
-                showAlert(fillPlaceholder(translateText("'%s' is no valid skin file for this application!"),
-                                          pack.getPath().getName().text())
-                              .text());
         }
     }
     descriptionPath->release();

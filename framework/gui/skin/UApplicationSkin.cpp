@@ -36,7 +36,7 @@ bool load(UApplication& application, const FNPath& path, bool showErrors)
     FSkinManager* manager = FSkinManager::getInstance();
     if (manager && !manager->checkSkin(path, showErrors))
         return false;
-    if (!wizard->loadSkinFromPath(path)) {
+    if (!wizard->loadSkinFromPathCached(path)) {
         if (showErrors) {
             FString message(translateText("Skin parsing failed"));
             if (!wizard->getErrorText().isEmpty()) {
@@ -56,6 +56,8 @@ bool load(UApplication& application, const FNPath& path, bool showErrors)
         FString skinName;
         if (wizard->getDescription()->getHeaderInfo("Skin-Name", skinName) && !skinName.isEmpty())
             themes->selectTheme(skinName.text());
+        // The skin is built: the scheme takes the theme's colours the user set for it.
+        themes->applyTheme(nullptr, nullptr);
     }
     if (!application.skinLoaded())
         return false;

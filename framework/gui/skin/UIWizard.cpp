@@ -1,4 +1,5 @@
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/skin/UICompiledSkin.h"
 
 #include <algorithm>
 
@@ -301,6 +302,22 @@ bool UIWizard::loadSkinFromPath(const FNPath& path)
         skinPath = FString();
     skinArchive = read->getArchive();
     notifyObservers();
+    return true;
+}
+
+bool UIWizard::loadSkinFromPathCached(const FNPath& path)
+{
+    loadedFromCache = false;
+    if (UIDescription* cached = loadCompiledSkin(path, false)) {
+        uiwizard::updateSchemeFromSystem();
+        install(cached);
+        notifyObservers();
+        loadedFromCache = true;
+        return true;
+    }
+    if (!loadSkinFromPath(path))
+        return false;
+    saveCompiledSkin(*getDescription(), path);
     return true;
 }
 

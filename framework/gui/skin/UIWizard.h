@@ -105,6 +105,12 @@ public:
     bool loadSkin(UResourceRef& reference);
     // A skin by its description file (its folder is the skin) or its packed skin file.
     bool loadSkinFromPath(const FNPath& path);
+    // The same through the compiled-skin cache: the cache when it is current
+    // for the skin, else the skin's files, after which the cache is written
+    // anew (a failed write only costs the next start its speed).
+    bool loadSkinFromPathCached(const FNPath& path);
+    // Whether the last cached load came from the cache.
+    bool wasLoadedFromCache() const { return loadedFromCache; }
     // One description file of the archive with its includes; a new
     // description for the caller, or null.
     UIDescription* readDescription(FFileSystem* archive, FPath* path, int32_t depth);
@@ -227,6 +233,7 @@ public:
     static bool isDescriptionFile(const FNPath& path);
 
 private:
+    bool loadedFromCache = false;
     // The description a text holds, read under this wizard's conditions; null
     // when there is no text or it does not parse.
     UIDescription* parseText(const char* text);

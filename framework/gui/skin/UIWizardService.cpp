@@ -229,7 +229,8 @@ tresult UIWizardService::createHostPlugView(IPlugViewSource* object, FUnknown* a
     return kResultOk;
 }
 
-void UIWizardService::windowClosed(UWindow* window)
+void UIWizardService::windowClosed(IWindow* face)
 {
+    UWindow* window = UWindow::fromInterface(face);
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
 }

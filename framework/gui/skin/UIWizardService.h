@@ -79,7 +79,7 @@ public:
     tresult getBitmap(const char* name, FUnknown** bitmap) override;
     tresult createHostPlugView(IPlugViewSource* object, FUnknown* arguments, FUnknown** view) override;
 
-    void windowClosed(UWindow* window) override;
+    void windowClosed(IWindow* window) override;
 
     UIWizard* getWizard() const { return wizard; }
     const std::vector<UWindow*>& getWindows() const { return windows; }

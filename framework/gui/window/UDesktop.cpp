@@ -7,6 +7,10 @@
 #include "framework/foundation/FPath.h"
 #include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UController.h"
+#include "framework/core/CmArray.h"
+#include "framework/core/FHostClassEntry.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/gui/window/UControl.h"
 
 #include <algorithm>
 #include <cstring>
@@ -410,4 +414,102 @@ UWindow* UDesktop::findInPlanes(const IController* controller) const
             if (static_cast<UWindow*>(v)->getController() == controller)
                 return static_cast<UWindow*>(v);
     return nullptr;
+}
+
+// ---- IDesktop --------------------------------------------------------------------------------
+
+namespace {
+
+UDesktop::ValueFaceMaker valueFaceMaker = nullptr;
+
+FUnknown* createDesktopFace()
+{
+    UDesktop* d = UDesktop::getInstance();
+    return d ? d->getDesktopInterface() : nullptr;
+}
+
+void registerDesktopFace() { registerHostClass(kIDesktopIID, &createDesktopFace); }
+
+[[maybe_unused]] const char* const desktopFaceInit = registerInitFunction("UDesktop", &registerDesktopFace);
+
+IWindow* faceOf(UWindow* window) { return window ? window->getWindowInterface() : nullptr; }
+
+} // namespace
+
+void UDesktop::setValueFaceMaker(ValueFaceMaker maker) { valueFaceMaker = maker; }
+
+tresult UDesktop::queryInterface(const FUID& iid, void** object)
+{
+    if (object && (iid == kIDesktopIID || iid == kIDesktopIID2)) {
+        *object = static_cast<IDesktop*>(&desktopFace);
+        return kResultOk;
+    }
+    return UWindow::queryInterface(iid, object);
+}
+
+bool UDesktop::findControlUnderMouse(UValue** value, FString* name, bool askConsent)
+{
+    UController* c = UController::getInstance();
+    if (!c)
+        return false;
+    UPoint screen;
+    c->getMousePosition(screen);
+    UWindow* window = findWindowAtPoint(screen);
+    if (!window || !window->getHandle())
+        return false;
+    const platform::IPoint inWindow = platform::screenToClient(window->getHandle(), {screen.x, screen.y});
+    CmArray views;
+    window->collectViewsAt(UPoint(inWindow.x, inWindow.y), &views, true);
+    UControl* control = nullptr;
+    for (int32_t i = views.count() - 1; i >= 0 && !control; --i)
+        if (auto* view = static_cast<UView*>(views.at(i)); view && view->isTypeOf("UControl"))
+            control = static_cast<UControl*>(view);
+    if (!control || (askConsent && !control->isValueEditor()) || !control->getValue())
+        return false;
+    UValue* found = control->getValue();
+    if (name) {
+        *name = control->getName();
+        if (name->isEmpty() && found->getTarget()) {
+            UStringValue text;
+            FMessage ask("Get Value Name");
+            ask.setObjectAttribute("Value", found, false);
+            ask.setObjectAttribute("String", &text, false);
+            found->getTarget()->notify(ask);
+            text.toString(*name);
+        }
+        if (name->isEmpty()) {
+            UPoint local = screen;
+            control->screenToLocal(local);
+            control->getTooltip(*name, local);
+        }
+    }
+    if (value)
+        *value = found;
+    return true;
+}
+
+IValue2* UDesktop::DesktopFace::getValueUnderMouse()
+{
+    IValue2* face = nullptr;
+    getValueUnderMouseAndName(&face, nullptr);
+    return face;
+}
+
+IWindow* UDesktop::DesktopFace::getFrontDocWindow() { return faceOf(owner->getPlane(kDocPlane)->getFront()); }
+
+IWindow* UDesktop::DesktopFace::getFrontPanel() { return faceOf(owner->getPlane(kPanelPlane)->getFront()); }
+
+tresult UDesktop::DesktopFace::getValueUnderMouseAndName(IValue2** value, ITextReceiver* receiver)
+{
+    if (value)
+        *value = nullptr;
+    UValue* found = nullptr;
+    FString name;
+    if (!owner->findControlUnderMouse(&found, receiver ? &name : nullptr, false))
+        return kResultFalse;
+    if (value)
+        *value = valueFaceMaker ? valueFaceMaker(found) : found->getValueInterface();
+    if (receiver)
+        receiver->setText(name.text());
+    return kResultOk;
 }

@@ -5,6 +5,41 @@
 
 #include "framework/gui/window/UWindow.h"
 
+class IValue2;
+class UControl;
+class UValue;
+
+inline constexpr FUID kIDesktopIID{0x8F31C6A2, 0x27D44B9E, 0xA5C0E7D1, 0x3B9F6024};
+inline constexpr FUID kIDesktopIID2{0x8F31C6A3, 0x27D44B9E, 0xA5C0E7D1, 0x3B9F6024};
+
+// Receives a text (the name of the value under the mouse).
+class ITextReceiver : public FUnknown
+{
+public:
+    virtual void setText(const char* text) = 0;
+
+protected:
+    ~ITextReceiver() = default;
+};
+
+// What code outside the framework asks of the desktop. Its references count
+// nothing: the desktop lives as long as the GUI.
+class IDesktop : public FUnknown
+{
+public:
+    // The value of the control under the mouse as a new proxy's face (counted), or null.
+    virtual IValue2* getValueUnderMouse() = 0;
+    // The front document window's and the front panel's faces (not counted), or null.
+    virtual IWindow* getFrontDocWindow() = 0;
+    virtual IWindow* getFrontPanel() = 0;
+    // As getValueUnderMouse into *value; the control's name goes to the
+    // receiver when one is given. 0 when a value was found, else 1.
+    virtual tresult getValueUnderMouseAndName(IValue2** value, ITextReceiver* name) = 0;
+
+protected:
+    ~IDesktop() = default;
+};
+
 // A plane keeps its front window first and holds no references on its windows.
 class UWindowPlane : public UView
 {
@@ -32,6 +67,18 @@ public:
     static UDesktop* getInstance();
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
+    // Both ids of IDesktop answer the desktop's face; the rest the window's answer.
+    tresult queryInterface(const FUID& iid, void** object) override;
+    IDesktop* getDesktopInterface() { return &desktopFace; }
+    // The value under the mouse is handed out as a proxy of it, which the
+    // controls layer makes (installed at start-up); a new counted face.
+    using ValueFaceMaker = IValue2* (*)(UValue* value);
+    static void setValueFaceMaker(ValueFaceMaker maker);
+    // The control with a value under the mouse, found through the window at
+    // the cursor; its value and name (the view name, else what the value's
+    // target names it through "Get Value Name", else its tooltip there). With
+    // askConsent a control that takes no part ends the search.
+    bool findControlUnderMouse(UValue** value, FString* name, bool askConsent);
     bool isVisible() override { return true; }
     // A new screen device over the whole display on every call (screen coordinates).
     UDrawDevice* getPort(UPoint& offset) override;
@@ -101,4 +148,18 @@ private:
 
     int32_t monitorCount = 1;
     URect screenRect;
+
+    struct DesktopFace : IDesktop
+    {
+        explicit DesktopFace(UDesktop* o) : owner(o) {}
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        IValue2* getValueUnderMouse() override;
+        IWindow* getFrontDocWindow() override;
+        IWindow* getFrontPanel() override;
+        tresult getValueUnderMouseAndName(IValue2** value, ITextReceiver* name) override;
+        UDesktop* owner;
+    };
+    DesktopFace desktopFace{this};
 };

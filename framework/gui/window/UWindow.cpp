@@ -11,6 +11,7 @@
 #include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/draw/UScreen.h"
 #include "framework/gui/value/IController.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UDrawPort.h"
@@ -26,6 +27,7 @@
 #include "platform/gui/SystemMetrics.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cstdio>
 #include <cstring>
 
@@ -454,7 +456,7 @@ bool UWindow::destroy()
     const int32_t before = windowFlags;
     windowFlags |= kOffscreenDrawn;
     for (ICloseWindowNotification* n : std::vector<ICloseWindowNotification*>(closeNotifications))
-        n->windowClosed(this);
+        n->windowClosed(&windowFace);
     closeNotifications.clear();
     if (before & kShownOnce)
         saveWindowState();
@@ -2028,4 +2030,148 @@ void UChildWindow::idle()
     platform::pumpPending();
     if (UController* c = UController::getInstance())
         c->onIdle(false);
+}
+
+// ---- the window face -----------------------------------------------------------------------
+
+namespace {
+
+// The faces of this module's live windows. A face handed in from outside is
+// trusted only when it is one of these: another module's windows (a second
+// copy of the framework in the process) are no windows of ours.
+std::unordered_set<const IWindow*>& liveWindowFaces()
+{
+    // Never destroyed: a window may go during the process's own shut-down.
+    static auto* faces = new std::unordered_set<const IWindow*>;
+    return *faces;
+}
+
+} // namespace
+
+UWindow::WindowFace::WindowFace(UWindow* o) : owner(o) { liveWindowFaces().insert(this); }
+
+UWindow::WindowFace::~WindowFace() { liveWindowFaces().erase(this); }
+
+UWindow* UWindow::fromInterface(IWindow* face)
+{
+    if (!face || !liveWindowFaces().count(face))
+        return nullptr;
+    return static_cast<WindowFace*>(face)->owner;
+}
+
+tresult UWindow::queryInterface(const FUID& iid, void** object)
+{
+    if (object && iid == kIWindowIID) {
+        addRef();
+        *object = static_cast<IWindow*>(&windowFace);
+        return kResultOk;
+    }
+    return UView::queryInterface(iid, object);
+}
+
+tresult UWindow::WindowFace::attachToDesktop()
+{
+    UDesktop* desktop = UDesktop::getInstance();
+    if (owner->destroying || !desktop || desktop == owner)
+        return kResultFalse;
+    return owner->parentWindow == desktop || desktop->addChildWindow(owner) ? kResultOk : kResultFalse;
+}
+
+tresult UWindow::WindowFace::setParentWindow(FUnknown* parent)
+{
+    if (!parent)
+        return kInvalidArgument;
+    if (owner->destroying)
+        return kResultFalse;
+    void* answer = nullptr;
+    if (parent->queryInterface(kIWindowIID, &answer) != kResultOk || !answer)
+        return kNoInterface;
+    auto* face = static_cast<IWindow*>(answer);
+    UWindow* window = fromInterface(face);
+    face->release();
+    if (!window || window->destroying)
+        return kResultFalse;
+    // A window may not end up below itself: destroying the tree would never end.
+    for (UWindow* w = window; w; w = w->parentWindow)
+        if (w == owner)
+            return kResultFalse;
+    return window == owner->parentWindow || window->addChildWindow(owner) ? kResultOk : kResultFalse;
+}
+
+tresult UWindow::WindowFace::setVisible(bool state)
+{
+    if (owner->destroying)
+        return kResultFalse;
+    return (state ? owner->show() : owner->hide()) ? kResultOk : kResultFalse;
+}
+
+tresult UWindow::WindowFace::setState(int32_t state)
+{
+    if (owner->destroying)
+        return kResultFalse;
+    switch (state) {
+    case 0:
+        if (owner->isMinimized())
+            owner->setMinimized(false);
+        if (owner->isMaximized())
+            owner->setMaximized(false);
+        return kResultOk;
+    case 1:
+        owner->setMinimized(true);
+        return kResultOk;
+    case 2:
+        owner->setMaximized(true);
+        return kResultOk;
+    default:
+        return kInvalidArgument;
+    }
+}
+
+tresult UWindow::WindowFace::bringToFront()
+{
+    if (owner->destroying)
+        return kResultFalse;
+    owner->toFront();
+    return kResultOk;
+}
+
+const char* UWindow::WindowFace::getTitle() { return owner->destroying ? "" : owner->getName().text(); }
+
+tresult UWindow::WindowFace::setTitle(const char* title)
+{
+    if (owner->destroying)
+        return kResultFalse;
+    owner->setTitle(FString(title ? title : ""));
+    return kResultOk;
+}
+
+tresult UWindow::WindowFace::close()
+{
+    if (owner->destroying)
+        return kResultFalse;
+    // The window may be gone when close returns: nothing of it is read after.
+    return owner->close() ? kResultOk : kResultFalse;
+}
+
+tresult UWindow::WindowFace::redraw()
+{
+    if (owner->destroying)
+        return kResultFalse;
+    return owner->redraw(true) ? kResultOk : kResultFalse;
+}
+
+UValue* UWindow::WindowFace::getParameter(const char* name)
+{
+    return owner->destroying || !owner->controller || !name ? nullptr : owner->controller->getParameter(name);
+}
+
+IController* UWindow::WindowFace::getController(const char* name)
+{
+    return owner->destroying || !owner->controller || !name ? nullptr : owner->controller->getController(name);
+}
+
+IValue2* UWindow::WindowFace::getValue(const char* name)
+{
+    UValue* value = getParameter(name);
+    return value ? value->getValueInterface() : nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/gui/draw/UDrawDevice.h"
+#include "framework/gui/window/IWindow.h"
 #include "framework/gui/window/IWindowShape.h"
 #include "framework/gui/window/UView.h"
 #include "platform/gui/Window.h"
@@ -22,16 +23,6 @@ class UMenuBar;
 class UDialogControl;
 class UWindow;
 class UScreen;
-
-// Told when a window it watches is destroyed.
-class ICloseWindowNotification
-{
-public:
-    virtual void windowClosed(UWindow* window) = 0;
-
-protected:
-    ~ICloseWindowNotification() = default;
-};
 
 class UWindow : public UView, public UDrawDeviceOwner
 {
@@ -98,6 +89,14 @@ public:
     int32_t getStyle() const { return style; }
     int32_t getWindowFlags() const { return windowFlags; }
     static UWindow* fromHandle(platform::WindowHandle handle);
+    // The window face (no reference added); queryInterface with kIWindowIID gives it counted.
+    IWindow* getWindowInterface() { return &windowFace; }
+    // The window of this program behind a window face; null for a face of
+    // another module or one that is no window of ours.
+    static UWindow* fromInterface(IWindow* face);
+    tresult queryInterface(const FUID& iid, void** object) override;
+    // Once destroy has begun the window takes no further commands through its face.
+    bool isDestroying() const { return destroying; }
     // The view of ours whose native control this is; null for none.
     UDialogControl* controlOfNative(platform::WindowHandle native);
 
@@ -377,6 +376,32 @@ protected:
     platform::Region* updateRegion = nullptr;
     UScreen* paintScreen = nullptr; // the window's port while a paint is open
     bool inPaintMessage = false;
+
+private:
+    struct WindowFace : IWindow
+    {
+        explicit WindowFace(UWindow* o);
+        ~WindowFace();
+        WindowFace(const WindowFace&) = delete;
+        WindowFace& operator=(const WindowFace&) = delete;
+        tresult queryInterface(const FUID& iid, void** object) override { return owner->queryInterface(iid, object); }
+        uint32_t addRef() override { return owner->addRef(); }
+        uint32_t release() override { return owner->release(); }
+        tresult attachToDesktop() override;
+        tresult setParentWindow(FUnknown* parent) override;
+        tresult setVisible(bool state) override;
+        tresult setState(int32_t state) override;
+        tresult bringToFront() override;
+        const char* getTitle() override;
+        tresult setTitle(const char* title) override;
+        tresult close() override;
+        tresult redraw() override;
+        UValue* getParameter(const char* name) override;
+        IController* getController(const char* name) override;
+        IValue2* getValue(const char* name) override;
+        UWindow* owner;
+    };
+    WindowFace windowFace{this};
 };
 
 // Holds a window's drawing back for its lifetime; redraws at its end when

@@ -133,7 +133,7 @@ TEST(UsfDiscSearch, LogHookCancelReachesTheImportsFlagOnItsOwnThread)
     bool canceled = false;
     steps.setCancelFlag(&canceled);
     steps.beginRun(3);
-    UStepProgressHook step(steps);
+    ULogStepProgressHook step(steps);
     step.begin();
     step.setText("Import \"Piano\"...");
     EXPECT_FALSE(step.isCanceled());
