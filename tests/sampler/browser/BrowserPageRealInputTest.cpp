@@ -17,23 +17,16 @@
 #include "framework/gui/value/UValue.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
-#include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace browserpagerealinput {
 
 using namespace browserpage;
 
-class BrowserPageRealInput : public PageWindowFixture
+class BrowserPageRealInput : public RealInputPageFixture
 {
 protected:
-    BrowserPageRealInput() : PageWindowFixture(true) {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.ok()) << "needs an X display with XTest";
-        PageWindowFixture::SetUp();
-    }
-    Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
     // The middle of an entry's row on the screen (`across` pixels into it: a
     // drag starts on the icon).
     std::pair<int, int> rowOnScreen(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 30)
@@ -46,17 +39,6 @@ protected:
         const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {0, 0});
         return {origin.x + p.x, origin.y + p.y};
     }
-    bool settle(const std::function<bool()>& done)
-    {
-        return testsupport::pumpUntil(
-            [&] {
-                x.sync();
-                return done();
-            },
-            [this] { pump(); });
-    }
-
-    testsupport::XTestInput x;
 };
 
 TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)

@@ -17,22 +17,16 @@
 #include "platform/gui/Window.h"
 #include "sampler/browser/Favorites.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
-#include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace favoritesrealinput {
 
 using namespace browserpage;
 
-class FavoritesRealInput : public PageWindowFixture
+class FavoritesRealInput : public RealInputPageFixture
 {
 protected:
-    FavoritesRealInput() : PageWindowFixture(true) {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.ok()) << "needs an X display with XTest";
-        PageWindowFixture::SetUp();
-    }
     void TearDown() override
     {
         if (window)
@@ -41,7 +35,7 @@ protected:
         window = nullptr;
         if (favorites)
             favorites->removeReference();
-        PageWindowFixture::TearDown();
+        RealInputPageFixture::TearDown();
     }
     void showDialog()
     {
@@ -63,7 +57,6 @@ protected:
             return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
         }));
     }
-    Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
     void clickRow(GTreeEntry* entry)
     {
         URect rect;
@@ -80,17 +73,7 @@ protected:
         x.moveTo(origin.x, origin.y);
         x.click();
     }
-    bool settle(const std::function<bool()>& done)
-    {
-        return testsupport::pumpUntil(
-            [&] {
-                x.sync();
-                return done();
-            },
-            [this] { pump(); });
-    }
 
-    testsupport::XTestInput x;
     FavoritesController* favorites = nullptr;
     GTreeViewer* viewer = nullptr;
 };
