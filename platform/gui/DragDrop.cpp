@@ -181,13 +181,19 @@ IDropTarget* getDropTarget(WindowHandle w)
 
 bool isDragRunning() { return running != nullptr; }
 
-uint32_t dragKeyState()
+namespace {
+
+uint32_t dragKeyStateOf(const uint8_t* table)
 {
-    uint32_t state = keyFlags();
-    if (sys().asyncKeyState[VK_MENU] & 0x80)
-        state |= MK_ALT;
-    return state;
+    return keyFlagsOf(table) | ((table[VK_MENU] & 0x80) ? MK_ALT : 0);
 }
+
+// The state as of the last input taken from the queue (GetKeyState's).
+uint32_t queuedKeyState() { return dragKeyStateOf(sys().keyState); }
+
+} // namespace
+
+uint32_t dragKeyState() { return dragKeyStateOf(sys().asyncKeyState); }
 
 namespace {
 
@@ -290,23 +296,35 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
     uint32_t lastKeys = dragKeyState();
     HResult result = kDragDropSCancel;
     bool first = true;
+    // Input queued when the drag begins (a busy thread may find the whole
+    // gesture there) is replayed with the state it was made with: a release
+    // queued before a Shift went up drops with Shift. The state of now is
+    // read only while nothing is queued.
+    auto inputQueued = [] { return !sys().input.empty(); };
+    bool replaying = inputQueued();
+    bool takeFirst = false; // input is queued: take it before reading any state
+    IPoint point = last;
+    uint32_t keys = lastKeys;
     for (;;) {
-        const uint32_t keys = dragKeyState();
-        const bool escape = (getAsyncKeyState(VK_ESCAPE) & 0x8001) != 0;
-        HResult go = source->queryContinueDrag(escape ? 1 : 0, keys);
-        if (go == kDragDropSDrop || go == kDragDropSCancel) {
-            result = go;
-            break;
+        if (!takeFirst) {
+            keys = replaying ? queuedKeyState() : dragKeyState();
+            point = replaying ? sys().messagePos : getCursorPos();
+            const bool escape = (getAsyncKeyState(VK_ESCAPE) & 0x8001) != 0;
+            HResult go = source->queryContinueDrag(escape ? 1 : 0, keys);
+            if (go == kDragDropSDrop || go == kDragDropSCancel) {
+                result = go;
+                break;
+            }
+            if (first || point != last || keys != lastKeys) {
+                track(run, point, keys, true);
+                last = point;
+                lastKeys = keys;
+            }
+            first = false;
+            if (source->giveFeedback(run.effect) == kDragDropSUseDefaultCursors)
+                setCursor(loadSystemCursor(run.effect == DROPEFFECT_NONE ? IDC_NO : IDC_ARROW));
         }
-        const IPoint point = getCursorPos();
-        if (first || point != last || keys != lastKeys) {
-            track(run, point, keys, true);
-            last = point;
-            lastKeys = keys;
-        }
-        first = false;
-        if (source->giveFeedback(run.effect) == kDragDropSUseDefaultCursors)
-            setCursor(loadSystemCursor(run.effect == DROPEFFECT_NONE ? IDC_NO : IDC_ARROW));
+        takeFirst = false;
         // The next turn comes with input or after the poll step, never at once.
         Message m;
         if (peekMessage(m, nullptr, 0, 0, PM_REMOVE)) {
@@ -315,11 +333,14 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
                 result = kDragDropSCancel;
                 break;
             }
-            // The drag has the mouse and the keyboard: their state is polled.
+            // The drag has the mouse and the keyboard: their messages are not dispatched.
             if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
-                (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+                (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)) {
+                replaying = true;
                 continue;
+            }
             dispatchMessage(m);
+            takeFirst = inputQueued();
             continue;
         }
         if (isTestMode() && nothingPending()) {
@@ -327,11 +348,16 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
             break;
         }
         waitMessage(kPollStepMs);
+        // What came meanwhile is taken before the state of now is read, which may be past it.
+        (void)peekMessage(m, nullptr, 0, 0, PM_NOREMOVE);
+        takeFirst = inputQueued();
+        if (!takeFirst)
+            replaying = false;
     }
-    const IPoint point = getCursorPos();
+    // The drop is where, and with the keys, the turn that ended the drag saw.
     if (result == kDragDropSDrop) {
         if (point != last)
-            track(run, point, dragKeyState(), true);
+            track(run, point, keys, true);
         if (run.target) {
             IDropTarget* t = run.target;
             run.target = nullptr;
@@ -339,7 +365,7 @@ HResult doDragDrop(IDataObject* data, IDropSource* source, uint32_t allowedEffec
             uint32_t dropEffect = run.effect;
             if (run.effect == DROPEFFECT_NONE) {
                 t->dragLeave();
-            } else if (t->drop(run.data, dragKeyState(), point, &dropEffect) == kSOk) {
+            } else if (t->drop(run.data, keys, point, &dropEffect) == kSOk) {
                 run.effect = dropEffect & run.allowed;
             } else {
                 run.effect = DROPEFFECT_NONE;

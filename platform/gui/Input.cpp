@@ -10,17 +10,18 @@ using namespace detail;
 
 namespace detail {
 
-uint32_t keyFlags()
+uint32_t keyFlagsOf(const uint8_t* table)
 {
-    System& s = sys();
     uint32_t f = 0;
-    if (s.asyncKeyState[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
-    if (s.asyncKeyState[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
-    if (s.asyncKeyState[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
-    if (s.asyncKeyState[VK_SHIFT] & 0x80) f |= MK_SHIFT;
-    if (s.asyncKeyState[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+    if (table[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+    if (table[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+    if (table[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+    if (table[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+    if (table[VK_CONTROL] & 0x80) f |= MK_CONTROL;
     return f;
 }
+
+uint32_t keyFlags() { return keyFlagsOf(sys().asyncKeyState); }
 
 void setKey(uint8_t* table, int32_t vk, bool down)
 {
@@ -79,12 +80,9 @@ bool cook(const RawInput& in, Message& m, bool apply)
         if (!target)
             return false;
         // A window a modal one disabled takes no keys, even while it is still the active one;
-        // the key state follows all the same.
-        if (topOf(target)->style & WS_DISABLED) {
-            if (apply)
-                setKey(s.keyState, in.key.virtualKey, in.down);
+        // the key state follows all the same (followInputState).
+        if (topOf(target)->style & WS_DISABLED)
             return false;
-        }
         bool sys_ = in.alt || in.key.virtualKey == VK_F1 + 9;
         m.window = target;
         m.message = in.down ? (sys_ ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys_ ? WM_SYSKEYUP : WM_KEYUP);
@@ -261,11 +259,42 @@ RawInput rawInput(InputKind kind)
 void pushInput(RawInput in)
 {
     System& s = sys();
-    in.flags = keyFlags();
+    if (!in.stateKnown) {
+        in.flags = keyFlags();
+        if (in.kind != InputKind::Key)
+            in.alt = (s.asyncKeyState[VK_MENU] & 0x80) != 0;
+    }
     if (in.kind == InputKind::Move && !s.input.empty() && s.input.back().kind == InputKind::Move)
         s.input.back() = in; // moves are coalesced
     else
         s.input.push_back(in);
+}
+
+namespace {
+
+// Down or up as held, toggling only on a press it did not know of.
+void holdKey(uint8_t* table, int32_t vk, bool held)
+{
+    if (bool(table[vk] & 0x80) != held)
+        setKey(table, vk, held);
+}
+
+} // namespace
+
+void followInputState(const RawInput& in)
+{
+    System& s = sys();
+    if (in.kind == InputKind::Key) {
+        setKey(s.keyState, in.key.virtualKey, in.down);
+        return;
+    }
+    s.messagePos = in.screen;
+    holdKey(s.keyState, VK_SHIFT, in.flags & MK_SHIFT);
+    holdKey(s.keyState, VK_CONTROL, in.flags & MK_CONTROL);
+    holdKey(s.keyState, VK_MENU, in.alt);
+    holdKey(s.keyState, VK_LBUTTON, in.flags & MK_LBUTTON);
+    holdKey(s.keyState, VK_MBUTTON, in.flags & MK_MBUTTON);
+    holdKey(s.keyState, VK_RBUTTON, in.flags & MK_RBUTTON);
 }
 
 void passHostedKey(WindowObject* w, uint32_t message, WParam code)

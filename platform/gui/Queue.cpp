@@ -100,6 +100,7 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
             // A key of a hosted root that no window of ours takes is the host's.
             if (in.kind == InputKind::Key && in.hostedKey)
                 giveKeyToHost(in.hostedKey, in.key.virtualKey, in.down);
+            followInputState(in);
             it = s.input.erase(it);
             continue;
         }
@@ -112,6 +113,9 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
             return true;
         }
         it = s.input.erase(it);
+        // A key moves its state while it is cooked (its message tells whether it was down before).
+        if (in.kind != InputKind::Key)
+            followInputState(in);
         if (cook(in, m, true)) {
             out = m;
             return true;

@@ -821,6 +821,7 @@ void resetWindowSystem()
     s.lastDownButton = 0;
     s.lastDownWindow = nullptr;
     s.pointerHosted = nullptr;
+    s.messagePos = {};
     s.waitHook = nullptr;
     s.cursorShape = 0;
     s.shownCursor = loadSystemCursor(IDC_ARROW);

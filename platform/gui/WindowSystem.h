@@ -49,6 +49,9 @@ struct WindowObject
     bool xMapped = false; // native children: as X was last told
     Region xClip;         // native children: the part X was last told to show, from their own origin
     bool hosted = false;
+    // Hosted roots that took X's focus on a click: where it was before, given back when the root goes.
+    bool xFocusTaken = false;
+    uintptr_t xFocusBefore = 0;
     int xDepth = 0;          // top-level X windows: their depth and visual, a hosted root's the host window's
     void* xVisual = nullptr;
     float opacity = 1.0f;
@@ -112,6 +115,7 @@ struct RawInput
     bool alt = false;
     uint32_t character = 0;
     uint32_t flags = 0; // buttons and modifiers when it happened
+    bool stateKnown = false; // flags and alt came with the event (X's state), not from the key state at the push
     WindowObject* hostedTarget = nullptr;
     uint32_t hostedKey = 0; // a key event X gave a hosted root, kept for the host (xb::forwardHostedKey)
 };
@@ -136,6 +140,7 @@ struct System
     uint8_t keyState[256] = {};
     uint8_t asyncKeyState[256] = {};
     IPoint cursor;
+    IPoint messagePos; // where the last pointer input taken from the queue happened
     // The hosted root the pointer is over, as X last told: another program's
     // windows may cover a hosted root, so only X can say the pointer is in it.
     WindowObject* pointerHosted = nullptr;
@@ -226,6 +231,8 @@ bool fetch(Message& out, WindowObject* w, uint32_t first, uint32_t last, uint32_
 void block(int timeoutMs);
 
 // Input (Input.cpp).
+// The MK_ flags of a key state table; keyFlags: of the async one.
+uint32_t keyFlagsOf(const uint8_t* table);
 uint32_t keyFlags();
 void setKey(uint8_t* table, int32_t vk, bool down);
 WindowObject* keyTarget();
@@ -238,6 +245,10 @@ void activateNext(WindowObject* leaving);
 bool cook(const RawInput& in, Message& m, bool apply);
 RawInput rawInput(InputKind kind);
 void pushInput(RawInput in);
+// The key state that GetKeyState reads follows the input as it is handed out:
+// a taken pointer input sets the modifiers and buttons it was made with, a
+// key taken without a message (no window takes it) still moves its key.
+void followInputState(const RawInput& in);
 // Alt alone makes system keys (its release too, unless another key came meanwhile).
 void pushKey(KeyInfo key, bool down, uint32_t character, uint32_t hostedKey = 0);
 // A key message that reaches the default procedure of a window in a hosted
@@ -283,7 +294,7 @@ void disconnect(); // closes the display while no window is left
 int connectionFd();
 bool pending();   // X events wait to be read
 void pump();      // turns waiting X events into input and messages
-// Sends a kept key event of a hosted root on to the host's window it sits in, once.
+// Sends a kept key event of a hosted root on to the host's top-level window, once.
 void forwardHostedKey(uint32_t kept);
 void sync();      // waits until the server has handled every request
 void createNative(WindowObject* w, uintptr_t foreignParent);

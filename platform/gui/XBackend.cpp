@@ -121,19 +121,33 @@ WindowObject* nativeChildOf(Window x)
 
 void followHost(WindowObject* w);
 
-// The X window a window owned by `owner` stays above: a hosted root's is the
-// host's own top-level window (the child of the root window it sits in).
-Window transientTarget(WindowObject* owner)
+bool hasProperty(Window x, Atom property)
 {
-    Window x = owner->xwin;
-    if (!owner->hosted)
-        return x;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, x, property, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                                          &after, &data) == Success && type != None;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The host's own top-level window around `x` (a window of the host's): the
+// one the window manager manages, which carries WM_STATE (its frame is the
+// manager's), else the child of the root window it sits in.
+Window hostTopLevel(Window x)
+{
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
     for (int depth = 0; depth < 64; ++depth) {
+        if (hasProperty(x, wmState))
+            return x;
         Window root = None, parent = None;
         Window* children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(dpy, x, &root, &parent, &children, &count))
-            return owner->xwin;
+            return None;
         if (children)
             XFree(children);
         if (parent == None || parent == root)
@@ -141,6 +155,16 @@ Window transientTarget(WindowObject* owner)
         x = parent;
     }
     return x;
+}
+
+// The X window a window owned by `owner` stays above: a hosted root's is the
+// host's own top-level window.
+Window transientTarget(WindowObject* owner)
+{
+    if (!owner->hosted)
+        return owner->xwin;
+    const Window host = hostTopLevel(owner->xwin);
+    return host ? host : owner->xwin;
 }
 
 // An owned window stays above its owner; one owned by a hidden window (the
@@ -814,24 +838,42 @@ void xb::forwardHostedKey(uint32_t kept)
         return;
     XKeyEvent k = slot.event;
     slot.serial = 0;
-    Window root = None, parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    const bool known = XQueryTree(dpy, k.window, &root, &parent, &children, &count);
-    if (children)
-        XFree(children);
-    if (!known || parent == None)
+    // To the host's top-level window, where the key would have gone had we
+    // not taken the focus: the window a host embeds us in may be one of
+    // another connection of the host's that reads no keys (Ardour's does not).
+    const Window host = hostTopLevel(k.window);
+    if (host == None || host == k.window)
         return;
-    // Where it happened, seen from the host's window.
+    // Where it happened, seen from there.
     Window child = None;
-    XTranslateCoordinates(dpy, k.window, parent, k.x, k.y, &k.x, &k.y, &child);
-    k.window = parent;
+    XTranslateCoordinates(dpy, k.window, host, k.x, k.y, &k.x, &k.y, &child);
+    k.window = host;
     k.subwindow = None;
     XEvent e{};
     e.xkey = k;
-    XSendEvent(dpy, parent, False, k.type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    XSendEvent(dpy, host, False, k.type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
     XFlush(dpy);
 }
+
+namespace {
+
+uint32_t pointerFlags(unsigned state)
+{
+    uint32_t f = 0;
+    if (state & ShiftMask)
+        f |= MK_SHIFT;
+    if (state & ControlMask)
+        f |= MK_CONTROL;
+    if (state & Button1Mask)
+        f |= MK_LBUTTON;
+    if (state & Button2Mask)
+        f |= MK_MBUTTON;
+    if (state & Button3Mask)
+        f |= MK_RBUTTON;
+    return f;
+}
+
+} // namespace
 
 void xb::pump()
 {
@@ -924,31 +966,40 @@ void xb::pump()
             // mode's injected state stays as the test set it.
             if (!testMode)
                 syncModifiers(e.xbutton.state);
+            // The modifiers and buttons as they were when it happened: the
+            // keys that follow it in the queue may have moved them since.
+            const unsigned state = e.type == MotionNotify ? e.xmotion.state : e.xbutton.state;
+            RawInput in = rawInput(InputKind::Move);
+            in.screen = p;
+            in.time = tickCount();
+            in.hostedTarget = w->hosted ? w : nullptr;
+            in.stateKnown = !testMode;
+            in.flags = pointerFlags(state);
+            in.alt = (state & Mod1Mask) != 0;
             if (e.type == MotionNotify) {
-                RawInput in = rawInput(InputKind::Move);
-                in.screen = p;
-                in.time = tickCount();
-                in.hostedTarget = w->hosted ? w : nullptr;
                 pushInput(in);
                 break;
             }
             unsigned b = e.xbutton.button;
             bool down = e.type == ButtonPress;
             if (b == 4 || b == 5) {
-                if (down)
-                    injectWheel(b == 4 ? 1 : -1, p);
+                if (down) {
+                    in.kind = InputKind::Wheel;
+                    in.button = (b == 4 ? 1 : -1) * 120;
+                    pushInput(in);
+                }
                 break;
             }
             int32_t button = b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
             if (!button)
                 break;
             static constexpr int32_t vks[4] = {0, VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+            static constexpr uint32_t masks[4] = {0, MK_LBUTTON, MK_MBUTTON, MK_RBUTTON};
             setKey(s.asyncKeyState, vks[button], down);
-            RawInput in = rawInput(down ? InputKind::Down : InputKind::Up);
+            // X's state is from before the event; the message has its own button as it is after.
+            in.flags = down ? (in.flags | masks[button]) : (in.flags & ~masks[button]);
+            in.kind = down ? InputKind::Down : InputKind::Up;
             in.button = button;
-            in.screen = p;
-            in.time = tickCount();
-            in.hostedTarget = w->hosted ? w : nullptr;
             pushInput(in);
             break;
         }
@@ -1151,11 +1202,45 @@ void xb::sync()
         XSync(dpy, False);
 }
 
+namespace {
+
+bool viewable(Window x)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, x, &a) && a.map_state == IsViewable;
+}
+
+// A hosted root going away or hidden with X's focus would leave it to the host's
+// window it sits in, which may read no keys, and then to nobody once that
+// goes too: the focus goes back where the click took it from (the pointer's
+// window, the host's window), else to the host's top-level window.
+void giveFocusBack(WindowObject* w)
+{
+    if (!std::exchange(w->xFocusTaken, false))
+        return;
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &now, &revert);
+    if (now != Window(w->xwin))
+        return;
+    Window to = Window(w->xFocusBefore);
+    if (to != PointerRoot && (to == None || !viewable(to))) {
+        to = hostTopLevel(w->xwin);
+        if (to == None || !viewable(to))
+            to = PointerRoot;
+    }
+    XSetInputFocus(dpy, to, RevertToPointerRoot, CurrentTime);
+}
+
+} // namespace
+
 void xb::destroyNative(WindowObject* w)
 {
     if (!w->xwin || !dpy)
         return;
     dropInputContext(w->xwin);
+    if (w->hosted)
+        giveFocusBack(w);
     XDestroyWindow(dpy, w->xwin);
     XFlush(dpy);
     w->xwin = 0;
@@ -1184,6 +1269,8 @@ void xb::unmap(WindowObject* w)
 {
     if (!w->xwin || !dpy)
         return;
+    if (w->hosted)
+        giveFocusBack(w);
     XUnmapWindow(dpy, w->xwin);
     XFlush(dpy);
 }
@@ -1270,9 +1357,22 @@ bool xb::isFullScreenHinted(WindowObject* w)
 
 void xb::takeFocus(WindowObject* w)
 {
-    if (w->xwin && dpy)
-        XSetInputFocus(dpy, w->xwin, RevertToParent, CurrentTime);
+    if (!w->xwin || !dpy)
+        return;
+    Window before = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &before, &revert);
+    if (before != Window(w->xwin)) {
+        w->xFocusTaken = true;
+        w->xFocusBefore = before;
+    }
+    // Should the host hide us, the keyboard follows the pointer again (or
+    // the window manager's choice): reverted to the host's windows, the focus
+    // could stay with one that reads no keys and then, once that goes, with
+    // nobody.
+    XSetInputFocus(dpy, w->xwin, RevertToPointerRoot, CurrentTime);
 }
+
 
 void xb::warpPointer(IPoint screen)
 {

@@ -244,7 +244,9 @@ bool AutoBrowseDB::isSchemaWhole()
     Sqlite::Transaction transaction(query);
     if (!query.next() || query.columnInt(0) != 7)
         return false;
-    return std::all_of(std::begin(kindCodes), std::end(kindCodes), [](int32_t code) { return code != 0; });
+    static_assert(std::size(decltype(kindCodes){}) == size_t(FileNode::kMaxKinds));
+    const int32_t kinds = FileNode::getFileKindCount();
+    return std::all_of(kindCodes, kindCodes + kinds, [](int32_t code) { return code != 0; });
 }
 
 bool AutoBrowseDB::isHealthy()
@@ -357,7 +359,7 @@ void AutoBrowseDB::readFileTypeCodes()
     }
     // The n-th kind of an extension has the n-th row of that extension.
     std::vector<std::string> seen;
-    for (int32_t k = 0; k < FileNode::kKindCount; ++k) {
+    for (int32_t k = 0; k < FileNode::getFileKindCount(); ++k) {
         std::string ext = FileNode::getFileKind(k)->fileType->getExtension().text();
         size_t occurrence = size_t(std::count(seen.begin(), seen.end(), ext));
         seen.push_back(ext);
@@ -917,7 +919,7 @@ int32_t AutoBrowseDB::getCodeForExtension(const char* extension) const
 {
     if (!extension || !*extension)
         return 0;
-    for (int32_t k = 0; k < FileNode::kKindCount; ++k) {
+    for (int32_t k = 0; k < FileNode::getFileKindCount(); ++k) {
         const FFileType* type = FileNode::getFileKind(k)->fileType;
         if (kindCodes[k] && (platform::equalsNoCase(type->getExtension().text(), extension) ||
                              platform::equalsNoCase(type->getUnixType().text(), extension)))
@@ -933,7 +935,7 @@ int32_t AutoBrowseDB::getCodeForExtension(const char* extension) const
 
 int32_t AutoBrowseDB::getCodeForFileType(const FFileType& type) const
 {
-    for (int32_t k = 0; k < FileNode::kKindCount; ++k)
+    for (int32_t k = 0; k < FileNode::getFileKindCount(); ++k)
         if (FileNode::getFileKind(k)->fileType->matches(type))
             return kindCodes[k];
     return getCodeForExtension(type.getExtension().text());

@@ -169,7 +169,7 @@ private:
     std::unique_ptr<Sqlite::Statement> scanRows;
     CmArray fileTypeCodes{0, 10};
     std::vector<std::string> archiveNames;
-    int32_t kindCodes[23] = {};
+    int32_t kindCodes[31] = {}; // by kind (FileNode::kMaxKinds)
     int32_t batchDepth = 0;
 };
 

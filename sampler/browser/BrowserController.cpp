@@ -515,7 +515,7 @@ void BrowserController::update(CmObject* sender, int32_t code)
     if (tag >= kFirstFileType && tag < kFirstFileType + fileKinds.count() && fileTypeValues.indexOfValue(value) >= 0) {
         const bool on = value->getValue() != 0;
         UController* gui = UController::getInstance();
-        if (gui && (gui->updateModifiers() & kModifierCtrl)) {
+        if (gui && (gui->takeMessageModifiers() & kModifierCtrl)) {
             std::vector<FFileType*> all;
             for (int32_t i = 0; i < fileKinds.count(); ++i)
                 all.push_back(static_cast<FFileType*>(fileKinds.at(i)));

@@ -302,7 +302,7 @@ bool BrowserInformer::expandMarkClicked(GTreeEntry* entry)
     if (!entry || !tree)
         return false;
     UController* gui = UController::getInstance();
-    const int32_t modifiers = gui ? gui->updateModifiers() : 0;
+    const int32_t modifiers = gui ? gui->takeMessageModifiers() : 0;
     auto* viewer = cmCast<GTreeViewer>(getViewerAt(0));
     if (modifiers == kModifierAlt) {
         if (!entry->isExpanded()) {

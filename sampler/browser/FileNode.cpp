@@ -1,11 +1,13 @@
 #include "sampler/browser/FileNode.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "framework/core/CmArray.h"
@@ -14,6 +16,7 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FPath.h"
+#include "framework/foundation/FUrl.h"
 #include "framework/app/GAction.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/core/CmClassRecord.h"
@@ -31,6 +34,8 @@
 #include "sampler/browser/BrowserController.h"
 #include "sampler/browser/FolderNode.h"
 #include "sampler/browser/RootNode.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "framework/persistence/FResourceArchive.h"
 
 namespace {
 
@@ -64,8 +69,15 @@ FFileType gKindTypes[FileNode::kKindCount] = {
 FFileType gSoundDesignerType("SoundDesigner II File", "Sd2f", "sd2", "sd2");
 FFileType gUnknownType("", "???", "???");
 
-FileNode::FileTypeDesc gKinds[FileNode::kKindCount];
+FileNode::FileTypeDesc gKinds[FileNode::kMaxKinds];
+// Published after the entry is written: the scan thread reads the list.
+std::atomic<int32_t> gKindsUsed{0};
 bool gListBuilt = false;
+
+int32_t kindsUsed()
+{
+    return gKindsUsed.load(std::memory_order_acquire);
+}
 
 constexpr char kScriptTag[] = "vst samples";
 constexpr size_t kScriptTagLength = sizeof kScriptTag - 1;
@@ -144,6 +156,7 @@ bool buildFileKindList()
     gKinds[FileNode::kEffectBank].check = &FileNode::isBankFileOfPlugin;
     gKinds[FileNode::kEffectProgram].check = &FileNode::isProgramFileOfPlugin;
     gKinds[FileNode::kSampleScript].check = &FileNode::hasSampleScriptHeader;
+    gKindsUsed.store(FileNode::kKindCount, std::memory_order_release);
 
     // The framework's types in the order the browser has always offered
     // them; the script type is found by its content instead.
@@ -176,13 +189,25 @@ FInitializer fileNodeHook(&startFileNodes, "FileNode");
 int32_t FileNode::getFileKindCount()
 {
     buildFileKindList();
-    return kKindCount;
+    return kindsUsed();
 }
 
 const FileNode::FileTypeDesc* FileNode::getFileKind(int32_t index)
 {
     buildFileKindList();
-    return index >= 0 && index < kKindCount ? &gKinds[index] : nullptr;
+    return index >= 0 && index < kindsUsed() ? &gKinds[index] : nullptr;
+}
+
+int32_t FileNode::registerFileKind(const FFileType* fileType, FileTypeDesc::Factory factory,
+                                   FileTypeDesc::ContentCheck check)
+{
+    buildFileKindList();
+    const int32_t at = kindsUsed();
+    if (!fileType || at >= kMaxKinds)
+        return -1;
+    gKinds[at] = {fileType, factory, check};
+    gKindsUsed.store(at + 1, std::memory_order_release);
+    return at;
 }
 
 FileNode::FileNode(BrowserNode* parent, FPath* path)
@@ -195,7 +220,7 @@ FileNode::FileNode(BrowserNode* parent, FPath* path)
 bool FileNode::setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, FileTypeDesc::ContentCheck check)
 {
     buildFileKindList();
-    if (kind < 0 || kind >= kKindCount)
+    if (kind < 0 || kind >= kindsUsed())
         return false;
     gKinds[kind].factory = factory;
     if (check)
@@ -206,8 +231,8 @@ bool FileNode::setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, F
 void FileNode::collectFileTypes(CmArray& types)
 {
     buildFileKindList();
-    for (const FileTypeDesc& kind : gKinds)
-        types.add(const_cast<FFileType*>(kind.fileType));
+    for (int32_t k = 0, n = kindsUsed(); k < n; ++k)
+        types.add(const_cast<FFileType*>(gKinds[k].fileType));
 }
 
 const FFileType& FileNode::getUnknownFileType()
@@ -221,7 +246,8 @@ namespace {
 const FileNode::FileTypeDesc* findKind(FPath& path, bool checked)
 {
     buildFileKindList();
-    for (const FileNode::FileTypeDesc& kind : gKinds) {
+    for (int32_t k = 0, n = kindsUsed(); k < n; ++k) {
+        const FileNode::FileTypeDesc& kind = gKinds[k];
         if (!kind.fileType->matches(path.getFileType()))
             continue;
         if (checked && kind.check && !kind.check(path))
@@ -270,9 +296,10 @@ void FileNode::registerFileKindIcons()
     if (!icons)
         return;
     buildFileKindList();
-    for (const FileTypeDesc& kind : gKinds) {
-        std::string name = std::string("icon.") + kind.fileType->getExtension().text();
-        icons->setTypeSkinIcon(*kind.fileType, name.c_str(), UIconCache::kSmall);
+    for (int32_t k = 0, n = kindsUsed(); k < n; ++k) {
+        const FFileType& type = *gKinds[k].fileType;
+        std::string name = std::string("icon.") + type.getExtension().text();
+        icons->setTypeSkinIcon(type, name.c_str(), UIconCache::kSmall);
     }
 }
 
@@ -410,10 +437,43 @@ FPath* FileNodeOps::nativePathOf(const BrowserNode* node)
     return path && path->isTypeOf("FNPath") ? path : nullptr;
 }
 
+namespace {
+
+// An entry of a mounted content archive: its name, and its size when the archive has the entry.
+bool getArchiveEntryInfoText(const FUrl& url, FString& text)
+{
+    FVstFileSystem* fileSystem = FVstFileSystem::instance();
+    ArchiveEntry* mount = fileSystem ? fileSystem->findEntry(url.getHost().text()) : nullptr;
+    if (!mount)
+        return false;
+    FPath inner((std::string("/") + url.getPath().text()).c_str(), kPathFile);
+    text = inner.getName();
+    bool known = false;
+    int64_t size = 0;
+    {
+        std::lock_guard<std::mutex> hold(mount->getStreamLock());
+        FResourceArchive* archive = mount->getArchive();
+        known = archive && archive->exists(&inner);
+        if (known)
+            size = archive->getFileSize(&inner);
+    }
+    mount->removeReference();
+    if (known) {
+        char formatted[64];
+        text.append("\n");
+        text.append(formatByteSize(formatted, double(size)));
+    }
+    return true;
+}
+
+} // namespace
+
 bool FileNodeOps::getInfoText(const FPath* path, FString& text)
 {
     if (!path || path->getKind() != kPathFile)
         return false;
+    if (const auto* url = cmCast<FUrl>(const_cast<FPath*>(path)))
+        return url->getProtocol().compare("archive") == 0 && getArchiveEntryInfoText(*url, text);
     if (!path->isTypeOf("FNPath"))
         return false;
     text = path->getName();

@@ -55,14 +55,21 @@ public:
         kFirstForeign = 11, // Kurzweil .krz
         kFirstDiskImage = 19, // .iso
         kLastKind = 22,       // .toast
-        kKindCount = 23,
+        kKindCount = 23,      // the kinds the list starts with
     };
+    // The media database gives each kind one bit of a 31-bit code.
+    static constexpr int32_t kMaxKinds = 31;
 
     // The list, built by the "FileNode" start-up hook (or on first use).
     static int32_t getFileKindCount();
     static const FileTypeDesc* getFileKind(int32_t index);
+    // Appends a kind (its type kept by the caller for the process's life) at
+    // start-up, before the list is read elsewhere; its position, or -1 when
+    // the type is null or the list is full.
+    static int32_t registerFileKind(const FFileType* fileType, FileTypeDesc::Factory factory,
+                                    FileTypeDesc::ContentCheck check);
     // Installs the node factory (and content check, null for none) of a kind
-    // of the table; false for a position outside it.
+    // of the list; false for a position outside it.
     static bool setFileKindFactory(int32_t kind, FileTypeDesc::Factory factory, FileTypeDesc::ContentCheck check);
     // The kinds' file types in list order (not owned; they live for the process).
     static void collectFileTypes(CmArray& types);

@@ -117,7 +117,8 @@ void FolderNode::getSubNodes(CmContainer& list)
 bool FolderNode::canDrop(CmObject* dragged)
 {
     UController* controller = UController::getInstance();
-    if (!controller || (controller->updateModifiers() & kModifierShift) == 0)
+    // The drag's modifiers (the drop target hands them over), not the keyboard of now.
+    if (!controller || (controller->getModifiers() & kModifierShift) == 0)
         return false;
     if (!FileNodeOps::nativePathOf(this))
         return false;

@@ -94,6 +94,7 @@ bool SampleAudioStreamNewDs::open(ISampleAudioStreamSource* from)
     missPosted = false;
     currentPage = -1;
     waitGaveUp = false;
+    plainEnd = -1;
     if (!source)
         return false;
     file = source->getAudioFile();
@@ -250,18 +251,26 @@ int32_t SampleAudioStreamNewDs::readFrames(float* output, int32_t position, int3
             if (page >= nextRequestPage)
                 requestAhead(page);
             if (!holds(q)) {
+                // Frames taken as they are must leave the page before its pin goes.
+                keepRawFirst();
                 holdPage(page);
                 if (!holds(q) && !missFrame(q))
                     break;
             }
             const int32_t offset = q - page * F;
             const int32_t m = std::min(held.frames - offset, end - q);
-            file->convertFrames(held.bytes, offset, m, output);
+            if (rawOutput) {
+                takeRaw(held.bytes + static_cast<size_t>(offset) * 2 * k, m);
+            } else {
+                file->convertFrames(held.bytes, offset, m, output);
+                output += static_cast<size_t>(m) * k;
+            }
             q += m;
-            output += static_cast<size_t>(m) * k;
         }
         return q - start;
     }
+    if (rawOutput)
+        return 0; // frames as they are come in file order only
     const int32_t low = std::max(q - frames, 0);
     while (q > low) {
         const int32_t page = q / F;
@@ -303,9 +312,32 @@ bool SampleAudioStreamNewDs::fail(float* output, int32_t frames)
     return false;
 }
 
+void SampleAudioStreamNewDs::takeRaw(const uint8_t* at, int32_t frames)
+{
+    // The first stretch stays where it is: a read inside one page needs no copy.
+    if (!rawFirst && rawCopied == 0) {
+        rawFirst = at;
+        rawFirstFrames = frames;
+        return;
+    }
+    keepRawFirst();
+    std::memcpy(rawOutput + static_cast<size_t>(rawCopied) * channels, at, sizeof(int16_t) * static_cast<size_t>(frames) * channels);
+    rawCopied += frames;
+}
+
+void SampleAudioStreamNewDs::keepRawFirst()
+{
+    if (!rawOutput || !rawFirst)
+        return;
+    std::memcpy(rawOutput, rawFirst, sizeof(int16_t) * static_cast<size_t>(rawFirstFrames) * channels);
+    rawCopied = rawFirstFrames;
+    rawFirst = nullptr;
+}
+
 bool SampleAudioStreamNewDs::plainRead(float* output, int32_t position, int32_t frames)
 {
     const int32_t got = readFrames(output, position, frames);
+    lastGot = got;
     if (got < frames) {
         // Frames that did not arrive are silence, never what the buffer held.
         std::memset(output + static_cast<size_t>(std::max(got, 0)) * channels, 0,
@@ -320,18 +352,81 @@ bool SampleAudioStreamNewDs::plainRead(float* output, int32_t position, int32_t 
     return true;
 }
 
+void SampleAudioStreamNewDs::checkHeldPage()
+{
+    const int32_t perPage = std::max<int32_t>(1, file->getFramesPerPage());
+    if (held.cache && (held.cache != file->getCache() || perPage != framesPerPage))
+        letGoPage();
+    framesPerPage = perPage;
+}
+
+const int16_t* SampleAudioStreamNewDs::readInPageFormat(float* output, int16_t* seam, int32_t position,
+                                                        int32_t frames, int32_t before, const int16_t* kept)
+{
+    const int32_t k = channels;
+    // What read would do outside a plain forward read; the zone's last frames
+    // fade, so they are never plain.
+    const bool candidate = frames > 0 && before >= 0 && seam && !(flags & kFailed) && source && file &&
+                           !(flags & kLooping) && k <= 2 && file->getChannels() == k && !file->isReverse() &&
+                           file->getFrameSize() == 2 * k && file->getSampleFormat() == 0 && position >= loopOffset &&
+                           static_cast<int64_t>(position - loopOffset) + frames < static_cast<int64_t>(file->getZoneEnd()) - 66;
+    if (!candidate) {
+        read(output, position, frames);
+        return nullptr;
+    }
+    CacheReadEpoch::Section section;
+    checkHeldPage();
+    readEnd = position + frames;
+    loopTuning = 0.0;
+    const int32_t e = position - loopOffset;
+    // The frames before are the last ones of the previous read.
+    const bool follows = before == 0 || (plainEnd == e && e - plainStart >= before);
+    plainEnd = -1;
+    rawOutput = seam + static_cast<size_t>(before) * k;
+    rawFirst = nullptr;
+    rawCopied = 0;
+    const int32_t got = readFrames(nullptr, e, frames);
+    rawOutput = nullptr;
+    const int16_t* first = reinterpret_cast<const int16_t*>(rawFirst);
+    int16_t* const frames16 = seam + static_cast<size_t>(before) * k;
+    if (got == frames && !missed) {
+        plainStart = e;
+        plainEnd = e + frames;
+        if (follows) {
+            // The frames before lie in the page too: the page holds the whole window.
+            if (first && e - held.page * framesPerPage >= before)
+                return first - static_cast<size_t>(before) * k;
+            if (kept || before == 0) {
+                if (first)
+                    std::memcpy(frames16, first, sizeof(int16_t) * static_cast<size_t>(frames) * k);
+                if (before > 0)
+                    std::memcpy(seam, kept, sizeof(int16_t) * static_cast<size_t>(before) * k);
+                return seam;
+            }
+        }
+    }
+    // The reader takes floats: the frames converted as read converts them,
+    // the missing ones silence.
+    if (got > 0)
+        file->convertFrames(reinterpret_cast<const uint8_t*>(first ? first : frames16), 0, got, output);
+    if (got < frames)
+        std::memset(output + static_cast<size_t>(std::max(got, 0)) * k, 0,
+                    sizeof(float) * static_cast<size_t>(frames - std::max(got, 0)) * k);
+    if (!missed && got == 0)
+        flags |= kFailed;
+    return nullptr;
+}
+
 bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frames)
 {
+    plainEnd = -1;
     if (frames <= 0)
         return !(flags & kFailed);
     CacheReadEpoch::Section section;
     if ((flags & kFailed) || !source || !file)
         return fail(output, frames);
     // A page of a replaced cache, or of another page size, is let go.
-    const int32_t perPage = std::max<int32_t>(1, file->getFramesPerPage());
-    if (held.cache && (held.cache != file->getCache() || perPage != framesPerPage))
-        letGoPage();
-    framesPerPage = perPage;
+    checkHeldPage();
     const int32_t k = channels;
     int32_t n = frames;
     readEnd = position + n;
@@ -384,8 +479,14 @@ bool SampleAudioStreamNewDs::read(float* output, int32_t position, int32_t frame
 
     bool complete = true;
     while (n > 0) {
-        if (!(flags & kLooping))
-            return plainRead(output, e, n);
+        if (!(flags & kLooping)) {
+            const bool complete = plainRead(output, e, n);
+            if (lastGot == n && !missed) {
+                plainStart = e;
+                plainEnd = e + n;
+            }
+            return complete;
+        }
         SampleAudioLoop* loop = file->getLoop(activeLoop);
         if (!loop || !loop->isActive()) {
             flags &= ~kLooping;

@@ -42,6 +42,21 @@ public:
     virtual bool isOpen() = 0;
     // Fills frames x channels floats from the play position.
     virtual bool read(float* output, int32_t position, int32_t frames) = 0;
+    // As read, for a reader that takes 16-bit frames as the page holds them:
+    // when the frames are a plain copy of the file's 16-bit frames (no loop,
+    // fade, reverse play, gap or failure) and the `before` frames ahead of
+    // them are those the previous read ended with, returns frames
+    // position - before .. position + frames - 1, interleaved, in the page
+    // itself or, across a page edge, in `seam` (room for before + frames
+    // frames) with `kept` (the reader's copy of those before frames, null
+    // without one) in front. Otherwise the frames are floats in `output` as
+    // read gives them and null is returned.
+    virtual const int16_t* readInPageFormat(float* output, int16_t* seam, int32_t position, int32_t frames,
+                                            int32_t before, const int16_t* kept)
+    {
+        read(output, position, frames);
+        return nullptr;
+    }
     virtual void releaseNote() = 0;
     virtual bool hasFailed() = 0;
     virtual double getLoopTuning() = 0;
@@ -79,6 +94,8 @@ public:
     void close() override;
     bool isOpen() override { return source != nullptr; }
     bool read(float* output, int32_t position, int32_t frames) override;
+    const int16_t* readInPageFormat(float* output, int16_t* seam, int32_t position, int32_t frames, int32_t before,
+                                    const int16_t* kept) override;
     void releaseNote() override { flags |= kReleased; }
     bool hasFailed() override { return (flags & kFailed) != 0; }
     double getLoopTuning() override { return loopTuning; }
@@ -139,6 +156,13 @@ private:
     // A plain read at a sample position; the rest of the block is silenced
     // when frames are missing.
     bool plainRead(float* output, int32_t position, int32_t frames);
+    // What a read starts with: a page of a replaced cache, or of another page
+    // size, is let go.
+    void checkHeldPage();
+    // A stretch of 16-bit frames of the held page for a read in the page's
+    // format; and the first stretch copied out before its page is let go.
+    void takeRaw(const uint8_t* at, int32_t frames);
+    void keepRawFirst();
     bool fail(float* output, int32_t frames);
     void dropFile();
 
@@ -160,6 +184,17 @@ private:
     bool missPosted = false;
     int32_t currentPage = -1; // the page last played from
     bool waitGaveUp = false;  // an offline wait for a page timed out
+    // The file position after the last read when it was a plain forward
+    // read that got all its frames, else -1.
+    int32_t plainStart = 0;
+    int32_t plainEnd = -1;
+    int32_t lastGot = 0; // frames the last plain read got
+    // While a read takes 16-bit frames as they are: where they go, and the
+    // frames of its first page stretch, still in that page.
+    int16_t* rawOutput = nullptr;
+    const uint8_t* rawFirst = nullptr;
+    int32_t rawFirstFrames = 0;
+    int32_t rawCopied = 0;
 };
 
 // A new stream; null when it cannot be made.

@@ -157,6 +157,7 @@ void runGeneric(VoiceRenderState& v, float* const* outputs, int32_t frames, bool
 {
     if (!render::canRender(v, frames))
         return;
+    v.useFloatWindow();
     const float* env = genericBlockStart(v, frames, singleVolume);
     float* const* sends = wantSends ? activeSends(v) : nullptr;
     const float* levels = sends ? v.zone->sendLevels : nullptr;

@@ -133,6 +133,27 @@ inline void refillKernelWindow(VoiceRenderState& v, int32_t advance, int32_t kep
     v.readStream(w + keep, v.streamFrame, advance);
 }
 
+// refillKernelWindow for the loops that read the window in the page's
+// format too: the kept frames stay in the format they are in.
+inline void refillKernelWindowInPage(VoiceRenderState& v, int32_t advance, int32_t kept, int32_t channels)
+{
+    v.streamFrame += advance;
+    int16_t keptFrames[3 * 2];
+    const int16_t* keep16 = nullptr;
+    if (v.frames16) {
+        const int16_t* from = v.frames16 + advance * channels;
+        for (int32_t j = 0; j < kept * channels; ++j)
+            keptFrames[j] = from[j];
+        keep16 = keptFrames;
+    } else {
+        float* w = v.window;
+        const int32_t shift = advance * channels;
+        for (int32_t j = 0; j < kept * channels; ++j)
+            w[j] = w[j + shift];
+    }
+    v.readWindowFrames(v.streamFrame, advance, kept, keep16);
+}
+
 // Routing pointers a kernel follows are never null: an unbound one reads and
 // writes the spare cell behind source 0.
 template <int32_t N>
@@ -195,31 +216,47 @@ void plainFrames(VoiceRenderState& v, PlainRun& run, int32_t frames, int32_t adv
     const float rate = v.smoothingRate;
     const float anti = v.antiDenormal;
     const float* const w = v.window;
+    // Linear and three-point read a window in the page's format as well; the
+    // view then holds exactly the frames the window would.
+    constexpr bool kReads16 = Mode == Interp::Linear || Mode == Interp::ThreePoint;
+    const bool inPage = kReads16 && advance == v.windowFrames && kept == v.keptFrames &&
+                        (!v.frames16 || v.frames16Count == kept + advance);
+    if (!inPage)
+        v.useFloatWindow();
     StereoRun positions{run.pos, run.gainL, run.gainR, run.ampEnv};
     double level = run.level;
     uint8_t counter = run.counter;
     constexpr int32_t kMask = kVoiceWindowFrames - 1;
     alignas(16) float at[kStereoChunk + 4];
-    alignas(16) float gl[kStereoChunk];
-    alignas(16) float gr[kStereoChunk];
-    alignas(16) float outL[kStereoChunk + 4];
-    alignas(16) float outR[kStereoChunk + 4];
+    alignas(16) float gainL[kStereoChunk];
+    alignas(16) float gainR[kStereoChunk];
+    alignas(16) float framesL[kStereoChunk + 4];
+    alignas(16) float framesR[kStereoChunk + 4];
     for (int32_t done = 0; done < frames; done += kStereoChunk) {
         const int32_t n = frames - done < kStereoChunk ? frames - done : kStereoChunk;
+        // A stage that keeps the block has the frames and gains made where it keeps them.
+        float* gl = gainL;
+        float* gr = gainR;
+        float* outL = framesL;
+        float* outR = framesR;
+        if constexpr (Stage::kKeeps)
+            stage.place(done, outL, outR, gl, gr);
         const float last = chunkFrames<KernelSmoothing, Channels, Mode, CubicForm::kernel>(
             positions, n, windowEnd, step, targetL, targetR, rate, ampBlock ? ampBlock + done : nullptr, w, kMask,
             anti,
             [&](float& pos) {
-                refillKernelWindow(v, advance, kept, Channels);
+                if (inPage)
+                    refillKernelWindowInPage(v, advance, kept, Channels);
+                else
+                    refillKernelWindow(v, advance, kept, Channels);
                 pos -= windowEnd;
             },
-            at, gl, gr, outL, outR);
+            at, gl, gr, outL, outR, &v.frames16);
         run.fraction = last - float(int32_t(last));
         uint8_t stageCounter = counter;
         stage(outL, outR, n, done, stageCounter);
         run.output = outL[n - 1];
         if constexpr (Stage::kKeeps) {
-            stage.keep(gl, gr, n, done);
             counter = stageCounter;
             continue;
         }
@@ -391,14 +428,18 @@ struct KeepStage
     const float* modBlock;
     float modEnv;
 
-    void operator()(float* sL, float* sR, int32_t n, int32_t done, uint8_t& counter)
+    // The chunk's frames and gains go straight into the pair (its rows have
+    // room for the four frames an interpolation may write past a block).
+    void place(int32_t done, float*& sL, float*& sR, float*& gl, float*& gr)
     {
-        for (int32_t i = 0; i < n; ++i)
-            pair.left[done + i] = sL[i];
-        if (pair.channels > 1) {
-            for (int32_t i = 0; i < n; ++i)
-                pair.right[done + i] = sR[i];
-        }
+        sL = pair.left.get() + done;
+        sR = pair.right.get() + done;
+        gl = pair.gainL.get() + done;
+        gr = pair.gainR.get() + done;
+    }
+
+    void operator()(float*, float*, int32_t n, int32_t done, uint8_t& counter)
+    {
         auto refresh = [&](int32_t i) {
             if (modBlock)
                 modEnv = modBlock[done + i];
@@ -413,13 +454,6 @@ struct KeepStage
             modEnv = modBlock[done + n - 1];
     }
 
-    void keep(const float* gl, const float* gr, int32_t n, int32_t done)
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            pair.gainL[done + i] = gl[i];
-            pair.gainR[done + i] = gr[i];
-        }
-    }
 };
 
 // Lanes 0 and 1 of a from the pair's two values, lanes 2 and 3 from b's 0 and 1.
@@ -910,6 +944,8 @@ void renderKernel(VoiceRenderState& v, float* const* outputs, int32_t frames)
         }
     }
 
+    if (frame < frames)
+        v.useFloatWindow();
     for (int32_t i = frame; i < frames; ++i) {
         if (pos >= windowEnd) {
             refillKernelWindow(v, advance, kept, channels);

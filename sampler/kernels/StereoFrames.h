@@ -13,7 +13,10 @@
 // that its running values stay in registers.
 
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
+
+#include "sampler/files/IntFloatConverter.h"
 
 #include "sampler/kernels/KernelStages.h"
 
@@ -239,6 +242,120 @@ inline void interpolateFrames(const float* w, float* pos, int32_t n, int32_t mas
         interpolateStereoBest<Mode, Form>(w, pos, n, mask, anti, outL, outR);
 }
 
+// A window in the page's 16-bit format. The stream's conversion scales each
+// sample by 2^-15; linear and three-point interpolation are sums of
+// products of the samples, and scaling by a power of two commutes with
+// every rounding of them (no value comes near the subnormal range), so
+// interpolating the samples as they are and scaling the result gives the
+// float window's result to the bit, with one multiplication a frame
+// instead of one a sample read.
+namespace stereo_detail {
+
+inline __m128i load32(const int16_t* p)
+{
+    int32_t x;
+    std::memcpy(&x, p, 4);
+    return _mm_cvtsi32_si128(x);
+}
+
+inline __m128i load64(const int16_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// Samples 0-3 and 4-7 of eight as floats.
+inline __m128 lowFloats(__m128i x)
+{
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
+}
+
+inline __m128 highFloats(__m128i x)
+{
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16));
+}
+
+// The interpolated samples as the float window gives them, with `anti` added.
+inline __m128 scaled(__m128 x, __m128 anti)
+{
+    return _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(kScale16)), anti);
+}
+
+} // namespace stereo_detail
+
+template <Interp Mode>
+inline void interpolateStereo16(const int16_t* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                                float* outR)
+{
+    static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint);
+    using namespace stereo_detail;
+    padPositions(pos, n);
+    const __m128 a = _mm_set1_ps(anti);
+    for (int32_t i = 0; i < n; i += 4) {
+        alignas(16) int32_t k[4];
+        const __m128 f = splitPositions(pos + i, mask, k);
+        const int16_t* r0 = w + 2 * k[0];
+        const int16_t* r1 = w + 2 * k[1];
+        const int16_t* r2 = w + 2 * k[2];
+        const int16_t* r3 = w + 2 * k[3];
+        // Frames k and k + 1 of each row, as the float window's rows.
+        const __m128i s01 = _mm_unpacklo_epi64(load64(r0), load64(r1));
+        const __m128i s23 = _mm_unpacklo_epi64(load64(r2), load64(r3));
+        __m128 x0l = lowFloats(s01), x0r = highFloats(s01), x1l = lowFloats(s23), x1r = highFloats(s23);
+        transpose(x0l, x0r, x1l, x1r);
+        __m128 x2l = _mm_setzero_ps(), x2r = x2l;
+        if constexpr (Mode == Interp::ThreePoint) {
+            const __m128i t = _mm_unpacklo_epi64(_mm_unpacklo_epi32(load32(r0 + 4), load32(r1 + 4)),
+                                                 _mm_unpacklo_epi32(load32(r2 + 4), load32(r3 + 4)));
+            const __m128 lo = lowFloats(t);
+            const __m128 hi = highFloats(t);
+            x2l = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+            x2r = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        const __m128 zero = _mm_setzero_ps();
+        _mm_storeu_ps(outL + i, scaled(channel<Mode, CubicForm::kernel>(x0l, x1l, x2l, zero, f), a));
+        _mm_storeu_ps(outR + i, scaled(channel<Mode, CubicForm::kernel>(x0r, x1r, x2r, zero, f), a));
+    }
+}
+
+template <Interp Mode>
+inline void interpolateMono16(const int16_t* w, float* pos, int32_t n, int32_t mask, float anti, float* out)
+{
+    static_assert(Mode == Interp::Linear || Mode == Interp::ThreePoint);
+    using namespace stereo_detail;
+    padPositions(pos, n);
+    const __m128 a = _mm_set1_ps(anti);
+    for (int32_t i = 0; i < n; i += 4) {
+        alignas(16) int32_t k[4];
+        const __m128 f = splitPositions(pos + i, mask, k);
+        const int16_t* r0 = w + k[0];
+        const int16_t* r1 = w + k[1];
+        const int16_t* r2 = w + k[2];
+        const int16_t* r3 = w + k[3];
+        // Frames k and k + 1 of the four rows.
+        const __m128i s = _mm_unpacklo_epi64(_mm_unpacklo_epi32(load32(r0), load32(r1)),
+                                             _mm_unpacklo_epi32(load32(r2), load32(r3)));
+        const __m128 lo = lowFloats(s);
+        const __m128 hi = highFloats(s);
+        const __m128 x0 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 x1 = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        __m128 x2 = _mm_setzero_ps();
+        if constexpr (Mode == Interp::ThreePoint)
+            x2 = _mm_setr_ps(float(r0[2]), float(r1[2]), float(r2[2]), float(r3[2]));
+        _mm_storeu_ps(out + i, scaled(channel<Mode, CubicForm::kernel>(x0, x1, x2, _mm_setzero_ps(), f), a));
+    }
+}
+
+template <int32_t Channels, Interp Mode>
+inline void interpolateFrames16(const int16_t* w, float* pos, int32_t n, int32_t mask, float anti, float* outL,
+                                float* outR)
+{
+    static_assert(Channels == 1 || Channels == 2);
+    if constexpr (Channels == 1)
+        interpolateMono16<Mode>(w, pos, n, mask, anti, outL);
+    else
+        interpolateStereo16<Mode>(w, pos, n, mask, anti, outL, outR);
+}
+
 // The serial part of a stretch of frames: read position, gain smoothing
 // and the envelope, frame by frame.
 struct StereoRun
@@ -309,11 +426,23 @@ template <class Smooth>
 // interpolation four frames at a time between the window's refills.
 // `refill(pos)` moves the window on and the position with it. Returns the
 // last frame's position.
+// `view`, when given, points at the window's frames in the page's format
+// (VoiceRenderState::frames16): each stretch between refills reads them
+// there while they are set.
 template <class Smooth, int32_t Channels, Interp Mode, CubicForm Form, class Refill>
 inline float chunkFrames(StereoRun& run, int32_t n, float end, float step, float targetL, float targetR, float rate,
                          const float* amp, const float* w, int32_t mask, float anti, Refill&& refill, float* at,
-                         float* gl, float* gr, float* outL, float* outR)
+                         float* gl, float* gr, float* outL, float* outR, const int16_t* const* view = nullptr)
 {
+    auto interpolate = [&](int32_t from, int32_t count) {
+        if constexpr (Mode == Interp::Linear || Mode == Interp::ThreePoint) {
+            if (view && *view) {
+                interpolateFrames16<Channels, Mode>(*view, at + from, count, mask, anti, outL + from, outR + from);
+                return;
+            }
+        }
+        interpolateFrames<Channels, Mode, Form>(w, at + from, count, mask, anti, outL + from, outR + from);
+    };
     int32_t segment = 0;
     int32_t i = 0;
     bool force = false;
@@ -323,14 +452,13 @@ inline float chunkFrames(StereoRun& run, int32_t n, float end, float step, float
             break;
         // The frames so far read the window before it moves on; the next
         // frame reads the new one wherever the position now is.
-        interpolateFrames<Channels, Mode, Form>(w, at + segment, i - segment, mask, anti, outL + segment,
-                                                outR + segment);
+        interpolate(segment, i - segment);
         segment = i;
         refill(run.pos);
         force = true;
     }
     const float last = at[n - 1];
-    interpolateFrames<Channels, Mode, Form>(w, at + segment, n - segment, mask, anti, outL + segment, outR + segment);
+    interpolate(segment, n - segment);
     return last;
 }
 

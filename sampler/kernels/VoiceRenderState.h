@@ -36,6 +36,12 @@ inline constexpr int32_t kVoiceFilterCount = 6;
 inline constexpr int32_t kVoiceWindowFrames = 128;
 // Window room: the new frames and up to 3 kept ones, for 8 channels.
 inline constexpr int32_t kVoiceWindowFloats = kVoiceWindowFrames * kMaxRenderChannels + 3 * kMaxRenderChannels;
+// A window of one or two channels in the page's 16-bit format that spans a
+// page edge is copied into the window's room behind what two channels of
+// floats use (the seam): before + new frames, two channels.
+inline constexpr int32_t kVoiceSeamOffset = 512;
+static_assert(kVoiceSeamOffset >= (kVoiceWindowFrames + 3) * 2 &&
+              kVoiceSeamOffset + (kVoiceWindowFrames + 6) <= kVoiceWindowFloats);
 
 // The block buffers that the modulators render into once per stretch; each
 // one host block long, null while the owner's scratch block is missing.
@@ -67,6 +73,9 @@ struct VoiceRenderShared
     double masterVolume = 1.0;
     // The host renders offline: streams wait for late pages.
     bool waitForStreams = false;
+    // Windows of 16-bit files are read in the page's format where they can
+    // be (the same sound; off, every window is converted to floats).
+    bool pageFormatReads = true;
     VoiceBlockBuffers buffers;
 };
 
@@ -113,6 +122,11 @@ struct VoiceRenderState
 {
     // ---- Sample window and read position ----
     float* window = nullptr; // kVoiceWindowFloats floats, owned by the voice
+    // The window in the page's 16-bit format, interleaved (in the stream's
+    // held page or the seam), while a plain read gave its frames so: the
+    // loops that take it read it there; null when `window` holds the frames.
+    const int16_t* frames16 = nullptr;
+    int32_t frames16Count = 0; // frames it holds
     float sampleEnd = 0.0f;
     float position = 0.0f;
     float pitch = 0.0f; // octaves from the root key, -10..10
@@ -223,6 +237,15 @@ struct VoiceRenderState
     // The frames of the sample from `first` into `buffer`; frames the stream
     // does not deliver are silence. False when the stream failed.
     bool readStream(float* buffer, int32_t first, int32_t frames);
+    // The window's frames from index `before` on, from sample frame `first`:
+    // in the page's format where the stream gives them so, else as floats.
+    // The first `before` frames are the kept ones: in the window as floats,
+    // or in `kept` (16-bit, two channels at most) while the window was in the
+    // page's format.
+    void readWindowFrames(int32_t first, int32_t frames, int32_t before, const int16_t* kept);
+    // The window as floats, for the loops that read only those.
+    void useFloatWindow();
+    int16_t* seam() { return reinterpret_cast<int16_t*>(window + kVoiceSeamOffset); }
     // The stream's end flag, and its loop tune in octaves (0 outside a loop).
     bool streamEnded() const;
     double getStreamRate() const;

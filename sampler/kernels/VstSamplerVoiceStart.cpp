@@ -378,7 +378,7 @@ void VstSamplerVoice::fillWindow(double start)
     rs.position = 0.0f;
     rs.streamFrame = int32_t(start) + rs.keptFrames;
     updatePitch();
-    rs.readStream(rs.window, int32_t(start), rs.keptFrames + rs.windowFrames);
+    rs.readWindowFrames(int32_t(start), rs.keptFrames + rs.windowFrames, 0, nullptr);
     rs.flags &= ~VoiceFlags::fadeOut;
     rs.shaperState[0] = rs.shaperState[1] = 0.0f;
     rs.smoothingRate = 1.0f / float(double(rs.shared->maxFadeTime) * rs.shared->sampleRate);

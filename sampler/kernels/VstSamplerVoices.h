@@ -124,6 +124,8 @@ public:
     // Voices render one after the other while it is off (the bit-exactness
     // tests compare the two).
     void setVoicePairing(bool on) { pairing = on; }
+    // Tests hear the windows read in the page's format against float windows.
+    void setPageFormatReads(bool on) { shared.pageFormatReads = on; }
     ISamplerVoiceHost* getHost() const { return host; }
     double getSampleRate() const { return shared.sampleRate; }
     int32_t getBlockSize() const { return blockSize; }

@@ -324,6 +324,10 @@ void UDragPack::updateDrag(const UPoint& screen)
         return;
     UController* controller = UController::getInstance();
     const int32_t modifiers = controller ? controller->updateModifiers() : 0;
+    // The views asked read the drag's modifiers: those of the input the drag
+    // loop took, which may be older than the keyboard of now.
+    if (controller)
+        controller->setModifiers(dragModifiers);
     if (targetView) {
         UPoint local = screen;
         targetView->screenToLocal(local);
@@ -501,6 +505,7 @@ HResult UDragPack::dragEnter(IDataObject* data, UWindow* window, uint32_t keySta
 HResult UDragPack::dragOver(uint32_t keyState, const UPoint& screen, uint32_t* effect)
 {
     addReference(); // a view may end the drag's last hold while it is asked
+    dragModifiers = modifiersOf(keyState);
     updateDrag(screen);
     uint32_t answer;
     bool copying = false;
@@ -531,7 +536,8 @@ HResult UDragPack::dragOver(uint32_t keyState, const UPoint& screen, uint32_t* e
 
 HResult UDragPack::drop(uint32_t keyState, const UPoint& screen, uint32_t* effect)
 {
-    (void)keyState;
+    if (UController* controller = UController::getInstance())
+        controller->setModifiers(modifiersOf(keyState));
     if ((flags & kCanDrop) && targetView) {
         if (feedback && (flags & kFeedbackShown)) {
             feedback->hide(this, targetView);

@@ -175,6 +175,7 @@ private:
 
     CmObject* referenceObject = nullptr;
     int32_t lastModifiers = 0;
+    int32_t dragModifiers = 0; // of the input the drag loop took last, for the views asked
     IDragFeedback* feedback = nullptr;
     IDragModifierPolicy* policy = nullptr;
     URect dragRect;

@@ -60,10 +60,11 @@ void waitSince(uint32_t start, uint32_t ms)
     }
 }
 
+// Those of the press being handled, not of now: Shift may be down by the time it is handled.
 int32_t modifiers()
 {
     UController* c = controller();
-    return c ? c->updateModifiers() : 0;
+    return c ? c->takeMessageModifiers() : 0;
 }
 
 bool between(int32_t a, int32_t b, int32_t i) { return i >= std::min(a, b) && i <= std::max(a, b); }

@@ -480,7 +480,7 @@ platform::LResult UTextEditCell::windowProc(platform::WindowHandle hwnd, uint32_
     case platform::WM_SYSKEYDOWN: {
         UKeyCode key;
         if (UController::translateKey(lParam, int32_t(wParam), key.character, key.code)) {
-            key.modifiers = uint8_t(c->updateModifiers());
+            key.modifiers = uint8_t(c->takeMessageModifiers());
             UControl* owner = cell->owner;
             owner->addRef();
             const bool handled = owner->onKeyDown(key);

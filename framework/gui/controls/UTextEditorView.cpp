@@ -253,7 +253,7 @@ platform::LResult UTextEditorView::controlProc(platform::WindowHandle hwnd, uint
             UKeyCode key;
             if (!UController::translateKey(lParam, int32_t(wParam), key.character, key.code))
                 break;
-            key.modifiers = uint8_t(controller->updateModifiers());
+            key.modifiers = uint8_t(controller->takeMessageModifiers());
             const bool down = message == platform::WM_KEYDOWN || message == platform::WM_SYSKEYDOWN;
             if (down ? view->onKeyDown(key) : view->onKeyUp(key))
                 return 1;

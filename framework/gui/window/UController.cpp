@@ -558,7 +558,7 @@ bool UController::processMessage()
                 dispatch = false;
         } else if (isMouseMessage(m.message)) {
             if (isButtonMessage(m.message))
-                updateModifiers();
+                modifiers = modifiersOfMessage();
             // A non-blocking modal window lets no mouse input reach the windows behind it.
             if (modalWindow && !frameDisabled) {
                 bool inside = false;
@@ -1073,6 +1073,8 @@ int32_t UController::updateModifiers()
         modifiers |= kModifierCtrl;
     return modifiers;
 }
+
+int32_t UController::takeMessageModifiers() { return modifiers = modifiersOfMessage(); }
 
 bool UController::handleKeyMessage(const platform::Message& m)
 {
@@ -1700,16 +1702,23 @@ bool UController::isDoubleClick()
     doubleClickState = kSingleClick;
     const platform::Message first = platform::currentMessage();
     const UPoint click = lastClickPosition;
-    while (platform::tickCount() - first.time < platform::doubleClickTime()) {
-        if (!yield())
-            break;
+    // The yields read the modifiers held now; the press goes on with its own.
+    const int32_t atPress = modifiers;
+    // What is queued is looked at first, however late the first press is
+    // handled: a second press there already is judged by the time it was made.
+    for (;;) {
         platform::Message m;
         if (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_NOREMOVE) &&
             (std::abs(m.point.x - click.x) > 3 || std::abs(m.point.y - click.y) > 3))
             break;
         if (platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK,
-                                  platform::PM_REMOVE) &&
-            (m.message == platform::WM_LBUTTONDOWN || m.message == platform::WM_LBUTTONDBLCLK)) {
+                                  platform::PM_NOREMOVE)) {
+            const bool press = m.message == platform::WM_LBUTTONDOWN || m.message == platform::WM_LBUTTONDBLCLK;
+            if (press && m.time - first.time > platform::doubleClickTime())
+                break; // a later click of its own
+            platform::peekMessage(m, nullptr, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONDBLCLK, platform::PM_REMOVE);
+            if (!press)
+                continue; // the first click's release
             const platform::Message& current = platform::currentMessage();
             if (current.message != first.message ||
                 (current.wParam == m.wParam && current.window == m.window)) {
@@ -1718,26 +1727,43 @@ bool UController::isDoubleClick()
             }
             continue; // a press elsewhere: dropped, and polling goes on
         }
+        if (platform::tickCount() - first.time >= platform::doubleClickTime() || !yield())
+            break;
         platform::sleepMilliseconds(5);
     }
+    modifiers = atPress;
     return doubleClickState == kDoubleClick;
 }
 
 bool UController::waitForDrag()
 {
     const uint32_t start = platform::tickCount();
+    // No drag: the click goes on with the modifiers of its press, not those the yields read.
+    const int32_t atPress = modifiers;
+    auto away = [this](const platform::IPoint& p) {
+        return std::abs(p.x - lastClickPosition.x) > 2 || std::abs(p.y - lastClickPosition.y) > 2;
+    };
     for (;;) {
-        if (!getMouseButtonsNow())
-            return false;
-        if (!yield())
-            return false;
-        // The moves made so far bring the cursor up to date.
+        // What is queued goes first, in its order: a busy thread finds the
+        // whole gesture queued, and a move before the release is a drag
+        // though the button is up by now.
         platform::Message m;
-        while (platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_REMOVE))
+        bool released = false;
+        while (platform::peekMessage(m, nullptr, platform::WM_MOUSEFIRST, platform::WM_MOUSELAST, platform::PM_NOREMOVE)) {
+            if (m.message != platform::WM_MOUSEMOVE) {
+                released = true; // a release or another press: the click is over
+                break;
+            }
+            platform::peekMessage(m, nullptr, platform::WM_MOUSEMOVE, platform::WM_MOUSEMOVE, platform::PM_REMOVE);
             platform::dispatchMessage(m);
-        const platform::IPoint p = platform::getCursorPos();
-        if ((std::abs(p.x - lastClickPosition.x) > 2 || std::abs(p.y - lastClickPosition.y) > 2) &&
-            (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
+            if (away(m.point) && (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
+                return true;
+        }
+        if (released || !getMouseButtonsNow() || !yield()) {
+            modifiers = atPress;
+            return false;
+        }
+        if (away(platform::getCursorPos()) && (dragDelay == 0 || platform::tickCount() - start >= dragDelay))
             return true;
         platform::sleepMilliseconds(5);
     }

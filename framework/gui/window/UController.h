@@ -167,7 +167,11 @@ public:
     bool handleKeyMessage(const platform::Message& message);
     bool handleFocusKeys(const UKeyCode& key);
     bool moveFocus(bool forward, bool controlsOnly);
+    // The modifiers held now (tracking loops, drags).
     int32_t updateModifiers();
+    // The modifiers as they were when the message being handled was made (a
+    // press, a key): what is held now may have changed since.
+    int32_t takeMessageModifiers();
     int32_t getModifiers() const override { return modifiers; }
     bool isEscapePressed() override;
     void setModifiers(int32_t m) { modifiers = m; }

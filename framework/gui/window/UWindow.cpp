@@ -905,6 +905,7 @@ bool UWindow::onMouseDown(const UPoint& p)
         getViewAt(p, true) != c->getCaptureView()) {
         c->releaseFocus();
         c->yield();
+        c->takeMessageModifiers(); // the press's own, not those the yield read
     }
     if (UController::getLastMouseButtons() == 4) {
         // The deepest view under the point that wants the secondary button, else the one found there.
@@ -1317,7 +1318,7 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
         if ((getKeyState(VK_APPS) | getKeyState(VK_LWIN) | getKeyState(VK_RWIN)) & 0x8000)
             break;
         if (controller)
-            controller->updateModifiers();
+            controller->takeMessageModifiers();
         int32_t buttons = 0;
         if (wParam & MK_LBUTTON)
             buttons |= 1;
@@ -1339,7 +1340,7 @@ platform::LResult UWindow::viewWindowProc(platform::WindowHandle hwnd, uint32_t 
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
         if (controller)
-            controller->updateModifiers();
+            controller->takeMessageModifiers();
         UWindow* modal = desktop ? desktop->getModalWindow() : nullptr;
         if (modal && modal != w && !(controller && controller->isInModalLoop()))
             break;

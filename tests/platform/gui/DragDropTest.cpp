@@ -83,7 +83,8 @@ public:
     }
     HResult dragOver(uint32_t keys, IPoint p, uint32_t* effect) override
     {
-        dropTrace.push_back(name + " over " + where(p) + ((keys & MK_ALT) ? " alt" : ""));
+        dropTrace.push_back(name + " over " + where(p) + ((keys & MK_ALT) ? " alt" : "") +
+                            ((keys & MK_SHIFT) ? " shift" : ""));
         *effect = answer;
         return kSOk;
     }
@@ -92,9 +93,9 @@ public:
         dropTrace.push_back(name + " leave");
         return kSOk;
     }
-    HResult drop(IDataObject*, uint32_t, IPoint p, uint32_t* effect) override
+    HResult drop(IDataObject*, uint32_t keys, IPoint p, uint32_t* effect) override
     {
-        dropTrace.push_back(name + " drop " + where(p));
+        dropTrace.push_back(name + " drop " + where(p) + ((keys & MK_SHIFT) ? " shift" : ""));
         *effect = answer;
         return kSOk;
     }
@@ -332,6 +333,36 @@ TEST_F(DragDrop, TheLoopPassesTheDragBetweenWindowsAndDropsOnRelease)
     EXPECT_EQ(l.count, 0);
     EXPECT_EQ(revokeDragDrop(left), kDragDropENotRegistered);
     EXPECT_EQ(revokeDragDrop(child), kSOk);
+}
+
+// A busy thread may begin the drag when the whole gesture is queued, the
+// button and Shift up by now: the drag replays it with each input's own
+// state and drops where the release was, with the Shift held then.
+TEST_F(DragDrop, AGestureQueuedBeforeTheDragBeganIsReplayedWithItsOwnState)
+{
+    RecordingTarget l("left"), r("right");
+    ASSERT_EQ(registerDragDrop(left, &l), kSOk);
+    ASSERT_EQ(registerDragDrop(right, &r), kSOk);
+    // The press, handed out.
+    injectButton(1, true, {60, 60});
+    pumpDrops();
+    injectMouseMove({70, 60});
+    injectKey(VK_SHIFT, true);
+    injectMouseMove({300, 100});
+    injectButton(1, false, {310, 110});
+    injectKey(VK_SHIFT, false);
+    injectMouseMove({120, 200}); // after the release: no part of the drag
+    ASSERT_FALSE(getAsyncKeyState(VK_LBUTTON) & 0x8000);
+    OwnData data;
+    Source source;
+    uint32_t effect = 0;
+    EXPECT_EQ(doDragDrop(&data, &source, DROPEFFECT_COPY, &effect), kDragDropSDrop);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(dropTrace, (std::vector<std::string>{"left enter 60,60", "left over 70,60", "left over 70,60 shift",
+                                                   "left leave", "right enter 300,100", "right over 310,110 shift",
+                                                   "right drop 310,110 shift"}));
+    revokeDragDrop(left);
+    revokeDragDrop(right);
 }
 
 TEST_F(DragDrop, EscapeCancelsAndAWaitingDragNeverSpins)

@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,48 +219,100 @@ LResult takingF6Proc(WindowHandle w, uint32_t message, WParam wParam, LParam lPa
     return defWindowProc(w, message, wParam, lParam);
 }
 
-// A host sees the keys a hosted root did not take, each press and release
-// once, as events sent to its own window; the root's own keys stay ours.
-TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
+// The key events sent to `w` since the last call, as "+Control_L +s -s ".
+std::string keysSentTo(Display* d, Window w, int leastCount)
 {
-    ASSERT_TRUE(openWindow(true));
-    setWindowProc(window, takingF6Proc);
-    XSelectInput(x.display(), host, KeyPressMask | KeyReleaseMask);
-    const IPoint at = onRoot({200, 100});
-    x.moveTo(at.x, at.y);
-    x.click();
-    ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == window; }, pumpAll));
-    x.tapKey(XK_F6);
-    x.tapKey(XK_s, ControlMask);
-    x.sync();
-    struct Seen
-    {
-        int type;
-        KeySym key;
-        bool sent;
+    std::string order;
+    int count = 0;
+    auto take = [&] {
+        XEvent e;
+        while (XCheckWindowEvent(d, w, KeyPressMask | KeyReleaseMask, &e)) {
+            ++count;
+            order += std::string(e.xkey.send_event ? "" : "(not sent)") + (e.type == KeyPress ? "+" : "-") +
+                     XKeysymToString(XkbKeycodeToKeysym(d, KeyCode(e.xkey.keycode), 0, 0)) + " ";
+        }
+        return count >= leastCount;
     };
-    std::vector<Seen> seen;
-    testsupport::pumpUntil(
-        [&] {
-            XEvent e;
-            while (XCheckWindowEvent(x.display(), host, KeyPressMask | KeyReleaseMask, &e))
-                seen.push_back({e.type, XkbKeycodeToKeysym(x.display(), KeyCode(e.xkey.keycode), 0, 0),
-                                e.xkey.send_event != 0});
-            return seen.size() >= 4;
-        },
-        pumpAll, std::chrono::seconds(2));
+    testsupport::pumpUntil(take, pumpAll, std::chrono::seconds(2));
     // Whatever else comes in a while yet would be a second copy.
     for (int i = 0; i < 50; ++i)
         pumpAll();
-    XEvent e;
-    while (XCheckWindowEvent(x.display(), host, KeyPressMask | KeyReleaseMask, &e))
-        seen.push_back({e.type, XkbKeycodeToKeysym(x.display(), KeyCode(e.xkey.keycode), 0, 0), e.xkey.send_event != 0});
-    std::string order;
-    for (const Seen& k : seen) {
-        EXPECT_TRUE(k.sent);
-        order += std::string(k.type == KeyPress ? "+" : "-") + XKeysymToString(k.key) + " ";
+    take();
+    return order;
+}
+
+// A host sees the keys a hosted root did not take, each press and release
+// once, as events sent to its own top-level window, also when the root sits
+// in a window of another connection of the host's that reads no keys (as
+// Ardour embeds a plug-in); the root's own keys stay ours. When the root
+// goes, the keyboard's focus goes back to the host's window, where the click
+// took it from.
+TEST_F(RealInputWindows, AHostedRootPassesTheKeysItDoesNotTakeToTheHostOnce)
+{
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "in a window of another connection" : "in the host's window");
+        const std::unique_ptr<Display, int (*)(Display*)> other(embedded ? XOpenDisplay(nullptr) : nullptr,
+                                                                XCloseDisplay);
+        Window embedding = 0;
+        if (embedded) {
+            ASSERT_TRUE(other);
+            host = XCreateSimpleWindow(x.display(), DefaultRootWindow(x.display()), 150, 150, 420, 220, 0, 0, 0);
+            XSelectInput(x.display(), host, KeyPressMask | KeyReleaseMask);
+            XMapWindow(x.display(), host);
+            x.sync();
+            embedding = XCreateSimpleWindow(other.get(), host, 10, 10, 400, 200, 0, 0, 0);
+            XSelectInput(other.get(), embedding, KeyPressMask | KeyReleaseMask);
+            XMapWindow(other.get(), embedding);
+            XSync(other.get(), False);
+            window = createHostedWindow("RealInputTarget", uintptr_t(embedding), {0, 0, 400, 200});
+            ASSERT_TRUE(window);
+            showWindow(window, SW_SHOW);
+            ASSERT_TRUE(viewable(x.display(), window));
+        } else {
+            ASSERT_TRUE(openWindow(true));
+            XSelectInput(x.display(), host, KeyPressMask | KeyReleaseMask);
+        }
+        setWindowProc(window, takingF6Proc);
+        // The host's window has the keyboard, as a window manager or the host gives it.
+        auto focus = [&] {
+            Window f = None;
+            int revert = 0;
+            XGetInputFocus(x.display(), &f, &revert);
+            return f;
+        };
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] {
+                XSetInputFocus(x.display(), host, RevertToPointerRoot, CurrentTime);
+                x.sync();
+                return focus() == host;
+            },
+            pumpAll));
+        const IPoint at = onRoot({200, 100});
+        x.moveTo(at.x, at.y);
+        x.click();
+        ASSERT_TRUE(testsupport::pumpUntil([this] { return getFocus() == window; }, pumpAll));
+        x.tapKey(XK_F6);
+        x.tapKey(XK_s, ControlMask);
+        x.sync();
+        EXPECT_EQ(keysSentTo(x.display(), host, 4), "+Control_L +s -s -Control_L ");
+        if (embedded) {
+            XEvent e;
+            EXPECT_FALSE(XCheckWindowEvent(other.get(), embedding, KeyPressMask | KeyReleaseMask, &e))
+                << "a key went to the window of the other connection";
+        }
+
+        destroyWindow(window);
+        window = nullptr;
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return focus() == host; }, pumpAll))
+            << "the focus is on " << focus() << ", not on the host's window " << host;
+        // A key typed over the host's own pixels (not the other connection's window) reaches it.
+        const auto [hostLeft, hostTop] = x.rootOrigin(host);
+        x.moveTo(hostLeft + 4, hostTop + 4);
+        x.tapKey(XK_a);
+        x.sync();
+        EXPECT_EQ(keysSentTo(x.display(), host, 2), "(not sent)+a (not sent)-a ");
+        closeWindow();
     }
-    EXPECT_EQ(order, "+Control_L +s -s -Control_L ");
 }
 
 // What a tracking loop polls while it takes only paint and timer messages:
@@ -304,6 +357,64 @@ TEST_F(PointerRealInput, APolledPointerAndButtonFollowXWhileOnlyPaintsAreTaken)
                                            trackingStep));
         closeWindow();
     }
+}
+
+// The flags and key state a window reads at a press.
+struct PressSeen
+{
+    uint32_t flags = 0;
+    bool shift = false;
+};
+std::vector<PressSeen> pressesSeen;
+
+LResult pressRecordingProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
+{
+    if (message == WM_LBUTTONDOWN)
+        pressesSeen.push_back({uint32_t(wParam) & (MK_SHIFT | MK_CONTROL), getKeyState(VK_SHIFT) < 0});
+    return defWindowProc(w, message, wParam, lParam);
+}
+
+// A press carries the modifiers X had when it happened: a Shift pressed
+// after it, though X reported it before the press was handed out, is not
+// part of it; a Shift held while another client had the keyboard is.
+TEST_F(PointerRealInput, APressCarriesTheModifiersXHadWhenItHappened)
+{
+    ASSERT_TRUE(openWindow(false));
+    setWindowProc(window, pressRecordingProc);
+    const IPoint at = onRoot({40, 40});
+    x.moveTo(at.x, at.y);
+    x.sync();
+    pumpAll();
+
+    pressesSeen.clear();
+    x.buttonDown();
+    x.keyDown(XK_Shift_L);
+    x.moveTo(at.x + 1, at.y); // reports the modifiers, wherever the keyboard's focus is
+    // Both are here (the async state has Shift) before the press is handed out.
+    ASSERT_TRUE(testsupport::pumpUntil([] { return getAsyncKeyState(VK_SHIFT) < 0; }, trackingStep));
+    pumpAll();
+    ASSERT_EQ(pressesSeen.size(), 1u);
+    EXPECT_EQ(pressesSeen[0].flags, 0u);
+    EXPECT_FALSE(pressesSeen[0].shift);
+    x.buttonUp();
+    x.keyUp(XK_Shift_L);
+    x.moveTo(at.x, at.y);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [] { return getAsyncKeyState(VK_SHIFT) >= 0 && (getAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }, pumpAll));
+
+    // Shift goes to no window of ours; the press still has it.
+    XSetInputFocus(x.display(), None, RevertToNone, CurrentTime);
+    x.sync();
+    pressesSeen.clear();
+    x.keyDown(XK_Shift_L);
+    x.click();
+    x.keyUp(XK_Shift_L);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return !pressesSeen.empty(); }, pumpAll));
+    EXPECT_EQ(pressesSeen[0].flags, uint32_t(MK_SHIFT));
+    EXPECT_TRUE(pressesSeen[0].shift);
+    XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    x.sync();
+    closeWindow();
 }
 
 } // namespace realinputtest

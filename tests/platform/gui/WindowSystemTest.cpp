@@ -188,6 +188,67 @@ TEST_F(WindowSystem, FocusChangesAndKeysGoToTheFocusWindow)
     EXPECT_TRUE(received[c2][0].lParam & (1 << 24));
 }
 
+// What a window reads at a press: the message's flags and the key state
+// (GetKeyState's) are those of when the press was made, though keys queued
+// behind it have moved the async state before it is handed out.
+TEST_F(WindowSystem, APressCarriesTheModifiersOfWhenItWasMade)
+{
+    WindowHandle w = top({0, 0, 200, 200});
+    pump();
+    struct Seen
+    {
+        uint32_t flags = 0;
+        bool shift = false, control = false, alt = false;
+        bool operator==(const Seen&) const = default;
+    };
+    static std::vector<Seen> seen;
+    hook = [](WindowHandle, uint32_t msg, WParam wp, LParam) -> LResult {
+        if (msg == WM_LBUTTONDOWN)
+            seen.push_back({uint32_t(wp) & (MK_SHIFT | MK_CONTROL | MK_LBUTTON), getKeyState(VK_SHIFT) < 0,
+                            getKeyState(VK_CONTROL) < 0, getKeyState(VK_MENU) < 0});
+        return -12345;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int32_t, bool>> before, after;
+        Seen expected;
+    };
+    const std::vector<Case> cases{
+        {"Shift down behind the press", {}, {{VK_SHIFT, true}}, {MK_LBUTTON, false, false, false}},
+        {"Shift held, up behind the press", {{VK_SHIFT, true}}, {{VK_SHIFT, false}},
+         {MK_LBUTTON | MK_SHIFT, true, false, false}},
+        {"Ctrl and Alt held, up behind the press", {{VK_CONTROL, true}, {VK_MENU, true}},
+         {{VK_MENU, false}, {VK_CONTROL, false}}, {MK_LBUTTON | MK_CONTROL, false, true, true}},
+    };
+    const IPoint at = clientToScreen(w, {20, 20});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        advanceClock(1000); // each press a single click
+        for (auto [vk, down] : c.before)
+            injectKey(vk, down);
+        injectButton(1, true, at);
+        for (auto [vk, down] : c.after)
+            injectKey(vk, down);
+        // The async state is X's (or the injection's) at once; the queue has not moved yet.
+        for (auto [vk, down] : c.after)
+            EXPECT_EQ((getAsyncKeyState(vk) & 0x8000) != 0, down);
+        pump();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0] == c.expected) << "flags " << seen[0].flags << " shift " << seen[0].shift
+                                           << " control " << seen[0].control << " alt " << seen[0].alt;
+        injectButton(1, false, at);
+        pump();
+        // Once the keys behind it are handed out, the key state has caught up with them.
+        for (auto [vk, down] : c.after)
+            EXPECT_EQ(getKeyState(vk) < 0, down);
+        if (getAsyncKeyState(VK_SHIFT) < 0)
+            injectKey(VK_SHIFT, false);
+        pump();
+    }
+}
+
 TEST_F(WindowSystem, DoubleClicksFollowTheVirtualClock)
 {
     WindowHandle w = top({0, 0, 200, 200});

@@ -61,9 +61,10 @@ TEST_F(BrowserPage, AltClickExpandsTheFolderTreeButNeverRoundALinkLoop)
     ASSERT_EQ(::symlink("../a", (top + "/a/b").c_str()), 0); // a/b is a again
     openPage();
     GTreeEntry* a = child(folder, "a");
-    platform::injectKey(platform::VK_MENU, true);
+    // Alt held at the click (its message's state).
+    platform::injectKeyState(platform::VK_MENU, true);
     EXPECT_TRUE(controller->getInformer()->expandMarkClicked(a));
-    platform::injectKey(platform::VK_MENU, false);
+    platform::injectKeyState(platform::VK_MENU, false);
     EXPECT_TRUE(a->isExpanded());
     EXPECT_TRUE(child(a, "c")->isExpanded() || !child(a, "c")->hasChildEntries());
     GTreeEntry* loop = child(a, "b");
@@ -71,9 +72,9 @@ TEST_F(BrowserPage, AltClickExpandsTheFolderTreeButNeverRoundALinkLoop)
     EXPECT_FALSE(loop->isExpanded()); // the folder above is not opened again
 
     // Alt-click on an expanded entry collapses its children, not itself.
-    platform::injectKey(platform::VK_MENU, true);
+    platform::injectKeyState(platform::VK_MENU, true);
     EXPECT_TRUE(controller->getInformer()->expandMarkClicked(a));
-    platform::injectKey(platform::VK_MENU, false);
+    platform::injectKeyState(platform::VK_MENU, false);
     EXPECT_TRUE(a->isExpanded());
 }
 
@@ -109,7 +110,7 @@ TEST_F(BrowserPage, ADropTargetFreedByARefreshDuringTheDragIsNotUsed)
     openPage();
     BrowserInformer* informer = controller->getInformer();
     GTreeEntry* dest = child(folder, "dest");
-    platform::injectKey(platform::VK_SHIFT, true);
+    UController::getInstance()->setModifier(kModifierShift, true); // as the drag hands it over
     EXPECT_EQ(informer->canDrop(nullptr, nodeOf(dest)), 1);
     CmLinkedList dragged;
     dragged.setOwnership(CmContainer::kShared);
@@ -121,7 +122,7 @@ TEST_F(BrowserPage, ADropTargetFreedByARefreshDuringTheDragIsNotUsed)
     dragged.add(nodeOf(child(folder, "f.wav")));
     CmLinkedList out;
     EXPECT_FALSE(informer->takeDroppedObjects(dragged, out));
-    platform::injectKey(platform::VK_SHIFT, false);
+    UController::getInstance()->setModifier(kModifierShift, false);
     EXPECT_TRUE(exists(top + "/f.wav"));
     EXPECT_EQ(informer->getDropTargetNode(), nullptr);
     EXPECT_TRUE(questions().empty());
@@ -307,9 +308,9 @@ TEST_F(BrowserPage, CtrlOnAFileTypeButtonSwitchesEveryKindOfThePage)
     wave->updateValue(0); // a plain click switches its own kind
     EXPECT_EQ(filter->getFileTypeCount(), kinds - 1);
     wave->updateValue(1);
-    platform::injectKey(platform::VK_CONTROL, true);
+    platform::injectKeyState(platform::VK_CONTROL, true); // held at the click
     wave->updateValue(0);
-    platform::injectKey(platform::VK_CONTROL, false);
+    platform::injectKeyState(platform::VK_CONTROL, false);
     EXPECT_EQ(filter->getFileTypeCount(), 0);
     // A file of a switched-off kind keeps its node but shows no entry.
     makeFile(top + "/f.wav", "");

@@ -27,42 +27,68 @@ using namespace browserpage;
 class BrowserPageRealInput : public RealInputPageFixture
 {
 protected:
-    // The middle of an entry's row on the screen (`across` pixels into it: a
-    // drag starts on the icon).
     std::pair<int, int> rowOnScreen(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 30)
     {
-        GTreeRow row(entry);
-        URect rect;
-        EXPECT_TRUE(viewer->getRowRectOf(row, rect));
-        UPoint p(rect.left + across, (rect.top + rect.bottom) / 2);
-        viewer->localToWindow(p);
-        const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {0, 0});
-        return {origin.x + p.x, origin.y + p.y};
+        const platform::IPoint p = rowPoint(viewer, entry, across);
+        return {p.x, p.y};
     }
+    // The page shown where X and a window manager put it, its place known to us.
+    void showPlacedPage()
+    {
+        showPage();
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
+    }
+    // A click on the test's folder in the tree opens it there and in the folder view.
+    void clickFolderRow()
+    {
+        auto [fx, fy] = rowOnScreen(controller->getTreeViewer(), folder);
+        x.moveTo(fx, fy);
+        x.click();
+        ASSERT_TRUE(settle([&] {
+            return controller->getTreeViewer()->getCurrentEntry() == folder &&
+                   controller->getFolderViewer()->getFolder() == folder;
+        }));
+    }
+    // A click, once X has given us its press and release (not yet handed out).
+    bool clickReachingUs()
+    {
+        (void)platform::getAsyncKeyState(platform::VK_LBUTTON);
+        x.click();
+        bool pressed = false;
+        return testsupport::pumpUntil(
+            [&] {
+                const int16_t button = platform::getAsyncKeyState(platform::VK_LBUTTON);
+                pressed = pressed || (button & 1);
+                return pressed && !(button & 0x8000);
+            },
+            [] {
+                platform::Message m;
+                platform::peekMessage(m, nullptr, platform::WM_PAINT, platform::WM_PAINT, platform::PM_NOREMOVE);
+            });
+    }
+
 };
 
 TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
 {
-    showPage();
-    wmtest::waitManaged(x, xwin(), [this] { pump(); });
-    ASSERT_TRUE(settle([&] {
-        const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-        return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
-    }));
+    ASSERT_NO_FATAL_FAILURE(showPlacedPage());
     GTreeViewer* treeViewer = controller->getTreeViewer();
     GFolderViewer* folderViewer = controller->getFolderViewer();
 
-    // A click on the folder's row opens it in the folder view.
-    auto [fx, fy] = rowOnScreen(treeViewer, folder);
-    x.moveTo(fx, fy);
-    x.click();
-    ASSERT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == folder && folderViewer->getFolder() == folder; }));
+    ASSERT_NO_FATAL_FAILURE(clickFolderRow());
 
     // A name typed into the filter field.
     UPoint field(20, 10);
     const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {0, 0});
     x.moveTo(origin.x + field.x, origin.y + field.y);
-    x.click();
+    // The keys once the click has reached us: a window manager holding the
+    // press for its own look lets keys typed after it through first.
+    ASSERT_TRUE(clickReachingUs());
+    pump();
     ASSERT_TRUE(x.typeText("case"));
     x.tapKey(XK_Return);
     EXPECT_TRUE(settle([&] { return titles(folder) == std::vector<std::string>{"Case.wav", "case.wav"}; }));
@@ -98,6 +124,48 @@ TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)
     EXPECT_TRUE(settle([&] { return exists(top + "/Drums/Case.wav"); }));
     EXPECT_FALSE(exists(top + "/Case.wav"));
     EXPECT_EQ(readFile(top + "/case.wav"), "data");
+}
+
+// F5 and Backspace typed on the keyboard: no view takes them, the
+// application hands them to the page's key commands.
+TEST_F(BrowserPageRealInput, F5RefreshesAndBackspaceGoesUpByTheKeyboard)
+{
+    ASSERT_NO_FATAL_FAILURE(showPlacedPage());
+    GTreeViewer* treeViewer = controller->getTreeViewer();
+    ASSERT_NO_FATAL_FAILURE(clickFolderRow());
+
+    makeFile(top + "/later.wav", "");
+    x.tapKey(XK_F5);
+    EXPECT_TRUE(settle([&] { return child(folder, "later.wav") != nullptr; }));
+
+    GTreeEntry* drums = child(folder, "Drums");
+    ASSERT_TRUE(drums);
+    auto [rx, ry] = rowOnScreen(treeViewer, drums);
+    x.moveTo(rx, ry);
+    x.click();
+    ASSERT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == drums; }));
+    x.tapKey(XK_BackSpace);
+    EXPECT_TRUE(settle([&] { return treeViewer->getCurrentEntry() == folder; }));
+}
+
+// A double click on a folder in the folder view opens it there and in the tree.
+TEST_F(BrowserPageRealInput, ADoubleClickOnAFolderInTheFolderViewOpensIt)
+{
+    ASSERT_NO_FATAL_FAILURE(showPlacedPage());
+    GTreeViewer* treeViewer = controller->getTreeViewer();
+    GFolderViewer* folderViewer = controller->getFolderViewer();
+    ASSERT_NO_FATAL_FAILURE(clickFolderRow());
+
+    GTreeEntry* drums = child(folder, "Drums");
+    ASSERT_TRUE(drums);
+    auto [dx, dy] = rowOnScreen(folderViewer, drums);
+    x.moveTo(dx, dy);
+    // The second click once X has given us the first (a window manager in
+    // between may hold a press that comes at once), before it is handed out.
+    ASSERT_TRUE(clickReachingUs());
+    x.click();
+    EXPECT_TRUE(settle([&] { return folderViewer->getFolder() == drums && treeViewer->getCurrentEntry() == drums; }));
+    EXPECT_EQ(titles(drums), std::vector<std::string>{"Kicks"});
 }
 
 } // namespace browserpagerealinput

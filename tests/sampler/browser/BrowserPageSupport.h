@@ -29,6 +29,7 @@
 #include "framework/app/GTreeViewer.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/draw/UIconCache.h"
+#include "framework/gui/window/UApplication.h"
 #include "framework/gui/window/UWindow.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
@@ -208,9 +209,15 @@ protected:
         PageFixture::SetUp();
         if (realInput) {
             delete WizardFixture::controller;
+            WizardFixture::controller = nullptr;
             platform::resetWindowSystem();
             platform::setTestMode(false);
-            WizardFixture::controller = new UController(1);
+            // As in the editor, the application is the controller's main
+            // object: a key no view takes reaches the key commands through it.
+            application = std::make_unique<UApplication>(UController::kWindowMode, "Tessel", false);
+            WizardFixture::controller = UController::getInstance();
+            ASSERT_TRUE(WizardFixture::controller);
+            WizardFixture::controller->setMainObject(application.get());
         }
         const std::string skin = testsupport::sourcePath("tests/fixtures/browser-page/skin.xml");
         ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(skin.c_str(), kPathFile))) << wizard.getErrorText().text();
@@ -238,6 +245,10 @@ protected:
         window = nullptr;
         closePage();
         UScheme::setDialog(nullptr);
+        if (application) {
+            WizardFixture::controller = nullptr; // the application's own, it goes with it
+            application.reset();
+        }
         PageFixture::TearDown();
     }
     void showPage()
@@ -257,6 +268,17 @@ protected:
         pump();
         ASSERT_TRUE(controller->getTreeViewer());
         ASSERT_TRUE(controller->getFolderViewer());
+    }
+    // The middle of an entry's row on the screen (`across` pixels into it: a
+    // drag starts on the icon).
+    platform::IPoint rowPoint(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 30)
+    {
+        GTreeRow row(entry);
+        URect rect;
+        EXPECT_TRUE(viewer->getRowRectOf(row, rect));
+        UPoint p(rect.left + across, (rect.top + rect.bottom) / 2);
+        viewer->localToWindow(p);
+        return platform::clientToScreen(window->getHandle(), {p.x, p.y});
     }
     void select(GTreeEntry* entry)
     {
@@ -279,6 +301,7 @@ protected:
     }
 
     const bool realInput;
+    std::unique_ptr<UApplication> application;
     UWindow* window = nullptr;
     std::unique_ptr<UIconCache> icons;
 };

@@ -215,6 +215,80 @@ TEST_F(BrowserPageWindow, DeleteFromDiskDeletesTheFocusedViewersSelection)
     EXPECT_TRUE(exists(top + "/case.wav")); // its case twin stays
 }
 
+// The folder view reads Shift at a press as extending the selection: the
+// Shift of the press, not one pressed after it that is down by the time a
+// busy page hands the press out.
+TEST_F(BrowserPageWindow, APressHandedOutAfterShiftWentDownSelectsOnlyItsRow)
+{
+    showPage();
+    select(folder);
+    GFolderViewer* viewer = controller->getFolderViewer();
+    GTreeEntry* first = child(folder, "50%.wav");
+    GTreeEntry* middle = child(folder, "Case.wav");
+    GTreeEntry* last = child(folder, "case.wav");
+    ASSERT_TRUE(first && middle && last);
+    auto click = [&](GTreeEntry* entry, bool shiftAtThePress) {
+        const platform::IPoint at = rowPoint(viewer, entry);
+        if (shiftAtThePress)
+            platform::injectKey(platform::VK_SHIFT, true);
+        platform::injectButton(1, true, at);
+        if (!shiftAtThePress)
+            platform::injectKey(platform::VK_SHIFT, true);
+        platform::injectButton(1, false, at);
+        pump();
+        platform::injectKey(platform::VK_SHIFT, false);
+        pump();
+    };
+    auto clickPlain = [&](GTreeEntry* entry) {
+        const platform::IPoint at = rowPoint(viewer, entry);
+        platform::injectButton(1, true, at);
+        platform::injectButton(1, false, at);
+        pump();
+    };
+    clickPlain(first);
+    ASSERT_TRUE(viewer->isSelected(first));
+    platform::advanceClock(1000); // no double click
+    click(last, false);
+    EXPECT_TRUE(viewer->isSelected(last));
+    EXPECT_FALSE(viewer->isSelected(first));
+    EXPECT_FALSE(viewer->isSelected(middle));
+
+    // Shift held at the press does extend it.
+    platform::advanceClock(1000);
+    clickPlain(first);
+    platform::advanceClock(1000);
+    click(last, true);
+    EXPECT_TRUE(viewer->isSelected(first));
+    EXPECT_TRUE(viewer->isSelected(middle));
+    EXPECT_TRUE(viewer->isSelected(last));
+}
+
+// A Shift-drag whose whole gesture is queued before the press is handed out
+// (a busy page): the drag happens, with the Shift the release had.
+TEST_F(BrowserPageWindow, AShiftDragQueuedWholeBeforeThePressIsHandledMovesTheFile)
+{
+    showPage();
+    select(folder);
+    getDefaultPool()->setInt("browser", "DontAskForMove", 1);
+    GTreeEntry* file = child(folder, "Case.wav");
+    ASSERT_TRUE(file);
+    const platform::IPoint from = rowPoint(controller->getFolderViewer(), file, 8);
+    const platform::IPoint to = rowPoint(controller->getTreeViewer(), child(folder, "Drums"));
+    platform::injectMouseMove(from);
+    platform::injectButton(1, true, from);
+    for (int32_t step = 1; step <= 5; ++step) {
+        if (step == 2)
+            platform::injectKey(platform::VK_SHIFT, true);
+        platform::injectMouseMove({from.x + (to.x - from.x) * step / 5, from.y + (to.y - from.y) * step / 5});
+    }
+    platform::injectButton(1, false, to);
+    platform::injectKey(platform::VK_SHIFT, false);
+    pump();
+    EXPECT_TRUE(exists(top + "/Drums/Case.wav"));
+    EXPECT_FALSE(exists(top + "/Case.wav"));
+    EXPECT_EQ(readFile(top + "/case.wav"), "data");
+}
+
 // A node that counts the double clicks handed to it.
 struct ClickedNode : BrowserNode
 {

@@ -59,12 +59,9 @@ protected:
     }
     void clickRow(GTreeEntry* entry)
     {
-        URect rect;
-        GTreeRow row(entry);
-        ASSERT_TRUE(viewer->getRowRectOf(row, rect));
-        UPoint p(rect.left + 30, (rect.top + rect.bottom) / 2);
-        viewer->localToWindow(p);
-        clickAt(p.x, p.y);
+        const platform::IPoint p = rowPoint(viewer, entry);
+        x.moveTo(p.x, p.y);
+        x.click();
     }
     // A point of the dialog's content (the template's coordinates).
     void clickAt(int32_t left, int32_t top)

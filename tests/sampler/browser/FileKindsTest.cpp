@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -14,6 +17,7 @@
 #include "framework/gui/draw/UIconCache.h"
 #include "framework/gui/draw/USkinBitmap.h"
 #include "sampler/browser/BrowserNode.h"
+#include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/FileNode.h"
 #include "tests/support/TempHome.h"
 
@@ -119,6 +123,78 @@ TEST(FileKinds, SampleScriptHeader)
     }
     // A file that does not open passes.
     EXPECT_TRUE(FileNode::hasSampleScriptHeader(FNPath((dir.path() + "/gone.txt").c_str(), kPathFile)));
+}
+
+// A kind registered at start-up goes after the list's own: files of its
+// type get its node when its check passes, and the media database numbers
+// it with the next bit. In a child process: the list only grows.
+TEST(FileKinds, AKindRegisteredAtStartUpIsAppendedListedAndNumbered)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        {
+            int failures = 0;
+            auto check = [&failures](bool ok, const char* what) {
+                if (!ok) {
+                    std::fprintf(stderr, "failed: %s\n", what);
+                    ++failures;
+                }
+            };
+            static FFileType type("Test Kind File", "TSTK", "tsk", "tsk");
+            static int made = 0;
+            auto factory = [](BrowserNode* parent, FPath* path) -> BrowserNode* {
+                ++made;
+                return new FileNode(parent, path);
+            };
+            auto hasTag = [](const FPath& path) {
+                FString text;
+                path.getFullPath(text);
+                std::ifstream in(text.text(), std::ios::binary);
+                char tag[4] = {};
+                return in.read(tag, 4) && std::memcmp(tag, "TSTK", 4) == 0;
+            };
+            const int32_t at = FileNode::registerFileKind(&type, factory, hasTag);
+            check(at == FileNode::kKindCount, "appended after the list's own kinds");
+            check(FileNode::getFileKindCount() == at + 1 && FileNode::getFileKind(at)->fileType == &type,
+                  "the list has it");
+            CmArray types;
+            FileNode::collectFileTypes(types);
+            check(types.count() == at + 1 && types.at(at) == &type, "its type comes last");
+
+            testsupport::TempDir dir;
+            writeFile(dir.path() + "/a.tsk", "TSTK data");
+            writeFile(dir.path() + "/b.tsk", "other");
+            const FNPath a((dir.path() + "/a.tsk").c_str(), kPathFile), b((dir.path() + "/b.tsk").c_str(), kPathFile);
+            BrowserNode* node = FileNode::createNodeForPath(nullptr, a);
+            check(node && made == 1, "its factory makes the node of a file that passes its check");
+            if (node)
+                node->removeReference();
+            check(!FileNode::createNodeForPath(nullptr, b) && made == 1, "a file its check refuses has no node");
+            check(!FileNode::checkContent(b) && FileNode::checkContent(a), "checkContent asks its check");
+            node = FileNode::createNodeUnchecked(nullptr, b);
+            check(node && made == 2, "unchecked, its factory makes the node");
+            if (node)
+                node->removeReference();
+
+            for (int32_t k = at + 1; k < FileNode::kMaxKinds; ++k)
+                check(FileNode::registerFileKind(&type, nullptr, nullptr) == k, "up to one kind per code bit");
+            check(FileNode::registerFileKind(&type, nullptr, nullptr) == -1, "a full list takes no more");
+            check(FileNode::registerFileKind(nullptr, nullptr, nullptr) == -1, "a kind needs a type");
+
+            testsupport::TempHome home;
+            check(registerStandardFolders("Tessel"), "the user folder");
+            AutoBrowseDB* db = AutoBrowseDB::getInstance();
+            check(db && db->getCodeForExtension("tsk") == (1 << 23), "the next free bit after the list's own");
+            check(db && db->getCodeForExtension("toast") == (1 << 22), "the list's own keep theirs");
+            AutoBrowseDB::destroyInstance();
+            unregisterStandardFolders();
+            _exit(failures);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's stderr names what failed";
 }
 
 TEST(FileKinds, AFifoIsAnsweredAtOnce)

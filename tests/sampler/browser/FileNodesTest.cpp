@@ -18,10 +18,14 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
+#include "framework/foundation/FUrl.h"
 #include "framework/gui/window/UController.h"
 #include "platform/Volumes.h"
 #include "platform/gui/Keys.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "sampler/files/IVstFileSystem.h"
 #include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/sampler/content/ContentTestSupport.h"
 #include "tests/support/DialogDriver.h"
 
 namespace filenodestest {
@@ -162,6 +166,52 @@ TEST_F(FileNodes, WhatNoTrashTakesIsDeletedForGoodOnlyWhenTheUserSaysSo)
     EXPECT_FALSE(exists(top + "/sub"));
 }
 
+// A file's information text: its name and size; an entry of a mounted
+// content archive the same from the archive; folders and unmounted
+// archives have none.
+TEST_F(FileNodes, TheInformationTextNamesTheFileAndItsSize)
+{
+    makeFile(top + "/one.wav", std::string(2048, 'x'));
+    auto fileSystem = std::make_unique<FVstFileSystem>();
+    FVstFileSystem::setInstance(fileSystem.get());
+    setVstFileSystem(fileSystem.get());
+    const std::string archiveFile = dir.path() + "/lib.kvb";
+    ASSERT_TRUE(contenttest::packArchive(
+        archiveFile, dir.path() + "/src",
+        {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Lib", "Lib")},
+         {"Kits/one.rex", std::string(3000, 'r')}}));
+    FString token;
+    {
+        contenttest::Held<FNPath> path(new FNPath(archiveFile.c_str(), kPathFile));
+        ASSERT_TRUE(fileSystem->mountArchive(path.get(), token, false));
+    }
+    const std::string url = std::string("archive://") + token.text();
+    struct Case
+    {
+        const char* what;
+        FPath* path;
+        bool answered;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"a file", new FNPath((top + "/one.wav").c_str(), kPathFile), true, "one.wav\n2.00 KB"},
+        {"a folder", new FNPath(top.c_str(), kPathFolder), false, ""},
+        {"an archive entry", new FUrl((url + "/Kits/one.rex").c_str()), true, "one.rex\n2.93 KB"},
+        {"a name the archive lacks", new FUrl((url + "/Kits/gone.rex").c_str()), true, "gone.rex"},
+        {"an archive not mounted", new FUrl("archive://00000000000000000000000000000000/Kits/one.rex"), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FString text;
+        EXPECT_EQ(FileNodeOps::getInfoText(c.path, text), c.answered);
+        if (c.answered)
+            EXPECT_EQ(std::string(text.text()), c.text);
+        c.path->removeReference();
+    }
+    setVstFileSystem(nullptr);
+    FVstFileSystem::setInstance(nullptr);
+}
+
 TEST_F(FileNodes, NewFolderTwiceGivesANumberedName)
 {
     openPage();
@@ -232,7 +282,8 @@ protected:
     {
         platform::setMountTableFile(nullptr);
         platform::setLabelFolder(nullptr);
-        platform::injectKey(platform::VK_SHIFT, false);
+        if (UController* c = UController::getInstance())
+            c->setModifier(kModifierShift, false);
         FileNodes::TearDown();
     }
     std::string otherVolume, table;
@@ -269,9 +320,9 @@ TEST_F(TwoVolumes, ShiftDropsMoveWithinAVolumeAndCopyAcrossNeverReplacing)
     BrowserNode* moved = nodeOf(child(folder, "moved.wav"));
 
     EXPECT_FALSE(dest->canDrop(moved)); // Shift not held
-    platform::injectKey(platform::VK_SHIFT, true);
+    UController::getInstance()->setModifier(kModifierShift, true); // as the drag hands it over
     EXPECT_TRUE(dest->canDrop(moved));
-    platform::injectKey(platform::VK_SHIFT, false);
+    UController::getInstance()->setModifier(kModifierShift, false);
 
     // A cancelled drop changes nothing, not even the setting.
     CmLinkedList items;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "sampler/files/CacheReadEpoch.h"
+#include "sampler/files/IntFloatConverter.h"
 #include "sampler/files/JobSchedulerImp.h"
 #include "sampler/files/ResourceOverloadHandler.h"
 #include "sampler/files/SampleAudioFileNewDsManager.h"
@@ -191,6 +192,102 @@ TEST_F(Streaming, EveryLayoutReadsItsFramesAcrossPageEdges)
         EXPECT_GT(position, c.loop ? jump + 2 * length : 3 * 4096 - 200); // through every page
         if (c.loop)
             EXPECT_EQ(dynamic_cast<SampleAudioStream::SampleAudioStreamNewDs*>(stream)->getPassCount(), 3);
+        stream->release();
+        stream = nullptr;
+        file->unpinAllPages();
+        Manager::instance().releaseFile(file);
+        file = nullptr;
+    }
+}
+
+// A voice that interpolates 16-bit frames where they lie takes its window
+// from the page, or from its seam where the window spans a page edge, and
+// floats where the read is not a plain copy (loops, the end fade): window
+// for window, the frames are those of a float reader (the converter's
+// floats, the kept frames moved along) on every layout and kept count.
+TEST_F(Streaming, APageFormatReadGivesTheWindowsOfAFloatRead)
+{
+    struct Case
+    {
+        int32_t channels;
+        int32_t kept;
+        bool loop;
+    };
+    const int64_t frames = 4096 * 3 + 500;
+    constexpr int32_t kAdvance = 128;
+    int32_t made = 0;
+    for (const Case c : {Case{1, 1, false}, Case{2, 1, false}, Case{1, 2, false}, Case{2, 2, false}, Case{1, 3, false},
+                         Case{2, 3, false}, Case{2, 2, true}}) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.kept) + " kept" +
+                     (c.loop ? ", looped" : ""));
+        const std::string name = "format" + std::to_string(made++) + ".wav";
+        ASSERT_NE(open(name.c_str(), frames, c.channels), nullptr);
+        // The refill at 8193 finds its kept frames across the page edge at 8192.
+        zone.start = 513 - c.kept;
+        zone.end = static_cast<double>(frames - 200);
+        if (c.loop) {
+            SampleLoopRecord sustain{5000, 9000, 0, 0, 1};
+            ASSERT_TRUE(file->setLoop(&sustain, 0));
+        }
+        file->updateLayout(false, true);
+        ASSERT_TRUE(waitCached(file, 0, file->getPageCount() - 1));
+        ISampleAudioStream* floats = makeStream();
+        ISampleAudioStream* pages = SampleAudioStream::createSampleAudioStream();
+        ASSERT_TRUE(pages && pages->open(&zone));
+        const int32_t k = c.channels;
+        const size_t window = static_cast<size_t>((c.kept + kAdvance) * k);
+        std::vector<float> a(window), b(window), viewed(window);
+        std::vector<int16_t> seam(static_cast<size_t>((3 + kAdvance + 3) * 2));
+        int32_t inPage = 0, inSeam = 0, asFloats = 0, mismatches = 0;
+        auto compare = [&](const int16_t* view) {
+            if (view) {
+                const bool seamed = view == seam.data();
+                inSeam += seamed;
+                inPage += !seamed;
+                for (size_t j = 0; j < window; ++j)
+                    viewed[j] = float(view[j]) * kScale16;
+            } else {
+                ++asFloats;
+                viewed = b;
+            }
+            for (size_t j = 0; j < window; ++j)
+                mismatches += viewed[j] != a[j];
+        };
+        const int32_t start = file->getZoneStart();
+        const int32_t end = file->getZoneEnd();
+        floats->read(a.data(), start, c.kept + kAdvance);
+        const int16_t* view = pages->readInPageFormat(b.data(), seam.data(), start, c.kept + kAdvance, 0, nullptr);
+        compare(view);
+        const int32_t last = c.loop ? 9000 + 3 * 4000 : end - 1;
+        for (int32_t frame = start + c.kept + kAdvance; frame < last; frame += kAdvance) {
+            const size_t keep = static_cast<size_t>(c.kept * k);
+            const size_t shift = static_cast<size_t>(kAdvance * k);
+            std::memmove(a.data(), a.data() + shift, sizeof(float) * keep);
+            floats->read(a.data() + keep, frame, kAdvance);
+            int16_t kept[6];
+            const int16_t* keptFrames = nullptr;
+            if (view) {
+                std::memcpy(kept, view + shift, sizeof(int16_t) * keep);
+                keptFrames = kept;
+            } else {
+                std::memmove(b.data(), b.data() + shift, sizeof(float) * keep);
+            }
+            view = pages->readInPageFormat(b.data() + keep, seam.data(), frame, kAdvance, c.kept, keptFrames);
+            if (!view && keptFrames) {
+                for (size_t j = 0; j < keep; ++j)
+                    b[j] = float(kept[j]) * kScale16;
+            }
+            compare(view);
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(asFloats, 0); // the end fade or the loop
+        if (c.loop) {
+            EXPECT_EQ(inPage + inSeam, 0);
+        } else {
+            EXPECT_GT(inPage, 80);
+            EXPECT_GE(inSeam, 1); // a window across each page edge
+        }
+        pages->release();
         stream->release();
         stream = nullptr;
         file->unpinAllPages();

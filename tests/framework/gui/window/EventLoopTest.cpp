@@ -96,6 +96,121 @@ TEST_F(EventLoop, KeysGoToTheFocusViewAndTabMovesTheFocus)
     window->close(); // closing gives up the window's own reference
 }
 
+// The modifiers a view reads at a press, as the controller has them then.
+class PressView : public UView
+{
+public:
+    explicit PressView(const URect& r) : UView(r, FString("press")) {}
+    bool onMouseDown(const UPoint&) override
+    {
+        UController* c = UController::getInstance();
+        seen.push_back(c ? c->getModifiers() : -1);
+        return true;
+    }
+    std::vector<int32_t> seen;
+};
+
+// A press handed out after the keys queued behind it have moved their
+// modifiers (a busy loop, a slow machine) keeps the modifiers it was made with.
+TEST_F(EventLoop, APressKeepsTheModifiersItWasMadeWithWhenKeysBehindItMoveThem)
+{
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("press"));
+    auto* view = new PressView(URect(10, 10, 110, 60));
+    window->addView(view);
+    ASSERT_TRUE(window->show());
+    pump();
+    const platform::IPoint p = platform::clientToScreen(window->getHandle(), {30, 30});
+    struct Key
+    {
+        int32_t vk;
+        bool down;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Key> before, after; // keys queued before and after the press
+        int32_t expected;
+    };
+    const std::vector<Case> cases{
+        {"Shift goes down after the press", {}, {{platform::VK_SHIFT, true}}, 0},
+        {"Shift held at the press, up after it", {{platform::VK_SHIFT, true}}, {{platform::VK_SHIFT, false}},
+         kModifierShift},
+        {"Ctrl and Alt held at the press, up after it",
+         {{platform::VK_CONTROL, true}, {platform::VK_MENU, true}},
+         {{platform::VK_MENU, false}, {platform::VK_CONTROL, false}}, kModifierCtrl | kModifierAlt},
+        {"Ctrl up before the press, Shift down after", {{platform::VK_CONTROL, true}, {platform::VK_CONTROL, false}},
+         {{platform::VK_SHIFT, true}, {platform::VK_SHIFT, false}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->seen.clear();
+        for (const Key& k : c.before)
+            platform::injectKey(k.vk, k.down);
+        platform::injectButton(1, true, p);
+        platform::injectButton(1, false, p);
+        for (const Key& k : c.after)
+            platform::injectKey(k.vk, k.down);
+        pump();
+        EXPECT_EQ(view->seen, std::vector<int32_t>{c.expected});
+        for (int32_t vk : {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU})
+            if (platform::getAsyncKeyState(vk) & 0x8000)
+                platform::injectKey(vk, false);
+        pump();
+    }
+    window->close();
+}
+
+// The double-click answer of each press.
+class ClickView : public UView
+{
+public:
+    explicit ClickView(const URect& r) : UView(r, FString("clicks")) {}
+    bool onMouseDown(const UPoint&) override
+    {
+        UController* c = UController::getInstance();
+        answers.push_back(c && c->isDoubleClick());
+        return true;
+    }
+    std::vector<bool> answers;
+};
+
+// However late a press is handled, a second press already queued is judged
+// by the time it was made: within the double-click time a double click,
+// after it a click of its own that reaches the view.
+TEST_F(EventLoop, AQueuedSecondPressIsJudgedByItsOwnTimeHoweverLateTheFirstIsHandled)
+{
+    auto* window = new UWindow(URect(50, 50, 250, 150), UWindow::kTitle, FString("clicks"));
+    auto* view = new ClickView(URect(10, 10, 110, 60));
+    window->addView(view);
+    ASSERT_TRUE(window->show());
+    pump();
+    const platform::IPoint p = platform::clientToScreen(window->getHandle(), {30, 30});
+    struct Case
+    {
+        const char* what;
+        uint32_t gap; // between the clicks
+        std::vector<bool> expected;
+    };
+    const std::vector<Case> cases{
+        {"a quick second click", 100, {true}},
+        {"a second click after the double-click time", platform::doubleClickTime() + 100, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->answers.clear();
+        platform::advanceClock(2000);
+        platform::injectButton(1, true, p);
+        platform::injectButton(1, false, p);
+        platform::advanceClock(c.gap);
+        platform::injectButton(1, true, p);
+        platform::injectButton(1, false, p);
+        platform::advanceClock(2 * platform::doubleClickTime()); // the thread was busy meanwhile
+        pump();
+        EXPECT_EQ(view->answers, c.expected);
+    }
+    window->close();
+}
+
 class Script : public CmObject
 {
 public:

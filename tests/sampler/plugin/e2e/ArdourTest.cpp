@@ -2,7 +2,8 @@
 // meets it: the scanner lists it, a session made by Ardour's Lua interpreter
 // holds it on a MIDI track, a note played into the track is recorded and
 // sounds in the export, and Ardour's GUI opens Tessel's editor at a double
-// click on the mixer strip, where what X shows is each layout's picture.
+// click on the mixer strip, where what X shows is each layout's picture and
+// the keys the editor does not take reach Ardour.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ArdourRun.h"
@@ -431,6 +433,36 @@ void seedConfiguration(const ardourrun::ArdourHome& home)
 )xml");
 }
 
+// Where the session's last save left the playhead (in its instant.xml); -1
+// before there is one.
+int64_t savedPlayhead(const std::filesystem::path& session)
+{
+    const std::string text = ardourrun::readText(session / "instant.xml");
+    const std::string key = " playhead=\"";
+    const size_t at = text.find("<Editor ");
+    const size_t value = at == std::string::npos ? at : text.find(key, at);
+    if (value == std::string::npos)
+        return -1;
+    return std::strtoll(text.c_str() + value + key.size(), nullptr, 10);
+}
+
+// Ctrl+S, and whether Ardour saved the session in answer: its file written anew.
+bool saved(const std::filesystem::path& session, testsupport::XTestInput& input)
+{
+    const auto file = session / (session.filename().string() + ".ardour");
+    std::error_code error;
+    const auto before = std::filesystem::last_write_time(file, error);
+    input.tapKey(XK_s, ControlMask);
+    input.sync();
+    return waitFor(
+        [&] {
+            std::error_code e;
+            const auto now = std::filesystem::last_write_time(file, e);
+            return !e && now != before;
+        },
+        10s);
+}
+
 // What a window manager's close button asks of a window.
 void askToClose(Display* d, Window w)
 {
@@ -531,6 +563,31 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
     EXPECT_TRUE(waitFor([&] { return geometryOf(d, plugin.window).height == compactHeight + 180; }, 10s))
         << geometryOf(d, plugin.window).height << " after " << compactHeight;
 
+    // Keys the editor does not take act in Ardour after a click into the
+    // editor: the space starts the transport, Ctrl+S saves the session (and
+    // with it where the playhead is), the space stops it again.
+    const Shown page = innermost(d, plugin.window);
+    input.moveTo(page.x + 400, page.y + 300);
+    input.click();
+    input.tapKey(XK_space);
+    input.sync();
+    int64_t playhead = -1;
+    EXPECT_TRUE(waitFor([&] { return saved(session, input) && (playhead = savedPlayhead(session)) > 0; }, 60s))
+        << "the playhead stays at " << playhead << "\n" << ardourrun::readText(log);
+    input.tapKey(XK_space);
+    input.sync();
+    // Stopped: two saves find it in one place.
+    int64_t stoppedAt = -1;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (!saved(session, input))
+                return false;
+            const int64_t now = savedPlayhead(session);
+            return now >= 0 && std::exchange(stoppedAt, now) == now;
+        },
+        60s))
+        << "the playhead still moves: " << stoppedAt;
+
     // Closed as a person closes the windows: with a window manager Alt+F4 on
     // the plug-in's window, then on Ardour's; without one, the requests its
     // close buttons would send. Ardour asks "Quit Ardour?": a click on Yes.
@@ -543,6 +600,8 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
     };
     closeWindow(plugin.window);
     ASSERT_TRUE(waitFor([&] { return titled(d, isPlugin).window == 0; }, 20s));
+    // The keyboard is Ardour's again where the editor was: Ctrl+S saves.
+    EXPECT_TRUE(saved(session, input)) << "Ctrl+S did nothing once the editor closed";
     Shown question;
     auto isQuestion = [&] {
         for (Window w : viewable(d)) {
