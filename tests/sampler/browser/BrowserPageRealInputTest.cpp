@@ -17,23 +17,16 @@
 #include "framework/gui/value/UValue.h"
 #include "platform/gui/Window.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
-#include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
 #include "tests/support/XTestInput.h"
 
 namespace browserpagerealinput {
 
 using namespace browserpage;
 
-class BrowserPageRealInput : public PageWindowFixture
+class BrowserPageRealInput : public RealInputPageFixture
 {
 protected:
-    BrowserPageRealInput() : PageWindowFixture(true) {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(x.ok()) << "needs an X display with XTest";
-        PageWindowFixture::SetUp();
-    }
-    Window xwin() { return Window(platform::nativeWindow(window->getHandle())); }
     std::pair<int, int> rowOnScreen(GTreeViewerBase* viewer, GTreeEntry* entry, int32_t across = 30)
     {
         const platform::IPoint p = rowPoint(viewer, entry, across);
@@ -77,17 +70,7 @@ protected:
                 platform::peekMessage(m, nullptr, platform::WM_PAINT, platform::WM_PAINT, platform::PM_NOREMOVE);
             });
     }
-    bool settle(const std::function<bool()>& done)
-    {
-        return testsupport::pumpUntil(
-            [&] {
-                x.sync();
-                return done();
-            },
-            [this] { pump(); });
-    }
 
-    testsupport::XTestInput x;
 };
 
 TEST_F(BrowserPageRealInput, AClickATypedFilterAndAShiftDragMoveAFile)

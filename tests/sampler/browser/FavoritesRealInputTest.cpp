@@ -1,0 +1,133 @@
+// The "Organize Favorites" dialog driven as a person does, through XTest: a
+// click on a favourite, "New Folder" (made beside it, in its folder), the new
+// name typed in place, "Delete" on the root (which stays) and on a folder,
+// and "Close". Runs with a window manager placing the window and without.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <utility>
+
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeView.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/foundation/FNPath.h"
+#include "platform/gui/Window.h"
+#include "sampler/browser/Favorites.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
+#include "tests/support/XTestInput.h"
+
+namespace favoritesrealinput {
+
+using namespace browserpage;
+
+class FavoritesRealInput : public RealInputPageFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        pump();
+        window = nullptr;
+        if (favorites)
+            favorites->removeReference();
+        RealInputPageFixture::TearDown();
+    }
+    void showDialog()
+    {
+        UView* content = wizard.createViewFromTemplate("favoritesDialog", favorites, nullptr);
+        ASSERT_TRUE(content);
+        const URect size = content->getSize();
+        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                             FString("Organize Favorites"));
+        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(content);
+        window->show();
+        pump();
+        ASSERT_TRUE(favorites->getTreeView());
+        viewer = favorites->getTreeView()->getTreeViewer();
+        ASSERT_TRUE(viewer);
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
+    }
+    void clickRow(GTreeEntry* entry)
+    {
+        const platform::IPoint p = rowPoint(viewer, entry);
+        x.moveTo(p.x, p.y);
+        x.click();
+    }
+    // A point of the dialog's content (the template's coordinates).
+    void clickAt(int32_t left, int32_t top)
+    {
+        const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {left, top});
+        x.moveTo(origin.x, origin.y);
+        x.click();
+    }
+
+    FavoritesController* favorites = nullptr;
+    GTreeViewer* viewer = nullptr;
+};
+
+TEST_F(FavoritesRealInput, NewFolderRenameDeleteAndClose)
+{
+    favorites = new FavoritesController;
+    GTree* tree = FavoritesController::getTree();
+    GTreeEntry* root = tree->getRoot();
+    GTreeEntry* samples = root->getChildAt(0);
+    GTreeEntry* instruments = root->getChildAt(1);
+    auto* path = new FNPath("/srv/library/Drums", kPathFolder);
+    GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
+    path->removeReference();
+    drums->setMayHaveChildren(false);
+    tree->setExpanded(root, true);
+    tree->setExpanded(samples, true);
+    showDialog();
+
+    // A favourite focused: the new folder goes into the favourite's folder,
+    // its title open for typing.
+    clickRow(drums);
+    ASSERT_TRUE(settle([&] { return viewer->getCurrentEntry() == drums; }));
+    clickAt(216 + 48, 8 + 10);
+    ASSERT_TRUE(settle([&] { return samples->countChildren(false) == 2; }));
+    GTreeEntry* made = samples->getLastChild();
+    EXPECT_STREQ(tree->getEntryTitle(made), "New Folder");
+    ASSERT_TRUE(x.typeText("Kits"));
+    x.tapKey(XK_Return);
+    ASSERT_TRUE(settle([&] { return std::string(tree->getEntryTitle(made)) == "Kits"; }));
+
+    // "Delete" with the root selected keeps it; with "Instruments", that goes.
+    clickRow(root);
+    ASSERT_TRUE(settle([&] { return viewer->getCurrentEntry() == root; }));
+    clickAt(216 + 48, 36 + 10);
+    pump();
+    EXPECT_EQ(root->countChildren(false), 2);
+    clickRow(instruments);
+    ASSERT_TRUE(settle([&] { return viewer->getCurrentEntry() == instruments; }));
+    clickAt(216 + 48, 36 + 10);
+    ASSERT_TRUE(settle([&] { return root->countChildren(false) == 1; }));
+    EXPECT_EQ(tree->getRoot(), root);
+    EXPECT_EQ(root->getChildAt(0), samples);
+
+    // The menu shows the edits once rebuilt.
+    favorites->rebuildMenu();
+    UMenu* menu = FavoritesController::getMenu();
+    ASSERT_EQ(menu->countEntries(), 4);
+    EXPECT_STREQ(menu->getItem(3)->getTitle(), "Samples");
+    UMenu* sub = menu->getItem(3)->getSubMenu();
+    ASSERT_TRUE(sub && sub->countEntries() == 3);
+    EXPECT_STREQ(sub->getItem(0)->getTitle(), "Kits");
+    EXPECT_STREQ(sub->getItem(2)->getTitle(), "Drums");
+
+    clickAt(216 + 48, 228 + 10);
+    ASSERT_TRUE(settle([&] { return favorites->getTreeView() == nullptr; }));
+    window = nullptr;
+}
+
+} // namespace favoritesrealinput
