@@ -225,13 +225,9 @@ bool PHostPresets::replacePreset(int32_t index, CmObject* target, const char* ti
     CmObject* data = makePresetData(target);
     if (!data)
         return false;
-    if (presetList->getStorageKind() != FPresetList::kFolder) {
-        // In front of the old one, which then stands one further.
-        bool filed = presetList->addPreset(data, name.text(), true, index) == index;
-        return filed && presetList->removePreset(index + 1);
-    }
-    // A folder list holds one file per name: the new file goes in under a
-    // name of its own and takes the name once the old file is gone.
+    // Names are one per preset (a folder list holds one file per name): the
+    // new preset goes in under a name of its own and takes the name once the
+    // old one is gone.
     const FString oldText(oldName ? oldName : "");
     const bool sameName = std::strcmp(name.text(), oldText.text()) == 0;
     FString filedName(name);
@@ -243,13 +239,20 @@ bool PHostPresets::replacePreset(int32_t index, CmObject* target, const char* ti
         if (findPresetNamed(presetList, filedName.text(), -1) < 0)
             break;
     }
+    const bool keepsReference = presetList->getStorageKind() == FPresetList::kFolder;
     int32_t added = presetList->addPreset(data, filedName.text(), true, -1);
-    data->release();
+    if (keepsReference)
+        data->release();
     if (added < 0)
         return false;
     int32_t old = findPresetNamed(presetList, oldText.text(), -1);
-    if (old < 0 || !presetList->removePreset(old))
+    if (old < 0 || !presetList->removePreset(old)) {
+        // The old one stays: so does nothing else.
+        int32_t fresh = findPresetNamed(presetList, filedName.text(), -1);
+        if (fresh >= 0)
+            presetList->removePreset(fresh);
         return false;
+    }
     if (!sameName)
         return true;
     int32_t fresh = findPresetNamed(presetList, filedName.text(), -1);
