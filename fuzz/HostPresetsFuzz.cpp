@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FuzzHome.h"
 #include "framework/core/FArchive.h"
 #include "framework/core/FAttributes.h"
 #include "framework/core/FBinaryArchiveContext.h"
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
+    // A bank id names a list folder in the per-user folder: a fresh one.
+    static fuzzsupport::AlternatingHome home("hostpresets");
+    home.next();
     const uint8_t mode = data[0] % 3;
     static uint8_t empty = 0;
     const size_t bodySize = size - 1;
