@@ -24,6 +24,8 @@
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/editor/VstSamplerParameter.h"
+#include "framework/foundation/FDefaults.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VsTopEditor.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
@@ -206,6 +208,9 @@ bool TesselEditor::loadSkin()
         topEditor = new VsTopEditor(this);
         controllers.addController("topEditor", topEditor);
         topEditor->release(); // the list holds it
+        auto* keyzones = new VsKeyZonesController(this);
+        controllers.addController("keyzones", keyzones);
+        keyzones->release();
     }
     values.addValue(this, kRelativeEditTag, "RelativeEditMode");
     const bool selectEdit = sampler && sampler->isSelectEditMode();
@@ -963,4 +968,18 @@ void TesselEditor::sendTrackBall(double x, double y)
     const int32_t channel = sampler->getEditChannel();
     sampler->queuePitchBend(channel, v & 127, v >> 7);
     sampler->queueController(channel, 1, int32_t((1.0 - y) * 127.0));
+}
+
+void TesselEditor::setKeyZonesViewArea(double x, double y, double zoomX, double zoomY)
+{
+    if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+        keyzones->setViewArea({x, y, zoomX, zoomY});
+}
+
+void TesselEditor::setPatternFill(bool on)
+{
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->setInt("keyzone", "PatternFill", on ? 1 : 0);
+    if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+        keyzones->setPatternFill(on);
 }

@@ -134,6 +134,9 @@ public:
     void onPluginOpened(bool firstOpen) override;
     void onProgramChanged(int32_t code) override;
     bool setBatchFlag(bool flag) override;
+    void setKeyZonesViewArea(double x, double y, double zoomX, double zoomY) override;
+    // The key-zone page's pattern fill: kept in the settings ("keyzone", "PatternFill") and passed to the page.
+    void setPatternFill(bool on);
     bool getBatchFlag() override { return batchFlag; }
 
     // IController

@@ -19,6 +19,7 @@
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSamplerChannel.h"
@@ -268,6 +269,8 @@ void TesselEditor::onEditorValueChanged(UValue* value)
     case kKeyzoneLockedTag:
         if (VstSamplerPatch* program = currentProgram())
             program->setLocked(v > 0, true);
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->setLocked(v > 0);
         break;
     case kFxUsedTag:
         if (v > 0 && sampler)

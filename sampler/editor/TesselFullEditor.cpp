@@ -9,6 +9,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
+#include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/plugin/VstSampler.h"
 
 const char* const TesselFullEditor::kViewSettingNames[kViewSettingCount] = {
@@ -41,6 +42,10 @@ bool TesselFullEditor::createController()
         }
     controllerList().addController("viewSettings", settings);
     settings->release();
+    if (auto* global = new (std::nothrow) VsGlobalEditorController(this)) {
+        controllerList().addController("global", global);
+        global->release();
+    }
     return true;
 }
 

@@ -69,7 +69,8 @@ public:
     // Returns the flag it replaces, so nested holders restore it.
     virtual bool setBatchFlag(bool flag) { return false; }
     virtual bool getBatchFlag() { return false; }
-    virtual void setKeyZonesViewArea(int32_t x, int32_t y, int32_t zoomX, int32_t zoomY) {}
+    // The key-zone page's view area: key and velocity positions and zooms, each 0 to 1.
+    virtual void setKeyZonesViewArea(double x, double y, double zoomX, double zoomY) {}
     virtual void setPluginFormat(int32_t format) {}
     virtual int32_t getPluginFormat() { return kVsFormatVst; }
     virtual void onControllerLearned(int32_t channel, int32_t controller, float value) {}

@@ -168,6 +168,20 @@ public:
     const int16_t* getChannelRecord(int32_t c) const { return c >= 0 && c < kNumChannels ? channelRecords[c] : nullptr; }
     // The records' key and velocity ranges, MIDI channels, solos and velocity curves to the parts.
     void applyChannelRecords();
+    // The global page's channel settings: each goes to the voices' part through
+    // its setter and into the channel's record, so a saved bank keeps it.
+    // GUI thread; out-of-range channels are ignored, values are clamped.
+    void setChannelMidiChannel(int32_t c, int32_t midiChannel);
+    void setChannelKeyRange(int32_t c, int32_t low, int32_t high);
+    void setChannelVelocityRange(int32_t c, int32_t low, int32_t high);
+    void setChannelTranspose(int32_t c, int32_t semitones);
+    int32_t getChannelTranspose(int32_t c) const;
+    // 0 linear, 1 square root, 2 square, 3 fixed 127.
+    void setChannelVelocityCurve(int32_t c, int32_t type);
+    void setChannelSolo(int32_t c, bool exclusive);
+    bool isChannelSoloed(int32_t c) const;
+    void setChannelLevel(int32_t c, float gain);
+    void setChannelPan(int32_t c, float pan);
 
     // ---- Edit state, channel programs and zone edits (VstSamplerEditState.cpp) ----
     VstSamplerPatch* getEditPatch() const { return editPatch; }
@@ -431,6 +445,7 @@ protected:
     std::atomic<bool> anyEffectInUse{false};
     std::atomic<bool> sendEffectsInUse{false};
     void resetChannelRecords();
+    void setChannelRange(int32_t c, int32_t at, int32_t low, int32_t high);
     void takeReferenceSnapshot(VstSamplerPatch* scope, VstSample* reference, int32_t j);
     void applyToZones(VstSamplerPatch* patch, int32_t j, float value, int32_t depth);
 

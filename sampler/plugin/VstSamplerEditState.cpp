@@ -15,6 +15,7 @@
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/AudioFile.h"
 #include "sampler/files/XFadeEnvelope.h"
@@ -682,4 +683,87 @@ void VstSampler::resetChannelRecords()
         const int16_t record[kChannelRecordSize] = {0, 0, 0, 127, 0, 127, int16_t(c), 0};
         std::copy(std::begin(record), std::end(record), channelRecords[c]);
     }
+}
+
+// ---- Channel settings of the global page --------------------------------------------------
+
+namespace {
+
+int16_t midiByte(int32_t value) { return int16_t(std::clamp(value, 0, 127)); }
+
+} // namespace
+
+void VstSampler::setChannelMidiChannel(int32_t c, int32_t midiChannel)
+{
+    if (c < 0 || c >= kNumChannels)
+        return;
+    channelRecords[c][6] = int16_t(std::clamp(midiChannel, 0, 15));
+    if (samplerVoices)
+        samplerVoices->setChannelMidiChannel(c, channelRecords[c][6]);
+}
+
+// Key range at record entries 2 and 3, velocity range at 4 and 5.
+void VstSampler::setChannelRange(int32_t c, int32_t at, int32_t low, int32_t high)
+{
+    if (c < 0 || c >= kNumChannels)
+        return;
+    channelRecords[c][at] = midiByte(low);
+    channelRecords[c][at + 1] = midiByte(high);
+    if (!samplerVoices)
+        return;
+    if (at == 2)
+        samplerVoices->setChannelKeyRange(c, channelRecords[c][2], channelRecords[c][3]);
+    else
+        samplerVoices->setChannelVelocityRange(c, channelRecords[c][4], channelRecords[c][5]);
+}
+
+void VstSampler::setChannelKeyRange(int32_t c, int32_t low, int32_t high) { setChannelRange(c, 2, low, high); }
+
+void VstSampler::setChannelVelocityRange(int32_t c, int32_t low, int32_t high) { setChannelRange(c, 4, low, high); }
+
+void VstSampler::setChannelTranspose(int32_t c, int32_t semitones)
+{
+    if (samplerVoices && c >= 0 && c < kNumChannels)
+        samplerVoices->setChannelTranspose(c, std::clamp(semitones, -64, 64));
+}
+
+int32_t VstSampler::getChannelTranspose(int32_t c) const
+{
+    VstSamplerChannel* part = samplerVoices ? samplerVoices->getPart(c) : nullptr;
+    return part ? part->getTranspose() : 0;
+}
+
+void VstSampler::setChannelVelocityCurve(int32_t c, int32_t type)
+{
+    if (c < 0 || c >= kNumChannels)
+        return;
+    channelRecords[c][7] = int16_t(type >= 0 && type <= 3 ? type : 0);
+    // The curve table belongs to the audio thread: it takes the change at its next block.
+    if (samplerVoices)
+        samplerVoices->postVelocityCurve(c, channelRecords[c][7], nullptr);
+}
+
+void VstSampler::setChannelSolo(int32_t c, bool exclusive)
+{
+    if (!samplerVoices || c < 0 || c >= kNumChannels)
+        return;
+    samplerVoices->setChannelSolo(c, exclusive);
+    for (int32_t k = 0; k < kNumChannels; ++k)
+        channelRecords[k][1] = samplerVoices->isSoloed(k) ? 1 : 0;
+}
+
+// The record follows every solo change and is in place as soon as a bank is
+// read, before the voices have taken it.
+bool VstSampler::isChannelSoloed(int32_t c) const { return c >= 0 && c < kNumChannels && channelRecords[c][1] > 0; }
+
+void VstSampler::setChannelLevel(int32_t c, float gain)
+{
+    if (c >= 0 && c < kNumChannels && std::isfinite(gain))
+        channelLevels[c].store(std::max(gain, 0.0f), std::memory_order_relaxed);
+}
+
+void VstSampler::setChannelPan(int32_t c, float pan)
+{
+    if (c >= 0 && c < kNumChannels && std::isfinite(pan))
+        channelPans[c].store(std::clamp(pan, 0.0f, 1.0f), std::memory_order_relaxed);
 }

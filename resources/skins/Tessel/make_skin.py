@@ -502,6 +502,116 @@ def status_strip_pictures():
 PICTURES += status_strip_pictures()
 
 
+# ---- The global page: row background, select and solo switches, the small knob ----
+
+GLOBAL_ROW_WIDTH = 752
+GLOBAL_ROW_HEIGHT = 20
+
+
+def global_row():
+    """One channel row: the panel with a separator line under it."""
+    p = Picture(GLOBAL_ROW_WIDTH, GLOBAL_ROW_HEIGHT, PANEL)
+    p.rect(0, GLOBAL_ROW_HEIGHT - 1, GLOBAL_ROW_WIDTH, GLOBAL_ROW_HEIGHT, LINE)
+    return p
+
+
+def square_switch(size, draw_mark):
+    """Off, off pressed, on, on pressed; the mark is drawn lit on the on frames."""
+    p = Picture(size, 4 * size)
+    for frame in range(4):
+        top = frame * size
+        on = frame >= 2
+        fill = HOVER if on else (WINDOW if frame == 1 else FACE)
+        p.rounded(0.5, top + 0.5, size - 0.5, top + size - 0.5, 3, LINE)
+        p.rounded(1.5, top + 1.5, size - 1.5, top + size - 1.5, 2, fill)
+        draw_mark(p, top, size, on, frame % 2 == 1)
+    return p
+
+
+def select_mark(p, top, size, on, pressed):
+    """The edited channel: a dot in the accent."""
+    c = size / 2.0
+    if on:
+        p.disc(c, top + c, size * 0.22, ACCENT)
+    else:
+        p.ring(c, top + c, size * 0.22, 1, DIM if pressed else DISABLED)
+
+
+def solo_mark(p, top, size, on, pressed):
+    """Solo: an "S" drawn as three strokes and two bends, lit green when on."""
+    colour = GREEN if on else (TEXT if pressed else DIM)
+    x0, x1 = size * 0.34, size * 0.66
+    y0, y1, y2 = top + size * 0.28, top + size * 0.5, top + size * 0.72
+    p.polyline([(x1, y0), (x0, y0), (x0, y1), (x1, y1), (x1, y2), (x0, y2)], colour, 1.4)
+
+
+KNOB_SMALL = 24
+KNOB_FRAMES = 31
+
+
+def knob_strip(size, frames):
+    """A dark disc with a rim, the value arc in the accent from 7 to 5
+    o'clock and a pointer in the text colour; frame 0 at the minimum."""
+    p = Picture(size, size * frames)
+    c = size / 2.0
+    radius = size / 2.0 - 2.5
+    start, sweep = math.radians(225), math.radians(270)
+    for f in range(frames):
+        top = f * size
+        cy = top + c
+        p.disc(c, cy, radius, DEEP)
+        p.ring(c, cy, radius, 1, LINE)
+        x = f / float(frames - 1)
+        end = start - sweep * x
+
+        def on_arc(px, py, cy=cy, end=end):
+            d = math.hypot(px - c, py - cy)
+            if not (radius + 0.5 <= d <= radius + 2.5):
+                return False
+            a = math.atan2(-(py - cy), px - c)
+            rel = (start - a) % (2 * math.pi)
+            return rel <= start - end
+
+        if f > 0:
+            p.shape(on_arc, ACCENT, 1.0, (0, top, size, top + size))
+        tip_x, tip_y = c + math.cos(end) * (radius - 2), cy - math.sin(end) * (radius - 2)
+        p.line(c, cy, tip_x, tip_y, TEXT, 1.5)
+    return p
+
+
+GLOBAL_PICTURES = [
+    ("global-row", global_row),
+    ("select-switch", lambda: square_switch(16, select_mark)),
+    ("solo-switch", lambda: square_switch(18, solo_mark)),
+    ("knob-small", lambda: knob_strip(KNOB_SMALL, KNOB_FRAMES)),
+    ("column-switch-volume", lambda: switch_strip(44, ACCENT)),
+    ("column-switch-range", lambda: switch_strip(84, ACCENT)),
+]
+PICTURES += GLOBAL_PICTURES
+
+
+# ---- The key-zone page: zoom buttons (up, pressed) ----
+
+def zoom_button(inward):
+    """A 20 x 20 push button with a plus (zoom in) or a minus (zoom out)."""
+    h = 20
+    p = Picture(h, 2 * h)
+    for frame, fill in enumerate((FACE, WINDOW)):
+        top = frame * h
+        face(p, top, h, fill)
+        colour = ACCENT if frame % 2 else TEXT
+        p.rect(6, top + 9, 14, top + 11, colour)
+        if inward:
+            p.rect(9, top + 6, 11, top + 14, colour)
+    return p
+
+
+PICTURES += [
+    ("zoom-in", lambda: zoom_button(True)),
+    ("zoom-out", lambda: zoom_button(False)),
+]
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES:

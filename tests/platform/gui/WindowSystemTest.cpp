@@ -280,6 +280,36 @@ TEST_F(WindowSystem, DoubleClicksFollowTheVirtualClock)
     }
 }
 
+// A click reads the modifier keys as they were when it happened: Ctrl let go
+// before the click is handed out still makes it a Ctrl-click, and Ctrl
+// pressed before a plain click is handed out does not.
+TEST_F(WindowSystem, AClickKeepsTheModifierKeysItHappenedWith)
+{
+    WindowHandle w = top({0, 0, 200, 200});
+    const IPoint p = clientToScreen(w, {10, 10});
+    static std::vector<std::pair<uint32_t, bool>> seen;
+    seen.clear();
+    hook = [](WindowHandle, uint32_t msg, WParam wp, LParam) -> LResult {
+        if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
+            seen.push_back({uint32_t(wp & (MK_CONTROL | MK_SHIFT)), (getKeyState(VK_CONTROL) & 0x8000) != 0});
+        return -12345;
+    };
+    injectKeyState(VK_CONTROL, true);
+    injectButton(1, true, p);
+    injectButton(1, false, p);
+    injectKeyState(VK_CONTROL, false);
+    advanceClock(1000);
+    injectButton(1, true, p);
+    injectButton(1, false, p);
+    injectKeyState(VK_CONTROL, true);
+    pump();
+    injectKeyState(VK_CONTROL, false);
+    const std::vector<std::pair<uint32_t, bool>> expected = {
+        {MK_CONTROL, true}, {MK_CONTROL, true}, {0, false}, {0, false}};
+    EXPECT_EQ(seen, expected);
+    hook = nullptr;
+}
+
 TEST_F(WindowSystem, CaptureKeepsTheDragInOneWindow)
 {
     WindowHandle w = top({0, 0, 300, 300});

@@ -70,14 +70,14 @@ protected:
         return editor;
     }
     // The editor the plug-in entry builds (with its page controllers, view settings and track ball).
-    TesselFullEditor* makeFullEditor()
+    TesselFullEditor* makeFullEditor(float sampleRate = 44100.0f, int32_t blockSize = 512)
     {
         sampler = new VstSamplerEdit(VstTestHost::hostCallback());
         host.attach(sampler->getAeffect());
         auto* editor = new TesselFullEditor(sampler);
         sampler->setEditor(editor);
         sampler->setEditorController(editor);
-        host.start();
+        host.start(sampleRate, blockSize);
         return editor;
     }
     void pump()

@@ -234,6 +234,7 @@ TEST_F(TesselSkin, LayoutsShowAsTheirReferences)
         int32_t page;
         const char* reference;
     };
+    // The skin alone: the pages' controls without the page controllers behind them.
     for (const Case& c : {Case{"macroEditor", 6, "macro-editor.png"}, Case{"editor", 0, "editor-global.png"}}) {
         SCOPED_TRACE(c.name);
         const platform::Bitmap image = shown(c.name, c.page);

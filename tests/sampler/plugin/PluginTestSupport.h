@@ -2,6 +2,7 @@
 // Small helpers of the plug-in tests that build the sampler in-process.
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/persistence/PZlibEngine.h"
@@ -178,6 +180,30 @@ inline double sineAt(int64_t frame)
 inline std::string sineWave(int32_t frames)
 {
     return waveBytes(frames, 44100, [](int32_t f) { return int16_t(std::lround(sineAt(f) * 32768.0)); });
+}
+
+// The audio thread of a stress test: one MIDI event and one 64-frame block per
+// pass until done; fill(n, bytes) sets pass n's three event bytes.
+template <class Sampler, class Fill>
+std::thread renderUntil(Sampler& sampler, const std::atomic<bool>& done, Fill fill)
+{
+    return std::thread([&sampler, &done, fill] {
+        std::vector<std::vector<float>> buffers(18, std::vector<float>(64));
+        std::vector<float*> outputs;
+        for (auto& b : buffers)
+            outputs.push_back(b.data());
+        vst::VstMidiEvent note{};
+        note.type = vst::kVstMidiType;
+        note.byteSize = sizeof note;
+        vst::VstEvents events{};
+        events.numEvents = 1;
+        events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
+        for (uint32_t n = 0; !done.load(std::memory_order_relaxed); ++n) {
+            fill(n, note.midiData);
+            sampler.processEvents(&events);
+            sampler.processReplacing(nullptr, outputs.data(), 64);
+        }
+    });
 }
 
 } // namespace plugintest

@@ -41,25 +41,10 @@ TEST(ZoneEditStress, ZonesLeaveAProgramWhileItsNotesPlay)
     clearClipboard();
 
     std::atomic<bool> done{false};
-    std::thread audio([&] {
-        std::vector<std::vector<float>> buffers(18, std::vector<float>(64));
-        std::vector<float*> outputs;
-        for (auto& b : buffers)
-            outputs.push_back(b.data());
-        vst::VstMidiEvent note{};
-        note.type = vst::kVstMidiType;
-        note.byteSize = sizeof note;
-        vst::VstEvents events{};
-        events.numEvents = 1;
-        events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
-        for (uint32_t n = 0; !done.load(std::memory_order_relaxed); ++n) {
-            const uint8_t key = uint8_t((n * 37) % 128);
-            note.midiData[0] = char(n % 3 == 2 ? 0x80 : 0x90);
-            note.midiData[1] = char(key);
-            note.midiData[2] = 100;
-            sampler.processEvents(&events);
-            sampler.processReplacing(nullptr, outputs.data(), 64);
-        }
+    std::thread audio = plugintest::renderUntil(sampler, done, [](uint32_t n, char* bytes) {
+        bytes[0] = char(n % 3 == 2 ? 0x80 : 0x90);
+        bytes[1] = char((n * 37) % 128);
+        bytes[2] = 100;
     });
 
     VstSamplerClipboard& clipboard = *sampler.getClipboard();

@@ -565,9 +565,11 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
 
     // Keys the editor does not take act in Ardour after a click into the
     // editor: the space starts the transport, Ctrl+S saves the session (and
-    // with it where the playhead is), the space stops it again.
+    // with it where the playhead is), the space stops it again. The click
+    // lands on the page's background, beside its title: on a field it would
+    // give the keys to the field.
     const Shown page = innermost(d, plugin.window);
-    input.moveTo(page.x + 400, page.y + 300);
+    input.moveTo(page.x + 600, page.y + 68);
     input.click();
     input.tapKey(XK_space);
     input.sync();

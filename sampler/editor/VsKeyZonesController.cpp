@@ -1,0 +1,122 @@
+#include "sampler/editor/VsKeyZonesController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/foundation/FDefaults.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/engine/IVsEditor.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+// The setting group that holds the key-zone page's view area.
+constexpr int32_t kViewAreaGroup = 1;
+
+} // namespace
+
+VsKeyZonesController::VsKeyZonesController(TesselEditor* owner) : VsEditorController(owner), navigation(new VsNavigation)
+{
+    navigation->setListener(this);
+    navigation->setScale(1.0, 0.9);
+    navigation->setOffset(0.0, 0.1);
+    int32_t fill = 1;
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->findInt("keyzone", "PatternFill", fill);
+    patternFill = fill > 0;
+}
+
+VsKeyZonesController::VsKeyZonesController(const VsKeyZonesController& other)
+    : VsEditorController(other), navigation(other.navigation), locked(other.locked), patternFill(other.patternFill)
+{
+    navigation->addReference();
+}
+
+VsKeyZonesController::~VsKeyZonesController()
+{
+    // A clone shares the navigation, whose listener stays the original.
+    if (navigation->getListener() == this)
+        navigation->setListener(nullptr);
+    navigation->release();
+}
+
+UValue* VsKeyZonesController::getParameter(const char* name)
+{
+    if (UValue* own = VsEditorController::getParameter(name))
+        return own;
+    return editor ? editor->getParameter(name) : nullptr;
+}
+
+IController* VsKeyZonesController::getController(const char* name)
+{
+    return name && FString(name).equals("navigation") ? navigation : nullptr;
+}
+
+VstSamplerPatch* VsKeyZonesController::currentProgram() const
+{
+    VstSampler* sampler = editor ? editor->getSampler() : nullptr;
+    VstSamplerPatch* edited = sampler ? sampler->getEditPatch() : nullptr;
+    return edited ? edited->getProgramPatch() : nullptr;
+}
+
+double* VsKeyZonesController::storedArea(VstSamplerPatch* program)
+{
+    return program ? program->settingGroups[kViewAreaGroup] : nullptr;
+}
+
+VsNavigation::ViewArea VsKeyZonesController::sanitized(const double stored[4])
+{
+    const double defaults[4] = {kNewProgramArea.x, kNewProgramArea.y, kNewProgramArea.zoomX, kNewProgramArea.zoomY};
+    double v[4];
+    for (int32_t i = 0; i < 4; ++i)
+        v[i] = std::isnan(stored[i]) ? defaults[i] : std::clamp(stored[i], 0.0, 1.0);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+void VsKeyZonesController::applyStoredViewArea()
+{
+    // Showing the stored area writes nothing back: a program loaded and saved
+    // again keeps its bytes.
+    if (double* stored = storedArea(currentProgram())) {
+        restoring = true;
+        navigation->setViewArea(sanitized(stored), true);
+        restoring = false;
+    }
+}
+
+void VsKeyZonesController::setViewArea(const VsNavigation::ViewArea& area)
+{
+    const double values[4] = {area.x, area.y, area.zoomX, area.zoomY};
+    navigation->setViewArea(sanitized(values), true);
+}
+
+void VsKeyZonesController::navigationChanged()
+{
+    const int32_t level = navigation->zoomLevelX();
+    const double factor = level == 0 ? 0.16 : level == 1 ? 0.6 : level == 2 ? 0.8 : 1.0;
+    navigation->setScale(factor, 0.9);
+    navigation->setVisibleX(1.0 - factor);
+    VsNavigation::ViewArea area;
+    navigation->getViewArea(area);
+    navigation->setVisibleY(area.zoomY);
+    if (double* stored = restoring ? nullptr : storedArea(currentProgram())) {
+        stored[0] = area.x;
+        stored[1] = area.y;
+        stored[2] = area.zoomX;
+        stored[3] = area.zoomY;
+    }
+}
+
+void VsKeyZonesController::update(CmObject* sender, int32_t code)
+{
+    if (sender == navigation) {
+        navigationChanged();
+        return;
+    }
+    if (sender == editor && code == kVsProgramChanged) {
+        applyStoredViewArea();
+        return;
+    }
+    VsEditorController::update(sender, code);
+}
