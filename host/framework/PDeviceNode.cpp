@@ -811,7 +811,12 @@ bool PDeviceNode::restoreSnapshot(FAttributes& attributes)
             return false;
         const int32_t min = parameter->getMin();
         const int32_t max = parameter->getMax();
-        parameter->getIValue2()->setValue(min + int32_t(std::trunc(double(max - min) * value)));
+        // Snapshots hold single-precision normalized values: 42 of 100 comes
+        // back as 41.999998, which a plain truncation makes 41.
+        const double product = double(max - min) * value;
+        const double nearest = std::round(product);
+        const double steps = std::fabs(product - nearest) < 1e-3 ? nearest : std::trunc(product);
+        parameter->getIValue2()->setValue(min + int32_t(steps));
     }
     bool ok = true;
     bool lastComplete = true;

@@ -1,6 +1,10 @@
 #include "host/framework/PPresetBank.h"
 
 #include "framework/core/CmClassRecord.h"
+#include "framework/core/CmContainer.h"
+#include "framework/core/FAttributes.h"
+#include "framework/gui/value/UValue.h"
+#include "host/framework/PDeviceNode.h"
 
 CM_REGISTER_ABSTRACT_CLASS(PPresetBank);
 
@@ -23,6 +27,42 @@ bool PPresetBank::renameBank(const char* text)
     if (canRenameBank())
         setBankName(text);
     return true;
+}
+
+bool PPresetBank::applyPreset(int32_t index, PDeviceNode* node)
+{
+    if (index < 0)
+        return true;
+    if (node)
+        if (UValue* choice = node->getPresetChoice())
+            choice->setValue(toGlobalIndex(this, index));
+    return true;
+}
+
+bool PPresetBank::beginApply(int32_t index, PDeviceNode* node, FAttributes* data)
+{
+    return node && node->beginPresetLoad(index, data, this);
+}
+
+bool PPresetBank::endApply(int32_t index, PDeviceNode* node, FAttributes* data)
+{
+    return node && node->endPresetLoad(index, data, this);
+}
+
+bool PPresetBank::removePresets(CmContainer& container)
+{
+    if (container.count() == 0)
+        return false;
+    bool ok = true;
+    for (int32_t i = 0, n = container.count(); i < n; ++i) {
+        CmObject* element = container.at(i);
+        if (!cmCast<FAttributes>(element))
+            continue;
+        int32_t index = indexOfPreset(element);
+        if (index >= 0)
+            ok = removePreset(index) && ok;
+    }
+    return ok;
 }
 
 int32_t PPresetBank::countAllPresets(PPresetBank* bank)

@@ -8,6 +8,10 @@
 
 #include "host/framework/FNode.h"
 
+class CmContainer;
+class FAttributes;
+class PDeviceNode;
+
 class PPresetBank : public FNode
 {
     CM_DECLARE_REGISTERED_CLASS(PPresetBank, FNode)
@@ -26,9 +30,26 @@ public:
     virtual const char* getBankName() { return getName().text(); }
     virtual int32_t countPresets() = 0;
     virtual const char* getPresetName(int32_t index) = 0;
+    virtual const char* getPresetNameOf(CmObject* preset) { return nullptr; }
+    virtual bool canRenamePreset() { return false; }
+    virtual bool renamePreset(const char* text, int32_t index) { return false; }
+    virtual bool applyPresetData(CmObject* data, PDeviceNode* node) { return false; }
+    // Shows the preset in the node's preset choice; a negative index does nothing.
+    virtual bool applyPreset(int32_t index, PDeviceNode* node);
+    virtual bool beginApply(int32_t index, PDeviceNode* node, FAttributes* data);
+    virtual bool endApply(int32_t index, PDeviceNode* node, FAttributes* data);
     virtual int32_t getCurrentIndex(FNode* node) = 0;
+    virtual bool storePreset(CmObject* target, const char* title) { return false; }
+    virtual bool replacePreset(int32_t index, CmObject* target, const char* title) { return false; }
+    virtual bool removePreset(int32_t index) { return false; }
+    // Every attribute set of the container that equals a stored preset is removed.
+    virtual bool removePresets(CmContainer& container);
+    // With a reference for the caller; null for no preset or one that is no attribute set.
+    virtual CmObject* getPresetData(int32_t index) { return nullptr; }
+    virtual int32_t indexOfPreset(CmObject* data) { return -1; }
     virtual int32_t countSubBanks() { return countChildren(); }
     virtual FNode* getSubBank(int32_t index) { return getChild(index); }
+    virtual PPresetBank* addSubBank(const char* name) { return nullptr; }
 
     // Sub-banks come from user files: deeper trees are not walked.
     static constexpr int32_t kMaxDepth = 32;
