@@ -127,24 +127,29 @@ void XTestInput::click(unsigned button)
     buttonUp(button);
 }
 
-void XTestInput::doubleClick(unsigned button)
+void XTestInput::waitPointerFree()
 {
-    click(button);
     if (!display_)
         return;
     // Our own grab succeeds once nobody else's (the manager's, or the
-    // client's own from the first press) is active; released at once. Bounded:
-    // the second click goes anyway after two seconds.
+    // client's own from a press) is active; released at once. Bounded: the
+    // caller goes on anyway after two seconds.
     for (int i = 0; i < 1000; ++i) {
         if (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync, GrabModeAsync, None, None,
                          CurrentTime)
             == GrabSuccess) {
             XUngrabPointer(display_, CurrentTime);
             sync();
-            break;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+void XTestInput::doubleClick(unsigned button)
+{
+    click(button);
+    waitPointerFree();
     click(button);
 }
 

@@ -37,6 +37,9 @@ public:
     // on, and a second press that comes while it still holds the first one
     // may never reach the client (as a person's slower double click does).
     void doubleClick(unsigned button = 1);
+    // Until no other client holds the pointer (at most two seconds): a click
+    // sent before a window manager handed on the last one may be lost.
+    void waitPointerFree();
 
     // Key strokes by keysym, with the layout's own keycode. modifiers is a mask
     // of ShiftMask, ControlMask and Mod1Mask (Alt), pressed as keys around the

@@ -57,9 +57,12 @@ protected:
             return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
         }));
     }
+    // Each click once the window manager has handed on the last one, as a
+    // person's clicks come.
     void clickRow(GTreeEntry* entry)
     {
         const platform::IPoint p = rowPoint(viewer, entry);
+        x.waitPointerFree();
         x.moveTo(p.x, p.y);
         x.click();
     }
@@ -67,6 +70,7 @@ protected:
     void clickAt(int32_t left, int32_t top)
     {
         const platform::IPoint origin = platform::clientToScreen(window->getHandle(), {left, top});
+        x.waitPointerFree();
         x.moveTo(origin.x, origin.y);
         x.click();
     }
