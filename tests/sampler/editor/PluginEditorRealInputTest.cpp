@@ -32,7 +32,7 @@ constexpr int32_t kBlock = 512;
 constexpr double kRate = 44100.0;
 // Where the macro layout puts the keyboard (its strip at 324, the frame at 8, 12, the keyboard 64 into it).
 constexpr int32_t kKeyboardLeft = 72, kKeyboardTop = 336;
-// At the editor's middle size from key 36: key 69 (A3) is 380..400 wide, its strip part 384.5..395.5;
+// At the editor's middle size from key 36: key 69 (A3) is 380..400 wide, the white strip beside its black neighbours 384.5..395.5;
 // key 71 (B3) 400..420; key 60 (C3) 280..300.
 constexpr int32_t kKey69 = 390, kKey71 = 410, kKey60 = 290;
 // The black keys end 28 pixels down; 10 above that end plays the full velocity.
