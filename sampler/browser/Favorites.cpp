@@ -252,6 +252,8 @@ bool saveFavorites()
         stream->removeReference();
     if (ok)
         removeObjectFile(kBackupName); // left by an older save cut short; superseded now
+    else
+        reportObjectFileNotSaved(kFileName);
     return ok;
 }
 

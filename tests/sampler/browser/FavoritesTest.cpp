@@ -17,6 +17,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
 #include "sampler/browser/Favorites.h"
+#include "tests/support/RecordedAlerts.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -235,7 +236,14 @@ TEST_F(Favorites, AFailedSaveKeepsTheOldFile)
     addFavorite(*controller, "/srv/lost");
     GTree* tree = FavoritesController::getTree();
     GTreeEntry* bad = tree->addObjectEntry(tree->getRoot(), new Unwritable);
+    const FQuestionAlertFunction previous = getQuestionAlertFunction();
+    testsupport::recordAlerts();
     EXPECT_FALSE(exitFavorites());
+    setQuestionAlertFunction(previous);
+    // The user is told, with the file's name.
+    ASSERT_EQ(testsupport::recordedAlerts().size(), 1u);
+    EXPECT_NE(testsupport::recordedAlerts()[0].find("favorites.xml"), std::string::npos)
+        << testsupport::recordedAlerts()[0];
     EXPECT_EQ(fileText("favorites.xml"), before);
     EXPECT_FALSE(fs::exists(folder() + "favorites_old.xml"));
     tree->removeEntry(bad);
