@@ -42,9 +42,9 @@ constexpr float kQuiet = 1e-6f;
 class GlobalPage : public editortest::EditorFixture
 {
 protected:
-    TesselFullEditor* makeFullEditor()
+    TesselFullEditor* makeFullEditor(float sampleRate = 44100.0f)
     {
-        editor = EditorFixture::makeFullEditor(44100.0f, kBlock);
+        editor = EditorFixture::makeFullEditor(sampleRate, kBlock);
         return editor;
     }
     VsGlobalEditorController* global()
@@ -208,9 +208,14 @@ TEST_F(GlobalPage, ProgramListNamesTheSlotsAndTheTipTellsWhatTheProgramHolds)
     EXPECT_NE(std::string(translated.text()).find("%n"), std::string::npos) << translated.text();
 }
 
-TEST_F(GlobalPage, RowEditsReachTheVoices)
+// At the rates hosts run, each note in the first block it is sent in.
+class GlobalPageAtRate : public GlobalPage, public ::testing::WithParamInterface<float>
 {
-    makeFullEditor();
+};
+
+TEST_P(GlobalPageAtRate, RowEditsReachTheVoices)
+{
+    makeFullEditor(GetParam());
     loadSineProgram();
     const float unity = peak(play(0x90, 60));
     ASSERT_GT(unity, 0.1f);
@@ -242,6 +247,8 @@ TEST_F(GlobalPage, RowEditsReachTheVoices)
     EXPECT_EQ(sampler->getVoicer()->getVelocityCurveType(0), 3);
     EXPECT_EQ(sampler->getChannelRecord(0)[7], 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, GlobalPageAtRate, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
 
 TEST_F(GlobalPage, RangesKeepLowAtOrBelowHighInTheKindShown)
 {
