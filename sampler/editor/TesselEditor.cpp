@@ -21,6 +21,7 @@
 #include "framework/gui/window/UProgress.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/app/GAction.h"
+#include "sampler/editor/EditorToolkit.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/editor/VstSamplerParameter.h"
@@ -506,6 +507,21 @@ int32_t TesselEditor::notify(FMessage& message)
             commandFromKeys = false;
             if (done)
                 return 1;
+        }
+        return CmObject::notify(message);
+    }
+    if (message.isNamed("RightMouseClick")) {
+        CmObject* view = message.getObjectAttribute("MouseView");
+        if (!view)
+            return CmObject::notify(message);
+        for (const char* background : {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow"})
+            if (view->isA(background))
+                return buildGlobalMenu() ? 1 : -1;
+        if (view->isTypeOf("CView")) {
+            auto* toolkitView = static_cast<CView*>(view);
+            UPoint where;
+            toolkitView->getMousePosition(where);
+            return toolkitView->onRightClick(where) ? 1 : 0;
         }
         return CmObject::notify(message);
     }

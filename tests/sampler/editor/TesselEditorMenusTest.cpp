@@ -111,6 +111,13 @@ protected:
         return zone;
     }
 
+    void TearDown() override
+    {
+        // The web settings live in the process's settings.
+        getDefaultPool()->removeDefaults("Web");
+        EditorFixture::TearDown();
+    }
+
     TesselEditor* editor = nullptr;
     VstSamplerPatch* program = nullptr;
 };
@@ -536,6 +543,56 @@ TEST_F(MenusTest, WebEntriesOpenTheirSettingsAddressThroughXdgOpen)
     EXPECT_FALSE(editor->interpretCommand("Global", "Save Bank")) << "the file commands come with their handlers";
 }
 
+// What the category handlers saw of the missing-sample question.
+class RecordingEditor : public TesselEditor
+{
+public:
+    using TesselEditor::TesselEditor;
+    bool onGlobalMenu(const char* category, const char* name) override
+    {
+        asked.push_back(askForMissingSamples);
+        return TesselEditor::onGlobalMenu(category, name);
+    }
+    bool onSampleMenu(VstSample* zone, const char*, const char*) override
+    {
+        asked.push_back(askForMissingSamples);
+        zones.push_back(zone);
+        return true;
+    }
+    std::vector<int> asked;
+    std::vector<VstSample*> zones;
+};
+
+// Loads a command starts never ask on their own: the question is off while
+// a handler runs and back as it was on every way out.
+TEST_F(EditorFixture, CommandsHoldTheMissingSampleQuestionOffWhileTheyRun)
+{
+    sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+    host.attach(sampler->getAeffect());
+    auto* editor = new RecordingEditor(sampler);
+    sampler->setEditor(editor);
+    sampler->setEditorController(editor);
+    host.start();
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    VstSample* zone = program->getPool()->newSample(program);
+    ASSERT_TRUE(program->addSample(zone));
+    sampler->setEditSample(zone);
+    for (const uint8_t before : {uint8_t(1), uint8_t(0)}) {
+        askForMissingSamples = before;
+        editor->asked.clear();
+        EXPECT_FALSE(editor->interpretCommand("Global", "No Such Command"));
+        EXPECT_EQ(askForMissingSamples, before);
+        EXPECT_TRUE(editor->interpretCommand("Page", "Global"));
+        EXPECT_EQ(askForMissingSamples, before);
+        EXPECT_TRUE(editor->interpretCommand("Sample", "Replace"));
+        EXPECT_EQ(askForMissingSamples, before);
+        EXPECT_EQ(editor->asked, (std::vector<int>{0, 0}));
+    }
+    askForMissingSamples = 1;
+    // Without a menu the sample commands take the edited zone.
+    EXPECT_EQ(editor->zones.back(), zone);
+}
+
 // ---- real input ---------------------------------------------------------------------------
 
 // Chooses entries of the open popup by real clicks: each text in turn in the
@@ -671,11 +728,38 @@ TEST_F(MenusRealInput, RealInputTheFirstStereoOutputGoesToTheMenusSelectedZones)
     EXPECT_EQ(current->getSample(0)->getParameter(5), before);
 }
 
+// A right click on the editor's background opens the global menu, whose web
+// entries open their page in the user's browser.
+TEST_F(MenusRealInput, RealInputARightClickOnTheBackgroundOpensTheGlobalMenu)
+{
+    const std::string bin = home.path() + "/bin";
+    const std::string record = home.path() + "/opened";
+    std::filesystem::create_directories(bin);
+    testsupport::writeRecorder(bin + "/xdg-open", record);
+    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    setenv("PATH", path.c_str(), 1);
+    const UPoint background = onRoot(400, 200);
+    x.moveTo(background.x, background.y);
+    settle();
+    ASSERT_TRUE(chooseInMenu(
+        [&] {
+            x.click(3);
+            x.sync();
+            waitFor([&] { return !platform::trackedMenu() && testsupport::readRecord(record).size() == 2; });
+        },
+        {"Quillmark on the Web", "User Forum"}));
+    EXPECT_TRUE(waitFor([&] { return testsupport::readRecord(record).size() == 2; }));
+    EXPECT_EQ(testsupport::readRecord(record), (std::vector<std::string>{"xdg-open", "https://forum.quillmark.example/"}));
+    EXPECT_FALSE(editor->isContextMenuOpen());
+}
+
 // A MIDI program change and an undo that frees the menu's program, both while
 // the popup runs: the chosen entry then finds no target and does nothing.
 TEST_F(MenusRealInput, RealInputTheProgramMenuSurvivesItsProgramLeavingWhileOpen)
 {
     VstSamplerPatch* target = sampler->getEditPatch()->getProgramPatch();
+    VstSamplerPatch* next = programWithZones(7, 2);
+    next->deselectAllSamples(sampler);
     VstSamplerClipboard* clipboard = sampler->getClipboard();
     clipboard->takeUndoSnapshot(target);
     target->deselectAllSamples(sampler);
@@ -684,11 +768,13 @@ TEST_F(MenusRealInput, RealInputTheProgramMenuSurvivesItsProgramLeavingWhileOpen
                                  host.sendMidi({{0, uint8_t(0xC0 | 3), 7, 0}});
                                  host.render(64);
                                  sampler->processIdle();
+                                 // The change selects the new program's zones; the menu's command must not.
+                                 next->deselectAllSamples(sampler);
                                  clipboard->undo();
                              }));
-    VstSamplerPatch* installed = sampler->getProgramPatch(sampler->getChannelProgram(3));
-    ASSERT_TRUE(installed);
-    EXPECT_NE(sampler->getEditPatch()->getProgramPatch(), nullptr);
+    EXPECT_EQ(sampler->getChannelProgram(3), 7) << "the program change came through";
+    EXPECT_EQ(sampler->getEditPatch()->getProgramPatch(), next);
+    EXPECT_EQ(next->countSelectedSamples(), 0) << "the command is not passed on to the current program";
     EXPECT_EQ(editor->getMenuPatch(), nullptr);
     // The undone program still has its zone, unselected: the entry was dropped.
     VstSamplerPatch* restored = sampler->getProgramPatch(0);
