@@ -478,11 +478,12 @@ void PPresetChoiceInformer::setFilter(const char* text)
     filterText() = text ? text : "";
     if (tree && tree->getRoot())
         notifyEntryChanged(tree->getRoot(), true, true);
-    refreshTree();
+    // The keys stay with the filter field while the user types.
+    refreshTree(false);
     redrawViewers(true);
 }
 
-void PPresetChoiceInformer::refreshTree()
+void PPresetChoiceInformer::refreshTree(bool focusTree)
 {
     if (!tree || !tree->getRoot() || !UController::getInstance())
         return;
@@ -500,7 +501,7 @@ void PPresetChoiceInformer::refreshTree()
             viewer->recalcSize(true, true);
             viewer->setCurrentEntry(current, false, true);
         }
-    if (FMessenger* messenger = FMessenger::getInstance())
+    if (FMessenger* messenger = FMessenger::getInstance(); messenger && focusTree)
         messenger->postMessage(this, new FMessage("WantFocus"), true);
 }
 

@@ -91,7 +91,9 @@ public:
     void update(CmObject* sender, int32_t code) override;
 
     bool onEntryClick(GTreeEntry* entry, int32_t clickFlags);
-    void refreshTree();
+    // Expands what the filter shows and selects the current preset; the tree
+    // then takes the keys unless told otherwise.
+    void refreshTree(bool focusTree = true);
     void setFilter(const char* text);
     void closePopup();
 
