@@ -437,6 +437,8 @@ TEST_F(PresetChoiceControl, ADoubleClickAppliesAndClosesAndTheCurrentPresetClose
 TEST_F(PresetChoiceControl, ABankThatChangesOrGoesWhileTheBrowserIsOpenIsNotReadFreed)
 {
     fill(synth->bank, PPresetChoice::kMenuLimit + 1, "Lead", 1);
+    PPresetBank* strings = synth->bank->addSubBank("Strings");
+    fill(strings, 2, "Violin", 60);
     PPresetChoice* control = showControl();
     ASSERT_NE(control, nullptr);
     click(control);
@@ -444,13 +446,23 @@ TEST_F(PresetChoiceControl, ABankThatChangesOrGoesWhileTheBrowserIsOpenIsNotRead
     ASSERT_NE(openPopup(), nullptr);
     PPresetChoiceInformer* informer = control->getInformer();
     GTree* tree = informer->getTree();
-    ASSERT_EQ(presetchoicetest::shownTree(tree).size(), 31u);
+    ASSERT_EQ(presetchoicetest::shownTree(tree).size(), 32u);
 
-    // A preset removed: the tree follows.
+    // A preset removed: the tree follows its bank.
     ASSERT_TRUE(synth->bank->removePreset(0));
     synth->bank->changed(kChanged);
     pump();
-    EXPECT_EQ(presetchoicetest::shownTree(tree).size(), 30u);
+    EXPECT_EQ(presetchoicetest::shownTree(tree).size(), 31u);
+
+    // The sub-bank leaves the tree of banks (its last reference but the
+    // browser's): its entries still read it.
+    ASSERT_TRUE(tree->setExpanded(presetchoicetest::entryTitled(tree, "Strings"), true));
+    GTreeEntry* violin = presetchoicetest::entryTitled(tree, "Violin 02");
+    ASSERT_NE(violin, nullptr);
+    ASSERT_TRUE(synth->bank->removeChild(strings));
+    strings->release(); // the reference the bank's list held
+    EXPECT_TRUE(informer->onEntryClick(violin, 0));
+    EXPECT_EQ(synth->level.getValue(), 61);
 
     // The node gives its bank up: the entries still read it.
     synth->dropBank();
@@ -459,12 +471,12 @@ TEST_F(PresetChoiceControl, ABankThatChangesOrGoesWhileTheBrowserIsOpenIsNotRead
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(informer->onEntryClick(entry, 0));
     EXPECT_EQ(synth->level.getValue(), 10);
-    // The posted messages go with the browser.
+    // A close posted by a double click goes with the browser's window.
     EXPECT_TRUE(informer->onEntryClick(presetchoicetest::entryTitled(tree, "Lead 11"), 1));
     if (UDesktop* desktop = UDesktop::getInstance())
         desktop->closeAll();
     window = nullptr;
-    pump();
+    settle();
 }
 
 } // namespace ppresetchoicetest
