@@ -347,6 +347,9 @@ TEST_F(PresetChoiceControl, ALargeBankOpensTheBrowserWhoseFilterNarrowsTheTree)
         EXPECT_EQ(presetchoicetest::shownTree(tree), shown);
     }
     EXPECT_EQ(PPresetChoiceInformer::getFilter().compare("01", kCompareExact), 0);
+    GTreeEntry* before = presetchoicetest::entryTitled(tree, "Violin 01");
+    informer->setFilter("01");
+    EXPECT_EQ(presetchoicetest::entryTitled(tree, "Violin 01"), before) << "the same text again rebuilds nothing";
     EXPECT_EQ(FString("A").compare("a", kCompareDefault) != 0, true)
         << "the process-wide comparison stays exact";
 }
