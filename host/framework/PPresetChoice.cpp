@@ -1,6 +1,7 @@
 #include "host/framework/PPresetChoice.h"
 
 #include <cstring>
+#include <vector>
 
 #include "framework/app/GTree.h"
 #include "framework/app/GTreeIterator.h"
@@ -40,9 +41,14 @@ void countUse(const char* action)
         application->countUsage("DevicePresetChoice", action, 1);
 }
 
-PPresetBank* bankChild(PPresetBank* bank, int32_t index)
+// The sub-banks in order (children that are no banks left out).
+std::vector<PPresetBank*> subBanksOf(PPresetBank* bank)
 {
-    return cmCast<PPresetBank>(bank->getSubBank(index));
+    std::vector<PPresetBank*> out;
+    for (int32_t i = 0, n = bank->countSubBanks(); i < n; ++i)
+        if (auto* sub = cmCast<PPresetBank>(bank->getSubBank(i)))
+            out.push_back(sub);
+    return out;
 }
 
 bool isTopBank(PPresetBank* bank)
@@ -191,9 +197,8 @@ bool PPresetInformerBase::getChildObjects(CmObject* object, CmContainer& list, i
     auto* bank = cmCast<PPresetBank>(object);
     if (!bank)
         return false;
-    for (int32_t i = 0, n = bank->countSubBanks(); i < n; ++i)
-        if (PPresetBank* sub = bankChild(bank, i))
-            addHeld(list, sub);
+    for (PPresetBank* sub : subBanksOf(bank))
+        addHeld(list, sub);
     for (int32_t i = 0, n = bank->countPresets(); i < n; ++i)
         addPreset(list, bank, i);
     return true;
@@ -311,10 +316,7 @@ void PPresetChoiceInformer::collectMatchingBanks(PPresetBank* bank, CmContainer&
 {
     if (depth >= PPresetBank::kMaxDepth)
         return;
-    for (int32_t i = 0, n = bank->countSubBanks(); i < n; ++i) {
-        PPresetBank* sub = bankChild(bank, i);
-        if (!sub)
-            continue;
+    for (PPresetBank* sub : subBanksOf(bank)) {
         if (matchesFilter(sub->getBankName()) || hasMatchingPreset(sub))
             addHeld(list, sub);
         else
@@ -340,9 +342,8 @@ bool PPresetChoiceInformer::getChildEntries(GTreeEntry* entry, CmContainer& list
     if (top)
         collectMatchingBanks(bank, list, 0);
     else
-        for (int32_t i = 0, n = bank->countSubBanks(); i < n; ++i)
-            if (PPresetBank* sub = bankChild(bank, i))
-                addHeld(list, sub);
+        for (PPresetBank* sub : subBanksOf(bank))
+            addHeld(list, sub);
     // Below the top bank, a bank whose own name or whose enclosing banks'
     // names match shows all its presets.
     bool all = false;
@@ -607,10 +608,7 @@ struct MenuWalk
     {
         if (depth >= PPresetBank::kMaxDepth)
             return;
-        for (int32_t i = 0, n = bank->countSubBanks(); i < n; ++i) {
-            PPresetBank* sub = bankChild(bank, i);
-            if (!sub)
-                continue;
+        for (PPresetBank* sub : subBanksOf(bank)) {
             UMenu* subMenu = menu ? new UMenu(sub->getBankName()) : nullptr;
             walk(sub, subMenu, depth + 1);
             if (subMenu && subMenu->countEntries() > 0)
