@@ -451,11 +451,13 @@ TEST_F(PresetChoiceControl, ABankThatChangesOrGoesWhileTheBrowserIsOpenIsNotRead
     GTree* tree = informer->getTree();
     ASSERT_EQ(presetchoicetest::shownTree(tree).size(), 32u);
 
-    // A preset removed: the tree follows its bank.
+    // Presets removed and stored: the tree follows its bank.
     ASSERT_TRUE(synth->bank->removePreset(0));
-    synth->bank->changed(kChanged);
     pump();
     EXPECT_EQ(presetchoicetest::shownTree(tree).size(), 31u);
+    ASSERT_TRUE(strings->storePreset(synth, "Cello"));
+    ASSERT_TRUE(tree->setExpanded(presetchoicetest::entryTitled(tree, "Strings"), true));
+    EXPECT_NE(presetchoicetest::entryTitled(tree, "Cello"), nullptr) << "a sub-bank's new preset shows";
 
     // The sub-bank leaves the tree of banks (its last reference but the
     // browser's): its entries still read it.
