@@ -72,7 +72,12 @@ void showStripWhilePlaying(Instrument instrument)
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
     ASSERT_TRUE(e2e::skipFirstStart());
     std::string program = KESTREL_PROGRAM;
-    const std::string previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    // HOME comes back however the test ends.
+    struct HomeBack
+    {
+        std::string previous = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ~HomeBack() { setenv("HOME", previous.c_str(), 1); }
+    } homeBack;
     if (instrument == Instrument::Tessel) {
         // A note of a long sine from the first blocks on, for about three seconds.
         const auto wave = std::filesystem::path(dir) / "sine.wav";
@@ -149,7 +154,6 @@ void showStripWhilePlaying(Instrument instrument)
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    setenv("HOME", previousHome.c_str(), 1);
     const long gap = longestGap(dir + "/out.wav");
     EXPECT_GE(gap, 0) << "nothing played";
     EXPECT_LT(gap, 16) << "the note stopped while the strip opened";
