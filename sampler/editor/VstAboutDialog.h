@@ -6,21 +6,15 @@
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UValueContainer.h"
+#include "sampler/editor/VstDialogController.h"
 
 class UBitmap;
 
 class VstAboutDialog : public UModalDialog, public IController
 {
-public:
-    // Its class name is its base's (isA and getClassName answer "UModalDialog").
-    using CmBaseClass = UModalDialog;
-    static constexpr const char* kClassName = "VstAboutDialog";
-    bool isTypeOf(const char* name) const override
-    {
-        return cmNameEquals(name, kClassName) || UModalDialog::isTypeOf(name);
-    }
-    CmObject* clone() const override { return nullptr; }
+    VST_CLASS_UNDER_BASE_NAME(VstAboutDialog, UModalDialog)
 
+public:
     static constexpr const char* kTemplateName = "about";
     static constexpr const char* kBitmapName = "bmAbout";
     static constexpr int32_t kWidth = 500, kHeight = 300;

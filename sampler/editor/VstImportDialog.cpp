@@ -4,7 +4,6 @@
 #include <string>
 
 #include "framework/foundation/FDefaults.h"
-#include "framework/foundation/FMessage.h"
 #include "framework/gui/value/UStringValue.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
@@ -18,7 +17,7 @@ constexpr const char* kStoredOptions[] = {"merge",         "insertAtTarget",    
 } // namespace
 
 VstImportDialog::VstImportDialog(VstSampler* sampler, const char* dialogName)
-    : UDialogController(dialogName), sampler(sampler)
+    : VstDialogController(dialogName), sampler(sampler)
 {
     values.addValue(this, kOk, "ok");
     values.addValue(this, kCancel, "cancel");
@@ -79,7 +78,7 @@ void VstImportDialog::update(CmObject* sender, int32_t code)
 {
     auto* value = cmCast<UValue>(sender);
     if (!value)
-        return UDialogController::update(sender, code);
+        return VstDialogController::update(sender, code);
     const int32_t tag = value->getTag();
     if (tag == kOk || tag == kCancel) {
         closeDialog();
@@ -88,11 +87,4 @@ void VstImportDialog::update(CmObject* sender, int32_t code)
             if (mode != tag)
                 values.setIntValueOf(mode, 0);
     }
-}
-
-int32_t VstImportDialog::notify(FMessage& message)
-{
-    if (message.isNamed("MsgCloseRequest") && values.getIntValueOf(kOk) == 0)
-        values.setIntValueOf(kCancel, 1);
-    return UDialogController::notify(message);
 }

@@ -6,24 +6,16 @@
 
 #include <cstdint>
 
-#include "framework/gui/controls/UDialogController.h"
-#include "framework/gui/value/UValueContainer.h"
+#include "sampler/editor/VstDialogController.h"
 
 class VstSampler;
 class VstSamplerPatch;
 
-class VstImportDialog : public UDialogController
+class VstImportDialog : public VstDialogController
 {
-public:
-    // Its class name is its base's (isA and getClassName answer "UDialogController").
-    using CmBaseClass = UDialogController;
-    static constexpr const char* kClassName = "VstImportDialog";
-    bool isTypeOf(const char* name) const override
-    {
-        return cmNameEquals(name, kClassName) || UDialogController::isTypeOf(name);
-    }
-    CmObject* clone() const override { return nullptr; }
+    VST_CLASS_UNDER_BASE_NAME(VstImportDialog, VstDialogController)
 
+public:
     enum Tag : int32_t
     {
         kOk = 0,
@@ -47,10 +39,7 @@ public:
     // Stores the options unless the run was cancelled.
     ~VstImportDialog() override;
 
-    UValue* getParameter(const char* name) override { return values.getValue(name); }
     void update(CmObject* sender, int32_t code) override;
-    // Closing by Escape or the window's close box is a cancel.
-    int32_t notify(FMessage& message) override;
 
     // The slot that holds the program; nothing when no slot holds it.
     void selectTarget(VstSamplerPatch* program);
@@ -60,14 +49,11 @@ public:
     void setUseEmpty() { setMode(kUseEmpty); }
     // 1 merge, 2 insert at the target, 3 use empty slots, 0 none chosen.
     int32_t getImportMode();
-    bool isCancelled() { return values.getIntValueOf(kCancel) > 0; }
     bool getOption(int32_t tag) { return values.getIntValueOf(tag) != 0; }
-    UValueContainer& getValues() { return values; }
 
 private:
     // The mode's value on, the other two off.
     void setMode(int32_t tag);
 
-    UValueContainer values;
     VstSampler* sampler;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/foundation/FMessage.h"
 #include "framework/gui/value/UStringValue.h"
 
 namespace {
@@ -19,7 +18,7 @@ bool isBlackPitch(int32_t pitch) { return pitch == 1 || pitch == 3 || pitch == 6
 } // namespace
 
 VstMappingDialog::VstMappingDialog(const KeyRange& given, int32_t mappingType, bool useRootKey)
-    : UDialogController(kTemplateName), range(given)
+    : VstDialogController(kTemplateName), range(given)
 {
     if (range.lowKey == -1)
         range.lowKey = range.highKey = 36;
@@ -79,7 +78,7 @@ void VstMappingDialog::update(CmObject* sender, int32_t code)
 {
     auto* value = cmCast<UValue>(sender);
     if (!value)
-        return UDialogController::update(sender, code);
+        return VstDialogController::update(sender, code);
     const int32_t tag = value->getTag();
     if (tag == kOk || tag == kCancel) {
         closeDialog();
@@ -100,11 +99,4 @@ void VstMappingDialog::update(CmObject* sender, int32_t code)
         const KeyRange shown = getKeyRange();
         applyKeyRange(shown.lowKey, shown.highKey);
     }
-}
-
-int32_t VstMappingDialog::notify(FMessage& message)
-{
-    if (message.isNamed("MsgCloseRequest") && values.getIntValueOf(kOk) == 0)
-        values.setIntValueOf(kCancel, 1);
-    return UDialogController::notify(message);
 }

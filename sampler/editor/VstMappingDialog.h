@@ -5,21 +5,13 @@
 
 #include <cstdint>
 
-#include "framework/gui/controls/UDialogController.h"
-#include "framework/gui/value/UValueContainer.h"
+#include "sampler/editor/VstDialogController.h"
 
-class VstMappingDialog : public UDialogController
+class VstMappingDialog : public VstDialogController
 {
-public:
-    // Its class name is its base's (isA and getClassName answer "UDialogController").
-    using CmBaseClass = UDialogController;
-    static constexpr const char* kClassName = "VstMappingDialog";
-    bool isTypeOf(const char* name) const override
-    {
-        return cmNameEquals(name, kClassName) || UDialogController::isTypeOf(name);
-    }
-    CmObject* clone() const override { return nullptr; }
+    VST_CLASS_UNDER_BASE_NAME(VstMappingDialog, VstDialogController)
 
+public:
     enum Tag : int32_t
     {
         kOk = 0,
@@ -54,22 +46,16 @@ public:
     VstMappingDialog(const VstMappingDialog&) = delete;
     VstMappingDialog& operator=(const VstMappingDialog&) = delete;
 
-    UValue* getParameter(const char* name) override { return values.getValue(name); }
     void update(CmObject* sender, int32_t code) override;
-    // Closing by Escape or the window's close box is a cancel.
-    int32_t notify(FMessage& message) override;
 
     int32_t getMappingType();
     // The keys the four choices show, each 0 to 127.
     KeyRange getKeyRange();
-    bool isCancelled() { return values.getIntValueOf(kCancel) > 0; }
     bool getUseRootKey() { return values.getIntValueOf(kUseRootKey) != 0; }
-    UValueContainer& getValues() { return values; }
 
 private:
     // Moves the keys off the keys the type cannot start on and shows them.
     void applyKeyRange(int32_t low, int32_t high);
 
-    UValueContainer values;
     KeyRange range;
 };
