@@ -365,6 +365,8 @@ private:
     // The program that holds the target (a patch or a zone), the current one without a target.
     VstSamplerPatch* commandPatch() const;
     VstSample* commandZone() const;
+    // "Edit in <host>" when the host edits files, else the external editor's entry when allowed.
+    void addEditElsewhere(UMenu* menu, bool externalAllowed);
     bool runEditCommand(const char* name, bool& handled);
     bool runNavigateCommand(const char* name, bool& handled);
     bool runKeyzoneCommand(const char* category, const char* name);

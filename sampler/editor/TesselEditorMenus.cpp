@@ -177,8 +177,9 @@ MenuExternalEditor menuExternalEditor()
 {
     MenuExternalEditor found;
     FDefaultPool* pool = getDefaultPool();
-    FDefaults* group = pool ? pool->getDefaults("General", 0, false) : nullptr;
-    const char* path = group ? group->getString("ExternalAudioEditor") : nullptr;
+    // The chosen program; finding one when none was chosen is the external editor's own work.
+    FDefaults* group = pool ? pool->getDefaults("edit", 0, false) : nullptr;
+    const char* path = group ? group->getString("ExternalAudioEditorPath") : nullptr;
     if (!path || !*path)
         return found;
     if (FILE* file = std::fopen(path, "rb")) {
@@ -457,6 +458,21 @@ UMenu* TesselEditor::makeProgramMenu(VstSamplerPatch* patch)
     return menu;
 }
 
+void TesselEditor::addEditElsewhere(UMenu* menu, bool externalAllowed)
+{
+    char editFile[] = "editFile";
+    if (sampler->canHostDo(editFile) == 1) {
+        char product[128] = {};
+        sampler->getHostProductString(product);
+        menu->addItem(kMenuSeparator);
+        addCommandItem(menu, "Sample", "Edit in Host", nullptr)
+            ->setTitle(platform::formatText(translatedText("Edit in %s"), product).c_str());
+    } else if (const MenuExternalEditor external = menuExternalEditor(); external.exists && externalAllowed) {
+        addCommandItem(menu, "Sample", "Edit in External", nullptr)
+            ->setTitle(platform::formatText(translatedText("Edit in External Editor [%s]"), external.fileName.c_str()).c_str());
+    }
+}
+
 UMenu* TesselEditor::makeSampleMenu(VstSample* zone)
 {
     auto* menu = new UMenu;
@@ -483,16 +499,7 @@ UMenu* TesselEditor::makeSampleMenu(VstSample* zone)
     sample(menu, "Bring To Front", "Bring to Front");
     sample(menu, "Send To Back", "Send to Back");
     sample(menu, "Center in Keyzone", "Center in Keyzone");
-    char editFile[] = "editFile";
-    if (sampler->canHostDo(editFile) == 1) {
-        char product[128] = {};
-        sampler->getHostProductString(product);
-        menu->addItem(kMenuSeparator);
-        sample(menu, nullptr, "Edit in Host")->setTitle(platform::formatText(translatedText("Edit in %s"), product).c_str());
-    } else if (const MenuExternalEditor external = menuExternalEditor(); external.exists && (zone->loaded || !wanted)) {
-        sample(menu, nullptr, "Edit in External")
-            ->setTitle(platform::formatText(translatedText("Edit in External Editor [%s]"), external.fileName.c_str()).c_str());
-    }
+    addEditElsewhere(menu, zone->loaded || !wanted);
     sample(menu, "Always in RAM", "Always in RAM")->setChecked((zone->mute & 0x100) != 0);
     sample(menu, zone->loaded ? "Unload" : "Load", zone->loaded ? "Unload" : "Load");
     menu->addItem(kMenuSeparator);
@@ -534,17 +541,7 @@ UMenu* TesselEditor::makeWaveLoopMenu(VstSample* zone)
     for (const char* name : {"Start/End Offsets to Loop", "Loop to Start/End Offsets", "Copy Loop to Release Loop",
                              "Copy Release Loop to Loop"})
         loop(menu, name);
-    char editFile[] = "editFile";
-    if (sampler->canHostDo(editFile) == 1) {
-        char product[128] = {};
-        sampler->getHostProductString(product);
-        menu->addItem(kMenuSeparator);
-        item(menu, "Sample", nullptr, "Edit in Host")
-            ->setTitle(platform::formatText(translatedText("Edit in %s"), product).c_str());
-    } else if (const MenuExternalEditor external = menuExternalEditor(); external.exists) {
-        item(menu, "Sample", nullptr, "Edit in External")
-            ->setTitle(platform::formatText(translatedText("Edit in External Editor [%s]"), external.fileName.c_str()).c_str());
-    }
+    addEditElsewhere(menu, true);
     item(menu, "Sample", zone->loaded ? "Unload" : "Load", zone->loaded ? "Unload" : "Load");
     menu->addItem(kMenuSeparator);
     item(menu, "Navigate", "Locate Start Offset", "Left");

@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -113,8 +114,9 @@ protected:
 
     void TearDown() override
     {
-        // The web settings live in the process's settings.
+        // These settings live in the process's settings.
         getDefaultPool()->removeDefaults("Web");
+        getDefaultPool()->removeDefaults("edit");
         EditorFixture::TearDown();
     }
 
@@ -336,12 +338,26 @@ Parameters
   Paste Parameters = Sample/Paste Parameters
 ---
 )";
-    for (const bool canEdit : {false, true}) {
-        SCOPED_TRACE(canEdit ? "editFile" : "no editFile");
-        if (canEdit)
+    // No way to edit elsewhere; the user's external editor; the host, which wins over it.
+    const std::string program = home.path() + "/wavedit";
+    std::ofstream(program) << "#!/bin/sh\n";
+    const struct
+    {
+        const char* externalEditor;
+        bool hostEdits;
+        const char* entry;
+    } cases[] = {
+        {"", false, ""},
+        {program.c_str(), false, "Edit in External Editor [wavedit] = Sample/Edit in External\n"},
+        {program.c_str(), true, "---\nEdit in TestHost = Sample/Edit in Host\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        getDefaultPool()->getDefaults("edit")->setString("ExternalAudioEditorPath", c.externalEditor);
+        if (c.hostEdits)
             host.canDos.push_back("editFile");
         char expected[4096];
-        std::snprintf(expected, sizeof expected, head, canEdit ? "---\nEdit in TestHost = Sample/Edit in Host\n" : "");
+        std::snprintf(expected, sizeof expected, head, c.entry);
         const std::string menu = describe(editor->makeSampleMenu(zone));
         EXPECT_EQ(upTo(menu, "---------------- Info"), expected);
         // The description's lines follow the info header without their "-T".
