@@ -769,6 +769,55 @@ TEST_F(MenusRealInput, RealInputARightClickOnTheBackgroundOpensTheGlobalMenu)
     EXPECT_FALSE(editor->isContextMenuOpen());
 }
 
+// A right click on a key of the on-screen keyboard opens the key's menu where
+// the pointer is; its "Clear Key" takes the zones at that key.
+TEST_F(MenusRealInput, RealInputARightClickOnAKeyOpensItsMenuThere)
+{
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    VstSamplerPatch* folder = program->addFolder();
+    ASSERT_TRUE(folder);
+    zone->setKeyRange(0, 127);
+    VstSample* inFolder = folder->getPool()->newSample(folder);
+    inFolder->setName("layer");
+    inFolder->setKeyRange(0, 127);
+    ASSERT_TRUE(folder->addSample(inFolder));
+    // The macro layout's keyboard: its strip at 324, the frame 8, 12 into it, the keyboard 64 into the frame.
+    const UPoint press = onRoot(8 + 64 + 300, 324 + 12 + 50);
+    x.moveTo(press.x, press.y);
+    settle();
+    platform::IRect shownAt{};
+    std::vector<std::string> entries;
+    ASSERT_TRUE(chooseInMenu(
+        [&] {
+            // Held until the menu shows: the keyboard reads the button as it is when the press arrives.
+            x.buttonDown(3);
+            x.sync();
+            waitFor([&] { return !entries.empty() && !platform::trackedMenu(); });
+        },
+        {"Clear Key"},
+        [&] {
+            x.buttonUp(3);
+            x.sync();
+            shownAt = platform::getWindowRect(platform::trackedMenuWindow());
+            platform::MenuHandle menu = platform::trackedMenu();
+            for (int32_t i = 0; i < platform::getMenuItemCount(menu); ++i) {
+                platform::MenuItemInfo info;
+                if (platform::getMenuItemInfo(menu, i, info)) {
+                    std::erase(info.text, '&');
+                    entries.push_back(info.separator ? "---" : info.text);
+                }
+            }
+        }));
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0], folder->getName() + " => layer [1 - 127]");
+    EXPECT_EQ(entries[1], "zone [1 - 127]");
+    EXPECT_EQ(entries[3], "Clear Key");
+    EXPECT_EQ(entries[5].rfind("Key: ", 0), 0u) << entries[5];
+    EXPECT_LE(std::abs(shownAt.left - press.x), 2) << "the menu opens at the pointer";
+    EXPECT_LE(std::abs(shownAt.top - press.y), 2);
+    EXPECT_TRUE(waitFor([&] { return sampler->getEditPatch()->getProgramPatch()->getTotalSampleCount() == 0; }));
+}
+
 // A MIDI program change and an undo that frees the menu's program, both while
 // the popup runs: the chosen entry then finds no target and does nothing.
 TEST_F(MenusRealInput, RealInputTheProgramMenuSurvivesItsProgramLeavingWhileOpen)
