@@ -20,6 +20,7 @@
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/foundation/FDefaults.h"
+#include "framework/persistence/FAlertHook.h"
 #include "framework/gui/window/UKeyCode.h"
 #include "framework/gui/window/UMenu.h"
 #include "platform/gui/Menu.h"
@@ -526,6 +527,55 @@ TEST_F(MenusTest, EditCommandsFromKeysTakeTheCurrentProgram)
     zone->setSelected(false);
     editor->interpretCommand("Edit", "Select All");
     EXPECT_FALSE(zone->isSelected());
+}
+
+// The answer the question hook gives, and what it was asked.
+struct Answer
+{
+    int32_t button = 1;
+    bool dontAsk = false;
+    std::vector<std::string> asked;
+};
+Answer answer;
+int32_t answerQuestion(const char* message, const char* first, const char*, const char*, bool* dontAsk)
+{
+    answer.asked.push_back(std::string(message) + " [" + first + "]");
+    if (dontAsk)
+        *dontAsk = answer.dontAsk;
+    return answer.button;
+}
+
+// "Delete" asks first; only its own button deletes, and the box stops the question.
+TEST_F(MenusTest, DeleteAsksUnlessTheUserSaidNotTo)
+{
+    VstSample* zone = addZone(program, "doomed", 10, 20);
+    addZone(program, "kept", 30, 40);
+    zone->setSelected(true);
+    const FQuestionAlertFunction previous = getQuestionAlertFunction();
+    setQuestionAlertFunction(&answerQuestion);
+    answer = {2, false, {}};
+    EXPECT_TRUE(editor->interpretCommand("Edit", "Delete"));
+    EXPECT_EQ(program->getSampleCount(), 2) << "Cancel keeps the zone";
+    ASSERT_EQ(answer.asked.size(), 1u);
+    EXPECT_EQ(answer.asked[0], "Are you sure you want to delete the selected programs/samples? [Delete]");
+
+    answer = {1, true, {}};
+    EXPECT_TRUE(editor->interpretCommand("Edit", "Delete"));
+    VstSamplerPatch* now = sampler->getEditPatch()->getProgramPatch();
+    EXPECT_EQ(now->getSampleCount(), 1);
+    int32_t dontAsk = 0;
+    EXPECT_TRUE(getDefaultPool()->findInt("edit", "DontAskForDelete", dontAsk));
+    EXPECT_EQ(dontAsk, 1);
+
+    answer = {2, false, {}};
+    now->getSample(0)->setSelected(true);
+    EXPECT_TRUE(editor->interpretCommand("Edit", "Delete"));
+    EXPECT_TRUE(answer.asked.empty());
+    EXPECT_EQ(sampler->getEditPatch()->getProgramPatch()->getSampleCount(), 0);
+    // Undo brings back the last one.
+    EXPECT_TRUE(editor->interpretCommand("Edit", "Undo"));
+    EXPECT_EQ(sampler->getEditPatch()->getProgramPatch()->getSampleCount(), 1);
+    setQuestionAlertFunction(previous);
 }
 
 TEST_F(MenusTest, WebEntriesOpenTheirSettingsAddressThroughXdgOpen)
