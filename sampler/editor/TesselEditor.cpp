@@ -514,15 +514,16 @@ int32_t TesselEditor::notify(FMessage& message)
         CmObject* view = message.getObjectAttribute("MouseView");
         if (!view)
             return CmObject::notify(message);
-        for (const char* background : {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow"})
-            if (view->isA(background))
-                return buildGlobalMenu() ? 1 : -1;
-        if (view->isTypeOf("CView")) {
+        // Our toolkit's views are framework views too: a toolkit view other than the frame answers for itself.
+        if (!view->isTypeOf("CFrame") && view->isTypeOf("CView")) {
             auto* toolkitView = static_cast<CView*>(view);
             UPoint where;
             toolkitView->getMousePosition(where);
             return toolkitView->onRightClick(where) ? 1 : 0;
         }
+        for (const char* background : {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow"})
+            if (view->isTypeOf(background))
+                return buildGlobalMenu() ? 1 : -1;
         return CmObject::notify(message);
     }
     if (message.isNamed("Focus"))
