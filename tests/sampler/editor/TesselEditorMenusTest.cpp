@@ -529,6 +529,25 @@ TEST_F(MenusTest, EditCommandsFromKeysTakeTheCurrentProgram)
     EXPECT_FALSE(zone->isSelected());
 }
 
+// An xdg-open first on PATH that records its arguments (in `record`) while it lives.
+struct FakeXdgOpen
+{
+    explicit FakeXdgOpen(const std::string& home)
+        : record(home + "/opened"), oldPath(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        const std::string bin = home + "/bin";
+        std::filesystem::create_directories(bin);
+        testsupport::writeRecorder(bin + "/xdg-open", record);
+        setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    }
+    ~FakeXdgOpen() { setenv("PATH", oldPath.c_str(), 1); }
+    FakeXdgOpen(const FakeXdgOpen&) = delete;
+    FakeXdgOpen& operator=(const FakeXdgOpen&) = delete;
+
+    const std::string record;
+    const std::string oldPath;
+};
+
 // The answer the question hook gives, and what it was asked.
 struct Answer
 {
@@ -580,13 +599,8 @@ TEST_F(MenusTest, DeleteAsksUnlessTheUserSaidNotTo)
 
 TEST_F(MenusTest, WebEntriesOpenTheirSettingsAddressThroughXdgOpen)
 {
-    // A fake xdg-open that records its arguments.
-    const std::string bin = home.path() + "/bin";
-    const std::string record = home.path() + "/opened";
-    std::filesystem::create_directories(bin);
-    testsupport::writeRecorder(bin + "/xdg-open", record);
-    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-    setenv("PATH", path.c_str(), 1);
+    const FakeXdgOpen fake(home.path());
+    const std::string& record = fake.record;
     auto opened = [&] {
         std::vector<std::string> args;
         for (int i = 0; i < 300 && args.empty(); ++i) {
@@ -798,12 +812,8 @@ TEST_F(MenusRealInput, RealInputTheFirstStereoOutputGoesToTheMenusSelectedZones)
 // entries open their page in the user's browser.
 TEST_F(MenusRealInput, RealInputARightClickOnTheBackgroundOpensTheGlobalMenu)
 {
-    const std::string bin = home.path() + "/bin";
-    const std::string record = home.path() + "/opened";
-    std::filesystem::create_directories(bin);
-    testsupport::writeRecorder(bin + "/xdg-open", record);
-    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-    setenv("PATH", path.c_str(), 1);
+    const FakeXdgOpen fake(home.path());
+    const std::string& record = fake.record;
     const UPoint background = onRoot(400, 200);
     x.moveTo(background.x, background.y);
     settle();
