@@ -141,7 +141,11 @@ void ArchiveListNode::getSubNodes(CmContainer& list)
         paths.setOwnership(CmContainer::kShared);
         cache->collectPaths(paths);
         for (int32_t i = 0; i < paths.count(); ++i) {
-            auto* root = new ArchiveRoot(this, clonePath(static_cast<FPath*>(paths.at(i))));
+            FPath* file = clonePath(static_cast<FPath*>(paths.at(i)));
+            // Typed as a folder listing types it, so the page's kind switch applies.
+            if (file)
+                file->updateFileType(false);
+            auto* root = new ArchiveRoot(this, file);
             // Missing and broken archives stay out of this view.
             if (root->isMounted())
                 appendNew(list, root);

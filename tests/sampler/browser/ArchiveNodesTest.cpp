@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,7 +38,9 @@
 #include "sampler/files/IVstFileSystem.h"
 #include "sampler/files/VstFileStream.h"
 #include "sampler/files/VstPath.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/browser/BrowserPageSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
 #include "tests/sampler/content/ContentTestSupport.h"
 #include "tests/support/DialogDriver.h"
 
@@ -46,6 +51,15 @@ using namespace browserpage;
 constexpr const char* kGroup = "test content";
 constexpr const char* kReferences = "tests/fixtures/archive-nodes";
 constexpr const char* kTokenB = "FEDCBA9876543210FEDCBA9876543210";
+// The archive information dialog: the names, the maker, the GUID and the icon.
+constexpr const char* kAboutTemplate =
+    "<skin><templates><template name='ArchiveInfoDialog' size='0,0,300,120'>"
+    "<edit name='FriendlyName' size='4,4,140,0'/>"
+    "<edit name='ShortName' size='152,4,140,0'/>"
+    "<edit name='Manufacturer' size='4,28,140,0'/>"
+    "<edit name='GUID' size='4,52,288,0'/>"
+    "<view name='archive-icon' size='4,80,16,16'/>"
+    "</template></templates></skin>";
 
 // The import page's root as far as content goes: the content list and the
 // test's folder; a node's refresh lists its entry again through the page.
@@ -68,14 +82,29 @@ public:
     std::string folder;
 };
 
-class ArchiveNodes : public PageFixture
+// The page's content branch over the test's archives, on a page fixture
+// of either kind (test mode, or real input through X).
+template <class Page>
+class ContentFixture : public Page
 {
 protected:
+    using Page::closePage;
+    using Page::controller;
+    using Page::dir;
+    using Page::filter;
+    using Page::folder;
+    using Page::nodeOf;
+    using Page::titles;
+    using Page::top;
+    using Page::tree;
+    using Page::wizard;
+
     void SetUp() override
     {
-        PageFixture::SetUp();
-        // As the plug-in's start-up hooks do.
+        Page::SetUp();
+        // As the plug-in's start-up hooks do; archive files then also detect by content.
         ASSERT_TRUE(registerArchiveFileKind());
+        FResourceArchive::registerFileType();
         fileSystem = std::make_unique<FVstFileSystem>();
         fileSystem->setFlags(FVstFileSystem::kReadDescriptions);
         FVstFileSystem::setInstance(fileSystem.get());
@@ -87,14 +116,10 @@ protected:
     void TearDown() override
     {
         // The nodes leave the file system's listeners before it goes.
-        closePage();
-        if (FMessenger* messenger = FMessenger::getInstance())
-            messenger->deliverMessages();
+        Page::TearDown();
         setVstFileSystem(nullptr);
         FVstFileSystem::setInstance(nullptr);
         fileSystem.reset();
-        loadSkin(nullptr);
-        PageFixture::TearDown();
     }
     // The test's skin of content icons, or (null) one without them.
     void loadSkin(const char* file)
@@ -162,6 +187,13 @@ protected:
             file.setKind(kPathFile);
             AutoBrowseDB::getInstance()->addFile(file, row.code, stack);
         }
+    }
+    // An archive file as a folder listing finds it: typed by its extension.
+    static FNPath listed(const std::string& file)
+    {
+        FNPath path(file.c_str(), kPathFile);
+        path.updateFileType(false);
+        return path;
     }
     void mountAll()
     {
@@ -246,6 +278,8 @@ protected:
     GTreeEntry* content = nullptr;
 };
 
+using ArchiveNodes = ContentFixture<PageFixture>;
+
 TEST_F(ArchiveNodes, TheContentListShowsCategoriesOrArchivesAndKeepsTheChoice)
 {
     ASSERT_NO_FATAL_FAILURE(packArchives());
@@ -278,6 +312,9 @@ TEST_F(ArchiveNodes, TheContentListShowsCategoriesOrArchivesAndKeepsTheChoice)
     }
     EXPECT_FALSE(list()->isShowingCategories());
     EXPECT_EQ(titles(content), (std::vector<std::string>{"Keys Library", "Strings Library"}));
+    // The page's archive switch shows them.
+    for (GTreeEntry* e = content->getFirstChild(); e; e = e->getNextSibling())
+        EXPECT_TRUE(controller->getInformer()->isEntryVisible(e)) << nodeOf(e)->getName().text();
     // Under the list an archive shows what the scan recorded of it.
     GTreeEntry* stringsRoot = child(content, "Strings Library");
     ASSERT_TRUE(tree->setExpanded(stringsRoot, true));
@@ -334,7 +371,7 @@ TEST_F(ArchiveNodes, BrokenAndUndescribedArchivesAreNamedAndMarked)
         auto system = std::make_unique<FVstFileSystem>();
         system->setFlags(c.flags);
         FVstFileSystem::setInstance(system.get());
-        BrowserNode* node = FileNode::createNodeForPath(nullptr, FNPath(c.file.c_str(), kPathFile));
+        BrowserNode* node = FileNode::createNodeForPath(nullptr, listed(c.file));
         auto* root = cmCast<ArchiveRoot>(node);
         ASSERT_TRUE(root);
         EXPECT_EQ(std::string(root->getName().text()), c.name);
@@ -505,7 +542,7 @@ TEST_F(ArchiveNodes, CategoryNodesFollowThePagesCategoryChoice)
 TEST_F(ArchiveNodes, ARootWithoutABankImportsNothingAndPassesTheRestOn)
 {
     ASSERT_NO_FATAL_FAILURE(packArchives());
-    auto* root = cmCast<ArchiveRoot>(FileNode::createNodeForPath(nullptr, FNPath(strings.c_str(), kPathFile)));
+    auto* root = cmCast<ArchiveRoot>(FileNode::createNodeForPath(nullptr, listed(strings)));
     ASSERT_TRUE(root && root->isMounted());
     IImportItem* item = nullptr;
     ASSERT_EQ(root->queryInterface(kIImportItemIID, reinterpret_cast<void**>(&item)), kResultOk);
@@ -522,42 +559,122 @@ TEST_F(ArchiveNodes, ARootWithoutABankImportsNothingAndPassesTheRestOn)
     root->removeReference();
 }
 
-// The About dialog from an archive's menu, as X shows it: the archive's
-// own pane first among the known archives.
-class ArchiveAbout : public ArchiveNodes
+
+// A root follows the file system's messages: unmounted elsewhere it is
+// marked broken, mounted again it is whole.
+TEST_F(ArchiveNodes, ARootFollowsTheFileSystemsMountsAndUnmounts)
+{
+    ASSERT_NO_FATAL_FAILURE(packArchives());
+    auto* root = cmCast<ArchiveRoot>(FileNode::createNodeForPath(nullptr, listed(strings)));
+    ASSERT_TRUE(root && root->isMounted());
+    EXPECT_STREQ(root->getName().text(), "Strings Library");
+    ASSERT_TRUE(fileSystem->buildArchive(contenttest::kTokenA, false, false));
+    EXPECT_FALSE(root->isMounted());
+    EXPECT_STREQ(root->getName().text(), "Strings Library (!)");
+    FString name;
+    contenttest::Held<FNPath> path(new FNPath(strings.c_str(), kPathFile));
+    ASSERT_TRUE(fileSystem->mountArchive(path.get(), name, false));
+    EXPECT_TRUE(root->isMounted());
+    EXPECT_STREQ(root->getName().text(), "Strings Library");
+    root->removeReference();
+}
+
+// The About dialog chosen from an archive's context menu with the real
+// pointer and keys, as X shows it: the archive's own pane first among the
+// known archives. With a window manager and without.
+class ArchiveNodesRealInput : public ContentFixture<RealInputPageFixture>
 {
 protected:
-    static UModalDialog* shownDialog()
+    // The page of the content branch in a window, where X and a window manager put it.
+    void showContentPage()
     {
-        return cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow()));
+        openContentPage();
+        if (!UIconCache::getInstance())
+            icons = std::make_unique<UIconCache>();
+        UView* view = wizard.createViewFromTemplate("BrowserPage", controller, nullptr);
+        ASSERT_TRUE(view);
+        const URect size = view->getSize();
+        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                             FString("Browser"));
+        view->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(view);
+        window->show();
+        pump();
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
     }
 };
 
-TEST_F(ArchiveAbout, TheAboutDialogShowsTheArchivesOwnPane)
+// Runs on a timer while the menu's and the dialog's loops run, until it answers true.
+std::function<bool()> probe;
+void runProbe(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
 {
-    loadSkin((std::string(kReferences) + "/skin.xml").c_str());
-    UScheme::setDialog(UScheme::getDefault());
+    if (probe && probe()) {
+        platform::killTimer(nullptr, id);
+        probe = nullptr;
+    }
+}
+
+TEST_F(ArchiveNodesRealInput, TheAboutDialogComesFromTheArchivesMenu)
+{
+    wizard.addDescriptionText(kAboutTemplate);
     ASSERT_NO_FATAL_FAILURE(packArchives());
     ASSERT_NO_FATAL_FAILURE(mountAll());
     getDefaultPool()->setInt(kGroup, ArchiveListNode::kSettingKey, 0);
-    openContentPage();
-    ArchiveRoot* root = cmCast<ArchiveRoot>(nodeOf(child(content, "Strings Library")));
-    ASSERT_TRUE(root);
+    ASSERT_NO_FATAL_FAILURE(showContentPage());
+    GTreeEntry* stringsRoot = child(content, "Strings Library");
+    ASSERT_TRUE(stringsRoot);
+    const platform::IPoint row = rowPoint(controller->getTreeViewer(), stringsRoot);
+    x.moveTo(row.x, row.y);
+    x.click();
+    ASSERT_TRUE(settle([&] { return controller->getTreeViewer()->getCurrentEntry() == stringsRoot; }));
+
+    // The menu's first entry is the archive's About; the dialog closes with Return.
+    std::vector<std::string> entries;
     platform::Bitmap shown(1, 1);
     std::string title;
-    dialogtest::drive({[&] {
-                           UModalDialog* dialog = shownDialog();
-                           ASSERT_TRUE(dialog);
-                           title = dialog->getName().text();
-                           const platform::WindowHandle h = dialog->getHandle();
-                           shown = xscreenshot::shown(h, [h] { platform::updateWindow(h); });
-                       },
-                       [] { dialogtest::key(platform::VK_RETURN); }});
-    Menu(root).choose("About Strings Library");
+    bool menuSeen = false, closed = false;
+    probe = [&] {
+        if (!menuSeen) {
+            platform::WindowHandle menu = platform::trackedMenuWindow();
+            if (!menu)
+                return false;
+            menuSeen = true;
+            x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+            return false;
+        }
+        auto* dialog = cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow()));
+        if (!dialog)
+            return false;
+        // Read once X shows it (framed first, under a window manager); the loop keeps running meanwhile.
+        const platform::WindowHandle h = dialog->getHandle();
+        const Window shownWindow = Window(platform::nativeWindow(h));
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x.display(), shownWindow, &attributes) || attributes.map_state != IsViewable ||
+            (!testsupport::windowManagerName().empty() &&
+             wmtest::property(x.display(), shownWindow, "_NET_FRAME_EXTENTS").empty()))
+            return false;
+        title = dialog->getName().text();
+        shown = xscreenshot::shown(h, [h] { platform::updateWindow(h); });
+        x.tapKey(XK_Return);
+        x.sync();
+        closed = true;
+        return true;
+    };
+    platform::setTimer(nullptr, 0, 20, &runProbe);
+    x.click(3);
+    ASSERT_TRUE(settle([&] {
+        return closed && !platform::isTrackingMenu() &&
+               !cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow()));
+    }));
     EXPECT_EQ(title, "About Tessel Content...");
     fieldtest::matchReferencePicture(shown, "about.png", shown.at(shown.width() - 1, shown.height() - 1) & 0xFFFFFF,
                                      kReferences);
-    UScheme::setDialog(nullptr);
 }
 
 } // namespace archivenodestest
