@@ -539,26 +539,84 @@ TEST_F(ArchiveNodes, CategoryNodesFollowThePagesCategoryChoice)
     EXPECT_EQ(ArchiveCategoryNode(nullptr, AutoBrowseDB::makeCategoryCode(99, 1)).getIcon(), nullptr);
 }
 
-TEST_F(ArchiveNodes, ARootWithoutABankImportsNothingAndPassesTheRestOn)
+// Stands in for the bank file's node: records the lists it is asked to import.
+class BankStandIn : public FileNode, public IImportItem
 {
-    ASSERT_NO_FATAL_FAILURE(packArchives());
-    auto* root = cmCast<ArchiveRoot>(FileNode::createNodeForPath(nullptr, listed(strings)));
-    ASSERT_TRUE(root && root->isMounted());
-    IImportItem* item = nullptr;
-    ASSERT_EQ(root->queryInterface(kIImportItemIID, reinterpret_cast<void**>(&item)), kResultOk);
-    auto* other = new FolderNode(nullptr, new FNPath(top.c_str(), kPathFolder));
-    CmLinkedList remaining, next;
-    remaining.add(other);
-    remaining.add(root);
-    ImportOptions options;
-    EXPECT_FALSE(item->importTo(remaining, next, options));
-    ASSERT_EQ(next.count(), 1);
-    EXPECT_EQ(next.at(0), other);
-    item->release();
-    other->removeReference();
-    root->removeReference();
+    CM_DECLARE_CLASS(BankStandIn, FileNode)
+    BROWSER_NODE_UNKNOWN(FileNode)
+
+public:
+    BankStandIn(BrowserNode* parent, FPath* path) : FileNode(parent, path) {}
+    bool importTo(CmContainer& remaining, CmContainer&, ImportOptions&) override
+    {
+        for (int32_t i = 0; i < remaining.count(); ++i)
+            imported().push_back(AutoBrowseDB::pathText(*static_cast<BrowserNode*>(remaining.at(i))->getPath()));
+        return true;
+    }
+    static std::vector<std::string>& imported()
+    {
+        static std::vector<std::string> paths;
+        return paths;
+    }
+};
+
+tresult BankStandIn::queryInterface(const FUID& iid, void** object)
+{
+    if (answerInterface<IImportItem>(this, iid, kIImportItemIID, object))
+        return kResultOk;
+    return CmObject::queryInterface(iid, object);
 }
 
+BrowserNode* makeBankStandIn(BrowserNode* parent, FPath* path)
+{
+    return new BankStandIn(parent, path);
+}
+
+// A dropped root imports its archive's "all.fxb" through that file's node,
+// or nothing; every other dropped item is passed on.
+TEST_F(ArchiveNodes, ADroppedRootImportsItsBankAndPassesTheRestOn)
+{
+    ASSERT_NO_FATAL_FAILURE(packArchives());
+    const std::string banked = dir.path() + "/banked.kvb";
+    ASSERT_TRUE(contenttest::packArchive(
+        banked, dir.path() + "/src-banked",
+        {{"archive.xml", contenttest::descriptionXml("{11111111-2222-3333-4444-555555555555}", "Banked", "Bk")},
+         {"all.fxb", "CcnK bank"},
+         {"Sub/all.fxb", "not at the root"}}));
+    const FileNode::FileTypeDesc::Factory before = FileNode::getFileKind(FileNode::kEffectBank)->factory;
+    FileNode::setFileKindFactory(FileNode::kEffectBank, &makeBankStandIn, nullptr);
+    struct Case
+    {
+        std::string file;
+        bool imported;
+        std::vector<std::string> bank;
+    };
+    const Case cases[] = {
+        {strings, false, {}},
+        {banked, true, {"archive://11111111222233334444555555555555/all.fxb"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        BankStandIn::imported().clear();
+        auto* root = cmCast<ArchiveRoot>(FileNode::createNodeForPath(nullptr, listed(c.file)));
+        ASSERT_TRUE(root && root->isMounted());
+        IImportItem* item = nullptr;
+        ASSERT_EQ(root->queryInterface(kIImportItemIID, reinterpret_cast<void**>(&item)), kResultOk);
+        auto* other = new FolderNode(nullptr, new FNPath(top.c_str(), kPathFolder));
+        CmLinkedList remaining, next;
+        remaining.add(other);
+        remaining.add(root);
+        ImportOptions options;
+        EXPECT_EQ(item->importTo(remaining, next, options), c.imported);
+        ASSERT_EQ(next.count(), 1);
+        EXPECT_EQ(next.at(0), other);
+        EXPECT_EQ(BankStandIn::imported(), c.bank);
+        item->release();
+        other->removeReference();
+        root->removeReference();
+    }
+    FileNode::setFileKindFactory(FileNode::kEffectBank, before, nullptr);
+}
 
 // A root follows the file system's messages: unmounted elsewhere it is
 // marked broken, mounted again it is whole.
