@@ -28,6 +28,7 @@
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/draw/USkinBitmap.h"
 #include "framework/gui/window/UWindow.h"
+#include "framework/persistence/FFileDialogHook.h"
 #include "platform/draw/ImageCodecs.h"
 #include "sampler/browser/ArchiveNodes.h"
 #include "sampler/browser/BrowserBitmaps.h"
@@ -333,6 +334,45 @@ TEST_F(ArchiveNodes, TheContentListShowsCategoriesOrArchivesAndKeepsTheChoice)
     closePage();
     ASSERT_TRUE(getDefaultPool()->findInt(kGroup, ArchiveListNode::kSettingKey, stored));
     EXPECT_EQ(stored, 1);
+}
+
+// "Locate Tessel Content..." asks for archive files of the content type and
+// mounts what the user chose; the list then shows it.
+std::vector<std::string> gChosen;
+std::string gAskedTitle;
+int32_t gAskedKind = -1;
+std::vector<std::string> gAskedTypes;
+int32_t answerLocate(const FFileDialogRequest& request, CmLinkedList& results)
+{
+    gAskedTitle = request.title ? request.title : "";
+    gAskedKind = request.kind;
+    gAskedTypes.clear();
+    for (int32_t i = 0; request.fileTypes && i < request.fileTypes->count(); ++i)
+        gAskedTypes.emplace_back(static_cast<FFileType*>(request.fileTypes->at(i))->getDescription().text());
+    for (const std::string& file : gChosen) {
+        auto* path = new FNPath(file.c_str(), kPathFile);
+        results.add(path);
+        path->removeReference();
+    }
+    return int32_t(gChosen.size());
+}
+
+TEST_F(ArchiveNodes, LocatingMountsTheChosenArchivesIntoTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(packArchives());
+    getDefaultPool()->setInt(kGroup, ArchiveListNode::kSettingKey, 0);
+    openContentPage();
+    EXPECT_TRUE(titles(content).empty());
+    setFileDialogFunction(&answerLocate);
+    for (const std::vector<std::string>& chosen : {std::vector<std::string>{}, std::vector<std::string>{keys, strings}}) {
+        gChosen = chosen;
+        Menu(list()).choose("Locate Tessel Content...");
+    }
+    setFileDialogFunction(nullptr);
+    EXPECT_EQ(gAskedTitle, "Locate Tessel Content...");
+    EXPECT_EQ(gAskedKind, 1);
+    EXPECT_EQ(gAskedTypes, std::vector<std::string>{"Tessel Content File"});
+    EXPECT_EQ(titles(content), (std::vector<std::string>{"Keys Library", "Strings Library"}));
 }
 
 // Names and icons by what the file system made of the archive: its
