@@ -224,6 +224,7 @@ bool TesselEditor::loadSkin()
         values.addValue(this, kPageButtonTag + i, kPageNames[i]);
     showPage(kMacroPage);
     createController();
+    readStoredEditorSettings();
     // The program's and the edited zone's names, lamps and choosers as the
     // sampler has them now, told to the page controllers too.
     onProgramChanged(kVsProgramChanged);

@@ -11,6 +11,8 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/gui/controls/UCommonDialog.h"
+#include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
@@ -38,6 +40,7 @@ constexpr const char* kNoProgram = "No Program";
 constexpr const char* kNoSample = "No Sample";
 constexpr int32_t kZoneOutputParameter = 5;
 constexpr std::size_t kFavouriteNameBytes = 127;
+constexpr int32_t kFavouriteSlots = 5;
 
 std::string cutUtf8(const char* text, std::size_t maxBytes)
 {
@@ -89,6 +92,10 @@ bool TesselEditor::createEditorValues()
     values.addValue(this, kSustainPedalTag, "sustainPedal");
     values.addValue(this, kLearnTag, "Learn");
     values.addValue(this, kLearningTag, "Learning")->setValue(1);
+    int32_t shown = 1;
+    if (UIDescription* description = wizard()->getDescription())
+        description->findDefine("ShowSampleRangeKeyboard", shown);
+    showSampleRange = shown != 0;
     valuesCreated = true;
     followEditChannel();
     return true;
@@ -378,6 +385,33 @@ void TesselEditor::onEditorValueChanged(UValue* value)
     default: // read-outs and the buttons of later work
         break;
     }
+}
+
+void TesselEditor::readStoredEditorSettings()
+{
+    FDefaultPool* pool = getDefaultPool();
+    if (!pool)
+        return;
+    // A stored choice overrides the skin's define.
+    int32_t shown = 0;
+    if (pool->findInt("General", "Show Samples Range on Keyboard", shown))
+        showSampleRange = shown > 0;
+    if (FDefaults* favourites = pool->getDefaults("Favorites"))
+        for (int32_t n = 1; n <= kFavouriteSlots; ++n)
+            if (const char* name = favourites->getString(platform::formatText("Fav%d", n).c_str()))
+                setUserSubCategoryName(n - 1, cutUtf8(name, kFavouriteNameBytes).c_str());
+}
+
+void TesselEditor::setShowSampleRange(bool on)
+{
+    showSampleRange = on;
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->setInt("General", "Show Samples Range on Keyboard", on ? 1 : 0);
+    if (keyboardView) {
+        keyboardView->clearKeyZones();
+        keyboardView->setDirty(true);
+    }
+    refreshKeyboardMarks(false);
 }
 
 void TesselEditor::renameFavourite(int32_t slot)
