@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
@@ -103,6 +108,21 @@ inline platform::Bitmap shownWhen(VstTestHost& host, const std::function<bool(co
         usleep(10000);
     }
     return shown;
+}
+
+// Programs 0 to count - 1 each get one zone over every key on the sound
+// file, loaded, for the stress tests that play while the editor edits.
+inline void addFileZones(VstSamplerEdit& sampler, const std::filesystem::path& file, int32_t count)
+{
+    const VstPath path(file.string().c_str());
+    for (int32_t p = 0; p < count; ++p) {
+        VstSamplerPatch* program = sampler.getProgramPatch(p);
+        VstSample* zone = program->getPool()->newSample(program);
+        ASSERT_NE(zone, nullptr);
+        zone->setPath(&path);
+        ASSERT_TRUE(program->addSample(zone));
+        sampler.programChanged(program, true);
+    }
 }
 
 } // namespace editortest

@@ -32,13 +32,7 @@ TEST(EffectsPanelStress, EffectsChosenWhileBlocksRender)
     plugintest::writeWave(file, 22050);
     VstSamplerEdit sampler(plugintest::quietHost);
     sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-    const VstPath path(file.string().c_str());
-    VstSamplerPatch* program = sampler.getProgramPatch(0);
-    VstSample* zone = program->getPool()->newSample(program);
-    ASSERT_NE(zone, nullptr);
-    zone->setPath(&path);
-    ASSERT_TRUE(program->addSample(zone));
-    sampler.programChanged(program, true);
+    editortest::addFileZones(sampler, file, 1);
     sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
     VstSettingsGroup("General").setInt(VsEffectsController::kRouteSetting, 1);
     TesselEditor editor(&sampler);

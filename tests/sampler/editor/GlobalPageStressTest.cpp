@@ -31,15 +31,7 @@ TEST(GlobalPageStress, RowEditsWhileBlocksRender)
     plugintest::writeWave(file, 22050);
     VstSamplerEdit sampler(plugintest::quietHost);
     sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-    const VstPath path(file.string().c_str());
-    for (int32_t p = 0; p < 2; ++p) {
-        VstSamplerPatch* program = sampler.getProgramPatch(p);
-        VstSample* zone = program->getPool()->newSample(program);
-        ASSERT_NE(zone, nullptr);
-        zone->setPath(&path);
-        ASSERT_TRUE(program->addSample(zone));
-        sampler.programChanged(program, true);
-    }
+    editortest::addFileZones(sampler, file, 2);
     sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
     TesselEditor editor(&sampler);
     auto* page = new VsGlobalEditorController(&editor);

@@ -88,6 +88,11 @@ protected:
         editor = EditorFixture::makeFullEditor(44100.0f, kBlock);
         return editor;
     }
+    void loadSineProgram()
+    {
+        EditorFixture::loadSineProgram(kBlock);
+        pump();
+    }
     VsEffectsController* panel(const char* name)
     {
         return static_cast<VsEffectsController*>(editor->findController(name, "VsEffectsController"));
@@ -113,21 +118,6 @@ protected:
         element.setRect(r);
         return p->createView(&element, nullptr);
     }
-    // Program 0 holds one plain zone over every key on a sine.
-    void loadSineProgram()
-    {
-        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-        plugintest::writeBytes(wave, plugintest::sineWave(20000));
-        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
-        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        pump();
-        for (int tries = 0; tries < 200; ++tries) {
-            if (peak(play(60, 1)) > 0.1f)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        FAIL() << "the zone never played";
-    }
     // A note held for `held` blocks, then `after` blocks more; all of channel 0.
     std::vector<float> play(int32_t key, int32_t held, int32_t after = 0)
     {
@@ -147,13 +137,6 @@ protected:
         for (int b = 0; b < 50; ++b)
             host.render(kBlock);
         return out;
-    }
-    static float peak(const std::vector<float>& block)
-    {
-        float p = 0.0f;
-        for (float v : block)
-            p = std::max(p, std::fabs(v));
-        return p;
     }
     static float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
     {
