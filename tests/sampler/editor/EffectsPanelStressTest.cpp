@@ -26,14 +26,8 @@
 
 TEST(EffectsPanelStress, EffectsChosenWhileBlocksRender)
 {
-    editortest::NoPluginGlobals noGlobals;
-    testsupport::TempHome home;
-    const std::filesystem::path file = std::filesystem::path(home.path()) / "tone.wav";
-    plugintest::writeWave(file, 22050);
-    VstSamplerEdit sampler(plugintest::quietHost);
-    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-    editortest::addFileZones(sampler, file, 1);
-    sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    editortest::TonePrograms tones(1);
+    VstSamplerEdit& sampler = tones.sampler;
     VstSettingsGroup("General").setInt(VsEffectsController::kRouteSetting, 1);
     TesselEditor editor(&sampler);
     VsEffectsController* panels[] = {new VsEffectsController(&editor, VsEffectsController::kInsertEffects),
@@ -78,5 +72,4 @@ TEST(EffectsPanelStress, EffectsChosenWhileBlocksRender)
     audio.join();
     for (VsEffectsController* panel : panels)
         panel->release();
-    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -527,14 +525,7 @@ TEST_F(EffectsPage, RealInputSwitchesTheProgramDelayOff)
         host.idleEditor();
         platform::sleepMilliseconds(2);
     };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        },
-        settled))
-        << "the host's window never showed";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     // The "Program FX" area button, then slot 1's switch in the area (at 8, 92).
     x.moveTo(left + 200 + 44, top + 64 + 10);
