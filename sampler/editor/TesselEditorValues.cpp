@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/core/FString.h"
 #include "framework/foundation/FDefaults.h"
@@ -21,6 +22,7 @@
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/editor/VsEffectsController.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
@@ -86,6 +88,16 @@ bool TesselEditor::createEditorValues()
     auto* subCategories = new UMenu;
     values.addExistingValue(this, kSubCategoryTag, "progSubCategory", new VsMenuValue(subCategories, true))->setValue(0);
     subCategories->release();
+
+    // The effect panels, in the order insert, send, program.
+    static const std::pair<const char*, int32_t> panels[] = {{"insertFx", VsEffectsController::kInsertEffects},
+                                                             {"sendFx", VsEffectsController::kSendEffects},
+                                                             {"programFx", VsEffectsController::kProgramEffects}};
+    for (const auto& [name, kind] : panels) {
+        auto* panel = new VsEffectsController(this, kind);
+        controllers.addController(name, panel);
+        panel->release();
+    }
 
     values.addValue(this, kSostenutoPedalTag, "sustenutoPedal");
     values.addValue(this, kSoftPedalTag, "softPedal");
