@@ -52,17 +52,22 @@ int32_t registryIndex(const char* name)
     return -1;
 }
 
-// The effect presets the panels list, in a table of the test's own.
+// The effect presets the panels list: the "Effects" section of the plug-in's
+// table, emptied again at the end.
 class EffectPresets
 {
 public:
     EffectPresets()
     {
         VsEffectRegistry::registerAll();
-        table.registerSection(0, "Effects", VsEffectPreset::create);
-        VsEffectRegistry::setPresetRow(&table, 0);
+        table.registerSection(kSection, "Effects", VsEffectPreset::create);
+        VsEffectRegistry::setPresetRow(&table, kSection);
     }
-    ~EffectPresets() { VsEffectRegistry::setPresetRow(nullptr, -1); }
+    ~EffectPresets()
+    {
+        while (table.getCount(kSection) > 0)
+            table.removeEntry(kSection, 0);
+    }
     // A preset of the effect with every parameter at the value.
     void add(const char* effect, const char* name, float value)
     {
@@ -73,9 +78,10 @@ public:
             e->setParameter(i, value);
         e->makePreset(*preset);
         e->release();
-        ASSERT_NE(table.addEntry(0, name, preset), nullptr);
+        ASSERT_NE(table.addEntry(kSection, name, preset), nullptr);
     }
-    PresetTable table;
+    static constexpr int32_t kSection = 4;
+    PresetTable& table = PresetTable::instance();
 };
 
 class EffectsPage : public editortest::EditorFixture
@@ -424,7 +430,7 @@ TEST_F(EffectsPage, AStoredPresetShowsInTheChooserOnceTheNoticeArrives)
     CPresetController* store = params->getPresetController();
     store->getParameter("presetName")->setText("Slapback");
     store->getParameter("addPreset")->updateValue(1);
-    ASSERT_EQ(presets.table.getCount(0), 1);
+    ASSERT_EQ(presets.table.getCount(EffectPresets::kSection), 1);
     EXPECT_STREQ(delayItems()->getItem(0)->getTitle(), "(Default)") << "the notice is posted, not sent";
 
     FMessenger::getInstance()->deliverMessages();
