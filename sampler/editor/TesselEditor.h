@@ -109,6 +109,8 @@ public:
     virtual bool onWaveLoopMenu(VstSample* zone, const char* category, const char* name) { return false; }
     virtual void resetViews();
     virtual bool createEditorValues();
+    // The keyboard's display choice and the favourite names a user stored.
+    void readStoredEditorSettings();
     virtual bool createController() { return true; }
 
     bool showPage(int32_t index);
@@ -182,6 +184,9 @@ public:
     bool setBatchFlag(bool flag) override;
     void setKeyZonesViewArea(double x, double y, double zoomX, double zoomY) override;
     // The key-zone page's pattern fill: kept in the settings ("keyzone", "PatternFill") and passed to the page.
+    // Stores the choice and redraws the keyboard's zone marks.
+    void setShowSampleRange(bool on);
+    bool getShowSampleRange() const { return showSampleRange; }
     void setPatternFill(bool on);
     bool getBatchFlag() override { return batchFlag; }
 
