@@ -18,6 +18,7 @@
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselScheme.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
@@ -43,14 +44,30 @@ private:
     const Tessel::GlobalsHooks* saved;
 };
 
+// Tessel's skin as the build packs it, into the wizard.
+inline void loadTesselSkin(UIWizard& wizard)
+{
+    FResourceArchive::registerFileType();
+    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+    EXPECT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+}
+
+// Tessel.so's scheme as the default: pictures show what the plug-in shows.
+inline void useTesselScheme()
+{
+    auto* scheme = new TesselScheme;
+    scheme->loadSystemColors();
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    scheme->release();
+}
+
 // Makes the wizard current (answering the one it replaced) with Tessel's skin as the build packs it.
 inline UIWizard* useTesselSkin(UIWizard& wizard)
 {
     UIWizard* previous = UIWizard::getCurrent();
     UIWizard::setCurrent(&wizard);
-    FResourceArchive::registerFileType();
-    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-    EXPECT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    loadTesselSkin(wizard);
     return previous;
 }
 
