@@ -10,6 +10,7 @@
 #include "framework/core/FString.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
+#include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UResourceRef.h"
 #include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/skin/UIWizard.h"
@@ -81,6 +82,8 @@ TesselEditor::~TesselEditor()
     if (idleReceiver)
         if (UController* c = UController::getInstance())
             c->removeIdleReceiver(this);
+    if (externalEditorPath)
+        externalEditorPath->release();
     topEditor = nullptr;
     while (controllers.countControllers() > 0)
         controllers.removeController(controllers.getControllerAt(0));
@@ -217,6 +220,7 @@ bool TesselEditor::loadSkin()
     onProgramChanged(kVsProgramChanged);
     onProgramChanged(kVsEditZoneChanged);
     refreshEditorValues(kVsEditChannelChanged);
+    findExternalAudioEditor();
     if (!idleReceiver)
         if (UController* c = UController::getInstance()) {
             c->addIdleReceiver(this);
@@ -584,6 +588,7 @@ void TesselEditor::onIdlePass()
     }
     if (spin.running)
         spinStep();
+    startPendingEditors();
 }
 
 void TesselEditor::spinStep()

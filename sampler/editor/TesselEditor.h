@@ -18,6 +18,7 @@
 #include "sampler/engine/IVsEditor.h"
 
 class TesselChildWindow;
+class FNPath;
 class UCommandMenuItem;
 class UMenu;
 class UView;
@@ -202,6 +203,29 @@ public:
     bool openManual() override;
     // Once per process, when physical memory ran low and no modal loop runs; true when shown.
     bool showOutOfRamWarning();
+
+    // Missing audio files: searched in a folder the user chooses (with the
+    // extension modes when asked), around a file just loaded, and offered
+    // once from the idle pass when files stayed missing.
+    bool searchSamples(VstSample* zone, bool allFiles);
+    bool searchInDirectories(const char* path, bool allFiles) override;
+    bool askToSearchMissingSamples();
+
+    // A zone's file in an audio editor program (found at skin load, or
+    // chosen) or in the host.
+    bool findExternalAudioEditor();
+    bool chooseExternalAudioEditor();
+    // One zone, or every selected zone of the current program; the first
+    // starts at once, the others one by one from the idle pass.
+    bool openInExternalEditor(VstSample* zone);
+    bool writeVstXmlProgram(VstSample* zone);
+    // The program's full path, empty when none was found or chosen.
+    std::string getExternalEditorText() const;
+    // The program's argument vector for a zone (each marker one argument);
+    // empty for a zone without a file or with one inside a content file.
+    static std::vector<std::string> externalEditorArguments(const std::string& program, VstSample& zone);
+    bool hasPendingEditorStarts() const { return !pendingEditorStarts.empty(); }
+    void startPendingEditors();
     static constexpr const char* kManualFile = "Tessel_1_Manual.pdf";
 
     // IController
@@ -378,6 +402,10 @@ private:
     void stepChannel(int32_t direction);
     bool stepZone(int32_t direction);
     bool batchFlag = false;
+    void setExternalEditorPath(const char* text);
+    FNPath* externalEditorPath = nullptr;
+    std::vector<std::vector<std::string>> pendingEditorStarts;
+    uint32_t nextEditorStartAt = 0;
     bool valuesCreated = false;
     bool skinLoaded = false;
     bool idleReceiver = false;

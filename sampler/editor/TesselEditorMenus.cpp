@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "framework/app/GCommand.h"
 #include "framework/app/GCommandManager.h"
 #include "framework/app/GKeyCommand.h"
@@ -173,21 +175,15 @@ struct MenuExternalEditor
     std::string fileName;
 };
 
-MenuExternalEditor menuExternalEditor()
+// The program the editor found or the user chose; shown only while it is a file we may execute.
+MenuExternalEditor menuExternalEditor(const std::string& path)
 {
     MenuExternalEditor found;
-    FDefaultPool* pool = getDefaultPool();
-    // The chosen program; finding one when none was chosen is the external editor's own work.
-    FDefaults* group = pool ? pool->getDefaults("edit", 0, false) : nullptr;
-    const char* path = group ? group->getString("ExternalAudioEditorPath") : nullptr;
-    if (!path || !*path)
+    if (path.empty() || ::access(path.c_str(), X_OK) != 0)
         return found;
-    if (FILE* file = std::fopen(path, "rb")) {
-        std::fclose(file);
-        found.exists = true;
-        const char* slash = std::strrchr(path, '/');
-        found.fileName = slash ? slash + 1 : path;
-    }
+    found.exists = true;
+    const std::size_t slash = path.find_last_of('/');
+    found.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     return found;
 }
 
@@ -406,7 +402,7 @@ UMenu* TesselEditor::makeProgramMenu(VstSamplerPatch* patch)
         program(others, "Reset Parameters", "Reset Parameters");
         if (clipboard && clipboard->getInternalCopy() && clipboard->getInternalCopy()->getSampleCount() > 0)
             program(others, "Paste Parameters", "Paste Parameters");
-        if (const MenuExternalEditor external = menuExternalEditor(); external.exists) {
+        if (const MenuExternalEditor external = menuExternalEditor(getExternalEditorText()); external.exists) {
             others->addItem(kMenuSeparator);
             program(others, nullptr, "Edit in External")
                 ->setTitle(formatted("Edit in External Editor [%s]", external.fileName).c_str());
@@ -467,7 +463,7 @@ void TesselEditor::addEditElsewhere(UMenu* menu, bool externalAllowed)
         menu->addItem(kMenuSeparator);
         addCommandItem(menu, "Sample", "Edit in Host", nullptr)
             ->setTitle(platform::formatText(translatedText("Edit in %s"), product).c_str());
-    } else if (const MenuExternalEditor external = menuExternalEditor(); external.exists && externalAllowed) {
+    } else if (const MenuExternalEditor external = menuExternalEditor(getExternalEditorText()); external.exists && externalAllowed) {
         addCommandItem(menu, "Sample", "Edit in External", nullptr)
             ->setTitle(platform::formatText(translatedText("Edit in External Editor [%s]"), external.fileName.c_str()).c_str());
     }
@@ -1061,6 +1057,14 @@ bool TesselEditor::onGlobalMenu(const char* category, const char* name)
                 openHtml(address.c_str());
             return true;
         }
+    if (sameText(name, "Search in Directories")) {
+        searchSamples(sampler ? sampler->getEditSample() : nullptr, true);
+        return true;
+    }
+    if (sameText(name, "Choose External Audio Editor")) {
+        chooseExternalAudioEditor();
+        return true;
+    }
     // The program, bank and content file commands come with their own handlers.
     return false;
 }

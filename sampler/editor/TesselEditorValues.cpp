@@ -512,6 +512,7 @@ void TesselEditor::updateStatusDisplay()
         }
     }
     values.setIntValueOf(kDiskStatusTag, status);
+    askToSearchMissingSamples();
     showOutOfRamWarning();
 }
 

@@ -177,6 +177,13 @@ bool runProgram(const char* commandLine)
     return launch(arguments);
 }
 
+bool runProgram(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments[0].empty())
+        return false;
+    return launch(arguments);
+}
+
 bool deleteFile(const VstPath& path)
 {
     const char* text = path.getTextPointer();

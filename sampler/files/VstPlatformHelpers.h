@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class UProgressHook;
 class VstPath;
@@ -36,6 +37,9 @@ bool openDocumentation(const char* fileName, const char* languageCode = nullptr)
 // Splits a command line into the program and its arguments (blanks separate,
 // double quotes group) and starts it; true when it started.
 bool runProgram(const char* commandLine);
+// Starts the program (a path, or a bare name found on PATH) with these
+// arguments exactly as given, no shell; true when it started.
+bool runProgram(const std::vector<std::string>& arguments);
 bool deleteFile(const VstPath& path);
 // Through the sampler's file system, so archive paths are served too.
 bool copyFile(const VstPath& source, const VstPath& target, int32_t flags, UProgressHook* progress);

@@ -349,6 +349,10 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
         selectorPathStore_.clear();
         return 1;
     }
+    case vst::audioMasterEditFile:
+        if (ptr)
+            editFileTexts.emplace_back(static_cast<const char*>(ptr));
+        return 1;
     case vst::audioMasterGetChunkFile: {
         // Like our own host: the whole zeroed path buffer is copied out.
         if (!ptr || chunkFile.empty())

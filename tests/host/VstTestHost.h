@@ -87,6 +87,8 @@ public:
     int32_t processLevel = 0;
     // The file a chunk is read from or written to; empty answers 0.
     std::string chunkFile;
+    // The texts of audioMasterEditFile requests.
+    std::vector<std::string> editFileTexts;
     std::vector<int32_t> opcodesSeen;
     // The capabilities answered 1 (audioMasterCanDo).
     std::vector<std::string> canDos;

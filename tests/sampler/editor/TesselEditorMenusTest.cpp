@@ -342,6 +342,7 @@ Parameters
     // No way to edit elsewhere; the user's external editor; the host, which wins over it.
     const std::string program = home.path() + "/wavedit";
     std::ofstream(program) << "#!/bin/sh\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     const struct
     {
         const char* externalEditor;
@@ -355,6 +356,7 @@ Parameters
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         getDefaultPool()->getDefaults("edit")->setString("ExternalAudioEditorPath", c.externalEditor);
+        editor->findExternalAudioEditor();
         if (c.hostEdits)
             host.canDos.push_back("editFile");
         char expected[4096];
