@@ -31,6 +31,20 @@ class VstSample;
 // Commands and imports hold it at 0 while they run.
 extern uint8_t askForMissingSamples;
 
+// Holds the editor's batch flag set for a scope; the old value comes back on every way out.
+class EditorBatchScope
+{
+public:
+    explicit EditorBatchScope(IVsEditor& editor) : editor(editor), old(editor.setBatchFlag(true)) {}
+    ~EditorBatchScope() { editor.setBatchFlag(old); }
+    EditorBatchScope(const EditorBatchScope&) = delete;
+    EditorBatchScope& operator=(const EditorBatchScope&) = delete;
+
+private:
+    IVsEditor& editor;
+    bool old;
+};
+
 // The base of the sampler's editors: the bridge, the sampler's calls and the
 // skin's controller in one object.
 class VstSamplerEditor : public VSTPluginEditor, public IVsEditor, public IController, public IKeyboardPlayer

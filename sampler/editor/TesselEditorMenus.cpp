@@ -72,19 +72,6 @@ private:
     uint8_t saved;
 };
 
-class MenuBatchScope
-{
-public:
-    explicit MenuBatchScope(IVsEditor& editor) : editor(editor), old(editor.setBatchFlag(true)) {}
-    ~MenuBatchScope() { editor.setBatchFlag(old); }
-    MenuBatchScope(const MenuBatchScope&) = delete;
-    MenuBatchScope& operator=(const MenuBatchScope&) = delete;
-
-private:
-    IVsEditor& editor;
-    bool old;
-};
-
 // Every zone of the patch and its folders (folders first), with the patch that holds it.
 template <typename Visit>
 void eachMenuZone(VstSamplerPatch* patch, const Visit& visit)
@@ -609,7 +596,7 @@ void TesselEditor::applyKeyMenuChoice(int32_t tag, const std::vector<VstSample*>
         sampler->setEditSample(chosen);
         onProgramChanged(kVsSelectionChanged);
     } else if (tag == kClearKeyTag && !live.empty()) {
-        MenuBatchScope batch(*this);
+        EditorBatchScope batch(*this);
         if (VstSamplerClipboard* clipboard = sampler->getClipboard())
             clipboard->takeUndoSnapshot(program);
         program->deselectAllSamples(sampler);
@@ -1032,7 +1019,7 @@ bool TesselEditor::interpretCommand(const char* category, const char* name)
 
 bool TesselEditor::onGlobalMenu(const char* category, const char* name)
 {
-    MenuBatchScope batch(*this);
+    EditorBatchScope batch(*this);
     if (!sameText(category, "Global"))
         return false;
     if (sameText(name, "Set Data Folder"))

@@ -62,18 +62,15 @@ void storeSetting(const char* group, const char* key, int32_t value)
         pool->setInt(group, key, value);
 }
 
-class BatchScope
+// The chosen path's full text; the path is released.
+std::string takeChosenPath(FPath* chosen)
 {
-public:
-    explicit BatchScope(IVsEditor& editor) : editor(editor), old(editor.setBatchFlag(true)) {}
-    ~BatchScope() { editor.setBatchFlag(old); }
-    BatchScope(const BatchScope&) = delete;
-    BatchScope& operator=(const BatchScope&) = delete;
-
-private:
-    IVsEditor& editor;
-    bool old;
-};
+    FString text;
+    if (auto* native = cmCast<FNPath>(chosen))
+        native->getFullPath(text);
+    chosen->release();
+    return text.text() ? text.text() : "";
+}
 
 std::string zoneName(const VstSample& zone)
 {
@@ -139,7 +136,7 @@ using namespace tesseleditorsearch;
 
 bool TesselEditor::searchSamples(VstSample* zone, bool allFiles)
 {
-    BatchScope batch(*this);
+    EditorBatchScope batch(*this);
     VstSamplesPool* pool = sampler ? sampler->getSamplesPool() : nullptr;
     if (!pool)
         return false;
@@ -157,11 +154,7 @@ bool TesselEditor::searchSamples(VstSample* zone, bool allFiles)
     FPath* chosen = nativeFileSystem()->selectExistingFolder(title.c_str(), nullptr);
     if (!chosen)
         return true;
-    FString folderText;
-    if (auto* native = cmCast<FNPath>(chosen))
-        native->getFullPath(folderText);
-    chosen->release();
-    const VstPath folder(folderText.text() ? folderText.text() : "");
+    const VstPath folder(takeChosenPath(chosen).c_str());
 
     const std::string windowTitle =
         std::string(translatedText("Tessel")) + ": " + translatedText("Search in Directories and Load...");
@@ -212,7 +205,7 @@ bool TesselEditor::searchSamples(VstSample* zone, bool allFiles)
 
 bool TesselEditor::searchInDirectories(const char* path, bool allFiles)
 {
-    BatchScope batch(*this);
+    EditorBatchScope batch(*this);
     VstSamplesPool* pool = sampler ? sampler->getSamplesPool() : nullptr;
     if (!pool)
         return true;
@@ -322,11 +315,8 @@ bool TesselEditor::chooseExternalAudioEditor()
                                                                executable, externalEditorPath, nullptr, nullptr);
     if (!chosen)
         return false;
-    FString text;
-    if (auto* native = cmCast<FNPath>(chosen))
-        native->getFullPath(text);
-    chosen->release();
-    const char* full = text.text();
+    const std::string text = takeChosenPath(chosen);
+    const char* full = text.c_str();
     if (!isExecutableFile(full))
         return false;
     setExternalEditorPath(full);
