@@ -74,6 +74,8 @@ public:
 
     bool beginBatch();
     bool endBatch();
+    // Any thread: breaks off the statement the long-lived connection runs.
+    void interrupt() { connection.interrupt(); }
 
     int32_t getFileId(const FPath& path);
     // The row id of the stack's last entry, -1 when it could not be stored.

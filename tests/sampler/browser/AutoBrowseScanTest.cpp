@@ -33,7 +33,10 @@
 #include "sampler/browser/SqliteDatabase.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/ArchiveInfoCache.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "sampler/files/IVstFileSystem.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
+#include "tests/sampler/content/ContentTestSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace autobrowsescantest {
@@ -488,6 +491,71 @@ TEST_F(AutoBrowseScan, StaleArchivesAreForgottenAndInstalledOnesKept)
     EXPECT_EQ(storedFiles(db), (std::vector<std::string>{top + "/k.wav",
                                                          "archive://" + std::string(installed) + "/Pads/warm.fxp"}));
     cache->removeReference();
+}
+
+// A content archive the cache knows and the database does not is scanned
+// once: its files as archive URLs below the archive's root row, each folder
+// with the kinds below it; the next check, and the next start, scan nothing.
+TEST_F(AutoBrowseScan, ScanAllRecordsANewArchiveOnce)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(registerStandardFolders("Tessel"));
+    auto fileSystem = std::make_unique<FVstFileSystem>();
+    fileSystem->setFlags(FVstFileSystem::kReadDescriptions);
+    FVstFileSystem::setInstance(fileSystem.get());
+    setVstFileSystem(fileSystem.get());
+    const std::string archiveFile = dir.path() + "/lib.kvb";
+    ASSERT_TRUE(contenttest::packArchive(
+        archiveFile, dir.path() + "/src",
+        {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Lib", "Lib")},
+         {"Kits/one.wav", "RIFF"},
+         {"Kits/Deep/two.aif", "FORM"},
+         {"Kits/notes.doc", "text"},
+         {"top.wav", "RIFF"}}));
+    FString token;
+    {
+        contenttest::Held<FNPath> path(new FNPath(archiveFile.c_str(), kPathFile));
+        ASSERT_TRUE(fileSystem->mountArchive(path.get(), token, false));
+    }
+    ASSERT_STREQ(token.text(), contenttest::kTokenA);
+    auto* cache = new ArchiveInfoCache();
+    {
+        contenttest::Held<ArchiveInfo> info(fileSystem->findArchiveInfo(token.text()));
+        ASSERT_TRUE(info);
+        cache->addOrReplace(info.get());
+    }
+    const std::string root = std::string("archive://") + token.text();
+    {
+        AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+        EXPECT_EQ(AutoBrowseController::scanAll(db, *cache, false), 1);
+        EXPECT_TRUE(db.isKnownArchive(token.text()));
+        EXPECT_EQ(storedFiles(db), (std::vector<std::string>{root + "/Kits/Deep/two.aif", root + "/Kits/one.wav",
+                                                             root + "/top.wav"}));
+        const int32_t wav = db.getCodeForExtension("wav"), aif = db.getCodeForExtension("aif");
+        const std::map<std::string, StoredRow> rows = storedRows(db);
+        std::map<std::string, int32_t> folders;
+        for (const auto& [path, row] : rows)
+            if (row.folder)
+                folders[path] = row.bits;
+        EXPECT_EQ(folders, (std::map<std::string, int32_t>{
+                               {root + "/", wav | aif}, {root + "/Kits/", wav | aif}, {root + "/Kits/Deep/", aif}}));
+        EXPECT_EQ(countRows(db, ("select count(*) from files where parent=0 and path='" + root + "/'").c_str()), 1);
+        // The archive's root lists its folder and its file.
+        CmLinkedList nodes;
+        nodes.setOwnership(CmContainer::kOwned);
+        FUrl rootUrl("archive", token.text(), "");
+        AutoBrowseNode::listFromDatabase(db, nullptr, &rootUrl, nodes);
+        EXPECT_EQ(nodes.count(), 2);
+        EXPECT_EQ(AutoBrowseController::scanAll(db, *cache, false), 0);
+        EXPECT_EQ(storedRows(db).size(), rows.size());
+    }
+    AutoBrowseDB again(FNPath(dbFile("a.db").c_str(), kPathFile));
+    EXPECT_EQ(AutoBrowseController::scanAll(again, *cache, false), 0);
+    cache->removeReference();
+    setVstFileSystem(nullptr);
+    FVstFileSystem::setInstance(nullptr);
+    fileSystem.reset();
+    unregisterStandardFolders();
 }
 
 } // namespace autobrowsescantest
