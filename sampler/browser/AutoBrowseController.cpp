@@ -28,6 +28,7 @@
 #include "framework/persistence/FNFileSystem.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/Text.h"
+#include "platform/gui/CommonDialogs.h"
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/AutoBrowseNode.h"
@@ -268,8 +269,9 @@ bool AutoBrowseController::runScanDialog()
     if (scanList.size() == 1 && !scanList.front().archive)
         titleValue->setText((std::string(translateText("Scanning folder: ")) + scanList.front().path).c_str());
     UController* gui = UController::getInstance();
-    if (!gui || !gui->isGuiThread()) {
-        // No dialog can run here: the scan list is scanned in place.
+    if (!gui || !gui->isGuiThread() || !platform::commonDialogsInteractive()) {
+        // No dialog can run here (another thread, a headless run): the scan
+        // list is scanned in place.
         if (!scanList.empty()) {
             canceled.store(false, std::memory_order_relaxed);
             scan();

@@ -79,6 +79,8 @@ protected:
     void SetUp() override
     {
         RealInputPageFixture::SetUp();
+        // As a person runs it: the dialogs show.
+        ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
         // Two drives of a fixed table, so the drive list looks the same everywhere.
         mountTable = dir.path() + "/mountinfo";
         std::ofstream(mountTable) << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
@@ -91,6 +93,7 @@ protected:
     void TearDown() override
     {
         platform::setWaitHook(nullptr);
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
         AutoBrowseController::setSpecialFolders("/opt", "/usr");
         platform::setMountTableFile(nullptr);
         RealInputPageFixture::TearDown();
@@ -137,12 +140,15 @@ protected:
         x.moveTo(p.x, p.y);
         x.click();
     }
-    platform::Bitmap shotOf(UModalDialog* dialog, UView* view)
+    // What X shows of the view, once it shows what the dialog holds; false
+    // until then (the loop's next wait looks again).
+    static bool shotOf(UModalDialog* dialog, UView* view, platform::Bitmap& out)
     {
         UPoint p(0, 0);
         view->localToWindow(p);
-        return xscreenshot::shown(dialog->getHandle(),
-                                  {p.x, p.y, p.x + view->getSize().getWidth(), p.y + view->getSize().getHeight()});
+        return xscreenshot::shownNow(
+            dialog->getHandle(), {p.x, p.y, p.x + view->getSize().getWidth(), p.y + view->getSize().getHeight()},
+            out);
     }
 
     std::string mountTable;
@@ -160,12 +166,12 @@ TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWith
     std::string folderShown;
     whileWaiting([&] {
         UModalDialog* dialog = scanner->getDialog();
-        if (step == 0 && scanner->getFilesFound() >= 500 && dialogShown(*scanner)) {
-            first = shotOf(dialog, barOf(dialog));
+        if (step == 0 && scanner->getFilesFound() >= 500 && dialogShown(*scanner) &&
+            shotOf(dialog, barOf(dialog), first)) {
             firstAt = Clock::now();
             step = 1;
-        } else if (step == 1 && Clock::now() - firstAt > std::chrono::milliseconds(200)) {
-            second = shotOf(dialog, barOf(dialog));
+        } else if (step == 1 && Clock::now() - firstAt > std::chrono::milliseconds(200) &&
+                   shotOf(dialog, barOf(dialog), second)) {
             folderShown = textOf(scanner->getFolderInfo());
             step = 2;
         } else if (step == 2) {
@@ -211,8 +217,9 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
     int32_t step = 0;
     whileWaiting([&] {
         UModalDialog* dialog = scanner->getDialog();
-        if (step == 0 && dialogShown(*scanner)) {
-            const platform::Bitmap image = xscreenshot::shown(dialog->getHandle(), std::function<void()>());
+        platform::Bitmap image;
+        if (step == 0 && dialogShown(*scanner) &&
+            xscreenshot::shownNow(dialog->getHandle(), platform::getClientRect(dialog->getHandle()), image)) {
             fieldtest::matchReferencePicture(image, "autobrowse-user.png",
                                              image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
                                              kPageReferences);
@@ -239,6 +246,25 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
     EXPECT_EQ(scanner->getFilesFound(), 15);
     EXPECT_TRUE(hasRow(lib + "/set2/s4.wav"));
     EXPECT_STREQ(getDefaults("autobrowse")->getString("pathString"), lib.c_str());
+    scanner->release();
+}
+
+TEST_F(AutoBrowseDialogRealInput, CancelWithoutAScanClosesTheUsersDialog)
+{
+    auto* scanner = new AutoBrowseController();
+    whileWaiting([&] {
+        if (!dialogShown(*scanner))
+            return false;
+        UModalDialog* dialog = scanner->getDialog();
+        click(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))));
+        return true;
+    });
+    const Clock::time_point started = Clock::now();
+    EXPECT_TRUE(scanner->runScanDialog());
+    EXPECT_TRUE(done);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(scanner->getScanFolderCount(), 0);
+    EXPECT_EQ(scanner->getFilesFound(), 0);
     scanner->release();
 }
 

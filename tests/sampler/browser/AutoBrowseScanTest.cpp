@@ -405,6 +405,19 @@ TEST_F(AutoBrowseScan, WhileOneProcessScansASecondOnesScanWaitsAndAThirdListsThr
     EXPECT_EQ(listedCount(db, listed), expected);
 }
 
+// Without a window system (a headless host, another thread) the dialog's
+// scan runs in place.
+TEST_F(AutoBrowseScan, WithoutADialogTheScanListIsScannedInPlace)
+{
+    makeLibrary(4, 6);
+    AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+    AutoBrowseController scanner(&db);
+    scanner.addScanFolder((top + "/bank0/set1").c_str());
+    EXPECT_TRUE(scanner.runScanDialog());
+    EXPECT_EQ(scanner.getFilesFound(), 4);
+    EXPECT_GT(db.getFileId(FNPath((top + "/bank0/set1/s1.wav").c_str(), kPathFile)), 0);
+}
+
 TEST_F(AutoBrowseScan, TheProgramFilesFolderGivesOnlyItsVerovuAndTheSystemFolderNothing)
 {
     for (const char* path : {"/programs/Verovu/a.wav", "/programs/Other/b.wav", "/system/c.wav", "/d.wav"}) {
