@@ -601,11 +601,13 @@ bool AutoBrowseController::kindCodeOfName(const char* name, const std::string& f
     // A registered extension decides the type without the file's content:
     // matched once per extension a scan meets. Others are looked at whole.
     const char* dot = std::strrchr(name, '.');
-    if (!dot || !dot[1] || !findFileType(dot + 1))
+    if (!dot || !dot[1])
         return false;
     const std::string extension = dot + 1;
     auto known = kindsByExtension.find(extension);
     if (known == kindsByExtension.end()) {
+        if (!findFileType(dot + 1))
+            return false;
         FNPath path(full.c_str(), kPathFile);
         int32_t pathKind = -1;
         const int32_t pathCode = kindCodeOf(path, pathKind);
@@ -739,7 +741,8 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
 
     FNPath folderPath(folder.c_str(), kPathFolder);
     std::unordered_map<std::string, AutoBrowseDB::ScanRow> rows;
-    database->getScanRows(folderPath, rows);
+    int32_t storedBits = -1;
+    database->getScanRows(folderPath, rows, &storedBits);
     const int fd = ::dirfd(reader.dir);
     bool complete = true;
     while (const dirent* item = ::readdir(reader.dir)) {
@@ -826,7 +829,7 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
     if (complete) {
         for (const auto& [text, row] : rows)
             forget(text, row.folder);
-        if (bits != 0)
+        if (bits != 0 && bits != storedBits)
             database->setFileTypes(folderPath, bits);
     } else if (bits != 0) {
         database->mergeFileTypes(folderPath, bits);
