@@ -1,9 +1,11 @@
 // A host preset bank's records and the preset data it applies, from
 // arbitrary bytes. The first byte chooses: 0 the bank's binary record,
 // 1 its attribute form (a binary attribute set), 2 a preset's snapshot
-// (a binary attribute set) applied to a small device tree. Whatever a bank
-// takes in comes back whole through its own record; applied values stay
-// within their parameters' ranges.
+// (a binary attribute set) applied to a small device tree, 3 a device
+// node's binary record and 4 its attribute form (a binary attribute set),
+// read by a node with a preset bank. Whatever a bank takes in comes back
+// whole through its own record; applied values stay within their
+// parameters' ranges; a restored preset choice names a preset of the bank.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,25 @@ public:
     UIntValue pan{-5, 5};
 };
 
+// A node whose presets are the bank of its id (empty in a fresh folder).
+class BankNode : public Node
+{
+public:
+    BankNode() : Node("Banked")
+    {
+        bank.setBankID("Fuzz");
+    }
+    int32_t countPresetBanks() override { return 1; }
+    CmObject* getPresetBank(int32_t index) override { return index == 0 ? &bank : nullptr; }
+    bool choiceInRange()
+    {
+        UValue* choice = presetChoice();
+        return !choice || (choice->getValue() >= 0 && choice->getValue() <= choice->getMax());
+    }
+    UValue* presetChoice() { return getParameter("preset"); }
+    PHostPresets bank;
+};
+
 bool sameRecord(PHostPresets& a, PHostPresets& b)
 {
     return std::strcmp(a.getBankName(), b.getBankName()) == 0 && a.getStorageType() == b.getStorageType() &&
@@ -67,11 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A bank id names a list folder in the per-user folder: a fresh one.
     static fuzzsupport::AlternatingHome home("hostpresets");
     home.next();
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 5;
     static uint8_t empty = 0;
     const size_t bodySize = size - 1;
     FMemoryStream stream(bodySize ? const_cast<uint8_t*>(data + 1) : &empty, int32_t(bodySize));
 
+    if (mode == 3) {
+        BankNode node;
+        {
+            FObjectArchive archive(&stream, false);
+            node.load(archive);
+        }
+        if (!node.choiceInRange())
+            __builtin_trap();
+        return 0;
+    }
     if (mode == 0) {
         PHostPresets bank;
         bool loaded = false;
@@ -99,7 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FBinaryArchiveContext context(&stream, false);
     bool read = readBinaryAttributesTop(context, *set);
     set->resetAllCursors();
-    if (mode == 1) {
+    if (mode == 4) {
+        BankNode node;
+        node.restoreAttributes(*set);
+        if (!node.choiceInRange())
+            __builtin_trap();
+    } else if (mode == 1) {
         PHostPresets bank;
         bank.restoreAttributes(*set);
         FAttributes stored;

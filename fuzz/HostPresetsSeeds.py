@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the host preset bank fuzz target
 (fuzz/corpus/HostPresets). The first byte of each seed is the target's mode:
-0 a bank's binary record, 1 its attribute form, 2 a preset's snapshot."""
+0 a bank's binary record, 1 its attribute form, 2 a preset's snapshot,
+3 a device node's binary record, 4 its attribute form."""
 import os
 
 from BinaryAttributesSeeds import W
@@ -48,6 +49,20 @@ def snapshot(tags, values, child_tags, child_values):
     return w.out
 
 
+def node_record(has_preset, index):
+    w = W().string("Synth").bytes(bytes([2, has_preset]))
+    if has_preset:
+        w.i32(index)
+    return w.out
+
+
+def node_attributes(selected):
+    w = W().i32(2)
+    w.entry("DeviceNode Name", 8).raw(b"Synth")
+    w.entry("Selected Preset", 1).i64(selected)
+    return w.out
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     seed("record", 0, record(0))
@@ -57,6 +72,11 @@ def main():
     seed("snapshot", 2, snapshot([10, 20], [0.42, 0.7], [20], [1.0]))
     seed("snapshot-out-of-range", 2, snapshot([10, 99], [1.5, 0.5], [10], [-0.25]))
     seed("snapshot-more-tags-than-values", 2, snapshot([10, 20, 10], [0.5], [], [0.5]))
+    seed("node-record", 3, node_record(1, 0))
+    seed("node-record-index-past-the-bank", 3, node_record(1, 7))
+    seed("node-record-negative-index", 3, node_record(1, -3))
+    seed("node-record-no-preset", 3, node_record(0, 0))
+    seed("node-attributes-index-past-the-bank", 4, node_attributes(12))
 
 
 if __name__ == "__main__":

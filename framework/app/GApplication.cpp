@@ -19,8 +19,6 @@
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FFileSystem.h"
 #include "framework/persistence/FNFileSystem.h"
-#include "framework/gui/skin/FSkinManager.h"
-#include "framework/gui/skin/UColorThemeManager.h"
 #include "framework/gui/value/IController.h"
 #include "framework/gui/window/UController.h"
 #include "framework/gui/window/UDesktop.h"
@@ -116,17 +114,7 @@ GApplication::GApplication(int32_t windowMode, const char* name, bool startHidde
         GPreferenceManager::setApplicationManager(new GPreferenceManager);
     // A program's look: the colour themes its skins select, and the skins of
     // its "Skins" folder, the one named after the program the default.
-    if (!UColorThemeManager::getInstance()) {
-        auto* themes = new UColorThemeManager;
-        UColorThemeManager::setInstance(themes);
-        ownThemeManager = themes;
-    }
-    if (!FSkinManager::getInstance()) {
-        auto* skins = new FSkinManager;
-        FSkinManager::setInstance(skins);
-        skins->scanSkins(getApplicationName().text());
-        ownSkinManager = skins;
-    }
+    skinServices.install(getApplicationName().text());
 }
 
 GApplication::~GApplication()
@@ -150,16 +138,7 @@ GApplication::~GApplication()
     }
     if (getRecentDocuments()->getApplication() == this)
         getRecentDocuments()->setApplication(nullptr);
-    if (auto* skins = static_cast<FSkinManager*>(std::exchange(ownSkinManager, nullptr))) {
-        if (FSkinManager::getInstance() == skins)
-            FSkinManager::setInstance(nullptr);
-        skins->release();
-    }
-    if (auto* themes = static_cast<UColorThemeManager*>(std::exchange(ownThemeManager, nullptr))) {
-        if (UColorThemeManager::getInstance() == themes)
-            UColorThemeManager::setInstance(nullptr);
-        themes->release();
-    }
+    skinServices.release();
     setAttachedObject(nullptr);
     documents.removeAll();
     recentMenus.removeAll();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "framework/core/CmLinkedList.h"
+#include "framework/gui/skin/ApplicationSkinServices.h"
 #include "framework/gui/window/UApplication.h"
 
 class FFileType;
@@ -202,6 +203,5 @@ private:
     // The process's default before ours (the plug-in's initialisation may have made one); back at the end.
     GActionProcessorBase* previousDefaultProcessor = nullptr;
     // The program's installed skins and colour themes, made at start-up unless the process has them.
-    CmObject* ownSkinManager = nullptr;
-    CmObject* ownThemeManager = nullptr;
+    ApplicationSkinServices skinServices;
 };

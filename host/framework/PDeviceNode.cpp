@@ -11,7 +11,11 @@
 #include "framework/core/FStream.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/window/UController.h"
+#include "host/framework/PPresetBank.h"
+#include "host/framework/PPresetChoice.h"
+#include "host/framework/PPresetChoiceValue.h"
 
 CM_REGISTER_CLASS(ParameterTagState);
 CM_REGISTER_CLASS(PDeviceNode);
@@ -84,8 +88,12 @@ PDeviceNode::PDeviceNode(const PDeviceNode& other)
 PDeviceNode::~PDeviceNode()
 {
     changed(kDestroyed);
-    if (presetChoice)
+    if (presetChoice) {
+        // A control may keep the value: its changes no longer reach this node.
+        if (presetChoice->getTarget() == this)
+            presetChoice->setTarget(nullptr, 0, false);
         presetChoice->removeReference();
+    }
     if (listener)
         listener->release();
     classIDs.removeAll();
@@ -451,6 +459,11 @@ PDeviceNode* PDeviceNode::automationScope()
 
 void PDeviceNode::update(CmObject* sender, int32_t code)
 {
+    if (sender && sender == presetChoice) {
+        if (code == kChanged)
+            applyChosenPreset();
+        return;
+    }
     auto* value = cmCast<UValue>(sender);
     if (!value || code != kChanged || (value != &writeEnable && value != &readEnable))
     {
@@ -502,7 +515,46 @@ UValue* PDeviceNode::getPresetChoice()
 {
     // A choice is made over the node's first preset bank; nodes without
     // banks have none.
+    if (!presetChoice) {
+        auto* bank = cmCast<PPresetBank>(getPresetBank(0));
+        if (bank)
+            makePresetChoice(bank->getCurrentIndex(this));
+    }
     return presetChoice;
+}
+
+bool PDeviceNode::makePresetChoice(int32_t index)
+{
+    auto* bank = cmCast<PPresetBank>(getPresetBank(0));
+    if (!bank)
+        return false;
+    auto* choice = new PPresetChoiceValue(this, bank, index);
+    choice->setTarget(this, 0, false);
+    if (presetChoice) {
+        if (presetChoice->getTarget() == this)
+            presetChoice->setTarget(nullptr, 0, false);
+        presetChoice->removeReference();
+    }
+    presetChoice = choice;
+    return true;
+}
+
+void PDeviceNode::applyChosenPreset()
+{
+    auto* choice = cmCast<PPresetChoiceValue>(presetChoice);
+    PPresetBank* bank = choice ? choice->getBank() : nullptr;
+    if (!bank)
+        return;
+    int32_t local = 0;
+    PPresetBank* holder = PPresetBank::findPreset(bank, choice->getValue(), local);
+    if (!holder)
+        return;
+    // Held: applying may replace the node's choice.
+    choice->addReference();
+    // A preset that cannot be applied is not shown as the current one.
+    if (!holder->applyPreset(local, this) && presetChoice == choice)
+        choice->revert();
+    choice->removeReference();
 }
 
 int32_t PDeviceNode::notify(FMessage& message)
@@ -616,6 +668,25 @@ bool PDeviceNode::checkCondition(const char* name)
     return name && std::strcmp(name, "HasPresetValue") == 0 && getPresetChoice() != nullptr;
 }
 
+UView* PDeviceNode::createView(UIViewElement* element, UIDescription*)
+{
+    if (!element)
+        return nullptr;
+    FString className;
+    if (!element->getName().equals("Presets") || !element->getClassName(className) ||
+        !className.equals("PresetChoice"))
+        return nullptr;
+    FTypes::Rect rect;
+    element->getRect(rect);
+    int32_t style = 0;
+    element->getStyleFlags(style);
+    auto* control = new PPresetChoice(URect(rect), style, this);
+    int32_t alignment = 0;
+    if (element->getAlignment(alignment))
+        control->setTextAlignment(alignment);
+    return control;
+}
+
 // ---- Persistence ----
 
 bool PDeviceNode::storeAttributes(FAttributes& attributes)
@@ -651,6 +722,9 @@ bool PDeviceNode::restoreAttributes(FAttributes& attributes)
     const bool tree = FNode::restoreAttributes(attributes);
     if (getName().isEmpty())
         setName(getDisplayName().text());
+    int32_t selected = 0;
+    if (attributes.getInt32("Selected Preset", selected))
+        makePresetChoice(selected);
     int32_t flags = 0;
     nodeFlags = attributes.getInt32("NodeFlags", flags) ? flags : 0;
     bool ids = true;
@@ -723,10 +797,20 @@ bool PDeviceNode::load(FArchive& archive)
     uint8_t hasPreset = 0;
     if (!stream->readUChar8(&hasPreset))
         return false;
-    if (hasPreset)
-        return false; // the index belongs to a preset bank this node does not have
-    if (presetChoice)
+    if (hasPreset) {
+        if (!cmCast<PPresetBank>(getPresetBank(0)))
+            return false; // the index belongs to a preset bank this node does not have
+        int32_t index = 0;
+        if (!stream->readInt32(&index))
+            return false;
+        makePresetChoice(index);
+        return archive.getStatus() == FArchive::kOk;
+    }
+    if (presetChoice) {
+        if (presetChoice->getTarget() == this)
+            presetChoice->setTarget(nullptr, 0, false);
         presetChoice->removeReference();
+    }
     presetChoice = nullptr;
     return archive.getStatus() == FArchive::kOk;
 }

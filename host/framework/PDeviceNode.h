@@ -188,6 +188,8 @@ public:
     CmObject* getObject() override { return this; }
     UValue* getParameter(const char* name) override;
     bool checkCondition(const char* name) override;
+    // "Presets" of class "PresetChoice": the preset choice control.
+    UView* createView(UIViewElement* element, UIDescription* description) override;
 
     // Follows a class-id path from the node; the rest of the name goes to
     // `remainder`. Null when the path does not lead to a node.
@@ -238,6 +240,10 @@ private:
     };
 
     IDeviceNodeListener* nearestListener();
+    // A new preset choice over the node's first bank at the index, bound to
+    // the node; false without a bank.
+    bool makePresetChoice(int32_t index);
+    void applyChosenPreset();
     PDeviceNode* automationScope();
 
     UStringValue displayName;

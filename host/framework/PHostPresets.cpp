@@ -209,7 +209,22 @@ bool PHostPresets::storePreset(CmObject* target, const char* title)
     bool stored = value->storePreset(nullptr);
     pendingTitle = nullptr;
     value->release();
+    if (stored)
+        announceChange();
     return stored;
+}
+
+void PHostPresets::announceChange()
+{
+    // Browsers and choices watch the top bank: they number all its presets.
+    PPresetBank* top = this;
+    for (int32_t depth = 0; depth < kMaxDepth; ++depth) {
+        auto* parent = cmCast<PPresetBank>(top->getParent());
+        if (!parent)
+            break;
+        top = parent;
+    }
+    top->changed(kChanged);
 }
 
 bool PHostPresets::replacePreset(int32_t index, CmObject* target, const char* title)
@@ -253,6 +268,7 @@ bool PHostPresets::replacePreset(int32_t index, CmObject* target, const char* ti
             presetList->removePreset(fresh);
         return false;
     }
+    announceChange();
     if (!sameName)
         return true;
     int32_t fresh = findPresetNamed(presetList, filedName.text(), -1);
@@ -261,7 +277,10 @@ bool PHostPresets::replacePreset(int32_t index, CmObject* target, const char* ti
 
 bool PHostPresets::removePreset(int32_t index)
 {
-    return inRange(index) && presetList->removePreset(index);
+    if (!inRange(index) || !presetList->removePreset(index))
+        return false;
+    announceChange();
+    return true;
 }
 
 PPresetBank* PHostPresets::addSubBank(const char* name)
@@ -276,6 +295,7 @@ PPresetBank* PHostPresets::addSubBank(const char* name)
             bank->release();
         return nullptr;
     }
+    announceChange();
     return bank;
 }
 

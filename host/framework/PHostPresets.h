@@ -64,6 +64,8 @@ public:
 
 private:
     void dropList();
+    // Tells the top bank's dependents that its presets changed.
+    void announceChange();
     void buildSubBanks(int32_t depth);
     bool inRange(int32_t index);
 

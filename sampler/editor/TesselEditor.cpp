@@ -187,10 +187,13 @@ bool TesselEditor::loadSkin()
     if (!processSkinLoaded && !w->hasDescription()) {
         // The pack beside the module file itself (a link to it changes
         // nothing), so a skin installed with the plug-in wins; else the one
-        // the module carries.
+        // the module carries. The application's loading checks it with the
+        // skin manager, takes its compiled cache and chooses its colour theme.
         bool loaded = false;
         if (FNPath* pack = getPluginResourcePath()) {
-            loaded = w->loadSkinFromPath(*pack);
+            UApplication* application = UApplication::getInstance();
+            loaded = application && w == UIWizard::instance() ? application->loadSkin(*pack, false)
+                                                              : w->loadSkinFromPath(*pack);
             pack->release();
         }
         if (!loaded) {
@@ -221,6 +224,10 @@ bool TesselEditor::loadSkin()
         values.addValue(this, kPageButtonTag + i, kPageNames[i]);
     showPage(kMacroPage);
     createController();
+    // The program's and the edited zone's names, lamps and choosers as the
+    // sampler has them now, told to the page controllers too.
+    onProgramChanged(kVsProgramChanged);
+    onProgramChanged(kVsEditZoneChanged);
     refreshEditorValues(kVsEditChannelChanged);
     if (!idleReceiver)
         if (UController* c = UController::getInstance()) {

@@ -139,6 +139,20 @@ public:
     void setPatternFill(bool on);
     bool getBatchFlag() override { return batchFlag; }
 
+    // Output configuration, version, manual and the memory warning. The
+    // output numbers are stored for the plug-in's next creation; true when
+    // they are unchanged or were stored.
+    bool configureOutputs(int32_t mono, int32_t stereo, int32_t surround);
+    // 0 load the bank as it is, 1 do not load it, 2 load it (the new numbers stored).
+    int32_t confirmOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) override;
+    // "3.5.0.593 - Built on Dec 17 2026": the plug-in's vendor version and the build date.
+    void formatVersionText(std::string& text) const;
+    void showVersionInfo() override;
+    bool openManual() override;
+    // Once per process, when physical memory ran low and no modal loop runs; true when shown.
+    bool showOutOfRamWarning();
+    static constexpr const char* kManualFile = "Tessel_1_Manual.pdf";
+
     // IController
     int32_t notify(FMessage& message) override;
     UValue* getParameter(const char* name) override;

@@ -305,6 +305,12 @@ void TesselEditor::onEditorValueChanged(UValue* value)
             sampler->queuePedal(tag == kSostenutoPedalTag ? 1 : tag == kSoftPedalTag ? 2 : 0,
                                 sampler->getEditChannel(), v > 0);
         break;
+    case kAboutTag:
+        if (v > 0) {
+            value->setValue(0);
+            showVersionInfo();
+        }
+        break;
     case kProgramListTag:
         if (v > 0) {
             value->setValue(0);
@@ -460,6 +466,7 @@ void TesselEditor::updateStatusDisplay()
         }
     }
     values.setIntValueOf(kDiskStatusTag, status);
+    showOutOfRamWarning();
 }
 
 void TesselEditor::showChannelActivity(int32_t channel, bool on)

@@ -54,7 +54,10 @@ const Tessel::GlobalsHooks hooks{&startInstance, &stopInstance, &releasePluginGl
 
 using namespace vstpluginapplication;
 
-VSTPluginApplication::VSTPluginApplication(const char* name) : UPluginApplication(name) {}
+VSTPluginApplication::VSTPluginApplication(const char* name) : UPluginApplication(name)
+{
+    skinServices.install(getApplicationName().text());
+}
 
 VSTPluginApplication::~VSTPluginApplication()
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/FString.h"
+#include "framework/gui/skin/ApplicationSkinServices.h"
 #include "framework/gui/window/UApplication.h"
 
 class AudioEffect;
@@ -36,6 +37,9 @@ public:
 
 private:
     std::vector<AudioEffect*> effects;
+    // The editor's skin loading is the application's: the skins beside the
+    // module and the colour themes, as a program has them.
+    ApplicationSkinServices skinServices;
 };
 
 // The one-time global initialisation; calling it again does nothing.

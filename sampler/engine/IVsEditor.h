@@ -54,7 +54,8 @@ public:
     // The key marked on the keyboard, -1 when none.
     virtual int32_t getMarkedKey() { return -1; }
     virtual void showVersionInfo() {}
-    virtual void openManual() {}
+    // True when the manual was opened.
+    virtual bool openManual() { return false; }
     virtual bool searchInDirectories(const char* path, bool bank) { return true; }
     // 1 keeps the running configuration and stops the load.
     virtual int32_t confirmOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround) { return 2; }

@@ -235,9 +235,9 @@ bool VstSamplesPool::searchOneFolder(const VstPath* folder, int32_t mode, bool i
             continue;
         ++missing;
         if (progress) {
-            if (progress->isCancelled())
+            if (progress->isCanceled())
                 break;
-            progress->setValue(looked++);
+            progress->setProgress(looked++);
         }
         if (!zone->path)
             continue;
@@ -293,9 +293,9 @@ bool VstSamplesPool::searchSubFolders(const VstPath* folder, const uint8_t* stop
         if (stop && *stop == 1)
             break;
         if (progress) {
-            if (progress->isCancelled())
+            if (progress->isCanceled())
                 break;
-            progress->setValue(0);
+            progress->setProgress(0);
             char text[VstPath::kTextSize] = {};
             sub.getText(text);
             progress->setText(text);
@@ -364,12 +364,12 @@ bool VstSamplesPool::searchRelativePart(const VstPath* folder, const VstPath* ol
     int32_t looked = 0;
     VstSampleIterator walk(getWalkRoot());
     while (VstSample* zone = walk.next()) {
-        if ((stop && *stop == 1) || (progress && progress->isCancelled()))
+        if ((stop && *stop == 1) || (progress && progress->isCanceled()))
             break;
         if (!isMissing(zone, includeAll))
             continue;
         if (progress)
-            progress->setValue(looked++);
+            progress->setProgress(looked++);
         if (!zone->path || !zone->path->getTextPointer()) {
             ++missing;
             continue;
@@ -414,9 +414,9 @@ bool VstSamplesPool::searchMediaDatabase(int32_t mode, bool includeAll, IProgres
             continue;
         ++missing;
         if (progress) {
-            if (progress->isCancelled())
+            if (progress->isCanceled())
                 break;
-            progress->setValue(looked++);
+            progress->setProgress(looked++);
         }
         if (!zone->path || !hook.chooseLocation)
             continue;

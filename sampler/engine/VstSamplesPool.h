@@ -8,29 +8,16 @@
 #include <cstdint>
 #include <map>
 
+#include "sampler/engine/IProgressVST.h"
 #include "sampler/files/VstPlugObject.h"
 
 class AudioFile;
 class SampleAudioFile;
 class FPath;
 class FString;
-class IProgressVST;
 class VstPatchNode;
 class VstPath;
 class VstSample;
-
-// The progress dialog of the plug-in's long searches (the editor supplies it).
-class IProgressVST
-{
-public:
-    virtual void setValue(int32_t value) = 0;
-    virtual void setText(const char* text) = 0;
-    // True when the user cancelled or no dialog is shown.
-    virtual bool isCancelled() = 0;
-
-protected:
-    ~IProgressVST() = default;
-};
 
 // The media database's lookup of a missing file by its name, which the
 // browser installs; without it the media search finds nothing.

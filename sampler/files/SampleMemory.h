@@ -57,6 +57,8 @@ public:
     // memory are available; never clears it. Always false.
     bool checkLowMemory();
     bool isLowMemory() const { return lowMemory.load(std::memory_order_relaxed); }
+    // Raises the flag as a low reading would (tests cannot empty the machine's memory).
+    void raiseLowMemoryFlag() { lowMemory.store(true, std::memory_order_relaxed); }
 
 private:
     SampleMemory() = default;

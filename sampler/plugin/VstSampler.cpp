@@ -294,9 +294,48 @@ void VstSampler::stopIdleTimer()
     }
 }
 
+bool VstSampler::isValidOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround)
+{
+    if (mono < 0 || stereo < 0 || surround < 0)
+        return false;
+    const int64_t channels = int64_t(mono) + 2 * int64_t(stereo) + 6 * int64_t(surround);
+    return channels > 0 && channels <= kMaxOutputChannels;
+}
+
+std::string VstSampler::getSettingsGroupName()
+{
+    const char* path = static_cast<const char*>(getDirectory());
+    std::string name = path ? path : "";
+    if (const auto slash = name.find_last_of('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name.empty() ? std::string("Tessel") : name;
+}
+
+bool VstSampler::canClose()
+{
+    IVsEditor* controller = getEditorController();
+    return !controller || controller->getPluginFormat() != kVsFormatReWire;
+}
+
 bool VstSampler::setOutputConfiguration()
 {
     setNumInputs(0);
+    if (canClose()) {
+        // The stored numbers come from the options page or from a bank's
+        // question; numbers the voices cannot serve leave the running ones.
+        VstSettingsGroup store(getSettingsGroupName().c_str());
+        static constexpr const char* kKeys[] = {"numMonoOutputs", "numStereoOutputs", "num51Outputs"};
+        int32_t* counts[] = {&monoOutputs, &stereoOutputs, &surroundOutputs};
+        int32_t stored[3] = {monoOutputs, stereoOutputs, surroundOutputs};
+        for (int32_t i = 0; i < 3; ++i)
+            if (!store.findInt(kKeys[i], stored[i]))
+                store.setInt(kKeys[i], *counts[i]);
+        if (isValidOutputConfiguration(stored[0], stored[1], stored[2]))
+            for (int32_t i = 0; i < 3; ++i)
+                *counts[i] = stored[i];
+    }
     char product[vst::kMaxProductStrLen + 1] = {};
     char vendor[vst::kMaxVendorStrLen + 1] = {};
     getHostProductString(product);

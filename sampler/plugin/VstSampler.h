@@ -161,6 +161,16 @@ public:
     // The voice allocator; null before effOpen.
     Voicer* getVoicer() const { return voices.get(); }
     int32_t getOutputCount(int32_t kind) const { return kind == 0 ? monoOutputs : kind == 1 ? stereoOutputs : surroundOutputs; }
+    // The voices render at most this many output channels.
+    static constexpr int32_t kMaxOutputChannels = 64;
+    // Mono, stereo and 5.1 counts a configuration may have: none negative, at
+    // least one output, at most kMaxOutputChannels channels.
+    static bool isValidOutputConfiguration(int32_t mono, int32_t stereo, int32_t surround);
+    // The settings group of the output configuration: the module's file name
+    // without extension, "Tessel" when the module's path is unknown.
+    std::string getSettingsGroupName();
+    // False under ReWire, where the plug-in is never created again.
+    bool canClose();
     VstSamplesPool* getSamplesPool() const { return samplesPool; }
     VsEffectSlots* getGlobalSendEffects() const { return globalSends.get(); }
     // Per channel: output bus, solo, key low and high, velocity low and high, MIDI channel, velocity curve.

@@ -773,7 +773,7 @@ bool VstSampler::searchSamples(const char* path, bool allPrograms, IProgressVST*
     auto step = [&](int32_t index, const std::string& text) {
         if (progress) {
             progress->setText(text.c_str());
-            progress->setValue(index);
+            progress->setProgress(index);
         }
     };
     auto inFolder = [](const std::string& folder) {

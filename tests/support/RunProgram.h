@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -25,6 +28,36 @@ inline int runProgram(const std::vector<std::string>& args)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs tests of this test program (disabled ones too) in a process of their
+// own, whatever shard of ctest this one is, with `variables` ("NAME=value")
+// added to the environment; its exit code, 128 + the signal that ended it,
+// or -1 when it could not start.
+inline int runOwnTests(const std::string& filter, const std::vector<std::string>& variables = {})
+{
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return -1;
+    std::vector<std::string> env(variables);
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filterFlag = "--gtest_filter=" + filter;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self, filterFlag.data(), disabled.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Ends a program the test started when the test leaves without having seen

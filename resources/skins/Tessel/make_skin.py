@@ -612,6 +612,40 @@ PICTURES += [
 ]
 
 
+# ---- The about box: a mosaic of key-zone tiles above a panel for the texts (500 x 300) ----
+
+def about_picture():
+    w, h = 500, 300
+    p = Picture(w, h, WINDOW)
+    # Tiles 28 pixels square on a 32-pixel pitch; a band of zones rises
+    # across them as key zones climb a key-zone map, its heart in the accent.
+    columns, rows, left, top = 14, 6, 26, 16
+    for row in range(rows):
+        for column in range(columns):
+            x, y = left + 32 * column, top + 32 * row
+            band = abs((rows - 1 - row) - column * (rows - 1) / (columns - 1))
+            if band < 0.5:
+                fill, alpha = ACCENT, 0.85
+            elif band < 1.5:
+                fill, alpha = BLUE, 0.6
+            elif band < 2.5:
+                fill, alpha = BLUE, 0.3
+            else:
+                fill, alpha = FACE, 1.0
+            p.rect(x, y, x + 28, y + 28, LINE)
+            p.rect(x + 1, y + 1, x + 27, y + 27, PANEL)
+            p.rect(x + 1, y + 1, x + 27, y + 27, fill, alpha)
+            p.rect(x + 1, y + 1, x + 27, y + 2, TEXT, 0.12)
+    # The panel the version and the credits are written on.
+    p.rect(0, 220, w, 221, LINE)
+    p.rect(0, 221, w, h, PANEL)
+    p.rect(24, 228, 88, 230, ACCENT)
+    return p
+
+
+PICTURES += [("about", about_picture)]
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES:

@@ -80,6 +80,67 @@ TEST_F(TesselEditorHost, OpensInTheHostsWindowAndFollowsThePageKeys)
     host.unload();
 }
 
+// Parts of what X shows: the program's name, the edited zone's output menu
+// and the selection lamp beside the pedals.
+struct Area
+{
+    const char* what;
+    int32_t left, top, right, bottom;
+};
+constexpr Area kStartupAreas[] = {
+    {"program name", 488, 2, 584, 22}, {"zone output", 116, 28, 174, 48}, {"selection lamp", 760, 2, 776, 16}};
+
+platform::Bitmap cut(const platform::Bitmap& shown, const Area& a)
+{
+    platform::Bitmap part(a.right - a.left, a.bottom - a.top);
+    for (int32_t y = a.top; y < a.bottom && y < shown.height(); ++y)
+        for (int32_t x = a.left; x < a.right && x < shown.width(); ++x)
+            part.at(x - a.left, y - a.top) = shown.at(x, y);
+    return part;
+}
+
+// A fresh instance's editor shows, before any program change, what the
+// sampler holds: its program's name, a disabled output menu (there is no
+// edited zone) and the lamp of "no zone selected". The host's own program
+// name stays the plug-in's.
+TEST_F(TesselEditorHost, AFreshInstancesEditorShowsItsProgramBeforeAnyChange)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_EQ(host.openEditor(), 1);
+    const platform::Bitmap fresh = shown();
+    platform::Bitmap reference;
+    ASSERT_TRUE(platform::readImageFile(fieldtest::referencePicturePath(kReferences, "macro-editor-plugin.png"),
+                                        reference));
+    for (const Area& a : kStartupAreas) {
+        SCOPED_TRACE(a.what);
+        const fieldtest::PictureDifference d = fieldtest::comparePictures(cut(fresh, a), cut(reference, a), kBackground);
+        EXPECT_TRUE(d.withinTolerance()) << d.differing << " of " << d.ink << " pixels differ";
+    }
+    EXPECT_EQ(host.text(vst::effGetProgramName), "Tessel");
+
+    // Program 2 and back to program 1 on channel 1: the first program
+    // changes show the same as the start did.
+    const auto playProgram = [this](uint8_t program) {
+        host.sendMidi({{0, 0xC0, program, 0}});
+        host.render(64);
+        host.idleEditor();
+        return shown();
+    };
+    EXPECT_NE(fieldtest::comparePictures(cut(playProgram(1), kStartupAreas[0]), cut(fresh, kStartupAreas[0]),
+                                         kBackground).differing,
+              0)
+        << "program 2 was never shown";
+    const platform::Bitmap changed = playProgram(0);
+    for (const Area& a : kStartupAreas) {
+        SCOPED_TRACE(a.what);
+        const fieldtest::PictureDifference d = fieldtest::comparePictures(cut(changed, a), cut(fresh, a), kBackground);
+        EXPECT_EQ(d.differing, 0);
+    }
+    EXPECT_EQ(host.text(vst::effGetProgramName), "Tessel");
+    host.closeEditor();
+}
+
 // A program as a user leaves it: named, with two named zones over their own
 // keys and velocities.
 std::vector<uint8_t> namedZonesProgram(const std::filesystem::path& wave)

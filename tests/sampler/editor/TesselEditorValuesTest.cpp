@@ -63,7 +63,7 @@ TEST_F(EditorValues, GoldenTableAfterLoadSkin)
     const Row rows[] = {
         {"RelativeEditMode", 200, "UValue", 0, 1, 0},
         {"SelectEditMode", 201, "UValue", 0, 1, 1},
-        {"SelectionStatus", 202, "UIntValue", 0, 3, 0},
+        {"SelectionStatus", 202, "UIntValue", 0, 3, 3}, // select mode, no zone selected
         {"Learn", 203, "UValue", 0, 1, 0},
         {"Learning", 204, "UValue", 0, 1, 1},
         {"FxUsed", 205, "UValue", 0, 1, 0},

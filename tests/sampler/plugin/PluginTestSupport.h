@@ -59,7 +59,7 @@ public:
     void onParameterChanged(int32_t index, float value) override { parameters.emplace_back(index, value); }
     void setControlValue(int32_t target, float value) override { controls.emplace_back(target, value); }
     void showVersionInfo() override { ++about; }
-    void openManual() override { ++help; }
+    bool openManual() override { return ++help > 0; }
 
     void onKeyEvent(int32_t channel, int32_t k, int32_t velocity, int32_t state) override
     {

@@ -1,6 +1,7 @@
 // Kestrel's "Devices" strip by real input: a key bound in the "Key Commands"
 // file to "Devices"/"Show Panels" shows it at the screen's right edge, empty
-// in stock Kestrel, while the note that plays goes on without a gap.
+// in stock Kestrel and in Kestrel's copy for amsynth, while the note that
+// plays goes on without a gap.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,17 @@ long longestGap(const std::string& path)
     return gap;
 }
 
-TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNotePlaysOn)
+const char* const kAmsynth = "/usr/lib/vst/amsynth_vst.so";
+
+// Which Kestrel plays what: stock Kestrel a long sine from Tessel, or a copy
+// named after amsynth's module beside a link to it, one of amsynth's notes.
+enum class Instrument
+{
+    Tessel,
+    Amsynth
+};
+
+void showStripWhilePlaying(Instrument instrument)
 {
     ASSERT_TRUE(std::getenv("DISPLAY")) << "run under an X server";
     testsupport::TempHome home;
@@ -60,7 +71,34 @@ TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNot
     setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
     ASSERT_EQ(testsupport::runProgram({REGSERVER_TOOL, PELLOW_MODULE}), 0);
     ASSERT_TRUE(e2e::skipFirstStart());
-    const std::string folder = dir + "/Kestrel Standalone";
+    std::string program = KESTREL_PROGRAM;
+    // HOME comes back however the test ends.
+    struct HomeBack
+    {
+        std::string previous = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ~HomeBack() { setenv("HOME", previous.c_str(), 1); }
+    } homeBack;
+    if (instrument == Instrument::Tessel) {
+        // A note of a long sine from the first blocks on, for about three seconds.
+        const auto wave = std::filesystem::path(dir) / "sine.wav";
+        plugintest::writeBytes(wave, plugintest::sineWave(400000));
+        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+        VstTestHost reference;
+        ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
+        const std::string programFile = dir + "/sine.fxp";
+        e2e::writeProgramFile(programFile, chunk, *reference.effect());
+        std::ofstream(hook) << "program " << programFile << "\nsleep 300\nnote 2 144 72 100\nnote 66 128 72 0\n";
+    } else {
+        ASSERT_TRUE(std::filesystem::exists(kAmsynth)) << "scripts/install-deps installs amsynth";
+        // amsynth keeps its presets under HOME and settles on its idle calls before it sounds.
+        setenv("HOME", dir.c_str(), 1);
+        program = dir + "/amsynth_vst";
+        std::filesystem::copy_file(KESTREL_PROGRAM, program);
+        std::filesystem::create_symlink(kAmsynth, dir + "/amsynth_vst.so");
+        std::ofstream(hook) << "sleep 1500\nnote 2 144 60 100\nnote 66 128 60 0\n";
+    }
+    // The program keeps its settings in a folder named after its own file.
+    const std::string folder = dir + "/" + std::filesystem::path(program).stem().string() + " Standalone";
     ::mkdir(folder.c_str(), 0700);
     std::ofstream(folder + "/Key Commands.xml")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeyCommands>\n"
@@ -71,17 +109,8 @@ TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNot
            "               <string name=\"Key\" value=\"F5\"/>\n"
            "            </item>\n         </list>\n      </item>\n   </list>\n</KeyCommands>\n";
 
-    // A note of a long sine from the first blocks on, for about three seconds.
-    const auto wave = std::filesystem::path(dir) / "sine.wav";
-    plugintest::writeBytes(wave, plugintest::sineWave(400000));
-    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
-    VstTestHost reference;
-    ASSERT_TRUE(reference.load(std::filesystem::path(KESTREL_PROGRAM).replace_extension(".so").string()));
-    const std::string programFile = dir + "/sine.fxp";
-    e2e::writeProgramFile(programFile, chunk, *reference.effect());
-    std::ofstream(hook) << "program " << programFile << "\nsleep 300\nnote 2 144 72 100\nnote 66 128 72 0\n";
     setenv("KESTREL_TEST_HOOK", hook.c_str(), 1);
-    const pid_t pid = e2e::spawnLogged(KESTREL_PROGRAM, log);
+    const pid_t pid = e2e::spawnLogged(program, log);
     unsetenv("KESTREL_TEST_HOOK");
     ASSERT_NE(pid, 0);
     {
@@ -128,6 +157,16 @@ TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNot
     const long gap = longestGap(dir + "/out.wav");
     EXPECT_GE(gap, 0) << "nothing played";
     EXPECT_LT(gap, 16) << "the note stopped while the strip opened";
+}
+
+TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNotePlaysOn)
+{
+    showStripWhilePlaying(Instrument::Tessel);
+}
+
+TEST(KestrelDevices, RealInputTheAmsynthCopyShowsTheEmptyStripWhileItsNotePlaysOn)
+{
+    showStripWhilePlaying(Instrument::Amsynth);
 }
 
 } // namespace kestreldevicestest

@@ -163,8 +163,10 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     // bus. Now and then (about one in twelve here) Ardour's command-line
     // export plays the track without its region's notes: the plug-in gets one
     // block of 48 events from Ardour and no note at all (seen with a module
-    // that logged what it got), and the file is silent. Such an export is
-    // made again, at most twice.
+    // that logged what it got), and the file is silent. More rarely it never
+    // ends: its main thread waits for the butler, which waits for a session
+    // lock, while no thread is inside the plug-in (seen in a debugger). An
+    // export takes a few seconds; either kind is made again, at most twice.
     const auto exported = home.path() / "export.wav";
     ardourrun::Outcome rendered;
     int64_t frames = 0;
@@ -172,10 +174,13 @@ print("recorded regions: " .. track:to_track():playlist():region_list():size())
     for (int attempt = 0; attempt < 3 && !(peak > 0.01); ++attempt) {
         rendered = ardourrun::runFor(
             {ardourrun::kExport, "-o", exported.string(), (sessions / "play").string(), "play"}, home.environment(),
-            120s);
+            60s);
+        if (rendered.timedOut)
+            continue;
         ASSERT_TRUE(ardourrun::exitedWithZero(rendered)) << rendered.output;
         peak = wavePeak(exported, frames);
     }
+    ASSERT_FALSE(rendered.timedOut) << rendered.output;
     EXPECT_GT(frames, 48000) << rendered.output;
     // Not silent: the sine is at about half of full scale, the track's
     // panner and the master bus leave a quarter of it.

@@ -1,0 +1,195 @@
+// The mapping and import dialogs of Tessel's skin run as the editor runs
+// them (modal, from their templates), driven as a person does through XTest
+// with a window manager and without: a click on "Stack" enables the end
+// fields, Return accepts, Escape cancels (and a cancelled import stores nothing).
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/FDefaults.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/window/UControl.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "platform/gui/Window.h"
+#include "sampler/editor/TesselScheme.h"
+#include "sampler/editor/VstImportDialog.h"
+#include "sampler/editor/VstMappingDialog.h"
+#include "tests/framework/gui/skin/WizardFixture.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/XTestInput.h"
+
+namespace editordialogsrealinput {
+
+using Clock = std::chrono::steady_clock;
+
+// Steps run from a timer while the dialog's loop runs: each waits for its
+// condition, then acts. A step that never comes true closes the dialog, so
+// no run waits for ever.
+struct Steps
+{
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    static inline std::vector<Step> steps;
+    static inline size_t next = 0;
+    static inline Clock::time_point deadline;
+    static inline bool timedOut = false;
+    static inline UModalDialog* dialog = nullptr;
+
+    static void run(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
+    {
+        if (next >= steps.size()) {
+            platform::killTimer(nullptr, id);
+            return;
+        }
+        if (steps[next].ready()) {
+            steps[next++].act();
+            deadline = Clock::now() + std::chrono::seconds(5);
+        } else if (Clock::now() > deadline) {
+            timedOut = true;
+            next = steps.size();
+            if (dialog)
+                dialog->closeWindow();
+        }
+    }
+    static void start(std::vector<Step> s)
+    {
+        steps = std::move(s);
+        next = 0;
+        timedOut = false;
+        deadline = Clock::now() + std::chrono::seconds(5);
+        platform::setTimer(nullptr, 0, 20, &run);
+    }
+};
+
+class DialogsRealInput : public testskin::WizardFixture
+{
+protected:
+    void SetUp() override
+    {
+        WizardFixture::SetUp();
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        platform::setTestMode(false);
+        auto* scheme = new TesselScheme;
+        scheme->loadSystemColors();
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
+        FResourceArchive::registerFileType();
+        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+    }
+    void TearDown() override
+    {
+        getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
+        WizardFixture::TearDown();
+    }
+    // The dialog up and, under a window manager, framed and placed.
+    bool dialogShown(UDialogController& c)
+    {
+        Steps::dialog = c.getDialog();
+        if (!c.getDialog() || !c.getDialog()->getHandle())
+            return false;
+        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
+            return false;
+        if (!testsupport::windowManagerName().empty() &&
+            (wmtest::frameOf(x.display(), w) == w || wmtest::property(x.display(), w, "_NET_FRAME_EXTENTS").empty()))
+            return false;
+        const platform::IPoint ours = platform::clientToScreen(c.getDialog()->getHandle(), {0, 0});
+        return x.rootOrigin(w) == std::pair<int, int>{ours.x, ours.y};
+    }
+    // A click at the middle of the control bound to the value.
+    void clickValue(UDialogController& c, const char* name)
+    {
+        UValue* value = c.getParameter(name);
+        UView* control = findBound(c.getDialog(), value);
+        ASSERT_TRUE(control) << name;
+        UPoint p(control->getWidth() / 2, control->getHeight() / 2);
+        control->localToWindow(p);
+        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
+        const auto [left, top] = x.rootOrigin(w);
+        x.waitPointerFree();
+        x.moveTo(left + p.x, top + p.y);
+        x.click();
+        x.sync();
+    }
+    static UView* findBound(UView* view, UValue* value)
+    {
+        for (UView* sub : view->getSubViews()) {
+            if (auto* control = cmCast<UControl>(sub); control && control->getValue() == value)
+                return sub;
+            if (UView* found = findBound(sub, value))
+                return found;
+        }
+        return nullptr;
+    }
+    void key(KeySym sym)
+    {
+        x.tapKey(sym);
+        x.sync();
+    }
+    testsupport::XTestInput x;
+};
+
+TEST_F(DialogsRealInput, StackClickedEnablesTheEndFieldsAndReturnAccepts)
+{
+    VstMappingDialog dialog(VstMappingDialog::KeyRange{60, 60, 0, 127}, VstMappingDialog::kChroma, false);
+    UValueContainer& v = dialog.getValues();
+    Steps::start({
+        {[&] { return dialogShown(dialog); }, [&] { clickValue(dialog, "stack"); }},
+        {[&] { return v.getValueNumber("stack") == 1; }, [&] { key(XK_Return); }},
+    });
+    dialog.runDialog(-2, "Mapping");
+    EXPECT_FALSE(Steps::timedOut) << "step " << Steps::next;
+    EXPECT_EQ(dialog.getMappingType(), VstMappingDialog::kStack);
+    EXPECT_EQ(v.getValueNumber("chroma"), 0);
+    EXPECT_TRUE(v.getValue("noteEnd")->isEnabled());
+    EXPECT_TRUE(v.getValue("octaveEnd")->isEnabled());
+    EXPECT_FALSE(dialog.isCancelled());
+    EXPECT_EQ(v.getValueNumber("ok"), 1) << "Return pressed OK";
+}
+
+TEST_F(DialogsRealInput, EscapeCancelsTheImportAndItsOptionsStayAsTheyWere)
+{
+    {
+        VstImportDialog dialog(nullptr, "simpleImportDialog");
+        UValueContainer& v = dialog.getValues();
+        Steps::start({
+            {[&] { return dialogShown(dialog); }, [&] { clickValue(dialog, "shareSamples"); }},
+            {[&] { return v.getValueNumber("shareSamples") == 0; }, [&] { key(XK_Escape); }},
+        });
+        dialog.runDialog(-2, "Import");
+        EXPECT_FALSE(Steps::timedOut) << "step " << Steps::next;
+        EXPECT_TRUE(dialog.isCancelled()) << "Escape is Cancel";
+    }
+    {
+        VstImportDialog dialog(nullptr, "simpleImportDialog");
+        UValueContainer& v = dialog.getValues();
+        EXPECT_EQ(v.getValueNumber("shareSamples"), 1) << "the cancelled run stored nothing";
+        Steps::start({
+            {[&] { return dialogShown(dialog); }, [&] { clickValue(dialog, "shareSamples"); }},
+            {[&] { return v.getValueNumber("shareSamples") == 0; }, [&] { clickValue(dialog, "ok"); }},
+        });
+        dialog.runDialog(-2, "Import");
+        EXPECT_FALSE(Steps::timedOut) << "step " << Steps::next;
+        EXPECT_FALSE(dialog.isCancelled());
+    }
+    VstImportDialog dialog(nullptr, "simpleImportDialog");
+    EXPECT_EQ(dialog.getValues().getValueNumber("shareSamples"), 0) << "OK stored the option";
+}
+
+} // namespace editordialogsrealinput
