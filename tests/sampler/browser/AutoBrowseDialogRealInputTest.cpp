@@ -110,13 +110,35 @@ protected:
         }
         return lib;
     }
-    // Runs the step from every wait of the dialog's loop until it answers true.
-    void whileWaiting(const std::function<bool()>& step)
+    // Runs the step from every wait of the dialog's loop until it answers
+    // true. A dialog still open after half a minute fails the test and is
+    // closed, so a lost click never leaves the loop running.
+    void whileWaiting(AutoBrowseController* scanner, const std::function<bool()>& step)
     {
-        platform::setWaitHook([this, step] {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+        platform::setWaitHook([this, scanner, step, deadline] {
             if (!done && step())
                 done = true;
+            if (Clock::now() > deadline && !timedOut) {
+                timedOut = true;
+                ADD_FAILURE() << "the dialog was still open after 30 s";
+                scanner->cancel();
+                if (UModalDialog* dialog = scanner->getDialog())
+                    dialog->closeWindow();
+            }
         });
+    }
+    // A click again when the last one did not arrive (a window manager busy
+    // focusing the dialog may swallow it), as a person clicks again: true
+    // when it clicked.
+    bool clickUntilHeard(const platform::IPoint& p, int32_t& clicks, Clock::time_point& last)
+    {
+        if (clicks > 0 && (clicks >= 3 || Clock::now() - last < std::chrono::milliseconds(1500)))
+            return false;
+        click(p);
+        ++clicks;
+        last = Clock::now();
+        return true;
     }
     // The dialog's window as X shows it, once the window manager has placed it.
     bool dialogShown(AutoBrowseController& scanner)
@@ -153,6 +175,7 @@ protected:
 
     std::string mountTable;
     bool done = false;
+    bool timedOut = false;
 };
 
 TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWithinASecond)
@@ -163,8 +186,9 @@ TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWith
     int32_t step = 0;
     platform::Bitmap first, second;
     Clock::time_point firstAt, closeAsked, clicked;
+    int32_t clicks = 0;
     std::string folderShown;
-    whileWaiting([&] {
+    whileWaiting(scanner, [&] {
         UModalDialog* dialog = scanner->getDialog();
         if (step == 0 && scanner->getFilesFound() >= 500 && dialogShown(*scanner) &&
             shotOf(dialog, barOf(dialog), first)) {
@@ -183,16 +207,15 @@ TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWith
             EXPECT_TRUE(scanner->isRunning());
             EXPECT_EQ(scanner->getDialog(), dialog);
             step = 4;
-        } else if (step == 4 && scanner->getFilesFound() >= 5000) {
-            click(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))));
-            clicked = Clock::now();
-            return true;
+        } else if (step == 4 && scanner->getFilesFound() >= 5000 && scanner->isRunning()) {
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
+                            clicked);
         }
         return false;
     });
     const bool completed = scanner->runScanDialog();
     const Clock::time_point ended = Clock::now();
-    ASSERT_TRUE(done) << "the scan ended before the test could cancel it (step " << step << ")";
+    ASSERT_GT(clicks, 0) << "the scan ended before the test could cancel it (step " << step << ")";
     EXPECT_FALSE(completed);
     EXPECT_LT(ended - clicked, std::chrono::seconds(1));
     EXPECT_LT(scanner->getFilesFound(), 20000);
@@ -214,8 +237,9 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
 {
     const std::string lib = makeLibrary(3, 5);
     auto* scanner = new AutoBrowseController();
-    int32_t step = 0;
-    whileWaiting([&] {
+    int32_t step = 0, typings = 0, clicks = 0;
+    Clock::time_point typed, clicked;
+    whileWaiting(scanner, [&] {
         UModalDialog* dialog = scanner->getDialog();
         platform::Bitmap image;
         if (step == 0 && dialogShown(*scanner) &&
@@ -223,24 +247,27 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
             fieldtest::matchReferencePicture(image, "autobrowse-user.png",
                                              image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
                                              kPageReferences);
-            UControl* path = controlOf(dialog, scanner->getValues().getValue("pathString"));
-            platform::IPoint p = centreOf(dialog, path);
-            click(p);
+            step = 1;
+        } else if (step == 1 && textOf(scanner->getValues().getValue("pathString")) != lib &&
+                   clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("pathString"))),
+                                   typings, typed)) {
+            // The start folder typed over the text the field holds.
             x.tapKey(XK_End);
-            for (int i = 0; i < 12; ++i)
+            for (int i = 0; i < 100; ++i)
                 x.tapKey(XK_BackSpace);
             EXPECT_TRUE(x.typeText(lib));
             x.tapKey(XK_Tab);
-            step = 1;
         } else if (step == 1 && textOf(scanner->getValues().getValue("pathString")) == lib) {
-            click(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))));
-            return true;
+            step = 2;
+        } else if (step == 2 && !scanner->isRunning() && scanner->getFilesFound() == 0) {
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))), clicks,
+                            clicked);
         }
         return false;
     });
     const Clock::time_point started = Clock::now();
     bool completed = scanner->runScanDialog();
-    ASSERT_TRUE(done) << "step " << step;
+    ASSERT_EQ(step, 2);
     EXPECT_TRUE(completed);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(scanner->getFilesFound(), 15);
@@ -252,16 +279,19 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
 TEST_F(AutoBrowseDialogRealInput, CancelWithoutAScanClosesTheUsersDialog)
 {
     auto* scanner = new AutoBrowseController();
-    whileWaiting([&] {
-        if (!dialogShown(*scanner))
-            return false;
-        UModalDialog* dialog = scanner->getDialog();
-        click(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))));
-        return true;
+    int32_t clicks = 0;
+    Clock::time_point clicked;
+    whileWaiting(scanner, [&] {
+        if (dialogShown(*scanner)) {
+            UModalDialog* dialog = scanner->getDialog();
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
+                            clicked);
+        }
+        return false;
     });
     const Clock::time_point started = Clock::now();
     EXPECT_TRUE(scanner->runScanDialog());
-    EXPECT_TRUE(done);
+    EXPECT_GT(clicks, 0);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(scanner->getScanFolderCount(), 0);
     EXPECT_EQ(scanner->getFilesFound(), 0);
@@ -279,7 +309,7 @@ TEST_F(AutoBrowseDialogRealInput, ASecondScanWaitsForTheFirstWithItsDialogSaying
     auto* second = new AutoBrowseController();
     second->addScanFolder((lib + "/set7").c_str());
     std::string shown;
-    whileWaiting([&] {
+    whileWaiting(second, [&] {
         if (!dialogShown(*second) || textOf(second->getFolderInfo()) != AutoBrowseController::kWaitingText)
             return false;
         // What the dialog's folder line holds, not only the value.
