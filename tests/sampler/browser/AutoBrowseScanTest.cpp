@@ -24,6 +24,9 @@
 
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
+#include "framework/gui/controls/UPathController.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
@@ -449,6 +452,67 @@ TEST_F(AutoBrowseScan, AllDrivesAreTheFixedAndCdVolumesInTheMountTablesOrder)
     EXPECT_EQ(scanner.getScanFolder(0), "/");
     EXPECT_EQ(scanner.getScanFolder(1), "/mnt/cd");
     EXPECT_EQ(scanner.getScanFolder(2), "/home");
+}
+
+std::vector<std::string>& alerts()
+{
+    static std::vector<std::string> said;
+    return said;
+}
+
+int32_t recordAlert(const char* message, const char*, const char*, const char*, bool*)
+{
+    alerts().push_back(message ? message : "");
+    return 1;
+}
+
+// The user's dialog offers "All Drives" and each fixed and CD drive; its
+// start folder text chooses every existing drive, one drive by its line, or
+// a folder, and a folder that is not there is said so and scans nothing.
+TEST_F(AutoBrowseScan, TheStartFolderChoosesAllDrivesADriveByItsLineOrAFolder)
+{
+    const std::string table = dbFile("mountinfo");
+    std::ofstream(table) << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "22 21 0:5 / /proc rw,nosuid shared:2 - proc proc rw\n"
+                            "25 21 11:0 / " + top + "/cd ro shared:5 - iso9660 /dev/sr0 ro\n"
+                            "26 21 11:1 / /mnt/gone ro shared:6 - iso9660 /dev/sr1 ro\n";
+    ::mkdir((top + "/cd").c_str(), 0755);
+    platform::setMountTableFile(table.c_str());
+    setQuestionAlertFunction(&recordAlert);
+    AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string> scanned;
+        std::string alert;
+    };
+    const std::vector<Case> cases{
+        {"All Drives", {"/", top + "/cd"}, ""},
+        {top + "/cd (Compact Disc)", {top + "/cd"}, ""},
+        {top, {top}, ""},
+        {top + "/nothing", {}, "The folder " + top + "/nothing\n does not exist."},
+        {"/mnt/gone (Compact Disc)", {}, "The folder /mnt/gone (Compact Disc)\n does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        alerts().clear();
+        AutoBrowseController scanner(&db);
+        auto* drives = static_cast<UStringListValue*>(scanner.getValues().getValue("drives"));
+        ASSERT_TRUE(drives);
+        ASSERT_EQ(drives->getCount(), 4);
+        EXPECT_STREQ(drives->getString(0), "All Drives");
+        EXPECT_STREQ(drives->getString(1), "/");
+        EXPECT_EQ(std::string(drives->getString(2)), top + "/cd (Compact Disc)");
+        scanner.getStartFolder()->getPathStringValue()->setText(c.text.c_str());
+        scanner.collectScanFolders();
+        std::vector<std::string> scanned;
+        for (int32_t i = 0; i < scanner.getScanFolderCount(); ++i)
+            scanned.push_back(scanner.getScanFolder(i));
+        EXPECT_EQ(scanned, c.scanned);
+        EXPECT_EQ(alerts(), c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
+    }
+    setQuestionAlertFunction(nullptr);
+    platform::setMountTableFile(nullptr);
 }
 
 TEST_F(AutoBrowseScan, ArchiveUrlsOfPathsInsideAnArchive)
