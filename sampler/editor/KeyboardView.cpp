@@ -334,7 +334,7 @@ void KeyboardView::mouse(CDrawContext* context, UPoint& where)
             return;
         }
         if ((buttons & kAlt) && !(buttons & kControl)) {
-            player->setRootKey(key);
+            player->setRootKeyOfSelected(key);
             return;
         }
         if (buttons & kShift) {

@@ -18,7 +18,7 @@ class IKeyboardPlayer
 {
 public:
     virtual void playKey(int32_t key, int32_t velocity, bool on) = 0;
-    virtual void setRootKey(int32_t key) = 0;
+    virtual void setRootKeyOfSelected(int32_t key) = 0;
     virtual void showKeyMenu(const UPoint& where, int32_t key, int32_t velocity) = 0;
     virtual void selectKeyZones(int32_t key, bool add, int32_t always1) = 0;
     virtual bool onKeyboardWheel(const UPoint& where, float distance) = 0;

@@ -21,6 +21,7 @@
 #include "framework/gui/window/UProgress.h"
 #include "framework/gui/window/UScheme.h"
 #include "framework/app/GAction.h"
+#include "sampler/editor/EditorToolkit.h"
 #include "sampler/editor/TesselChildWindow.h"
 #include "sampler/editor/VSTPluginApplication.h"
 #include "sampler/editor/VstSamplerParameter.h"
@@ -47,20 +48,6 @@ UIWizard* wizard()
 {
     UIWizard* current = UIWizard::getCurrent();
     return current ? current : UIWizard::instance();
-}
-
-// The page of a "Page" command's name; -1 for none.
-int32_t pageOfCommand(const char* name)
-{
-    static const char* const direct[] = {"Global", "Keyzone", "Loop", "Sound", "Browser", "Options", "Macro"};
-    for (int32_t i = 0; i < TesselEditor::kPageCount; ++i)
-        if (std::strcmp(name, direct[i]) == 0)
-            return i;
-    // The sound page's views (its controller picks them when it is there).
-    for (const char* sound : {"Envelope", "Modulation", "CondTrig", "FX"})
-        if (std::strcmp(name, sound) == 0)
-            return TesselEditor::kSoundPage;
-    return -1;
 }
 
 } // namespace tesseleditor
@@ -224,6 +211,7 @@ bool TesselEditor::loadSkin()
         values.addValue(this, kPageButtonTag + i, kPageNames[i]);
     showPage(kMacroPage);
     createController();
+    readStoredEditorSettings();
     // The program's and the edited zone's names, lamps and choosers as the
     // sampler has them now, told to the page controllers too.
     onProgramChanged(kVsProgramChanged);
@@ -530,6 +518,22 @@ int32_t TesselEditor::notify(FMessage& message)
         }
         return CmObject::notify(message);
     }
+    if (message.isNamed("RightMouseClick")) {
+        CmObject* view = message.getObjectAttribute("MouseView");
+        if (!view)
+            return CmObject::notify(message);
+        // Our toolkit's views are framework views too: a toolkit view other than the frame answers for itself.
+        if (!view->isTypeOf("CFrame") && view->isTypeOf("CView")) {
+            auto* toolkitView = static_cast<CView*>(view);
+            UPoint where;
+            toolkitView->getMousePosition(where);
+            return toolkitView->onRightClick(where) ? 1 : 0;
+        }
+        for (const char* background : {"CFrame", "UImage", "UBaseView", "UView", "UChildWindow"})
+            if (view->isTypeOf(background))
+                return buildGlobalMenu() ? 1 : -1;
+        return CmObject::notify(message);
+    }
     if (message.isNamed("Focus"))
         return topEditor ? topEditor->notify(message) : 0;
     if (message.isNamed("Idle")) {
@@ -553,26 +557,6 @@ int32_t TesselEditor::notify(FMessage& message)
         return item ? (onMenuItem(item) ? 1 : 0) : -1;
     }
     return CmObject::notify(message);
-}
-
-bool TesselEditor::interpretCommand(const char* category, const char* name)
-{
-    if (!category || !name)
-        return false;
-    if (std::strcmp(category, "Page") == 0) {
-        const int32_t page = pageOfCommand(name);
-        if (page >= 0)
-            showPage(page);
-        return page >= 0;
-    }
-    // The focus keys put the keyboard on the top strip's boxes.
-    if (std::strcmp(category, "Navigate") == 0 && VsTopEditor::isFocusCommand(name) && topEditor) {
-        FMessage focus("Focus");
-        focus.setStringAttribute("name", name);
-        topEditor->notify(focus);
-        return true;
-    }
-    return false;
 }
 
 // ---- idle ---------------------------------------------------------------------------------
@@ -725,21 +709,6 @@ void TesselEditor::playKey(int32_t key, int32_t velocity, bool on)
             velocity = voicer->getVelocityCurveEntry(channel, velocity);
     // A full queue drops the note.
     sampler->queueNote(channel, std::clamp(key, 0, 127), std::clamp(velocity, 1, 127), on);
-}
-
-void TesselEditor::setRootKey(int32_t key)
-{
-    // The root key follows the keyboard on the key-zone page only.
-    VstSamplerPatch* program = currentProgram();
-    if (currentPage != kKeyzonesPage || !program || key < 0 || key > 127)
-        return;
-    program->setRootKeyOfSelected(key, sampler);
-    onProgramChanged(kVsEditZoneChanged);
-}
-
-void TesselEditor::showKeyMenu(const UPoint&, int32_t, int32_t)
-{
-    // The key menu belongs to the editor's menus, which are not built yet.
 }
 
 void TesselEditor::selectKeyZones(int32_t key, bool add, int32_t select)
@@ -911,6 +880,12 @@ void TesselEditor::onPluginOpened(bool firstOpen)
 
 void TesselEditor::onProgramChanged(int32_t code)
 {
+    // A target that leaves the tree while its menu is open stays gone, even
+    // when a new patch or zone takes its address later.
+    if (contextMenuOpen && ((menuPatch && !getMenuPatch()) || (menuZone && !getMenuZone()))) {
+        clearMenuTarget();
+        menuTargetLeft = true;
+    }
     if (code == kVsKeyMarksChanged) {
         refreshKeyboardMarks(true);
         return;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/gui/value/IController.h"
 #include "framework/gui/value/UValueContainer.h"
@@ -17,12 +18,17 @@
 #include "sampler/engine/IVsEditor.h"
 
 class TesselChildWindow;
+class UCommandMenuItem;
 class UMenu;
 class UView;
 class VsTopEditor;
 class VstSampler;
 class VstSamplerPatch;
 class VstSample;
+
+// 1: after a load the user is asked whether to search missing audio files.
+// Commands and imports hold it at 0 while they run.
+extern uint8_t askForMissingSamples;
 
 // The base of the sampler's editors: the bridge, the sampler's calls and the
 // skin's controller in one object.
@@ -86,13 +92,54 @@ public:
     virtual bool loadSkin();
     virtual UValue* getParameterValue(int32_t index);
     virtual UValue* createParameterValue(int32_t index);
+    // The context menus (TesselEditorMenus.cpp): built at the mouse and shown
+    // modally; false without a target or a sampler.
+    virtual bool buildGlobalMenu();
+    virtual bool buildProgramMenu(VstSamplerPatch* patch);
+    virtual bool buildSampleMenu(VstSample* zone);
+    virtual bool buildWaveLoopMenu(VstSample* zone);
     virtual bool interpretCommand(const char* category, const char* name);
-    virtual bool onMenuItem(CmObject* item) { return false; }
+    // The file, program and zone commands arrive with their own handlers; until then nothing takes them.
+    virtual bool onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name) { return false; }
+    virtual bool openProgramOrBankFile(const char* path, bool reportFailure, bool resetChannel) { return false; }
+    // Entries that carry only a tag (the output destinations); always 1.
+    virtual bool onMenuItem(CmObject* item);
+    virtual bool onGlobalMenu(const char* category, const char* name);
+    virtual bool onSampleMenu(VstSample* zone, const char* category, const char* name) { return false; }
+    virtual bool onWaveLoopMenu(VstSample* zone, const char* category, const char* name) { return false; }
     virtual void resetViews();
     virtual bool createEditorValues();
+    // The keyboard's display choice and the favourite names a user stored.
+    void readStoredEditorSettings();
     virtual bool createController() { return true; }
 
     bool showPage(int32_t index);
+
+    // A command's entry: the translated text (the command's name without one),
+    // the registered command as its target and its first key's text. An
+    // unregistered command's entry shows and does nothing.
+    UCommandMenuItem* addCommandItem(UMenu* menu, const char* category, const char* name, const char* text,
+                                     int32_t tag = -1);
+    // The menus the builders show, filled for their target (the caller's reference).
+    UMenu* makeGlobalMenu();
+    UMenu* makeProgramMenu(VstSamplerPatch* patch);
+    UMenu* makeSampleMenu(VstSample* zone);
+    UMenu* makeWaveLoopMenu(VstSample* zone);
+    // The key menu's entries for the zones of `zones` (tag i for zone i, 1-based).
+    UMenu* makeKeyMenu(int32_t key, int32_t velocity, const std::vector<VstSample*>& zones);
+    // The zones of the current program and its folders whose key range holds the key.
+    void collectKeyZones(int32_t key, std::vector<VstSample*>& zones) const;
+    // What the key menu's chosen tag does.
+    void applyKeyMenuChoice(int32_t tag, const std::vector<VstSample*>& zones);
+    // The targets of the open menu; null when none is open or the target has left the tree.
+    VstSamplerPatch* getMenuPatch() const;
+    VstSample* getMenuZone() const;
+    bool isContextMenuOpen() const { return contextMenuOpen; }
+    // The key the program menu's import and mapping entries use.
+    int32_t getMenuKey() const { return menuKey; }
+    // The web addresses of the global menu's web entries and the association entry's text
+    // (settings "Web"; an empty one leaves its entry out).
+    static std::string webSetting(const char* key);
     void buildEditorView();
     // A named sub-controller's object, null without one or of another class.
     CmObject* findController(const char* name, const char* className = nullptr);
@@ -119,14 +166,15 @@ public:
     void playKey(int32_t key, int32_t velocity, bool on) override;
     void onAllNotesOff() override;
     // IKeyboardPlayer: the keyboard's and the key-zone page's requests.
-    void setRootKey(int32_t key) override;
+    void setRootKeyOfSelected(int32_t key) override;
     void showKeyMenu(const UPoint& where, int32_t key, int32_t velocity) override;
     void selectKeyZones(int32_t key, bool add, int32_t always1) override;
     bool onKeyboardWheel(const UPoint& where, float distance) override;
     KeyboardViewBase* getKeyboardView() const { return keyboardView; }
     void showBusy() override;
     void onControllerLearned(int32_t channel, int32_t controller, float value) override;
-    int32_t getMarkedKey() override { return markedKey; }
+    // The key marked on the keyboard, -1 without one (or without a keyboard).
+    int32_t getMarkedKey() override { return keyboardView ? keyboardView->getShownKey() : -1; }
     void onParameterChanged(int32_t hostIndex, float value) override;
     void onSpecialParameter(int32_t hostIndex, float value) override;
     int32_t getCurrentPage() override { return currentPage; }
@@ -136,6 +184,9 @@ public:
     bool setBatchFlag(bool flag) override;
     void setKeyZonesViewArea(double x, double y, double zoomX, double zoomY) override;
     // The key-zone page's pattern fill: kept in the settings ("keyzone", "PatternFill") and passed to the page.
+    // Stores the choice and redraws the keyboard's zone marks.
+    void setShowSampleRange(bool on);
+    bool getShowSampleRange() const { return showSampleRange; }
     void setPatternFill(bool on);
     bool getBatchFlag() override { return batchFlag; }
 
@@ -302,12 +353,30 @@ private:
     uint32_t keysShownAt = 0;
     uint8_t shownKeys[128] = {};
     double trackBallX = 0.5, trackBallY = 0.5;
-    int32_t markedKey = -1;
     int32_t idleCounter = 0;
     bool showSampleRange = true;
     bool savedSelectMode = true;
     bool commandFromKeys = false;
     bool contextMenuOpen = false;
+    // The open menu's target (not counted): a command drops it once the
+    // target has left the tree (an undo, a load while the popup runs).
+    VstSamplerPatch* menuPatch = nullptr;
+    VstSample* menuZone = nullptr;
+    bool menuTargetLeft = false;
+    int32_t menuKey = 48;
+    // Shows a built menu at a screen point with the target set; answers the chosen tag (0 none).
+    int32_t runContextMenu(UMenu* menu, const UPoint& where, bool quietLoads);
+    void clearMenuTarget() { menuPatch = nullptr, menuZone = nullptr; }
+    // The program that holds the target (a patch or a zone), the current one without a target.
+    VstSamplerPatch* commandPatch() const;
+    VstSample* commandZone() const;
+    // "Edit in <host>" when the host edits files, else the external editor's entry when allowed.
+    void addEditElsewhere(UMenu* menu, bool externalAllowed);
+    bool runEditCommand(const char* name, bool& handled);
+    bool runNavigateCommand(const char* name, bool& handled);
+    bool runKeyzoneCommand(const char* category, const char* name);
+    void stepChannel(int32_t direction);
+    bool stepZone(int32_t direction);
     bool batchFlag = false;
     bool valuesCreated = false;
     bool skinLoaded = false;

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/core/FString.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/gui/controls/UCommonDialog.h"
+#include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UFloatValue.h"
 #include "framework/gui/value/UIntValue.h"
 #include "framework/gui/window/UController.h"
@@ -19,6 +22,7 @@
 #include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/editor/VsEffectsController.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
@@ -38,6 +42,7 @@ constexpr const char* kNoProgram = "No Program";
 constexpr const char* kNoSample = "No Sample";
 constexpr int32_t kZoneOutputParameter = 5;
 constexpr std::size_t kFavouriteNameBytes = 127;
+constexpr int32_t kFavouriteSlots = 5;
 
 std::string cutUtf8(const char* text, std::size_t maxBytes)
 {
@@ -84,11 +89,25 @@ bool TesselEditor::createEditorValues()
     values.addExistingValue(this, kSubCategoryTag, "progSubCategory", new VsMenuValue(subCategories, true))->setValue(0);
     subCategories->release();
 
+    // The effect panels, in the order insert, send, program.
+    static const std::pair<const char*, int32_t> panels[] = {{"insertFx", VsEffectsController::kInsertEffects},
+                                                             {"sendFx", VsEffectsController::kSendEffects},
+                                                             {"programFx", VsEffectsController::kProgramEffects}};
+    for (const auto& [name, kind] : panels) {
+        auto* panel = new VsEffectsController(this, kind);
+        controllers.addController(name, panel);
+        panel->release();
+    }
+
     values.addValue(this, kSostenutoPedalTag, "sustenutoPedal");
     values.addValue(this, kSoftPedalTag, "softPedal");
     values.addValue(this, kSustainPedalTag, "sustainPedal");
     values.addValue(this, kLearnTag, "Learn");
     values.addValue(this, kLearningTag, "Learning")->setValue(1);
+    int32_t shown = 1;
+    if (UIDescription* description = wizard()->getDescription())
+        description->findDefine("ShowSampleRangeKeyboard", shown);
+    showSampleRange = shown != 0;
     valuesCreated = true;
     followEditChannel();
     return true;
@@ -378,6 +397,33 @@ void TesselEditor::onEditorValueChanged(UValue* value)
     default: // read-outs and the buttons of later work
         break;
     }
+}
+
+void TesselEditor::readStoredEditorSettings()
+{
+    FDefaultPool* pool = getDefaultPool();
+    if (!pool)
+        return;
+    // A stored choice overrides the skin's define.
+    int32_t shown = 0;
+    if (pool->findInt("General", "Show Samples Range on Keyboard", shown))
+        showSampleRange = shown > 0;
+    if (FDefaults* favourites = pool->getDefaults("Favorites"))
+        for (int32_t n = 1; n <= kFavouriteSlots; ++n)
+            if (const char* name = favourites->getString(platform::formatText("Fav%d", n).c_str()))
+                setUserSubCategoryName(n - 1, cutUtf8(name, kFavouriteNameBytes).c_str());
+}
+
+void TesselEditor::setShowSampleRange(bool on)
+{
+    showSampleRange = on;
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->setInt("General", "Show Samples Range on Keyboard", on ? 1 : 0);
+    if (keyboardView) {
+        keyboardView->clearKeyZones();
+        keyboardView->setDirty(true);
+    }
+    refreshKeyboardMarks(false);
 }
 
 void TesselEditor::renameFavourite(int32_t slot)

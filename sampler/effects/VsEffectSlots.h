@@ -46,7 +46,7 @@ public:
 
     VsEffect* getEffect(int32_t index) const;
     int32_t getSlotCount() const { return slotCount.load(std::memory_order_relaxed); }
-    int32_t getEffectCount() const { return effectCount; }
+    int32_t getEffectCount() const { return effectCount.load(std::memory_order_relaxed); }
     int32_t getSendCount() const { return sendCount.load(std::memory_order_relaxed); }
     float getSendLevel(int32_t index) const;
     int32_t getOutput(int32_t index) const;
@@ -73,7 +73,8 @@ private:
 
     std::atomic<float> sendLevels[kMaxSlots] = {};
     std::atomic<int32_t> slotCount;
-    int32_t effectCount = 0;
+    // Counted on the editor thread; the audio thread asks it per block.
+    std::atomic<int32_t> effectCount{0};
     float sampleRate = 44100.0f;
     int32_t blockSize = 1024;
     // Effect pointers; the low bit marks an effect handed to the editor for a while.

@@ -1,5 +1,6 @@
 // The zone's settings as numbered parameters: values, names, labels,
 // display texts and typed text.
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -527,10 +528,9 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         spread = x;
         break;
     case 5:
-        if (pool)
-            output = toRange(x, 0, int32_t(pool->getOutputCount()) + 8) - 9;
-        else
-            output = 0;
+        // Notes starting on the audio thread read it.
+        std::atomic_ref<int32_t>(output).store(pool ? toRange(x, 0, int32_t(pool->getOutputCount()) + 8) - 9 : 0,
+                                               std::memory_order_relaxed);
         break;
     case 6:
         setSwitch(kAmpBypass);

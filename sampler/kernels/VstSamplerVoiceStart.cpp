@@ -3,6 +3,7 @@
 // range, the modulation set-up, the window, and last the render routine.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "sampler/effects/VsEffectSlots.h"
@@ -139,13 +140,14 @@ bool VstSamplerVoice::routeOutputs(int32_t outputCount)
     busInput[0] = busInput[1] = nullptr;
     if (outputCount <= 0)
         return false;
+    // The editor may route the zone while a note starts.
+    const int32_t z = std::atomic_ref<int32_t>(zone->output).load(std::memory_order_relaxed);
     int32_t o = host->getPartOutput(channel);
     if (o < 0)
-        o = zone->output;
+        o = z;
     VstPatchNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
     if (program)
         rs.noteLevel = float(double(rs.noteLevel) * host->getProgramVolume(program));
-    const int32_t z = zone->output;
     const int32_t c = rs.channels;
     if (z >= 0) {
         if (c <= 2) {

@@ -10,7 +10,17 @@
 #include "platform/Text.h"
 #include "sampler/content/FVstFileSystem.h"
 #include "sampler/content/VsPatchCategory.h"
+#include "sampler/effects/VsEffectPreset.h"
+#include "sampler/effects/VsEffectRegistry.h"
+#include "sampler/engine/MultiPointEnvelope.h"
+#include "sampler/engine/StepEnvelope.h"
+#include "sampler/engine/VsParamCurve.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/files/PresetTable.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VsCondTrigPreset.h"
+#include "sampler/plugin/VsMidiControllers.h"
+#include "sampler/plugin/VsUserParamSet.h"
 #include "sampler/plugin/VstSampler.h"
 
 namespace {
@@ -33,6 +43,67 @@ void markProcessExiting(void*)
 [[maybe_unused]] const bool exitMarkRegistered = (__cxa_atexit(&markProcessExiting, nullptr, &__dso_handle), true);
 // The controller file is read once per process, at the first open of any instance.
 std::atomic<bool> gControllersRead{false};
+
+// The preset table lives from the first open of a process's instances to the
+// last instance's end, under gLifeLock; its user file is written back then.
+bool gPresetsRead = false;
+VstPath* gUserPresetsFile = nullptr;
+constexpr const char* kPresetsFile = "Tessel Presets.xml";
+
+CPresetObject* makeControllerPreset(const char*)
+{
+    return new (std::nothrow) VsMidiControllerPreset;
+}
+
+CPresetObject* makeCurvePreset(const char*)
+{
+    return new (std::nothrow) VsParamCurve;
+}
+
+void readPresets(const char* moduleDirectory)
+{
+    PresetTable& table = PresetTable::instance();
+    table.setRootName("Tessel_Presets");
+    const std::pair<const char*, PresetFactory> sections[] = {
+        {"Envelopes", &MultiPointEnvelope::createPreset}, {"Modulation", &VsModulationPreset::createPreset},
+        {"StepEnvelopes", &StepEnvelope::createPreset},   {"CondTrig", &VsCondTrigPreset::createPreset},
+        {"Effects", &VsEffectPreset::create},             {"MidiController", &makeControllerPreset},
+        {"QuickControls", &VsUserParamSet::createPreset}, {"QuickControlCurves", &makeCurvePreset}};
+    for (int32_t i = 0; i < int32_t(std::size(sections)); ++i)
+        table.registerSection(i, sections[i].first, sections[i].second);
+    if (VstPath* factory = fromPlugInDirectory(moduleDirectory)) {
+        if (factory->append(kPresetsFile))
+            table.loadFactory(*factory);
+        factory->removeReference();
+    }
+    if (VstPath* folder = getAppDataFolder("Tessel 1", "Tessel 1")) {
+        if (folder->appendFolderAndCreate("Tessel Presets")) {
+            table.loadFolder(*folder, kPresetsFile);
+            gUserPresetsFile = new VstPath(*folder);
+            if (!gUserPresetsFile->append(kPresetsFile)) {
+                gUserPresetsFile->removeReference();
+                gUserPresetsFile = nullptr;
+            }
+        }
+        folder->removeReference();
+    }
+    VsEffectRegistry::registerAll();
+    VsEffectRegistry::setPresetRow(&table, 4);
+}
+
+void writeBackPresets()
+{
+    PresetTable& table = PresetTable::instance();
+    if (gUserPresetsFile) {
+        if (table.isModified())
+            table.save(*gUserPresetsFile);
+        gUserPresetsFile->removeReference();
+        gUserPresetsFile = nullptr;
+    }
+    VsEffectRegistry::setPresetRow(nullptr, 4);
+    table.clear();
+    gPresetsRead = false;
+}
 
 // The framework's start-up hooks, once per process: its registries (the
 // chunk compression engine among them) are filled here.
@@ -150,6 +221,8 @@ Tessel::~Tessel()
         if (!path.empty())
             MidiControllerMap::instance().writeFile(path, receiver);
     }
+    if (gPresetsRead)
+        writeBackPresets();
     stopFileSystem();
     if (!gGlobalsHooks)
         unregisterOwnFolders();
@@ -164,6 +237,15 @@ void Tessel::open()
 {
     const bool wasFirstOpen = firstOpen;
     VstSampler::open();
+    {
+        std::lock_guard<std::recursive_mutex> hold(gLifeLock);
+        // The first open in the process, whatever other instances were made
+        // before it: a host that makes two and then opens them still gets presets.
+        if (wasFirstOpen && !gPresetsRead) {
+            gPresetsRead = true;
+            readPresets(static_cast<const char*>(getDirectory()));
+        }
+    }
     if (!gControllersRead.exchange(true)) {
         // Nothing read (no file, or none of it usable): the factory assignments, saved at once.
         MidiControllerMap& map = MidiControllerMap::instance();

@@ -386,7 +386,8 @@ void VstSampler::updateEffectFlags()
             continue;
         VsEffectSlots* insert = program->getInsertEffects(false);
         VsEffectSlots* send = program->getSendEffects(false);
-        const bool insertActive = insert && insert->hasActiveEffect();
+        // A program's send levels feed the send effects even with its own effects off.
+        const bool insertActive = insert && (insert->hasActiveEffect() || insert->hasSendLevel());
         const bool sendActive = send && send->hasActiveEffect();
         active = active || insertActive || program->hasZoneWithSends();
         sends = sends || sendActive;

@@ -612,6 +612,43 @@ PICTURES += [
 ]
 
 
+# ---- The effect panels: the slot row and the effect's on/off switch ----
+
+FX_ROW_WIDTH = 388
+FX_ROW_HEIGHT = 24
+
+
+def fx_row():
+    """One effect slot: the panel with a separator line under it."""
+    p = Picture(FX_ROW_WIDTH, FX_ROW_HEIGHT, PANEL)
+    p.rect(0, FX_ROW_HEIGHT - 1, FX_ROW_WIDTH, FX_ROW_HEIGHT, LINE)
+    return p
+
+
+def power_mark(p, top, size, on, pressed):
+    """On/off: a ring open at the top with a stroke through the gap, lit in the accent."""
+    colour = ACCENT if on else (TEXT if pressed else DIM)
+    c = size / 2.0
+    cy = top + c + 0.5
+    radius = size * 0.27
+
+    def on_ring(x, y):
+        d = math.hypot(x - c, y - cy)
+        if abs(d - radius) > 0.75:
+            return False
+        return math.degrees(math.atan2(-(y - cy), x - c)) % 360 not in range(55, 126)
+
+    p.shape(on_ring, colour, 1.0, (0, top, size, top + size))
+    p.line(c, top + size * 0.2, c, cy, colour, 1.5)
+
+
+FX_PICTURES = [
+    ("fx-row", fx_row),
+    ("fx-switch", lambda: square_switch(18, power_mark)),
+]
+PICTURES += FX_PICTURES
+
+
 # ---- The about box: a mosaic of key-zone tiles above a panel for the texts (500 x 300) ----
 
 def about_picture():

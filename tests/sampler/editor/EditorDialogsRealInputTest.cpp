@@ -25,6 +25,7 @@
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 
 namespace editordialogsrealinput {
 
@@ -81,14 +82,9 @@ protected:
         if (!x.ok())
             GTEST_SKIP() << "no X display with the XTest extension";
         platform::setTestMode(false);
-        auto* scheme = new TesselScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        editortest::useTesselScheme();
+        editortest::loadTesselSkin(wizard);
+        ASSERT_FALSE(HasFailure());
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
     }
     void TearDown() override

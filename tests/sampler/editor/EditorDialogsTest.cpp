@@ -25,6 +25,7 @@
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 
 namespace editordialogstest {
 
@@ -216,14 +217,9 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
-        auto* scheme = new TesselScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        editortest::useTesselScheme();
+        editortest::loadTesselSkin(wizard);
+        ASSERT_FALSE(HasFailure());
     }
     platform::Bitmap shown(VstAboutDialog* about)
     {

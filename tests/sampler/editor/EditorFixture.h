@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/draw/UOffscreen.h"
@@ -19,7 +25,9 @@
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/TesselKeyCommands.h"
 #include "sampler/editor/TesselScheme.h"
+#include "sampler/engine/Voicer.h"
 #include "sampler/plugin/VstSampler.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/support/SourcePath.h"
@@ -94,6 +102,34 @@ protected:
     platform::Bitmap shownInHost()
     {
         return editortest::shownInHost(host, [this] { pump(); });
+    }
+    // Program 0 holds one plain zone over every key on a sine, loaded as a
+    // host restores a program chunk; returns once a note of it sounds.
+    void loadSineProgram(int32_t blockSize = 512)
+    {
+        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
+        plugintest::writeBytes(wave, plugintest::sineWave(20000));
+        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+        for (int tries = 0; tries < 200; ++tries) {
+            host.sendMidi({{0, 0x90, 60, 100}});
+            host.render(blockSize);
+            const float level = peak(host.outputs()[0]);
+            host.sendMidi({{0, 0x80, 60, 0}});
+            for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
+                host.render(blockSize);
+            if (level > 0.1f)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        FAIL() << "the zone never played";
+    }
+    static float peak(const std::vector<float>& block)
+    {
+        float p = 0.0f;
+        for (float v : block)
+            p = std::max(p, std::fabs(v));
+        return p;
     }
     // The editor's commands with their default keys (F6 to F12 the pages), as at start-up.
     static void registerPageKeys() { ASSERT_TRUE(initTesselKeyCommands()); }

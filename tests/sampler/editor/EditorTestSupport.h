@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,9 +18,16 @@
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/TesselScheme.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/host/VstTestHost.h"
+#include "tests/sampler/plugin/PluginTestSupport.h"
 #include "tests/support/SourcePath.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
 
 namespace editortest {
@@ -36,14 +44,30 @@ private:
     const Tessel::GlobalsHooks* saved;
 };
 
+// Tessel's skin as the build packs it, into the wizard.
+inline void loadTesselSkin(UIWizard& wizard)
+{
+    FResourceArchive::registerFileType();
+    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+    EXPECT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+}
+
+// Tessel.so's scheme as the default: pictures show what the plug-in shows.
+inline void useTesselScheme()
+{
+    auto* scheme = new TesselScheme;
+    scheme->loadSystemColors();
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    scheme->release();
+}
+
 // Makes the wizard current (answering the one it replaced) with Tessel's skin as the build packs it.
 inline UIWizard* useTesselSkin(UIWizard& wizard)
 {
     UIWizard* previous = UIWizard::getCurrent();
     UIWizard::setCurrent(&wizard);
-    FResourceArchive::registerFileType();
-    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-    EXPECT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    loadTesselSkin(wizard);
     return previous;
 }
 
@@ -104,5 +128,35 @@ inline platform::Bitmap shownWhen(VstTestHost& host, const std::function<bool(co
     }
     return shown;
 }
+
+// An opened and resumed sampler whose programs 0 to count - 1 each hold one
+// zone over every key on a tone, for the stress tests that play while the
+// editor edits.
+struct TonePrograms
+{
+    explicit TonePrograms(int32_t count)
+    {
+        const std::filesystem::path file = std::filesystem::path(home.path()) / "tone.wav";
+        plugintest::writeWave(file, 22050);
+        sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        const VstPath path(file.string().c_str());
+        for (int32_t p = 0; p < count; ++p) {
+            VstSamplerPatch* program = sampler.getProgramPatch(p);
+            VstSample* zone = program->getPool()->newSample(program);
+            EXPECT_NE(zone, nullptr);
+            if (!zone)
+                break;
+            zone->setPath(&path);
+            EXPECT_TRUE(program->addSample(zone));
+            sampler.programChanged(program, true);
+        }
+        sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    }
+    ~TonePrograms() { sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0); }
+
+    NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    VstSamplerEdit sampler{plugintest::quietHost};
+};
 
 } // namespace editortest

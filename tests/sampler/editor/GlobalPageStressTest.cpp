@@ -25,22 +25,8 @@
 
 TEST(GlobalPageStress, RowEditsWhileBlocksRender)
 {
-    editortest::NoPluginGlobals noGlobals;
-    testsupport::TempHome home;
-    const std::filesystem::path file = std::filesystem::path(home.path()) / "tone.wav";
-    plugintest::writeWave(file, 22050);
-    VstSamplerEdit sampler(plugintest::quietHost);
-    sampler.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
-    const VstPath path(file.string().c_str());
-    for (int32_t p = 0; p < 2; ++p) {
-        VstSamplerPatch* program = sampler.getProgramPatch(p);
-        VstSample* zone = program->getPool()->newSample(program);
-        ASSERT_NE(zone, nullptr);
-        zone->setPath(&path);
-        ASSERT_TRUE(program->addSample(zone));
-        sampler.programChanged(program, true);
-    }
-    sampler.dispatcher(vst::effMainsChanged, 0, 1, nullptr, 0);
+    editortest::TonePrograms tones(2);
+    VstSamplerEdit& sampler = tones.sampler;
     TesselEditor editor(&sampler);
     auto* page = new VsGlobalEditorController(&editor);
 
@@ -68,5 +54,4 @@ TEST(GlobalPageStress, RowEditsWhileBlocksRender)
     done = true;
     audio.join();
     page->release();
-    sampler.dispatcher(vst::effClose, 0, 0, nullptr, 0);
 }

@@ -188,7 +188,7 @@ public:
         if (onNote)
             onNote();
     }
-    void setRootKey(int32_t key) override { calls.push_back("root " + std::to_string(key)); }
+    void setRootKeyOfSelected(int32_t key) override { calls.push_back("root " + std::to_string(key)); }
     void showKeyMenu(const UPoint&, int32_t key, int32_t velocity) override
     {
         calls.push_back("menu " + std::to_string(key) + " " + std::to_string(velocity));

@@ -51,6 +51,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/controls/PointerSteps.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/support/SourcePath.h"
@@ -262,75 +263,7 @@ TEST_F(EditorFixture, RealInputClickOnAPageButtonShowsItsPageAndTakesTheKeyboard
 
 // The editor in the host's window on the real clock, driven by a person's
 // pointer and keys through X; the edited program holds one zone.
-class EditorRealInput : public EditorFixture
-{
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (!x.ok())
-            GTEST_SKIP() << "no X display with the XTest extension";
-        platform::setTestMode(false);
-        editor = makeEditor();
-        registerPageKeys();
-        sampler->setEditChannel(3);
-        VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
-        ASSERT_TRUE(program);
-        zone = program->getPool()->newSample(program);
-        zone->setName("zone");
-        zone->setKeyRange(36, 72);
-        ASSERT_TRUE(program->addSample(zone));
-        sampler->setEditSample(zone);
-        ASSERT_EQ(host.openEditor(), 1);
-        ASSERT_TRUE(testsupport::pumpUntil(
-            [&] {
-                XWindowAttributes a{};
-                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-            },
-            [this] { settle(); }))
-            << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
-    }
-    void TearDown() override
-    {
-        if (host.editorWindow())
-            host.closeEditor();
-        EditorFixture::TearDown();
-    }
-    void settle()
-    {
-        pump();
-        host.idleEditor();
-        platform::sleepMilliseconds(2);
-    }
-    bool waitFor(const std::function<bool()>& done) { return testsupport::pumpUntil(done, [this] { settle(); }); }
-    // A point of the editor's window on the root, as X placed the host's window.
-    UPoint onRoot(int32_t left, int32_t top)
-    {
-        const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
-        return UPoint(x0 + left, y0 + top);
-    }
-    // Clicks into a text field of the strips, types and confirms.
-    void typeInto(UPoint field, const char* text)
-    {
-        x.moveTo(field.x, field.y);
-        x.click();
-        x.sync();
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(200));
-        x.tapKey(XK_a, ControlMask);
-        ASSERT_TRUE(x.typeText(text));
-        x.tapKey(XK_Return);
-        x.sync();
-    }
-    int countOpcode(int32_t opcode) const
-    {
-        return int(std::count(host.opcodesSeen.begin(), host.opcodesSeen.end(), opcode));
-    }
-
-    testsupport::XTestInput x;
-    TesselEditor* editor = nullptr;
-    VstSample* zone = nullptr;
-};
+using editortest::EditorRealInput;
 
 TEST_F(EditorRealInput, RealInputRenamesTheProgramAndTheZoneInPlace)
 {

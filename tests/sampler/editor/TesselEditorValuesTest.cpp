@@ -11,7 +11,9 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/gui/window/UMenuValue.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/persistence/FAlertHook.h"
+#include "sampler/content/VsPatchCategory.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/VstSample.h"
@@ -521,3 +523,21 @@ TEST_F(HostParameters, HostAutomationRedrawsTheControlUnlessItIsBeingEdited)
 } // namespace hostparameters
 
 } // namespace
+
+TEST_F(EditorValues, StoredFavouriteNamesAndTheKeyboardsRangeChoiceComeBackAtTheNextStart)
+{
+    FDefaultPool* pool = getDefaultPool();
+    ASSERT_TRUE(pool);
+    pool->getDefaults("Favorites")->setString("Fav2", "My Pads");
+    pool->setInt("General", "Show Samples Range on Keyboard", 0);
+    TesselEditor* editor = editorWithValues();
+    EXPECT_STREQ(VsPatchCategoryIndex::getSubCategoryName({1, 3}, false), "My Pads");
+    EXPECT_FALSE(editor->getShowSampleRange()) << "the stored choice overrides the skin's define";
+    editor->setShowSampleRange(true);
+    int32_t stored = -1;
+    EXPECT_TRUE(pool->findInt("General", "Show Samples Range on Keyboard", stored));
+    EXPECT_EQ(stored, 1);
+    pool->removeDefaults("Favorites");
+    pool->removeDefaults("General");
+    setUserSubCategoryName(1, "");
+}

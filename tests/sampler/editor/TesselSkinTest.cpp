@@ -29,6 +29,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/framework/gui/skin/WizardFixture.h"
 #include "tests/support/SourcePath.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
 
 namespace tesselskintest {
 
@@ -95,14 +96,9 @@ protected:
     {
         WizardFixture::SetUp();
         // Tessel.so's scheme: the layouts' pictures are what the plug-in shows.
-        auto* scheme = new TesselScheme;
-        scheme->loadSystemColors();
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        FResourceArchive::registerFileType();
-        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
-        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        editortest::useTesselScheme();
+        editortest::loadTesselSkin(wizard);
+        ASSERT_FALSE(HasFailure());
     }
     // The template built for the controller, released by the caller; its size checked.
     UView* build(const char* name, PageController& controller, int32_t width, int32_t height)

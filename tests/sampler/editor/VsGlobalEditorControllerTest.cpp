@@ -57,20 +57,6 @@ protected:
     }
     UValue* value(const char* name) { return global()->getParameter(name); }
 
-    // Program 0 holds one plain zone over every key on a sine.
-    void loadSineProgram()
-    {
-        const auto wave = std::filesystem::path(home.path()) / "sine.wav";
-        plugintest::writeBytes(wave, plugintest::sineWave(20000));
-        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
-        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-        for (int tries = 0; tries < 200; ++tries) {
-            if (peak(play(0x90, 60)) > 0.1f)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        FAIL() << "the zone never played";
-    }
     // The first block of a note on the MIDI status's channel; the note is
     // ended and the voices left to go quiet.
     std::vector<float> play(uint8_t status, int32_t key)
@@ -82,13 +68,6 @@ protected:
         for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
             host.render(kBlock);
         return block;
-    }
-    static float peak(const std::vector<float>& block)
-    {
-        float p = 0.0f;
-        for (float v : block)
-            p = std::max(p, std::fabs(v));
-        return p;
     }
     // A click on a control with these modifier keys held (the key state as
     // a button message reads it).

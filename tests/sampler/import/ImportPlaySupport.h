@@ -31,10 +31,14 @@ inline double periodNear(const std::vector<float>& x, size_t from, size_t window
     if (from + window + size_t(hi) + 2 > x.size())
         return 0.0;
     std::vector<double> d(size_t(hi) + 2, 0.0);
+    // Plain pointers: the checked element access of a test build costs most
+    // of an import test's time in this loop.
+    const float* const start = x.data() + from;
     for (int32_t tau = lo - 1; tau <= hi + 1; ++tau) {
         double sum = 0.0, energy = 0.0;
-        for (size_t i = from; i < from + window; ++i) {
-            const double a = x[i], b = x[i + size_t(tau)];
+        const float* const shifted = start + tau;
+        for (size_t i = 0; i < window; ++i) {
+            const double a = start[i], b = shifted[i];
             sum += (a - b) * (a - b);
             energy += a * a + b * b;
         }
