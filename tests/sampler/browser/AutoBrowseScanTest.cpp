@@ -36,10 +36,8 @@
 #include "sampler/browser/SqliteDatabase.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/ArchiveInfoCache.h"
-#include "sampler/content/FVstFileSystem.h"
-#include "sampler/files/IVstFileSystem.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
-#include "tests/sampler/content/ContentTestSupport.h"
+#include "tests/sampler/browser/MountedArchiveSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace autobrowsescantest {
@@ -577,27 +575,16 @@ TEST_F(AutoBrowseScan, ScanAllRecordsANewArchiveOnce)
 {
     testsupport::TempHome home;
     ASSERT_TRUE(registerStandardFolders("Tessel"));
-    auto fileSystem = std::make_unique<FVstFileSystem>();
-    fileSystem->setFlags(FVstFileSystem::kReadDescriptions);
-    FVstFileSystem::setInstance(fileSystem.get());
-    setVstFileSystem(fileSystem.get());
-    const std::string archiveFile = dir.path() + "/lib.kvb";
-    ASSERT_TRUE(contenttest::packArchive(
-        archiveFile, dir.path() + "/src",
-        {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Lib", "Lib")},
-         {"Kits/one.wav", "RIFF"},
-         {"Kits/Deep/two.aif", "FORM"},
-         {"Kits/notes.doc", "text"},
-         {"top.wav", "RIFF"}}));
-    FString token;
-    {
-        contenttest::Held<FNPath> path(new FNPath(archiveFile.c_str(), kPathFile));
-        ASSERT_TRUE(fileSystem->mountArchive(path.get(), token, false));
-    }
+    mediadbtest::MountedArchive archive;
+    ASSERT_TRUE(archive.mount(dir.path(), {{"Kits/one.wav", "RIFF"},
+                                           {"Kits/Deep/two.aif", "FORM"},
+                                           {"Kits/notes.doc", "text"},
+                                           {"top.wav", "RIFF"}}));
+    const FString& token = archive.token;
     ASSERT_STREQ(token.text(), contenttest::kTokenA);
     auto* cache = new ArchiveInfoCache();
     {
-        contenttest::Held<ArchiveInfo> info(fileSystem->findArchiveInfo(token.text()));
+        contenttest::Held<ArchiveInfo> info(archive.description());
         ASSERT_TRUE(info);
         cache->addOrReplace(info.get());
     }
@@ -629,9 +616,6 @@ TEST_F(AutoBrowseScan, ScanAllRecordsANewArchiveOnce)
     AutoBrowseDB again(FNPath(dbFile("a.db").c_str(), kPathFile));
     EXPECT_EQ(AutoBrowseController::scanAll(again, *cache, false), 0);
     cache->removeReference();
-    setVstFileSystem(nullptr);
-    FVstFileSystem::setInstance(nullptr);
-    fileSystem.reset();
     unregisterStandardFolders();
 }
 

@@ -37,18 +37,25 @@ std::string mediadbIntegrityOf(const std::string& file)
     return query.next() ? query.columnText(0) : "no answer";
 }
 
+// 60 folders of 40 wave files below the folder's "lib".
+std::string makeLibrary(const std::string& parent)
+{
+    const std::string top = parent + "/lib";
+    for (int32_t f = 0; f < 60; ++f) {
+        const std::string folder = top + "/set" + std::to_string(f);
+        std::filesystem::create_directories(folder);
+        for (int32_t i = 0; i < 40; ++i)
+            std::ofstream(folder + "/s" + std::to_string(i) + ".wav") << "RIFF";
+    }
+    return top;
+}
+
 class AutoBrowseScanThread : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        top = dir.path() + "/lib";
-        for (int32_t f = 0; f < 60; ++f) {
-            const std::string folder = top + "/set" + std::to_string(f);
-            std::filesystem::create_directories(folder);
-            for (int32_t i = 0; i < 40; ++i)
-                std::ofstream(folder + "/s" + std::to_string(i) + ".wav") << "RIFF";
-        }
+        top = makeLibrary(dir.path());
         database = std::make_unique<AutoBrowseDB>(FNPath((dir.path() + "/a.db").c_str(), kPathFile));
     }
     // The GUI loop: delivers what the worker posted until the scan has ended.
@@ -168,13 +175,7 @@ protected:
     void SetUp() override
     {
         PlainSchemeFixture::SetUp();
-        top = dir.path() + "/lib";
-        for (int32_t f = 0; f < 60; ++f) {
-            const std::string folder = top + "/set" + std::to_string(f);
-            std::filesystem::create_directories(folder);
-            for (int32_t i = 0; i < 40; ++i)
-                std::ofstream(folder + "/s" + std::to_string(i) + ".wav") << "RIFF";
-        }
+        top = makeLibrary(dir.path());
         file = dir.path() + "/a.db";
         database = std::make_unique<AutoBrowseDB>(FNPath(file.c_str(), kPathFile));
     }

@@ -14,12 +14,10 @@
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/ArchiveInfoCache.h"
-#include "sampler/content/FVstFileSystem.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
-#include "sampler/files/IVstFileSystem.h"
 #include "sampler/files/VstPath.h"
-#include "tests/sampler/content/ContentTestSupport.h"
+#include "tests/sampler/browser/MountedArchiveSupport.h"
 #include "tests/sampler/engine/EngineTestSupport.h"
 #include "tests/support/TempHome.h"
 
@@ -46,25 +44,13 @@ TEST(MediaSearchPrepare, AMissingSampleIsFoundInAnArchiveInstalledSinceTheLastSc
     testsupport::TempHome home;
     testsupport::TempDir dir;
     ASSERT_TRUE(registerStandardFolders("Tessel"));
-    auto fileSystem = std::make_unique<FVstFileSystem>();
-    fileSystem->setFlags(FVstFileSystem::kReadDescriptions);
-    FVstFileSystem::setInstance(fileSystem.get());
-    setVstFileSystem(fileSystem.get());
-
-    const std::string archiveFile = dir.path() + "/lib.kvb";
-    ASSERT_TRUE(contenttest::packArchive(
-        archiveFile, dir.path() + "/src",
-        {{"archive.xml", contenttest::descriptionXml(contenttest::kGuidA, "Lib", "Lib")},
-         {"Kits/lost.wav", silentWave()}}));
-    FString token;
-    {
-        contenttest::Held<FNPath> path(new FNPath(archiveFile.c_str(), kPathFile));
-        ASSERT_TRUE(fileSystem->mountArchive(path.get(), token, false));
-    }
+    mediadbtest::MountedArchive archive;
+    ASSERT_TRUE(archive.mount(dir.path(), {{"Kits/lost.wav", silentWave()}}));
+    const FString& token = archive.token;
     ArchiveInfoCache* cache = ArchiveInfoCache::instance();
     ASSERT_TRUE(cache);
     {
-        contenttest::Held<ArchiveInfo> info(fileSystem->findArchiveInfo(token.text()));
+        contenttest::Held<ArchiveInfo> info(archive.description());
         ASSERT_TRUE(info);
         cache->addOrReplace(info.get());
     }
@@ -99,9 +85,6 @@ TEST(MediaSearchPrepare, AMissingSampleIsFoundInAnArchiveInstalledSinceTheLastSc
     VstSamplesPoolMock::destroyPool(pool);
     cache->removeReference();
     AutoBrowseDB::destroyInstance();
-    setVstFileSystem(nullptr);
-    FVstFileSystem::setInstance(nullptr);
-    fileSystem.reset();
     unregisterStandardFolders();
 }
 
