@@ -303,7 +303,8 @@ int32_t CDrawContext::getMouseButtons()
     UController* c = gui();
     if (!c)
         return 0;
-    int32_t buttons = c->getMouseButtonsNow();
+    int32_t buttons = c->getMouseButtonsNow() | pressButtons;
+    pressButtons = 0;
     const int32_t modifiers = c->updateModifiers();
     if (modifiers & 1)
         buttons |= kShift;
@@ -517,6 +518,7 @@ bool CView::onMouseDown(const UPoint& p)
     CDrawContext context(this);
     context.setDefaultFont();
     context.resetClip();
+    context.setPressButtons(UController::getLastMouseButtons() & (kLButton | kMButton | kRButton));
     mouse(&context, where);
     return true;
 }

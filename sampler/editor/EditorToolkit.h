@@ -100,7 +100,11 @@ public:
     int32_t getFontId() const { return fontId; }
     int32_t getStringWidth(const char* text);
     void drawString(const char* text, const CRect& r, bool opaque = false, int32_t alignment = 0);
+    // The buttons held now; the first call after a press also answers the
+    // press's own buttons, so a click released before its press is handled
+    // still tells which button made it.
     int32_t getMouseButtons();
+    void setPressButtons(int32_t buttons) { pressButtons = buttons; }
     void getMouseLocation(UPoint& out);
     bool isDoubleClick();
     bool detectDrag();
@@ -114,6 +118,7 @@ protected:
     UDrawDevice* port = nullptr; // owned reference
     UView* view = nullptr;
     int32_t fontId = 0;
+    int32_t pressButtons = 0;
     URect foundClip;
 };
 

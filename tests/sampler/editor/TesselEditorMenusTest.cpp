@@ -830,7 +830,8 @@ TEST_F(MenusRealInput, RealInputARightClickOnTheBackgroundOpensTheGlobalMenu)
 }
 
 // A right click on a key of the on-screen keyboard opens the key's menu where
-// the pointer is; its "Clear Key" takes the zones at that key.
+// the pointer is, however quick the click; its "Clear Key" takes the zones at
+// that key.
 TEST_F(MenusRealInput, RealInputARightClickOnAKeyOpensItsMenuThere)
 {
     VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
@@ -849,15 +850,15 @@ TEST_F(MenusRealInput, RealInputARightClickOnAKeyOpensItsMenuThere)
     std::vector<std::string> entries;
     ASSERT_TRUE(chooseInMenu(
         [&] {
-            // Held until the menu shows: the keyboard reads the button as it is when the press arrives.
+            // A quick click, released before the editor handles its press:
+            // the keyboard still knows the right button made it.
             x.buttonDown(3);
+            x.buttonUp(3);
             x.sync();
             waitFor([&] { return !entries.empty() && !platform::trackedMenu(); });
         },
         {"Clear Key"},
         [&] {
-            x.buttonUp(3);
-            x.sync();
             shownAt = platform::getWindowRect(platform::trackedMenuWindow());
             platform::MenuHandle menu = platform::trackedMenu();
             for (int32_t i = 0; i < platform::getMenuItemCount(menu); ++i) {
