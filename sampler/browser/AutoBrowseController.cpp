@@ -23,6 +23,7 @@
 #include "framework/gui/controls/UProgressBar.h"
 #include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/value/UStringValue.h"
+#include "framework/core/FInitializer.h"
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
@@ -30,6 +31,7 @@
 #include "platform/Text.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/Volumes.h"
+#include "sampler/browser/ArchiveNodes.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/browser/AutoBrowseNode.h"
 #include "sampler/browser/BrowserController.h"
@@ -955,3 +957,16 @@ void AutoBrowseController::scanAll()
     scanAll(*database, *cache, gui && gui->isGuiThread());
     cache->removeReference();
 }
+
+namespace {
+
+// The content list brings new archives into the media database after each listing.
+bool installArchiveScan()
+{
+    ArchiveListNode::setArchiveScan(&AutoBrowseController::scanAll);
+    return true;
+}
+
+FInitializer gArchiveScanHook(&installArchiveScan, "AutoBrowseArchiveScan");
+
+} // namespace
