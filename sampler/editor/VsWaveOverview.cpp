@@ -1,0 +1,221 @@
+#include "sampler/editor/VsWaveOverview.h"
+
+#include <algorithm>
+
+#include "framework/gui/value/UValue.h"
+#include "sampler/editor/VsEditorController.h"
+#include "sampler/files/AudioFile.h"
+
+namespace {
+constexpr CColor kLoop1Color{0, 0, 90, 255};
+constexpr CColor kLoop2Color{0, 90, 0, 255};
+constexpr CColor kOverviewOutsideColor{80, 80, 80, 255};
+constexpr CColor kWaveColor{17, 17, 17, 255};
+constexpr CColor kShownWaveColor{120, 215, 250, 255};
+constexpr CColor kOuterFrameColor{0, 0, 255, 255};
+constexpr CColor kInnerFrameColor{153, 193, 255, 255};
+constexpr CColor kOverviewMarkerColor{255, 0, 0, 255};
+constexpr int32_t kOverviewArrowCursor = 0;
+} // namespace
+
+VsWaveOverview::VsWaveOverview(const CRect& size, VsEditorController* c, CBitmap* bitmap)
+    : CControl(size, nullptr, 0, bitmap), controller(c)
+{
+    if (!controller)
+        return;
+    values[0] = controller->getParameter("waveVisibleLeft");
+    values[1] = controller->getParameter("waveVisibleRight");
+    for (UValue* v : values)
+        if (v)
+            v->addDependent(this);
+}
+
+VsWaveOverview::~VsWaveOverview()
+{
+    for (UValue*& v : values)
+        if (v) {
+            v->removeDependent(this);
+            v = nullptr;
+        }
+    if (audioFile)
+        audioFile->release();
+    if (displayFile)
+        displayFile->release();
+}
+
+void VsWaveOverview::setAudioFile(AudioFile* file, AudioFile* display)
+{
+    if (file != audioFile) {
+        if (file)
+            file->addRef();
+        if (display)
+            display->addRef();
+        if (audioFile)
+            audioFile->release();
+        if (displayFile)
+            displayFile->release();
+        audioFile = file;
+        displayFile = display;
+        peaksValid = false;
+        pointCount = 0;
+        computePeaks();
+    }
+    if (!audioFile)
+        left = right = sampleStart = sampleEnd = 0;
+    setDirty(true);
+}
+
+void VsWaveOverview::computePeaks()
+{
+    peaksValid = false;
+    pointCount = 0;
+    const int32_t width = getSize().getWidth();
+    if (!audioFile || audioFile->getFrameCount() < 1 || width < 1)
+        return;
+    const int64_t frames = audioFile->getFrameCount();
+    int32_t n = std::min(width, kPeakBytes);
+    framesPerPixel = double(frames) / n;
+    if (frames < n)
+        n = int32_t(frames);
+    const int32_t channels = std::max<int32_t>(audioFile->getChannelCount(), 1);
+    n = std::min(n, kPeakBytes / channels);
+    if (n < 1)
+        return;
+    bool read = displayFile && displayFile->readPeaks(lowerPeaks, upperPeaks, n, -1);
+    if (!read)
+        read = audioFile->readPeaks(lowerPeaks, upperPeaks, n, -1);
+    if (!read)
+        return;
+    pointCount = n;
+    peaksValid = true;
+}
+
+int32_t VsWaveOverview::xOf(double frame) const
+{
+    return getSize().left + int32_t(frame / framesPerPixel);
+}
+
+void VsWaveOverview::update(CmObject* sender, int32_t code)
+{
+    const int32_t i = sender == values[0] ? 0 : sender == values[1] ? 1 : -1;
+    if (i < 0) {
+        CControl::update(sender, code);
+        return;
+    }
+    if (code == kDestroyed) {
+        values[i] = nullptr;
+        return;
+    }
+    (i == 0 ? left : right) = values[i]->getValue();
+    setDirty(true);
+}
+
+bool VsWaveOverview::onMouseExit()
+{
+    if (CFrame* frame = getFrame())
+        frame->setCursor(kOverviewArrowCursor);
+    return true;
+}
+
+bool VsWaveOverview::onWheel(CDrawContext* context, const UPoint&, float distance)
+{
+    if (!audioFile)
+        return false;
+    const int32_t buttons = context ? context->getMouseButtons() : 0;
+    int32_t a = int32_t(distance * 2000.0f);
+    int32_t b = (buttons & (kControl | kRButton)) ? -a : a;
+    if (buttons & kShift) {
+        a /= 10;
+        b /= 10;
+    }
+    const int32_t count = int32_t(std::clamp<int64_t>(audioFile->getFrameCount(), 0, INT32_MAX));
+    left += a;
+    if (left < 0)
+        left = 0;
+    else if (left > count)
+        left = count - 1;
+    right += b;
+    if (right > count)
+        right = count;
+    if (left >= right)
+        right = left + 1;
+    setDirty(true);
+    for (int32_t i = 0; i < 2; ++i)
+        if (values[i])
+            values[i]->updateValue(i == 0 ? left : right);
+    return true;
+}
+
+void VsWaveOverview::draw(CDrawContext* c)
+{
+    const URect& r = getSize();
+    const int32_t L = r.left, T = r.top, R = r.right, B = r.bottom, W = r.getWidth(), H = r.getHeight();
+    if (background) {
+        background->draw(c, CRect(r));
+    } else {
+        c->setFillColor(kBlackCColor);
+        c->fillRect(CRect(r));
+    }
+    setDirty(false);
+    if (W < 1 || H < 1)
+        return;
+    if (!peaksValid)
+        computePeaks();
+    if (!peaksValid || !audioFile)
+        return;
+
+    const int32_t loops[2][2] = {{loop1Start, loop1End}, {loop2Start, loop2End}};
+    for (int32_t i = 0; i < 2; ++i)
+        if (loops[i][0] != 0 && loops[i][1] != 0) {
+            c->setFillColor(i == 0 ? kLoop1Color : kLoop2Color);
+            c->fillRect(CRect(xOf(loops[i][0]), T, xOf(loops[i][1]), B));
+        }
+    const bool shown = left < right;
+    CRect v;
+    if (shown) {
+        v = CRect(xOf(left), T, std::min(xOf(right), L + W), B);
+        c->setFillColor(kOverviewOutsideColor);
+        c->fillRect(CRect(L, T, xOf(sampleStart) + 1, B));
+        c->fillRect(CRect(xOf(sampleEnd), T, R, B));
+    }
+
+    // A file shorter than the view has a point per frame: each goes where its frame is.
+    const double framesPerPoint = double(audioFile->getFrameCount()) / pointCount;
+    const int32_t channels = std::max<int32_t>(audioFile->getChannelCount(), 1);
+    const int32_t half = H / (2 * channels), lane = H / channels;
+    for (int32_t j = 0; j < channels; ++j) {
+        const int32_t y = T + half + j * lane;
+        c->setFrameColor(kWaveColor);
+        c->moveTo(UPoint(L, y));
+        c->lineTo(UPoint(R, y));
+        const uint8_t* upper = upperPeaks + size_t(j) * pointCount;
+        const uint8_t* lower = lowerPeaks + size_t(j) * pointCount;
+        bool inside = false;
+        for (int32_t k = 0; k < pointCount; ++k) {
+            const int32_t x = xOf(k * framesPerPoint);
+            if (shown && !inside && x >= v.left && x < v.right) {
+                inside = true;
+                c->setFrameColor(kShownWaveColor);
+            } else if (shown && inside && x >= v.right) {
+                inside = false;
+                c->setFrameColor(kWaveColor);
+            }
+            const int32_t up = std::clamp(int32_t(upper[k] * half / 255), -half, half);
+            const int32_t down = std::clamp(int32_t(-lower[k] * half / 255), -half, half);
+            // The segment takes its end pixel too.
+            c->moveTo(UPoint(x, y - up));
+            c->lineTo(UPoint(x, y - down + 1));
+        }
+    }
+    if (shown) {
+        c->setFrameColor(kOuterFrameColor);
+        c->drawRect(v);
+        c->setFrameColor(kInnerFrameColor);
+        c->drawRect(CRect(v.left + 1, v.top + 1, v.right - 1, v.bottom - 1));
+    }
+    c->setFrameColor(kOverviewMarkerColor);
+    for (int32_t x : {xOf(sampleStart), xOf(sampleEnd)}) {
+        c->moveTo(UPoint(x, T));
+        c->lineTo(UPoint(x, B));
+    }
+}
