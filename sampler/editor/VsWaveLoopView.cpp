@@ -8,6 +8,7 @@
 
 #include "framework/gui/controls/UFormatedValue.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
 #include "sampler/editor/VsEditorController.h"
 #include "platform/Text.h"
 #include "sampler/files/AudioFile.h"
@@ -21,6 +22,9 @@ constexpr CColor kOutsideColor{110, 110, 110, 255};
 constexpr CColor kHandleColor{38, 129, 165, 255};
 constexpr CColor kMarkerColor{153, 193, 255, 255};
 constexpr int32_t kArrowCursor = 0;
+constexpr int32_t kResizeCursor = 5;
+constexpr int32_t kMoveCursor = 9;
+constexpr int32_t kAnyButton = kLButton | kMButton | kRButton;
 
 // Reads `frames` of a channel; what the file could not deliver is silence,
 // never the samples of an earlier range.
@@ -521,4 +525,271 @@ void VsWaveLoopView::draw(CDrawContext* c)
             c->drawString("End", flag);
     }
     setDirty(false);
+}
+
+void VsWaveLoopView::setCursor(int32_t cursor)
+{
+    if (CFrame* frame = getFrame())
+        frame->setCursor(cursor);
+}
+
+int32_t VsWaveLoopView::markerAt(const UPoint& where)
+{
+    CRect flag;
+    const int32_t frames[3] = {sampleStart, sampleEnd, rangeMarker};
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        if (kind == 2 && rangeMarker < 0)
+            continue;
+        if (markerFlag(frames[kind], kind, nullptr, &flag) && flag.contains(where))
+            return kind;
+    }
+    return -1;
+}
+
+void VsWaveLoopView::autoScroll(UPoint& point)
+{
+    const URect& r = getSize();
+    point.x -= r.left;
+    point.y -= r.top;
+    const int32_t W = r.getWidth(), x = point.x;
+    const int32_t width = right - left;
+    if (x <= dragLimits.left && left != 0) {
+        dragLimits.left = x;
+        const int32_t step = std::max(1, int32_t(-x * framesPerPixel));
+        const int32_t moved = std::max(left - step, 0);
+        reportValue(kVisibleRight, moved + width);
+        reportValue(kVisibleLeft, moved);
+    } else {
+        dragLimits.left = x >= 0 ? -1 : x;
+    }
+    if (x >= dragLimits.right) {
+        dragLimits.right = x;
+        const int32_t step = std::max(1, int32_t((x - W) * framesPerPixel));
+        const int32_t moved = std::min(left + step, frameCountOf(audioFile) - width);
+        reportValue(kVisibleRight, moved + width);
+        reportValue(kVisibleLeft, moved);
+    } else {
+        dragLimits.right = std::max(x, W + 1);
+    }
+}
+
+void VsWaveLoopView::dragMarker(CDrawContext* c, int32_t kind, const UPoint& where)
+{
+    const URect& r = getSize();
+    const int32_t W = r.getWidth(), H = r.getHeight();
+    const int32_t frame = kind == 0 ? sampleStart : kind == 1 ? sampleEnd : rangeMarker;
+    const int32_t m = int32_t(double(frame - left) / framesPerPixel);
+    const int32_t grab = where.x - r.left - 1 - m;
+    // Thresholds beyond both edges first: a press inside the view scrolls nothing.
+    dragLimits = CRect(-1, -1, W + 1, H + 1);
+    UPoint point = where;
+    autoScroll(point);
+    dragLimits = CRect(-1, -1, W + 1, H + 1);
+    const int32_t atPress = point.x - grab;
+    while (c->getMouseButtons() & kLButton) {
+        c->getMouseLocation(point);
+        autoScroll(point);
+        const int32_t x = point.x - grab;
+        if (x != atPress) {
+            int32_t q = snapToZeroCrossing(left + int32_t(x * framesPerPixel + 0.5), kind != 1);
+            q = std::max(q, 0);
+            if (q < left)
+                q = left;
+            else if (q >= right)
+                q = right - 1;
+            if (kind == 0) {
+                q = std::min(q, sampleEnd - 1);
+                if (q != sampleStart) {
+                    sampleStart = q;
+                    reportValue(kStartOffset, q);
+                    setDirty(true);
+                }
+            } else if (kind == 1) {
+                q = std::max(q, sampleStart + 1);
+                if (q != sampleEnd) {
+                    sampleEnd = q;
+                    reportValue(kEndOffset, q);
+                    setDirty(true);
+                }
+            } else {
+                q = std::clamp(q, sampleStart, std::max(sampleStart, sampleEnd));
+                if (q != rangeMarker) {
+                    rangeMarker = q;
+                    reportValue(kRangeStart, q - sampleStart);
+                    rangeMarker = sampleStart + valueOf(kRangeStart, q - sampleStart);
+                    setDirty(true);
+                }
+            }
+        }
+        doIdle();
+    }
+}
+
+void VsWaveLoopView::mouse(CDrawContext* c, UPoint& where)
+{
+    const URect& r = getSize();
+    // Without a file, or without width to map the pointer, a press means nothing.
+    if (!audioFile || r.getWidth() < 1 || r.getHeight() < 1 || framesPerPixel <= 0.0)
+        return;
+    if (const int32_t kind = markerAt(where); kind >= 0) {
+        dragMarker(c, kind, where);
+        return;
+    }
+    const int32_t L = r.left, T = r.top, B = r.bottom;
+    const int32_t p = std::max(left + int32_t((where.x - L) * framesPerPixel), 0);
+    const bool second = selectedLoop != 0;
+    const int32_t startIndex = second ? kStartLoop2 : kStartLoop1, endIndex = second ? kEndLoop2 : kEndLoop1;
+    const int32_t fadeIndex = second ? kFadeLoop2 : kFadeLoop1;
+    int32_t s = second ? loop2Start : loop1Start, e = second ? loop2End : loop1End;
+    const int32_t f = second ? loop2Fade : loop1Fade;
+    const int32_t buttons = c->getMouseButtons();
+    const bool lower = where.y - T > (B - T) / 2;
+    const bool handles = !(buttons & (kRButton | kApple));
+    const int64_t length = int64_t(e) - s;
+    int32_t zone = 1;
+    if (s == e)
+        zone = 0;
+    else if (p > s + 3 * length / 4)
+        zone = lower && handles ? 2 : 1;
+    else if (p < s + length / 4 && lower && handles)
+        zone = 0;
+    const int32_t d = snapToZeroCrossing(p, zone == 0);
+    if (buttons & kRButton) {
+        if (UValue* menu = controller ? controller->getParameter("openContextMenu") : nullptr)
+            menu->updateValue(1);
+        return;
+    }
+    const int64_t middle = s + length / 2;
+    if (buttons & (kControl | kAlt)) {
+        if (d > middle)
+            zone = 2;
+        else if (d < middle)
+            zone = 0;
+    } else if (buttons & (kMButton | kShift)) {
+        zone = 1;
+    }
+    if (buttons == kLButton && s != e && (d < s || d > e) && !(zone == 1 && where.y - T >= (B - T) / 2))
+        return;
+    const int32_t pressedStart = s, pressedEnd = e;
+    if ((s <= e && d >= int64_t(s) - f / 2 - 1 && d <= int64_t(e) + f / 2 + 1) || (buttons & (kShift | kControl | kAlt))) {
+        if (!(buttons & (kControl | kAlt))) {
+            if (zone == 0)
+                s = d;
+            else if (zone == 2)
+                e = d;
+        }
+    } else {
+        s = e = d;
+    }
+    if (s != pressedStart) {
+        reportValue(startIndex, s);
+        s = valueOf(startIndex, s);
+    }
+    if (e != pressedEnd) {
+        reportValue(endIndex, e);
+        e = valueOf(endIndex, e);
+    }
+    setCursor(zone == 1 ? kMoveCursor : kResizeCursor);
+    setDirty(true);
+    doIdle();
+
+    // The thresholds start beyond both edges: holding still inside scrolls nothing.
+    dragLimits = CRect(-1, -1, r.getWidth() + 1, r.getHeight() + 1);
+    const int32_t movedStart = s, movedEnd = e;
+    UPoint last = where;
+    while (c->getMouseButtons() & kAnyButton) {
+        UPoint point;
+        c->getMouseLocation(point);
+        const UPoint at = point;
+        autoScroll(point);
+        if (at.x != last.x || at.y != last.y) {
+            last = at;
+            const int32_t q = left + int32_t(point.x * framesPerPixel);
+            const int32_t now = c->getMouseButtons();
+            int32_t ns = s, ne = e;
+            if (now & (kRButton | kAlt)) {
+                if (int64_t(e) - s > 4) {
+                    int32_t fade = q > e ? q - e : q < s ? s - q : 0;
+                    fade = std::max(fade, 0);
+                    if (fade < int64_t(e) - s && fade < 32768)
+                        reportValue(fadeIndex, fade);
+                }
+            } else if (zone == 1) {
+                ns = int32_t(std::clamp<int64_t>(int64_t(movedStart) + q - d, INT32_MIN, INT32_MAX));
+                ne = int32_t(std::clamp<int64_t>(int64_t(movedEnd) + q - d, INT32_MIN, INT32_MAX));
+                if (now != (kLButton | kShift | kControl)) {
+                    ns = snapToZeroCrossing(ns, true);
+                    ne = snapToZeroCrossing(ne, false);
+                }
+            } else {
+                int32_t snapped = q;
+                if (!((now & kControl) && (now & kShift)))
+                    snapped = snapToZeroCrossing(q, zone == 0);
+                if (zone == 2 && snapped < s) {
+                    ns = snapped;
+                    zone = 0;
+                } else if (zone == 0 && snapped > e) {
+                    ne = snapped;
+                    zone = 2;
+                } else if (zone == 2) {
+                    ne = snapped;
+                } else {
+                    ns = snapped;
+                }
+            }
+            ns = std::max(ns, 0);
+            if (ns != s) {
+                reportValue(startIndex, ns);
+                s = valueOf(startIndex, ns);
+            }
+            ne = std::max(std::max(ne, 0), s);
+            if (ne != e) {
+                reportValue(endIndex, ne);
+                e = valueOf(endIndex, ne);
+            }
+            setDirty(true);
+        }
+        doIdle();
+    }
+    setCursor(kArrowCursor);
+}
+
+bool VsWaveLoopView::onMouseMove(const UPoint& where)
+{
+    if (!audioFile || framesPerPixel <= 0.0)
+        return false;
+    const URect& r = getSize();
+    if (markerAt(UPoint(where.x + r.left, where.y + r.top)) >= 0) {
+        setCursor(kResizeCursor);
+        return true;
+    }
+    const bool second = selectedLoop != 0;
+    const int32_t s = second ? loop2Start : loop1Start, e = second ? loop2End : loop1End;
+    if (s == e) {
+        setCursor(kArrowCursor);
+        return true;
+    }
+    const int32_t p = snapToZeroCrossing(std::max(left + int32_t(where.x * framesPerPixel), 0), false);
+    const bool lower = where.y > r.getHeight() / 2;
+    const int64_t length = int64_t(e) - s;
+    int32_t zone = -1;
+    if (p >= s && p <= e) {
+        if (p > s + 3 * length / 4)
+            zone = lower ? 2 : 1;
+        else if (p < s + length / 4 && lower)
+            zone = 0;
+        else
+            zone = 1;
+    }
+    UController* gui = UController::getInstance();
+    const int32_t modifiers = gui ? gui->getModifiers() : 0;
+    int32_t cursor = zone == 1 ? kMoveCursor : zone >= 0 ? kResizeCursor : kArrowCursor;
+    if (modifiers & (kModifierAlt | kModifierCtrl)) {
+        if (p != s + length / 2)
+            cursor = kResizeCursor;
+    } else if (modifiers == kModifierShift) {
+        cursor = kMoveCursor;
+    }
+    setCursor(cursor);
+    return true;
 }

@@ -43,11 +43,13 @@ public:
     void update(CmObject* sender, int32_t code) override;
     void getTooltip(FString& out, const UPoint& where) override;
     bool hasTooltip() override { return true; }
+    bool onMouseMove(const UPoint& where) override;
     bool onMouseEnter(const UPoint&) override { return true; }
     bool onMouseExit() override;
     using CView::draw;
     void draw(CDrawContext* context) override;
     bool onWheel(CDrawContext* context, const UPoint& where, float distance) override;
+    void mouse(CDrawContext* context, UPoint& where) override;
     bool attachedTo(CView* parent) override;
     bool removedFrom(CView* parent) override;
 
@@ -61,6 +63,9 @@ public:
     // The flag of marker kind 0 start, 1 end, 2 range; drawn when a context is given.
     bool markerFlag(int32_t frame, int32_t kind, CDrawContext* context, CRect* flag = nullptr);
     void drawChannelGuides(CDrawContext* context, int32_t count);
+    // Scrolls while the point (made relative to the view) is beyond an edge.
+    void autoScroll(UPoint& point);
+    void dragMarker(CDrawContext* context, int32_t kind, const UPoint& where);
 
     AudioFile* getAudioFile() const { return audioFile; }
     const float* getBuffer(int32_t i) const { return buffers[i].get(); }
@@ -75,6 +80,9 @@ public:
 
 private:
     void reportValue(int32_t index, int32_t value);
+    // The marker whose flag holds the point (parent coordinates), or -1.
+    int32_t markerAt(const UPoint& where);
+    void setCursor(int32_t cursor);
     int32_t valueOf(int32_t index, int32_t fallback) const;
     void freeBuffers(int32_t from);
     void drawLoops(CDrawContext* c);

@@ -16,6 +16,8 @@ constexpr CColor kOuterFrameColor{0, 0, 255, 255};
 constexpr CColor kInnerFrameColor{153, 193, 255, 255};
 constexpr CColor kOverviewMarkerColor{255, 0, 0, 255};
 constexpr int32_t kOverviewArrowCursor = 0;
+constexpr int32_t kOverviewResizeCursor = 5;
+constexpr int32_t kOverviewMoveCursor = 9;
 } // namespace
 
 VsWaveOverview::VsWaveOverview(const CRect& size, VsEditorController* c, CBitmap* bitmap)
@@ -218,4 +220,168 @@ void VsWaveOverview::draw(CDrawContext* c)
         c->moveTo(UPoint(x, T));
         c->lineTo(UPoint(x, B));
     }
+}
+
+CRect VsWaveOverview::shownRect() const
+{
+    const URect& r = getSize();
+    CRect v(xOf(left), r.top, std::min(xOf(right), int32_t(r.left + r.getWidth())), r.bottom);
+    v.right = std::max(v.right, v.left + 2);
+    return v;
+}
+
+void VsWaveOverview::report(int32_t index, int32_t value)
+{
+    if (values[index])
+        values[index]->updateValue(value);
+}
+
+void VsWaveOverview::setCursor(int32_t cursor)
+{
+    if (CFrame* frame = getFrame())
+        frame->setCursor(cursor);
+}
+
+bool VsWaveOverview::onMouseMove(const UPoint& where)
+{
+    if (!audioFile)
+        return false;
+    const URect& r = getSize();
+    const CRect v = shownRect();
+    const UPoint p(where.x + r.left, where.y + r.top);
+    int32_t cursor = kOverviewArrowCursor;
+    if (v.contains(p))
+        cursor = p.x < v.left + 6 || p.x >= v.right - 6 ? kOverviewResizeCursor : kOverviewMoveCursor;
+    setCursor(cursor);
+    return true;
+}
+
+void VsWaveOverview::mouse(CDrawContext* c, UPoint& where)
+{
+    const URect& r = getSize();
+    if (!audioFile || !peaksValid || left >= right || r.getWidth() < 1 || framesPerPixel <= 0.0)
+        return;
+    const int32_t L = r.left, T = r.top, R = r.right, B = r.bottom;
+    const int32_t count = int32_t(std::clamp<int64_t>(audioFile->getFrameCount(), 0, INT32_MAX));
+    const int32_t buttons = c->getMouseButtons();
+    if (buttons & (kRButton | kApple)) {
+        if (UValue* menu = controller ? controller->getParameter("openContextMenu") : nullptr)
+            menu->updateValue(1);
+        return;
+    }
+    const CRect v = shownRect();
+    const bool inside = v.contains(where);
+    const bool onLeft = inside && where.x < v.left + 6, onRight = inside && where.x >= v.right - 6;
+    UPoint point = where;
+    auto reportChanged = [&](int32_t oldLeft, int32_t oldRight) {
+        if (left != oldLeft || right != oldRight)
+            setDirty(true);
+        if (left != oldLeft)
+            report(0, left);
+        if (right != oldRight)
+            report(1, right);
+    };
+
+    if (!inside || (buttons & kShift)) {
+        setCursor(kOverviewResizeCursor);
+        const int32_t x = where.x - L;
+        bool draggingRight = true;
+        if (buttons == (kLButton | kShift)) {
+            draggingRight = !(x < (left + right) / (2.0 * framesPerPixel));
+        } else {
+            const int32_t oldLeft = left, oldRight = right;
+            left = std::max(int32_t((x - 2) * framesPerPixel), 0);
+            right = std::max(int32_t(x * framesPerPixel), left + 1);
+            reportChanged(oldLeft, oldRight);
+        }
+        int32_t lastX = where.x;
+        while (c->getMouseButtons() & kLButton) {
+            c->getMouseLocation(point);
+            if (point.x != lastX) {
+                lastX = point.x;
+                const int32_t oldLeft = left, oldRight = right;
+                const int32_t frame = int32_t((std::clamp<int32_t>(point.x, L, R) - L) * framesPerPixel);
+                (draggingRight ? right : left) = frame;
+                if (left > right) {
+                    std::swap(left, right);
+                    draggingRight = !draggingRight;
+                }
+                if (left == right)
+                    right = left + 1;
+                reportChanged(oldLeft, oldRight);
+            }
+            CFrame::pollEvents();
+        }
+    } else if (onLeft || onRight) {
+        setCursor(kOverviewResizeCursor);
+        int32_t lastX = where.x;
+        while (c->getMouseButtons() & kLButton) {
+            c->getMouseLocation(point);
+            if (point.x != lastX) {
+                lastX = point.x;
+                const int32_t oldLeft = left, oldRight = right;
+                const int32_t p = int32_t((std::clamp<int32_t>(point.x, L, R) - L) * framesPerPixel);
+                if (onRight)
+                    right = p > left ? std::min(p, count) : left + 1;
+                else
+                    left = p < 0 ? 0 : p >= right ? right - 1 : p;
+                if (right != oldRight) {
+                    setDirty(true);
+                    report(1, right);
+                    // The controller recomputes its navigation from the left end's report.
+                    if (left == oldLeft && values[0])
+                        values[0]->notifyTarget();
+                }
+                if (left != oldLeft) {
+                    setDirty(true);
+                    report(0, left);
+                }
+            }
+            CFrame::pollEvents();
+        }
+    } else {
+        setCursor(kOverviewMoveCursor);
+        const bool halfSteps = (buttons & kShift) != 0;
+        int32_t grab = where.x - v.left;
+        int32_t lastY = T;
+        UPoint lastPoint = where;
+        while (c->getMouseButtons() & kLButton) {
+            c->getMouseLocation(point);
+            if (point.x != lastPoint.x || point.y != lastPoint.y) {
+                lastPoint = point;
+                const int32_t oldLeft = left, oldRight = right;
+                if (point.x - grab < L)
+                    grab = point.x - L;
+                grab = std::max(grab, 0);
+                const int32_t x2 = std::clamp(point.x - grab, L, R - 1);
+                int32_t p = int32_t((x2 - L) * framesPerPixel);
+                const int32_t w = right - left;
+                if (int64_t(p) + w >= count)
+                    p = count - w;
+                p = std::max(p, 0);
+                left = p;
+                right = p + w;
+                if ((point.y < T || point.y > B) && point.y != lastY) {
+                    int32_t n = int32_t(framesPerPixel * 8);
+                    if (point.y < lastY)
+                        n = -n;
+                    if (halfSteps)
+                        n /= 2;
+                    while (n >= 101 && int64_t(right) - n <= int64_t(left) + n)
+                        --n;
+                    if (int64_t(left) + n < int64_t(right) - n) {
+                        if (maxRange > 0 && int64_t(right) - 2 * int64_t(n) - left > maxRange)
+                            n = (right - maxRange - left) / 2;
+                        left = std::max(left + n, 0);
+                        right = std::min(right - n, count);
+                        grab -= int32_t(n / framesPerPixel);
+                    }
+                    lastY = point.y;
+                }
+                reportChanged(oldLeft, oldRight);
+            }
+            CFrame::pollEvents();
+        }
+    }
+    setCursor(kOverviewArrowCursor);
 }

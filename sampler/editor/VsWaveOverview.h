@@ -20,11 +20,13 @@ public:
     const char* getClassName() const override { return "CView"; }
 
     void update(CmObject* sender, int32_t code) override;
+    bool onMouseMove(const UPoint& where) override;
     bool onMouseEnter(const UPoint&) override { return true; }
     bool onMouseExit() override;
     using CView::draw;
     void draw(CDrawContext* context) override;
     bool onWheel(CDrawContext* context, const UPoint& where, float distance) override;
+    void mouse(CDrawContext* context, UPoint& where) override;
 
     // Holds one reference to each file until others come or the view goes.
     virtual void setAudioFile(AudioFile* file, AudioFile* display);
@@ -42,6 +44,10 @@ public:
 
 private:
     int32_t xOf(double frame) const;
+    // The shown range's rectangle, at least 2 pixels wide, for the pointer.
+    CRect shownRect() const;
+    void report(int32_t index, int32_t value);
+    void setCursor(int32_t cursor);
 
     double framesPerPixel = 1.0;
     AudioFile* audioFile = nullptr;

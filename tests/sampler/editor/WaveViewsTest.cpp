@@ -15,6 +15,7 @@
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsWaveLoopView.h"
@@ -127,6 +128,19 @@ public:
     AudioFile* file;
 };
 
+// Runs the test's step at each idle pass while a view's mouse loop holds the GUI.
+class Steps : public CmObject
+{
+public:
+    int32_t notify(FMessage& m) override
+    {
+        if (m.isNamed("Idle") && step)
+            step();
+        return 0;
+    }
+    std::function<void()> step;
+};
+
 class WaveViews : public controllertest::ControllerFixture
 {
 protected:
@@ -152,9 +166,14 @@ protected:
         window->addView(frame);
         ASSERT_TRUE(window->show());
         pump();
+        controller->addIdleReceiver(&steps);
     }
     void TearDown() override
     {
+        controller->removeIdleReceiver(&steps);
+        for (int32_t vk : {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU, platform::VK_LBUTTON,
+                           platform::VK_RBUTTON})
+            platform::injectKeyState(vk, false);
         if (window)
             window->close();
         pump();
@@ -203,6 +222,52 @@ protected:
         return path;
     }
     bool needsDisplay() { return xscreenshot::display() != nullptr; }
+    platform::IPoint screen(int32_t x, int32_t y) { return platform::clientToScreen(window->getHandle(), {x, y}); }
+    // A press of the button at (x, y) with the keys held; at each idle pass of
+    // the view's loop the pointer goes to the next point of the path, then the button is let go.
+    void drag(int32_t button, int32_t x, int32_t y, std::vector<UPoint> path, std::vector<int32_t> keys = {})
+    {
+        for (int32_t vk : keys)
+            platform::injectKeyState(vk, true);
+        size_t next = 0;
+        int32_t passes = 0;
+        const int32_t held = button == 3 ? platform::VK_RBUTTON : platform::VK_LBUTTON;
+        steps.step = [&] {
+            if (++passes % 2)
+                return;
+            if (next < path.size()) {
+                // The loop polls the pointer as X has it, before the queue hands the move out.
+                platform::injectMouseMove(screen(path[next].x, path[next].y));
+                platform::setCursorPos(screen(path[next].x, path[next].y));
+                ++next;
+            } else {
+                platform::injectKeyState(held, false);
+            }
+        };
+        const platform::IPoint at = screen(x, y);
+        platform::injectMouseMove(at);
+        pump();
+        platform::injectButton(button, true, at);
+        pump();
+        steps.step = nullptr;
+        platform::injectButton(button, false, platform::getCursorPos());
+        pump();
+        for (int32_t vk : keys)
+            platform::injectKeyState(vk, false);
+    }
+    // 400 frames over 400 pixels, the sample 50..350, loop 1 150..300 selected.
+    void showLoopedSines()
+    {
+        page->set("waveVisibleLeft", 0);
+        page->set("waveVisibleRight", 400);
+        page->set("endOffset", 350);
+        page->set("startOffset", 50);
+        page->set("startLoop1", 150);
+        page->set("endLoop1", 300);
+        page->set("fadeLoop1", 0);
+        idle();
+        ASSERT_EQ(wave->getCachedCount(), 400);
+    }
 
     fs::path dir;
     PageValues* page = nullptr;
@@ -211,6 +276,7 @@ protected:
     VsWaveOverview* overview = nullptr;
     VsWaveXScaleView* ruler = nullptr;
     VsWaveLoopView* wave = nullptr;
+    Steps steps;
 };
 
 // Zoom levels 0.5, 1, 3 and 10 frames per pixel over 400 pixels; markers at
@@ -498,6 +564,59 @@ TEST_F(WaveViews, TheWheelScrollsAndReportsTheRange)
     EXPECT_EQ(page->get("waveVisibleLeft"), 3999);
     EXPECT_EQ(page->get("waveVisibleRight"), 4000);
     EXPECT_FALSE(overview->onWheel(nullptr, UPoint(10, 10), -1.0f));
+}
+
+// The wave view's presses and drags, as a person makes them (the view's y starts at 60).
+TEST_F(WaveViews, DragsMoveMarkersLoopEndsAndCrossfades)
+{
+    FileRef file(stereoSines());
+    wave->setAudioFile(file.file, nullptr);
+    showLoopedSines();
+
+    // The start flag: frame 101 is positive, the nearest negative one precedes it at 99: the start takes 100.
+    drag(1, 55, 65, {UPoint(80, 65), UPoint(105, 65)});
+    EXPECT_EQ(page->get("startOffset"), 100);
+
+    // A plain click outside the loop, in the upper half, changes nothing.
+    drag(1, 80, 80, {});
+    EXPECT_EQ(page->get("startLoop1"), 150);
+    EXPECT_EQ(page->get("endLoop1"), 300);
+
+    // Alt in the loop: the crossfade is the pointer's distance outside it.
+    drag(1, 200, 210, {UPoint(150, 210), UPoint(120, 210)}, {platform::VK_MENU});
+    EXPECT_EQ(page->get("fadeLoop1"), 30);
+    EXPECT_EQ(page->get("startLoop1"), 150);
+    EXPECT_EQ(page->get("endLoop1"), 300);
+    page->set("fadeLoop1", 0);
+
+    // The end handle dragged left past the start drags the start.
+    drag(1, 290, 210, {UPoint(100, 210)});
+    EXPECT_EQ(page->get("startLoop1"), 100);
+    EXPECT_EQ(page->get("endLoop1"), 300);
+
+    // Ctrl in the loop's second half moves its end, snapped to the sample at 0.
+    drag(1, 280, 80, {UPoint(251, 80)}, {platform::VK_CONTROL});
+    EXPECT_EQ(page->get("endLoop1"), 250);
+}
+
+// Outside the shown range a press starts a range two pixels wide that ends at
+// the pointer; dragging past its other end swaps the ends.
+TEST_F(WaveViews, TheOverviewDrawsANewRangeAndMovesTheShownOne)
+{
+    FileRef file(stereoSines());
+    overview->setAudioFile(file.file, nullptr);
+    page->set("waveVisibleLeft", 1000);
+    page->set("waveVisibleRight", 2000);
+    idle();
+    ASSERT_DOUBLE_EQ(overview->getFramesPerPixel(), 10.0);
+    drag(1, 300, 20, {UPoint(350, 20), UPoint(250, 20)});
+    EXPECT_EQ(page->get("waveVisibleLeft"), 2500);
+    EXPECT_EQ(page->get("waveVisibleRight"), 2980);
+
+    // Inside the range away from its handles: the range moves and keeps its width, up to the file's end.
+    drag(1, 270, 20, {UPoint(300, 20), UPoint(399, 20)});
+    EXPECT_EQ(page->get("waveVisibleRight"), 4000);
+    EXPECT_EQ(page->get("waveVisibleRight") - page->get("waveVisibleLeft"), 480);
 }
 
 } // namespace
