@@ -43,6 +43,26 @@ int32_t frameCountOf(const AudioFile* file)
 }
 } // namespace
 
+void wheelVisibleRange(int32_t& left, int32_t& right, int32_t count, float distance, int32_t buttons)
+{
+    int32_t a = int32_t(distance * 2000.0f);
+    int32_t b = (buttons & (kControl | kRButton)) ? -a : a;
+    if (buttons & kShift) {
+        a /= 10;
+        b /= 10;
+    }
+    left += a;
+    if (left < 0)
+        left = 0;
+    else if (left > count)
+        left = count - 1;
+    right += b;
+    if (right > count)
+        right = count;
+    if (left >= right)
+        right = left + 1;
+}
+
 VsWaveLoopView::VsWaveLoopView(const CRect& size, VsEditorController* c, CBitmap* bitmap)
     : CControl(size, nullptr, 0, bitmap), controller(c)
 {
@@ -277,24 +297,7 @@ bool VsWaveLoopView::onWheel(CDrawContext* context, const UPoint&, float distanc
 {
     if (!audioFile)
         return false;
-    const int32_t buttons = context ? context->getMouseButtons() : 0;
-    int32_t a = int32_t(distance * 2000.0f);
-    int32_t b = (buttons & (kControl | kRButton)) ? -a : a;
-    if (buttons & kShift) {
-        a /= 10;
-        b /= 10;
-    }
-    const int32_t count = frameCountOf(audioFile);
-    left += a;
-    if (left < 0)
-        left = 0;
-    else if (left > count)
-        left = count - 1;
-    right += b;
-    if (right > count)
-        right = count;
-    if (left >= right)
-        right = left + 1;
+    wheelVisibleRange(left, right, frameCountOf(audioFile), distance, context ? context->getMouseButtons() : 0);
     setDirty(true);
     reportValue(kVisibleLeft, left);
     reportValue(kVisibleRight, right);

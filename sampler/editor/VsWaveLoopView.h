@@ -13,6 +13,11 @@ class AudioFile;
 class UValue;
 class VsEditorController;
 
+// The wheel over the wave page's views: scrolls the visible range [left,
+// right) by 2000 frames a notch (a tenth with Shift), or with Ctrl or the
+// right button narrows it by as much at each end.
+void wheelVisibleRange(int32_t& left, int32_t& right, int32_t frameCount, float distance, int32_t buttons);
+
 class VsWaveLoopView : public CControl
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "framework/gui/value/UValue.h"
 #include "sampler/editor/VsEditorController.h"
+#include "sampler/editor/VsWaveLoopView.h"
 #include "sampler/files/AudioFile.h"
 
 namespace {
@@ -123,24 +124,8 @@ bool VsWaveOverview::onWheel(CDrawContext* context, const UPoint&, float distanc
 {
     if (!audioFile)
         return false;
-    const int32_t buttons = context ? context->getMouseButtons() : 0;
-    int32_t a = int32_t(distance * 2000.0f);
-    int32_t b = (buttons & (kControl | kRButton)) ? -a : a;
-    if (buttons & kShift) {
-        a /= 10;
-        b /= 10;
-    }
     const int32_t count = int32_t(std::clamp<int64_t>(audioFile->getFrameCount(), 0, INT32_MAX));
-    left += a;
-    if (left < 0)
-        left = 0;
-    else if (left > count)
-        left = count - 1;
-    right += b;
-    if (right > count)
-        right = count;
-    if (left >= right)
-        right = left + 1;
+    wheelVisibleRange(left, right, count, distance, context ? context->getMouseButtons() : 0);
     setDirty(true);
     for (int32_t i = 0; i < 2; ++i)
         if (values[i])
