@@ -66,6 +66,8 @@ void wheelVisibleRange(int32_t& left, int32_t& right, int32_t count, float dista
 VsWaveLoopView::VsWaveLoopView(const CRect& size, VsEditorController* c, CBitmap* bitmap)
     : CControl(size, nullptr, 0, bitmap), controller(c)
 {
+    // A right press opens the context menu from the view's own mouse handling.
+    setFlag(8, true);
     palette[0] = {0, 0, 0, 255};
     palette[1] = {90, 197, 234, 220};
     palette[2] = {38, 72, 124, 150};

@@ -24,6 +24,8 @@ constexpr int32_t kOverviewMoveCursor = 9;
 VsWaveOverview::VsWaveOverview(const CRect& size, VsEditorController* c, CBitmap* bitmap)
     : CControl(size, nullptr, 0, bitmap), controller(c)
 {
+    // A right press opens the context menu from the view's own mouse handling.
+    setFlag(8, true);
     if (!controller)
         return;
     values[0] = controller->getParameter("waveVisibleLeft");

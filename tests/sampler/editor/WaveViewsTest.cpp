@@ -584,6 +584,10 @@ TEST_F(WaveViews, DragsMoveMarkersLoopEndsAndCrossfades)
     // Ctrl in the loop's second half moves its end, snapped to the sample at 0.
     drag(1, 280, 80, {UPoint(251, 80)}, {platform::VK_CONTROL});
     EXPECT_EQ(page->get("endLoop1"), 250);
+
+    // A right press anywhere but on a flag asks for the context menu.
+    drag(3, 200, 150, {});
+    EXPECT_EQ(page->get("openContextMenu"), 1);
 }
 
 // Outside the shown range a press starts a range two pixels wide that ends at
@@ -604,6 +608,10 @@ TEST_F(WaveViews, TheOverviewDrawsANewRangeAndMovesTheShownOne)
     drag(1, 270, 20, {UPoint(300, 20), UPoint(399, 20)});
     EXPECT_EQ(page->get("waveVisibleRight"), 4000);
     EXPECT_EQ(page->get("waveVisibleRight") - page->get("waveVisibleLeft"), 480);
+
+    drag(3, 100, 20, {});
+    EXPECT_EQ(page->get("openContextMenu"), 1);
+    EXPECT_EQ(page->get("waveVisibleRight"), 4000);
 }
 
 } // namespace
