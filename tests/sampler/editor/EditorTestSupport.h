@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
@@ -159,6 +160,19 @@ struct TonePrograms
     NoPluginGlobals noGlobals;
     testsupport::TempHome home;
     VstSamplerEdit sampler{plugintest::quietHost};
+};
+
+// Runs the test's step at each idle pass while a mouse loop holds the GUI.
+class Steps : public CmObject
+{
+public:
+    int32_t notify(FMessage& m) override
+    {
+        if (m.isNamed("Idle") && step)
+            step();
+        return 0;
+    }
+    std::function<void()> step;
 };
 
 // The image against the reference PNG, pixel for pixel (alpha aside); with

@@ -207,19 +207,6 @@ public:
     std::function<void()> onNote;
 };
 
-// Runs the test's step at each idle pass while a mouse loop holds the GUI.
-class Steps : public CmObject
-{
-public:
-    int32_t notify(FMessage& m) override
-    {
-        if (m.isNamed("Idle") && step)
-            step();
-        return 0;
-    }
-    std::function<void()> step;
-};
-
 // The keyboard with Tessel's skin in a window of its own, as the editor strip holds it.
 class KeyboardWindow : public controllertest::ControllerFixture
 {
@@ -299,7 +286,7 @@ protected:
     CFrame* frame = nullptr;
     KeyboardView* keyboard = nullptr;
     Player player;
-    Steps steps;
+    editortest::Steps steps;
 };
 
 // At each size: two sounding keys (a black and a white one), the shown key,

@@ -129,19 +129,6 @@ public:
     AudioFile* file;
 };
 
-// Runs the test's step at each idle pass while a view's mouse loop holds the GUI.
-class Steps : public CmObject
-{
-public:
-    int32_t notify(FMessage& m) override
-    {
-        if (m.isNamed("Idle") && step)
-            step();
-        return 0;
-    }
-    std::function<void()> step;
-};
-
 class WaveViews : public controllertest::ControllerFixture
 {
 protected:
@@ -263,7 +250,7 @@ protected:
     VsWaveOverview* overview = nullptr;
     VsWaveXScaleView* ruler = nullptr;
     VsWaveLoopView* wave = nullptr;
-    Steps steps;
+    editortest::Steps steps;
 };
 
 // Zoom levels 0.5, 1, 3 and 10 frames per pixel over 400 pixels; markers at
