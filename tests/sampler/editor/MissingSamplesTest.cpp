@@ -259,6 +259,11 @@ TEST_F(MissingSamples, TheIdleQuestionComesOnceAndOnlyWhenAllowed)
     questions().folders = {""};
     EXPECT_TRUE(editor->askToSearchMissingSamples());
     EXPECT_EQ(questions().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
+    // The global command searches for the edited zone too.
+    questions() = {};
+    questions().folders = {""};
+    EXPECT_TRUE(editor->interpretCommand("Global", "Search in Directories"));
+    EXPECT_EQ(questions().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
 }
 
 TEST_F(MissingSamples, AProgramFromAContentFileWithMissingSamplesIsReportedBroken)
