@@ -1,4 +1,5 @@
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/VsOptionsEditorController.h"
 
 #include <cmath>
 #include <cstdio>
@@ -122,7 +123,25 @@ bool TesselEditor::open(uintptr_t parentWindow)
     buildEditorView();
     w->show();
     idleCounter = 0;
+    installOptionsIdleTimer(true);
     return true;
+}
+
+void TesselEditor::installOptionsIdleTimer(bool install)
+{
+    auto* options = dynamic_cast<IIdleTimerInstaller*>(findController("options"));
+    if (!options)
+        return;
+    if (install)
+        options->installIdleTimer();
+    else
+        options->removeIdleTimer();
+}
+
+void TesselEditor::updateOptions()
+{
+    if (auto* options = cmCast<VsOptionsEditorController>(findController("options")))
+        options->refreshValues();
 }
 
 void TesselEditor::close()
@@ -131,6 +150,7 @@ void TesselEditor::close()
         VSTPluginEditor::close();
         return;
     }
+    installOptionsIdleTimer(false);
     UController* c = UController::getInstance();
     UWindow* w = window;
     bool held = false;
