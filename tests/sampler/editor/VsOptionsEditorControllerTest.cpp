@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -17,6 +20,8 @@
 #include "framework/gui/controls/UValueBox.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UKeyCode.h"
+#include "platform/gui/Window.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/engine/Voicer.h"
@@ -24,7 +29,9 @@
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VsMidiControllers.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/support/XTestInput.h"
 
 namespace {
 
@@ -363,6 +370,76 @@ TEST_F(OptionsPage, CopiesGoInAnyOrder)
         EXPECT_NE((originalFirst ? copy : page)->getController("diskStreaming"), nullptr);
         (originalFirst ? copy : page)->release();
     }
+}
+
+
+// A person's click on the "Receive program changes" switch, through the X
+// server (with a window manager placing the host's window and without):
+// the switch goes off, the setting is stored and the voices ignore changes.
+TEST_F(OptionsPage, RealInputClickSwitchesProgramChangesOff)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    platform::setTestMode(false);
+    editor = makeFullEditor();
+    ASSERT_EQ(host.openEditor(), 1);
+    editor->showPage(TesselEditor::kOptionsPage);
+    const auto settled = [this] {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            int32_t w = 0, h = 0;
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable &&
+                   host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
+        },
+        settled))
+        << "the host's window never showed the full layout";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    ASSERT_EQ(value("receiveMidiProgramChange")->getValue(), 1);
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    // The switch at (272, 58) on the page, the page at 52 in the window.
+    x.moveTo(left + 280, top + 52 + 66);
+    x.click();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return value("receiveMidiProgramChange")->getValue() == 0; }, settled))
+        << "the click missed the switch";
+    EXPECT_EQ(stored("General", "Ignore Midi Program Change"), 1);
+    EXPECT_TRUE(sampler->getVoices()->isIgnoringProgramChange());
+    host.closeEditor();
+}
+
+} // namespace
+
+namespace {
+
+// The options page of the built Tessel.so in the test host, with the skin
+// it ships.
+TEST(OptionsPageInTessel, ShowsThePreferences)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    testsupport::TempHome home;
+    VstTestHost host;
+    host.canDos.push_back("sizeWindow");
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start();
+    ASSERT_EQ(host.openEditor(), 1);
+    host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 10, nullptr, 0.0f); // F11: the options page
+    host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 10, nullptr, 0.0f);
+    platform::Bitmap shown = editortest::shownInHost(host, [&host] { host.idleEditor(); });
+    EXPECT_EQ(shown.height(), 580);
+    // The free memory and its meter change from run to run: blank them.
+    const platform::Pixel panel = shown.at(524, 52 + 214);
+    for (int32_t y = 52 + 216; y < 52 + 234; ++y)
+        for (int32_t x = 572; x < 784; ++x)
+            shown.at(x, y) = panel;
+    fieldtest::matchReferencePicture(shown, "options-page.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    host.closeEditor();
+    host.unload();
 }
 
 } // namespace
