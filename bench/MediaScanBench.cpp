@@ -48,14 +48,19 @@ void removeDatabase(const std::string& file)
         std::filesystem::remove(file + side);
 }
 
-void scanInto(const std::string& file)
+void scanWith(AutoBrowseDB& db)
 {
-    AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
     AutoBrowseController scanner(&db);
     scanner.addScanFolder(library().c_str());
     scanner.scan();
     if (scanner.getFilesFound() != 10000)
         std::abort();
+}
+
+void scanInto(const std::string& file)
+{
+    AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+    scanWith(db);
 }
 
 void BM_ScanTenThousandFiles(benchmark::State& state)
@@ -81,6 +86,20 @@ void BM_RescanUnchangedTree(benchmark::State& state)
         scanInto(file);
 }
 BENCHMARK(BM_RescanUnchangedTree)->Unit(benchmark::kMillisecond);
+
+// The same with the database open, as the plug-in keeps it for the whole
+// process: the file's check at opening is not part of the scan.
+void BM_RescanUnchangedTreeOpenDatabase(benchmark::State& state)
+{
+    makeLibrary();
+    const std::string file = folder() + "/rescan-open.db";
+    removeDatabase(file);
+    AutoBrowseDB db(FNPath(file.c_str(), kPathFile));
+    scanWith(db);
+    for (auto _ : state)
+        scanWith(db);
+}
+BENCHMARK(BM_RescanUnchangedTreeOpenDatabase)->Unit(benchmark::kMillisecond);
 
 // The peer: the same files listed by find and inserted by the sqlite3 tool.
 void BM_FindPipedIntoSqlite3(benchmark::State& state)

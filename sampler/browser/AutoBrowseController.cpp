@@ -9,20 +9,42 @@
 #include <new>
 #include <unordered_map>
 
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeViewer.h"
 #include "framework/core/FFileType.h"
+#include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FMessenger.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/foundation/FTranslationHook.h"
 #include "framework/foundation/FUrl.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/UPathController.h"
+#include "framework/gui/controls/UProgressBar.h"
+#include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/value/UStringValue.h"
+#include "framework/core/FInitializer.h"
+#include "framework/gui/window/UController.h"
+#include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/FNFileSystem.h"
+#include "framework/persistence/FResourceArchive.h"
 #include "platform/Text.h"
+#include "platform/gui/CommonDialogs.h"
 #include "platform/Volumes.h"
+#include "sampler/browser/ArchiveNodes.h"
 #include "sampler/browser/AutoBrowseDB.h"
+#include "sampler/browser/AutoBrowseNode.h"
+#include "sampler/browser/BrowserController.h"
+#include "sampler/browser/BrowserInformer.h"
+#include "sampler/browser/BrowserNodeFilter.h"
 #include "sampler/browser/FileNode.h"
 #include "sampler/browser/FolderStack.h"
+#include "sampler/browser/RootNode.h"
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/ArchiveInfoCache.h"
+#include "sampler/content/FVstFileSystem.h"
+#include "sampler/content/VsPatchCategory.h"
+#include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 
 
@@ -37,6 +59,24 @@ std::string gSystemFolder = "/usr";
 
 // One scan at a time in the process: scans share the database's connection and batch.
 std::mutex gScanning;
+// The controller whose worker is inside its batch; its destructor may
+// interrupt the connection's statement then, and no other scan's.
+std::mutex gScanActiveLock;
+const AutoBrowseController* gScanActive = nullptr;
+
+constexpr const char* kArchivePrefix = "archive://";
+
+// The browser page whose tree holds the node.
+BrowserController* pageOf(BrowserNode* node)
+{
+    auto* root = node ? cmCast<RootNode>(node->getRoot()) : nullptr;
+    return root ? root->getController() : nullptr;
+}
+
+bool isArchiveText(const std::string& text)
+{
+    return text.size() >= 10 && strncasecmp(text.c_str(), kArchivePrefix, 10) == 0;
+}
 
 // Progress reaches the GUI thread at most this often.
 constexpr int64_t kProgressPeriodMs = 50;
@@ -79,25 +119,229 @@ struct FolderReader
 
 } // namespace
 
-AutoBrowseController::AutoBrowseController(AutoBrowseDB* database, VstSampler* sampler)
-    : database(database ? database : AutoBrowseDB::getInstance()), sampler(sampler)
+AutoBrowseController::AutoBrowseController(AutoBrowseDB* database, VstSampler* sampler, GTree* tree)
+    : database(database ? database : AutoBrowseDB::getInstance()), sampler(sampler), tree(tree)
 {
+    makeValues();
+    fillDrives();
+    restoreStartFolder();
     FileNode::collectFileTypes(fileTypes);
-    folderValue = new (std::nothrow) UStringValue();
-    fileValue = new (std::nothrow) UStringValue();
 }
 
 AutoBrowseController::~AutoBrowseController()
 {
-    // Never destroyed under its worker: stop it, wait for it, drop what it posted.
+    // Never destroyed under its worker: stop it, break off the statement it
+    // runs, wait for it, drop what it posted.
     cancel();
+    {
+        std::lock_guard<std::mutex> guard(gScanActiveLock);
+        if (gScanActive == this && database)
+            database->interrupt();
+    }
     waitForScan();
     if (FMessenger* messenger = FMessenger::getInstance())
-        messenger->cancelMessages(this);
-    if (folderValue)
-        folderValue->release();
-    if (fileValue)
-        fileValue->release();
+        messenger->cancelMessages(static_cast<CmObject*>(this));
+    storeStartFolder();
+    values.removeAll();
+    if (startFolder)
+        startFolder->release();
+}
+
+void AutoBrowseController::makeValues()
+{
+    startFolder = new UPathController(1);
+    drivesValue = static_cast<UStringListValue*>(values.addStringListValue(nullptr, 0, "drives"));
+    startValue = values.addValue(this, kStartTag, "start");
+    cancelValue = values.addValue(this, kCancelTag, "cancel");
+    titleValue = static_cast<UStringValue*>(values.addStringValue(nullptr, 0, "titleString"));
+    folderValue = static_cast<UStringValue*>(values.addStringValue(nullptr, 0, "folderInfo"));
+    fileValue = static_cast<UStringValue*>(values.addStringValue(nullptr, 0, "fileInfo"));
+    progressValue = values.addIntValue(nullptr, 0, "progress", 0, 100);
+    progressValue->setEnabled(false);
+    if (UStringValue* path = startFolder->getPathStringValue()) {
+        path->addReference();
+        values.addExistingValue(startFolder, UPathController::kPathStringTag, "pathString", path);
+    }
+    activator.addValue(drivesValue);
+    activator.addValue(startValue);
+    activator.addValues(*startFolder);
+}
+
+void AutoBrowseController::fillDrives()
+{
+    drivesValue->getIStringList()->append(translateText(kAllDrives));
+    std::vector<platform::MountEntry> table;
+    if (!platform::readMountTable(table))
+        return;
+    for (const platform::MountEntry& mount : platform::visibleMounts(table)) {
+        const platform::VolumeKind kind = platform::volumeKindOf(mount);
+        if (kind != platform::VolumeKind::Fixed && kind != platform::VolumeKind::CdRom)
+            continue;
+        std::string line = mount.mountPoint;
+        if (kind == platform::VolumeKind::CdRom) {
+            if (const char* name = nativeFileSystem()->getDriveTypeName(kDriveCdRom))
+                line += std::string(" (") + name + ")";
+        } else if (const std::string label = platform::volumeLabel(mount); !label.empty()) {
+            line += " (" + label + ")";
+        }
+        drives.push_back(mount.mountPoint);
+        drivesValue->getIStringList()->append(line.c_str());
+    }
+}
+
+void AutoBrowseController::restoreStartFolder()
+{
+    FDefaults* group = getDefaults("autobrowse");
+    const char* text = group ? group->getString("pathString") : nullptr;
+    if (UStringValue* path = startFolder->getPathStringValue())
+        path->setText(text && *text ? text : kAllDrives);
+}
+
+void AutoBrowseController::storeStartFolder()
+{
+    UStringValue* path = startFolder ? startFolder->getPathStringValue() : nullptr;
+    FDefaults* group = path ? getDefaults("autobrowse") : nullptr;
+    if (group)
+        group->setString("pathString", path->getString().text());
+}
+
+IController* AutoBrowseController::getController(const char* name)
+{
+    return name && std::strcmp(name, "startFolder") == 0 ? startFolder : nullptr;
+}
+
+UView* AutoBrowseController::verifyView(UView* view, UIViewElement* element)
+{
+    if (view && element && element->getName().compare("progress", kCompareExact) == 0 &&
+        view->isTypeOf(UProgressBar::kClassName)) {
+        auto* bar = static_cast<UProgressBar*>(view);
+        progressBars.push_back(bar);
+        if (isRunning())
+            bar->addModeBits(UProgressBar::kAnimated);
+    }
+    return view;
+}
+
+void AutoBrowseController::runProgressBars(bool on)
+{
+    for (UProgressBar* bar : progressBars) {
+        if (on)
+            bar->addModeBits(UProgressBar::kAnimated);
+        else
+            bar->clearModeBits(UProgressBar::kAnimated);
+    }
+}
+
+void AutoBrowseController::collectScanFolders()
+{
+    if (!scanList.empty() || !startFolder || !startFolder->getPathStringValue())
+        return;
+    const std::string text = startFolder->getPathStringValue()->getString().text();
+    if (text.empty())
+        return;
+    auto isFolder = [](const std::string& path) {
+        return platform::statPath(path.c_str(), true).kind == platform::PathKind::Folder;
+    };
+    if (text == kAllDrives || text == translateText(kAllDrives)) {
+        for (const std::string& drive : drives)
+            if (isFolder(drive))
+                addScanFolder(drive.c_str(), true);
+        return;
+    }
+    std::string folder = text;
+    bool drive = false;
+    for (int32_t i = 1; i < drivesValue->getCount(); ++i)
+        if (const char* line = drivesValue->getString(i); line && text == line && size_t(i - 1) < drives.size()) {
+            folder = drives[size_t(i - 1)];
+            drive = true;
+            break;
+        }
+    if (isFolder(folder)) {
+        addScanFolder(folder.c_str(), drive);
+        return;
+    }
+    char message[2300];
+    std::snprintf(message, sizeof message, translateText("The folder %s\n does not exist."), text.c_str());
+    showAlert(message);
+}
+
+bool AutoBrowseController::runScanDialog()
+{
+    dialogName = scanList.empty() ? kUserDialog : kScanDialog;
+    if (scanList.size() == 1 && !scanList.front().archive)
+        titleValue->setText((std::string(translateText("Scanning folder: ")) + scanList.front().path).c_str());
+    UController* gui = UController::getInstance();
+    if (!gui || !gui->isGuiThread() || !platform::commonDialogsInteractive()) {
+        // No dialog can run here (another thread, a headless run): the scan
+        // list is scanned in place.
+        if (!scanList.empty()) {
+            canceled.store(false, std::memory_order_relaxed);
+            scan();
+        }
+        storeStartFolder();
+        return !isCanceled();
+    }
+    if (!scanList.empty())
+        if (FMessenger* messenger = FMessenger::getInstance())
+            if (FMessage* message = new (std::nothrow) FMessage("scanFolder"))
+                messenger->postMessage(static_cast<CmObject*>(this), message, false);
+    addReference(); // what runs in the dialog's loop may let go of the controller
+    runDialog(kDialogStyle, translateText("Auto Browse"));
+    progressBars.clear();
+    // A dialog ended another way (its owner went) leaves no scan behind.
+    if (isRunning()) {
+        cancel();
+        waitForScan();
+        if (FMessenger* messenger = FMessenger::getInstance())
+            messenger->cancelMessages(static_cast<CmObject*>(this));
+        finishScan();
+    }
+    storeStartFolder();
+    const bool completed = !isCanceled();
+    release();
+    return completed;
+}
+
+void AutoBrowseController::closeDialog()
+{
+    if (UModalDialog* shown = getDialog())
+        if (FMessenger* messenger = FMessenger::getInstance())
+            if (FMessage* message = new (std::nothrow) FMessage("closeWindow"))
+                messenger->postMessage(shown, message, false);
+}
+
+bool AutoBrowseController::refreshRoots()
+{
+    GTreeEntry* top = tree ? tree->getRoot() : nullptr;
+    if (!top)
+        return true;
+    CmLinkedList listed; // the new nodes' references go to the tree
+    listed.setOwnership(CmContainer::kNotOwned);
+    AutoBrowseNode::listFromDatabase(*database, BrowserInformer::nodeOfEntry(top), nullptr, listed);
+    for (int32_t i = 0; i < listed.count(); ++i)
+        if (!tree->addObjectEntry(top, listed.at(i)))
+            listed.at(i)->removeReference();
+    tree->setExpanded(top, true);
+    tree->deferChanged(1);
+    return true;
+}
+
+void AutoBrowseController::update(CmObject* sender, int32_t code)
+{
+    if (sender == cancelValue && cancelValue->getValue() != 0) {
+        cancelValue->setValueNotify(0, false);
+        if (isRunning())
+            cancel();
+        else
+            closeDialog();
+        return;
+    }
+    if (sender == startValue && startValue->getValue() != 0) {
+        startValue->setValueNotify(0, false);
+        startScan();
+        return;
+    }
+    UDialogController::update(sender, code);
 }
 
 bool AutoBrowseController::startScan()
@@ -106,7 +350,27 @@ bool AutoBrowseController::startScan()
         return false;
     if (worker.joinable())
         worker.join();
+    collectScanFolders();
+    if (scanList.empty())
+        return false;
+    progressValue->setEnabled(true);
+    runProgressBars(true);
     canceled.store(false, std::memory_order_relaxed);
+    activator.setActive(false);
+    if (tree && tree->getRoot())
+        if (BrowserController* page = pageOf(BrowserInformer::nodeOfEntry(tree->getRoot())))
+            if (GTreeViewer* viewer = page->getTreeViewer())
+                viewer->setCurrentEntry(tree->getRoot(), false, true);
+    if (tree) {
+        // The scanned folders' entries are made again once their rows are.
+        for (const ScanFolder& entry : scanList)
+            if (FPath* path = AutoBrowseDB::pathFromText(entry.path, true)) {
+                if (GTreeEntry* shown = AutoBrowseNode::findNodeForPath(tree, *path, false))
+                    tree->removeEntry(shown);
+                path->removeReference();
+            }
+        tree->deferChanged(1);
+    }
     running.store(true, std::memory_order_release);
     try {
         worker = std::thread([this] {
@@ -115,7 +379,7 @@ bool AutoBrowseController::startScan()
             FMessenger* messenger = FMessenger::getInstance();
             FMessage* finished = messenger ? new (std::nothrow) FMessage("threadFinished") : nullptr;
             if (finished)
-                messenger->postMessage(this, finished, false);
+                messenger->postMessage(static_cast<CmObject*>(this), finished, false);
             else
                 running.store(false, std::memory_order_release);
         });
@@ -135,18 +399,7 @@ void AutoBrowseController::waitForScan()
 int32_t AutoBrowseController::notify(FMessage& message)
 {
     if (message.isNamed("threadEntry")) {
-        if (!gScanning.try_lock()) {
-            setFolderInfo("Waiting for another scan to end ...");
-            postProgress();
-            // Polled rather than a timed lock, so a cancel is seen while waiting.
-            while (!gScanning.try_lock()) {
-                if (isCanceled())
-                    return 1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
         scan();
-        gScanning.unlock();
         return 1;
     }
     if (message.isNamed("scanProgress")) {
@@ -156,10 +409,41 @@ int32_t AutoBrowseController::notify(FMessage& message)
     if (message.isNamed("threadFinished")) {
         waitForScan();
         showProgress();
-        running.store(false, std::memory_order_release);
+        finishScan();
         return 1;
     }
-    return CmObject::notify(message);
+    if (message.isNamed("restore") || message.isNamed("scanFolder")) {
+        startScan();
+        return 1;
+    }
+    if (message.isNamed("MsgCloseRequest"))
+        return isRunning() ? -1 : 1;
+    return UDialogController::notify(message);
+}
+
+void AutoBrowseController::finishScan()
+{
+    if (tree && !scanList.empty())
+        if (FPath* path = AutoBrowseDB::pathFromText(scanList.front().path, true)) {
+            if (GTreeEntry* entry = AutoBrowseNode::findNodeForPath(tree, *path, true)) {
+                // The page filters its tree again, the new folder included.
+                BrowserController* page = pageOf(BrowserInformer::nodeOfEntry(entry));
+                if (BrowserNodeFilter* filter = page ? page->getNodeFilter() : nullptr)
+                    filter->changed(1);
+                tree->setExpanded(entry, true);
+                if (GTreeViewer* viewer = page ? page->getTreeViewer() : nullptr)
+                    viewer->setCurrentEntry(entry, false, true);
+                tree->deferChanged(1);
+            }
+            path->removeReference();
+        }
+    activator.restore();
+    folderValue->setText("");
+    fileValue->setText("");
+    closeDialog();
+    running.store(false, std::memory_order_release);
+    runProgressBars(false);
+    progressValue->setEnabled(false);
 }
 
 void AutoBrowseController::postProgress()
@@ -170,17 +454,24 @@ void AutoBrowseController::postProgress()
         return;
     if (FMessenger* messenger = FMessenger::getInstance())
         if (FMessage* progress = new (std::nothrow) FMessage("scanProgress"))
-            messenger->postMessage(this, progress, true);
+            messenger->postMessage(static_cast<CmObject*>(this), progress, true);
 }
 
 void AutoBrowseController::showProgress()
 {
-    std::string folder, file;
-    getProgressTexts(folder, file);
-    if (folderValue)
-        folderValue->setText(folder.c_str());
-    if (fileValue)
-        fileValue->setText(file.c_str());
+    std::string folder, file, title;
+    bool newTitle = false;
+    {
+        std::lock_guard<std::mutex> guard(textLock);
+        folder = folderInfo;
+        file = fileInfo;
+        newTitle = std::exchange(titleChanged, false);
+        title = titleInfo;
+    }
+    folderValue->setText(folder.c_str());
+    fileValue->setText(file.c_str());
+    if (newTitle)
+        titleValue->setText(title.c_str());
 }
 
 void AutoBrowseController::addScanFolder(const char* folder, bool stayOnVolume)
@@ -188,9 +479,10 @@ void AutoBrowseController::addScanFolder(const char* folder, bool stayOnVolume)
     if (!folder || !*folder)
         return;
     std::string text(folder);
-    while (text.size() > 1 && text.back() == '/')
+    const bool archive = isArchiveText(text);
+    while (text.size() > (archive ? 10u : 1u) && text.back() == '/')
         text.pop_back();
-    scanList.push_back({std::move(text), stayOnVolume});
+    scanList.push_back({std::move(text), stayOnVolume && !archive, archive});
 }
 
 void AutoBrowseController::addAllDrives()
@@ -270,6 +562,16 @@ void AutoBrowseController::setFolderInfo(const std::string& text)
     postProgress();
 }
 
+void AutoBrowseController::setTitleInfo(const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> guard(textLock);
+        titleInfo = text;
+        titleChanged = true;
+    }
+    postProgress();
+}
+
 void AutoBrowseController::setFileInfo(const std::string& text)
 {
     {
@@ -301,11 +603,13 @@ bool AutoBrowseController::kindCodeOfName(const char* name, const std::string& f
     // A registered extension decides the type without the file's content:
     // matched once per extension a scan meets. Others are looked at whole.
     const char* dot = std::strrchr(name, '.');
-    if (!dot || !dot[1] || !findFileType(dot + 1))
+    if (!dot || !dot[1])
         return false;
     const std::string extension = dot + 1;
     auto known = kindsByExtension.find(extension);
     if (known == kindsByExtension.end()) {
+        if (!findFileType(dot + 1))
+            return false;
         FNPath path(full.c_str(), kPathFile);
         int32_t pathKind = -1;
         const int32_t pathCode = kindCodeOf(path, pathKind);
@@ -347,11 +651,43 @@ void AutoBrowseController::scan()
     kindsByExtension.clear();
     if (!database)
         return;
-    setFolderInfo("Updating Tessel database ...");
-    database->beginBatch();
+    if (!gScanning.try_lock()) {
+        setFolderInfo(translateText(kWaitingText));
+        // Polled rather than a timed lock, so a cancel is seen while waiting.
+        while (!gScanning.try_lock()) {
+            if (isCanceled())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::lock_guard<std::mutex> scanning(gScanning, std::adopt_lock);
+    // Another process's batch is waited for until this scan is cancelled.
+    Sqlite::ScopedWaitLimit wait({-1, &canceled});
+    {
+        std::lock_guard<std::mutex> guard(gScanActiveLock);
+        gScanActive = this;
+    }
+    struct Inactive
+    {
+        ~Inactive()
+        {
+            std::lock_guard<std::mutex> guard(gScanActiveLock);
+            gScanActive = nullptr;
+        }
+    } inactive;
+    setFolderInfo(translateText("Updating Tessel database ..."));
+    if (!database->beginBatch()) {
+        database->endBatch();
+        setFolderInfo("");
+        return;
+    }
     for (const ScanFolder& entry : scanList) {
         if (isCanceled())
             break;
+        if (entry.archive) {
+            scanArchive(entry.path);
+            continue;
+        }
         const platform::PathStamp start = platform::statPath(entry.path.c_str(), true);
         if (start.kind != platform::PathKind::Folder)
             continue;
@@ -407,7 +743,8 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
 
     FNPath folderPath(folder.c_str(), kPathFolder);
     std::unordered_map<std::string, AutoBrowseDB::ScanRow> rows;
-    database->getScanRows(folderPath, rows);
+    int32_t storedBits = -1;
+    database->getScanRows(folderPath, rows, &storedBits);
     const int fd = ::dirfd(reader.dir);
     bool complete = true;
     while (const dirent* item = ::readdir(reader.dir)) {
@@ -494,10 +831,142 @@ bool AutoBrowseController::scanFolder(const std::string& folder, FolderStack& st
     if (complete) {
         for (const auto& [text, row] : rows)
             forget(text, row.folder);
-        if (bits != 0)
+        if (bits != 0 && bits != storedBits)
             database->setFileTypes(folderPath, bits);
     } else if (bits != 0) {
         database->mergeFileTypes(folderPath, bits);
     }
     return complete;
 }
+
+namespace {
+
+// Folders of an archive deeper than a native walk goes are left out.
+constexpr size_t kMaxArchiveDepth = size_t(kMaxDepth);
+
+} // namespace
+
+void AutoBrowseController::scanArchive(const std::string& url)
+{
+    const std::string mount = url.substr(std::strlen(kArchivePrefix));
+    FVstFileSystem* fileSystem = FVstFileSystem::instance();
+    ArchiveEntry* entry = fileSystem && !mount.empty() && mount.find('/') == std::string::npos
+                              ? fileSystem->findEntry(mount.c_str())
+                              : nullptr;
+    if (!entry)
+        return; // no longer mounted
+    FString fileName;
+    if (FPath* file = entry->getArchive()->getPath())
+        fileName = file->getName();
+    setTitleInfo(std::string(translateText("Scanning new content file: ")) + fileName.text());
+    std::vector<std::string> files;
+    {
+        std::lock_guard<std::mutex> hold(entry->getStreamLock());
+        FVstFileSystem::listFiles(*entry->getArchive(), files);
+    }
+    entry->removeReference();
+
+    // A new archive: its rows are made afresh.
+    FUrl root("archive", mount.c_str(), "");
+    database->removePath(root);
+    std::sort(files.begin(), files.end());
+    std::unordered_map<std::string, int32_t> folderBits; // by stored folder text
+    for (const std::string& inside : files) {
+        if (isCanceled())
+            return;
+        if (size_t(std::count(inside.begin(), inside.end(), '/')) > kMaxArchiveDepth)
+            continue;
+        const std::string full = std::string(kArchivePrefix) + mount + "/" + inside;
+        if (full.size() >= size_t(VstPath::kTextSize))
+            continue;
+        int32_t code = 0, kind = -1;
+        if (!kindCodeOfName(nameOf(inside), full, code, kind) || code == 0)
+            continue;
+        FUrl* path = makeArchiveUrl(inside.c_str(), mount.c_str());
+        if (!path)
+            continue;
+        filesRead.fetch_add(1, std::memory_order_relaxed);
+        if (FileNode::checkContent(*path)) {
+            setFileInfo(std::string(translateText("Found: ")) + nameOf(inside));
+            int32_t categ = -1;
+            VsPatchCategory category;
+            if (kind == FileNode::kEffectProgram && readProgramCategory(VstUrl(full.c_str()), category))
+                categ = AutoBrowseDB::makeCategoryCode(category.category, category.subCategory);
+            // The folders take the form their files' parents have.
+            auto* folder = static_cast<FPath*>(path->clone());
+            if (folder && folder->ascend()) {
+                FolderStack stack(*folder);
+                database->addFile(*path, categ, stack);
+                filesFound.fetch_add(1, std::memory_order_relaxed);
+                // The folder and every folder above it hold the kind.
+                for (int32_t i = 1; i < stack.count(); ++i)
+                    if (stack.at(i).path)
+                        folderBits[AutoBrowseDB::pathText(*stack.at(i).path)] |= code;
+            }
+            if (folder)
+                folder->removeReference();
+        }
+        path->removeReference();
+    }
+    for (const auto& [text, bits] : folderBits)
+        database->setFileTypes(FUrl(text.c_str()), bits);
+}
+
+int32_t AutoBrowseController::scanAll(AutoBrowseDB& database, ArchiveInfoCache& cache, bool withDialog)
+{
+    CmLinkedList descriptions;
+    descriptions.setOwnership(CmContainer::kShared);
+    cache.copyDescriptions(descriptions);
+    std::vector<std::string> urls;
+    for (int32_t i = 0; i < descriptions.count(); ++i) {
+        auto* info = cmCast<ArchiveInfo>(descriptions.at(i));
+        if (!info || !info->getGuid().isValid())
+            continue;
+        FString token;
+        info->getGuidText(token, false);
+        const std::string url = std::string(kArchivePrefix) + token.text();
+        if (!token.isEmpty() && !database.isKnownArchive(token.text()) &&
+            std::find(urls.begin(), urls.end(), url) == urls.end())
+            urls.push_back(url);
+    }
+    if (urls.empty())
+        return 0;
+    auto* scanner = new (std::nothrow) AutoBrowseController(&database);
+    if (!scanner)
+        return 0;
+    for (const std::string& url : urls)
+        scanner->addScanFolder(url.c_str());
+    if (withDialog)
+        scanner->runScanDialog();
+    else
+        scanner->scan();
+    scanner->release();
+    return int32_t(urls.size());
+}
+
+void AutoBrowseController::scanAll()
+{
+    AutoBrowseDB* database = AutoBrowseDB::getInstance();
+    if (!database)
+        return;
+    purgeStaleArchives();
+    ArchiveInfoCache* cache = ArchiveInfoCache::instance();
+    if (!cache)
+        return;
+    UController* gui = UController::getInstance();
+    scanAll(*database, *cache, gui && gui->isGuiThread());
+    cache->removeReference();
+}
+
+namespace {
+
+// The content list brings new archives into the media database after each listing.
+bool installArchiveScan()
+{
+    ArchiveListNode::setArchiveScan(&AutoBrowseController::scanAll);
+    return true;
+}
+
+FInitializer gArchiveScanHook(&installArchiveScan, "AutoBrowseArchiveScan");
+
+} // namespace

@@ -8,6 +8,12 @@
 //
 // The walk runs on a worker thread; the GUI thread only sets "cancel" and
 // reads the progress texts, which the worker hands over under a lock.
+//
+// It is also the controller of the scan's two dialogs: "autoBrowseUser",
+// where the user picks all drives, one drive or a start folder, and
+// "autoBrowseScan", which starts at once. Both show the folder and file being
+// looked at with a running bar, and Cancel; the dialog refuses to close while
+// the scan runs and closes itself when it ends.
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +27,9 @@
 
 #include "framework/core/CmArray.h"
 #include "framework/core/CmObject.h"
+#include "framework/gui/controls/UDialogController.h"
+#include "framework/gui/value/UValueContainer.h"
+#include "framework/gui/value/UValueLinker.h"
 #include "platform/PathStamp.h"
 
 class ArchiveInfoCache;
@@ -30,22 +39,37 @@ class FolderStack;
 class FPath;
 class FUrl;
 class FVstFileSystem;
+class GTree;
+class UPathController;
+class UProgressBar;
+class UStringListValue;
 class UStringValue;
 class VstSampler;
 
-class AutoBrowseController : public CmObject
+class AutoBrowseController : public UDialogController
 {
-    CM_DECLARE_CLASS(AutoBrowseController, CmObject)
+    CM_DECLARE_CLASS(AutoBrowseController, UDialogController)
 
 public:
-    // The sampler reads program categories (none: programs are stored without one).
-    explicit AutoBrowseController(AutoBrowseDB* database = nullptr, VstSampler* sampler = nullptr);
+    static constexpr int32_t kStartTag = 1;
+    static constexpr int32_t kCancelTag = -1;
+    static constexpr int32_t kDialogStyle = 8447;
+    static constexpr const char* kUserDialog = "autoBrowseUser";
+    static constexpr const char* kScanDialog = "autoBrowseScan";
+    static constexpr const char* kAllDrives = "All Drives";
+    static constexpr const char* kWaitingText = "Waiting for another scan to end ...";
+
+    // The sampler reads program categories (none: programs are stored
+    // without one). With a tree, the scanned folders show in it.
+    explicit AutoBrowseController(AutoBrowseDB* database = nullptr, VstSampler* sampler = nullptr,
+                                  GTree* tree = nullptr);
     AutoBrowseController(const AutoBrowseController&) = delete;
     AutoBrowseController& operator=(const AutoBrowseController&) = delete;
     ~AutoBrowseController() override;
 
-    // A native folder to scan (a copy is kept); `stayOnVolume` keeps the walk
-    // on the folder's own file system, as for a drive.
+    // A native folder or an archive URL ("archive://" + mount name) to scan
+    // (a copy is kept); `stayOnVolume` keeps the walk on the folder's own
+    // file system, as for a drive.
     void addScanFolder(const char* folder, bool stayOnVolume = false);
     // "All Drives": every mounted volume of kind fixed or CD, in the mount
     // table's order, each walked without crossing into another mount (system
@@ -57,6 +81,17 @@ public:
         return index >= 0 && index < getScanFolderCount() ? scanList[size_t(index)].path : std::string();
     }
 
+    // Runs the dialog modally: "autoBrowseUser" with an empty scan list,
+    // else "autoBrowseScan", whose scan starts at once. False when cancelled.
+    bool runScanDialog();
+    // Fills an empty scan list from the start folder ("All Drives", a line of
+    // "drives" or a folder); alerts when the folder does not exist.
+    void collectScanFolders();
+    // Lists the tree's top-level auto-browse folders again from the database.
+    bool refreshRoots();
+    // Posts "closeWindow" to the running dialog.
+    void closeDialog() override;
+
     // The worker's work: the whole scan list in one batch.
     void scan();
     // Starts the scan on a worker thread of its own: "threadEntry" runs it
@@ -67,8 +102,18 @@ public:
     bool isRunning() const { return running.load(std::memory_order_acquire); }
     // GUI thread: the worker's end (its "threadFinished" may still be queued).
     void waitForScan();
-    // "threadEntry" (worker), "scanProgress" and "threadFinished" (GUI thread).
+    // "threadEntry" (worker); "scanProgress", "threadFinished", "restore",
+    // "scanFolder" and "MsgCloseRequest" (-1 while running) on the GUI thread.
     int32_t notify(FMessage& message) override;
+    // "start" and "cancel".
+    void update(CmObject* sender, int32_t code) override;
+    UValue* getParameter(const char* name) override { return values.getValue(name); }
+    // "startFolder": the start folder's path controller.
+    IController* getController(const char* name) override;
+    // Views named "progress" that are progress bars run while a scan does.
+    UView* verifyView(UView* view, UIViewElement* element) override;
+    UValueContainer& getValues() { return values; }
+    UPathController* getStartFolder() const { return startFolder; }
     // The GUI thread's "folderInfo" and "fileInfo", at most 20 updates a second.
     UStringValue* getFolderInfo() const { return folderValue; }
     UStringValue* getFileInfo() const { return fileValue; }
@@ -89,6 +134,14 @@ public:
     // The archive URL of a path inside a mounted content archive.
     static FUrl* makeArchiveUrl(const char* pathInArchive, const char* mountName);
 
+    // Scans the installed content archives that the media database does not
+    // know yet (through the scan dialog on the GUI thread); the media
+    // search's preparation.
+    static void scanAll();
+    // The same against the given database and cache; answers how many
+    // archives were scanned.
+    static int32_t scanAll(AutoBrowseDB& database, ArchiveInfoCache& cache, bool withDialog);
+
     // Forgets the rows of every archive the database lists whose description
     // the cache no longer has or whose file is gone; on the process's first
     // call only (GUI thread).
@@ -102,6 +155,7 @@ private:
     {
         std::string path;
         bool stayOnVolume = false;
+        bool archive = false;
     };
 
     // Walks one folder; false when its walk was not complete (cancelled,
@@ -115,14 +169,34 @@ private:
     // false when the file must be looked at.
     bool kindCodeOfName(const char* name, const std::string& full, int32_t& code, int32_t& kind);
     int32_t readCategory(const std::string& file) const;
+    // Records every file of a mounted archive the scan list names.
+    void scanArchive(const std::string& url);
     void setFolderInfo(const std::string& folder);
     void setFileInfo(const std::string& name);
+    void setTitleInfo(const std::string& title);
     void postProgress();
     void showProgress();
+    void makeValues();
+    void fillDrives();
+    void storeStartFolder();
+    void restoreStartFolder();
+    void finishScan();
+    void runProgressBars(bool on);
 
     AutoBrowseDB* database;
     VstSampler* sampler;
+    GTree* tree = nullptr;
     std::vector<ScanFolder> scanList;
+    std::vector<std::string> drives; // the mount points "drives" lists after "All Drives"
+    UValueContainer values;
+    UPathController* startFolder = nullptr;
+    UValueActivator activator;
+    std::vector<UProgressBar*> progressBars; // the running dialog's, not held
+    UValue* startValue = nullptr;
+    UValue* cancelValue = nullptr;
+    UValue* progressValue = nullptr;
+    UStringValue* titleValue = nullptr;
+    UStringListValue* drivesValue = nullptr;
     CmArray fileTypes{0, 10};
     std::set<std::pair<uint64_t, uint64_t>> walked; // (device, inode) of this scan's folders
     std::unordered_map<std::string, std::pair<int32_t, int32_t>> kindsByExtension; // code, kind
@@ -138,4 +212,6 @@ private:
     mutable std::mutex textLock;
     std::string folderInfo;
     std::string fileInfo;
+    std::string titleInfo;
+    bool titleChanged = false;
 };

@@ -486,18 +486,26 @@ void AutoBrowseDB::addFile(const FPath& path, int32_t categ, FolderStack& stack)
     insert.execute();
 }
 
-void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::string, ScanRow>& out)
+void AutoBrowseDB::getScanRows(const FPath& folder, std::unordered_map<std::string, ScanRow>& out,
+                               int32_t* storedBits)
 {
     out.clear();
+    if (storedBits)
+        *storedBits = -1;
     if (!database)
         return;
     const std::string text = pathText(folder);
     // Prepared once per scan: a rescan asks this of every folder.
     if (!scanFolderId)
-        scanFolderId = std::make_unique<Sqlite::Statement>(&connection, "select id from files where path=?");
+        scanFolderId = std::make_unique<Sqlite::Statement>(&connection, "select id, fileTypes from files where path=?");
     scanFolderId->reset();
     bindString(*scanFolderId, 1, text);
-    const int32_t id = scanFolderId->next() ? scanFolderId->columnInt(0) : 0;
+    int32_t id = 0;
+    if (scanFolderId->next()) {
+        id = scanFolderId->columnInt(0);
+        if (storedBits && !scanFolderId->isNull(1))
+            *storedBits = scanFolderId->columnInt(1);
+    }
     scanFolderId->reset();
     if (id <= 0)
         return;

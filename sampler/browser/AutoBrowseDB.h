@@ -74,6 +74,8 @@ public:
 
     bool beginBatch();
     bool endBatch();
+    // Any thread: breaks off the statement the long-lived connection runs.
+    void interrupt() { connection.interrupt(); }
 
     int32_t getFileId(const FPath& path);
     // The row id of the stack's last entry, -1 when it could not be stored.
@@ -93,8 +95,10 @@ public:
         int64_t mtimeNs = 0;
     };
     // The rows directly below a folder row, by their stored path text (rows
-    // that are not inside the folder's path are left out).
-    void getScanRows(const FPath& folder, std::unordered_map<std::string, ScanRow>& out);
+    // that are not inside the folder's path are left out); the folder's
+    // stored bits, -1 when it has none.
+    void getScanRows(const FPath& folder, std::unordered_map<std::string, ScanRow>& out,
+                     int32_t* storedBits = nullptr);
     // A file read by the scan, with its stamp: a new row, or the row of that
     // id (a changed file) given its new category.
     void putScannedFile(const FPath& path, int32_t existingId, int32_t categ, int64_t size, int64_t mtimeNs,

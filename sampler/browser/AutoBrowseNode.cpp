@@ -220,18 +220,24 @@ bool AutoBrowseNode::refresh()
     BrowserController* controller = importControllerOf(*this);
     if (!controller)
         return true;
+    // The scan makes the folder's entry anew: the old one and this node may go with it.
+    addReference();
+    controller->addReference();
     {
         // Every auto-browse node answers "no" without a query while the
         // database is written; the batch's end makes them ask again.
         NodeFilterBatch batch(controller->getNodeFilter());
-        auto* scanner = new AutoBrowseController(AutoBrowseDB::getInstance());
+        auto* scanner = new AutoBrowseController(AutoBrowseDB::getInstance(), nullptr, controller->getTree());
         if (const FPath* path = getPath(); path && !urlOf(path))
             scanner->addScanFolder(AutoBrowseDB::pathText(*path).c_str());
-        if (scanner->getScanFolderCount() > 0 && scanner->startScan())
-            scanner->waitForScan();
-        scanner->removeReference();
+        // Without a folder the dialog lets the user choose.
+        scanner->runScanDialog();
+        scanner->release();
     }
-    controller->refreshNode(this);
+    if (GTree* tree = controller->getTree(); tree && tree->findEntryOf(this))
+        controller->refreshNode(this);
+    controller->removeReference();
+    removeReference();
     return true;
 }
 

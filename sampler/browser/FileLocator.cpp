@@ -14,6 +14,7 @@
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/gui/CommonDialogs.h"
+#include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
@@ -64,6 +65,12 @@ FPath* chooseForPool(void*, const char* fileName, const VstPath& formerLocation)
     return gSearchLocator ? gSearchLocator->chooseLocation(fileName, formerLocation.getTextPointer()) : nullptr;
 }
 
+// New content archives are scanned before the search asks the database.
+void preparePoolSearch(void*)
+{
+    AutoBrowseController::scanAll();
+}
+
 void finishPoolSearch(void*)
 {
     delete gSearchLocator;
@@ -73,6 +80,7 @@ void finishPoolSearch(void*)
 bool installMediaSearch()
 {
     VstMediaSearchHook hook;
+    hook.prepare = &preparePoolSearch;
     hook.chooseLocation = &chooseForPool;
     hook.finish = &finishPoolSearch;
     VstSamplesPool::setMediaSearchHook(hook);

@@ -31,6 +31,7 @@
 #include "framework/persistence/FFileDialogHook.h"
 #include "platform/draw/ImageCodecs.h"
 #include "sampler/browser/ArchiveNodes.h"
+#include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/BrowserBitmaps.h"
 #include "sampler/browser/ImportOptions.h"
 #include "sampler/content/ArchiveInfo.h"
@@ -105,6 +106,8 @@ protected:
         Page::SetUp();
         // As the plug-in's start-up hooks do; archive files then also detect by content.
         ASSERT_TRUE(registerArchiveFileKind());
+        // The listings' own scan stays out: these tests put the database's rows themselves.
+        ArchiveListNode::setArchiveScan(nullptr);
         FResourceArchive::registerFileType();
         fileSystem = std::make_unique<FVstFileSystem>();
         fileSystem->setFlags(FVstFileSystem::kReadDescriptions);
@@ -280,6 +283,27 @@ protected:
 };
 
 using ArchiveNodes = ContentFixture<PageFixture>;
+
+// As the plug-in's start-up sets it: a listing of the content list brings
+// archives the database does not know into it, so the next listing shows them.
+TEST_F(ArchiveNodes, AListingScansArchivesTheDatabaseDoesNotKnowYet)
+{
+    ASSERT_NO_FATAL_FAILURE(packArchives());
+    ASSERT_NO_FATAL_FAILURE(mountAll());
+    ArchiveListNode::setArchiveScan(&AutoBrowseController::scanAll);
+    openContentPage();
+    {
+        Menu menu(list());
+        menu.choose("Show Categories");
+    }
+    ArchiveListNode::setArchiveScan(nullptr);
+    GTreeEntry* stringsRoot = child(content, "Strings Library");
+    ASSERT_TRUE(stringsRoot);
+    ASSERT_TRUE(tree->setExpanded(stringsRoot, true));
+    const std::vector<std::string> shown = titles(stringsRoot);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "a loose.wav"), 1) << testing::PrintToString(shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Pads"), 1) << testing::PrintToString(shown);
+}
 
 TEST_F(ArchiveNodes, TheContentListShowsCategoriesOrArchivesAndKeepsTheChoice)
 {

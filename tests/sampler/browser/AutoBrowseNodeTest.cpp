@@ -13,6 +13,9 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FFileType.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Window.h"
+#include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseNode.h"
 #include "tests/sampler/browser/BrowserPageSupport.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
@@ -174,6 +177,46 @@ TEST_F(AutoBrowseNodes, RemoveForgetsTheFolderAndItsEmptyParentsAcrossARestart)
     EXPECT_EQ(mediadbtest::runTool(dbFile(),
                                    "select count(*) from files; select count(*) from scanStamps;"),
               "0\n0\n");
+}
+
+// Refresh on an auto-browse folder runs the scan dialog for that folder: the
+// rows follow the disk, the folder's entry is made anew and shows them, and
+// the filter, suspended meanwhile, asks again.
+TEST_F(AutoBrowseNodes, RefreshRescansTheFolderThroughTheScanDialog)
+{
+    const std::string kit = top + "/lib/kit";
+    ::mkdir((top + "/lib").c_str(), 0777);
+    ::mkdir(kit.c_str(), 0777);
+    makeFile(kit + "/old.wav", "RIFF");
+    {
+        AutoBrowseController scanner(AutoBrowseDB::getInstance());
+        scanner.addScanFolder((top + "/lib").c_str());
+        scanner.scan();
+    }
+    openAutoPage();
+    GTreeEntry* entry = AutoBrowseNode::findNodeForPath(tree, FNPath(kit.c_str(), kPathFolder), true);
+    ASSERT_TRUE(entry);
+    ::unlink((kit + "/old.wav").c_str());
+    makeFile(kit + "/new.wav", "RIFF");
+    const int32_t counter = filter->getChangeCount();
+
+    // The application's idle timer: what the scan's worker posts is
+    // delivered while the dialog runs.
+    auto* carrier = new UWindow(URect(0, 0, 10, 10), 0, FString("idle"));
+    ASSERT_TRUE(carrier->createNativeWindow());
+    platform::setTimer(carrier->getHandle(), 1, 10);
+    EXPECT_TRUE(nodeOf(entry)->refresh());
+    platform::killTimer(carrier->getHandle(), 1);
+    carrier->close();
+    EXPECT_FALSE(hasRow(kit + "/old.wav"));
+    EXPECT_TRUE(hasRow(kit + "/new.wav"));
+    GTreeEntry* again = entryOf(kit);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(nodeOf(again));
+    EXPECT_TRUE(nodeOf(again)->isA("AutoBrowseNode"));
+    tree->buildChildren(again);
+    EXPECT_EQ(titles(again), std::vector<std::string>{"new.wav"});
+    EXPECT_GT(filter->getChangeCount(), counter);
 }
 
 TEST_F(AutoBrowseNodes, FindNodeForPathMakesEachLevelInOrderAndMatchesExactly)

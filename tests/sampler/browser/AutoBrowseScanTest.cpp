@@ -24,6 +24,9 @@
 
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FUrl.h"
+#include "framework/gui/controls/UPathController.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/persistence/FAlertHook.h"
 #include "platform/Volumes.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
@@ -34,6 +37,7 @@
 #include "sampler/content/ArchiveInfo.h"
 #include "sampler/content/ArchiveInfoCache.h"
 #include "tests/sampler/browser/MediaDbSupport.h"
+#include "tests/sampler/browser/MountedArchiveSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace autobrowsescantest {
@@ -402,6 +406,19 @@ TEST_F(AutoBrowseScan, WhileOneProcessScansASecondOnesScanWaitsAndAThirdListsThr
     EXPECT_EQ(listedCount(db, listed), expected);
 }
 
+// Without a window system (a headless host, another thread) the dialog's
+// scan runs in place.
+TEST_F(AutoBrowseScan, WithoutADialogTheScanListIsScannedInPlace)
+{
+    makeLibrary(4, 6);
+    AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+    AutoBrowseController scanner(&db);
+    scanner.addScanFolder((top + "/bank0/set1").c_str());
+    EXPECT_TRUE(scanner.runScanDialog());
+    EXPECT_EQ(scanner.getFilesFound(), 4);
+    EXPECT_GT(db.getFileId(FNPath((top + "/bank0/set1/s1.wav").c_str(), kPathFile)), 0);
+}
+
 TEST_F(AutoBrowseScan, TheProgramFilesFolderGivesOnlyItsVerovuAndTheSystemFolderNothing)
 {
     for (const char* path : {"/programs/Verovu/a.wav", "/programs/Other/b.wav", "/system/c.wav", "/d.wav"}) {
@@ -433,6 +450,67 @@ TEST_F(AutoBrowseScan, AllDrivesAreTheFixedAndCdVolumesInTheMountTablesOrder)
     EXPECT_EQ(scanner.getScanFolder(0), "/");
     EXPECT_EQ(scanner.getScanFolder(1), "/mnt/cd");
     EXPECT_EQ(scanner.getScanFolder(2), "/home");
+}
+
+std::vector<std::string>& alerts()
+{
+    static std::vector<std::string> said;
+    return said;
+}
+
+int32_t recordAlert(const char* message, const char*, const char*, const char*, bool*)
+{
+    alerts().push_back(message ? message : "");
+    return 1;
+}
+
+// The user's dialog offers "All Drives" and each fixed and CD drive; its
+// start folder text chooses every existing drive, one drive by its line, or
+// a folder, and a folder that is not there is said so and scans nothing.
+TEST_F(AutoBrowseScan, TheStartFolderChoosesAllDrivesADriveByItsLineOrAFolder)
+{
+    const std::string table = dbFile("mountinfo");
+    std::ofstream(table) << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "22 21 0:5 / /proc rw,nosuid shared:2 - proc proc rw\n"
+                            "25 21 11:0 / " + top + "/cd ro shared:5 - iso9660 /dev/sr0 ro\n"
+                            "26 21 11:1 / /mnt/gone ro shared:6 - iso9660 /dev/sr1 ro\n";
+    ::mkdir((top + "/cd").c_str(), 0755);
+    platform::setMountTableFile(table.c_str());
+    setQuestionAlertFunction(&recordAlert);
+    AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string> scanned;
+        std::string alert;
+    };
+    const std::vector<Case> cases{
+        {"All Drives", {"/", top + "/cd"}, ""},
+        {top + "/cd (Compact Disc)", {top + "/cd"}, ""},
+        {top, {top}, ""},
+        {top + "/nothing", {}, "The folder " + top + "/nothing\n does not exist."},
+        {"/mnt/gone (Compact Disc)", {}, "The folder /mnt/gone (Compact Disc)\n does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        alerts().clear();
+        AutoBrowseController scanner(&db);
+        auto* drives = static_cast<UStringListValue*>(scanner.getValues().getValue("drives"));
+        ASSERT_TRUE(drives);
+        ASSERT_EQ(drives->getCount(), 4);
+        EXPECT_STREQ(drives->getString(0), "All Drives");
+        EXPECT_STREQ(drives->getString(1), "/");
+        EXPECT_EQ(std::string(drives->getString(2)), top + "/cd (Compact Disc)");
+        scanner.getStartFolder()->getPathStringValue()->setText(c.text.c_str());
+        scanner.collectScanFolders();
+        std::vector<std::string> scanned;
+        for (int32_t i = 0; i < scanner.getScanFolderCount(); ++i)
+            scanned.push_back(scanner.getScanFolder(i));
+        EXPECT_EQ(scanned, c.scanned);
+        EXPECT_EQ(alerts(), c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
+    }
+    setQuestionAlertFunction(nullptr);
+    platform::setMountTableFile(nullptr);
 }
 
 TEST_F(AutoBrowseScan, ArchiveUrlsOfPathsInsideAnArchive)
@@ -488,6 +566,57 @@ TEST_F(AutoBrowseScan, StaleArchivesAreForgottenAndInstalledOnesKept)
     EXPECT_EQ(storedFiles(db), (std::vector<std::string>{top + "/k.wav",
                                                          "archive://" + std::string(installed) + "/Pads/warm.fxp"}));
     cache->removeReference();
+}
+
+// A content archive the cache knows and the database does not is scanned
+// once: its files as archive URLs below the archive's root row, each folder
+// with the kinds below it; the next check, and the next start, scan nothing.
+TEST_F(AutoBrowseScan, ScanAllRecordsANewArchiveOnce)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(registerStandardFolders("Tessel"));
+    mediadbtest::MountedArchive archive;
+    ASSERT_TRUE(archive.mount(dir.path(), {{"Kits/one.wav", "RIFF"},
+                                           {"Kits/Deep/two.aif", "FORM"},
+                                           {"Kits/notes.doc", "text"},
+                                           {"top.wav", "RIFF"}}));
+    const FString& token = archive.token;
+    ASSERT_STREQ(token.text(), contenttest::kTokenA);
+    auto* cache = new ArchiveInfoCache();
+    {
+        contenttest::Held<ArchiveInfo> info(archive.description());
+        ASSERT_TRUE(info);
+        cache->addOrReplace(info.get());
+    }
+    const std::string root = std::string("archive://") + token.text();
+    {
+        AutoBrowseDB db(FNPath(dbFile("a.db").c_str(), kPathFile));
+        EXPECT_EQ(AutoBrowseController::scanAll(db, *cache, false), 1);
+        EXPECT_TRUE(db.isKnownArchive(token.text()));
+        EXPECT_EQ(storedFiles(db), (std::vector<std::string>{root + "/Kits/Deep/two.aif", root + "/Kits/one.wav",
+                                                             root + "/top.wav"}));
+        const int32_t wav = db.getCodeForExtension("wav"), aif = db.getCodeForExtension("aif");
+        const std::map<std::string, StoredRow> rows = storedRows(db);
+        std::map<std::string, int32_t> folders;
+        for (const auto& [path, row] : rows)
+            if (row.folder)
+                folders[path] = row.bits;
+        EXPECT_EQ(folders, (std::map<std::string, int32_t>{
+                               {root + "/", wav | aif}, {root + "/Kits/", wav | aif}, {root + "/Kits/Deep/", aif}}));
+        EXPECT_EQ(countRows(db, ("select count(*) from files where parent=0 and path='" + root + "/'").c_str()), 1);
+        // The archive's root lists its folder and its file.
+        CmLinkedList nodes;
+        nodes.setOwnership(CmContainer::kOwned);
+        FUrl rootUrl("archive", token.text(), "");
+        AutoBrowseNode::listFromDatabase(db, nullptr, &rootUrl, nodes);
+        EXPECT_EQ(nodes.count(), 2);
+        EXPECT_EQ(AutoBrowseController::scanAll(db, *cache, false), 0);
+        EXPECT_EQ(storedRows(db).size(), rows.size());
+    }
+    AutoBrowseDB again(FNPath(dbFile("a.db").c_str(), kPathFile));
+    EXPECT_EQ(AutoBrowseController::scanAll(again, *cache, false), 0);
+    cache->removeReference();
+    unregisterStandardFolders();
 }
 
 } // namespace autobrowsescantest

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include "platform/gui/Window.h"
 
@@ -26,14 +27,75 @@ inline Display* display()
     return connection;
 }
 
+// One look at the area (client coordinates) as X shows it, 0xRRGGBB, into
+// `out`: true when it is what the window system holds for the window, else
+// `difference` says where it is not. For callers that cannot pump (a modal
+// loop's wait), which look again at their next turn.
+inline bool shownNow(platform::WindowHandle window, platform::IRect area, platform::Bitmap& out,
+                     std::string* difference = nullptr)
+{
+    out = platform::Bitmap(area.right - area.left, area.bottom - area.top);
+    Display* d = display();
+    const Window xwin = Window(platform::nativeWindow(window));
+    if (!d || !xwin) {
+        if (difference)
+            *difference = "no X window to read (run under xvfb-run)";
+        return false;
+    }
+    XSync(d, False);
+    const platform::Bitmap stored = platform::readPixels(window);
+    // The client need not start at the X window's origin (a menu bar's strip sits above it there).
+    int xx = 0, xy = 0;
+    Window child = None;
+    XTranslateCoordinates(d, xwin, DefaultRootWindow(d), 0, 0, &xx, &xy, &child);
+    const platform::IPoint client = platform::clientToScreen(window, {0, 0});
+    // A window the window manager is still mapping or placing answers with
+    // an error, which is one more look, not the end of the process.
+    static bool refused = false;
+    refused = false;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        refused = true;
+        return 0;
+    });
+    XImage* image = XGetImage(d, xwin, area.left + client.x - xx, area.top + client.y - xy, unsigned(out.width()),
+                              unsigned(out.height()), AllPlanes, ZPixmap);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (refused && image) {
+        XDestroyImage(image);
+        image = nullptr;
+    }
+    if (!image) {
+        if (difference)
+            *difference = "no image";
+        return false;
+    }
+    bool same = true;
+    for (int32_t y = 0; y < out.height(); ++y)
+        for (int32_t x = 0; x < out.width(); ++x) {
+            const uint32_t onScreen = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+            out.at(x, y) = onScreen;
+            const uint32_t kept = stored.at(area.left + x, area.top + y) & 0xFFFFFF;
+            if (onScreen != kept && same) {
+                same = false;
+                if (difference) {
+                    std::ostringstream s;
+                    s << "at " << area.left + x << "," << area.top + y << std::hex << " X shows " << onScreen
+                      << ", the window holds " << kept;
+                    *difference = s.str();
+                }
+            }
+        }
+    XDestroyImage(image);
+    return same;
+}
+
 // The pixels of the area (client coordinates) as X shows them, 0xRRGGBB.
 inline platform::Bitmap shown(platform::WindowHandle window, platform::IRect area,
                               const std::function<void()>& pump = {})
 {
     platform::Bitmap out(area.right - area.left, area.bottom - area.top);
-    Display* d = display();
-    const Window xwin = Window(platform::nativeWindow(window));
-    if (!d || !xwin) {
+    if (!display() || !platform::nativeWindow(window)) {
         ADD_FAILURE() << "no X window to read (run under xvfb-run)";
         return out;
     }
@@ -42,35 +104,7 @@ inline platform::Bitmap shown(platform::WindowHandle window, platform::IRect are
     do {
         if (pump)
             pump();
-        XSync(d, False);
-        const platform::Bitmap stored = platform::readPixels(window);
-        // The client need not start at the X window's origin (a menu bar's strip sits above it there).
-        int xx = 0, xy = 0;
-        Window child = None;
-        XTranslateCoordinates(d, xwin, DefaultRootWindow(d), 0, 0, &xx, &xy, &child);
-        const platform::IPoint client = platform::clientToScreen(window, {0, 0});
-        XImage* image = XGetImage(d, xwin, area.left + client.x - xx, area.top + client.y - xy,
-                                  unsigned(out.width()), unsigned(out.height()), AllPlanes, ZPixmap);
-        if (!image) {
-            difference = "no image";
-            usleep(5000);
-            continue;
-        }
-        difference.clear();
-        for (int32_t y = 0; y < out.height(); ++y)
-            for (int32_t x = 0; x < out.width(); ++x) {
-                const uint32_t onScreen = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-                out.at(x, y) = onScreen;
-                const uint32_t kept = stored.at(area.left + x, area.top + y) & 0xFFFFFF;
-                if (onScreen != kept && difference.empty()) {
-                    std::ostringstream s;
-                    s << "at " << area.left + x << "," << area.top + y << std::hex << " X shows " << onScreen
-                      << ", the window holds " << kept;
-                    difference = s.str();
-                }
-            }
-        XDestroyImage(image);
-        if (difference.empty())
+        if (shownNow(window, area, out, &difference))
             return out;
         usleep(5000);
     } while (std::chrono::steady_clock::now() < deadline);

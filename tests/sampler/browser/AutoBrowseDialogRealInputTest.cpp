@@ -1,0 +1,332 @@
+// The media scan's dialogs driven as a person does, through XTest, with a
+// window manager and without: the scan dialog's bar runs while the worker
+// walks, Cancel ends a scan of thousands of files at once, the user's dialog
+// scans the folder typed into it, the window manager's close is refused while
+// a scan runs, and a second scan waits for the first with its dialog saying so. The dialogs run modally; the test acts from the
+// modal loop's waits, as the user's input arrives there.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "framework/foundation/FDefaults.h"
+#include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/controls/UProgressBar.h"
+#include "framework/gui/value/UStringValue.h"
+#include "framework/gui/window/UControl.h"
+#include "platform/Volumes.h"
+#include "platform/gui/Window.h"
+#include "sampler/browser/AutoBrowseController.h"
+#include "sampler/browser/AutoBrowseDB.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
+
+// Pango starts fontconfig on a thread of its own while the dialogs measure
+// their texts; the libraries are not instrumented, so ThreadSanitizer sees
+// their own locking as races. Nothing of ours is suppressed.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\nrace:libglib-2.0.so\nrace:libpangoft2-1.0.so\nrace:libpango-1.0.so\n";
+}
+
+namespace autobrowsedialogrealinput {
+
+using namespace browserpage;
+using Clock = std::chrono::steady_clock;
+
+std::string textOf(UValue* value)
+{
+    FString out;
+    if (value)
+        value->toString(out);
+    return out.text() ? out.text() : "";
+}
+
+// The control bound to the value, below the view.
+UControl* controlOf(UView* view, UValue* value)
+{
+    if (!view)
+        return nullptr;
+    if (auto* control = cmCast<UControl>(view); control && control->getValue() == value)
+        return control;
+    for (UView* sub : view->getSubViews())
+        if (UControl* found = controlOf(sub, value))
+            return found;
+    return nullptr;
+}
+
+UProgressBar* barOf(UView* view)
+{
+    if (!view)
+        return nullptr;
+    if (auto* bar = cmCast<UProgressBar>(view))
+        return bar;
+    for (UView* sub : view->getSubViews())
+        if (UProgressBar* found = barOf(sub))
+            return found;
+    return nullptr;
+}
+
+class AutoBrowseDialogRealInput : public RealInputPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        RealInputPageFixture::SetUp();
+        // As a person runs it: the dialogs show.
+        ::setenv("QUILLMARK_NONINTERACTIVE", "0", 1);
+        // Two drives of a fixed table, so the drive list looks the same everywhere.
+        mountTable = dir.path() + "/mountinfo";
+        std::ofstream(mountTable) << "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                     "25 21 11:0 / /mnt/cd ro shared:5 - iso9660 /dev/sr0 ro\n";
+        platform::setMountTableFile(mountTable.c_str());
+        if (FDefaultPool* pool = getDefaultPool())
+            pool->removeDefaults("autobrowse");
+        AutoBrowseController::setSpecialFolders(nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        platform::setWaitHook(nullptr);
+        ::setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
+        AutoBrowseController::setSpecialFolders("/opt", "/usr");
+        platform::setMountTableFile(nullptr);
+        RealInputPageFixture::TearDown();
+    }
+    // folders × files wave files below `lib`.
+    std::string makeLibrary(int32_t folders, int32_t files)
+    {
+        const std::string lib = top + "/lib";
+        for (int32_t f = 0; f < folders; ++f) {
+            const std::string folder = lib + "/set" + std::to_string(f);
+            std::filesystem::create_directories(folder);
+            for (int32_t i = 0; i < files; ++i)
+                std::ofstream(folder + "/s" + std::to_string(i) + ".wav") << "RIFF";
+        }
+        return lib;
+    }
+    // Runs the step from every wait of the dialog's loop until it answers
+    // true. A dialog still open after half a minute fails the test and is
+    // closed, so a lost click never leaves the loop running.
+    void whileWaiting(AutoBrowseController* scanner, const std::function<bool()>& step)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+        platform::setWaitHook([this, scanner, step, deadline] {
+            if (!done && step())
+                done = true;
+            if (Clock::now() > deadline && !timedOut) {
+                timedOut = true;
+                ADD_FAILURE() << "the dialog was still open after 30 s";
+                scanner->cancel();
+                if (UModalDialog* dialog = scanner->getDialog())
+                    dialog->closeWindow();
+            }
+        });
+    }
+    // A click again when the last one did not arrive (a window manager busy
+    // focusing the dialog may swallow it), as a person clicks again: true
+    // when it clicked.
+    bool clickUntilHeard(const platform::IPoint& p, int32_t& clicks, Clock::time_point& last)
+    {
+        if (clicks > 0 && (clicks >= 3 || Clock::now() - last < std::chrono::milliseconds(1500)))
+            return false;
+        click(p);
+        ++clicks;
+        last = Clock::now();
+        return true;
+    }
+    // The dialog's window as X shows it, once the window manager has placed it.
+    bool dialogShown(AutoBrowseController& scanner)
+    {
+        UModalDialog* dialog = scanner.getDialog();
+        if (!dialog || !dialog->getHandle() || !platform::isVisible(dialog->getHandle()))
+            return false;
+        x.sync();
+        const platform::IPoint ours = platform::clientToScreen(dialog->getHandle(), {0, 0});
+        return x.rootOrigin(Window(platform::nativeWindow(dialog->getHandle()))) == std::pair<int, int>{ours.x, ours.y};
+    }
+    platform::IPoint centreOf(UModalDialog* dialog, UView* view)
+    {
+        UPoint p(view->getSize().getWidth() / 2, view->getSize().getHeight() / 2);
+        view->localToWindow(p);
+        return platform::clientToScreen(dialog->getHandle(), {p.x, p.y});
+    }
+    void click(const platform::IPoint& p)
+    {
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.click();
+    }
+    // What X shows of the view, once it shows what the dialog holds; false
+    // until then (the loop's next wait looks again).
+    static bool shotOf(UModalDialog* dialog, UView* view, platform::Bitmap& out)
+    {
+        UPoint p(0, 0);
+        view->localToWindow(p);
+        return xscreenshot::shownNow(
+            dialog->getHandle(), {p.x, p.y, p.x + view->getSize().getWidth(), p.y + view->getSize().getHeight()},
+            out);
+    }
+
+    std::string mountTable;
+    bool done = false;
+    bool timedOut = false;
+};
+
+TEST_F(AutoBrowseDialogRealInput, TheBarRunsWhileTheScanWalksAndCancelEndsItWithinASecond)
+{
+    const std::string lib = makeLibrary(200, 100);
+    auto* scanner = new AutoBrowseController();
+    scanner->addScanFolder(lib.c_str());
+    int32_t step = 0;
+    platform::Bitmap first, second;
+    Clock::time_point firstAt, closeAsked, clicked;
+    int32_t clicks = 0;
+    std::string folderShown;
+    whileWaiting(scanner, [&] {
+        UModalDialog* dialog = scanner->getDialog();
+        if (step == 0 && scanner->getFilesFound() >= 500 && dialogShown(*scanner) &&
+            shotOf(dialog, barOf(dialog), first)) {
+            firstAt = Clock::now();
+            step = 1;
+        } else if (step == 1 && Clock::now() - firstAt > std::chrono::milliseconds(200) &&
+                   shotOf(dialog, barOf(dialog), second)) {
+            folderShown = textOf(scanner->getFolderInfo());
+            step = 2;
+        } else if (step == 2) {
+            // The window manager's close: refused while the scan runs.
+            platform::postMessage(dialog->getHandle(), platform::WM_CLOSE, 0, 0);
+            closeAsked = Clock::now();
+            step = 3;
+        } else if (step == 3 && Clock::now() - closeAsked > std::chrono::milliseconds(100)) {
+            EXPECT_TRUE(scanner->isRunning());
+            EXPECT_EQ(scanner->getDialog(), dialog);
+            step = 4;
+        } else if (step == 4 && scanner->getFilesFound() >= 5000 && scanner->isRunning()) {
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
+                            clicked);
+        }
+        return false;
+    });
+    const bool completed = scanner->runScanDialog();
+    const Clock::time_point ended = Clock::now();
+    ASSERT_GT(clicks, 0) << "the scan ended before the test could cancel it (step " << step << ")";
+    EXPECT_FALSE(completed);
+    EXPECT_LT(ended - clicked, std::chrono::seconds(1));
+    EXPECT_LT(scanner->getFilesFound(), 20000);
+    EXPECT_FALSE(scanner->isRunning());
+    // The bar ran between the two looks; the folder line showed the walk.
+    ASSERT_EQ(first.width(), second.width());
+    ASSERT_GT(first.width(), 0);
+    int32_t moved = 0;
+    for (int32_t y = 0; y < first.height(); ++y)
+        for (int32_t x = 0; x < first.width(); ++x)
+            moved += first.at(x, y) != second.at(x, y);
+    EXPECT_GT(moved, 20);
+    EXPECT_EQ(folderShown.rfind("Current folder: " + lib, 0), 0u) << folderShown;
+    EXPECT_EQ(std::string(scanner->getDialogName()), AutoBrowseController::kScanDialog);
+    scanner->release();
+}
+
+TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClosesItself)
+{
+    const std::string lib = makeLibrary(3, 5);
+    auto* scanner = new AutoBrowseController();
+    int32_t step = 0, typings = 0, clicks = 0;
+    Clock::time_point typed, clicked;
+    whileWaiting(scanner, [&] {
+        UModalDialog* dialog = scanner->getDialog();
+        platform::Bitmap image;
+        if (step == 0 && dialogShown(*scanner) &&
+            xscreenshot::shownNow(dialog->getHandle(), platform::getClientRect(dialog->getHandle()), image)) {
+            fieldtest::matchReferencePicture(image, "autobrowse-user.png",
+                                             image.at(image.width() - 1, image.height() - 1) & 0xFFFFFF,
+                                             kPageReferences);
+            step = 1;
+        } else if (step == 1 && textOf(scanner->getValues().getValue("pathString")) != lib &&
+                   clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("pathString"))),
+                                   typings, typed)) {
+            // The start folder typed over the text the field holds.
+            x.tapKey(XK_End);
+            for (int i = 0; i < 100; ++i)
+                x.tapKey(XK_BackSpace);
+            EXPECT_TRUE(x.typeText(lib));
+            x.tapKey(XK_Tab);
+        } else if (step == 1 && textOf(scanner->getValues().getValue("pathString")) == lib) {
+            step = 2;
+        } else if (step == 2 && !scanner->isRunning() && scanner->getFilesFound() == 0) {
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("start"))), clicks,
+                            clicked);
+        }
+        return false;
+    });
+    const Clock::time_point started = Clock::now();
+    bool completed = scanner->runScanDialog();
+    ASSERT_EQ(step, 2);
+    EXPECT_TRUE(completed);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(scanner->getFilesFound(), 15);
+    EXPECT_TRUE(hasRow(lib + "/set2/s4.wav"));
+    EXPECT_STREQ(getDefaults("autobrowse")->getString("pathString"), lib.c_str());
+    scanner->release();
+}
+
+TEST_F(AutoBrowseDialogRealInput, CancelWithoutAScanClosesTheUsersDialog)
+{
+    auto* scanner = new AutoBrowseController();
+    int32_t clicks = 0;
+    Clock::time_point clicked;
+    whileWaiting(scanner, [&] {
+        if (dialogShown(*scanner)) {
+            UModalDialog* dialog = scanner->getDialog();
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
+                            clicked);
+        }
+        return false;
+    });
+    const Clock::time_point started = Clock::now();
+    EXPECT_TRUE(scanner->runScanDialog());
+    EXPECT_GT(clicks, 0);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(scanner->getScanFolderCount(), 0);
+    EXPECT_EQ(scanner->getFilesFound(), 0);
+    scanner->release();
+}
+
+TEST_F(AutoBrowseDialogRealInput, ASecondScanWaitsForTheFirstWithItsDialogSayingSo)
+{
+    const std::string lib = makeLibrary(200, 50);
+    AutoBrowseController first;
+    first.addScanFolder(lib.c_str());
+    ASSERT_TRUE(first.startScan());
+    while (first.getFilesFound() == 0 && first.isRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto* second = new AutoBrowseController();
+    second->addScanFolder((lib + "/set7").c_str());
+    std::string shown;
+    whileWaiting(second, [&] {
+        if (!dialogShown(*second) || textOf(second->getFolderInfo()) != AutoBrowseController::kWaitingText)
+            return false;
+        // What the dialog's folder line holds, not only the value.
+        UModalDialog* dialog = second->getDialog();
+        if (UControl* line = controlOf(dialog, second->getFolderInfo()))
+            shown = textOf(line->getValue());
+        EXPECT_EQ(second->getFilesFound(), 0);
+        EXPECT_TRUE(first.isRunning());
+        first.cancel();
+        return true;
+    });
+    EXPECT_TRUE(second->runScanDialog());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(shown, AutoBrowseController::kWaitingText);
+    EXPECT_EQ(second->getFilesFound(), 50);
+    first.waitForScan();
+    second->release();
+}
+
+} // namespace autobrowsedialogrealinput
