@@ -370,6 +370,10 @@ void VsOptionsEditorController::onValue(UValue* value)
         writeSetting(kGeneral, "displayVirtualMemory", n);
         updateMemoryDisplay();
         break;
+    case kVoicesAllocatedMaxReset:
+        if (s && s->getVoicer())
+            s->getVoicer()->postPeakReset();
+        break;
     case kOutputsApply:
         if (n >= 1 && s && s->canClose() && editor &&
             !editor->configureOutputs(intOf(kOutputsMono), intOf(kOutputsStereo), intOf(kOutputs51)))

@@ -221,6 +221,27 @@ TEST_F(OptionsPage, EditsReachTheSamplerAndRefreshReadsThemBack)
     EXPECT_EQ(value("noteOffVeloToNoteOne")->getValue(), 1);
 }
 
+// The most voices at once, read on idle, and its reset to the voices sounding now.
+TEST_F(OptionsPage, MostVoicesFollowsThePlayingAndItsReset)
+{
+    options();
+    loadSineProgram();
+    host.sendMidi({{0, 0x90, 60, 100}, {0, 0x90, 64, 100}, {0, 0x90, 67, 100}});
+    host.render(512);
+    host.sendMidi({{0, 0x80, 64, 0}, {0, 0x80, 67, 0}});
+    for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 1; ++b)
+        host.render(512);
+    ASSERT_EQ(sampler->getVoicer()->getActiveCount(), 1);
+    FMessage idleMessage("Idle");
+    options()->notify(idleMessage);
+    EXPECT_EQ(value("VoicesAllocatedMax")->getValue(), 3);
+    press("VoicesAllocatedMaxReset");
+    host.render(512);
+    options()->notify(idleMessage);
+    EXPECT_EQ(value("VoicesAllocatedMax")->getValue(), 1) << "the one note still sounding";
+    host.sendMidi({{0, 0x80, 60, 0}});
+}
+
 // Switching program changes off stores the inverted setting, and a program
 // change the host sends is then ignored; on, the same change switches.
 TEST_F(OptionsPage, ProgramChangesFromTheHostFollowTheSwitch)
