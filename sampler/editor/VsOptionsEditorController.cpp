@@ -98,6 +98,19 @@ VsOptionsEditorController::VsOptionsEditorController(const VsOptionsEditorContro
         diskStreaming->addRef();
     if (matrix)
         watch(matrix);
+    // Shared values would report to the page they were made for, which may
+    // go first: the copy makes its own and takes over what they show.
+    removeAll();
+    makeValues();
+    for (int32_t tag = 0; tag < kValueCount; ++tag) {
+        UValue* mine = getValueByTag(tag);
+        UValue* theirs = const_cast<VsOptionsEditorController&>(other).getValueByTag(tag);
+        if (mine && theirs && tag != kTotalMemoryFree) {
+            mine->setValueFloat(theirs->getValueFloat(), false);
+            mine->setEnabled(theirs->isEnabled());
+        }
+    }
+    updateMemoryDisplay();
 }
 
 VsOptionsEditorController::~VsOptionsEditorController()

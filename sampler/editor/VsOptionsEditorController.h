@@ -67,8 +67,8 @@ public:
     static constexpr int32_t kPresetSection = 5;
 
     explicit VsOptionsEditorController(TesselEditor* editor);
-    // A copy holds its own references on the sub-controllers and the matrix
-    // watch, so page and copy go in any order.
+    // A copy holds its own references on the sub-controllers, watches the
+    // matrix itself and has values of its own, so page and copy go in any order.
     VsOptionsEditorController(const VsOptionsEditorController& other);
     ~VsOptionsEditorController() override;
 

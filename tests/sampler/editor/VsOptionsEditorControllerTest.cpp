@@ -386,10 +386,14 @@ TEST_F(OptionsPage, CopiesGoInAnyOrder)
         auto* copy = static_cast<VsOptionsEditorController*>(page->clone());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->getPresetController(), page->getPresetController());
-        EXPECT_EQ(copy->getParameter("quality")->getValue(), 100);
+        EXPECT_EQ(copy->getParameter("quality")->getValue(), page->getParameter("quality")->getValue());
+        EXPECT_NE(copy->getParameter("quality"), page->getParameter("quality"));
         (originalFirst ? page : copy)->release();
-        EXPECT_NE((originalFirst ? copy : page)->getController("diskStreaming"), nullptr);
-        (originalFirst ? copy : page)->release();
+        VsOptionsEditorController* left = originalFirst ? copy : page;
+        EXPECT_NE(left->getController("diskStreaming"), nullptr);
+        left->getParameter("quality")->updateValue(originalFirst ? 50 : 70);
+        EXPECT_FLOAT_EQ(sampler->getRateFactor(), originalFirst ? 0.5f : 0.7f) << "an edit of the one left";
+        left->release();
     }
 }
 
