@@ -77,17 +77,7 @@ void finishPoolSearch(void*)
     gSearchLocator = nullptr;
 }
 
-bool installMediaSearch()
-{
-    VstMediaSearchHook hook;
-    hook.prepare = &preparePoolSearch;
-    hook.chooseLocation = &chooseForPool;
-    hook.finish = &finishPoolSearch;
-    VstSamplesPool::setMediaSearchHook(hook);
-    return true;
-}
-
-FInitializer mediaSearchHook(&installMediaSearch, "FileLocator");
+FInitializer mediaSearchHook(&FileLocator::installMediaSearch, "FileLocator");
 
 std::string folderTextOf(const FPath& path)
 {
@@ -107,6 +97,16 @@ void release(std::vector<FPath*>& paths)
 }
 
 } // namespace
+
+bool FileLocator::installMediaSearch()
+{
+    VstMediaSearchHook hook;
+    hook.prepare = &preparePoolSearch;
+    hook.chooseLocation = &chooseForPool;
+    hook.finish = &finishPoolSearch;
+    VstSamplesPool::setMediaSearchHook(hook);
+    return true;
+}
 
 void FileLocator::setQuestion(Question question)
 {

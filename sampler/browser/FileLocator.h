@@ -33,6 +33,9 @@ public:
     using Question = int32_t (*)(const char* message, const std::vector<std::string>& lines, int32_t& selected,
                                  bool& acceptFolder);
     static void setQuestion(Question question);
+    // Makes the samples pool's search for missing samples ask the media
+    // database through a locator (the start-up hook "FileLocator" runs it).
+    static bool installMediaSearch();
 
     explicit FileLocator(AutoBrowseDB* database = nullptr);
     FileLocator(const FileLocator&) = delete;

@@ -25,6 +25,11 @@
 #include "platform/gui/Window.h"
 #include "sampler/browser/AutoBrowseController.h"
 #include "sampler/browser/AutoBrowseDB.h"
+#include "sampler/editor/TesselScheme.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "tests/support/SourcePath.h"
 #include "tests/sampler/browser/RealInputPageSupport.h"
 
 // Pango starts fontconfig on a thread of its own while the dialogs measure
@@ -273,6 +278,46 @@ TEST_F(AutoBrowseDialogRealInput, TheUsersDialogScansTheFolderTypedIntoItAndClos
     EXPECT_EQ(scanner->getFilesFound(), 15);
     EXPECT_TRUE(hasRow(lib + "/set2/s4.wav"));
     EXPECT_STREQ(getDefaults("autobrowse")->getString("pathString"), lib.c_str());
+    scanner->release();
+}
+
+// The same dialog from Tessel's own skin, as the plug-in shows it: what X
+// shows of it, and Cancel by a click closes it.
+TEST_F(AutoBrowseDialogRealInput, InTesselsSkinTheUsersDialogShowsAndCancelClosesIt)
+{
+    auto* scheme = new TesselScheme;
+    scheme->loadSystemColors();
+    scheme->loadSystemMetrics();
+    UScheme::setDefault(scheme);
+    UScheme::setDialog(scheme);
+    scheme->release();
+    FResourceArchive::registerFileType();
+    const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+    ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+    UIWizardObserver::notifyObservers();
+    auto* scanner = new AutoBrowseController();
+    int32_t clicks = 0;
+    bool looked = false;
+    Clock::time_point clicked;
+    whileWaiting(scanner, [&] {
+        UModalDialog* dialog = scanner->getDialog();
+        platform::Bitmap image;
+        if (!looked && dialogShown(*scanner) &&
+            xscreenshot::shownNow(dialog->getHandle(), platform::getClientRect(dialog->getHandle()), image)) {
+            EXPECT_EQ(image.width(), 436) << "the template and the dialog's margin";
+            EXPECT_EQ(image.height(), 166);
+            fieldtest::matchReferencePicture(image, "autobrowse-user-tessel.png", 0x252930, kPageReferences);
+            looked = true;
+        } else if (looked) {
+            clickUntilHeard(centreOf(dialog, controlOf(dialog, scanner->getValues().getValue("cancel"))), clicks,
+                            clicked);
+        }
+        return false;
+    });
+    EXPECT_TRUE(scanner->runScanDialog());
+    EXPECT_TRUE(looked);
+    EXPECT_GT(clicks, 0);
+    EXPECT_EQ(scanner->getFilesFound(), 0);
     scanner->release();
 }
 

@@ -297,6 +297,17 @@ TEST_F(AutoBrowseScan, AScanKilledMidwayLeavesTheDatabaseWholeWithItsEarlierCont
     }
     const std::string before = mediadbtest::runTool(dbFile("a.db"), "select path from files order by path;");
     ASSERT_GT(before.size(), 1000u);
+    // What the scan stores when it ends before the kill: the same scan run
+    // to its end over a copy of the database.
+    std::filesystem::copy_file(dbFile("a.db"), dbFile("whole.db"));
+    {
+        AutoBrowseDB db(FNPath(dbFile("whole.db").c_str(), kPathFile));
+        AutoBrowseController scanner(&db);
+        scanner.addScanFolder(top.c_str());
+        scanner.scan();
+    }
+    const std::string whole = mediadbtest::runTool(dbFile("whole.db"), "select path from files order by path;");
+    ASSERT_NE(whole, before);
     for (int delayMs : {5, 40, 150}) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -312,10 +323,11 @@ TEST_F(AutoBrowseScan, AScanKilledMidwayLeavesTheDatabaseWholeWithItsEarlierCont
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_EQ(mediadbtest::runTool(dbFile("a.db"), "pragma integrity_check;"), "ok\n") << delayMs;
-        // One batch: the killed scan's rows are not there, the earlier ones all are.
+        // One batch: the killed scan's rows are all there (it had committed
+        // when the kill came) or none are, and the earlier ones all are.
         if (WIFSIGNALED(status)) {
-            EXPECT_EQ(mediadbtest::runTool(dbFile("a.db"), "select path from files order by path;"), before)
-                << delayMs;
+            const std::string rows = mediadbtest::runTool(dbFile("a.db"), "select path from files order by path;");
+            EXPECT_TRUE(rows == before || rows == whole) << delayMs;
         }
     }
 }

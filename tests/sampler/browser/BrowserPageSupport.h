@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/GCommandManager.h"
 #include "framework/app/GTree.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
@@ -219,6 +220,11 @@ protected:
             ASSERT_TRUE(WizardFixture::controller);
             WizardFixture::controller->setMainObject(application.get());
         }
+        // A sampler made by an earlier test of this process ran the plug-in's
+        // start-up, which gives Backspace to the editor's "Delete": the page
+        // alone in its window is tested here with its own keys.
+        if (GCommandManager* manager = GCommandManager::getGlobal())
+            manager->removeKeyCommands("Edit", "Delete");
         const std::string skin = testsupport::sourcePath("tests/fixtures/browser-page/skin.xml");
         ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(skin.c_str(), kPathFile))) << wizard.getErrorText().text();
         UIWizardObserver::notifyObservers(); // the browser's named bitmaps take this skin's

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/core/FInitializer.h"
+#include "sampler/browser/FileLocator.h"
 #include "framework/foundation/FNPath.h"
 #include "sampler/browser/AutoBrowseDB.h"
 #include "sampler/content/ArchiveInfo.h"
@@ -39,8 +40,12 @@ std::string silentWave()
 
 TEST(MediaSearchPrepare, AMissingSampleIsFoundInAnArchiveInstalledSinceTheLastScan)
 {
-    // As the plug-in starts: the browser installs its media search.
-    FInitializer::runAll();
+    // As the plug-in's start-up does: the browser installs its media search.
+    ASSERT_TRUE(FileLocator::installMediaSearch());
+    struct Uninstall
+    {
+        ~Uninstall() { VstSamplesPool::setMediaSearchHook({}); }
+    } uninstall;
     testsupport::TempHome home;
     testsupport::TempDir dir;
     ASSERT_TRUE(registerStandardFolders("Tessel"));

@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/persistence/FResourceArchive.h"
+#include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/engine/VstSample.h"
@@ -158,5 +161,38 @@ struct TonePrograms
     testsupport::TempHome home;
     VstSamplerEdit sampler{plugintest::quietHost};
 };
+
+// Runs the test's step at each idle pass while a mouse loop holds the GUI.
+class Steps : public CmObject
+{
+public:
+    int32_t notify(FMessage& m) override
+    {
+        if (m.isNamed("Idle") && step)
+            step();
+        return 0;
+    }
+    std::function<void()> step;
+};
+
+// The image against the reference PNG, pixel for pixel (alpha aside); with
+// TESSEL_WRITE_REFERENCES set it writes the reference instead.
+inline void matchReferenceExactly(const platform::Bitmap& image, const std::string& path)
+{
+    if (std::getenv("TESSEL_WRITE_REFERENCES")) {
+        ASSERT_TRUE(platform::writePngFile(path, image, false));
+        return;
+    }
+    platform::Bitmap expected;
+    ASSERT_TRUE(platform::readImageFile(path, expected)) << path;
+    ASSERT_EQ(expected.width(), image.width());
+    ASSERT_EQ(expected.height(), image.height());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x)
+            if ((image.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF) && differing++ == 0)
+                ADD_FAILURE() << path << " first differs at " << x << "," << y;
+    EXPECT_EQ(differing, 0) << path;
+}
 
 } // namespace editortest

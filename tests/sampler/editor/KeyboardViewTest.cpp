@@ -207,19 +207,6 @@ public:
     std::function<void()> onNote;
 };
 
-// Runs the test's step at each idle pass while a mouse loop holds the GUI.
-class Steps : public CmObject
-{
-public:
-    int32_t notify(FMessage& m) override
-    {
-        if (m.isNamed("Idle") && step)
-            step();
-        return 0;
-    }
-    std::function<void()> step;
-};
-
 // The keyboard with Tessel's skin in a window of its own, as the editor strip holds it.
 class KeyboardWindow : public controllertest::ControllerFixture
 {
@@ -275,21 +262,7 @@ protected:
     }
     void matchExactly(const platform::Bitmap& image, const char* name)
     {
-        const std::string path = testsupport::sourcePath("tests/fixtures/tessel-skin") + "/" + name;
-        if (std::getenv("TESSEL_WRITE_REFERENCES")) {
-            ASSERT_TRUE(platform::writePngFile(path, image, false));
-            return;
-        }
-        platform::Bitmap expected;
-        ASSERT_TRUE(platform::readImageFile(path, expected)) << path;
-        ASSERT_EQ(expected.width(), image.width());
-        ASSERT_EQ(expected.height(), image.height());
-        int32_t differing = 0;
-        for (int32_t y = 0; y < image.height(); ++y)
-            for (int32_t x = 0; x < image.width(); ++x)
-                if ((image.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF) && differing++ == 0)
-                    ADD_FAILURE() << name << " first differs at " << x << "," << y;
-        EXPECT_EQ(differing, 0) << name;
+        editortest::matchReferenceExactly(image, testsupport::sourcePath("tests/fixtures/tessel-skin") + "/" + name);
     }
     platform::IPoint screen(int32_t x, int32_t y) { return platform::clientToScreen(window->getHandle(), {x, y}); }
     // A press at (x, y) with the step running at each idle pass of the
@@ -313,7 +286,7 @@ protected:
     CFrame* frame = nullptr;
     KeyboardView* keyboard = nullptr;
     Player player;
-    Steps steps;
+    editortest::Steps steps;
 };
 
 // At each size: two sounding keys (a black and a white one), the shown key,
