@@ -7,6 +7,7 @@
 #include "framework/gui/controls/ULabel.h"
 #include "framework/gui/draw/UBitmap.h"
 #include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UScheme.h"
 
 VstAboutDialog::VstAboutDialog(const char* versionText, const char* secondText, UBitmap* picture)
