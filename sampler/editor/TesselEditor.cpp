@@ -1,5 +1,4 @@
 #include "sampler/editor/TesselEditor.h"
-#include "sampler/editor/VsOptionsEditorController.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "sampler/editor/VstSamplerParameter.h"
 #include "framework/foundation/FDefaults.h"
 #include "sampler/editor/VsKeyZonesController.h"
+#include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsTopEditor.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
