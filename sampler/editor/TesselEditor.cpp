@@ -28,6 +28,7 @@
 #include "sampler/editor/VstSamplerParameter.h"
 #include "framework/foundation/FDefaults.h"
 #include "sampler/editor/VsKeyZonesController.h"
+#include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsTopEditor.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
@@ -125,7 +126,25 @@ bool TesselEditor::open(uintptr_t parentWindow)
     buildEditorView();
     w->show();
     idleCounter = 0;
+    installOptionsIdleTimer(true);
     return true;
+}
+
+void TesselEditor::installOptionsIdleTimer(bool install)
+{
+    auto* options = dynamic_cast<IIdleTimerInstaller*>(findController("options"));
+    if (!options)
+        return;
+    if (install)
+        options->installIdleTimer();
+    else
+        options->removeIdleTimer();
+}
+
+void TesselEditor::updateOptions()
+{
+    if (auto* options = cmCast<VsOptionsEditorController>(findController("options")))
+        options->refreshValues();
 }
 
 void TesselEditor::close()
@@ -134,6 +153,7 @@ void TesselEditor::close()
         VSTPluginEditor::close();
         return;
     }
+    installOptionsIdleTimer(false);
     UController* c = UController::getInstance();
     UWindow* w = window;
     bool held = false;

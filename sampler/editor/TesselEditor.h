@@ -159,6 +159,8 @@ public:
     // A named sub-controller's object, null without one or of another class.
     CmObject* findController(const char* name, const char* className = nullptr);
     void refreshKeyboardMarks(bool ranges);
+    // The options page hears the idle pass while the window is open.
+    void installOptionsIdleTimer(bool install);
     void selectZonesForKey(VstSamplerPatch* patch);
     // The track ball's position (0 to 1 each) as pitch bend and modulation of
     // the edited channel: what the ball's control listener sends.
@@ -196,6 +198,8 @@ public:
     void showEditorPage(int32_t page) override { showPage(page); }
     void onPluginOpened(bool firstOpen) override;
     void onProgramChanged(int32_t code) override;
+    // The options page reads its values again.
+    void updateOptions() override;
     bool setBatchFlag(bool flag) override;
     void setKeyZonesViewArea(double x, double y, double zoomX, double zoomY) override;
     // The key-zone page's pattern fill: kept in the settings ("keyzone", "PatternFill") and passed to the page.
@@ -293,6 +297,8 @@ public:
     double getTrackBallY() const { return trackBallY; }
     // The controller number the sampler's MIDI learn heard last, -1 for none.
     int32_t getLearnedController() const { return learnedController.load(std::memory_order_acquire); }
+    // Takes the learned controller number and leaves -1 in its place.
+    int32_t takeLearnedController() { return learnedController.exchange(-1, std::memory_order_acq_rel); }
     // The editor's own values (the skin binds them by name).
     UValue* getEditorValue(int32_t tag) { return values.getValueByTag(tag); }
     UValueContainer& getEditorValues() { return values; }

@@ -10,6 +10,7 @@
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/plugin/VstSampler.h"
 
 const char* const TesselFullEditor::kViewSettingNames[kViewSettingCount] = {
@@ -42,6 +43,10 @@ bool TesselFullEditor::createController()
         }
     controllerList().addController("viewSettings", settings);
     settings->release();
+    if (auto* options = new (std::nothrow) VsOptionsEditorController(this)) {
+        controllerList().addController("options", options);
+        options->release();
+    }
     if (auto* global = new (std::nothrow) VsGlobalEditorController(this)) {
         controllerList().addController("global", global);
         global->release();

@@ -1093,6 +1093,8 @@ bool Voicer::postVolumeCurve(int32_t type)
 
 void Voicer::applyPending()
 {
+    if (peakResetPending.exchange(false, std::memory_order_acq_rel))
+        peakCount = activeCount;
     const uint32_t write = commandWrite.load(std::memory_order_acquire);
     uint32_t read = commandRead.load(std::memory_order_relaxed);
     while (read != write) {

@@ -164,6 +164,8 @@ public:
     bool postStealMode(int32_t mode);
     bool postVelocityCurve(int32_t channel, int32_t type, const uint8_t* table);
     bool postVolumeCurve(int32_t type);
+    // The most voices at once start again from the voices sounding now.
+    void postPeakReset() { peakResetPending.store(true, std::memory_order_release); }
     // Commands posted and applied so far; a poster that needs its command
     // in force waits for the applied count to reach its posted count.
     uint32_t getPostedCount() const { return commandWrite.load(std::memory_order_acquire); }
@@ -253,6 +255,7 @@ protected:
     int32_t voiceCount = 0;
     int32_t activeCount = 0;
     int32_t peakCount = 0;
+    std::atomic<bool> peakResetPending{false};
     int32_t statusOffset = 0;
     std::atomic<int32_t> lastProgram{0};
     std::atomic<uint32_t> programChangedMask{0};

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FLanguage.h"
 #include "framework/persistence/FNFileSystem.h"
 #include "platform/Module.h"
+#include "platform/Text.h"
 #include "platform/gui/Clipboard.h"
 #include "sampler/files/IVstFileSystem.h"
 #include "sampler/files/VstPath.h"
@@ -209,10 +211,10 @@ void formatByteSize(char* buffer, uint64_t bytes)
         value /= 1024.0;
         ++unit;
     }
-    if (unit < 3)
-        std::snprintf(buffer, 32, "%d %s", int32_t(std::lround(value)), kUnits[unit]);
-    else
-        std::snprintf(buffer, 32, "%.2lf %s", value, kUnits[unit]);
+    // The host may have set a locale with a decimal comma; the text is ours.
+    const std::string text = unit < 3 ? platform::formatText("%d %s", int32_t(std::lround(value)), kUnits[unit])
+                                      : platform::formatText("%.2lf %s", value, kUnits[unit]);
+    std::snprintf(buffer, 32, "%s", text.c_str());
 }
 
 VstSettingsGroup::VstSettingsGroup(const char* groupName) : name(groupName ? groupName : "defaults") {}

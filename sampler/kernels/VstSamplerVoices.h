@@ -93,6 +93,11 @@ public:
     void setIgnoreProgramChange(bool on) { ignoreProgramChange.store(on, std::memory_order_relaxed); }
     // Release zones take the note-on velocity even when the note-off has one.
     void setNoteOffVeloToNoteOn(bool on) { noteOffVelocityToNoteOn.store(on, std::memory_order_relaxed); }
+    bool isNoteOffVeloToNoteOn() const { return noteOffVelocityToNoteOn.load(std::memory_order_relaxed); }
+    bool isIgnoringProgramChange() const { return ignoreProgramChange.load(std::memory_order_relaxed); }
+    // The key that sends every part's key switch back to its first layer.
+    void setResetKeySwitchKey(int32_t key) { resetKeySwitchKey.store(key, std::memory_order_relaxed); }
+    int32_t getResetKeySwitchKey() const { return resetKeySwitchKey.load(std::memory_order_relaxed); }
     bool takeProgramChangePending() { return programChangePending.exchange(false, std::memory_order_acq_rel); }
     void reset();
 
@@ -228,7 +233,7 @@ private:
     std::atomic<int16_t> midiChannelParts[16][17];
     int32_t lastKey[kParts];
     std::atomic<int32_t> keySwitch[kParts];
-    int32_t resetKeySwitchKey = 0;
+    std::atomic<int32_t> resetKeySwitchKey{0};
     std::atomic<int32_t> firstPartOfProgram[kParts];
     std::atomic<uint8_t> keySwitchKeys[kParts][128];
     int32_t noteOnCount[kParts][128];

@@ -69,7 +69,7 @@ void VstSamplerVoices::applyKeySwitch(int32_t part, int32_t key, int32_t frameOf
             if (!alternate->handleKey(key, ms))
                 keySwitch[part].store(alternate->nextStep(key), std::memory_order_relaxed);
         }
-    } else if (key == resetKeySwitchKey) {
+    } else if (key == resetKeySwitchKey.load(std::memory_order_relaxed)) {
         keySwitch[part].store(-1, std::memory_order_relaxed);
     }
 }

@@ -343,6 +343,16 @@ public:
     bool receivesMidiControllers() const { return (optionFlags.load(std::memory_order_relaxed) & kReceiveMidiController) != 0; }
     void setReceiveMidiControllers(bool on);
     void setMidiLearn(bool on) { midiLearn.store(on, std::memory_order_relaxed); }
+    bool isMidiLearn() const { return midiLearn.load(std::memory_order_relaxed); }
+    // The options page's flags: zones move only with Shift held; the tempo
+    // of tempo-synced modulation is our own rather than the host's.
+    void setMoveOnlyWithShift(bool on) { moveOnlyWithShift = on; }
+    bool isMoveOnlyWithShift() const { return moveOnlyWithShift; }
+    void setUseGlobalTempo(bool on) { ownTempo.store(on, std::memory_order_relaxed); }
+    bool usesGlobalTempo() const { return ownTempo.load(std::memory_order_relaxed); }
+    void setGlobalTempo(float bpm) { globalTempo.store(bpm, std::memory_order_relaxed); }
+    float getGlobalTempo() const { return globalTempo.load(std::memory_order_relaxed); }
+    int32_t getForcedProcessLevel() const { return forcedProcessLevel.load(std::memory_order_relaxed); }
     // "controllers.ini" in the plug-in's settings folder; empty when that folder cannot be had.
     static std::string controllerFilePath();
 
@@ -439,6 +449,7 @@ protected:
     bool relativeEditMode = false;
     bool selectedOnlyMode = true;
     bool keyActivatesSample = false;
+    bool moveOnlyWithShift = false;
     bool relativeEditActive = false;
     bool gestureBegun = false;
     bool envelopeEdit = false;

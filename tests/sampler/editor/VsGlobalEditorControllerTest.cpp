@@ -429,8 +429,9 @@ TEST_F(GlobalPage, RealInputSoloClicksAndATypedVolume)
                                        settled))
         << "Ctrl on a soloed channel: it stands back and every other one solos";
 
+    // Value boxes step on a drag by default (the options page): a double click types.
     at(430, 1);
-    x.click();
+    x.doubleClick();
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
     ASSERT_TRUE(x.typeText("-6"));
     x.tapKey(XK_Return);

@@ -104,12 +104,17 @@ TEST_F(MidiMatrix, TheTableOnAPageOfTheEditor)
     MidiControllerMap::instance().setDefaults();
     MidiControllerMap::instance().assign(MidiControllerMap::kStandardList[1].parameter, 7);
     ASSERT_EQ(host.openEditor(), 1);
+    sampler->setReceiveMidiControllers(true);
     editor->showPage(TesselEditor::kOptionsPage);
-    UView* page = editor->getPageFrame();
-    ASSERT_NE(page, nullptr);
-    UMatrixView* matrix = makeMidiControllerMatrix(URect(16, 32, 336, 432), new VsMidiControllerReceiver(*sampler));
-    page->addView(matrix);
-    fieldtest::matchReferencePicture(shownInHost(), "midi-controllers.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    // The options page builds the table; the picture is the table alone.
+    const platform::Bitmap shown = shownInHost();
+    const int32_t left = 272, top = 52 + 180, width = 248, height = 200;
+    ASSERT_GE(shown.height(), top + height);
+    platform::Bitmap table(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            table.at(x, y) = shown.at(left + x, top + y);
+    fieldtest::matchReferencePicture(table, "midi-controllers.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     host.closeEditor();
 }
 
