@@ -782,7 +782,12 @@ TEST_F(ArchiveNodesRealInput, TheAboutDialogComesFromTheArchivesMenu)
              wmtest::property(x.display(), shownWindow, "_NET_FRAME_EXTENTS").empty()))
             return false;
         title = dialog->getName().text();
-        shown = xscreenshot::shown(h, [h] { platform::updateWindow(h); });
+        // Painted again each look: a paint that reached the window before X
+        // mapped it (a loaded machine under a window manager) is lost.
+        shown = xscreenshot::shown(h, [h] {
+            platform::invalidateRect(h, nullptr, false);
+            platform::updateWindow(h);
+        });
         x.tapKey(XK_Return);
         x.sync();
         closed = true;

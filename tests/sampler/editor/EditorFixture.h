@@ -95,6 +95,29 @@ protected:
             controller->onIdle(false);
         }
     }
+    // One pass of the host's loop as a person's input meets it.
+    void settleHost()
+    {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    }
+    // Waits until X shows the host's window at the full layout's height, then
+    // a little more for the window manager's placing; false when it never does.
+    bool fullLayoutShownOnX(testsupport::XTestInput& x)
+    {
+        const auto settled = [this] { settleHost(); };
+        const bool shown = testsupport::pumpUntil(
+            [&] {
+                int32_t w = 0, h = 0;
+                XWindowAttributes a{};
+                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) &&
+                       a.map_state == IsViewable && host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
+            },
+            settled);
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+        return shown;
+    }
     intptr_t key(int32_t virt, int32_t character = 0)
     {
         return host.dispatch(vst::effEditKeyDown, character, virt, nullptr, 0.0f);

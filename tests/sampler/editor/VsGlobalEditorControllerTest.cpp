@@ -391,21 +391,8 @@ TEST_F(GlobalPage, RealInputSoloClicksAndATypedVolume)
     makeFullEditor();
     ASSERT_EQ(host.openEditor(), 1);
     editor->showPage(TesselEditor::kGlobalPage);
-    const auto settled = [this] {
-        pump();
-        host.idleEditor();
-        platform::sleepMilliseconds(2);
-    };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            int32_t w = 0, h = 0;
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable &&
-                   host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
-        },
-        settled))
-        << "the host's window never showed the full layout";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const auto settled = [this] { settleHost(); };
+    ASSERT_TRUE(fullLayoutShownOnX(x)) << "the host's window never showed the full layout";
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     // Row n's controls, in the host's window: the page at 52, the rows at
     // (36, 56) in it, 20 pixels each.

@@ -410,21 +410,8 @@ TEST_F(OptionsPage, RealInputClickSwitchesProgramChangesOff)
     editor = makeFullEditor();
     ASSERT_EQ(host.openEditor(), 1);
     editor->showPage(TesselEditor::kOptionsPage);
-    const auto settled = [this] {
-        pump();
-        host.idleEditor();
-        platform::sleepMilliseconds(2);
-    };
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            int32_t w = 0, h = 0;
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable &&
-                   host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
-        },
-        settled))
-        << "the host's window never showed the full layout";
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const auto settled = [this] { settleHost(); };
+    ASSERT_TRUE(fullLayoutShownOnX(x)) << "the host's window never showed the full layout";
     ASSERT_EQ(value("receiveMidiProgramChange")->getValue(), 1);
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
     // The switch at (272, 58) on the page, the page at 52 in the window.
