@@ -666,8 +666,9 @@ TEST_F(DragDrop, OurDragDropsFilesIntoAnotherProgram)
                 XFlush(peer.d);
                 return;
             }
-            peer.send(source, peer.finished, long(peer.window), 1, long(peer.copy), 0, 0);
+            // Before the answer: the drag may end as soon as it arrives.
             dropped = true;
+            peer.send(source, peer.finished, long(peer.window), 1, long(peer.copy), 0, 0);
         }
     });
     OwnData data;
