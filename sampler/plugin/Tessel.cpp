@@ -5,7 +5,10 @@
 #include <mutex>
 
 #include "framework/core/FInitializer.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/persistence/FAlertHook.h"
 #include "framework/persistence/GHTMLBrowser.h"
+#include "framework/core/FString.h"
 #include "framework/foundation/FNPath.h"
 #include "platform/Text.h"
 #include "sampler/content/FVstFileSystem.h"
@@ -95,8 +98,13 @@ void writeBackPresets()
 {
     PresetTable& table = PresetTable::instance();
     if (gUserPresetsFile) {
-        if (table.isModified())
-            table.save(*gUserPresetsFile);
+        // A preset the user stored must not be lost in silence.
+        if (table.isModified() && !table.save(*gUserPresetsFile)) {
+            FString message;
+            message.printf("%s\n%s", translateText("The file could not be saved."),
+                           gUserPresetsFile->getTextPointer());
+            showQuestionAlert(message.text(), translateText("OK"), nullptr);
+        }
         gUserPresetsFile->removeReference();
         gUserPresetsFile = nullptr;
     }

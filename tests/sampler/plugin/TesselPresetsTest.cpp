@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "framework/persistence/FAlertHook.h"
 #include "sampler/effects/VsEffectPreset.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/files/PresetTable.h"
@@ -76,4 +78,36 @@ TEST(TesselPresets, TheUsersPresetsAreReadAtTheFirstOpenAndWrittenBackByTheLastI
     ASSERT_TRUE(reread.load(file));
     EXPECT_GE(reread.findEntry(4, "Long Echo"), 0);
     EXPECT_GE(reread.findEntry(4, "Short Slap"), 0) << "the new preset reached the user's file";
+}
+
+namespace {
+std::vector<std::string> gAsked;
+int32_t recordAlert(const char* message, const char*, const char*, const char*, bool*)
+{
+    gAsked.push_back(message ? message : "");
+    return 1;
+}
+} // namespace
+
+// A preset file that cannot be written back is reported with its path.
+TEST(TesselPresets, AFailedWriteBackIsReportedWithTheFilesPath)
+{
+    testsupport::TempHome home;
+    const std::string folder = home.path() + "/Tessel 1/Tessel Presets";
+    // A folder where the file should be: no rename can replace it.
+    std::filesystem::create_directories(folder + "/Tessel Presets.xml");
+    const FQuestionAlertFunction previous = getQuestionAlertFunction();
+    setQuestionAlertFunction(&recordAlert);
+    gAsked.clear();
+    {
+        Tessel tessel(VstTestHost::hostCallback());
+        tessel.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        PresetTable::instance().addEntry(4, "Lost?", delayPreset(0.5f));
+        PresetTable::instance().setModified(true);
+        tessel.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    }
+    setQuestionAlertFunction(previous);
+    ASSERT_EQ(gAsked.size(), 1u);
+    EXPECT_NE(gAsked[0].find("The file could not be saved."), std::string::npos) << gAsked[0];
+    EXPECT_NE(gAsked[0].find(folder + "/Tessel Presets.xml"), std::string::npos) << gAsked[0];
 }
