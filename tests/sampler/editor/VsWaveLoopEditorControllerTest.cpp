@@ -677,11 +677,13 @@ protected:
 
 TEST_F(WaveLoopPageOnX, RealInputStartFlagDraggedToFrame20000StartsTheNoteThere)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) { z.sampleStart = 19700; }))
+    if (!openOnX())
         GTEST_SKIP() << "no X display with the XTest extension";
-    // Snapping off with the page's switch.
+    // Snapping off with the page's switch; the start typed.
     clickAt(400 + 16, 52 + 10 + 10);
     ASSERT_EQ(get("waveSnapToZero"), 0);
+    typeInto(52 + 32, 52 + 344 + 9, "19700");
+    ASSERT_EQ(zone->sampleStart, 19700.0);
     showFramesFrom(19616);
     // The start flag at frame 19700 (x 84); moved 299 pixels right, it
     // stands at 20000 (a press maps to the frame after the flag's line).
