@@ -18,6 +18,7 @@
 
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
+#include "framework/gui/window/UKeyCode.h"
 #include "framework/persistence/FAlertHook.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
@@ -762,6 +763,42 @@ TEST_F(WaveLoopPageOnX, RealInputLoopSetBPlaysLoopB)
     clickAt(620 + 16, 52 + 367 + 10);
     EXPECT_EQ(get("playLoop1"), 0);
     EXPECT_EQ(peak(rendered(2)), 0.0f);
+}
+
+} // namespace waveloopcontrollertest
+
+namespace waveloopcontrollertest {
+
+// The page of the built Tessel.so in the test host, with the skin it ships,
+// over a program a host restores: F8 shows it.
+TEST(WaveLoopPageInTessel, ShowsTheRestoredProgramsZone)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    const fs::path wave = fs::path(home.path()) / "marked.wav";
+    writeWave(wave, kFrames, 2, kRate, marked);
+    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
+        z.setLoopMode(0, 1);
+        z.loops[0].start = 30000, z.loops[0].end = 46000, z.loops[0].fade = 2000;
+    });
+    VstTestHost host;
+    host.canDos.push_back("sizeWindow");
+    ASSERT_TRUE(host.load()) << host.error();
+    host.start(float(kRate), kBlock);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    ASSERT_EQ(host.openEditor(), 1);
+    host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
+    host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
+    platform::Bitmap shown = editortest::shownInHost(host, [&host] {
+        host.render(kBlock);
+        host.idleEditor();
+    });
+    EXPECT_EQ(shown.height(), TesselEditor::kFullHeight);
+    fieldtest::matchReferencePicture(shown, "wave-page-tessel.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    host.closeEditor();
+    host.unload();
 }
 
 } // namespace waveloopcontrollertest
