@@ -243,6 +243,17 @@ IController* VsWaveLoopEditorController::getController(const char* name)
 
 // ---- Views ---------------------------------------------------------------------------------
 
+// A view of the page on the skin's bitmap of that name (none when the skin has none).
+template <class View>
+View* VsWaveLoopEditorController::withBackground(const CRect& size, const char* bitmap)
+{
+    CBitmap* background = CBitmap::createFromName(bitmap);
+    View* view = new (std::nothrow) View(size, this, background);
+    if (background)
+        background->release();
+    return view;
+}
+
 UView* VsWaveLoopEditorController::createView(UIViewElement* element, UIDescription*)
 {
     if (!element || !element->isTag(UITag::kView))
@@ -252,10 +263,7 @@ UView* VsWaveLoopEditorController::createView(UIViewElement* element, UIDescript
     const CRect size(r.left, r.top, r.right, r.bottom);
     const FString& name = element->getName();
     if (name.equals("overview") && !overview) {
-        CBitmap* background = CBitmap::createFromName("bmWaveOverview");
-        overview = new (std::nothrow) VsWaveOverview(size, this, background);
-        if (background)
-            background->release();
+        overview = withBackground<VsWaveOverview>(size, "bmWaveOverview");
         if (!overview)
             return nullptr;
         overview->maxRange = kMaxVisibleFrames;
@@ -277,10 +285,7 @@ UView* VsWaveLoopEditorController::createView(UIViewElement* element, UIDescript
         return waveView;
     }
     if (name.equals("wavexscaleview") && !scaleView) {
-        CBitmap* background = CBitmap::createFromName("bmWaveXScaleView");
-        scaleView = new (std::nothrow) VsWaveXScaleView(size, this, background);
-        if (background)
-            background->release();
+        scaleView = withBackground<VsWaveXScaleView>(size, "bmWaveXScaleView");
         if (!scaleView)
             return nullptr;
         watch(scaleView);

@@ -13,6 +13,7 @@
 #include "sampler/editor/VsNavigation.h"
 
 class AudioFile;
+class CRect;
 class VsWaveLoopView;
 class VsWaveOverview;
 class VsWaveXScaleView;
@@ -106,6 +107,8 @@ protected:
     void onWatchedGone(CmObject* object) override;
 
 private:
+    template <class View>
+    View* withBackground(const CRect& size, const char* bitmap);
     void registerValues();
     void showValuesIn(CmObject* view, std::initializer_list<int32_t> tags);
     void onValue(UValue* value);

@@ -31,6 +31,7 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/WaveFileWriter.h"
 #include "tests/support/XTestInput.h"
 
 namespace waveloopcontrollertest {
@@ -57,35 +58,7 @@ int16_t marked(int32_t f, int32_t c)
     return int16_t(v == 0 ? 16 : v * 16);
 }
 
-// A 16-bit WAV; a 0 rate is written as it stands.
-void writeWave(const fs::path& path, int32_t frames, int32_t channels, uint32_t rate,
-               const std::function<int16_t(int32_t, int32_t)>& sample)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(out);
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    const uint32_t dataBytes = uint32_t(frames) * uint32_t(channels) * 2;
-    std::fwrite("RIFF", 1, 4, out);
-    put32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(uint16_t(channels));
-    put32(rate);
-    put32(rate * uint32_t(channels) * 2);
-    put16(uint16_t(channels * 2));
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(dataBytes);
-    std::vector<int16_t> frame(static_cast<size_t>(channels));
-    for (int32_t f = 0; f < frames; ++f) {
-        for (int32_t c = 0; c < channels; ++c)
-            frame[size_t(c)] = sample(f, c);
-        std::fwrite(frame.data(), 2, frame.size(), out);
-    }
-    std::fclose(out);
-}
+using editortest::writePcmWave;
 
 using Shape = std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)>;
 
@@ -105,7 +78,7 @@ protected:
     fs::path markedFile()
     {
         const fs::path wave = fs::path(home.path()) / "marked.wav";
-        writeWave(wave, kFrames, 2, kRate, marked);
+        writePcmWave(wave, kFrames, 2, kRate, marked);
         return wave;
     }
     // Program 0 of a full editor at the file's rate holds the zones `shape`
@@ -342,7 +315,7 @@ TEST_F(WaveLoopPage, ValuesFollowTheirRules)
 TEST_F(WaveLoopPage, ARangeWiderThanTheLimitIsCutOnTheSideNotReported)
 {
     const fs::path wave = fs::path(home.path()) / "long.wav";
-    writeWave(wave, 400000, 1, kRate, [](int32_t f, int32_t) { return int16_t((f % 200) * 100 - 10000); });
+    writePcmWave(wave, 400000, 1, kRate, [](int32_t f, int32_t) { return int16_t((f % 200) * 100 - 10000); });
     start(wave);
     showPage();
     report("waveVisibleLeft", 0);
@@ -480,7 +453,7 @@ TEST_F(WaveLoopPage, HostileFilesShowThePageAndStartNoAudition)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path wave = fs::path(home.path()) / (std::string(c.what) + ".wav");
-        writeWave(wave, 4000, c.channels, c.rate, [](int32_t f, int32_t ch) { return int16_t((f * 7 + ch) % 3000); });
+        writePcmWave(wave, 4000, c.channels, c.rate, [](int32_t f, int32_t ch) { return int16_t((f * 7 + ch) % 3000); });
         start(wave, {}, false);
         for (int tries = 0; tries < 50 && !zone->audioFile; ++tries) {
             host.render(kBlock);
@@ -523,7 +496,7 @@ TEST_F(WaveLoopPage, AZoneDeletedOrReplacedWhileShownLeavesTheViewsReadingALiveF
     // A chunk of another program arrives: the old zones go before the
     // editor's refresh comes.
     const fs::path other = fs::path(home.path()) / "other.wav";
-    writeWave(other, 3000, 1, kRate, [](int32_t f, int32_t) { return int16_t(f % 100 * 50); });
+    writePcmWave(other, 3000, 1, kRate, [](int32_t f, int32_t) { return int16_t(f % 100 * 50); });
     const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(other, false);
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
     // The views draw from what they were handed: still a live file.
@@ -778,7 +751,7 @@ TEST(WaveLoopPageInTessel, ShowsTheRestoredProgramsZone)
     editortest::NoPluginGlobals noGlobals;
     testsupport::TempHome home;
     const fs::path wave = fs::path(home.path()) / "marked.wav";
-    writeWave(wave, kFrames, 2, kRate, marked);
+    writePcmWave(wave, kFrames, 2, kRate, marked);
     const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
         z.setLoopMode(0, 1);
         z.loops[0].start = 30000, z.loops[0].end = 46000, z.loops[0].fade = 2000;
