@@ -515,6 +515,14 @@ TEST_F(WaveLoopPage, AZoneDeletedOrReplacedWhileShownLeavesTheViewsReadingALiveF
     }
     editor->onProgramChanged(kVsEditZoneChanged);
     ASSERT_EQ(page->getShownFile(), zone->audioFile);
+    // Its sample replaced: the zone gives its file back at once, the editor hears of it later.
+    const VstPath replacement(markedFile().c_str());
+    zone->setSampleFile(&replacement, nullptr, true, false);
+    page->getWaveView()->setDirty(true);
+    page->getOverview()->setDirty(true);
+    shownInHost();
+    editor->onProgramChanged(kVsEditZoneChanged);
+    EXPECT_EQ(page->getShownFile(), zone->audioFile);
     zone->setSelected(true);
     sampler->deleteSelection(loaded, false);
     page->getWaveView()->loadVisibleRange(0, 768);
