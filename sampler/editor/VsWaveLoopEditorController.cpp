@@ -236,9 +236,7 @@ bool VsWaveLoopEditorController::checkCondition(const char* name)
 
 IController* VsWaveLoopEditorController::getController(const char* name)
 {
-    if (name && FString(name).equals("navigation"))
-        return navigation;
-    return editor ? editor->getController(name) : nullptr;
+    return name && FString(name).equals("navigation") ? navigation : nullptr;
 }
 
 // ---- Views ---------------------------------------------------------------------------------
