@@ -20,19 +20,18 @@
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UModalDialog.h"
-#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/persistence/FFileDialogHook.h"
 #include "sampler/editor/VstMappingDialog.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/VstPath.h"
-#include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorRealInput.h"
+#include "tests/sampler/editor/ImportTestSupport.h"
 
 namespace importsamplerealinput {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> chosenFiles;
 
@@ -47,45 +46,7 @@ int32_t chooseFiles(const FFileDialogRequest&, CmLinkedList& results)
     return results.count();
 }
 
-// Steps run from a timer while the dialog's loop runs; a step that never
-// comes true closes the dialog, so no run waits for ever.
-struct Steps
-{
-    struct Step
-    {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    static inline std::vector<Step> steps;
-    static inline size_t next = 0;
-    static inline Clock::time_point deadline;
-    static inline bool timedOut = false;
-
-    static void run(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
-    {
-        if (next >= steps.size()) {
-            platform::killTimer(nullptr, id);
-            return;
-        }
-        if (steps[next].ready()) {
-            steps[next++].act();
-            deadline = Clock::now() + std::chrono::seconds(5);
-        } else if (Clock::now() > deadline) {
-            timedOut = true;
-            next = steps.size();
-            if (auto* dialog = cmCast<UModalDialog>(UController::getInstance()->getDesktop()->getModalWindow()))
-                dialog->closeWindow();
-        }
-    }
-    static void start(std::vector<Step> s)
-    {
-        steps = std::move(s);
-        next = 0;
-        timedOut = false;
-        deadline = Clock::now() + std::chrono::seconds(5);
-        platform::setTimer(nullptr, 0, 20, &run);
-    }
-};
+using Steps = editortest::DialogSteps;
 
 class ImportSampleRealInput : public editortest::EditorRealInput
 {
@@ -108,76 +69,18 @@ protected:
     }
     std::string wave(const std::string& name, int32_t period)
     {
-        const fs::path path = fs::path(home.path()) / name;
-        plugintest::writeBytes(path, plugintest::waveBytes(20000, 44100, [period](int32_t f) {
-                                   return int16_t(std::lround(std::sin(2.0 * M_PI * f / period) * 16000.0));
-                               }));
-        return path.string();
+        return editortest::writePeriodWave(fs::path(home.path()) / name, period);
     }
     // The mapping dialog the import runs, once X shows it where we put it.
     VstMappingDialog* shownMappingDialog()
     {
-        auto* window = cmCast<UModalDialog>(UController::getInstance()->getDesktop()->getModalWindow());
+        auto* window = cmCast<UModalDialog>(Steps::frontModalWindow());
         IController* controller = window ? window->getController() : nullptr;
         auto* dialog = controller ? cmCast<VstMappingDialog>(controller->getObject()) : nullptr;
-        if (!dialog || !window->getHandle())
-            return nullptr;
-        const Window w = Window(platform::nativeWindow(window->getHandle()));
-        XWindowAttributes a{};
-        if (!w || !XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
-            return nullptr;
-        if (!testsupport::windowManagerName().empty() &&
-            (wmtest::frameOf(x.display(), w) == w || wmtest::property(x.display(), w, "_NET_FRAME_EXTENTS").empty()))
-            return nullptr;
-        const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
-        return x.rootOrigin(w) == std::pair<int, int>{ours.x, ours.y} ? dialog : nullptr;
+        return dialog && editortest::dialogShownOnX(x, *dialog) ? dialog : nullptr;
     }
-    static UView* findBound(UView* view, UValue* value)
-    {
-        for (UView* sub : view->getSubViews()) {
-            if (auto* control = cmCast<UControl>(sub); control && control->getValue() == value)
-                return sub;
-            if (UView* found = findBound(sub, value))
-                return found;
-        }
-        return nullptr;
-    }
-    void clickValue(VstMappingDialog& dialog, const char* name)
-    {
-        UModalDialog* window = dialog.getDialog();
-        UView* control = findBound(window, dialog.getParameter(name));
-        ASSERT_TRUE(control) << name;
-        UPoint p(control->getWidth() / 2, control->getHeight() / 2);
-        control->localToWindow(p);
-        const auto [left, top] = x.rootOrigin(Window(platform::nativeWindow(window->getHandle())));
-        x.waitPointerFree();
-        x.moveTo(left + p.x, top + p.y);
-        x.click();
-        x.sync();
-    }
-    // The period in frames of what key 60 plays at the velocity, 0 when silent.
-    double playedPeriod(int32_t velocity)
-    {
-        for (int tries = 0; tries < 200; ++tries) {
-            host.sendMidi({{0, 0x90, 60, uint8_t(velocity)}});
-            std::vector<float> played;
-            for (int b = 0; b < 8; ++b) {
-                host.render(512);
-                played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-            }
-            host.sendMidi({{0, 0x80, 60, 0}});
-            for (int b = 0; b < 100 && sampler->getVoicer()->getActiveCount() > 0; ++b)
-                host.render(512);
-            std::vector<size_t> rising;
-            for (size_t f = 1024; f < played.size(); ++f)
-                if (played[f - 1] < 0.0f && played[f] >= 0.0f)
-                    rising.push_back(f);
-            if (peak(played) > 0.05f && rising.size() > 4)
-                return double(rising.back() - rising.front()) / double(rising.size() - 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0.0;
-    }
+    void clickValue(VstMappingDialog& dialog, const char* name) { editortest::clickDialogValue(x, dialog, name); }
+    double playedPeriod(int32_t velocity) { return editortest::playedPeriod(host, *sampler, velocity); }
 
     FFileDialogFunction previousDialog = nullptr;
 };
