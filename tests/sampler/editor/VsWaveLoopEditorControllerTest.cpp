@@ -375,6 +375,17 @@ TEST_F(WaveLoopPage, PlayLoopRepeatsTheLoopWithItsLengthAsPeriodAndOffSilencesIt
     report("playLoop1", 0);
     EXPECT_FALSE(sampler->getAuditionPlayer().isPlaying());
     EXPECT_EQ(peak(rendered(2)), 0.0f);
+    // A loop a program file lets run past the file's end: what the file
+    // cannot deliver plays as silence.
+    loop(0).start = kFrames - 200;
+    loop(0).end = kFrames + 824;
+    report("playLoop1", 1);
+    ASSERT_EQ(get("playLoop1"), 1);
+    const std::vector<float> tail = rendered(4);
+    for (int32_t i = 0; i < 200; ++i)
+        ASSERT_NEAR(tail[size_t(i)], marked(kFrames - 200 + i, 0) / 32768.0f, 1e-4f) << "frame " << i;
+    for (int32_t i = 200; i < 1024; ++i)
+        ASSERT_EQ(tail[size_t(i)], 0.0f) << "frame " << i;
 }
 
 TEST_F(WaveLoopPage, NavigateCommandsPlayTheLoopAndLeaveOthers)
