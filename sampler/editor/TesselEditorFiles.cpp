@@ -235,6 +235,31 @@ int32_t programNumberOf(VstSampler& sampler, const VstSamplerPatch* program)
     return -1;
 }
 
+// Program files to open, starting where the last ones were chosen; that
+// folder is kept for the next time.
+std::vector<std::string> chooseProgramFiles(FNFileSystem& files, const char* title)
+{
+    CmLinkedList chosen;
+    CmLinkedList kinds;
+    kinds.setOwnership(CmContainer::kShared);
+    FFileType programKind(tesselkinds::programFile());
+    kinds.add(&programKind);
+    FNPath start(kPathFile);
+    const bool hasStart = start.loadDefaultPath(kLoadProgramPath);
+    files.selectFilesToOpen(title, chosen, &kinds, 0, hasStart ? &start : nullptr, nullptr, nullptr, nullptr);
+    kinds.removeAll();
+    std::vector<std::string> paths;
+    for (int32_t i = 0; i < chosen.count(); ++i)
+        if (auto* path = cmCast<FPath>(chosen.at(i)))
+            paths.push_back(pathText(path));
+    if (!paths.empty()) {
+        FNPath folder(paths.front().c_str(), kPathFile);
+        folder.ascend();
+        folder.storeDefaultPath(kLoadProgramPath);
+    }
+    return paths;
+}
+
 bool isProgram(const VstSamplerPatch* patch)
 {
     return patch && patch->getParent() && !patch->getParent()->getParent();
@@ -419,27 +444,9 @@ bool TesselEditor::loadProgramFiles(VstSamplerPatch* target, bool asFolders)
     FNFileSystem* files = nativeFileSystem();
     if (!files)
         return true;
-    CmLinkedList chosen;
-    CmLinkedList kinds;
-    kinds.setOwnership(CmContainer::kShared);
-    FFileType programKind(tesselkinds::programFile());
-    kinds.add(&programKind);
-    FNPath start(kPathFile);
-    const bool hasStart = start.loadDefaultPath(kLoadProgramPath);
-    const int32_t count = files->selectFilesToOpen(title, chosen, &kinds, 0, hasStart ? &start : nullptr, nullptr,
-                                                   nullptr, nullptr);
-    kinds.removeAll();
-    std::vector<std::string> paths;
-    for (int32_t i = 0; i < chosen.count(); ++i)
-        if (auto* path = cmCast<FPath>(chosen.at(i)))
-            paths.push_back(pathText(path));
-    if (count <= 0 || paths.empty())
+    const std::vector<std::string> paths = chooseProgramFiles(*files, title);
+    if (paths.empty())
         return true;
-    {
-        FNPath folder(paths.front().c_str(), kPathFile);
-        folder.ascend();
-        folder.storeDefaultPath(kLoadProgramPath);
-    }
 
     bool merge = false;
     // Programs are replaced by their loads, so later targets are known by number.
@@ -837,26 +844,9 @@ bool TesselEditor::repairProgramFiles()
     if (!files || !sampler)
         return true;
     const char* title = translatedText("Repair FXP files");
-    CmLinkedList chosen;
-    CmLinkedList kinds;
-    kinds.setOwnership(CmContainer::kShared);
-    FFileType programKind(tesselkinds::programFile());
-    kinds.add(&programKind);
-    FNPath start(kPathFile);
-    const bool hasStart = start.loadDefaultPath(kLoadProgramPath);
-    files->selectFilesToOpen(title, chosen, &kinds, 0, hasStart ? &start : nullptr, nullptr, nullptr, nullptr);
-    kinds.removeAll();
-    std::vector<std::string> paths;
-    for (int32_t i = 0; i < chosen.count(); ++i)
-        if (auto* path = cmCast<FPath>(chosen.at(i)))
-            paths.push_back(pathText(path));
+    const std::vector<std::string> paths = chooseProgramFiles(*files, title);
     if (paths.empty())
         return true;
-    {
-        FNPath folder(paths.front().c_str(), kPathFile);
-        folder.ascend();
-        folder.storeDefaultPath(kLoadProgramPath);
-    }
     VstProgressDialog progress(title, nullptr, 0, false);
     progress.setMinimum(0);
     progress.setMaximum(int32_t(paths.size()) - 1);

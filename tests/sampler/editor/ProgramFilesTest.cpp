@@ -477,6 +477,40 @@ TEST_F(ProgramFiles, LoadFoldersAddsOneFolderPerFileAndEmptiesOneThatFails)
     EXPECT_EQ(user().alerts, (Texts{"Cannot open the Tessel Preset File:\n" + bad.string()}));
 }
 
+// The sample moved into the folder named after the program file: Repair
+// finds it there and writes the file anew, the programs played stay.
+TEST_F(ProgramFiles, RepairFindsAMovedSampleAndRewritesTheProgramFile)
+{
+    const fs::path old = folder / "old" / "sine.wav";
+    fs::create_directories(old.parent_path());
+    fs::copy_file(wave, old);
+    fill(0, "Kit", old);
+    const fs::path kit = folder / "Kit.fxp";
+    ASSERT_TRUE(sampler->saveProgramFile(kit.c_str(), 0));
+    fs::create_directories(folder / "Kit");
+    fs::rename(old, folder / "Kit" / "sine.wav");
+
+    user().buttons = {2};
+    EXPECT_TRUE(editor->interpretCommand("Global", "Repair FXP"));
+    EXPECT_TRUE(user().titles.empty()) << "Cancel asks for no files";
+    user() = {};
+    user().choices = {kit.string()};
+    EXPECT_TRUE(editor->interpretCommand("Global", "Repair FXP"));
+    EXPECT_EQ(user().titles, (Texts{"Repair FXP files"}));
+    ASSERT_EQ(user().alerts.size(), 2u);
+    EXPECT_EQ(user().alerts[0].substr(0, 26), "Repair will overwrite the ");
+
+    VstSamplerEdit reader(plugintest::quietHost);
+    reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    ASSERT_TRUE(reader.loadProgramFile(kit.c_str(), 0));
+    char text[VstPath::kTextSize] = {};
+    reader.getProgramPatch(0)->getSample(0)->getPath()->getText(text);
+    EXPECT_EQ(std::string(text), (folder / "Kit" / "sine.wav").string());
+    reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    sampler->getProgramPatch(0)->getSample(0)->getPath()->getText(text);
+    EXPECT_EQ(std::string(text), old.string()) << "the program played is not the scratch copy";
+}
+
 TEST_F(ProgramFiles, CategoryIndexFillerKeepsWholePathsAndTheInnerPathOfContentFiles)
 {
     VsPatchCategoryIndex index;
