@@ -18,6 +18,10 @@
 #include "framework/gui/window/UControl.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/window/UWindow.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/editor/ArchiveInfoController.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/editor/VstImportDialog.h"
 #include "sampler/editor/VstMappingDialog.h"
@@ -93,30 +97,33 @@ protected:
         WizardFixture::TearDown();
     }
     // The dialog up and, under a window manager, framed and placed.
-    bool dialogShown(UDialogController& c)
+    bool dialogShown(UDialogController& c) { return dialogShown(c.getDialog()); }
+    bool dialogShown(UModalDialog* dialog)
     {
-        Steps::dialog = c.getDialog();
-        if (!c.getDialog() || !c.getDialog()->getHandle())
+        Steps::dialog = dialog;
+        if (!dialog || !dialog->getHandle())
             return false;
-        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
+        const Window w = Window(platform::nativeWindow(dialog->getHandle()));
         XWindowAttributes a{};
         if (!w || !XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
             return false;
         if (!testsupport::windowManagerName().empty() &&
             (wmtest::frameOf(x.display(), w) == w || wmtest::property(x.display(), w, "_NET_FRAME_EXTENTS").empty()))
             return false;
-        const platform::IPoint ours = platform::clientToScreen(c.getDialog()->getHandle(), {0, 0});
+        const platform::IPoint ours = platform::clientToScreen(dialog->getHandle(), {0, 0});
         return x.rootOrigin(w) == std::pair<int, int>{ours.x, ours.y};
     }
     // A click at the middle of the control bound to the value.
     void clickValue(UDialogController& c, const char* name)
     {
-        UValue* value = c.getParameter(name);
-        UView* control = findBound(c.getDialog(), value);
-        ASSERT_TRUE(control) << name;
+        clickView(c.getDialog(), findBound(c.getDialog(), c.getParameter(name)));
+    }
+    void clickView(UModalDialog* dialog, UView* control)
+    {
+        ASSERT_TRUE(control);
         UPoint p(control->getWidth() / 2, control->getHeight() / 2);
         control->localToWindow(p);
-        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
+        const Window w = Window(platform::nativeWindow(dialog->getHandle()));
         const auto [left, top] = x.rootOrigin(w);
         x.waitPointerFree();
         x.moveTo(left + p.x, top + p.y);
@@ -186,6 +193,35 @@ TEST_F(DialogsRealInput, EscapeCancelsTheImportAndItsOptionsStayAsTheyWere)
     }
     VstImportDialog dialog(nullptr, "simpleImportDialog");
     EXPECT_EQ(dialog.getValues().getValueNumber("shareSamples"), 0) << "OK stored the option";
+}
+
+// The description a content-file export asks for, in the skin's dialog:
+// Escape cancels, Return and a click on OK accept.
+TEST_F(DialogsRealInput, TheContentFileDescriptionIsAcceptedOrCancelledAsAPersonDoes)
+{
+    auto* file = new FNPath("/tmp/Strings.kvb", kPathFile);
+    auto* info = new ArchiveInfo(file);
+    file->release();
+    info->initForExport(nullptr);
+    const auto shown = [] { return cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow())); };
+    const struct
+    {
+        const char* how;
+        std::function<void()> close;
+        bool accepted;
+    } ways[] = {
+        {"Escape", [&] { key(XK_Escape); }, false},
+        {"Return", [&] { key(XK_Return); }, true},
+        {"OK", [&] { clickView(shown(), UModalDialog::findControlByTag(shown(), 1)); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        Steps::start({{[&] { return dialogShown(shown()); }, way.close}});
+        const bool accepted = editArchiveInfo(info, "Save Tessel Content File...", ArchiveInfoController::kCanEdit);
+        EXPECT_FALSE(Steps::timedOut) << "step " << Steps::next;
+        EXPECT_EQ(accepted, way.accepted);
+    }
+    info->release();
 }
 
 } // namespace editordialogsrealinput
