@@ -133,6 +133,27 @@ bool hasExtension(const std::string& path, const char* extension)
            platform::equalsNoCase(path.substr(path.size() - dotted.size()), dotted);
 }
 
+// A file to write of the kind, starting at the remembered path (proposing
+// the name when given); the choice, with the kind's extension, is
+// remembered. Empty when nothing was chosen.
+std::string chooseFileToSave(FNFileSystem& files, const char* title, const FFileType& kind, const char* defaultKey,
+                             const char* proposedName)
+{
+    FNPath start(kPathFile);
+    const bool hasStart = start.loadDefaultPath(defaultKey);
+    if (proposedName)
+        start.setName(proposedName);
+    FPath* chosen = files.selectFileToSaveOfType(title, kind, hasStart || proposedName ? &start : nullptr, nullptr,
+                                                 nullptr, nullptr);
+    std::string path = chosen ? takeChosen(chosen) : std::string();
+    if (path.empty())
+        return path;
+    if (!hasExtension(path, kind.getExtension().text()))
+        path += std::string(".") + kind.getExtension().text();
+    storeDefault(path, defaultKey, kPathFile);
+    return path;
+}
+
 // Where one file goes: never ".", ".." or an empty name (they name the
 // folder itself or its parent), and a name met before in this export gets
 // " 2", " 3" ... so no program overwrites another's file.
@@ -528,19 +549,10 @@ bool TesselEditor::saveProgramFile(VstSamplerPatch* patch, bool withSamplesMode,
     FNFileSystem* files = nativeFileSystem();
     if (!files)
         return true;
-    FNPath start(kPathFile);
-    start.loadDefaultPath(kSaveProgramPath);
-    start.setName(patch->getName().c_str());
-    FPath* chosen = files->selectFileToSaveOfType(title.c_str(), tesselkinds::programFile(), &start, nullptr, nullptr,
-                                                  nullptr);
-    if (!chosen)
-        return true;
-    std::string path = takeChosen(chosen);
+    const std::string path =
+        chooseFileToSave(*files, title.c_str(), tesselkinds::programFile(), kSaveProgramPath, patch->getName().c_str());
     if (path.empty())
         return true;
-    if (!hasExtension(path, "fxp"))
-        path += ".fxp";
-    storeDefault(path, kSaveProgramPath, kPathFile);
 
     const int32_t number = program ? programNumberOf(*sampler, patch) : patch->getProgramPatch()
                                                                           ? patch->getProgramPatch()->programNumber
@@ -592,20 +604,19 @@ bool TesselEditor::exportBank(bool sixteenChannels, bool withSamples, bool asPro
         FNFileSystem* files = nativeFileSystem();
         if (!files)
             return false;
-        FNPath start(asProgramFiles ? kPathFolder : kPathFile);
-        const bool hasStart = start.loadDefaultPath(kExportBankPath);
-        FPath* chosen = asProgramFiles ? files->selectFolder(title, hasStart ? &start : nullptr)
-                                       : files->selectFileToSaveOfType(title, tesselkinds::bankFile(),
-                                                                       hasStart ? &start : nullptr, nullptr, nullptr,
-                                                                       nullptr);
-        if (!chosen)
-            return false;
-        std::string text = takeChosen(chosen);
+        std::string text;
+        if (asProgramFiles) {
+            FNPath start(kPathFolder);
+            const bool hasStart = start.loadDefaultPath(kExportBankPath);
+            if (FPath* chosen = files->selectFolder(title, hasStart ? &start : nullptr))
+                text = takeChosen(chosen);
+            if (!text.empty())
+                storeDefault(text, kExportBankPath, kPathFolder);
+        } else {
+            text = chooseFileToSave(*files, title, tesselkinds::bankFile(), kExportBankPath, nullptr);
+        }
         if (text.empty())
             return false;
-        if (!asProgramFiles && !hasExtension(text, "fxb"))
-            text += ".fxb";
-        storeDefault(text, kExportBankPath, asProgramFiles ? kPathFolder : kPathFile);
         target.setPath(text.c_str());
         if (target.isEmpty())
             return false;
@@ -699,18 +710,9 @@ bool TesselEditor::exportContentFile(bool sixteenChannels)
     FVstFileSystem* contents = FVstFileSystem::instance();
     if (!files)
         return false;
-    FNPath start(kPathFile);
-    const bool hasStart = start.loadDefaultPath(kExportArchivePath);
-    FPath* chosen = files->selectFileToSaveOfType(title, getContentFileType(), hasStart ? &start : nullptr, nullptr,
-                                                  nullptr, nullptr);
-    if (!chosen)
-        return false;
-    std::string path = takeChosen(chosen);
+    const std::string path = chooseFileToSave(*files, title, getContentFileType(), kExportArchivePath, nullptr);
     if (path.empty())
         return false;
-    if (!hasExtension(path, "kvb"))
-        path += ".kvb";
-    storeDefault(path, kExportArchivePath, kPathFile);
 
     // Samples inside other content files cannot go into this one.
     int32_t dependencies = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "tests/sampler/content/ContentTestSupport.h"
 using archivetest::Held;
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/ScriptedUser.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/PinnedFonts.h"
@@ -48,54 +50,7 @@ namespace programfilestest {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-// What the user answers: alert buttons in turn (the first once they run
-// out), file dialog choices in turn ("" cancels); what was asked.
-struct User
-{
-    Texts alerts;
-    std::vector<int32_t> buttons;
-    Texts choices;
-    Texts titles;
-};
-User& user()
-{
-    static User u;
-    return u;
-}
-
-int32_t answerAlert(const char* message, const char*, const char*, const char*, bool* dontAsk)
-{
-    user().alerts.emplace_back(message ? message : "");
-    if (dontAsk)
-        *dontAsk = false;
-    if (user().buttons.empty())
-        return 1;
-    const int32_t next = user().buttons.front();
-    user().buttons.erase(user().buttons.begin());
-    return next;
-}
-
-// One choice may name several files, separated by "|".
-int32_t answerDialog(const FFileDialogRequest& request, CmLinkedList& results)
-{
-    user().titles.emplace_back(request.title ? request.title : "");
-    if (user().choices.empty())
-        return 0;
-    std::string choice = user().choices.front();
-    user().choices.erase(user().choices.begin());
-    results.setOwnership(CmContainer::kShared);
-    int32_t count = 0;
-    while (!choice.empty()) {
-        const auto bar = choice.find('|');
-        const std::string one = choice.substr(0, bar);
-        choice = bar == std::string::npos ? "" : choice.substr(bar + 1);
-        auto* path = new FNPath(one.c_str(), request.kind >= 3 ? kPathFolder : kPathFile);
-        results.add(path);
-        path->release();
-        ++count;
-    }
-    return count;
-}
+using editortest::questions;
 
 std::string readFile(const fs::path& path)
 {
@@ -118,12 +73,8 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        user() = {};
         editor = makeEditor();
-        previousAlert = getQuestionAlertFunction();
-        previousDialog = getFileDialogFunction();
-        setQuestionAlertFunction(&answerAlert);
-        setFileDialogFunction(&answerDialog);
+        user.emplace();
         folder = fs::path(home.path()) / "work";
         fs::create_directories(folder);
         wave = folder / "sine.wav";
@@ -131,8 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        setQuestionAlertFunction(previousAlert);
-        setFileDialogFunction(previousDialog);
+        user.reset();
         getDefaultPool()->removeDefaults("Default Paths");
         if (contents) {
             setVstFileSystem(nullptr);
@@ -183,8 +133,7 @@ protected:
     }
 
     TesselEditor* editor = nullptr;
-    FQuestionAlertFunction previousAlert = nullptr;
-    FFileDialogFunction previousDialog = nullptr;
+    std::optional<editortest::ScriptedUser> user;
     fs::path folder, wave;
     std::unique_ptr<FVstFileSystem> contents;
 };
@@ -202,9 +151,9 @@ TEST_F(ProgramFiles, ClearAllResetsEveryChannelAfterTheQuestion)
     sampler->setChannelSolo(4, true);
     sampler->setEditChannel(5);
 
-    user().buttons = {2};
+    questions().answers = {2};
     EXPECT_TRUE(editor->interpretCommand("Global", "Clear All"));
-    EXPECT_EQ(user().alerts, (Texts{"Are you sure you want to clear all programs?"}));
+    EXPECT_EQ(questions().asked, (Texts{"Are you sure you want to clear all programs?"}));
     EXPECT_EQ(zones(3), 1) << "Cancel keeps the programs";
 
     EXPECT_TRUE(editor->interpretCommand("Global", "Clear All"));
@@ -243,9 +192,9 @@ TEST_F(ProgramFiles, ADamagedFileAlertsAndLeavesTheProgramsAsTheyWere)
         SCOPED_TRACE(c.file);
         const fs::path file = folder / c.file;
         plugintest::writeBytes(file, c.bytes);
-        user().alerts.clear();
+        questions().asked.clear();
         EXPECT_FALSE(editor->openProgramOrBankFile(file.c_str(), true, true));
-        EXPECT_EQ(user().alerts, (Texts{"Cannot open the Tessel Preset File:\n" + file.string()}));
+        EXPECT_EQ(questions().asked, (Texts{"Cannot open the Tessel Preset File:\n" + file.string()}));
         EXPECT_EQ(name(0), "Keep me");
         EXPECT_EQ(zones(0), 1);
         EXPECT_EQ(zones(7), 1);
@@ -271,7 +220,7 @@ TEST_F(ProgramFiles, AProgramFileOpensIntoTheCurrentProgramAndABankIntoAll)
     EXPECT_EQ(name(2), "Second");
     EXPECT_EQ(zones(2), 1);
     EXPECT_FALSE(editor->openProgramOrBankFile(wave.c_str(), true, true)) << "no program or bank kind";
-    EXPECT_TRUE(user().alerts.empty());
+    EXPECT_TRUE(questions().asked.empty());
 }
 
 // Programs 0, 2 and 5 hold zones: the bank holds copies 0 to 5, the empty
@@ -284,9 +233,9 @@ TEST_F(ProgramFiles, SaveBankHoldsTheProgramsUpToTheLastWithZones)
     sampler->setPatchName(sampler->getProgramPatch(1), "Empty one");
     sampler->setPatchName(sampler->getProgramPatch(6), "Empty six");
     const fs::path bank = folder / "bank.fxb";
-    user().choices = {bank.string()};
+    questions().folders = {bank.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Save Bank"));
-    EXPECT_EQ(user().titles, (Texts{"Save Bank..."}));
+    EXPECT_EQ(questions().dialogTitles, (Texts{"Save Bank..."}));
 
     VstSamplerEdit reader(plugintest::quietHost);
     reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
@@ -306,9 +255,9 @@ TEST_F(ProgramFiles, AllProgramsWithoutSampleGoIntoTheFolderOneFilePerProgramAnd
         fill(p, names[p]);
     const fs::path drums = folder / "Drums";
     fs::create_directories(drums);
-    user().choices = {drums.string()};
+    questions().folders = {drums.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Save All Programs without Sample"));
-    EXPECT_EQ(user().titles, (Texts{"Save All Programs without Sample..."}));
+    EXPECT_EQ(questions().dialogTitles, (Texts{"Save All Programs without Sample..."}));
     EXPECT_EQ(filesIn(drums), (Texts{"Bass_Lead_ 1.fxp", "Drums.fxb", "Piano.fxp", "_ 2.fxp", "_ 3.fxp", "_.fxp",
                                      "piano 2.fxp"}));
     EXPECT_EQ(filesIn(folder), (Texts{"Drums", "sine.wav"})) << "nothing lands beside the folder";
@@ -326,7 +275,7 @@ TEST_F(ProgramFiles, SixteenChannelProgramsWithSamplesSkipProgramsNoChannelPlays
     fill(20, "Unplayed");
     const fs::path out = folder / "Out";
     fs::create_directories(out);
-    user().choices = {out.string()};
+    questions().folders = {out.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Save 16 CH Programs with Samples"));
     EXPECT_FALSE(fs::exists(out / "Unplayed.fxp"));
     ASSERT_TRUE(fs::exists(out / "Played.fxp"));
@@ -357,10 +306,10 @@ TEST_F(ProgramFiles, TheSaveTitlesNameTheProgramOrFolder)
         {inner, "Save Folder without Sample", "Save folder \"Layer\" without sample"},
     };
     for (const auto& row : rows) {
-        user().titles.clear();
-        user().choices = {""};
+        questions().dialogTitles.clear();
+        questions().folders = {""};
         EXPECT_TRUE(editor->runProgramFileCommand(row.patch, row.command));
-        EXPECT_EQ(user().titles, (Texts{row.title}));
+        EXPECT_EQ(questions().dialogTitles, (Texts{row.title}));
     }
     EXPECT_FALSE(editor->runProgramFileCommand(program, "Rename"));
 }
@@ -376,10 +325,10 @@ TEST_F(ProgramFiles, SaveWithSamplesThatCannotBeCopiedWritesNothing)
     fs::create_directories(odd);
     const fs::path target = folder / "saved" / "Odd.fxp";
     fs::create_directories(target.parent_path());
-    user().choices = {target.string()};
+    questions().folders = {target.string()};
     EXPECT_TRUE(editor->saveProgramFile(program, true, true));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(user().alerts, (Texts{"Cannot save the Tessel Preset File:\n" + target.string()}));
+    EXPECT_EQ(questions().asked, (Texts{"Cannot save the Tessel Preset File:\n" + target.string()}));
 }
 
 // A write that fails half-way (the file-size limit stands for a full or
@@ -390,7 +339,7 @@ TEST_F(ProgramFiles, AFailedSaveKeepsTheOldFile)
     const fs::path target = folder / "Old.fxp";
     const std::string old = "the old program file";
     plugintest::writeBytes(target, old);
-    user().choices = {target.string()};
+    questions().folders = {target.string()};
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -403,7 +352,7 @@ TEST_F(ProgramFiles, AFailedSaveKeepsTheOldFile)
     EXPECT_TRUE(answered);
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(filesIn(folder), (Texts{"Old.fxp", "sine.wav"})) << "no temporary file left";
-    EXPECT_EQ(user().alerts, (Texts{"Cannot save the Tessel Preset File:\n" + target.string()}));
+    EXPECT_EQ(questions().asked, (Texts{"Cannot save the Tessel Preset File:\n" + target.string()}));
 }
 
 // The bytes of one saved program, its zone on a fixed (missing) file and
@@ -417,7 +366,7 @@ TEST_F(ProgramFiles, ASavedProgramHasTheKnownBytes)
     program->category = 3;
     program->subCategory = 2;
     const fs::path target = place / "Golden.fxp";
-    user().choices = {target.string()};
+    questions().folders = {target.string()};
     EXPECT_TRUE(editor->saveProgramFile(program, false, false));
     const std::string saved = readFile(target);
     fs::remove_all(place);
@@ -444,20 +393,20 @@ TEST_F(ProgramFiles, ThreeProgramFilesFillTheTargetAndTheNextEmptyPrograms)
     editor->clearAllPrograms();
     fill(11, "Taken");
     fill(126, "Late");
-    user().choices = {files[0] + "|" + files[1] + "|" + files[2]};
+    questions().folders = {files[0] + "|" + files[1] + "|" + files[2]};
     EXPECT_TRUE(editor->loadProgramFiles(sampler->getProgramPatch(10), false));
-    EXPECT_EQ(user().titles, (Texts{"Load Program(s)..."}));
+    EXPECT_EQ(questions().dialogTitles, (Texts{"Load Program(s)..."}));
     EXPECT_EQ(name(10), "Source 0");
     EXPECT_EQ(name(11), "Taken");
     EXPECT_EQ(name(12), "Source 1");
     EXPECT_EQ(name(13), "Source 2");
 
     // No empty program after the target: the other files are not loaded.
-    user().choices = {files[0] + "|" + files[1]};
+    questions().folders = {files[0] + "|" + files[1]};
     EXPECT_TRUE(editor->loadProgramFiles(sampler->getProgramPatch(127), false));
     EXPECT_EQ(name(127), "Source 0");
     EXPECT_EQ(name(126), "Late");
-    EXPECT_TRUE(user().alerts.empty());
+    EXPECT_TRUE(questions().asked.empty());
 }
 
 TEST_F(ProgramFiles, LoadFoldersAddsOneFolderPerFileAndEmptiesOneThatFails)
@@ -467,14 +416,14 @@ TEST_F(ProgramFiles, LoadFoldersAddsOneFolderPerFileAndEmptiesOneThatFails)
     ASSERT_TRUE(sampler->saveProgramFile(good.c_str(), 0));
     plugintest::writeBytes(bad, "not a program");
     editor->clearAllPrograms();
-    user().choices = {good.string() + "|" + bad.string()};
+    questions().folders = {good.string() + "|" + bad.string()};
     VstSamplerPatch* target = sampler->getProgramPatch(4);
     EXPECT_TRUE(editor->loadProgramFiles(target, true));
     target = sampler->getProgramPatch(4);
     ASSERT_EQ(target->getChildCount(), 2);
     EXPECT_EQ(target->getChild(0)->getTotalSampleCount(), 1);
     EXPECT_EQ(target->getChild(1)->getTotalSampleCount(), 0);
-    EXPECT_EQ(user().alerts, (Texts{"Cannot open the Tessel Preset File:\n" + bad.string()}));
+    EXPECT_EQ(questions().asked, (Texts{"Cannot open the Tessel Preset File:\n" + bad.string()}));
 }
 
 // The sample moved into the folder named after the program file: Repair
@@ -490,15 +439,15 @@ TEST_F(ProgramFiles, RepairFindsAMovedSampleAndRewritesTheProgramFile)
     fs::create_directories(folder / "Kit");
     fs::rename(old, folder / "Kit" / "sine.wav");
 
-    user().buttons = {2};
+    questions().answers = {2};
     EXPECT_TRUE(editor->interpretCommand("Global", "Repair FXP"));
-    EXPECT_TRUE(user().titles.empty()) << "Cancel asks for no files";
-    user() = {};
-    user().choices = {kit.string()};
+    EXPECT_TRUE(questions().dialogTitles.empty()) << "Cancel asks for no files";
+    questions() = {};
+    questions().folders = {kit.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Repair FXP"));
-    EXPECT_EQ(user().titles, (Texts{"Repair FXP files"}));
-    ASSERT_EQ(user().alerts.size(), 2u);
-    EXPECT_EQ(user().alerts[0].substr(0, 26), "Repair will overwrite the ");
+    EXPECT_EQ(questions().dialogTitles, (Texts{"Repair FXP files"}));
+    ASSERT_EQ(questions().asked.size(), 2u);
+    EXPECT_EQ(questions().asked[0].substr(0, 26), "Repair will overwrite the ");
 
     VstSamplerEdit reader(plugintest::quietHost);
     reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
@@ -564,7 +513,7 @@ TEST_F(ContentFiles, AnExportedContentFilePlaysOnceMountedAgain)
     fill(0, "Sine Keys");
     sampler->getProgramPatch(0)->category = 4;
     const fs::path file = folder / "Library.kvb";
-    user().choices = {file.string()};
+    questions().folders = {file.string()};
     answerDescription(1);
     EXPECT_TRUE(editor->exportContentFile(false));
     ASSERT_TRUE(fs::exists(file));
@@ -607,10 +556,10 @@ TEST_F(ContentFiles, TheDependencyWarningNamesTheOtherContentFileOnce)
     fill(0, "A", inner);
     fill(1, "B", inner);
     const fs::path file = folder / "New.kvb";
-    user().choices = {file.string()};
-    user().buttons = {2};
+    questions().folders = {file.string()};
+    questions().answers = {2};
     EXPECT_FALSE(editor->exportContentFile(false));
-    EXPECT_EQ(user().alerts,
+    EXPECT_EQ(questions().asked,
               (Texts{"Warning: You are trying to create a Tessel content file which requires 2 sample(s) of other "
                      "content file(s). These samples cannot be exported. Do you want to create the file anyway?"
                      "\n\nDependencies are: \nOther Library"}));
@@ -626,27 +575,27 @@ TEST_F(ContentFiles, ACancelledOrEmptyExportKeepsAnOlderFile)
     fill(0, "Something");
     // The description dialog cancelled.
     answerDescription(-1);
-    user().choices = {file.string()};
+    questions().folders = {file.string()};
     EXPECT_FALSE(editor->exportContentFile(false));
     EXPECT_EQ(readFile(file), older);
     // Nothing to export: no program plays on the 16 channels.
     answerDescription(1);
     for (int32_t c = 0; c < VstSampler::kNumChannels; ++c)
         sampler->setChannelProgram(c, 100, true, false);
-    user().choices = {file.string()};
+    questions().folders = {file.string()};
     EXPECT_FALSE(editor->exportContentFile(true));
     EXPECT_EQ(readFile(file), older);
     EXPECT_EQ(filesIn(folder), (Texts{"Older.kvb", "sine.wav"}));
-    EXPECT_EQ(user().alerts, (Texts{"Nothing to archive."}));
+    EXPECT_EQ(questions().asked, (Texts{"Nothing to archive."}));
 }
 
 // "About Content" with a content file as an installer leaves it: its
 // picture, names, maker and website in the skin's description dialog.
 TEST_F(ContentFiles, AboutContentShowsTheMountedContentFilesDescription)
 {
-    user().alerts.clear();
+    questions().asked.clear();
     EXPECT_TRUE(editor->interpretCommand("Global", "About Content"));
-    EXPECT_EQ(user().alerts,
+    EXPECT_EQ(questions().asked,
               (Texts{"Content file(s) not found! Please select \"Locate Tessel Content\" in the Browser."}));
 
     contentFiles();
@@ -684,11 +633,11 @@ TEST_F(ContentFiles, AboutContentShowsTheMountedContentFilesDescription)
                            shown = xscreenshot::shown(h, [h] { platform::updateWindow(h); });
                        },
                        [] { clickButton(1); }});
-    user().alerts.clear();
+    questions().asked.clear();
     EXPECT_TRUE(editor->interpretCommand("Global", "About Content"));
     contentFiles().buildArchive(token.text(), false, false);
     fs::remove_all(place);
-    EXPECT_TRUE(user().alerts.empty());
+    EXPECT_TRUE(questions().asked.empty());
     EXPECT_EQ(title, "About Content...");
     ASSERT_GT(shown.width(), 0);
     editortest::matchReferenceExactly(
