@@ -105,7 +105,8 @@ bool TesselEditor::createEditorValues()
     values.addValue(this, kLearnTag, "Learn");
     values.addValue(this, kLearningTag, "Learning")->setValue(1);
     int32_t shown = 1;
-    if (UIDescription* description = wizard()->getDescription())
+    UIWizard* skin = UIWizard::getCurrent() ? UIWizard::getCurrent() : UIWizard::instance();
+    if (UIDescription* description = skin->getDescription())
         description->findDefine("ShowSampleRangeKeyboard", shown);
     showSampleRange = shown != 0;
     valuesCreated = true;
