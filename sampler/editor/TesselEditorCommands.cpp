@@ -65,7 +65,8 @@ std::string zoneNameOf(const VstSample& zone)
 // The prompt's answer, trimmed; false when cancelled.
 bool askName(const char* title, const char* prompt, const std::string& initial, std::string& answer)
 {
-    FString typed;
+    // A skin's prompt starts from the answer's text, a plain one from the initial text.
+    FString typed(initial.c_str());
     if (!UCommonDialog::askText(translatedText(title), translatedText(prompt), initial.c_str(), typed))
         return false;
     answer = trimmed(typed.text());
