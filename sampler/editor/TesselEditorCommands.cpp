@@ -524,8 +524,6 @@ bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const cha
         announce(kVsEditZoneChanged);
         return true;
     }
-    if (is(name, "Center in Keyzone"))
-        return true;
     if (is(name, "Edit in External")) {
         openInExternalEditor(zone);
         return true;

@@ -613,6 +613,18 @@ TEST_F(ZoneFiles, AReplacementThatCannotBeReadLeavesTheZonePlayingItsOldFile)
     EXPECT_EQ(std::string(zone->getPath()->getTextPointer()), fresh.string());
 }
 
+TEST_F(ZoneFiles, LoadReleasesALoadedZoneAndLoadsItAgain)
+{
+    ASSERT_TRUE(zone->loaded);
+    ASSERT_TRUE(editor->interpretCommand("Sample", "Load"));
+    EXPECT_FALSE(zone->loaded);
+    EXPECT_NE(zone->state & VstSample::kStateReleased, 0u) << "marked for reload";
+    EXPECT_FALSE(plays());
+    ASSERT_TRUE(editor->interpretCommand("Sample", "Load"));
+    EXPECT_TRUE(zone->loaded);
+    EXPECT_TRUE(plays());
+}
+
 TEST_F(ZoneFiles, PlayHoldsTheNoteForOneSecondOfTheClockWhileIdlePassesRun)
 {
     const uint32_t start = platform::tickCount();
