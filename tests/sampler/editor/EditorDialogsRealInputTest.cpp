@@ -25,53 +25,12 @@
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
+#include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 
 namespace editordialogsrealinput {
 
-using Clock = std::chrono::steady_clock;
-
-// Steps run from a timer while the dialog's loop runs: each waits for its
-// condition, then acts. A step that never comes true closes the dialog, so
-// no run waits for ever.
-struct Steps
-{
-    struct Step
-    {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    static inline std::vector<Step> steps;
-    static inline size_t next = 0;
-    static inline Clock::time_point deadline;
-    static inline bool timedOut = false;
-    static inline UModalDialog* dialog = nullptr;
-
-    static void run(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
-    {
-        if (next >= steps.size()) {
-            platform::killTimer(nullptr, id);
-            return;
-        }
-        if (steps[next].ready()) {
-            steps[next++].act();
-            deadline = Clock::now() + std::chrono::seconds(5);
-        } else if (Clock::now() > deadline) {
-            timedOut = true;
-            next = steps.size();
-            if (dialog)
-                dialog->closeWindow();
-        }
-    }
-    static void start(std::vector<Step> s)
-    {
-        steps = std::move(s);
-        next = 0;
-        timedOut = false;
-        deadline = Clock::now() + std::chrono::seconds(5);
-        platform::setTimer(nullptr, 0, 20, &run);
-    }
-};
+using Steps = editortest::DialogSteps;
 
 class DialogsRealInput : public testskin::WizardFixture
 {
@@ -92,47 +51,8 @@ protected:
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
         WizardFixture::TearDown();
     }
-    // The dialog up and, under a window manager, framed and placed.
-    bool dialogShown(UDialogController& c)
-    {
-        Steps::dialog = c.getDialog();
-        if (!c.getDialog() || !c.getDialog()->getHandle())
-            return false;
-        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
-        XWindowAttributes a{};
-        if (!w || !XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
-            return false;
-        if (!testsupport::windowManagerName().empty() &&
-            (wmtest::frameOf(x.display(), w) == w || wmtest::property(x.display(), w, "_NET_FRAME_EXTENTS").empty()))
-            return false;
-        const platform::IPoint ours = platform::clientToScreen(c.getDialog()->getHandle(), {0, 0});
-        return x.rootOrigin(w) == std::pair<int, int>{ours.x, ours.y};
-    }
-    // A click at the middle of the control bound to the value.
-    void clickValue(UDialogController& c, const char* name)
-    {
-        UValue* value = c.getParameter(name);
-        UView* control = findBound(c.getDialog(), value);
-        ASSERT_TRUE(control) << name;
-        UPoint p(control->getWidth() / 2, control->getHeight() / 2);
-        control->localToWindow(p);
-        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
-        const auto [left, top] = x.rootOrigin(w);
-        x.waitPointerFree();
-        x.moveTo(left + p.x, top + p.y);
-        x.click();
-        x.sync();
-    }
-    static UView* findBound(UView* view, UValue* value)
-    {
-        for (UView* sub : view->getSubViews()) {
-            if (auto* control = cmCast<UControl>(sub); control && control->getValue() == value)
-                return sub;
-            if (UView* found = findBound(sub, value))
-                return found;
-        }
-        return nullptr;
-    }
+    bool dialogShown(UDialogController& c) { return editortest::dialogShownOnX(x, c); }
+    void clickValue(UDialogController& c, const char* name) { editortest::clickDialogValue(x, c, name); }
     void key(KeySym sym)
     {
         x.tapKey(sym);
