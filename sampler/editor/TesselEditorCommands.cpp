@@ -41,7 +41,6 @@ constexpr std::size_t kNameBytes = 64;
 constexpr int32_t kConditionSource = 218, kConditionValue = 212, kConditionMaximum = 215, kConditionLogic = 222,
                   kConditionReserved = 225;
 constexpr int32_t kKeySwitchSource = 122, kSourceRange = 123, kKeySwitchLogic = 5, kLogicRange = 7;
-constexpr const char* kResetQuestion = "Are you sure you want to reset the parameters?";
 
 bool is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -53,6 +52,12 @@ std::string trimmed(const char* text)
     if (first == std::string::npos)
         return {};
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+bool resetConfirmed()
+{
+    return showQuestionAlert(translatedText("Are you sure you want to reset the parameters?"),
+                             translatedText("Reset Parameters"), translatedText("Cancel")) == 1;
 }
 
 std::string zoneNameOf(const VstSample& zone)
@@ -225,8 +230,12 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         announce(kVsProgramChanged);
         return true;
     }
-    if (is(name, "Import Sample") || is(name, "Import Sample (Clear)"))
-        return false;
+    if (is(name, "Import Sample") || is(name, "Import Sample (Clear)")) {
+        ImportRange range;
+        range.keyLow = range.keyHigh = menuKey;
+        importSamples(patch, range, false, is(name, "Import Sample (Clear)"));
+        return true;
+    }
     if (is(name, "Rename")) {
         std::string typed;
         if (askName("Rename to ...", isProgram(patch) ? "Program name" : "Folder name", patch->getName(), typed)) {
@@ -381,15 +390,11 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         return true;
     }
     if (is(name, "Paste Parameters") || is(name, "Reset Parameters")) {
-        if (is(name, "Reset Parameters")) {
-            if (showQuestionAlert(translatedText(kResetQuestion), translatedText("Reset Parameters"),
-                                  translatedText("Cancel")) != 1)
-                return true;
-            if (clipboard)
-                clipboard->resetSelectedZones(patch);
-        } else if (clipboard) {
-            clipboard->pasteZoneToSelected(patch);
-        }
+        const bool reset = is(name, "Reset Parameters");
+        if (reset && !resetConfirmed())
+            return true;
+        if (clipboard)
+            reset ? clipboard->resetSelectedZones(patch) : clipboard->pasteZoneToSelected(patch);
         tell(kVsEditZoneChanged);
         announce(kVsProgramChanged);
         return true;
@@ -538,15 +543,11 @@ bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const cha
         return true;
     }
     if (is(name, "Paste Parameters") || is(name, "Reset Parameters")) {
-        if (is(name, "Reset Parameters")) {
-            if (showQuestionAlert(translatedText(kResetQuestion), translatedText("Reset Parameters"),
-                                  translatedText("Cancel")) != 1)
-                return true;
-            if (clipboard)
-                clipboard->resetZone(zone);
-        } else if (clipboard) {
-            clipboard->pasteZone(zone);
-        }
+        const bool reset = is(name, "Reset Parameters");
+        if (reset && !resetConfirmed())
+            return true;
+        if (clipboard)
+            reset ? clipboard->resetZone(zone) : clipboard->pasteZone(zone);
         tell(kVsEditZoneChanged);
         return true;
     }

@@ -496,6 +496,19 @@ TEST_F(ZoneCommands, ACommandHoldsTheMissingSampleQuestionAndWithoutAMenuActsOnT
     EXPECT_EQ(keys(low) + " " + keys(mid), "48-48 49-49");
 }
 
+TEST_F(ZoneCommands, ImportSampleOpensTheImportForTheCommandsPatch)
+{
+    buildProgram();
+    folder1->setName("Strings");
+    for (const char* command : {"Import Sample", "Import Sample (Clear)"}) {
+        SCOPED_TRACE(command);
+        answers() = {};
+        EXPECT_TRUE(editor->onProgramMenu(folder1, "Program", command));
+        EXPECT_EQ(answers().dialogTitles, Texts{"Import Sample(s) into Strings"});
+        EXPECT_EQ(folder1->getSampleCount(), 1) << "nothing chosen, nothing changed";
+    }
+}
+
 TEST_F(ZoneCommands, KeySwitchesStopAtKey127)
 {
     const auto source = [](VstSample* zone) { return normalizedToInt(zone->getParameter(218), 0, 123); };
