@@ -54,10 +54,17 @@ std::string trimmed(const char* text)
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-bool resetConfirmed()
+// "Paste Parameters", or "Reset Parameters" once the user agrees; false when the reset was cancelled.
+template <typename Reset, typename Paste>
+bool applyParameters(const char* name, VstSamplerClipboard* clipboard, const Reset& reset, const Paste& paste)
 {
-    return showQuestionAlert(translatedText("Are you sure you want to reset the parameters?"),
-                             translatedText("Reset Parameters"), translatedText("Cancel")) == 1;
+    const bool resetting = is(name, "Reset Parameters");
+    if (resetting && showQuestionAlert(translatedText("Are you sure you want to reset the parameters?"),
+                                       translatedText("Reset Parameters"), translatedText("Cancel")) != 1)
+        return false;
+    if (clipboard)
+        resetting ? reset(*clipboard) : paste(*clipboard);
+    return true;
 }
 
 std::string zoneNameOf(const VstSample& zone)
@@ -390,13 +397,12 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         return true;
     }
     if (is(name, "Paste Parameters") || is(name, "Reset Parameters")) {
-        const bool reset = is(name, "Reset Parameters");
-        if (reset && !resetConfirmed())
-            return true;
-        if (clipboard)
-            reset ? clipboard->resetSelectedZones(patch) : clipboard->pasteZoneToSelected(patch);
-        tell(kVsEditZoneChanged);
-        announce(kVsProgramChanged);
+        if (applyParameters(
+                name, clipboard, [&](VstSamplerClipboard& c) { c.resetSelectedZones(patch); },
+                [&](VstSamplerClipboard& c) { c.pasteZoneToSelected(patch); })) {
+            tell(kVsEditZoneChanged);
+            announce(kVsProgramChanged);
+        }
         return true;
     }
     if (is(name, "Edit in External")) {
@@ -543,12 +549,10 @@ bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const cha
         return true;
     }
     if (is(name, "Paste Parameters") || is(name, "Reset Parameters")) {
-        const bool reset = is(name, "Reset Parameters");
-        if (reset && !resetConfirmed())
-            return true;
-        if (clipboard)
-            reset ? clipboard->resetZone(zone) : clipboard->pasteZone(zone);
-        tell(kVsEditZoneChanged);
+        if (applyParameters(
+                name, clipboard, [&](VstSamplerClipboard& c) { c.resetZone(zone); },
+                [&](VstSamplerClipboard& c) { c.pasteZone(zone); }))
+            tell(kVsEditZoneChanged);
         return true;
     }
     if (is(name, "Play")) {

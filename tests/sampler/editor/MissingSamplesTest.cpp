@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/ScriptedAnswers.h"
 #include "tests/support/FakeProgram.h"
 
 namespace missingsamplestest {
@@ -34,47 +36,7 @@ namespace missingsamplestest {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-// The questions asked, answered from a script (the first button once it runs out).
-struct Questions
-{
-    std::vector<std::string> asked;
-    std::vector<int32_t> answers;
-    std::vector<std::string> folders; // what the file dialogs answer, "" cancels
-    std::vector<std::string> dialogTitles;
-};
-Questions& questions()
-{
-    static Questions q;
-    return q;
-}
-
-int32_t answer(const char* message, const char*, const char*, const char*, bool* dontAsk)
-{
-    questions().asked.emplace_back(message ? message : "");
-    if (dontAsk)
-        *dontAsk = false;
-    if (questions().answers.empty())
-        return 1;
-    const int32_t next = questions().answers.front();
-    questions().answers.erase(questions().answers.begin());
-    return next;
-}
-
-int32_t chooseFolder(const FFileDialogRequest& request, CmLinkedList& results)
-{
-    questions().dialogTitles.emplace_back(request.title ? request.title : "");
-    if (questions().folders.empty() || questions().folders.front().empty()) {
-        if (!questions().folders.empty())
-            questions().folders.erase(questions().folders.begin());
-        return 0;
-    }
-    auto* path = new FNPath(questions().folders.front().c_str(), request.kind >= 3 ? kPathFolder : kPathFile);
-    questions().folders.erase(questions().folders.begin());
-    results.setOwnership(CmContainer::kShared);
-    results.add(path);
-    path->release();
-    return 1;
-}
+using editortest::script;
 
 class MissingSamples : public editortest::EditorFixture
 {
@@ -82,18 +44,14 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        questions() = {};
+        script() = {};
         // The editor's GUI installs its own alerts: ours go in after it.
         editor = makeEditor();
-        previousQuestion = getQuestionAlertFunction();
-        previousDialog = getFileDialogFunction();
-        setQuestionAlertFunction(&answer);
-        setFileDialogFunction(&chooseFolder);
+        scripted.emplace();
     }
     void TearDown() override
     {
-        setQuestionAlertFunction(previousQuestion);
-        setFileDialogFunction(previousDialog);
+        scripted.reset();
         for (const char* group : {"edit", "import", "search"})
             getDefaultPool()->removeDefaults(group);
         if (!savedPath.empty())
@@ -140,8 +98,7 @@ protected:
     }
 
     TesselEditor* editor = nullptr;
-    FQuestionAlertFunction previousQuestion = nullptr;
-    FFileDialogFunction previousDialog = nullptr;
+    std::optional<editortest::ScriptedAnswers> scripted;
     std::string savedPath;
 };
 
@@ -153,7 +110,7 @@ TEST_F(MissingSamples, ALoadFindsTheMovedSampleBesideItsBankAndPlaysIt)
     const fs::path bank = fs::path(home.path()) / "Songs" / "song.fxb";
     host.chunkFile = bank.string();
     loadWithMovedSample(fs::path(home.path()) / "old" / "hit.wav", bank.parent_path() / "Samples" / "hit.wav");
-    EXPECT_EQ(questions().asked, (Args{kAskAfterLoad}));
+    EXPECT_EQ(script().asked, (Args{kAskAfterLoad}));
     EXPECT_EQ(missing(), 0u);
     EXPECT_TRUE(plays());
 }
@@ -164,13 +121,13 @@ TEST_F(MissingSamples, DontAskForSearchSearchesAfterALoadWithoutTheQuestion)
     const fs::path bank = fs::path(home.path()) / "Songs" / "song.fxb";
     host.chunkFile = bank.string();
     loadWithMovedSample(fs::path(home.path()) / "old" / "hit.wav", bank.parent_path() / "Samples" / "hit.wav");
-    EXPECT_TRUE(questions().asked.empty());
+    EXPECT_TRUE(script().asked.empty());
     EXPECT_EQ(missing(), 0u);
 }
 
 TEST_F(MissingSamples, ACancelledQuestionLeavesTheFilesMissing)
 {
-    questions().answers = {3};
+    script().answers = {3};
     loadWithMovedSample(fs::path(home.path()) / "old" / "hit.wav", fs::path(home.path()) / "new" / "hit.wav");
     EXPECT_EQ(missing(), 1u);
 }
@@ -191,13 +148,13 @@ TEST_F(MissingSamples, AChosenFolderFindsARenamedSampleOnlyWithSwapping)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.movedName) + (c.swap ? " swapping" : " standard"));
         const fs::path root = fs::path(home.path()) / ("case" + std::to_string(n++));
-        questions() = {};
-        questions().answers = {3}; // the question after the load: Cancel
+        script() = {};
+        script().answers = {3}; // the question after the load: Cancel
         loadWithMovedSample(root / "old" / "hit.wav", root / "sibling" / "deeper" / c.movedName);
         ASSERT_EQ(missing(), 1u);
         setSetting("search", "DontAskForExtensionSwap", 1);
         setSetting("search", "SearchWithExtensionSwap", c.swap ? 1 : 0);
-        questions().folders = {(root / "sibling").string()};
+        script().files = {(root / "sibling").string()};
         EXPECT_TRUE(editor->searchSamples(sampler->getEditSample(), true));
         EXPECT_EQ(missing(), c.missingAfter);
         EXPECT_EQ(sampler->getSamplesPool()->missingSamplesNoticed, c.missingAfter > 0);
@@ -209,71 +166,71 @@ TEST_F(MissingSamples, AChosenFolderFindsARenamedSampleOnlyWithSwapping)
 
 TEST_F(MissingSamples, TheSwapQuestionIsAskedUntilTheUserSaysNotToAndItsAnswerCounts)
 {
-    questions().answers = {3};
+    script().answers = {3};
     const fs::path root(home.path());
     loadWithMovedSample(root / "old" / "hit.wav", root / "sibling" / "hit.aif");
     // "Standard search" searches without swapping.
-    questions() = {};
-    questions().answers = {2};
-    questions().folders = {(root / "sibling").string()};
+    script() = {};
+    script().answers = {2};
+    script().files = {(root / "sibling").string()};
     EXPECT_TRUE(editor->searchSamples(nullptr, true));
-    ASSERT_EQ(questions().asked.size(), 1u);
-    EXPECT_EQ(questions().asked[0],
+    ASSERT_EQ(script().asked.size(), 1u);
+    EXPECT_EQ(script().asked[0],
               "Do you want to search with swapping file extension?\n(Use this when exchanging samples between Mac and PC)");
-    EXPECT_EQ(questions().dialogTitles, (Args{"Search \"?\" () in"}));
+    EXPECT_EQ(script().dialogTitles, (Args{"Search \"?\" () in"}));
     EXPECT_EQ(missing(), 1u);
     // A cancelled folder dialog asks nothing and changes nothing.
-    questions() = {};
-    questions().folders = {""};
+    script() = {};
+    script().files = {""};
     EXPECT_TRUE(editor->searchSamples(nullptr, true));
-    EXPECT_TRUE(questions().asked.empty());
+    EXPECT_TRUE(script().asked.empty());
     EXPECT_EQ(missing(), 1u);
     // "Swapping Extension" finds it.
-    questions() = {};
-    questions().answers = {1};
-    questions().folders = {(root / "sibling").string()};
+    script() = {};
+    script().answers = {1};
+    script().files = {(root / "sibling").string()};
     EXPECT_TRUE(editor->searchSamples(nullptr, true));
     EXPECT_EQ(missing(), 0u);
 }
 
 TEST_F(MissingSamples, TheIdleQuestionComesOnceAndOnlyWhenAllowed)
 {
-    questions().answers = {3};
+    script().answers = {3};
     loadWithMovedSample(fs::path(home.path()) / "old" / "hit.wav", fs::path(home.path()) / "gone" / "hit.wav");
     VstSamplesPool* pool = sampler->getSamplesPool();
     pool->missingSamplesNoticed = true;
     askForMissingSamples = 0;
     EXPECT_FALSE(editor->askToSearchMissingSamples()) << "a command is running";
     askForMissingSamples = 1;
-    questions() = {};
-    questions().answers = {2};
+    script() = {};
+    script().answers = {2};
     EXPECT_TRUE(editor->askToSearchMissingSamples());
-    EXPECT_EQ(questions().asked,
+    EXPECT_EQ(script().asked,
               (Args{"Some audio file(s) could not be found (1 samples).\nDo you want to search for them?"}));
     EXPECT_FALSE(editor->askToSearchMissingSamples()) << "asked once";
-    EXPECT_EQ(questions().asked.size(), 1u);
+    EXPECT_EQ(script().asked.size(), 1u);
     // "Search" opens the folder dialog for the edited zone.
     pool->missingSamplesNoticed = true;
     sampler->getEditSample()->setName("Hit");
-    questions() = {};
-    questions().folders = {""};
+    script() = {};
+    script().files = {""};
     EXPECT_TRUE(editor->askToSearchMissingSamples());
-    EXPECT_EQ(questions().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
+    EXPECT_EQ(script().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
     // The global command searches for the edited zone too.
-    questions() = {};
-    questions().folders = {""};
+    script() = {};
+    script().files = {""};
     EXPECT_TRUE(editor->interpretCommand("Global", "Search in Directories"));
-    EXPECT_EQ(questions().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
+    EXPECT_EQ(script().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
 }
 
 TEST_F(MissingSamples, AProgramFromAContentFileWithMissingSamplesIsReportedBroken)
 {
-    questions().answers = {3};
+    script().answers = {3};
     loadWithMovedSample(fs::path(home.path()) / "old" / "hit.wav", fs::path(home.path()) / "gone" / "hit.wav");
-    questions() = {};
+    script() = {};
     EXPECT_FALSE(editor->searchInDirectories("archive://Library/Programs/song.fxp", true));
-    EXPECT_EQ(questions().asked, (Args{"Some audio file(s) could not be found (1 samples).\nThe content file seems to be broken."}));
-    EXPECT_TRUE(questions().dialogTitles.empty());
+    EXPECT_EQ(script().asked, (Args{"Some audio file(s) could not be found (1 samples).\nThe content file seems to be broken."}));
+    EXPECT_TRUE(script().dialogTitles.empty());
 }
 
 // ---- the external audio editor ------------------------------------------------------------
@@ -404,12 +361,12 @@ TEST_F(ExternalEditor, TheEditorIsFoundInTheRegistryOrOnPathAndChosenOnlyWhenExe
     // Choosing: a file we may not execute is refused; a program is stored.
     const std::string text = home.path() + "/notes.txt";
     std::ofstream(text) << "text\n";
-    questions().folders = {text, onPath};
+    script().files = {text, onPath};
     EXPECT_FALSE(editor->chooseExternalAudioEditor());
     EXPECT_TRUE(editor->chooseExternalAudioEditor());
     EXPECT_EQ(std::string(getDefaultPool()->getDefaults("edit")->getString("ExternalAudioEditorPath")), onPath);
     EXPECT_EQ(editor->getExternalEditorText(), onPath);
-    EXPECT_EQ(questions().dialogTitles[0], "Choose External Audio Editor...");
+    EXPECT_EQ(script().dialogTitles[0], "Choose External Audio Editor...");
 }
 
 TEST_F(ExternalEditor, EditInHostHandsTheZoneAsVstXmlThatReadsBack)

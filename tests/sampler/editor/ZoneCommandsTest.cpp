@@ -9,17 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "framework/core/CmLinkedList.h"
 #include "framework/foundation/FDefaults.h"
 #include "framework/foundation/FMessage.h"
-#include "framework/foundation/FNPath.h"
 #include "framework/gui/window/UController.h"
 #include "framework/persistence/FAlertHook.h"
-#include "framework/persistence/FFileDialogHook.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/ParameterMapping.h"
@@ -31,6 +29,7 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/ScriptedAnswers.h"
 #include "tests/support/FakeProgram.h"
 
 namespace zonecommandstest {
@@ -61,45 +60,7 @@ public:
     int telling = 0;
 };
 
-// What the questions and file dialogs answer, in order (the first button,
-// and no file, once a list runs out).
-struct Answers
-{
-    Texts asked;
-    std::vector<int32_t> buttons;
-    Texts files;
-    Texts dialogTitles;
-};
-Answers& answers()
-{
-    static Answers a;
-    return a;
-}
-
-int32_t answerQuestion(const char* message, const char*, const char*, const char*, bool* dontAsk)
-{
-    answers().asked.emplace_back(message ? message : "");
-    if (dontAsk)
-        *dontAsk = false;
-    if (answers().buttons.empty())
-        return 1;
-    const int32_t next = answers().buttons.front();
-    answers().buttons.erase(answers().buttons.begin());
-    return next;
-}
-
-int32_t answerFileDialog(const FFileDialogRequest& request, CmLinkedList& results)
-{
-    answers().dialogTitles.emplace_back(request.title ? request.title : "");
-    if (answers().files.empty())
-        return 0;
-    auto* path = new FNPath(answers().files.front().c_str(), kPathFile);
-    answers().files.erase(answers().files.begin());
-    results.setOwnership(CmContainer::kShared);
-    results.add(path);
-    path->release();
-    return 1;
-}
+using editortest::script;
 
 // The rows of the table below reach into the fixture.
 class ZoneCommands : public editortest::EditorFixture
@@ -112,24 +73,21 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        answers() = {};
+        script() = {};
         sampler = new VstSamplerEdit(VstTestHost::hostCallback());
         host.attach(sampler->getAeffect());
         editor = new RecordingEditor(sampler);
         sampler->setEditor(editor);
         sampler->setEditorController(editor);
         host.start();
-        previousQuestion = getQuestionAlertFunction();
-        previousDialog = getFileDialogFunction();
-        setQuestionAlertFunction(&answerQuestion);
-        setFileDialogFunction(&answerFileDialog);
+        // The editor's GUI installs its own alerts: ours go in after it.
+        scripted.emplace();
         program = sampler->getEditPatch()->getProgramPatch();
         ASSERT_TRUE(program);
     }
     void TearDown() override
     {
-        setQuestionAlertFunction(previousQuestion);
-        setFileDialogFunction(previousDialog);
+        scripted.reset();
         controller->setModifiers(0);
         getDefaultPool()->removeDefaults("edit");
         EditorFixture::TearDown();
@@ -212,8 +170,7 @@ public:
     VstSample* other = nullptr;
 
 protected:
-    FQuestionAlertFunction previousQuestion = nullptr;
-    FFileDialogFunction previousDialog = nullptr;
+    std::optional<editortest::ScriptedAnswers> scripted;
 };
 
 // A row whose notices are the sampler's own (a new edited patch tells its changes itself).
@@ -391,10 +348,10 @@ TEST_F(ZoneCommands, EachCommandChangesTheTreeAndSendsItsNotices)
         {"Program", "Reset Parameters", theProgram, {},
          [](Z& t) {
              t.low->volume = 0.5;
-             answers().buttons = {2};
+             script().answers = {2};
          },
          [](Z& t) {
-             EXPECT_EQ(answers().asked, Texts{"Are you sure you want to reset the parameters?"});
+             EXPECT_EQ(script().asked, Texts{"Are you sure you want to reset the parameters?"});
              EXPECT_EQ(t.low->volume, 0.5) << "cancelled";
          },
          {}},
@@ -453,7 +410,7 @@ TEST_F(ZoneCommands, EachCommandChangesTheTreeAndSendsItsNotices)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.category) + " / " + row.name);
         buildProgram();
-        answers() = {};
+        script() = {};
         row.before(*this);
         editor->notices.clear();
         const bool done = row.patch ? editor->onProgramMenu(row.patch(*this), row.category, row.name)
@@ -486,11 +443,11 @@ TEST_F(ZoneCommands, ACommandHoldsTheMissingSampleQuestionAndWithoutAMenuActsOnT
     askForMissingSamples = 1;
     // The reset question is answered "Cancel" and tells what the byte was meanwhile.
     setQuestionAlertFunction([](const char*, const char*, const char*, const char*, bool*) -> int32_t {
-        answers().asked.emplace_back(std::to_string(askForMissingSamples));
+        script().asked.emplace_back(std::to_string(askForMissingSamples));
         return 2;
     });
     EXPECT_TRUE(editor->interpretCommand("Program", "Reset Parameters"));
-    EXPECT_EQ(answers().asked, Texts{"0"}) << "no load a command starts asks on its own";
+    EXPECT_EQ(script().asked, Texts{"0"}) << "no load a command starts asks on its own";
     EXPECT_EQ(askForMissingSamples, 1);
     EXPECT_TRUE(editor->interpretCommand("Program", "Map Chromatic"));
     EXPECT_EQ(keys(low) + " " + keys(mid), "48-48 49-49");
@@ -502,9 +459,9 @@ TEST_F(ZoneCommands, ImportSampleOpensTheImportForTheCommandsPatch)
     folder1->setName("Strings");
     for (const char* command : {"Import Sample", "Import Sample (Clear)"}) {
         SCOPED_TRACE(command);
-        answers() = {};
+        script() = {};
         EXPECT_TRUE(editor->onProgramMenu(folder1, "Program", command));
-        EXPECT_EQ(answers().dialogTitles, Texts{"Import Sample(s) into Strings"});
+        EXPECT_EQ(script().dialogTitles, Texts{"Import Sample(s) into Strings"});
         EXPECT_EQ(folder1->getSampleCount(), 1) << "nothing chosen, nothing changed";
     }
 }
@@ -588,11 +545,11 @@ TEST_F(ZoneFiles, AReplacementThatCannotBeReadLeavesTheZonePlayingItsOldFile)
     zone->setLoopMode(0, 1);
     const fs::path broken = fs::path(home.path()) / "broken.wav";
     std::ofstream(broken) << "RIFF but nothing of a wave";
-    answers().files = {broken.string()};
+    script().files = {broken.string()};
     editor->notices.clear();
     EXPECT_TRUE(editor->interpretCommand("Sample", "Replace"));
-    EXPECT_EQ(answers().dialogTitles, Texts{"Replace \"sine.wav\" (sine) with"});
-    EXPECT_EQ(answers().asked, Texts{"Cannot replace sine with this file:\n" + broken.string()});
+    EXPECT_EQ(script().dialogTitles, Texts{"Replace \"sine.wav\" (sine) with"});
+    EXPECT_EQ(script().asked, Texts{"Cannot replace sine with this file:\n" + broken.string()});
     EXPECT_EQ(std::string(zone->getPath()->getTextPointer()), old);
     EXPECT_EQ(zone->sampleStart, 100.0);
     EXPECT_EQ(zone->sampleEnd, 15000.0);
@@ -606,10 +563,10 @@ TEST_F(ZoneFiles, AReplacementThatCannotBeReadLeavesTheZonePlayingItsOldFile)
     const fs::path fresh = fs::path(home.path()) / "other" / "Bright Sine.wav";
     fs::create_directories(fresh.parent_path());
     plugintest::writeBytes(fresh, plugintest::sineWave(30000));
-    answers() = {};
-    answers().files = {fresh.string()};
+    script() = {};
+    script().files = {fresh.string()};
     EXPECT_TRUE(editor->locateOrReplaceSample(zone, false, false, true));
-    EXPECT_TRUE(answers().asked.empty());
+    EXPECT_TRUE(script().asked.empty());
     EXPECT_EQ(std::string(zone->getPath()->getTextPointer()), fresh.string());
     char name[72] = {};
     zone->getName(name);
@@ -620,9 +577,9 @@ TEST_F(ZoneFiles, AReplacementThatCannotBeReadLeavesTheZonePlayingItsOldFile)
     EXPECT_TRUE(plays());
 
     // Nothing chosen: nothing happens.
-    answers() = {};
+    script() = {};
     EXPECT_FALSE(editor->locateOrReplaceSample(zone, true, true, false));
-    EXPECT_EQ(answers().dialogTitles, Texts{"Locate \"Bright Sine.wav\" (Bright Sine)"});
+    EXPECT_EQ(script().dialogTitles, Texts{"Locate \"Bright Sine.wav\" (Bright Sine)"});
     EXPECT_EQ(std::string(zone->getPath()->getTextPointer()), fresh.string());
 }
 
