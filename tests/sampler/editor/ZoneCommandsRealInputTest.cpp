@@ -19,10 +19,7 @@
 #include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/window/UControl.h"
 #include "framework/gui/value/UValue.h"
-#include "framework/gui/window/UController.h"
-#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UWindow.h"
-#include "framework/persistence/FAlertHook.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/VstSample.h"
@@ -31,35 +28,19 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/sampler/editor/EditorRealInput.h"
-#include "tests/support/TimerSteps.h"
+#include "tests/sampler/editor/ScriptedAnswers.h"
+#include "tests/sampler/editor/DialogSteps.h"
 
 namespace zonecommandsrealinput {
 
 using Clock = std::chrono::steady_clock;
 using Texts = std::vector<std::string>;
 
-struct PromptTag
-{
-};
-using PromptSteps = testsupport::TimerSteps<PromptTag>;
-
 // What a prompt showed when it came up.
 struct Shown
 {
     std::string title, prompt, text;
 };
-
-Texts& questionsAsked()
-{
-    static Texts asked;
-    return asked;
-}
-
-int32_t answerYes(const char* message, const char*, const char*, const char*, bool*)
-{
-    questionsAsked().emplace_back(message ? message : "");
-    return 1;
-}
 
 class ZoneCommandsRealInput : public editortest::EditorRealInput
 {
@@ -72,11 +53,6 @@ protected:
         program = sampler->getEditPatch()->getProgramPatch();
         ASSERT_TRUE(program);
     }
-    void TearDown() override
-    {
-        setQuestionAlertFunction(previousQuestion);
-        EditorRealInput::TearDown();
-    }
     static std::string textOf(UValue* value)
     {
         FString text;
@@ -86,11 +62,7 @@ protected:
     }
     // The modal window on top when it is a prompt. A window manager need
     // not activate a second prompt: a person's click on it does.
-    static UCommonDialog* topPrompt()
-    {
-        UController* c = UController::getInstance();
-        return c && c->getDesktop() ? cmCast<UCommonDialog>(c->getDesktop()->getModalWindow()) : nullptr;
-    }
+    static UCommonDialog* topPrompt() { return cmCast<UCommonDialog>(editortest::DialogSteps::frontModalWindow()); }
     // The prompt on top, once X shows it (framed by the window manager when one runs).
     UCommonDialog* promptOnX()
     {
@@ -106,7 +78,7 @@ protected:
             return nullptr;
         return dialog;
     }
-    void clickAt(UCommonDialog* dialog, UView* view)
+    void clickAt(UView* view)
     {
         ASSERT_TRUE(view);
         // Our screen positions follow where X shows the window, framed or not.
@@ -123,56 +95,43 @@ protected:
                                    const std::function<void()>& command)
     {
         std::vector<Shown> shown;
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
         platform::WindowHandle answered = nullptr;
-        PromptSteps::steps.clear();
-        PromptSteps::next = 0;
         Clock::time_point clicked;
+        std::vector<editortest::DialogSteps::Step> steps;
         for (const auto& [text, end] : typed) {
-            PromptSteps::steps.push_back([&] {
-                UCommonDialog* dialog = promptOnX();
-                if (!dialog || dialog->getHandle() == answered) {
-                    if (Clock::now() < deadline) {
-                        --PromptSteps::next; // this step again at the next tick
-                    } else if (UCommonDialog* open = topPrompt()) {
-                        ADD_FAILURE() << "no prompt to answer on X";
-                        open->closeWindow();
-                    }
-                    return;
-                }
-                answered = dialog->getHandle();
-                // A skin's prompt names its field; a plain one starts with the field in focus.
-                UView* field = dialog->getUserInputView() ? dialog->getUserInputView() : dialog->getFocusView();
-                auto* control = cmCast<UControl>(field);
-                UValueContainer& values = dialog->getValues();
-                shown.push_back({textOf(values.getValue("title")), textOf(values.getValue("prompt")),
-                                 textOf(control ? control->getValue() : nullptr)});
-                clickAt(dialog, field);
-                x.sync();
-                clicked = Clock::now();
-            });
+            steps.push_back({[&] {
+                                 UCommonDialog* dialog = promptOnX();
+                                 return dialog && dialog->getHandle() != answered;
+                             },
+                             [&] {
+                                 UCommonDialog* dialog = promptOnX();
+                                 answered = dialog->getHandle();
+                                 // A skin's prompt names its field; a plain one starts with the field in focus.
+                                 UView* field = dialog->getUserInputView() ? dialog->getUserInputView()
+                                                                           : dialog->getFocusView();
+                                 auto* control = cmCast<UControl>(field);
+                                 UValueContainer& values = dialog->getValues();
+                                 shown.push_back({textOf(values.getValue("title")), textOf(values.getValue("prompt")),
+                                                  textOf(control ? control->getValue() : nullptr)});
+                                 clickAt(field);
+                                 x.sync();
+                                 clicked = Clock::now();
+                             }});
             // Typed once the click has had its time: a window manager focuses the dialog on it.
-            PromptSteps::steps.push_back([&, text = text, end = end] {
-                UCommonDialog* dialog = topPrompt();
-                if (Clock::now() - clicked < std::chrono::milliseconds(250) || !dialog) {
-                    --PromptSteps::next;
-                    return;
-                }
-                x.tapKey(XK_a, ControlMask);
-                EXPECT_TRUE(x.typeText(text));
-                if (end == XK_Escape) {
-                    // Cancel, as a person clicks it.
-                    clickAt(dialog, UModalDialog::findControlByTag(dialog, -1));
-                } else {
-                    x.tapKey(end);
-                }
-                x.sync();
-            });
+            steps.push_back({[&] { return topPrompt() && Clock::now() - clicked > std::chrono::milliseconds(250); },
+                             [&, text = text, end = end] {
+                                 x.tapKey(XK_a, ControlMask);
+                                 EXPECT_TRUE(x.typeText(text));
+                                 if (end == XK_Escape)
+                                     clickAt(UModalDialog::findControlByTag(topPrompt(), -1)); // Cancel, as a person clicks it
+                                 else
+                                     x.tapKey(end);
+                                 x.sync();
+                             }});
         }
-        platform::setTimer(nullptr, 0, 20, &PromptSteps::run);
+        editortest::DialogSteps::start(std::move(steps));
         command();
-        EXPECT_EQ(PromptSteps::next, PromptSteps::steps.size()) << "a prompt never came";
-        PromptSteps::steps.clear();
+        EXPECT_FALSE(editortest::DialogSteps::timedOut) << "step " << editortest::DialogSteps::next;
         return shown;
     }
     VstSample* addZone(VstSamplerPatch* into, const char* name, const std::string& file)
@@ -193,7 +152,6 @@ protected:
     static std::string fileOf(const VstSample* z) { return z->getPath() ? z->getPath()->getTextPointer() : ""; }
 
     VstSamplerPatch* program = nullptr;
-    FQuestionAlertFunction previousQuestion = getQuestionAlertFunction();
 };
 
 TEST_F(ZoneCommandsRealInput, RenameAsksForTheNameAndTakesItTrimmed)
@@ -237,7 +195,8 @@ TEST_F(ZoneCommandsRealInput, SearchAndReplaceRefusesEmptySearchesAndSeparatorsA
     zone->setPath(&path);
     VstSample* elsewhere = addZone(sampler->getProgramPatch(7), "kick soft", folder + "kick 02.wav");
     VstSample* untouched = addZone(sampler->getProgramPatch(7), "snare", folder + "snare.wav");
-    setQuestionAlertFunction(&answerYes);
+    // The question after the prompts is answered "Yes".
+    editortest::ScriptedAnswers answers;
     const std::string title = "Search and replace characters in filename...";
 
     const struct
@@ -247,7 +206,7 @@ TEST_F(ZoneCommandsRealInput, SearchAndReplaceRefusesEmptySearchesAndSeparatorsA
     } refused[] = {{"", "x"}, {"kick", "../kick"}, {"kit/kick", "kick"}};
     for (const auto& r : refused) {
         SCOPED_TRACE(std::string(r.search) + " -> " + r.replacement);
-        questionsAsked().clear();
+        editortest::script().asked.clear();
         const std::vector<Shown> shown = withPrompts({{r.search, XK_Return}, {r.replacement, XK_Return}}, [&] {
             EXPECT_TRUE(editor->interpretCommand("Program", "Search and Replace"));
         });
@@ -255,15 +214,15 @@ TEST_F(ZoneCommandsRealInput, SearchAndReplaceRefusesEmptySearchesAndSeparatorsA
         EXPECT_EQ(shown[0].title, title);
         EXPECT_EQ(shown[0].prompt, "Search");
         EXPECT_EQ(shown[1].prompt, "Replace by");
-        EXPECT_TRUE(questionsAsked().empty()) << "refused before the question";
+        EXPECT_TRUE(editortest::script().asked.empty()) << "refused before the question";
         EXPECT_EQ(fileOf(zone), folder + "kick 01.wav");
     }
 
     // A replacement that holds the search is not searched again; every program takes it.
-    questionsAsked().clear();
+    editortest::script().asked.clear();
     withPrompts({{"kick", XK_Return}, {"kick kick", XK_Return}},
                 [&] { EXPECT_TRUE(editor->interpretCommand("Program", "Search and Replace")); });
-    EXPECT_EQ(questionsAsked(), Texts{"Replace in sample name, too?"});
+    EXPECT_EQ(editortest::script().asked, Texts{"Replace in sample name, too?"});
     EXPECT_EQ(fileOf(zone), folder + "kick kick 01.wav");
     EXPECT_EQ(fileOf(elsewhere), folder + "kick kick 02.wav");
     EXPECT_EQ(fileOf(untouched), folder + "snare.wav");
