@@ -107,7 +107,10 @@ void eachSelectedZoneBelow(VstSamplerPatch* patch, const Visit& visit)
 void setZoneMuted(VstSample* zone, bool on) { zone->mute = on ? zone->mute | 1 : zone->mute & ~1; }
 
 // A crossfade spans the zone's own range; clearing gives 0 and 0.
-void setPitchFade(VstSample* zone, bool on) { zone->setKeyCrossfadeRange(on ? zone->keyLow : 0, on ? zone->keyHigh : 0); }
+void setPitchFade(VstSample* zone, bool on)
+{
+    zone->setKeyCrossfadeRange(on ? zone->keyLow : 0, on ? zone->keyHigh : 0);
+}
 void setVelocityFade(VstSample* zone, bool on)
 {
     zone->setVelocityCrossfadeRange(on ? zone->velocityLow : 0, on ? zone->velocityHigh : 0);
@@ -192,7 +195,8 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
     auto announce = [this](int32_t code) { changed(code); };
     // A key command works on the folder selected in the program list.
     if (commandFromKeys && selectedChild) {
-        if ((is(name, "New Folder") || is(name, "Create Folder per Sample") || is(name, "Rename")) && !program->selected)
+        const bool named = is(name, "New Folder") || is(name, "Create Folder per Sample") || is(name, "Rename");
+        if (named && !program->selected)
             patch = selectedChild;
         if (is(name, "Unmute All") || is(name, "Solo"))
             patch = selectedChild;
@@ -208,11 +212,11 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         if (clipboard)
             clipboard->takeUndoSnapshot(program);
         patch->moveSelectedSamplesIntoFolders();
-        patch->rebindUserParamSet();
         announce(kVsProgramChanged);
         return true;
     }
-    if (is(name, "Load Folder") || is(name, "Save Folder") || is(name, "Load Program") || is(name, "Save Folder with Samples") || is(name, "Save Folder without Sample"))
+    if (is(name, "Load Folder") || is(name, "Save Folder") || is(name, "Load Program") ||
+        is(name, "Save Folder with Samples") || is(name, "Save Folder without Sample"))
         return false;
     if (is(name, "Preload Samples")) {
         UController* c = UController::getInstance();
@@ -390,7 +394,8 @@ bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, c
         is(name, "Delete Velocity X-Fade")) {
         const bool pitch = is(name, "X-Fade Pitch") || is(name, "Delete Pitch X-Fade");
         const bool on = is(name, "X-Fade Pitch") || is(name, "X-Fade Velocity");
-        eachSelectedZoneBelow(patch, [&](VstSample* zone) { pitch ? setPitchFade(zone, on) : setVelocityFade(zone, on); });
+        eachSelectedZoneBelow(patch,
+                              [&](VstSample* zone) { pitch ? setPitchFade(zone, on) : setVelocityFade(zone, on); });
         // The key maps hold the crossfade weights.
         sampler->programChanged(patch, false);
         announce(kVsProgramChanged);

@@ -122,8 +122,9 @@ protected:
                              [&, text = text, end = end] {
                                  x.tapKey(XK_a, ControlMask);
                                  EXPECT_TRUE(x.typeText(text));
+                                 // Escape stands for Cancel, clicked as a person does.
                                  if (end == XK_Escape)
-                                     clickAt(UModalDialog::findControlByTag(topPrompt(), -1)); // Cancel, as a person clicks it
+                                     clickAt(UModalDialog::findControlByTag(topPrompt(), -1));
                                  else
                                      x.tapKey(end);
                                  x.sync();
@@ -169,7 +170,8 @@ TEST_F(ZoneCommandsRealInput, RenameAsksForTheNameAndTakesItTrimmed)
     EXPECT_EQ(shown[0].text, "Piano");
     EXPECT_EQ(program->getName(), "Strings");
 
-    shown = withPrompts({{"Violins", XK_Return}}, [&] { EXPECT_TRUE(editor->onProgramMenu(folder, "Program", "Rename")); });
+    shown = withPrompts({{"Violins", XK_Return}},
+                        [&] { EXPECT_TRUE(editor->onProgramMenu(folder, "Program", "Rename")); });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].prompt, "Folder name");
     EXPECT_EQ(shown[0].text, "Folder 1");
