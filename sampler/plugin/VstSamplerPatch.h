@@ -45,6 +45,8 @@ public:
     const std::string& getName() const { return name; }
     void setName(const char* text);
     VstSamplerPatch* getParent() const override { return parent; }
+    // One of the 128 programs, not a folder or the root.
+    bool isProgram() const { return parent && !parent->parent; }
     VstSamplesPool* getPool() const { return pool; }
 
     // Adds a new child; null when the limit is reached.
@@ -241,7 +243,8 @@ public:
     // Copies the file of every zone below the patch into the folder (each
     // child into a subfolder named after it) and points the zones at the
     // copies; a file met before (in `copied`) is not copied again. False
-    // when the progress display was cancelled or a child failed.
+    // when the progress display was cancelled, a file could not be copied
+    // or a child failed.
     bool collectSamplesToFolder(const VstPath& folder, VstPathMap* copied, UProgressHook* progress);
     // Takes the selected folders below the patch out (never a root's programs); the caller frees them.
     void takeSelectedChildren(std::vector<std::unique_ptr<VstSamplerPatch>>& taken);

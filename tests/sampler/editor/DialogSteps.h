@@ -80,34 +80,43 @@ inline UView* findBoundControl(UView* view, UValue* value)
 }
 
 // The dialog up on X and, under a window manager, framed and placed where we put it.
-inline bool dialogShownOnX(testsupport::XTestInput& x, UDialogController& c)
+inline bool dialogShownOnX(testsupport::XTestInput& x, UModalDialog* dialog)
 {
-    if (!c.getDialog() || !c.getDialog()->getHandle())
+    if (!dialog || !dialog->getHandle())
         return false;
-    const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
+    const Window w = Window(platform::nativeWindow(dialog->getHandle()));
     XWindowAttributes a{};
     if (!w || !XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
         return false;
     if (!testsupport::windowManagerName().empty() &&
         (wmtest::frameOf(x.display(), w) == w || wmtest::property(x.display(), w, "_NET_FRAME_EXTENTS").empty()))
         return false;
-    const platform::IPoint ours = platform::clientToScreen(c.getDialog()->getHandle(), {0, 0});
+    const platform::IPoint ours = platform::clientToScreen(dialog->getHandle(), {0, 0});
     return x.rootOrigin(w) == std::pair<int, int>{ours.x, ours.y};
 }
 
-// A click at the middle of the dialog's control bound to the value.
-inline void clickDialogValue(testsupport::XTestInput& x, UDialogController& c, const char* name)
+inline bool dialogShownOnX(testsupport::XTestInput& x, UDialogController& c) { return dialogShownOnX(x, c.getDialog()); }
+
+// A click at the middle of the dialog's control.
+inline void clickDialogView(testsupport::XTestInput& x, UModalDialog* dialog, UView* control)
 {
-    UView* control = findBoundControl(c.getDialog(), c.getParameter(name));
-    ASSERT_TRUE(control) << name;
+    ASSERT_TRUE(dialog && control);
     UPoint p(control->getWidth() / 2, control->getHeight() / 2);
     control->localToWindow(p);
-    const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
+    const Window w = Window(platform::nativeWindow(dialog->getHandle()));
     const auto [left, top] = x.rootOrigin(w);
     x.waitPointerFree();
     x.moveTo(left + p.x, top + p.y);
     x.click();
     x.sync();
+}
+
+// The same at the control bound to the value.
+inline void clickDialogValue(testsupport::XTestInput& x, UDialogController& c, const char* name)
+{
+    UView* control = findBoundControl(c.getDialog(), c.getParameter(name));
+    ASSERT_TRUE(control) << name;
+    clickDialogView(x, c.getDialog(), control);
 }
 
 } // namespace editortest

@@ -18,6 +18,10 @@
 #include "framework/gui/window/UControl.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/window/UWindow.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/editor/ArchiveInfoController.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/editor/VstImportDialog.h"
 #include "sampler/editor/VstMappingDialog.h"
@@ -106,6 +110,35 @@ TEST_F(DialogsRealInput, EscapeCancelsTheImportAndItsOptionsStayAsTheyWere)
     }
     VstImportDialog dialog(nullptr, "simpleImportDialog");
     EXPECT_EQ(dialog.getValues().getValueNumber("shareSamples"), 0) << "OK stored the option";
+}
+
+// The description a content-file export asks for, in the skin's dialog:
+// Escape cancels, Return and a click on OK accept.
+TEST_F(DialogsRealInput, TheContentFileDescriptionIsAcceptedOrCancelledAsAPersonDoes)
+{
+    auto* file = new FNPath("/tmp/Strings.kvb", kPathFile);
+    auto* info = new ArchiveInfo(file);
+    file->release();
+    info->initForExport(nullptr);
+    const auto shown = [] { return cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow())); };
+    const struct
+    {
+        const char* how;
+        std::function<void()> close;
+        bool accepted;
+    } ways[] = {
+        {"Escape", [&] { key(XK_Escape); }, false},
+        {"Return", [&] { key(XK_Return); }, true},
+        {"OK", [&] { editortest::clickDialogView(x, shown(), UModalDialog::findControlByTag(shown(), 1)); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        Steps::start({{[&] { return editortest::dialogShownOnX(x, shown()); }, way.close}});
+        const bool accepted = editArchiveInfo(info, "Save Tessel Content File...", ArchiveInfoController::kCanEdit);
+        EXPECT_FALSE(Steps::timedOut) << "step " << Steps::next;
+        EXPECT_EQ(accepted, way.accepted);
+    }
+    info->release();
 }
 
 } // namespace editordialogsrealinput
