@@ -194,7 +194,8 @@ protected:
     double gridEndTime(int32_t segment) const;
     double gridStep() const;
     void drawInto(CDrawContext* c);
-    void drawBaseline(CDrawContext* c);
+    // The scale's pen, font and baseline (with the dB scale); the pixels per unit, 0 when there are none.
+    double beginScale(CDrawContext* c);
     void dragPoint(CDrawContext* context, const UPoint& where, int32_t point);
     void editCurve(CDrawContext* context, const UPoint& where, int32_t buttons);
     void zoomDrag(CDrawContext* context, const UPoint& where);

@@ -212,27 +212,32 @@ void MPEEditor::drawEnvelope(CDrawContext* c, bool withHandles)
     }
 }
 
-void MPEEditor::drawBaseline(CDrawContext* c)
+double MPEEditor::beginScale(CDrawContext* c)
 {
+    const MPEStyle& st = getStyle();
+    c->setFrameColor(st.gridColour);
+    c->setFontColor(st.gridColour);
+    c->setLineWidth(1);
+    c->setLineStyle(0);
+    c->setFont(12);
+    if (styleFlags & kLevelScale)
+        drawLevelScale(c);
+    const double p = getPixelsPerUnit();
+    // A view narrower than its margins has no scale: no tick or grid line
+    // would ever stand far enough apart.
+    if (!(p > 0.0))
+        return 0.0;
     const int32_t y = getHeight() - (isLoopOn() ? 19 : 9);
     line(c, getTimeZeroX(), y, getWidth(), y);
+    return p;
 }
 
 void MPEEditor::drawSyncGrid(CDrawContext* c)
 {
     updateGrid();
-    const MPEStyle& st = getStyle();
-    c->setFrameColor(st.gridColour);
-    c->setFontColor(st.gridColour);
-    c->setLineWidth(1);
-    c->setFont(12);
-    if (styleFlags & kLevelScale)
-        drawLevelScale(c);
-    const double p = getPixelsPerUnit();
-    // A view narrower than its margins has no scale to draw a grid in.
+    const double p = beginScale(c);
     if (!(p > 0.0))
         return;
-    drawBaseline(c);
     const double s = 1.0 / std::max(1, grid.steps);
     const double ts = pointTime(envelope->getSustainIndex());
     const int32_t left = getLeftMargin(), width = getWidth();
@@ -279,19 +284,9 @@ void MPEEditor::drawGridLine(CDrawContext* c, int32_t x, int32_t n)
 
 void MPEEditor::drawTimeRuler(CDrawContext* c)
 {
-    const MPEStyle& st = getStyle();
-    c->setFrameColor(st.gridColour);
-    c->setFontColor(st.gridColour);
-    c->setLineWidth(1);
-    c->setLineStyle(0);
-    c->setFont(12);
-    if (styleFlags & kLevelScale)
-        drawLevelScale(c);
-    const double p = getPixelsPerUnit();
-    // Without pixels per unit no number of ticks is ever far enough apart.
+    const double p = beginScale(c);
     if (!(p > 0.0))
         return;
-    drawBaseline(c);
     double e = 10000.0;
     while (nearest(p / e) < 5 && e > 1.0)
         e /= 10.0;
