@@ -8,6 +8,7 @@
 
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/engine/MultiPointEnvelope.h"
+#include "sampler/plugin/VstSampler.h"
 
 int32_t mpeeditor::nearest(double x)
 {
@@ -312,6 +313,7 @@ void MPEEditor::fillPoints(int32_t n)
 {
     if (!envelope)
         return;
+    WriteScope scope(handOver);
     const int32_t count = pointCount();
     const int32_t p = std::clamp(selectedPoint, 1, std::max(1, count - 2));
     const double level = p < count ? envelope->pointAt(p).level : 1.0;
@@ -382,8 +384,32 @@ int32_t MPEEditor::selectionCount() const
 
 // ---- Notifications, cursor, tooltip -------------------------------------------------------
 
+void VsEnvelopeHandOver::beginEnvelopeWrite()
+{
+    if (depth++ == 0 && sampler) {
+        zone = sampler->getEditSample();
+        sampler->beginEnvelopeEdit(zone);
+    }
+}
+
+void VsEnvelopeHandOver::envelopeWritten()
+{
+    if (depth > 0 && sampler)
+        sampler->envelopesEdited(zone);
+}
+
+void VsEnvelopeHandOver::endEnvelopeWrite()
+{
+    if (depth > 0 && --depth == 0 && sampler) {
+        sampler->endEnvelopeEdit(zone);
+        zone = nullptr;
+    }
+}
+
 void MPEEditor::notifyListener()
 {
+    if (handOver)
+        handOver->envelopeWritten();
     if (listener)
         listener->valueChanged(this);
     editKind = kEditOther;
@@ -482,6 +508,7 @@ void MPEEditor::mouse(CDrawContext* context, UPoint& where)
     takeCurrentEnvelope();
     if (!envelope || !getMouseEnabled())
         return;
+    WriteScope scope(handOver);
     if (envelope->getCount() < 1)
         envelope->insertPoint(-1);
     const UPoint p(where.x - getSize().left, where.y - getSize().top);
@@ -896,6 +923,7 @@ int32_t MPEEditor::onKeyCode(VstKeyCode& key)
     takeCurrentEnvelope();
     if (!envelope)
         return -1;
+    WriteScope scope(handOver);
     const int32_t n = pointCount();
     auto selectionMoved = [&](int32_t to, bool add) {
         selectedPoint = to;

@@ -12,6 +12,35 @@
 
 class IOffsetZoomControl;
 class MultiPointEnvelope;
+class VstSample;
+class VstSampler;
+
+// How the editor's writes into a zone's envelopes reach the voices: it begins
+// before its first write of a gesture or key, tells after each change and
+// ends with the gesture.
+class IEnvelopeHandOver
+{
+public:
+    virtual ~IEnvelopeHandOver() = default;
+    virtual void beginEnvelopeWrite() = 0;
+    virtual void envelopeWritten() = 0;
+    virtual void endEnvelopeWrite() = 0;
+};
+
+// The sampler's hand-over for the zone edited when a write begins.
+class VsEnvelopeHandOver : public IEnvelopeHandOver
+{
+public:
+    explicit VsEnvelopeHandOver(VstSampler* sampler) : sampler(sampler) {}
+    void beginEnvelopeWrite() override;
+    void envelopeWritten() override;
+    void endEnvelopeWrite() override;
+
+private:
+    VstSampler* sampler = nullptr;
+    VstSample* zone = nullptr;
+    int32_t depth = 0;
+};
 
 namespace mpeeditor {
 // x + 0.5 truncated toward zero, kept inside what an int holds (0 for NaN).
@@ -162,6 +191,7 @@ public:
     int32_t getEditKind() const { return editKind; }
     void setEditMode(int32_t mode) { editMode = mode; }
     void setZoomControl(IOffsetZoomControl* control) { zoomControl = control; }
+    void setHandOver(IEnvelopeHandOver* h) { handOver = h; }
     IOffsetZoomControl* getZoomControl() const { return zoomControl; }
     const MPEGrid& getGrid() const { return grid; }
     MPEStyle& editStyle() { return style; }
@@ -187,6 +217,26 @@ public:
 protected:
     // The envelope edited now (a multi-envelope editor first takes up the current one).
     virtual void takeCurrentEnvelope() {}
+    // Brackets the writes of one gesture or key with the hand-over.
+    class WriteScope
+    {
+    public:
+        explicit WriteScope(IEnvelopeHandOver* h) : handOver(h)
+        {
+            if (handOver)
+                handOver->beginEnvelopeWrite();
+        }
+        ~WriteScope()
+        {
+            if (handOver)
+                handOver->endEnvelopeWrite();
+        }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        IEnvelopeHandOver* handOver;
+    };
     void notifyListener();
     void deleteSelectedPoints();
     double pointTime(int32_t i) const;
@@ -218,6 +268,7 @@ protected:
     MultiPointEnvelope* envelope = nullptr;
     COffscreenContext* offscreen = nullptr;
     IOffsetZoomControl* zoomControl = nullptr;
+    IEnvelopeHandOver* handOver = nullptr;
     int32_t editMode = 0;
     int32_t editKind = 0;
     MPEGrid grid;

@@ -594,6 +594,7 @@ void MultiMPEEditor::mouse(CDrawContext* context, UPoint& where)
     takeCurrentEnvelope();
     if (!envelope || !getMouseEnabled())
         return;
+    WriteScope scope(handOver);
     if (envelope->getCount() < 1)
         envelope->insertPoint(-1);
     const int32_t buttons = context->getMouseButtons();
