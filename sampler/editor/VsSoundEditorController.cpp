@@ -10,6 +10,8 @@
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
+#include "sampler/editor/COffsetZoomControl.h"
+#include "sampler/editor/MPEEditor.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsSyncValue.h"
 #include "sampler/engine/IVsEditor.h"
@@ -17,6 +19,7 @@
 #include "sampler/engine/StepEnvelope.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/PresetTable.h"
+#include "sampler/files/VstPath.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
@@ -60,6 +63,7 @@ constexpr int32_t kLegatoFromStartPosition = 9;
 constexpr int32_t kOneShotLoopMode = 3;
 
 const char* const kFillPoints[] = {"2", "4", "8", "16", nullptr};
+constexpr int32_t kFillCounts[] = {2, 4, 8, 16};
 
 float normalizedOf(int32_t n, int32_t maximum) { return maximum > 0 ? float(n) / float(maximum) : 0.0f; }
 int32_t intOf(float x, int32_t maximum)
@@ -81,6 +85,8 @@ VsSoundEditorController::VsSoundEditorController(TesselEditor* owner) : VsEditor
 {
     registerValues();
     presets = new (std::nothrow) CPresetController(PresetTable::instance(), kEnvelopePresets, this, 0);
+    if (VstSampler* s = sampler())
+        handOver = new (std::nothrow) VsEnvelopeHandOver(s);
     updateFromZone();
 }
 
@@ -105,6 +111,11 @@ VsSoundEditorController::~VsSoundEditorController()
                              static_cast<CmObject*>(modulationGroup)})
         if (shared)
             shared->release();
+    detachViews();
+    if (sampleDisplay && peakSource().destroy)
+        peakSource().destroy(sampleDisplay);
+    rememberSamplePath(nullptr);
+    delete handOver;
 }
 
 void VsSoundEditorController::registerValues()
@@ -220,7 +231,7 @@ MultiPointEnvelope* VsSoundEditorController::currentEnvelopeOf(VstSample* zone)
 {
     if (!zone)
         return nullptr;
-    return zone->filterEnvelope;
+    return envelopeEditor && envelopeEditor->getCurrentEnvelope() == 1 ? zone->ampEnvelope : zone->filterEnvelope;
 }
 
 // ---- The skin's questions ------------------------------------------------------------------
@@ -250,8 +261,11 @@ IController* VsSoundEditorController::getController(const char* name)
 
 int32_t VsSoundEditorController::notify(FMessage& message)
 {
-    if (message.isNamed("updateEnvelopes"))
+    if (message.isNamed("updateEnvelopes")) {
+        if (envelopeEditor)
+            envelopeEditor->setDirty(true);
         return 1;
+    }
     if (message.isNamed("Select Envelope")) {
         updateFromZone();
         updateEnvelopeSelection();
@@ -259,7 +273,7 @@ int32_t VsSoundEditorController::notify(FMessage& message)
     }
     if (message.isNamed("Grid Changed")) {
         if (gridDenom)
-            gridDenom->setDenominator(1);
+            gridDenom->setDenominator(envelopeEditor ? envelopeEditor->getGrid().denominator : 1);
         return 1;
     }
     return 0;
@@ -270,14 +284,25 @@ int32_t VsSoundEditorController::notify(FMessage& message)
 void VsSoundEditorController::updateFromZone()
 {
     VstSample* zone = editedZone();
+    loadPeaks(zone);
     activator.setActive(zone != nullptr);
-    // Without an envelope editor there is no current envelope to show.
-    set(kMpeSync, 0);
-    set(kMpeTriplet, 0);
-    set(kMpeLoop, 0);
+    if (envelopeEditor) {
+        envelopeEditor->envelopes[0] = zone ? zone->filterEnvelope : nullptr;
+        envelopeEditor->envelopes[1] = zone ? zone->ampEnvelope : nullptr;
+        envelopeEditor->setEnvelope(envelopeEditor->envelopes[envelopeEditor->getCurrentEnvelope() == 1 ? 1 : 0]);
+        envelopeEditor->invalidate();
+        envelopeEditor->setDirty(true);
+    }
+    MultiPointEnvelope* current = envelopeEditor ? currentEnvelopeOf(zone) : nullptr;
+    const int32_t flags = current ? current->getFlags() : 0;
+    set(kMpeSync, (flags & MultiPointEnvelope::kFlagSync) ? 1 : 0);
+    set(kMpeTriplet, (flags & MultiPointEnvelope::kFlagTriplet) ? 1 : 0);
+    set(kMpeLoop, (flags & MultiPointEnvelope::kFlagLoop) ? 1 : 0);
     if (gridDenom)
-        gridDenom->setValue(0);
-    set(kMpeEditMode, 0);
+        gridDenom->setValue(envelopeEditor ? VsSyncValue::indexOfDenominator(envelopeEditor->getGrid().denominator) : 0);
+    // The editor keeps the mode the value gave it.
+    if (!envelopeEditor)
+        set(kMpeEditMode, 0);
 
     StepEnvelope* steps = zone ? zone->stepEnvelope : nullptr;
     set(kStepPoints, steps ? std::clamp(steps->stepCount, 2, StepEnvelope::kMaxSteps) : 16);
@@ -346,10 +371,9 @@ void VsSoundEditorController::updatePlayModeMenu()
 void VsSoundEditorController::updateEnvelopeSelection()
 {
     const int32_t index = getCurrentEnvelope();
-    // Both lamps stay dark until an envelope editor shows one.
-    (void)index;
-    set(kVcaSelect, 0);
-    set(kVcfSelect, 0);
+    const bool shown = envelopeEditor && showDCXEnvelope && showDCXEnvelope->getValue() != 0;
+    set(kVcaSelect, shown && index == 1 ? 1 : 0);
+    set(kVcfSelect, shown && index == 0 ? 1 : 0);
 }
 
 // ---- Reacting to values --------------------------------------------------------------------
@@ -421,6 +445,15 @@ void VsSoundEditorController::onValue(UValue* changed)
             steps->setDenominator(stepDenom->getDenominator());
         break;
     case kMpeSync:
+    case kMpeTriplet:
+    case kMpeLoop:
+        if (handOver)
+            handOver->beginEnvelopeWrite();
+        break;
+    default: break;
+    }
+    switch (tag) {
+    case kMpeSync:
         if (envelope)
             envelope->setFlags(v ? (envelope->getFlags() | MultiPointEnvelope::kFlagSync)
                                  : (envelope->getFlags() & ~MultiPointEnvelope::kFlagSync));
@@ -435,14 +468,29 @@ void VsSoundEditorController::onValue(UValue* changed)
             break;
         if (v && envelope->getSustainIndex() < 2) {
             changed->setValue(0);
+            if (handOver)
+                handOver->endEnvelopeWrite();
             return;
         }
         envelope->setFlags(v ? (envelope->getFlags() | MultiPointEnvelope::kFlagLoop)
                              : (envelope->getFlags() & ~MultiPointEnvelope::kFlagLoop));
         break;
     case kMpeFill:
+        if (v && envelopeEditor)
+            envelopeEditor->fillPoints(kFillCounts[std::clamp(getIntValueOf(kMpeFillPoints), 0, 3)]);
+        syncZoomControl();
+        break;
     case kMpeGridDenom:
-    case kMpeEditMode: break;
+        if (envelopeEditor && gridDenom) {
+            envelopeEditor->setGridDenominator(gridDenom->getDenominator());
+            gridDenom->setValue(VsSyncValue::indexOfDenominator(envelopeEditor->getGrid().denominator));
+            syncZoomControl();
+        }
+        break;
+    case kMpeEditMode:
+        if (envelopeEditor)
+            envelopeEditor->setEditMode(v);
+        break;
     case kFilterType: {
         const int32_t type = (v == 2 || v == 7 || v == 8) ? 1 : (v == 3 || v == 9) ? 2 : (v == 4 || v == 10) ? 3 : 0;
         s->setZoneParameter(kFilterTypeParameter, normalizedOf(type, 3), false);
@@ -524,6 +572,8 @@ void VsSoundEditorController::onValue(UValue* changed)
         if (showDCXEnvelope)
             showDCXEnvelope->updateValue(1);
         currentEnvelope = tag == kVcaSelect ? 1 : 0;
+        if (envelopeEditor)
+            envelopeEditor->selectEnvelope(currentEnvelope);
         updateEnvelopeSelection();
         break;
     case kShowStepEnvelope:
@@ -558,6 +608,12 @@ void VsSoundEditorController::onValue(UValue* changed)
         setSelectedOnly(limited);
         s->copyEnvelopeToSelected(envelope, envelope == zone->ampEnvelope ? 1 : 0);
         setSelectedOnly(savedMode);
+        if (envelopeEditor)
+            envelopeEditor->setDirty(true);
+    }
+    if (handOver && (tag == kMpeSync || tag == kMpeTriplet || tag == kMpeLoop)) {
+        handOver->envelopeWritten();
+        handOver->endEnvelopeWrite();
     }
 }
 
@@ -676,7 +732,13 @@ bool VsSoundEditorController::onPresetAction(int32_t action, PresetEntry* entry,
             if (!preset || !target)
                 return true;
             // Cut to what the zone's envelope holds.
+            if (handOver)
+                handOver->beginEnvelopeWrite();
             target->copyFrom(*preset);
+            if (handOver) {
+                handOver->envelopeWritten();
+                handOver->endEnvelopeWrite();
+            }
             updateFromZone();
             onEnvelopeEdited(zone, getCurrentEnvelope(), 0);
         } else {

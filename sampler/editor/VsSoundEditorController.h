@@ -11,7 +11,12 @@
 #include "sampler/editor/CPresetController.h"
 #include "sampler/editor/VsEditorController.h"
 
+class COffsetZoomControl;
 class MultiPointEnvelope;
+class VsEnvelopeHandOver;
+class VstPath;
+class WaveMultiMPEEditor;
+class WaveOverview;
 class StepEnvelope;
 class UMenu;
 class URadioValueGroup;
@@ -64,22 +69,46 @@ public:
     UValue* getParameter(const char* name) override;
     bool checkCondition(const char* name) override;
     IController* getController(const char* name) override;
+    UView* createView(UIViewElement* element, UIDescription* description) override;
     int32_t notify(FMessage& message) override;
 
     void update(CmObject* sender, int32_t code) override;
+    void valueChanged(CControl* control) override;
     // Apply (0) a preset to the shown envelope, store (1) it into the entry.
     bool onPresetAction(int32_t action, PresetEntry* entry, int32_t userValue) override;
 
     void updateFromZone();
     void updatePlayModeMenu();
     void updateEnvelopeSelection();
+    void syncZoomControl();
+
+    // The sample peaks behind the envelopes are read by the layer that reads
+    // samples, which installs these at start-up.
+    struct PeakSource
+    {
+        WaveOverview* (*make)() = nullptr;
+        // Channel 0, 16 frames a peak; false leaves it empty.
+        bool (*load)(WaveOverview& display, const VstPath& path) = nullptr;
+        void (*clear)(WaveOverview& display) = nullptr;
+        void (*destroy)(WaveOverview* display) = nullptr;
+    };
+    static void setPeakSource(const PeakSource& source);
+    // The editor's zoom (1 - z) for its visible scale and point capacity;
+    // false when there is none to give (under two points, no scale).
+    static bool zoomForScale(double scale, int32_t maxPoints, double& zoom);
 
     UValue* valueOf(int32_t tag) { return getValueByTag(tag); }
     CPresetController* getPresets() const { return presets; }
     UMenu* getFilterMenu() const { return filterMenu; }
     UMenu* getPlayModeMenu() const { return playModeMenu; }
     // The envelope the page shows: 0 filter, 1 amplifier.
-    int32_t getCurrentEnvelope() const { return currentEnvelope; }
+    int32_t getCurrentEnvelope() const;
+    WaveMultiMPEEditor* getEnvelopeEditor() const { return envelopeEditor; }
+    COffsetZoomControl* getZoomControl() const { return zoomControl; }
+    WaveOverview* getSampleDisplay() const { return sampleDisplay; }
+
+protected:
+    void onWatchedGone(CmObject* object) override;
 
 private:
     void registerValues();
@@ -97,6 +126,10 @@ private:
     void endParameterEdit(int32_t parameter);
     void set(int32_t tag, int32_t v);
     void setSelectedOnly(bool on);
+    static PeakSource& peakSource();
+    void loadPeaks(VstSample* zone);
+    void rememberSamplePath(const VstPath* path);
+    void detachViews();
     int32_t stealModeOf(VstSample* zone) const;
     void setStealModeOf(VstSample* zone, int32_t mode);
 
@@ -106,7 +139,12 @@ private:
     VstSamplerPatch* editedPatch() const;
 
     UValueActivator activator;
+    WaveMultiMPEEditor* envelopeEditor = nullptr;
     CPresetController* presets = nullptr;
+    COffsetZoomControl* zoomControl = nullptr;
+    WaveOverview* sampleDisplay = nullptr;
+    VstPath* samplePath = nullptr;
+    VsEnvelopeHandOver* handOver = nullptr;
     int32_t currentEnvelope = 1;
     URadioValueGroup* fxGroup = nullptr;
     URadioValueGroup* envGroup = nullptr;
