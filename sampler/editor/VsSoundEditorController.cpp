@@ -267,6 +267,8 @@ int32_t VsSoundEditorController::notify(FMessage& message)
         return 1;
     }
     if (message.isNamed("Select Envelope")) {
+        if (envelopeEditor)
+            currentEnvelope = envelopeEditor->getCurrentEnvelope();
         updateFromZone();
         updateEnvelopeSelection();
         return 1;
@@ -642,12 +644,21 @@ int32_t hostIndexOf(VstSampler& s, int32_t parameter)
 
 } // namespace
 
+// The host hears an edit under the index of the parameter that changes: a
+// sustain or release alias under its point's.
+int32_t VsSoundEditorController::hostIndexOfEdit(int32_t parameter)
+{
+    VstSampler* s = sampler();
+    VstSample* zone = editedZone();
+    return s && zone ? hostIndexOf(*s, zone->pointParameterOf(parameter)) : -1;
+}
+
 void VsSoundEditorController::beginParameterEdit(int32_t parameter)
 {
     VstSampler* s = sampler();
     if (!s)
         return;
-    const int32_t index = hostIndexOf(*s, parameter);
+    const int32_t index = hostIndexOfEdit(parameter);
     if (index >= 0)
         s->beginEdit(index);
     else
@@ -659,7 +670,7 @@ void VsSoundEditorController::endParameterEdit(int32_t parameter)
     VstSampler* s = sampler();
     if (!s)
         return;
-    const int32_t index = hostIndexOf(*s, parameter);
+    const int32_t index = hostIndexOfEdit(parameter);
     if (index >= 0)
         s->endEdit(index);
     else
@@ -670,8 +681,12 @@ void VsSoundEditorController::hostUpdate(int32_t parameter)
 {
     VstSampler* s = sampler();
     VstSample* zone = editedZone();
-    if (s && zone)
-        s->setZoneParameter(parameter, zone->getParameter(parameter), false);
+    if (!s || !zone)
+        return;
+    const int32_t index = hostIndexOfEdit(parameter);
+    if (index >= 0 && !s->isRelativeEditActive())
+        s->setParameterAutomated(index, zone->getParameter(zone->pointParameterOf(parameter)));
+    s->setZoneParameter(parameter, zone->getParameter(parameter));
 }
 
 void VsSoundEditorController::onEnvelopeEdited(VstSample* zone, int32_t index, int32_t kind)

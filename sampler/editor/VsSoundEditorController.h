@@ -122,6 +122,7 @@ private:
     // Reads zone parameter p and writes it back through the sampler, so the
     // host and the other zones hear it.
     void hostUpdate(int32_t parameter);
+    int32_t hostIndexOfEdit(int32_t parameter);
     void beginParameterEdit(int32_t parameter);
     void endParameterEdit(int32_t parameter);
     void set(int32_t tag, int32_t v);

@@ -1,6 +1,7 @@
 // The sound page's custom views: the envelope editor over the sample's
 // peaks, its zoom bar, and what their edits send to the zones and the host.
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -48,7 +49,7 @@ bool VsSoundEditorController::zoomForScale(double scale, int32_t maxPoints, doub
     const double z = std::cbrt((1.0 / scale - 0.01) / (double(maxPoints) - 1.0 - 0.01));
     if (!std::isfinite(z))
         return false;
-    zoom = 1.0 - z;
+    zoom = std::clamp(1.0 - z, 0.0, 1.0);
     return true;
 }
 
@@ -128,7 +129,7 @@ UView* VsSoundEditorController::createView(UIViewElement* element, UIDescription
 void VsSoundEditorController::onWatchedGone(CmObject* object)
 {
     if (object == envelopeEditor) {
-        currentEnvelope = envelopeEditor->getCurrentEnvelope();
+        // It is half gone: the envelope it showed was kept as it changed.
         envelopeEditor = nullptr;
         if (zoomControl) {
             unwatch(zoomControl);
@@ -204,6 +205,7 @@ void VsSoundEditorController::valueChanged(CControl* control)
         return;
     const int32_t index = envelopeEditor->getCurrentEnvelope();
     const int32_t kind = envelopeEditor->getEditKind();
+    currentEnvelope = index;
     if (envelopeEditor->releaseFlag) {
         envelopeEditor->releaseFlag = 0;
     } else {

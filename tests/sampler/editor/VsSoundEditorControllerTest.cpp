@@ -13,6 +13,8 @@
 
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
+#include "sampler/editor/COffsetZoomControl.h"
+#include "sampler/editor/MPEEditor.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsSyncValue.h"
@@ -260,6 +262,101 @@ TEST_F(SoundPage, PresetsFollowTheShownEnvelopeAndAreCutToTheZone)
     EXPECT_NEAR(zone->ampEnvelope->points[1].level, 0.75, 1e-6);
     EXPECT_LE(zone->ampEnvelope->getCount(), zone->ampEnvelope->getCapacity());
     presets->getList()->removeEntry(first);
+}
+
+TEST(SoundPageZoom, TheZoomBarIsGivenNoNaN)
+{
+    const struct
+    {
+        double scale;
+        int32_t points;
+        bool given;
+    } cases[] = {{0.0, 8, false}, {-1.0, 8, false}, {1.0, 1, false}, {1.0, 0, false}, {1e-300, 8, true},
+                 {std::nan(""), 8, false}, {0.5, 8, true}, {100.0, 32, true}};
+    for (const auto& c : cases) {
+        double zoom = 0.25;
+        EXPECT_EQ(VsSoundEditorController::zoomForScale(c.scale, c.points, zoom), c.given) << c.scale << " " << c.points;
+        EXPECT_TRUE(zoom >= 0.0 && zoom <= 1.0) << zoom;
+        if (!c.given)
+            EXPECT_EQ(zoom, 0.25);
+    }
+}
+
+// The page built from the real skin, its envelope editor over the zone's envelopes.
+class SoundPageInSkin : public SoundPage
+{
+protected:
+    void TearDown() override
+    {
+        if (sampler && host.editorWindow())
+            host.closeEditor();
+        SoundPage::TearDown();
+    }
+    void showPage()
+    {
+        ASSERT_EQ(host.openEditor(), 1);
+        editor->showPage(TesselEditor::kSoundPage);
+        pump();
+        page = static_cast<VsSoundEditorController*>(editor->findController("sound", "VsSoundEditorController"));
+        ASSERT_TRUE(page && page->getEnvelopeEditor() && page->getZoomControl()) << "the skin made no envelope views";
+    }
+    // Blocks after the note-off until the output stays under -60 dB.
+    int32_t tailBlocks()
+    {
+        const std::vector<float> peaks = note(8, 400);
+        int32_t last = 8;
+        for (int32_t b = 8; b < int32_t(peaks.size()); ++b)
+            if (peaks[size_t(b)] > 0.001f)
+                last = b;
+        for (int b = 0; b < 400 && sampler->getVoicer()->getActiveCount() > 0; ++b)
+            host.render(kBlock);
+        return last - 8;
+    }
+};
+
+TEST_F(SoundPageInSkin, ALongerReleaseIsHeardAndTheHostHearsItsOneParameter)
+{
+    loadProgram(3 * 44100);
+    showPage();
+    WaveMultiMPEEditor* view = page->getEnvelopeEditor();
+    EXPECT_EQ(view->envelopes[0], zone->filterEnvelope);
+    EXPECT_EQ(view->envelopes[1], zone->ampEnvelope);
+    EXPECT_EQ(view->getCurrentEnvelope(), 1);
+    EXPECT_TRUE(page->getSampleDisplay() == nullptr || view->getSampleDisplay() == page->getSampleDisplay());
+    zone->ampEnvelopeOn = 1;
+    const int32_t before = tailBlocks();
+
+    const int32_t pointParameter = zone->pointParameterOf(240);
+    ASSERT_GE(pointParameter, 154);
+    ASSERT_LE(pointParameter, 161);
+    zone->setParameter(240, std::min(1.0f, zone->getParameter(240) * 4.0f + 0.05f));
+    host.editLog.clear();
+    view->setEditKind(MPEEditor::kEditLastSegment);
+    page->valueChanged(view);
+    const int32_t index = VstSampler::kFirstZoneParameter + pointParameter;
+    const std::vector<std::pair<char, int32_t>> bracket = {{'b', index}, {'a', index}, {'e', index}};
+    EXPECT_EQ(host.editLog, bracket);
+    const int32_t after = tailBlocks();
+    EXPECT_GT(after, before + 4) << "the release did not lengthen";
+}
+
+TEST_F(SoundPageInSkin, ThePageShowsTheEnvelopeAndValuesOfTheEditor)
+{
+    loadProgram(20000);
+    showPage();
+    WaveMultiMPEEditor* view = page->getEnvelopeEditor();
+    // 1/256 on an editor that cannot draw it comes back as what it kept.
+    v("mpeGridDenom")->updateValue(8);
+    EXPECT_EQ(v("mpeGridDenom")->getValue(), VsSyncValue::indexOfDenominator(view->getGrid().denominator));
+    v("vcfSelect")->updateValue(1);
+    EXPECT_EQ(view->getCurrentEnvelope(), 0);
+    EXPECT_EQ(v("vcaSelect")->getValue(), 0);
+    EXPECT_EQ(v("vcfSelect")->getValue(), 1);
+    zone->filterEnvelope->setFlags(MultiPointEnvelope::kFlagSync);
+    page->updateFromZone();
+    EXPECT_EQ(v("mpeSync")->getValue(), 1);
+    v("vcfSelect")->updateValue(0);
+    EXPECT_EQ(v("vcfSelect")->getValue(), 1) << "the shown envelope was deselected";
 }
 
 } // namespace soundpagetest
