@@ -156,14 +156,7 @@ protected:
     // A press at (x, y) with the step running at each idle pass of the view's loop, then the release.
     void press(int32_t x, int32_t y, std::function<void()> step)
     {
-        steps.step = std::move(step);
-        const platform::IPoint at = screen(x, y);
-        platform::injectMouseMove(at);
-        platform::injectButton(1, true, at);
-        pump();
-        steps.step = nullptr;
-        platform::injectButton(1, false, platform::getCursorPos());
-        pump();
+        editortest::injectedPress(window->getHandle(), steps, x, y, std::move(step), [this] { pump(); });
     }
     static void release() { platform::injectKeyState(platform::VK_LBUTTON, false); }
     // A drag from (x, y) by dx, a pixel a pass, held for `hold` passes at the end, then the release.
