@@ -1,0 +1,193 @@
+// The keyboard's import feedback without a person's drag: the mapping each
+// place and modifier chooses, what it outlines at the keyboard's end, the
+// velocity bands, and the drops it refuses.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "framework/gui/controls/UDragPack.h"
+#include "framework/gui/window/UController.h"
+#include "sampler/browser/ImportItems.h"
+#include "sampler/browser/KeyboardImportFeedback.h"
+#include "sampler/browser/VstSamplesPack.h"
+#include "sampler/editor/KeyboardView.h"
+#include "tests/sampler/editor/EditorFixture.h"
+
+namespace keyboardimportfeedback {
+
+using editortest::EditorFixture;
+
+class KeyboardFeedback : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (!platform::hasDisplay())
+            GTEST_SKIP() << "needs an X display";
+        KeyboardImportFeedback::installDragHandler();
+        editor = makeEditor();
+        ASSERT_EQ(host.openEditor(), 1);
+        keyboard = dynamic_cast<KeyboardView*>(editor->getKeyboardView());
+        ASSERT_NE(keyboard, nullptr);
+        zone = sampler->getSamplesPool()->newSample(sampler->getProgramPatch(5));
+        ASSERT_TRUE(sampler->getProgramPatch(5)->addSample(zone));
+    }
+    void TearDown() override
+    {
+        controller->setModifiers(0);
+        if (host.editorWindow())
+            host.closeEditor();
+        EditorFixture::TearDown();
+    }
+    // Items of n zones (the same zone n times: only the count matters here).
+    ImportItems* itemsOf(int32_t n)
+    {
+        auto* pack = new VstSamplesPack;
+        for (int32_t i = 0; i < n; ++i)
+            pack->add(zone);
+        auto* items = new ImportItems;
+        items->add(pack);
+        pack->removeReference();
+        return items;
+    }
+    KeyboardImportFeedback* feedbackOf(int32_t n)
+    {
+        ImportItems* items = itemsOf(n);
+        auto* feedback = new KeyboardImportFeedback(items, sampler);
+        items->removeReference();
+        return feedback;
+    }
+
+    TesselEditor* editor = nullptr;
+    KeyboardView* keyboard = nullptr;
+    VstSample* zone = nullptr;
+};
+
+TEST_F(KeyboardFeedback, PlaceAndModifiersChooseTheMapping)
+{
+    const int32_t h = keyboard->getSize().getHeight();
+    ASSERT_GT(h, 20);
+    // Above the black keys' end the keys lie side by side, below it as on a piano.
+    const auto xOf = [&](int32_t key) { return int32_t(keyboard->getKeyX(key)) + 3; };
+    const auto topXOf = [&](int32_t key) { return int32_t(keyboard->getZoneX(key)) + 3; };
+    // o = 9 lies between 20 % and 22.5 % of the height.
+    const auto nine = int32_t(0.225 * h);
+    ASSERT_GT(nine, 0.2 * h);
+    struct Row
+    {
+        int32_t items;
+        UPoint at;
+        int32_t modifiers;
+        int32_t mode, keysPerSample, key;
+    };
+    const Row rows[] = {
+        {3, UPoint(xOf(36), 0), 0, ImportOptions::kMapChromatic, 72, 36},
+        {3, UPoint(xOf(36), h * 60 / 100), kModifierCtrl, ImportOptions::kMapOverlapping, 1, 36},
+        {3, UPoint(xOf(36), h * 60 / 100), 0, ImportOptions::kMapVelocity, 1, 36},
+        // One item never stacks: chromatic, a key of its own low on the keyboard.
+        {1, UPoint(xOf(40), h - 2), 0, ImportOptions::kMapChromatic, 1, 40},
+        {5, UPoint(topXOf(37), 2), kModifierCtrl, ImportOptions::kMapBlackKeys, 1, 37},
+        {5, UPoint(topXOf(38), 2), kModifierCtrl, ImportOptions::kMapWhiteKeys, 1, 38},
+        {2, UPoint(xOf(36), nine), 0, ImportOptions::kMapChromatic, 10, 36},
+        {2, UPoint(xOf(36), nine), kModifierShift, ImportOptions::kMapChromatic, 7, 36},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.items << " items at " << row.at.x << "," << row.at.y);
+        controller->setModifiers(row.modifiers);
+        std::unique_ptr<KeyboardImportFeedback> feedback(feedbackOf(row.items));
+        ASSERT_TRUE(feedback->chooseMapping(*keyboard, row.at));
+        const ImportOptions& options = feedback->state.options;
+        EXPECT_EQ(options.getMappingMode(), row.mode);
+        EXPECT_EQ(options.getKeysPerSample(), row.keysPerSample);
+        EXPECT_EQ(options.getRange().keyLow, row.key);
+        EXPECT_EQ(options.getRange().keyHigh, row.key);
+        EXPECT_FALSE(options.getUseRootKey());
+    }
+}
+
+// A keyboard of no height has no share of it to choose by: nothing is
+// chosen or drawn.
+TEST_F(KeyboardFeedback, AKeyboardOfNoHeightShowsNoFeedback)
+{
+    KeyboardView flat(CRect(0, 0, 400, 0), nullptr, sampler);
+    std::unique_ptr<KeyboardImportFeedback> feedback(feedbackOf(3));
+    EXPECT_FALSE(feedback->chooseMapping(flat, UPoint(10, 0)));
+    feedback->updateFeedback(nullptr, &flat, UPoint(10, 0));
+    EXPECT_TRUE(feedback->getDrawnArea().isEmpty());
+    EXPECT_EQ(feedback->state.options.getMappingMode(), ImportOptions::kMapNone);
+}
+
+// A hundred items from the keyboard's last keys, one key each: the outlines
+// end with the last key shown.
+TEST_F(KeyboardFeedback, OutlinesEndAtTheLastKeyShown)
+{
+    const int32_t last = keyboard->getLastShownKey();
+    ASSERT_LT(last, 127);
+    // Just above the stacking part a chromatic item takes one key.
+    const auto oneKey = int32_t(0.44 * keyboard->getSize().getHeight());
+    for (int32_t modifiers : {0, int32_t(kModifierCtrl)}) {
+        SCOPED_TRACE(modifiers);
+        controller->setModifiers(modifiers);
+        std::unique_ptr<KeyboardImportFeedback> feedback(feedbackOf(100));
+        feedback->updateFeedback(nullptr, keyboard, UPoint(int32_t(keyboard->getKeyX(last - 3)) + 3, oneKey));
+        EXPECT_EQ(feedback->state.options.getKeysPerSample(), 1);
+        const URect& area = feedback->getDrawnArea();
+        EXPECT_FALSE(area.isEmpty());
+        EXPECT_LE(area.right, keyboard->keyRect(last).right + 2);
+    }
+}
+
+TEST(VelocityBands, OnePerItemAtMostOnePerTwoPixels)
+{
+    struct Row
+    {
+        int32_t height, items, bands;
+    };
+    for (const Row& row : {Row{60, 100, 30}, Row{60, 3, 3}, Row{1, 5, 0}, Row{0, 5, 0}, Row{60, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << row.height << " px, " << row.items << " items");
+        const URect column(10, 4, 24, 4 + row.height);
+        const std::vector<URect> bands = ImportDragState::velocityBands(column, row.items);
+        ASSERT_EQ(int32_t(bands.size()), row.bands);
+        if (bands.empty())
+            continue;
+        // From the column's top to a pixel past its bottom, each reaching into the next.
+        EXPECT_EQ(bands.front().top, column.top);
+        EXPECT_EQ(bands.back().bottom, column.bottom + 1);
+        for (size_t i = 1; i < bands.size(); ++i)
+            EXPECT_EQ(bands[i - 1].bottom, bands[i].top + 1);
+    }
+}
+
+// Only the keyboard's own feedback, with items and a program, is a drop to take.
+TEST_F(KeyboardFeedback, DropsWithoutTheKeyboardsFeedbackAreNotTaken)
+{
+    VstSamplerPatch* program = sampler->getEditPatch()->getProgramPatch();
+    const int32_t before = program->getSampleCount();
+    struct Row
+    {
+        const char* what;
+        IDragFeedback* feedback;
+        int32_t result;
+    };
+    const Row rows[] = {
+        {"none", nullptr, 0},
+        {"another view's", new UStandardDragFeedback, 0},
+        {"the keyboard's", feedbackOf(2), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto* pack = new UDragPack;
+        pack->setFeedback(row.feedback);
+        EXPECT_EQ(keyboard->onDrop(UPoint(5, 5), pack), row.result);
+        pack->release();
+    }
+    for (int i = 0; i < 4; ++i)
+        pump();
+    // Only the one posted import ran.
+    EXPECT_EQ(program->getSampleCount(), before + 2);
+}
+
+} // namespace keyboardimportfeedback
