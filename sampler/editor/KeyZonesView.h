@@ -10,6 +10,7 @@
 
 #include "framework/core/FString.h"
 #include "sampler/editor/CEditor.h"
+#include "sampler/editor/IKeyZonesDragView.h"
 #include "sampler/editor/KeyPitch.h"
 #include "sampler/editor/OverlapSampleFacet.h"
 
@@ -19,7 +20,7 @@ class VstSample;
 class VstSampler;
 class VstSamplerPatch;
 
-class KeyZonesView : public CEditor, public KeyPitch
+class KeyZonesView : public CEditor, public KeyPitch, public IKeyZonesDragView
 {
     CM_DECLARE_CLASS(KeyZonesView, CEditor)
 public:
@@ -101,7 +102,11 @@ public:
     void resetEdgeScroll();
 
     int32_t getDragState() const { return dragState; }
-    void setDragState(int32_t state) { dragState = state; }
+    void setDragState(int32_t state) override { dragState = state; }
+    // Items dragged over the map (KeyZonesViewDrag.cpp).
+    int32_t getDragKeyAt(int32_t x) override;
+    URect getKeyColumn(int32_t low, int32_t high) override;
+    int32_t getLastShownKey() override { return lastVisibleKey; }
     double getPixelsPerVelocity() const { return pixelsPerVelocity; }
     int32_t getVelocityBase() const { return velocityBase; }
     int32_t getLastVisibleKey() const { return lastVisibleKey; }
@@ -116,7 +121,7 @@ public:
 
 protected:
     // The drop feedback's description while an import drag is over the view.
-    virtual bool describeDrag(FString&) { return false; }
+    virtual bool describeDrag(FString& text);
 
 private:
     // Drawing (KeyZonesView.cpp).

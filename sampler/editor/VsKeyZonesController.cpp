@@ -5,6 +5,7 @@
 
 #include "framework/foundation/FDefaults.h"
 #include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIViewElement.h"
 #include "sampler/editor/KeyZonesView.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/IVsEditor.h"

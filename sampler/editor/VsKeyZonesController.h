@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "framework/gui/draw/URect.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsNavigation.h"
 

@@ -1,7 +1,8 @@
-// Zones dragged onto the editor's keyboard as a samples pack, as a person
-// drags them through the X server: where the pointer rests and the keys held
-// choose the mapping, the keys outlined and the tip tell it, and the drop
-// imports there. Runs with a window manager and without.
+// Zones dragged onto the editor's keyboard and the key-zone map as a
+// samples pack, as a person drags them through the X server: where the
+// pointer rests and the keys held choose the mapping, the keys outlined and
+// the tip tell it, and the drop imports there. Runs with a window manager and
+// without.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,10 @@
 #include "sampler/browser/ImportItems.h"
 #include "sampler/browser/KeyboardImportFeedback.h"
 #include "sampler/browser/VstSamplesPack.h"
+#include "sampler/editor/KeyZonesView.h"
 #include "sampler/editor/KeyboardView.h"
+#include "sampler/editor/VsKeyZonesController.h"
+#include "sampler/files/PitchTable.h"
 #include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/framework/gui/window/XScreenshot.h"
@@ -129,11 +133,21 @@ protected:
         EditorRealInput::TearDown();
     }
     VstSamplerPatch* program() { return sampler->getEditPatch()->getProgramPatch(); }
-    // A point of the keyboard (its own coordinates) on the root window.
-    UPoint keyboardOnRoot(UPoint p)
+    // A point of a view (its own coordinates) on the root window.
+    UPoint onRootOf(UView* view, UPoint p)
     {
-        keyboard->localToWindow(p);
+        view->localToWindow(p);
         return onRoot(p.x, p.y);
+    }
+    UPoint keyboardOnRoot(UPoint p) { return onRootOf(keyboard, p); }
+    // The key-zone page's map, shown.
+    KeyZonesView* showMap()
+    {
+        EXPECT_TRUE(editor->showPage(TesselEditor::kKeyzonesPage));
+        auto* page = static_cast<VsKeyZonesController*>(editor->findController("keyzones", "VsKeyZonesController"));
+        KeyZonesView* map = page ? page->getView() : nullptr;
+        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        return map;
     }
     // Presses on the source, moves in steps to the point with the keys held
     // (pressed once the drag runs), rests, and releases there once the test
@@ -188,11 +202,12 @@ protected:
     {
         float level = 0.0f;
         for (int tries = 0; tries < 100 && level < 0.01f; ++tries) {
-            // As the keyboard plays it: on the edited channel.
-            keyboard->getPlayer()->playKey(key, velocity, true);
+            // As the keyboard plays it (the page's own, which a page switch makes anew): on the edited channel.
+            IKeyboardPlayer* player = editor->getKeyboardView()->getPlayer();
+            player->playKey(key, velocity, true);
             host.render(512);
             level = peak(host.outputs()[0]);
-            keyboard->getPlayer()->playKey(key, velocity, false);
+            player->playKey(key, velocity, false);
             for (int b = 0; b < 50 && sampler->getVoicer()->getActiveCount() > 0; ++b)
                 host.render(512);
             if (level < 0.01f)
@@ -252,26 +267,31 @@ TEST_F(KeyboardDrop, RealInputThreeZonesAtTheTopEdgeMapChromaticSeventyTwoKeysEa
 TEST_F(KeyboardDrop, RealInputCtrlAndHeightChooseStackedBlackKeysAndVelocityLayers)
 {
     const int32_t height = keyboard->getSize().getHeight();
-    const auto xOf = [&](int32_t key) { return int32_t(keyboard->getKeyX(key)) + 3; };
     struct Row
     {
         const char* what;
         int32_t items;
-        UPoint at;
+        int32_t key;
+        bool top; // above the black keys' end the keys lie side by side
+        int32_t y;
         std::vector<KeySym> keys;
         std::vector<std::array<int32_t, 4>> ranges; // key low, key high, velocity low, velocity high
     };
     const Row rows[] = {
-        {"stacked", 3, UPoint(xOf(36), height * 60 / 100), {XK_Control_L}, {{36, 36, 0, 127}, {36, 36, 0, 127}, {36, 36, 0, 127}}},
-        {"black keys", 5, UPoint(int32_t(keyboard->getZoneX(37)) + 3, 2), {XK_Control_L},
+        {"stacked", 3, 36, false, height * 60 / 100, {XK_Control_L},
+         {{36, 36, 0, 127}, {36, 36, 0, 127}, {36, 36, 0, 127}}},
+        {"black keys", 5, 37, true, 2, {XK_Control_L},
          {{37, 37, -1, -1}, {39, 39, -1, -1}, {42, 42, -1, -1}, {44, 44, -1, -1}, {46, 46, -1, -1}}},
-        {"velocity layers", 2, UPoint(xOf(48), height - 3), {}, {{48, 48, 0, -1}, {48, 48, -1, 127}}},
+        {"velocity layers", 2, 48, false, height - 3, {}, {{48, 48, 0, -1}, {48, 48, -1, 127}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         sourceView->zones.assign(dragged.begin(), dragged.begin() + row.items);
         const int32_t before = program()->getSampleCount();
-        dragTo(keyboardOnRoot(row.at), row.keys);
+        // Where the key lies now: an import may change the program's view area.
+        const UPoint at(row.top ? int32_t(keyboard->getZoneX(row.key)) + 3 : int32_t(keyboard->getKeyX(row.key)) + 3,
+                        row.y);
+        dragTo(keyboardOnRoot(at), row.keys);
         EXPECT_EQ(sourceView->result, UDragPack::kCopied);
         const std::vector<VstSample*> zones = importedAfter(before, row.items);
         ASSERT_EQ(zones.size(), size_t(row.items));
@@ -320,6 +340,64 @@ TEST_F(KeyboardDrop, RealInputAProgramReplacedDuringTheDragTakesTheDrop)
     EXPECT_NE(now, entered);
     EXPECT_TRUE(waitFor([&] { return program()->getSampleCount() == 3; })) << program()->getSampleCount();
     EXPECT_EQ(program()->getSample(1)->keyLow, 40);
+}
+
+// Two zones in the map's lowest quarter become velocity layers on the key,
+// which play apart by velocity, and stack with Ctrl; one at the map's top
+// edge takes 13 keys.
+TEST_F(KeyboardDrop, RealInputZonesDroppedOnTheMapTakeTheColumnsItShowed)
+{
+    TipRecorder tips;
+    KeyZonesView* map = showMap();
+    ASSERT_NE(map, nullptr);
+    const int32_t h = map->getSize().getHeight();
+    ASSERT_GT(h, 40);
+    // A key shown whole; an import may change the program's view area, so the map's place is found again.
+    const int32_t key = map->firstKey + 2;
+    struct Row
+    {
+        const char* what;
+        int32_t items;
+        int32_t y;
+        std::vector<KeySym> keys;
+        std::vector<std::array<int32_t, 4>> ranges; // key low, key high, velocity low, velocity high (-1 any)
+    };
+    const Row rows[] = {
+        {"velocity layers", 2, h - 4, {}, {{key, key, 0, -1}, {key, key, -1, 127}}},
+        {"stacked", 2, h - 4, {XK_Control_L}, {{key, key, 0, 127}, {key, key, 0, 127}}},
+        {"top edge", 1, 0, {}, {{key, key + 12, -1, -1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sourceView->zones.assign(dragged.begin(), dragged.begin() + row.items);
+        const int32_t before = program()->getSampleCount();
+        ASSERT_LE(map->firstKey, key);
+        ASSERT_LT(key, map->getLastShownKey());
+        dragTo(onRootOf(map, UPoint(map->getKeyColumn(key, key).left + 2, row.y)), row.keys);
+        EXPECT_EQ(sourceView->result, UDragPack::kCopied);
+        EXPECT_EQ(map->getDragState(), KeyZonesView::kIdle);
+        const std::vector<VstSample*> zones = importedAfter(before, row.items);
+        ASSERT_EQ(zones.size(), size_t(row.items));
+        for (size_t i = 0; i < zones.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(zones[i]->keyLow, row.ranges[i][0]);
+            EXPECT_EQ(zones[i]->keyHigh, row.ranges[i][1]);
+            if (row.ranges[i][2] >= 0)
+                EXPECT_EQ(zones[i]->velocityLow, row.ranges[i][2]);
+            if (row.ranges[i][3] >= 0)
+                EXPECT_EQ(zones[i]->velocityHigh, row.ranges[i][3]);
+        }
+        if (&row == &rows[0]) {
+            // The layers play apart: the soft note the first zone (full level), the loud one the second (half).
+            const float soft = levelOf(key, 20), loud = levelOf(key, 110);
+            EXPECT_GT(soft, 0.1f);
+            EXPECT_NEAR(loud / soft, 0.5f, 0.1f);
+        }
+    }
+    char note[16] = {};
+    getNoteName(key, note);
+    EXPECT_TRUE(tips.saw(std::string("Key: ") + note + " (" + std::to_string(key) + ")\nMap velocity"));
+    EXPECT_TRUE(tips.saw(std::string("Key: ") + note + " (" + std::to_string(key) + ")\nMap chromatic, 13 keys per sample"));
 }
 
 } // namespace keyboarddrop

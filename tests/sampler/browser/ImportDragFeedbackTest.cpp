@@ -1,6 +1,6 @@
-// The keyboard's import feedback without a person's drag: the mapping each
-// place and modifier chooses, what it outlines at the keyboard's end, the
-// velocity bands, and the drops it refuses.
+// The import feedbacks of the keyboard and the key-zone map without a
+// person's drag: the mapping each place and modifier chooses, what they draw
+// at the ends of what is shown, the velocity bands, and the drops refused.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,12 @@
 #include "framework/gui/controls/UDragPack.h"
 #include "framework/gui/window/UController.h"
 #include "sampler/browser/ImportItems.h"
+#include "sampler/browser/KeyZonesDragFeedback.h"
 #include "sampler/browser/KeyboardImportFeedback.h"
 #include "sampler/browser/VstSamplesPack.h"
+#include "sampler/editor/KeyZonesView.h"
 #include "sampler/editor/KeyboardView.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "tests/sampler/editor/EditorFixture.h"
 
 namespace keyboardimportfeedback {
@@ -53,12 +56,20 @@ protected:
         pack->removeReference();
         return items;
     }
-    KeyboardImportFeedback* feedbackOf(int32_t n)
+    template <class Feedback = KeyboardImportFeedback>
+    Feedback* feedbackOf(int32_t n)
     {
         ImportItems* items = itemsOf(n);
-        auto* feedback = new KeyboardImportFeedback(items, sampler);
+        auto* feedback = new Feedback(items, sampler);
         items->removeReference();
         return feedback;
+    }
+    KeyZonesView* showMap()
+    {
+        EXPECT_TRUE(editor->showPage(TesselEditor::kKeyzonesPage));
+        pump();
+        auto* page = static_cast<VsKeyZonesController*>(editor->findController("keyzones", "VsKeyZonesController"));
+        return page ? page->getView() : nullptr;
     }
 
     TesselEditor* editor = nullptr;
@@ -184,10 +195,104 @@ TEST_F(KeyboardFeedback, DropsWithoutTheKeyboardsFeedbackAreNotTaken)
         EXPECT_EQ(keyboard->onDrop(UPoint(5, 5), pack), row.result);
         pack->release();
     }
+    KeyZonesView* map = showMap();
+    ASSERT_NE(map, nullptr);
+    const Row onTheMap[] = {
+        {"the keyboard's on the map", feedbackOf(2), 0},
+        {"the map's", feedbackOf<KeyZonesDragFeedback>(2), 2},
+    };
+    for (const Row& row : onTheMap) {
+        SCOPED_TRACE(row.what);
+        auto* pack = new UDragPack;
+        pack->setFeedback(row.feedback);
+        EXPECT_EQ(map->onDrop(UPoint(5, 5), pack), row.result);
+        pack->release();
+    }
     for (int i = 0; i < 4; ++i)
         pump();
-    // Only the one posted import ran.
-    EXPECT_EQ(program->getSampleCount(), before + 2);
+    // Only the two posted imports ran.
+    EXPECT_EQ(program->getSampleCount(), before + 4);
+}
+
+TEST_F(KeyboardFeedback, PlaceAndCtrlChooseTheMapsMapping)
+{
+    KeyZonesView* map = showMap();
+    ASSERT_NE(map, nullptr);
+    const int32_t h = map->getSize().getHeight();
+    const auto xOf = [&](int32_t key) { return map->getKeyColumn(key, key).left + 2; };
+    const int32_t c = map->firstKey + 12 - KeyPitch::noteOf(map->firstKey); // the first C shown whole
+    struct Row
+    {
+        int32_t items;
+        UPoint at;
+        int32_t modifiers;
+        int32_t mode, keysPerSample, key;
+    };
+    const Row rows[] = {
+        // The velocity mappings need two items.
+        {1, UPoint(xOf(c), h - 2), 0, ImportOptions::kMapChromatic, 1, c},
+        {2, UPoint(xOf(c), h - 2), 0, ImportOptions::kMapVelocity, 1, c},
+        {2, UPoint(xOf(c), h - 2), kModifierCtrl, ImportOptions::kMapOverlapping, 1, c},
+        {2, UPoint(xOf(c), 0), 0, ImportOptions::kMapChromatic, 13, c},
+        {2, UPoint(xOf(c), h / 2), 0, ImportOptions::kMapChromatic, 1, c},
+        {5, UPoint(xOf(c + 1), 3), kModifierCtrl, ImportOptions::kMapBlackKeys, 1, c + 1},
+        {5, UPoint(xOf(c + 2), 3), kModifierCtrl, ImportOptions::kMapWhiteKeys, 1, c + 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.items << " items at " << row.at.x << "," << row.at.y);
+        controller->setModifiers(row.modifiers);
+        std::unique_ptr<KeyZonesDragFeedback> feedback(feedbackOf<KeyZonesDragFeedback>(row.items));
+        feedback->updateFeedback(nullptr, map, row.at);
+        const ImportOptions& options = feedback->state.options;
+        EXPECT_EQ(options.getMappingMode(), row.mode);
+        EXPECT_EQ(options.getKeysPerSample(), row.keysPerSample);
+        EXPECT_EQ(options.getRange().keyLow, row.key);
+        EXPECT_FALSE(feedback->getDrawnArea().isEmpty());
+        // While the feedback draws, the map knows a drag is over it.
+        EXPECT_EQ(map->getDragState(), 1);
+        map->onDragLeave(UPoint(), nullptr);
+        EXPECT_EQ(map->getDragState(), KeyZonesView::kIdle);
+    }
+}
+
+// Maps too low for a band, or of no height, draw what fits and nothing else.
+TEST_F(KeyboardFeedback, MapsTooLowForBandsDrawTheirFeedbackSafely)
+{
+    KeyZonesView* map = showMap();
+    ASSERT_NE(map, nullptr);
+    const CRect full(map->getSize());
+    for (int32_t height : {4, 1, 0}) {
+        SCOPED_TRACE(height);
+        map->setViewSize(CRect(full.left, full.top, full.right, full.top + height));
+        for (int32_t y : {0, height - 1}) {
+            std::unique_ptr<KeyZonesDragFeedback> feedback(feedbackOf<KeyZonesDragFeedback>(100));
+            feedback->updateFeedback(nullptr, map, UPoint(10, std::max(y, 0)));
+            if (height == 0)
+                EXPECT_TRUE(feedback->getDrawnArea().isEmpty());
+        }
+    }
+    map->setViewSize(full);
+}
+
+// A hundred one-key items from the map's last keys: the columns end with the last key shown.
+TEST_F(KeyboardFeedback, MapColumnsEndAtTheLastKeyShown)
+{
+    KeyZonesView* map = showMap();
+    ASSERT_NE(map, nullptr);
+    // The largest keys, from the lowest: the high keys lie past the map's right edge.
+    auto* page = static_cast<VsKeyZonesController*>(editor->findController("keyzones", "VsKeyZonesController"));
+    page->setViewArea({0.0, 1.0, 1.0, 1.0});
+    pump();
+    const int32_t last = map->getLastShownKey();
+    ASSERT_LT(last, 127);
+    for (int32_t modifiers : {0, int32_t(kModifierCtrl)}) {
+        SCOPED_TRACE(modifiers);
+        controller->setModifiers(modifiers);
+        std::unique_ptr<KeyZonesDragFeedback> feedback(feedbackOf<KeyZonesDragFeedback>(100));
+        feedback->updateFeedback(nullptr, map, UPoint(map->getKeyColumn(last - 3, last - 3).left + 2, 3 * map->getSize().getHeight() / 5));
+        EXPECT_EQ(feedback->state.options.getKeysPerSample(), 1);
+        EXPECT_LE(feedback->getDrawnArea().right, map->getKeyColumn(last, last).right + 1);
+    }
 }
 
 } // namespace keyboardimportfeedback
