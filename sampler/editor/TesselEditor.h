@@ -233,6 +233,37 @@ public:
     bool searchInDirectories(const char* path, bool allFiles) override;
     bool askToSearchMissingSamples();
 
+    // Files taken into programs: key low, key high, velocity low, velocity
+    // high of the first file; a key of -1 means none was given.
+    struct ImportRange
+    {
+        int32_t keyLow = -1, keyHigh = -1, velocityLow = 0, velocityHigh = 127;
+    };
+    // Where file i of a list goes (the mapping dialog's modes).
+    enum ImportMapping : int32_t
+    {
+        kMapNone = -1,
+        kMapChromatic = 0,
+        kMapByNoteName = 1,
+        kMapByNumber = 2,
+        kMapWhiteKeys = 3,
+        kMapBlackKeys = 4,
+        kMapStacked = 5,
+        kMapVelocityLayers = 6,
+    };
+    // "Import Sample": the open dialog, then the mapping or import dialog;
+    // the range receives what the mapping dialog chose. False without a
+    // sampler or target, or when a dialog was cancelled.
+    bool importSamples(VstSamplerPatch* target, ImportRange& range, bool drumScript, bool clearFirst);
+    // Imports the files in order into the target (null range: none given);
+    // false without a sampler or files. Failures are reported once the
+    // streaming manager's lock is released.
+    bool loadFiles(VstSamplerPatch* target, const std::vector<std::string>& files, int32_t mode,
+                   const ImportRange* range, bool useRootKey, bool merge, bool folderPerFile);
+    // One file; the first new zone, or null (alerted, or kept for the running loadFiles).
+    static VstSample* loadFileIntoPatch(TesselEditor* editor, VstSamplerPatch* patch, const char* path, int32_t mode,
+                                        const ImportRange* range, bool useRootKey, bool merge, bool select);
+
     // A zone's file in an audio editor program (found at skin load, or
     // chosen) or in the host.
     bool findExternalAudioEditor();
@@ -426,6 +457,8 @@ private:
     void stepChannel(int32_t direction);
     bool stepZone(int32_t direction);
     bool batchFlag = false;
+    // Paths that failed to import while loadFiles holds the streaming lock.
+    std::vector<std::string>* importFailures = nullptr;
     void setExternalEditorPath(const char* text);
     FNPath* externalEditorPath = nullptr;
     std::vector<std::vector<std::string>> pendingEditorStarts;
