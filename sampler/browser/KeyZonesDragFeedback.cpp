@@ -30,13 +30,7 @@ bool KeyZonesDragFeedback::chooseMapping(IKeyZonesDragView& map, int32_t height,
         if (f < 0.5)
             m = int32_t((0.5 - f) * 2 * 12 + 1);
     }
-    ZoneRange range;
-    range.keyLow = range.keyHigh = k;
-    range.velocityLow = 0;
-    range.velocityHigh = 127;
-    state.options.setRange(range);
-    state.options.setMappingMode(mode);
-    state.options.setKeysPerSample(m);
+    state.setMapping(k, mode, m);
     return true;
 }
 

@@ -69,6 +69,17 @@ ImportDragState::~ImportDragState()
         items->removeReference();
 }
 
+void ImportDragState::setMapping(int32_t key, int32_t mode, int32_t keysPerSample)
+{
+    ZoneRange range;
+    range.keyLow = range.keyHigh = key;
+    range.velocityLow = 0;
+    range.velocityHigh = 127;
+    options.setRange(range);
+    options.setMappingMode(mode);
+    options.setKeysPerSample(keysPerSample);
+}
+
 int32_t ImportDragState::countItems() const { return items ? items->getItemCount() : 0; }
 
 int32_t ImportDragState::drop()
@@ -159,13 +170,7 @@ bool KeyboardImportFeedback::chooseMapping(KeyboardView& keyboard, const UPoint&
         o = std::clamp(o, 0, 17);
         keys = o < 12 ? o + 1 : 12 * o - 132;
     }
-    ZoneRange range;
-    range.keyLow = range.keyHigh = start;
-    range.velocityLow = 0;
-    range.velocityHigh = 127;
-    state.options.setRange(range);
-    state.options.setMappingMode(mode);
-    state.options.setKeysPerSample(keys);
+    state.setMapping(start, mode, keys);
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     ImportDragState(const ImportDragState&) = delete;
     ImportDragState& operator=(const ImportDragState&) = delete;
 
+    // The drop's first key (both ends), every velocity, the mapping and each item's keys.
+    void setMapping(int32_t key, int32_t mode, int32_t keysPerSample);
     // The number of files or zones the items bring.
     int32_t countItems() const;
     // Posts the import into the sampler's program of now: a program taken at

@@ -23,6 +23,8 @@ public:
     // The drop's description while the view's own feedback is the current drag's; false otherwise.
     virtual bool describe(UView* view, FString& text) = 0;
 
+    // A view's drag entry: sets the feedback on the package; false refuses the drag.
+    static bool enterDrag(UDragPack* pack, UView* view, VstSampler* sampler);
     static void install(IImportDragHandler* handler);
     static IImportDragHandler* get();
 

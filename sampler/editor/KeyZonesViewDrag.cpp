@@ -11,12 +11,7 @@
 
 bool KeyZonesView::onDragEnter(const UPoint&, UDragPack* pack)
 {
-    IImportDragHandler* handler = IImportDragHandler::get();
-    IDragFeedback* feedback = handler && pack ? handler->makeFeedback(pack, this, sampler) : nullptr;
-    if (!feedback)
-        return false;
-    pack->setFeedback(feedback);
-    return true;
+    return IImportDragHandler::enterDrag(pack, this, sampler);
 }
 
 bool KeyZonesView::onDragLeave(const UPoint&, UDragPack*)

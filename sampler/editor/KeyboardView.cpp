@@ -236,12 +236,7 @@ int32_t KeyboardView::getLastShownKey()
 
 bool KeyboardView::onDragEnter(const UPoint&, UDragPack* pack)
 {
-    IImportDragHandler* handler = IImportDragHandler::get();
-    IDragFeedback* feedback = handler && pack ? handler->makeFeedback(pack, this, sampler) : nullptr;
-    if (!feedback)
-        return false;
-    pack->setFeedback(feedback);
-    return true;
+    return IImportDragHandler::enterDrag(pack, this, sampler);
 }
 
 int32_t KeyboardView::onDrop(const UPoint&, UDragPack* pack)

@@ -22,6 +22,26 @@ namespace keyboardimportfeedback {
 
 using editortest::EditorFixture;
 
+// Items dragged, the point and modifiers, and the mapping they choose.
+struct MappingRow
+{
+    int32_t items;
+    UPoint at;
+    int32_t modifiers;
+    int32_t mode, keysPerSample, key;
+};
+
+void expectMapping(const ImportOptions& options, const MappingRow& row)
+{
+    EXPECT_EQ(options.getMappingMode(), row.mode);
+    EXPECT_EQ(options.getKeysPerSample(), row.keysPerSample);
+    EXPECT_EQ(options.getRange().keyLow, row.key);
+    EXPECT_EQ(options.getRange().keyHigh, row.key);
+    EXPECT_EQ(options.getRange().velocityLow, 0);
+    EXPECT_EQ(options.getRange().velocityHigh, 127);
+    EXPECT_FALSE(options.getUseRootKey());
+}
+
 class KeyboardFeedback : public EditorFixture
 {
 protected:
@@ -87,14 +107,7 @@ TEST_F(KeyboardFeedback, PlaceAndModifiersChooseTheMapping)
     // o = 9 lies between 20 % and 22.5 % of the height.
     const auto nine = int32_t(0.225 * h);
     ASSERT_GT(nine, 0.2 * h);
-    struct Row
-    {
-        int32_t items;
-        UPoint at;
-        int32_t modifiers;
-        int32_t mode, keysPerSample, key;
-    };
-    const Row rows[] = {
+    const MappingRow rows[] = {
         {3, UPoint(xOf(36), 0), 0, ImportOptions::kMapChromatic, 72, 36},
         {3, UPoint(xOf(36), h * 60 / 100), kModifierCtrl, ImportOptions::kMapOverlapping, 1, 36},
         {3, UPoint(xOf(36), h * 60 / 100), 0, ImportOptions::kMapVelocity, 1, 36},
@@ -105,17 +118,12 @@ TEST_F(KeyboardFeedback, PlaceAndModifiersChooseTheMapping)
         {2, UPoint(xOf(36), nine), 0, ImportOptions::kMapChromatic, 10, 36},
         {2, UPoint(xOf(36), nine), kModifierShift, ImportOptions::kMapChromatic, 7, 36},
     };
-    for (const Row& row : rows) {
+    for (const MappingRow& row : rows) {
         SCOPED_TRACE(testing::Message() << row.items << " items at " << row.at.x << "," << row.at.y);
         controller->setModifiers(row.modifiers);
         std::unique_ptr<KeyboardImportFeedback> feedback(feedbackOf(row.items));
         ASSERT_TRUE(feedback->chooseMapping(*keyboard, row.at));
-        const ImportOptions& options = feedback->state.options;
-        EXPECT_EQ(options.getMappingMode(), row.mode);
-        EXPECT_EQ(options.getKeysPerSample(), row.keysPerSample);
-        EXPECT_EQ(options.getRange().keyLow, row.key);
-        EXPECT_EQ(options.getRange().keyHigh, row.key);
-        EXPECT_FALSE(options.getUseRootKey());
+        expectMapping(feedback->state.options, row);
     }
 }
 
@@ -221,14 +229,7 @@ TEST_F(KeyboardFeedback, PlaceAndCtrlChooseTheMapsMapping)
     const int32_t h = map->getSize().getHeight();
     const auto xOf = [&](int32_t key) { return map->getKeyColumn(key, key).left + 2; };
     const int32_t c = map->firstKey + 12 - KeyPitch::noteOf(map->firstKey); // the first C shown whole
-    struct Row
-    {
-        int32_t items;
-        UPoint at;
-        int32_t modifiers;
-        int32_t mode, keysPerSample, key;
-    };
-    const Row rows[] = {
+    const MappingRow rows[] = {
         // The velocity mappings need two items.
         {1, UPoint(xOf(c), h - 2), 0, ImportOptions::kMapChromatic, 1, c},
         {2, UPoint(xOf(c), h - 2), 0, ImportOptions::kMapVelocity, 1, c},
@@ -238,15 +239,12 @@ TEST_F(KeyboardFeedback, PlaceAndCtrlChooseTheMapsMapping)
         {5, UPoint(xOf(c + 1), 3), kModifierCtrl, ImportOptions::kMapBlackKeys, 1, c + 1},
         {5, UPoint(xOf(c + 2), 3), kModifierCtrl, ImportOptions::kMapWhiteKeys, 1, c + 2},
     };
-    for (const Row& row : rows) {
+    for (const MappingRow& row : rows) {
         SCOPED_TRACE(testing::Message() << row.items << " items at " << row.at.x << "," << row.at.y);
         controller->setModifiers(row.modifiers);
         std::unique_ptr<KeyZonesDragFeedback> feedback(feedbackOf<KeyZonesDragFeedback>(row.items));
         feedback->updateFeedback(nullptr, map, row.at);
-        const ImportOptions& options = feedback->state.options;
-        EXPECT_EQ(options.getMappingMode(), row.mode);
-        EXPECT_EQ(options.getKeysPerSample(), row.keysPerSample);
-        EXPECT_EQ(options.getRange().keyLow, row.key);
+        expectMapping(feedback->state.options, row);
         EXPECT_FALSE(feedback->getDrawnArea().isEmpty());
         // While the feedback draws, the map knows a drag is over it.
         EXPECT_EQ(map->getDragState(), 1);

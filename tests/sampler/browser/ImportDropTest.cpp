@@ -198,6 +198,21 @@ protected:
             zones.push_back(program()->getSample(i));
         return zones;
     }
+    // Key low, key high, velocity low, velocity high of each zone; -1 for any velocity.
+    using Ranges = std::vector<std::array<int32_t, 4>>;
+    static void expectRanges(const std::vector<VstSample*>& zones, const Ranges& ranges)
+    {
+        ASSERT_EQ(zones.size(), ranges.size());
+        for (size_t i = 0; i < zones.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(zones[i]->keyLow, ranges[i][0]);
+            EXPECT_EQ(zones[i]->keyHigh, ranges[i][1]);
+            if (ranges[i][2] >= 0)
+                EXPECT_EQ(zones[i]->velocityLow, ranges[i][2]);
+            if (ranges[i][3] >= 0)
+                EXPECT_EQ(zones[i]->velocityHigh, ranges[i][3]);
+        }
+    }
     float levelOf(int32_t key, int32_t velocity)
     {
         float level = 0.0f;
@@ -275,7 +290,7 @@ TEST_F(KeyboardDrop, RealInputCtrlAndHeightChooseStackedBlackKeysAndVelocityLaye
         bool top; // above the black keys' end the keys lie side by side
         int32_t y;
         std::vector<KeySym> keys;
-        std::vector<std::array<int32_t, 4>> ranges; // key low, key high, velocity low, velocity high
+        Ranges ranges;
     };
     const Row rows[] = {
         {"stacked", 3, 36, false, height * 60 / 100, {XK_Control_L},
@@ -294,16 +309,7 @@ TEST_F(KeyboardDrop, RealInputCtrlAndHeightChooseStackedBlackKeysAndVelocityLaye
         dragTo(keyboardOnRoot(at), row.keys);
         EXPECT_EQ(sourceView->result, UDragPack::kCopied);
         const std::vector<VstSample*> zones = importedAfter(before, row.items);
-        ASSERT_EQ(zones.size(), size_t(row.items));
-        for (size_t i = 0; i < zones.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(zones[i]->keyLow, row.ranges[i][0]);
-            EXPECT_EQ(zones[i]->keyHigh, row.ranges[i][1]);
-            if (row.ranges[i][2] >= 0)
-                EXPECT_EQ(zones[i]->velocityLow, row.ranges[i][2]);
-            if (row.ranges[i][3] >= 0)
-                EXPECT_EQ(zones[i]->velocityHigh, row.ranges[i][3]);
-        }
+        expectRanges(zones, row.ranges);
     }
     // The layers play apart: the soft note the first zone (full level), the loud one the second (half).
     const float soft = levelOf(48, 20), loud = levelOf(48, 110);
@@ -360,7 +366,7 @@ TEST_F(KeyboardDrop, RealInputZonesDroppedOnTheMapTakeTheColumnsItShowed)
         int32_t items;
         int32_t y;
         std::vector<KeySym> keys;
-        std::vector<std::array<int32_t, 4>> ranges; // key low, key high, velocity low, velocity high (-1 any)
+        Ranges ranges;
     };
     const Row rows[] = {
         {"velocity layers", 2, h - 4, {}, {{key, key, 0, -1}, {key, key, -1, 127}}},
@@ -377,16 +383,7 @@ TEST_F(KeyboardDrop, RealInputZonesDroppedOnTheMapTakeTheColumnsItShowed)
         EXPECT_EQ(sourceView->result, UDragPack::kCopied);
         EXPECT_EQ(map->getDragState(), KeyZonesView::kIdle);
         const std::vector<VstSample*> zones = importedAfter(before, row.items);
-        ASSERT_EQ(zones.size(), size_t(row.items));
-        for (size_t i = 0; i < zones.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(zones[i]->keyLow, row.ranges[i][0]);
-            EXPECT_EQ(zones[i]->keyHigh, row.ranges[i][1]);
-            if (row.ranges[i][2] >= 0)
-                EXPECT_EQ(zones[i]->velocityLow, row.ranges[i][2]);
-            if (row.ranges[i][3] >= 0)
-                EXPECT_EQ(zones[i]->velocityHigh, row.ranges[i][3]);
-        }
+        expectRanges(zones, row.ranges);
         if (&row == &rows[0]) {
             // The layers play apart: the soft note the first zone (full level), the loud one the second (half).
             const float soft = levelOf(key, 20), loud = levelOf(key, 110);
