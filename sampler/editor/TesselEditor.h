@@ -26,6 +26,8 @@ class VsTopEditor;
 class VstSampler;
 class VstSamplerPatch;
 class VstSample;
+class VstPath;
+class IVsExportHook;
 
 // 1: after a load the user is asked whether to search missing audio files.
 // Commands and imports hold it at 0 while they run.
@@ -116,7 +118,9 @@ public:
     virtual bool interpretCommand(const char* category, const char* name);
     // The file, program and zone commands arrive with their own handlers; until then nothing takes them.
     virtual bool onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name) { return false; }
-    virtual bool openProgramOrBankFile(const char* path, bool reportFailure, bool resetChannel) { return false; }
+    // A program file into the current program, a bank file into all of
+    // them; what was there stays when the file does not load.
+    virtual bool openProgramOrBankFile(const char* path, bool reportFailure, bool resetChannel);
     // Entries that carry only a tag (the output destinations); always 1.
     virtual bool onMenuItem(CmObject* item);
     virtual bool onGlobalMenu(const char* category, const char* name);
@@ -225,6 +229,25 @@ public:
     bool openManual() override;
     // Once per process, when physical memory ran low and no modal loop runs; true when shown.
     bool showOutOfRamWarning();
+
+    // Program and bank files (TesselEditorFiles.cpp). A null patch is the current program.
+    void clearAllPrograms();
+    void clearProgram(VstSamplerPatch* patch, bool resetChannel);
+    // False when the import dialog was cancelled.
+    bool loadProgramFiles(VstSamplerPatch* target, bool asFolders);
+    // False without a sampler or a patch.
+    bool saveProgramFile(VstSamplerPatch* patch, bool withSamplesMode, bool copySamples);
+    // True when at least one program was exported.
+    bool exportBank(bool sixteenChannels, bool withSamples, bool asProgramFiles, const VstPath* destination = nullptr,
+                    IVsExportHook* hook = nullptr);
+    bool exportContentFile(bool sixteenChannels);
+    bool repairProgramFiles();
+    void repairProgramFile(const char* path);
+    void showContentInfo();
+    // The program menu's file rows ("Load Folder", "Save Folder", "Load
+    // Program", "Save Folder with Samples", "Save Folder without Sample");
+    // false for any other name.
+    bool runProgramFileCommand(VstSamplerPatch* patch, const char* name);
 
     // Missing audio files: searched in a folder the user chooses (with the
     // extension modes when asked), around a file just loaded, and offered
@@ -390,6 +413,10 @@ private:
     // Favourite 1 to 5 (slot 0 to 4) takes a typed name.
     void renameFavourite(int32_t slot);
     bool isEditChannel(int32_t channel) const;
+    // Settings, volume 1.0, pan 0.5 and no output of a sampler slot.
+    void resetChannel(int32_t channel);
+    // Loads one program file into a program or a folder (merging when asked).
+    bool loadProgramFileInto(VstSamplerPatch* target, const char* path, bool merge);
 
     // Everything the audio thread hands to the GUI, each field one atomic
     // word: no lock, no allocation, and the idle pass never sees half an event.

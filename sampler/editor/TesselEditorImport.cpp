@@ -347,14 +347,16 @@ bool TesselEditor::loadFiles(VstSamplerPatch* target, const std::vector<std::str
             VstSamplerPatch* into = current.get(*sampler);
             if (!into)
                 break;
+            // Each file into a folder of its own, whatever it is.
+            if (folderPerFile) {
+                VstSamplerPatch* top = root.get(*sampler);
+                VstSamplerPatch* folder = top ? top->addFolder() : nullptr;
+                if (!folder)
+                    break;
+                current = TargetRef(*sampler, folder);
+                into = folder;
+            }
             if (count > 1 && fillsAProgram(kindOf(path))) {
-                if (folderPerFile) {
-                    VstSamplerPatch* folder = root.get(*sampler) ? root.get(*sampler)->addFolder() : nullptr;
-                    if (!folder)
-                        break;
-                    current = TargetRef(*sampler, folder);
-                    into = folder;
-                }
                 loadFileIntoPatch(this, into, path.c_str(), kMapNone, &given, useRootKey, merge, true);
                 showBusy();
                 if (VstSamplerPatch* loaded = current.get(*sampler))
@@ -376,13 +378,6 @@ bool TesselEditor::loadFiles(VstSamplerPatch* target, const std::vector<std::str
                 if (VstSamplerPatch* loading = current.get(*sampler))
                     loading->loadSamples();
                 continue;
-            }
-            if (folderPerFile) {
-                VstSamplerPatch* folder = root.get(*sampler) ? root.get(*sampler)->addFolder() : nullptr;
-                if (!folder)
-                    break;
-                current = TargetRef(*sampler, folder);
-                into = folder;
             }
             if (mode == kMapByNoteName || mode == kMapByNumber) {
                 const std::size_t slash = path.find_last_of('/');

@@ -30,6 +30,7 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/ImportTestSupport.h"
 
 namespace importfilestest {
 
@@ -96,14 +97,9 @@ protected:
         getDefaultPool()->removeDefaults("import");
         EditorFixture::TearDown();
     }
-    // A mono sine file with its own period in frames, so a render shows which file plays.
     std::string wave(const std::string& name, int32_t period = 100, int32_t frames = 20000)
     {
-        const fs::path path = fs::path(home.path()) / name;
-        plugintest::writeBytes(path, plugintest::waveBytes(frames, 44100, [period](int32_t f) {
-                                   return int16_t(std::lround(std::sin(2.0 * M_PI * f / period) * 16000.0));
-                               }));
-        return path.string();
+        return editortest::writePeriodWave(fs::path(home.path()) / name, period, frames);
     }
     std::vector<std::string> waves(const std::string& stem, int32_t count)
     {
@@ -124,30 +120,7 @@ protected:
         }
         return zones;
     }
-    // The period in frames of what key 60 plays at the velocity, 0 when silent.
-    double playedPeriod(int32_t velocity)
-    {
-        for (int tries = 0; tries < 200; ++tries) {
-            host.sendMidi({{0, 0x90, 60, uint8_t(velocity)}});
-            std::vector<float> played;
-            for (int b = 0; b < 8; ++b) {
-                host.render(512);
-                played.insert(played.end(), host.outputs()[0].begin(), host.outputs()[0].end());
-            }
-            host.sendMidi({{0, 0x80, 60, 0}});
-            for (int b = 0; b < 100 && sampler->getVoicer()->getActiveCount() > 0; ++b)
-                host.render(512);
-            // Rising zero crossings after the onset.
-            std::vector<size_t> rising;
-            for (size_t f = 1024; f < played.size(); ++f)
-                if (played[f - 1] < 0.0f && played[f] >= 0.0f)
-                    rising.push_back(f);
-            if (peak(played) > 0.05f && rising.size() > 4)
-                return double(rising.back() - rising.front()) / double(rising.size() - 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 0.0;
-    }
+    double playedPeriod(int32_t velocity) { return editortest::playedPeriod(host, *sampler, velocity); }
 
     TesselEditor* editor = nullptr;
     FQuestionAlertFunction previousAlert = nullptr;
@@ -249,6 +222,23 @@ TEST_F(ImportFiles, ProgramFilesFillTheTargetAndTheNextEmptyPrograms)
     EXPECT_FALSE(sampler->getProgramPatch(6)->isUsed());
     EXPECT_TRUE(record().alerts.empty());
     EXPECT_EQ(sampler->getEditPatch(), sampler->getProgramPatch(2));
+}
+
+TEST_F(ImportFiles, AFolderPerFileHoldsEachFileAndTheKeysStillMoveOn)
+{
+    const std::vector<std::string> files = waves("folder", 3);
+    const Range range{60, 60, 0, 127};
+    ASSERT_TRUE(editor->loadFiles(sampler->getProgramPatch(0), files, TesselEditor::kMapChromatic, &range, false,
+                                  false, true));
+    VstSamplerPatch* program = sampler->getProgramPatch(0);
+    EXPECT_EQ(program->getSampleCount(), 0);
+    ASSERT_EQ(program->getChildCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto zones = zonesByFile(program->getChild(i));
+        ASSERT_EQ(zones.size(), 1u) << "folder " << i;
+        EXPECT_EQ(zones.begin()->first, fs::path(files[size_t(i)]).filename().string());
+        EXPECT_EQ(zones.begin()->second->keyLow, 60 + i);
+    }
 }
 
 TEST_F(ImportFiles, AFailedFileIsReportedOnceTheStreamingLockIsReleased)
