@@ -11,6 +11,7 @@
 
 #include "framework/core/FString.h"
 #include "sampler/editor/CEditor.h"
+#include "sampler/editor/IKeyZonesDragView.h"
 #include "sampler/editor/KeyPitch.h"
 #include "sampler/editor/OverlapSampleFacet.h"
 
@@ -20,7 +21,7 @@ class VstSample;
 class VstSampler;
 class VstSamplerPatch;
 
-class KeyZonesView : public CEditor, public KeyPitch
+class KeyZonesView : public CEditor, public KeyPitch, public IKeyZonesDragView
 {
     CM_DECLARE_CLASS(KeyZonesView, CEditor)
 public:
@@ -102,7 +103,11 @@ public:
     void resetEdgeScroll();
 
     int32_t getDragState() const { return dragState; }
-    void setDragState(int32_t state) { dragState = state; }
+    void setDragState(int32_t state) override { dragState = state; }
+    // Items dragged over the map (KeyZonesViewDrag.cpp).
+    int32_t getDragKeyAt(int32_t x) override;
+    URect getKeyColumn(int32_t low, int32_t high) override;
+    int32_t getLastShownKey() override { return lastVisibleKey; }
     double getPixelsPerVelocity() const { return pixelsPerVelocity; }
     int32_t getVelocityBase() const { return velocityBase; }
     int32_t getLastVisibleKey() const { return lastVisibleKey; }
@@ -117,7 +122,7 @@ public:
 
 protected:
     // The drop feedback's description while an import drag is over the view.
-    virtual bool describeDrag(FString&) { return false; }
+    virtual bool describeDrag(FString& text);
 
 private:
     // Drawing (KeyZonesView.cpp).

@@ -763,24 +763,6 @@ void KeyZonesView::getTooltip(FString& out, const UPoint& where)
     out = toolTip;
 }
 
-bool KeyZonesView::onDragEnter(const UPoint& where, UDragPack* pack) { return CEditor::onDragEnter(where, pack); }
-
-bool KeyZonesView::onDragLeave(const UPoint&, UDragPack*)
-{
-    dragState = kIdle;
-    return true;
-}
-
-int32_t KeyZonesView::onDrop(const UPoint& where, UDragPack* pack)
-{
-    dragState = kIdle;
-    if (UWindow* window = getWindow())
-        window->activate();
-    if (!getMouseEnabled())
-        return 0;
-    return CEditor::onDrop(where, pack);
-}
-
 bool KeyZonesView::onDropFiles(char** paths, int32_t count, int32_t, const UPoint& where)
 {
     if (!getMouseEnabled())

@@ -149,6 +149,7 @@ void TesselEditor::updateOptions()
 
 void TesselEditor::close()
 {
+    releasePlayedKey(true);
     if (!window) {
         VSTPluginEditor::close();
         return;
@@ -609,6 +610,7 @@ void TesselEditor::onIdlePass()
     if (spin.running)
         spinStep();
     startPendingEditors();
+    releasePlayedKey(false);
 }
 
 void TesselEditor::spinStep()

@@ -59,19 +59,6 @@ bool sameAsAny(const char* text, Names... names)
     return (sameText(text, names) || ...);
 }
 
-// Loads that a command starts never ask about missing audio files on their own.
-class QuietLoads
-{
-public:
-    QuietLoads() : saved(askForMissingSamples) { askForMissingSamples = 0; }
-    ~QuietLoads() { askForMissingSamples = saved; }
-    QuietLoads(const QuietLoads&) = delete;
-    QuietLoads& operator=(const QuietLoads&) = delete;
-
-private:
-    uint8_t saved;
-};
-
 // Every zone of the patch and its folders (folders first), with the patch that holds it.
 template <typename Visit>
 void eachMenuZone(VstSamplerPatch* patch, const Visit& visit)
