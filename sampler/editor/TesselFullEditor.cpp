@@ -11,6 +11,7 @@
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
+#include "sampler/editor/VstPanelController.h"
 #include "sampler/plugin/VstSampler.h"
 
 const char* const TesselFullEditor::kViewSettingNames[kViewSettingCount] = {
@@ -50,6 +51,18 @@ bool TesselFullEditor::createController()
     if (auto* global = new (std::nothrow) VsGlobalEditorController(this)) {
         controllerList().addController("global", global);
         global->release();
+    }
+    if (auto* panels = new (std::nothrow) VstPanelController(this)) {
+        // A panel whose page has no controller yet builds its template without one.
+        panels->addPanel("modulationPanel", getController("modulation"), 0);
+        panels->addPanel("condtrigPanel", getController("condtrig"), 0);
+        panels->addPanel("alternatePanel", getController("alternate"), 0);
+        panels->addPanel("quickControlsPanel", getController("quickControls"), 0);
+        // Sizable, its size remembered too; its own import controller comes with the import page.
+        constexpr int32_t kImportPanelStyle = 12499;
+        panels->addPanel("importBrowserWindow", nullptr, kImportPanelStyle);
+        controllerList().addController("panels", panels);
+        panels->release();
     }
     return true;
 }

@@ -464,7 +464,8 @@ def keyboard_pictures():
         [("keyboard-black-%d" % w, lambda w=w: keyboard_pressed_black(w)) for w in (7, 14, 28)]
 
 
-PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT))] + SCROLLBAR + [
+PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT)),
+            ("panel-button", lambda: switch_strip(56, ACCENT))] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
     ("disc-drive", icon_disc_drive),
