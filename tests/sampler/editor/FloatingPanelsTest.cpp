@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
@@ -341,6 +342,24 @@ TEST_F(FloatingPanels, CtrlWithTheBrowserButtonOpensTheBrowserPanel)
     PanelItem* browser = panels->findPanel("importBrowserWindow");
     EXPECT_TRUE(browser->isOpen());
     EXPECT_EQ(browser->getValue()->getValue(), 1);
+}
+
+// "Page" / "QuickControls" opens the quick-controls panel and the page stays.
+TEST_F(FloatingPanels, ThePageQuickControlsCommandOpensItsPanel)
+{
+    UIDescription* description = wizard.getDescription();
+    if (!description || !description->findTemplate("quickControlsPanel"))
+        GTEST_SKIP() << "the skin has no quick-controls panel yet";
+    const int32_t page = editor->getCurrentPageIndex();
+    editor->interpretCommand("Page", "QuickControls");
+    PanelItem* quick = panels->findPanel("quickControlsPanel");
+    EXPECT_TRUE(quick->isOpen());
+    EXPECT_EQ(quick->getValue()->getValue(), 1);
+    EXPECT_EQ(editor->getCurrentPageIndex(), page);
+    // Again: still the one window.
+    UWindow* first = quick->getWindow();
+    editor->interpretCommand("Page", "QuickControls");
+    EXPECT_EQ(quick->getWindow(), first);
 }
 
 // The controller going with a panel open (its editor on its way out) pumps
