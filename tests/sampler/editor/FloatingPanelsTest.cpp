@@ -89,26 +89,6 @@ protected:
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
         return xOf(item(t));
     }
-    // The host's own top-level window: the one the window manager manages, else the root's child.
-    Window hostTopLevel()
-    {
-        Display* d = x.display();
-        const Atom wmState = XInternAtom(d, "WM_STATE", False);
-        for (Window at = Window(host.editorWindow());;) {
-            Atom type = None;
-            if (!wmtest::property(d, at, "WM_STATE", &type).empty() || type == wmState)
-                return at;
-            Window root = None, parent = None, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(d, at, &root, &parent, &children, &count))
-                return None;
-            if (children)
-                XFree(children);
-            if (parent == root || parent == None)
-                return at;
-            at = parent;
-        }
-    }
     int32_t countTopLevels() { return int32_t(platform::getTopLevelWindows().size()); }
 
     testsupport::XTestInput x;
@@ -147,14 +127,7 @@ TEST_F(FloatingPanelsRealInput, ItsCloseBoxSwitchesItsToggleOff)
     Display* d = x.display();
     if (testsupport::windowManagerName().empty()) {
         // No window manager draws a close box: what its click sends, from the server.
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = shown;
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, shown, False, NoEventMask, &e);
+        wmtest::askToClose(d, shown);
         x.sync();
     } else {
         // openbox's close button ends its title bar on the right.
@@ -220,7 +193,8 @@ TEST_F(FloatingPanelsRealInput, APanelStaysAboveTheHostsWindow)
     Display* d = x.display();
     Window transientFor = None;
     ASSERT_TRUE(XGetTransientForHint(d, shown, &transientFor));
-    EXPECT_EQ(transientFor, hostTopLevel());
+    // The test host's window is its own top-level window.
+    EXPECT_EQ(transientFor, Window(host.editorWindow()));
     // Under openbox the state is what it keeps; without one what it will read.
     bool above = false;
     EXPECT_TRUE(testsupport::pumpUntil(
