@@ -684,6 +684,34 @@ def about_picture():
 PICTURES += [("about", about_picture)]
 
 
+# ---- The wave page: the overview's and the time ruler's backgrounds (the views' sizes) ----
+
+WAVE_WIDTH = 768
+
+
+def wave_overview():
+    """The whole-sample strip: the wave background, a frame line and a faint zero line."""
+    h = 40
+    p = Picture(WAVE_WIDTH, h, DEEP)
+    p.rect(0, h // 2, WAVE_WIDTH, h // 2 + 1, LINE, 0.5)
+    p.rect(0, 0, WAVE_WIDTH, 1, LINE)
+    p.rect(0, h - 1, WAVE_WIDTH, h, LINE)
+    p.rect(0, 0, 1, h, LINE)
+    p.rect(WAVE_WIDTH - 1, 0, WAVE_WIDTH, h, LINE)
+    return p
+
+
+def wave_ruler():
+    """The time ruler's strip: the wave background over a line that parts it from the lanes."""
+    h = 16
+    p = Picture(WAVE_WIDTH, h, DEEP)
+    p.rect(0, h - 1, WAVE_WIDTH, h, LINE)
+    return p
+
+
+PICTURES += [("wave-overview", wave_overview), ("wave-ruler", wave_ruler)]
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES:
