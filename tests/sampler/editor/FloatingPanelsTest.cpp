@@ -328,6 +328,7 @@ TEST_F(FloatingPanels, ThePageQuickControlsCommandOpensItsPanel)
     editor->interpretCommand("Page", "QuickControls");
     PanelItem* quick = panels->findPanel("quickControlsPanel");
     EXPECT_TRUE(quick->isOpen());
+    EXPECT_NE(quick->getController(), nullptr);
     EXPECT_EQ(quick->getValue()->getValue(), 1);
     EXPECT_EQ(editor->getCurrentPageIndex(), page);
     // Again: still the one window.
