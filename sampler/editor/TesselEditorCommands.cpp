@@ -20,6 +20,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselFileKinds.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VstSample.h"
@@ -503,7 +504,14 @@ bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const cha
     if (is(name, "Bring to Front") || is(name, "Send to Back")) {
         if (holder)
             holder->setSampleOrder(zone, is(name, "Bring to Front") ? 0 : holder->getSampleCount());
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->refreshView();
         announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Center in Keyzone")) {
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->showZones(currentProgram(), zone);
         return true;
     }
     if (is(name, "X-Fade Pitch") || is(name, "X-Fade Velocity")) {

@@ -177,7 +177,8 @@ void VstSample::getName(char* buffer) const
 
 void VstSample::setRanges(const Ranges& ranges, int32_t root)
 {
-    if (rootKey >= 0)
+    // -1 leaves the root key: the layout tools change ranges, not tuning.
+    if (root >= 0 && rootKey >= 0)
         rootKey = root;
     const int32_t oldLow = keyLow, oldHigh = keyHigh;
     keyLow = ranges.keyLow;
