@@ -19,6 +19,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/NotePeaks.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XTestInput.h"
@@ -61,27 +62,11 @@ protected:
         host.closeEditor();
         host.unload();
     }
-    static float peak(const std::vector<float>& v)
-    {
-        float p = 0.0f;
-        for (float s : v)
-            p = std::max(p, std::fabs(s));
-        return p;
-    }
     // Block peaks of a note released after `held` blocks; the voices are let go quiet after.
     std::vector<float> note(int32_t held, int32_t blocks)
     {
-        std::vector<float> peaks;
-        host.sendMidi({{0, 0x90, 60, 100}});
-        for (int32_t b = 0; b < blocks; ++b) {
-            if (b == held)
-                host.sendMidi({{0, 0x80, 60, 0}});
-            host.render(kBlock);
-            peaks.push_back(peak(host.outputs()[0]));
-        }
-        if (held >= blocks)
-            host.sendMidi({{0, 0x80, 60, 0}});
-        for (int b = 0; b < 400 && peak(host.outputs()[0]) > 1e-7f; ++b)
+        const std::vector<float> peaks = editortest::notePeaks(host, held, blocks, kBlock);
+        for (int b = 0; b < 400 && editortest::blockPeak(host.outputs()[0]) > 1e-7f; ++b)
             host.render(kBlock);
         return peaks;
     }

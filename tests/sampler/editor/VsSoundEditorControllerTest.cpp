@@ -25,6 +25,7 @@
 #include "sampler/kernels/VstSamplerVoices.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/NotePeaks.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 
 namespace soundpagetest {
@@ -86,19 +87,7 @@ protected:
         page->updateFromZone();
     }
     UValue* v(const char* name) { return page->getParameter(name); }
-    // The peak of each block of a note held for `held` blocks, then released.
-    std::vector<float> note(int32_t held, int32_t blocks)
-    {
-        std::vector<float> peaks;
-        host.sendMidi({{0, 0x90, 60, 100}});
-        for (int32_t b = 0; b < blocks; ++b) {
-            if (b == held)
-                host.sendMidi({{0, 0x80, 60, 0}});
-            host.render(kBlock);
-            peaks.push_back(peak(host.outputs()[0]));
-        }
-        return peaks;
-    }
+    std::vector<float> note(int32_t held, int32_t blocks) { return editortest::notePeaks(host, held, blocks, kBlock); }
 
     TesselFullEditor* editor = nullptr;
     VsSoundEditorController* page = nullptr;
