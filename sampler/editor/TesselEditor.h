@@ -194,6 +194,9 @@ public:
     int32_t getMarkedKey() override { return keyboardView ? keyboardView->getShownKey() : -1; }
     void onParameterChanged(int32_t hostIndex, float value) override;
     void onSpecialParameter(int32_t hostIndex, float value) override;
+    // The quick controls bound to an effect target or a zone parameter follow it.
+    void setControlValue(int32_t target, float value) override;
+    void onZoneParameterChanged(VstSample* zone, int32_t parameter, float value) override;
     int32_t getCurrentPage() override { return currentPage; }
     void showEditorPage(int32_t page) override { showPage(page); }
     void onPluginOpened(bool firstOpen) override;
