@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "framework/foundation/FMessage.h"
+#include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UModalDialog.h"
 #include "framework/gui/controls/UValueProxy.h"
 #include "framework/gui/skin/UIViewElement.h"
 #include "framework/gui/value/UStringValue.h"
@@ -40,6 +42,8 @@
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "platform/gui/Keys.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/XTestInput.h"
 
 namespace {
@@ -447,6 +451,12 @@ TEST_F(EditDialog, ThePatchMenuFollowsTheProgramsFolders)
     EXPECT_EQ(text(dialog->getParameter("patchUrl")), top);
     EXPECT_EQ(dialog->getParameter("patchSelect")->getValue(), 1000);
     dialog->release();
+
+    // A URL from a program file that fills its whole field is shown cut before a whole character.
+    set().getEntry(0).patchPath = std::string(1022, 'a') + "\xE2\x82\xAC";
+    dialog = new ParamEditController(editor, &set(), 0);
+    EXPECT_EQ(text(dialog->getParameter("patchUrl")), std::string(1022, 'a'));
+    dialog->release();
 }
 
 TEST_F(EditDialog, ModeIsOnlyForZoneParameterTargets)
@@ -661,6 +671,46 @@ TEST_F(QuickControlsInTessel, RealInputDragOnAKnobChangesWhatPlays)
     vst::AEffect* effect = host.effect();
     EXPECT_LT(effect->getParameter(effect, 128 + 7), 0.2f) << "the drag turned the cutoff down";
     EXPECT_LT(playedPeak(), open * 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+// The edit button runs the skin's dialog with the page's type value in it;
+// what the dialog changes is in the record when it closes.
+TEST_F(EditDialog, TheEditButtonRunsTheSkinsDialog)
+{
+    ParamEditController* shown = nullptr;
+    bool curveShown = false;
+    UValue* type = nullptr;
+    dialogtest::drive({[&] {
+        auto* dialog = cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow()));
+        ASSERT_NE(dialog, nullptr);
+        UView* base = UView::findView(dialog, [](UView* v, void*) { return v->isTypeOf(UBaseView::kClassName); },
+                                      nullptr, nullptr, true);
+        IController* c = base ? static_cast<UBaseView*>(base)->getController() : nullptr;
+        shown = c ? cmCast<ParamEditController>(c->getObject()) : nullptr;
+        ASSERT_NE(shown, nullptr);
+        curveShown = shown->getCurveView() != nullptr;
+        type = shown->getParameter("paramType");
+        shown->getParameter("paramMode")->updateValue(1);
+        dialogtest::key(platform::VK_RETURN);
+    }});
+    struct Watcher : CmObject
+    {
+        int heard = 0;
+        void update(CmObject*, int32_t code) override { heard += code == kChanged; }
+    } watcher;
+    value("param", 2)->addDependent(&watcher);
+    choose("edit", 2, 1);
+    pump();
+    EXPECT_NE(shown, nullptr) << "the dialog never showed";
+    EXPECT_TRUE(curveShown) << "the skin's crossfade editor shows the curve";
+    EXPECT_EQ(type, value("paramType", 2));
+    EXPECT_TRUE(set().getEntry(1).isRelative());
+    EXPECT_GT(watcher.heard, 0) << "the knob redraws after the dialog";
+    value("param", 2)->removeDependent(&watcher);
 }
 
 } // namespace
