@@ -20,6 +20,7 @@
 #include "sampler/effects/VsEffectPreset.h"
 #include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/effects/VsEffectSlots.h"
+#include "sampler/files/PresetTable.h"
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"

@@ -25,14 +25,9 @@ bool isLetter(char c)
 // Repeated separators collapse to one.
 void collapseSeparators(std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == VstPath::kSeparator && !out.empty() && out.back() == VstPath::kSeparator)
-            continue;
-        out.push_back(c);
-    }
-    text.swap(out);
+    text.erase(std::unique(text.begin(), text.end(),
+                           [](char a, char b) { return a == VstPath::kSeparator && b == VstPath::kSeparator; }),
+               text.end());
 }
 
 // A path text made on Windows in native form.
