@@ -228,6 +228,21 @@ TEST_F(QuickControls, NotAssignedResetsTheWholeRecord)
     EXPECT_EQ(value("paramType", 3)->getValue(), 1);
 }
 
+// Type "Switch": the record says so and the target takes only its ends.
+TEST_F(QuickControls, ASwitchDrivesItsTargetToEitherEnd)
+{
+    choose("paramType", 2, 1);
+    EXPECT_TRUE(set().getEntry(1).isSwitch());
+    EXPECT_EQ(text(value("paramType", 2)), "Switch");
+    value("param", 2)->setNormalized(0.7f);
+    EXPECT_FLOAT_EQ(zone()->getParameter(8), 1.0f);
+    value("param", 2)->setNormalized(0.3f);
+    EXPECT_FLOAT_EQ(zone()->getParameter(8), 0.0f);
+    choose("paramType", 2, 0);
+    EXPECT_FALSE(set().getEntry(1).isSwitch());
+    EXPECT_EQ(text(value("paramType", 2)), "Knob");
+}
+
 TEST_F(QuickControls, AnEmptiedNameShowsTheTargetsOwnAndAnotherIsKept)
 {
     type("target", 1, "Brightness");
@@ -579,6 +594,9 @@ protected:
         return p;
     }
 
+    // The program chunk is made by a sampler in this process: without the
+    // plug-in's start-up here, whose globals would outlive the test.
+    editortest::NoPluginGlobals noGlobals;
     testsupport::TempHome home;
     VstTestHost host;
 };
