@@ -74,6 +74,24 @@ std::string shownName(UValue* v)
     return s ? s->getString().text() : "?";
 }
 
+// The loudest sample of a note of channel 0 held for a while, once it has
+// settled; its release is rendered away after.
+float heldNotePeak(VstTestHost& host)
+{
+    float p = 0.0f;
+    host.sendMidi({{0, 0x90, 60, 100}});
+    for (int b = 0; b < 40; ++b) {
+        host.render(kBlock);
+        if (b > 10)
+            for (float v : host.outputs()[0])
+                p = std::max(p, std::fabs(v));
+    }
+    host.sendMidi({{0, 0x80, 60, 0}});
+    for (int b = 0; b < 100; ++b)
+        host.render(kBlock);
+    return p;
+}
+
 // The preset lists of the two kinds, as the plug-in's start registers them, emptied again at the end.
 class QuickPresets
 {
@@ -125,21 +143,7 @@ protected:
     // A user's change of a page value (its control tells the page).
     void choose(const char* stem, int32_t n, int32_t v) { value(stem, n)->updateValue(v); }
     void type(const char* stem, int32_t n, const char* t) { value(stem, n)->setTextNotify(t, true); }
-    // The loudest sample of a note of channel 0 held for a while.
-    float playedPeak()
-    {
-        float p = 0.0f;
-        host.sendMidi({{0, 0x90, 60, 100}});
-        for (int b = 0; b < 40; ++b) {
-            host.render(kBlock);
-            if (b > 10)
-                p = std::max(p, peak(host.outputs()[0]));
-        }
-        host.sendMidi({{0, 0x80, 60, 0}});
-        for (int b = 0; b < 200 && sampler->getVoicer()->getActiveCount() > 0; ++b)
-            host.render(kBlock);
-        return p;
-    }
+    float playedPeak() { return heldNotePeak(host); }
     void loadDelayIntoSlot2()
     {
         const int32_t delay = registryIndex("Delay");
@@ -578,21 +582,7 @@ protected:
         host.closeEditor();
         host.unload();
     }
-    float playedPeak()
-    {
-        float p = 0.0f;
-        host.sendMidi({{0, 0x90, 60, 100}});
-        for (int b = 0; b < 40; ++b) {
-            host.render(kBlock);
-            if (b > 10)
-                for (float v : host.outputs()[0])
-                    p = std::max(p, std::fabs(v));
-        }
-        host.sendMidi({{0, 0x80, 60, 0}});
-        for (int b = 0; b < 100; ++b)
-            host.render(kBlock);
-        return p;
-    }
+    float playedPeak() { return heldNotePeak(host); }
 
     // The program chunk is made by a sampler in this process: without the
     // plug-in's start-up here, whose globals would outlive the test.
