@@ -404,6 +404,22 @@ TEST_F(QuickControls, AModulationQuickControlFollowsTheHostsController)
     EXPECT_EQ(text(mod), "127") << "the text is the controller's own value";
 }
 
+TEST_F(QuickControls, BypassSwitchesTheProgramEffectsOffAndOn)
+{
+    UValue* bypass = page()->getParameter("bypassFX");
+    EXPECT_FALSE(bypass->isEnabled()) << "nothing to bypass without effects";
+    loadDelayIntoSlot2();
+    EXPECT_TRUE(bypass->isEnabled()) << "the effects page's loading is heard";
+    EXPECT_EQ(bypass->getValue(), 0);
+    VsEffect* delay = program()->getInsertEffects(false)->getEffect(1);
+    bypass->updateValue(1);
+    EXPECT_FALSE(delay->isActive());
+    EXPECT_EQ(programFx()->getParameter("fxActive2")->getValue(), 0) << "the effects page shows it";
+    bypass->updateValue(0);
+    EXPECT_TRUE(delay->isActive());
+    EXPECT_EQ(bypass->getValue(), 0);
+}
+
 TEST_F(QuickControls, EffectTargetsFollowTheSamplersReports)
 {
     loadDelayIntoSlot2();
