@@ -280,6 +280,25 @@ TEST_F(QuickControls, StoredTargetsWithoutAValueAndOverlongNames)
     EXPECT_EQ(shownName(value("target", 3)), std::string(127, 'a'));
 }
 
+// A folder without zones as the quick control's patch: its zone parameter
+// has nothing to read, and the knob is disabled until the patch is the program again.
+TEST_F(QuickControls, AZoneParameterWithoutAZoneIsDisabled)
+{
+    VstSamplerPatch* empty = program()->addChild("Empty");
+    ASSERT_NE(empty, nullptr);
+    auto* dialog = new ParamEditController(editor, &set(), 0);
+    dialog->getParameter("patchSelect")->updateValue(1001);
+    EXPECT_EQ(set().getEntry(0).patch, empty);
+    dialog->release();
+    editor->onProgramChanged(kVsEditZoneChanged);
+    UValue* knob = page()->getBoundValue(0);
+    EXPECT_FALSE(knob->isEnabled());
+    EXPECT_EQ(knob->getNormalized(), 0.0f);
+    set().getEntry(0).patch = nullptr;
+    editor->onProgramChanged(kVsEditZoneChanged);
+    EXPECT_TRUE(knob->isEnabled());
+}
+
 // A program file whose modulation controller number is no controller.
 TEST_F(QuickControls, AModulationControllerNumberOutsideTheTableIsIgnored)
 {
