@@ -26,6 +26,8 @@ class VsTopEditor;
 class VstSampler;
 class VstSamplerPatch;
 class VstSample;
+class VstPath;
+class IVsExportHook;
 
 // 1: after a load the user is asked whether to search missing audio files.
 // Commands and imports hold it at 0 while they run.
@@ -116,7 +118,9 @@ public:
     virtual bool interpretCommand(const char* category, const char* name);
     // The file, program and zone commands arrive with their own handlers; until then nothing takes them.
     virtual bool onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name) { return false; }
-    virtual bool openProgramOrBankFile(const char* path, bool reportFailure, bool resetChannel) { return false; }
+    // A program file into the current program, a bank file into all of
+    // them; what was there stays when the file does not load.
+    virtual bool openProgramOrBankFile(const char* path, bool reportFailure, bool resetChannel);
     // Entries that carry only a tag (the output destinations); always 1.
     virtual bool onMenuItem(CmObject* item);
     virtual bool onGlobalMenu(const char* category, const char* name);
@@ -225,12 +229,62 @@ public:
     // Once per process, when physical memory ran low and no modal loop runs; true when shown.
     bool showOutOfRamWarning();
 
+    // Program and bank files (TesselEditorFiles.cpp). A null patch is the current program.
+    void clearAllPrograms();
+    void clearProgram(VstSamplerPatch* patch, bool resetChannel);
+    // False when the import dialog was cancelled.
+    bool loadProgramFiles(VstSamplerPatch* target, bool asFolders);
+    // False without a sampler or a patch.
+    bool saveProgramFile(VstSamplerPatch* patch, bool withSamplesMode, bool copySamples);
+    // True when at least one program was exported.
+    bool exportBank(bool sixteenChannels, bool withSamples, bool asProgramFiles, const VstPath* destination = nullptr,
+                    IVsExportHook* hook = nullptr);
+    bool exportContentFile(bool sixteenChannels);
+    bool repairProgramFiles();
+    void repairProgramFile(const char* path);
+    void showContentInfo();
+    // The program menu's file rows ("Load Folder", "Save Folder", "Load
+    // Program", "Save Folder with Samples", "Save Folder without Sample");
+    // false for any other name.
+    bool runProgramFileCommand(VstSamplerPatch* patch, const char* name);
+
     // Missing audio files: searched in a folder the user chooses (with the
     // extension modes when asked), around a file just loaded, and offered
     // once from the idle pass when files stayed missing.
     bool searchSamples(VstSample* zone, bool allFiles);
     bool searchInDirectories(const char* path, bool allFiles) override;
     bool askToSearchMissingSamples();
+
+    // Files taken into programs: key low, key high, velocity low, velocity
+    // high of the first file; a key of -1 means none was given.
+    struct ImportRange
+    {
+        int32_t keyLow = -1, keyHigh = -1, velocityLow = 0, velocityHigh = 127;
+    };
+    // Where file i of a list goes (the mapping dialog's modes).
+    enum ImportMapping : int32_t
+    {
+        kMapNone = -1,
+        kMapChromatic = 0,
+        kMapByNoteName = 1,
+        kMapByNumber = 2,
+        kMapWhiteKeys = 3,
+        kMapBlackKeys = 4,
+        kMapStacked = 5,
+        kMapVelocityLayers = 6,
+    };
+    // "Import Sample": the open dialog, then the mapping or import dialog;
+    // the range receives what the mapping dialog chose. False without a
+    // sampler or target, or when a dialog was cancelled.
+    bool importSamples(VstSamplerPatch* target, ImportRange& range, bool drumScript, bool clearFirst);
+    // Imports the files in order into the target (null range: none given);
+    // false without a sampler or files. Failures are reported once the
+    // streaming manager's lock is released.
+    bool loadFiles(VstSamplerPatch* target, const std::vector<std::string>& files, int32_t mode,
+                   const ImportRange* range, bool useRootKey, bool merge, bool folderPerFile);
+    // One file; the first new zone, or null (alerted, or kept for the running loadFiles).
+    static VstSample* loadFileIntoPatch(TesselEditor* editor, VstSamplerPatch* patch, const char* path, int32_t mode,
+                                        const ImportRange* range, bool useRootKey, bool merge, bool select);
 
     // A zone's file in an audio editor program (found at skin load, or
     // chosen) or in the host.
@@ -358,6 +412,10 @@ private:
     // Favourite 1 to 5 (slot 0 to 4) takes a typed name.
     void renameFavourite(int32_t slot);
     bool isEditChannel(int32_t channel) const;
+    // Settings, volume 1.0, pan 0.5 and no output of a sampler slot.
+    void resetChannel(int32_t channel);
+    // Loads one program file into a program or a folder (merging when asked).
+    bool loadProgramFileInto(VstSamplerPatch* target, const char* path, bool merge);
 
     // Everything the audio thread hands to the GUI, each field one atomic
     // word: no lock, no allocation, and the idle pass never sees half an event.
@@ -425,6 +483,8 @@ private:
     void stepChannel(int32_t direction);
     bool stepZone(int32_t direction);
     bool batchFlag = false;
+    // Paths that failed to import while loadFiles holds the streaming lock.
+    std::vector<std::string>* importFailures = nullptr;
     void setExternalEditorPath(const char* text);
     FNPath* externalEditorPath = nullptr;
     std::vector<std::vector<std::string>> pendingEditorStarts;

@@ -1052,7 +1052,50 @@ bool TesselEditor::onGlobalMenu(const char* category, const char* name)
         chooseExternalAudioEditor();
         return true;
     }
-    // The program, bank and content file commands come with their own handlers.
+    if (sameText(name, "Clear All")) {
+        if (showQuestionAlert(translatedText("Are you sure you want to clear all programs?"),
+                              translatedText("Clear all"), translatedText("Cancel")) == 1)
+            clearAllPrograms();
+        return true;
+    }
+    if (sameText(name, "Clear Current Program")) {
+        if (showQuestionAlert(translatedText("Are you sure you want to clear the current program?"),
+                              translatedText("Clear current"), translatedText("Cancel")) == 1)
+            clearProgram(nullptr, true);
+        return true;
+    }
+    // 16 channels, with samples, as program files.
+    static const struct
+    {
+        const char* name;
+        bool sixteen, samples, files;
+    } exports[] = {
+        {"Save All Programs with Samples", false, true, true},     {"Save All Programs without Sample", false, false, true},
+        {"Save 16 CH Programs with Samples", true, true, true},    {"Save 16 CH Programs without Sample", true, false, true},
+        {"Save Bank", false, false, false},
+    };
+    for (const auto& row : exports)
+        if (sameText(name, row.name)) {
+            exportBank(row.sixteen, row.samples, row.files);
+            return true;
+        }
+    if (sameText(name, "Save as Default Bank")) {
+        if (sampler)
+            sampler->saveAsDefaultBank();
+        return true;
+    }
+    if (sameText(name, "Save Content File") || sameText(name, "Save Content File (16 CH Programs)")) {
+        exportContentFile(sameText(name, "Save Content File (16 CH Programs)"));
+        return true;
+    }
+    if (sameText(name, "Repair FXP")) {
+        repairProgramFiles();
+        return true;
+    }
+    if (sameText(name, "About Content")) {
+        showContentInfo();
+        return true;
+    }
     return false;
 }
 

@@ -100,7 +100,8 @@ public:
     bool loadProgramChunk(VstFileStream& stream, int32_t program, bool merge = false);
     bool saveProgramFile(const char* path, int32_t program);
     // A patch that need not sit in a slot (an imported program with no slot left), as program `program`.
-    bool savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program);
+    // Without reportFailure a file that cannot be written is only answered false (the caller tells the user).
+    bool savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program, bool reportFailure = true);
     bool savePatchChunk(VstFileStream& stream, VstSamplerPatch& patch, int32_t program);
     // The bytes a bank's content takes besides its program records (header
     // and global section), and the bytes of one program's record; -1 when
@@ -109,6 +110,8 @@ public:
     static constexpr int64_t kBankContentOverhead = 1024 + 32768;
     static int64_t programContentSize(VstSamplerPatch& patch);
     bool loadProgramFile(const char* path, int32_t program, bool merge = false);
+    // The program of a program file as a patch of its own (not in the tree); null when the file does not load.
+    std::unique_ptr<VstSamplerPatch> readPatchFile(const char* path);
     bool saveBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
     bool loadBankFile(const char* path, VstSamplerPatch* const* list = nullptr);
     // Encodes the content written into the writer's source behind its marker.
@@ -487,6 +490,8 @@ protected:
     // once the audio thread has left it.
     VstSamplerPatch* replaceProgram(int32_t number, std::unique_ptr<VstSamplerPatch> patch);
     std::string hostChunkFileName();
+    template <typename Load>
+    bool readProgramFile(const char* path, Load load);
 
     // What the last getChunk handed the host; kept until the next getChunk or effClose.
     std::unique_ptr<VstMemoryStream> chunkStream;

@@ -944,12 +944,19 @@ void showSaveFileError(const char* path, int error)
 
 // The file is written aside and renamed over the old one: a save that fails
 // or is interrupted leaves the old file as it was.
-bool writeWholeFile(const char* path, VstMemoryStream& content)
+// A file inside a content archive being made goes in through the archive;
+// the archive file itself is written whole when it is built.
+bool writeWholeFile(const char* path, VstMemoryStream& content, bool report)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(content.getData()), size_t(content.getSize()));
+    if (const VstPath target(path); target.isUrl()) {
+        VstFileStream file(&target);
+        return file.open(kVstStreamWrite) && file.writeAll(bytes.data(), int64_t(bytes.size()));
+    }
     if (platform::writeFileAtomically(path, bytes))
         return true;
-    showSaveFileError(path, errno);
+    if (report)
+        showSaveFileError(path, errno);
     return false;
 }
 
@@ -958,7 +965,7 @@ bool writeWholeFile(const char* path, VstMemoryStream& content)
 // The chunk carries the file's path, so that path is the sampler's first.
 template <typename Fields, typename Chunk>
 bool savePluginFile(const char* path, int32_t fxMagic, int32_t uniqueId, std::string& chunkFilePath, Fields fields,
-                    Chunk chunk)
+                    Chunk chunk, bool report)
 {
     if (!holdsPath(path))
         return false;
@@ -978,7 +985,7 @@ bool savePluginFile(const char* path, int32_t fxMagic, int32_t uniqueId, std::st
         showSaveMemoryError();
         return false;
     }
-    return writeWholeFile(path, file);
+    return writeWholeFile(path, file, report);
 }
 
 // The byte size counts everything behind its own field, the chunk size the
@@ -1011,7 +1018,7 @@ bool VstSampler::saveProgramFile(const char* path, int32_t program)
     return patch && savePatchFile(path, *patch, program);
 }
 
-bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program)
+bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t program, bool reportFailure)
 {
     return savePluginFile(
         path, vst::fourCC("FPCh"), cEffect.uniqueID, chunkFilePath,
@@ -1020,14 +1027,14 @@ bool VstSampler::savePatchFile(const char* path, VstSamplerPatch& patch, int32_t
             platform::copyUtf8Field(name, sizeof name, patch.getName());
             return file.writeInt32(kNumParameters) && file.writeAll(name, sizeof name);
         },
-        [&](VstFileStream& file) { return savePatchChunk(file, patch, program); });
+        [&](VstFileStream& file) { return savePatchChunk(file, patch, program); }, reportFailure);
 }
 
-bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
+// The chunk of an fxp whose header holds, handed to `load`; false for any
+// other file or a chunk that does not load.
+template <typename Load>
+bool VstSampler::readProgramFile(const char* path, Load load)
 {
-    if (!getProgramPatch(program))
-        return false;
-    EditorBusy busy(getEditorController());
     VstFileStream file;
     if (!openFile(file, path, kVstStreamRead))
         return false;
@@ -1041,12 +1048,38 @@ bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
                     file.tell() == kProgramFileHeader && declaredSizesHold(file, byteSize, chunkSize);
     if (!ok)
         return false;
-    if (chunkSize >= 1 && !readDeclaredChunk(file, chunkSize, [&](VstMemoryStream& chunk) {
-            return loadProgramChunk(chunk, program, merge);
-        }))
+    return chunkSize < 1 || readDeclaredChunk(file, chunkSize, load);
+}
+
+bool VstSampler::loadProgramFile(const char* path, int32_t program, bool merge)
+{
+    if (!getProgramPatch(program))
+        return false;
+    EditorBusy busy(getEditorController());
+    if (!readProgramFile(path, [&](VstMemoryStream& chunk) { return loadProgramChunk(chunk, program, merge); }))
         return false;
     chunkFilePath = path;
     return true;
+}
+
+std::unique_ptr<VstSamplerPatch> VstSampler::readPatchFile(const char* path)
+{
+    if (!root)
+        return nullptr;
+    auto fresh = std::make_unique<VstSamplerPatch>("", root.get());
+    bool read = false;
+    const bool ok = readProgramFile(path, [&](VstMemoryStream& source) {
+        VstChunkReader reader(source);
+        if (!reader.isComplete())
+            return false;
+        VstFileStream& stream = *reader.getStream();
+        stream.setByteSwapped(true);
+        std::string filePath;
+        read = fresh->readFromStream(stream, voiceGroupsOfLastBank) && readPath(stream, filePath);
+        return read;
+    });
+    // A file without a chunk holds no program.
+    return ok && read ? std::move(fresh) : nullptr;
 }
 
 bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
@@ -1057,7 +1090,7 @@ bool VstSampler::saveBankFile(const char* path, VstSamplerPatch* const* list)
             const char future[128] = {};
             return file.writeInt32(1) && file.writeAll(future, sizeof future);
         },
-        [&](VstFileStream& file) { return saveBankChunk(file, list); });
+        [&](VstFileStream& file) { return saveBankChunk(file, list); }, true);
 }
 
 bool VstSampler::loadBankFile(const char* path, VstSamplerPatch* const* list)

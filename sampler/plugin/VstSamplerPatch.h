@@ -241,7 +241,8 @@ public:
     // Copies the file of every zone below the patch into the folder (each
     // child into a subfolder named after it) and points the zones at the
     // copies; a file met before (in `copied`) is not copied again. False
-    // when the progress display was cancelled or a child failed.
+    // when the progress display was cancelled, a file could not be copied
+    // or a child failed.
     bool collectSamplesToFolder(const VstPath& folder, VstPathMap* copied, UProgressHook* progress);
     // Takes the selected folders below the patch out (never a root's programs); the caller frees them.
     void takeSelectedChildren(std::vector<std::unique_ptr<VstSamplerPatch>>& taken);

@@ -919,9 +919,10 @@ bool VstSamplerPatch::collectSamplesToFolder(const VstPath& folder, VstPathMap* 
                 std::snprintf(text, sizeof text, "Current Sample: %s (%s)", zone->name, fileName);
                 progress->setText(text);
             }
-            // The copy never replaces a file already in the target folder.
-            if (needsCopy)
-                copyFile(*path, target, 0, nullptr);
+            // The copy never replaces a file already in the target folder;
+            // a copy that left no file there fails the whole collection.
+            if (needsCopy && !copyFile(*path, target, 0, nullptr) && !target.exists())
+                return false;
             const uint32_t released = zone->state & VstSample::kStateReleased;
             zone->setPath(&target);
             zone->state = (zone->state & ~VstSample::kStateReleased) | released;

@@ -18,6 +18,10 @@
 #include "framework/gui/window/UControl.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/gui/Window.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/window/UWindow.h"
+#include "sampler/content/ArchiveInfo.h"
+#include "sampler/editor/ArchiveInfoController.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/editor/VstImportDialog.h"
 #include "sampler/editor/VstMappingDialog.h"
@@ -25,53 +29,12 @@
 #include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
+#include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 
 namespace editordialogsrealinput {
 
-using Clock = std::chrono::steady_clock;
-
-// Steps run from a timer while the dialog's loop runs: each waits for its
-// condition, then acts. A step that never comes true closes the dialog, so
-// no run waits for ever.
-struct Steps
-{
-    struct Step
-    {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    static inline std::vector<Step> steps;
-    static inline size_t next = 0;
-    static inline Clock::time_point deadline;
-    static inline bool timedOut = false;
-    static inline UModalDialog* dialog = nullptr;
-
-    static void run(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
-    {
-        if (next >= steps.size()) {
-            platform::killTimer(nullptr, id);
-            return;
-        }
-        if (steps[next].ready()) {
-            steps[next++].act();
-            deadline = Clock::now() + std::chrono::seconds(5);
-        } else if (Clock::now() > deadline) {
-            timedOut = true;
-            next = steps.size();
-            if (dialog)
-                dialog->closeWindow();
-        }
-    }
-    static void start(std::vector<Step> s)
-    {
-        steps = std::move(s);
-        next = 0;
-        timedOut = false;
-        deadline = Clock::now() + std::chrono::seconds(5);
-        platform::setTimer(nullptr, 0, 20, &run);
-    }
-};
+using Steps = editortest::DialogSteps;
 
 class DialogsRealInput : public testskin::WizardFixture
 {
@@ -92,47 +55,8 @@ protected:
         getDefaultPool()->removeDefaults(VstImportDialog::kSettingsGroup);
         WizardFixture::TearDown();
     }
-    // The dialog up and, under a window manager, framed and placed.
-    bool dialogShown(UDialogController& c)
-    {
-        Steps::dialog = c.getDialog();
-        if (!c.getDialog() || !c.getDialog()->getHandle())
-            return false;
-        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
-        XWindowAttributes a{};
-        if (!w || !XGetWindowAttributes(x.display(), w, &a) || a.map_state != IsViewable)
-            return false;
-        if (!testsupport::windowManagerName().empty() &&
-            (wmtest::frameOf(x.display(), w) == w || wmtest::property(x.display(), w, "_NET_FRAME_EXTENTS").empty()))
-            return false;
-        const platform::IPoint ours = platform::clientToScreen(c.getDialog()->getHandle(), {0, 0});
-        return x.rootOrigin(w) == std::pair<int, int>{ours.x, ours.y};
-    }
-    // A click at the middle of the control bound to the value.
-    void clickValue(UDialogController& c, const char* name)
-    {
-        UValue* value = c.getParameter(name);
-        UView* control = findBound(c.getDialog(), value);
-        ASSERT_TRUE(control) << name;
-        UPoint p(control->getWidth() / 2, control->getHeight() / 2);
-        control->localToWindow(p);
-        const Window w = Window(platform::nativeWindow(c.getDialog()->getHandle()));
-        const auto [left, top] = x.rootOrigin(w);
-        x.waitPointerFree();
-        x.moveTo(left + p.x, top + p.y);
-        x.click();
-        x.sync();
-    }
-    static UView* findBound(UView* view, UValue* value)
-    {
-        for (UView* sub : view->getSubViews()) {
-            if (auto* control = cmCast<UControl>(sub); control && control->getValue() == value)
-                return sub;
-            if (UView* found = findBound(sub, value))
-                return found;
-        }
-        return nullptr;
-    }
+    bool dialogShown(UDialogController& c) { return editortest::dialogShownOnX(x, c); }
+    void clickValue(UDialogController& c, const char* name) { editortest::clickDialogValue(x, c, name); }
     void key(KeySym sym)
     {
         x.tapKey(sym);
@@ -186,6 +110,35 @@ TEST_F(DialogsRealInput, EscapeCancelsTheImportAndItsOptionsStayAsTheyWere)
     }
     VstImportDialog dialog(nullptr, "simpleImportDialog");
     EXPECT_EQ(dialog.getValues().getValueNumber("shareSamples"), 0) << "OK stored the option";
+}
+
+// The description a content-file export asks for, in the skin's dialog:
+// Escape cancels, Return and a click on OK accept.
+TEST_F(DialogsRealInput, TheContentFileDescriptionIsAcceptedOrCancelledAsAPersonDoes)
+{
+    auto* file = new FNPath("/tmp/Strings.kvb", kPathFile);
+    auto* info = new ArchiveInfo(file);
+    file->release();
+    info->initForExport(nullptr);
+    const auto shown = [] { return cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow())); };
+    const struct
+    {
+        const char* how;
+        std::function<void()> close;
+        bool accepted;
+    } ways[] = {
+        {"Escape", [&] { key(XK_Escape); }, false},
+        {"Return", [&] { key(XK_Return); }, true},
+        {"OK", [&] { editortest::clickDialogView(x, shown(), UModalDialog::findControlByTag(shown(), 1)); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        Steps::start({{[&] { return editortest::dialogShownOnX(x, shown()); }, way.close}});
+        const bool accepted = editArchiveInfo(info, "Save Tessel Content File...", ArchiveInfoController::kCanEdit);
+        EXPECT_FALSE(Steps::timedOut) << "step " << Steps::next;
+        EXPECT_EQ(accepted, way.accepted);
+    }
+    info->release();
 }
 
 } // namespace editordialogsrealinput

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/ScriptedUser.h"
 #include "tests/support/FakeProgram.h"
 
 namespace missingsamplestest {
@@ -34,47 +36,7 @@ namespace missingsamplestest {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-// The questions asked, answered from a script (the first button once it runs out).
-struct Questions
-{
-    std::vector<std::string> asked;
-    std::vector<int32_t> answers;
-    std::vector<std::string> folders; // what the file dialogs answer, "" cancels
-    std::vector<std::string> dialogTitles;
-};
-Questions& questions()
-{
-    static Questions q;
-    return q;
-}
-
-int32_t answer(const char* message, const char*, const char*, const char*, bool* dontAsk)
-{
-    questions().asked.emplace_back(message ? message : "");
-    if (dontAsk)
-        *dontAsk = false;
-    if (questions().answers.empty())
-        return 1;
-    const int32_t next = questions().answers.front();
-    questions().answers.erase(questions().answers.begin());
-    return next;
-}
-
-int32_t chooseFolder(const FFileDialogRequest& request, CmLinkedList& results)
-{
-    questions().dialogTitles.emplace_back(request.title ? request.title : "");
-    if (questions().folders.empty() || questions().folders.front().empty()) {
-        if (!questions().folders.empty())
-            questions().folders.erase(questions().folders.begin());
-        return 0;
-    }
-    auto* path = new FNPath(questions().folders.front().c_str(), request.kind >= 3 ? kPathFolder : kPathFile);
-    questions().folders.erase(questions().folders.begin());
-    results.setOwnership(CmContainer::kShared);
-    results.add(path);
-    path->release();
-    return 1;
-}
+using editortest::questions;
 
 class MissingSamples : public editortest::EditorFixture
 {
@@ -82,18 +44,12 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        questions() = {};
-        // The editor's GUI installs its own alerts: ours go in after it.
         editor = makeEditor();
-        previousQuestion = getQuestionAlertFunction();
-        previousDialog = getFileDialogFunction();
-        setQuestionAlertFunction(&answer);
-        setFileDialogFunction(&chooseFolder);
+        user.emplace();
     }
     void TearDown() override
     {
-        setQuestionAlertFunction(previousQuestion);
-        setFileDialogFunction(previousDialog);
+        user.reset();
         for (const char* group : {"edit", "import", "search"})
             getDefaultPool()->removeDefaults(group);
         if (!savedPath.empty())
@@ -140,8 +96,7 @@ protected:
     }
 
     TesselEditor* editor = nullptr;
-    FQuestionAlertFunction previousQuestion = nullptr;
-    FFileDialogFunction previousDialog = nullptr;
+    std::optional<editortest::ScriptedUser> user;
     std::string savedPath;
 };
 

@@ -622,7 +622,7 @@ TEST_F(MenusTest, WebEntriesOpenTheirSettingsAddressThroughXdgOpen)
     EXPECT_TRUE(editor->interpretCommand("Global", "HomePage Product"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(testsupport::readRecord(record).empty()) << "an empty address opens nothing";
-    EXPECT_FALSE(editor->interpretCommand("Global", "Save Bank")) << "the file commands come with their handlers";
+    EXPECT_FALSE(editor->interpretCommand("Global", "No Such Command")) << "an unknown name is not handled";
 }
 
 // What the category handlers saw of the missing-sample question.
