@@ -19,6 +19,7 @@
 
 class TesselChildWindow;
 class FNPath;
+class UIWizard;
 class UCommandMenuItem;
 class UMenu;
 class UView;
@@ -28,6 +29,11 @@ class VstSamplerPatch;
 class VstSample;
 class VstPath;
 class IVsExportHook;
+
+namespace tesseleditor {
+// The skin's template builder: the current one, else the process's own.
+UIWizard* wizard();
+} // namespace tesseleditor
 
 // 1: after a load the user is asked whether to search missing audio files.
 // Commands and imports hold it at 0 while they run.

@@ -109,7 +109,7 @@ bool TesselEditor::createEditorValues()
     values.addValue(this, kLearnTag, "Learn");
     values.addValue(this, kLearningTag, "Learning")->setValue(1);
     int32_t shown = 1;
-    if (UIDescription* description = wizard()->getDescription())
+    if (UIDescription* description = tesseleditor::wizard()->getDescription())
         description->findDefine("ShowSampleRangeKeyboard", shown);
     showSampleRange = shown != 0;
     valuesCreated = true;

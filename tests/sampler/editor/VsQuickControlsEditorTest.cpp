@@ -46,7 +46,7 @@
 #include "tests/support/DialogDriver.h"
 #include "tests/support/XTestInput.h"
 
-namespace {
+namespace quickcontrolstest {
 
 constexpr int32_t kBlock = 512;
 constexpr int32_t kSetSection = 6, kCurveSection = 7;
@@ -716,9 +716,9 @@ TEST_F(QuickControlsInTessel, RealInputDragOnAKnobChangesWhatPlays)
     EXPECT_LT(playedPeak(), open * 0.5f);
 }
 
-} // namespace
+} // namespace quickcontrolstest
 
-namespace {
+namespace quickcontrolstest {
 
 // The edit button runs the skin's dialog with the page's type value in it;
 // what the dialog changes is in the record when it closes.
@@ -756,4 +756,4 @@ TEST_F(EditDialog, TheEditButtonRunsTheSkinsDialog)
     value("param", 2)->removeDependent(&watcher);
 }
 
-} // namespace
+} // namespace quickcontrolstest
