@@ -51,14 +51,7 @@ namespace quickcontrolstest {
 constexpr int32_t kBlock = 512;
 constexpr int32_t kSetSection = 6, kCurveSection = 7;
 
-int32_t registryIndex(const char* name)
-{
-    VsEffectRegistry::registerAll();
-    for (int32_t i = 0; i < VsEffectRegistry::getCount(); ++i)
-        if (std::strcmp(VsEffectRegistry::getName(i), name) == 0)
-            return i;
-    return -1;
-}
+using editortest::registryIndex;
 
 std::string text(UValue* v)
 {
