@@ -150,6 +150,7 @@ void TesselEditor::updateOptions()
 
 void TesselEditor::close()
 {
+    releasePlayedKey(true);
     if (!window) {
         VSTPluginEditor::close();
         return;
@@ -610,6 +611,7 @@ void TesselEditor::onIdlePass()
     if (spin.running)
         spinStep();
     startPendingEditors();
+    releasePlayedKey(false);
 }
 
 void TesselEditor::spinStep()
@@ -775,10 +777,12 @@ void TesselEditor::selectZonesOnKey(VstSamplerPatch* patch, int32_t key, bool se
     }
 }
 
-bool TesselEditor::onKeyboardWheel(const UPoint&, float)
+bool TesselEditor::onKeyboardWheel(const UPoint& where, float distance)
 {
-    // The wheel scrolls the key-zone page's view, which is not built yet.
-    return false;
+    if (currentPage != kKeyzonesPage)
+        return false;
+    auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController"));
+    return keyzones && keyzones->scrollView(where, distance);
 }
 
 void TesselEditor::showBusy()

@@ -1,6 +1,8 @@
 #include "sampler/editor/TesselFullEditor.h"
 
+#include <functional>
 #include <new>
+#include <utility>
 
 #include "framework/foundation/FMessage.h"
 #include "framework/gui/controls/URadioGroup.h"
@@ -11,6 +13,10 @@
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
+#include "sampler/editor/VsWaveLoopEditorController.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+#include "framework/gui/window/UController.h"
 #include "sampler/plugin/VstSampler.h"
 
 const char* const TesselFullEditor::kViewSettingNames[kViewSettingCount] = {
@@ -51,7 +57,80 @@ bool TesselFullEditor::createController()
         controllerList().addController("global", global);
         global->release();
     }
+    if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
+        controllerList().addController("waveLoop", waveLoop);
+        waveLoop->release();
+    }
     return true;
+}
+
+namespace {
+
+// Every selected zone of the patch and its folders.
+void eachSelectedZone(VstSamplerPatch* patch, const std::function<void(VstSample*)>& apply, int32_t depth = 0)
+{
+    if (!patch || depth > 64)
+        return;
+    for (int32_t c = 0; c < patch->getChildCount(); ++c)
+        eachSelectedZone(patch->getChild(c), apply, depth + 1);
+    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
+        if (VstSample* zone = patch->getSample(i); zone && zone->isSelected())
+            apply(zone);
+}
+
+} // namespace
+
+bool TesselFullEditor::onWaveLoopMenu(VstSample* zone, const char* category, const char* name)
+{
+    if (!zone || !category || !name)
+        return false;
+    const FString kind(category), command(name);
+    if (!kind.equals("Loop") && !kind.equals("Navigate") && !kind.equals("Edit"))
+        return false;
+    auto* page = static_cast<VsWaveLoopEditorController*>(findController("waveLoop", "VsWaveLoopEditorController"));
+    if (!page)
+        return false;
+    const std::pair<const char*, void (VsWaveLoopEditorController::*)()> plain[] = {
+        {"Zoom to Loop", &VsWaveLoopEditorController::zoomToLoop},
+        {"Zoom to Start/End Offsets", &VsWaveLoopEditorController::zoomToStartEnd},
+        {"Zoom Full", &VsWaveLoopEditorController::zoomFull},
+        {"Start/End Offsets to Loop", &VsWaveLoopEditorController::startEndToLoop},
+        {"Loop to Start/End Offsets", &VsWaveLoopEditorController::loopToStartEnd},
+        {"Play Loop", &VsWaveLoopEditorController::togglePlayLoop},
+    };
+    for (const auto& [text, operation] : plain)
+        if (command.equals(text)) {
+            (page->*operation)();
+            return true;
+        }
+    const bool toRelease = command.equals("Copy Loop to Release Loop");
+    if (toRelease || command.equals("Copy Release Loop to Loop")) {
+        auto copy = [toRelease](VstSample* z) { toRelease ? z->copyLoopToReleaseLoop() : z->copyReleaseLoopToLoop(); };
+        UController* c = UController::getInstance();
+        auto* holder = static_cast<VstSamplerPatch*>(zone->owner);
+        if (c && (c->getModifiers() & kModifierCtrl) && holder)
+            eachSelectedZone(holder->getProgramPatch(), copy);
+        else
+            copy(zone);
+        onProgramChanged(kVsEditZoneChanged);
+        return true;
+    }
+    const std::pair<const char*, int32_t> markers[] = {
+        {"Locate Start Loop", 0}, {"Locate End Loop", 1}, {"Left", 2}, {"Right", 3}};
+    for (const auto& [text, kind] : markers)
+        if (command.equals(text)) {
+            page->locateMarker(kind);
+            return true;
+        }
+    if (command.equals("Select Loop") || command.equals("Select Release Loop")) {
+        page->selectLoop(command.equals("Select Loop") ? 0 : 1, true);
+        return true;
+    }
+    if (command.equals("Select All")) {
+        page->selectAll();
+        return true;
+    }
+    return false;
 }
 
 void TesselFullEditor::resetViews()

@@ -22,6 +22,8 @@ public:
     ~TesselFullEditor() override;
 
     bool createController() override;
+    // The wave-loop commands, run by the wave and loop page.
+    bool onWaveLoopMenu(VstSample* zone, const char* category, const char* name) override;
     void resetViews() override;
     UValue* getParameter(const char* name) override;
     UView* createView(UIViewElement* element, UIDescription* description) override;

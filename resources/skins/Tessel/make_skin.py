@@ -464,6 +464,33 @@ def keyboard_pictures():
         [("keyboard-black-%d" % w, lambda w=w: keyboard_pressed_black(w)) for w in (7, 14, 28)]
 
 
+# ---- The key-zone map's lanes: one octave per key scale, a column per key ----
+
+KEYZONE_HEIGHT = 380
+LANE_EDGES = (0, 26, 48, 70, 94, 117, 145, 165, 187, 209, 231, 255, 280)
+WHITE_LANE = (0x1E, 0x22, 0x28)
+BLACK_LANE = DEEP
+OCTAVE_EDGE = (0x4A, 0x52, 0x5E)
+
+
+def keyzone_lanes(scale):
+    """The twelve key columns of an octave side by side (the strip layout),
+    black keys' columns darker, each column's left edge a line and the C's
+    brighter, as tall as the key-zone view."""
+    width = int(280 * scale)
+    p = Picture(width, KEYZONE_HEIGHT, WHITE_LANE)
+    for n in range(12):
+        x0, x1 = int(LANE_EDGES[n] * scale), int(LANE_EDGES[n + 1] * scale)
+        if n in (1, 3, 6, 8, 10):
+            p.rect(x0, 0, x1, KEYZONE_HEIGHT, BLACK_LANE)
+        p.rect(x0, 0, x0 + 1, KEYZONE_HEIGHT, OCTAVE_EDGE if n == 0 else LINE)
+    return p
+
+
+def keyzone_pictures():
+    return [("keyzone-lanes-%d" % int(280 * s), lambda s=s: keyzone_lanes(s)) for s in (0.25, 0.5, 1.0)]
+
+
 PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT))] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
@@ -486,7 +513,7 @@ PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(8
     ("ramtrim-switch", lambda: switch_strip(SWITCH_WIDTH, WARNING)),
     ("name-field", lambda: field(96, 20)),
     ("value-box", lambda: field(32, 18)),
-] + keyboard_pictures()
+] + keyboard_pictures() + keyzone_pictures()
 
 
 def status_strip_pictures():
@@ -704,6 +731,34 @@ def about_picture():
 
 
 PICTURES += [("about", about_picture)]
+
+
+# ---- The wave page: the overview's and the time ruler's backgrounds (the views' sizes) ----
+
+WAVE_WIDTH = 768
+
+
+def wave_overview():
+    """The whole-sample strip: the wave background, a frame line and a faint zero line."""
+    h = 40
+    p = Picture(WAVE_WIDTH, h, DEEP)
+    p.rect(0, h // 2, WAVE_WIDTH, h // 2 + 1, LINE, 0.5)
+    p.rect(0, 0, WAVE_WIDTH, 1, LINE)
+    p.rect(0, h - 1, WAVE_WIDTH, h, LINE)
+    p.rect(0, 0, 1, h, LINE)
+    p.rect(WAVE_WIDTH - 1, 0, WAVE_WIDTH, h, LINE)
+    return p
+
+
+def wave_ruler():
+    """The time ruler's strip: the wave background over a line that parts it from the lanes."""
+    h = 16
+    p = Picture(WAVE_WIDTH, h, DEEP)
+    p.rect(0, h - 1, WAVE_WIDTH, h, LINE)
+    return p
+
+
+PICTURES += [("wave-overview", wave_overview), ("wave-ruler", wave_ruler)]
 
 
 def write(folder):

@@ -26,6 +26,7 @@
 #include "tests/framework/gui/window/ControllerTestSupport.h"
 #include "tests/framework/gui/window/XScreenshot.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/WaveFileWriter.h"
 #include "tests/support/PinnedFonts.h"
 #include "tests/support/SourcePath.h"
 
@@ -37,27 +38,8 @@ namespace fs = std::filesystem;
 void writeWave(const fs::path& path, int32_t frames, int32_t channels, uint32_t rate,
                const std::function<double(int32_t, int32_t)>& wave)
 {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(out);
-    auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, out); };
-    auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, out); };
-    const uint32_t dataBytes = uint32_t(frames) * uint32_t(channels) * 2;
-    std::fwrite("RIFF", 1, 4, out);
-    put32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, out);
-    put32(16);
-    put16(1);
-    put16(uint16_t(channels));
-    put32(rate);
-    put32(rate * uint32_t(channels) * 2);
-    put16(uint16_t(channels * 2));
-    put16(16);
-    std::fwrite("data", 1, 4, out);
-    put32(dataBytes);
-    for (int32_t f = 0; f < frames; ++f)
-        for (int32_t c = 0; c < channels; ++c)
-            put16(uint16_t(int16_t(std::lround(wave(f, c) * 32767.0))));
-    std::fclose(out);
+    editortest::writePcmWave(path, frames, channels, rate,
+                             [&](int32_t f, int32_t c) { return int16_t(std::lround(wave(f, c) * 32767.0)); });
 }
 
 // A 16-bit AIFF at 44100 Hz: its reader takes eight channels where WAV's stops at six.
