@@ -148,10 +148,16 @@ VsUserParamValue::~VsUserParamValue() { leaveSet(); }
 
 void VsUserParamValue::leaveSet()
 {
-    // The program may have gone with a loaded bank, and its set with it.
-    if (joined && place.set() == joined)
+    if (joined)
         joined->removeDependent(this);
     joined = nullptr;
+}
+
+void VsUserParamValue::setDestroyed(VsUserParamSet& set)
+{
+    // The program went (a loaded bank, an undo): there is nothing to leave.
+    if (&set == joined)
+        joined = nullptr;
 }
 
 void VsUserParamValue::updateEnabled() { setEnabled(place.zone() != nullptr); }

@@ -84,6 +84,7 @@ public:
     void endEdit() override;
 
     void bindingChanged(VsUserParamSet& set, int32_t index) override;
+    void setDestroyed(VsUserParamSet& set) override;
 
 private:
     void leaveSet();
