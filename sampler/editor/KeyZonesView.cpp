@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "framework/gui/window/UDrawPort.h"
@@ -326,54 +327,13 @@ void KeyZonesView::drawBackground(CDrawContext* context)
         background->draw(context, CRect(r.left + x, r.top, r.left + std::min(x + tile, width()), r.bottom));
 }
 
-void KeyZonesView::drawGrid(CDrawContext* context)
+void KeyZonesView::walkVelocityRows(const std::function<void(int32_t, int32_t)>& row, int32_t lastFine) const
 {
-    const URect& r = getSize();
-    auto line = [&](int32_t y, CColor colour) {
-        context->setFrameColor(colour);
-        context->moveTo(UPoint(r.left, r.top + y));
-        context->lineTo(UPoint(r.left + width(), r.top + y));
-    };
-    if (pixelsPerVelocity < 6) {
-        int32_t n = velocityBase - 1;
-        for (double y = height() - 1; y >= 0; y -= 8 * pixelsPerVelocity, n += 8) {
-            line(int32_t(y), gridColor(n));
-            if (n >= 120)
-                break;
-        }
-        return;
-    }
-    for (int32_t k = 1;; ++k) {
-        const double y = height() - 1 - k * pixelsPerVelocity;
-        if (!(y > 0))
-            break;
-        const int32_t n = velocityBase + k - 1;
-        line(int32_t(y), (n + 1) % 8 == 0 ? gridColor(n) : kGridGrey);
-        if (n >= 127)
-            break;
-    }
-}
-
-void KeyZonesView::drawLabels(CDrawContext* context)
-{
-    const URect& r = getSize();
-    context->setFontColor(kLabelText);
-    auto tick = [&](int32_t y, CColor colour) {
-        context->setFrameColor(colour);
-        context->moveTo(UPoint(r.left + width() - 20, r.top + y));
-        context->lineTo(UPoint(r.left + width(), r.top + y));
-    };
-    auto label = [&](int32_t y, int32_t v) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%3d", v);
-        context->drawString(text, CRect(r.left + width() - 20, r.top + y - 13, r.left + width(), r.top + y + 7), false, 0);
-    };
+    // Below 6 pixels a row every 8 velocities from the bottom line, else every velocity's upper edge.
     if (pixelsPerVelocity < 6) {
         int32_t v = velocityBase;
         for (double y = height() - 1; y >= 0; y -= 8 * pixelsPerVelocity, v += 8) {
-            tick(int32_t(y), kBlackCColor);
-            if (v < 128)
-                label(int32_t(y), v);
+            row(int32_t(y), v);
             if (v > 120)
                 break;
         }
@@ -384,12 +344,45 @@ void KeyZonesView::drawLabels(CDrawContext* context)
         if (!(y > 0))
             break;
         const int32_t v = velocityBase + k;
-        tick(int32_t(y), v % 8 == 0 ? kRedCColor : kBlackCColor);
-        if ((pixelsPerVelocity >= 25 || v % 8 == 0) && v < 128)
-            label(int32_t(y), v);
-        if (v >= 127)
+        row(int32_t(y), v);
+        if (v >= lastFine)
             break;
     }
+}
+
+void KeyZonesView::drawGrid(CDrawContext* context)
+{
+    const URect& r = getSize();
+    const bool coarse = pixelsPerVelocity < 6;
+    // A line's colour is that of the velocity below it.
+    walkVelocityRows(
+        [&](int32_t y, int32_t v) {
+            const int32_t n = v - 1;
+            context->setFrameColor(coarse || v % 8 == 0 ? gridColor(n) : kGridGrey);
+            context->moveTo(UPoint(r.left, r.top + y));
+            context->lineTo(UPoint(r.left + width(), r.top + y));
+        },
+        128);
+}
+
+void KeyZonesView::drawLabels(CDrawContext* context)
+{
+    const URect& r = getSize();
+    const bool coarse = pixelsPerVelocity < 6;
+    context->setFontColor(kLabelText);
+    walkVelocityRows(
+        [&](int32_t y, int32_t v) {
+            context->setFrameColor(!coarse && v % 8 == 0 ? kRedCColor : kBlackCColor);
+            context->moveTo(UPoint(r.left + width() - 20, r.top + y));
+            context->lineTo(UPoint(r.left + width(), r.top + y));
+            if (v < 128 && (coarse || pixelsPerVelocity >= 25 || v % 8 == 0)) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%3d", v);
+                context->drawString(text, CRect(r.left + width() - 20, r.top + y - 13, r.left + width(), r.top + y + 7),
+                                    false, 0);
+            }
+        },
+        127);
 }
 
 void KeyZonesView::collectFills(VstSamplerPatch* patch, std::vector<CRect> lists[3])

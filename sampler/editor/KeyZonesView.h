@@ -6,6 +6,7 @@
 // small copy, without input.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/core/FString.h"
@@ -126,6 +127,8 @@ protected:
 private:
     // Drawing (KeyZonesView.cpp).
     void drawBackground(CDrawContext* context);
+    // The rows of the grid and the labels, bottom up: each row's y and the velocity above it.
+    void walkVelocityRows(const std::function<void(int32_t, int32_t)>& row, int32_t lastFine) const;
     void drawGrid(CDrawContext* context);
     void drawLabels(CDrawContext* context);
     void drawFills(CDrawContext* context, VstSamplerPatch* program);

@@ -393,6 +393,8 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
                 editor->buildProgramMenu(program);
             return;
         }
+        // Judged before the poll below, which would take the second press away.
+        const bool twice = context->isDoubleClick();
         if (program->countSelectedSamples() > 0) {
             const bool changed = program->deselectAll();
             if (changed) {
@@ -404,7 +406,7 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
                     return;
             }
         }
-        if (context->isDoubleClick()) {
+        if (twice) {
             if (editor)
                 editor->onProgramMenu(program, "Program", "Rename");
             return;
@@ -428,6 +430,7 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
             editor->buildSampleMenu(zone);
         return;
     }
+    bool twice = false;
     {
         const bool old = notices ? notices->setBatchFlag(true) : false;
         sampler->setEditSample(zone);
@@ -437,11 +440,12 @@ void KeyZonesView::mouse(CDrawContext* context, UPoint& where)
             notices->onProgramChanged(kVsEditZoneChanged);
             notices->setBatchFlag(old);
         }
+        twice = context->isDoubleClick();
     }
     CFrame::pollEvents();
     if (!gestureHolds(program, zone))
         return;
-    if (context->isDoubleClick()) {
+    if (twice) {
         if (editor)
             editor->onSampleMenu(zone, "Sample", "Rename");
         return;

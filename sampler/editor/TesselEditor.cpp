@@ -31,6 +31,7 @@
 #include "sampler/editor/VsQuickControlsEditor.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsTopEditor.h"
+#include "sampler/editor/VstPanelController.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
@@ -176,6 +177,9 @@ void TesselEditor::close()
                 plane->removeView(modal);
         }
     }
+    // Without pumping: what is queued must not reach an editor on its way out.
+    if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+        panels->closeAllPanels(false);
     auto* child = static_cast<TesselChildWindow*>(w);
     child->setController(nullptr);
     child->forgetEditor();
@@ -571,6 +575,8 @@ int32_t TesselEditor::notify(FMessage& message)
         UController* c = UController::getInstance();
         if (page == kImportPage && c && (c->getModifiers() & kModifierCtrl)) {
             // The browser opens as a floating panel; the page stays.
+            if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+                panels->showPanel("importBrowserWindow");
             if (UValue* button = values.getValueByTag(kPageButtonTag + kImportPage))
                 button->setValue(currentPage == kImportPage ? 1 : 0);
             return 1;

@@ -29,6 +29,7 @@
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VsNavigation.h"
 #include "sampler/editor/VsTopEditor.h"
+#include "sampler/editor/VstPanelController.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -984,7 +985,9 @@ bool TesselEditor::interpretCommand(const char* category, const char* name)
                 }
                 return true;
             }
-        // "QuickControls" opens its floating panel, which the panels' controller brings.
+        if (sameText(name, "QuickControls"))
+            if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+                panels->showPanel("quickControlsPanel");
     }
     if (sameText(category, "Edit")) {
         bool handled = false;

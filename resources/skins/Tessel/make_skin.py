@@ -491,7 +491,8 @@ def keyzone_pictures():
     return [("keyzone-lanes-%d" % int(280 * s), lambda s=s: keyzone_lanes(s)) for s in (0.25, 0.5, 1.0)]
 
 
-PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT))] + SCROLLBAR + [
+PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT)),
+            ("panel-button", lambda: switch_strip(56, ACCENT))] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
     ("disc-drive", icon_disc_drive),

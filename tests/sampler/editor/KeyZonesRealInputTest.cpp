@@ -37,6 +37,8 @@ constexpr int32_t kBlock = 512;
 constexpr double kRate = 44100.0;
 // The map on the key-zone page: 756 x 380 at 16, 88 of the editor.
 constexpr int32_t kMapLeft = 16, kMapTop = 88, kMapWidth = 756, kMapHeight = 380;
+// A point on the keyboard strip's keys, below the page.
+constexpr int32_t kKeyboardY = 545;
 // The header's "Key Zones" page button.
 constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
 // The program shows the map from key 0 at the middle key scale (an octave 140
@@ -438,7 +440,7 @@ TEST_F(KeyZonesRealInput, RealInputCtrlAltClickSplitsAtTheKey)
     EXPECT_NEAR(hertzOf(66, 100), pitch(400.0, 6), 2.0);
 }
 
-// A wheel notch over the map scrolls the keys by one.
+// A wheel notch over the map scrolls the keys by one, and one over the keyboard too.
 TEST_F(KeyZonesRealInput, RealInputTheWheelScrollsOneKey)
 {
     const uint32_t before = shownAt(kMapLeft + 2, kMapTop + 10);
@@ -450,6 +452,15 @@ TEST_F(KeyZonesRealInput, RealInputTheWheelScrollsOneKey)
     // Key 1's lane (a black key's, darker) now starts the map.
     EXPECT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft + 2, kMapTop + 10) == 0x14171B; }, settled))
         << std::hex << shownAt(kMapLeft + 2, kMapTop + 10);
+    // The wheel over the keyboard scrolls the map too: key 2's white lane 6 pixels in.
+    ASSERT_EQ(shownAt(kMapLeft + 6, kMapTop + 10), 0x14171Bu) << "key 1's black lane";
+    x.moveTo(editorLeft + 400, editorTop + kKeyboardY);
+    x.sync();
+    pause(50);
+    x.click(5);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft + 6, kMapTop + 10) == 0x1E2228; }, settled))
+        << std::hex << shownAt(kMapLeft + 6, kMapTop + 10);
 }
 
 } // namespace keyzonesrealinput
