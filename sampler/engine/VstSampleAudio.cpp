@@ -87,12 +87,8 @@ void VstSample::resetLoops()
         storeShared(loop.start, 0.0);
         storeShared(loop.end, 0.0);
         storeShared(loop.mode, VstSampleLoop::kModeOff);
-        VstSampleLoop cleared;
-        loop.tune = cleared.tune;
-        loop.fade = cleared.fade;
-        loop.spare = cleared.spare;
-        loop.spareA = cleared.spareA;
-        loop.spareB = cleared.spareB;
+        loop.tune = loop.spare = 0.0;
+        loop.spareA = loop.spareB = loop.fade = 0;
     }
 }
 
