@@ -11,6 +11,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FFileType.h"
 #include "framework/core/FString.h"
+#include "framework/foundation/FPath.h"
 #include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
