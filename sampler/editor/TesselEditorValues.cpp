@@ -33,6 +33,12 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
+// The skin wizard of the editor (TesselEditor.cpp); this file may be compiled apart from it.
+namespace tesseleditor {
+UIWizard* wizard();
+}
+using tesseleditor::wizard;
+
 namespace {
 
 // The disk overload level, shared by every editor of the process.
