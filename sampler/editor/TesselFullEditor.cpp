@@ -12,6 +12,7 @@
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
 #include "sampler/engine/VstSample.h"
@@ -60,6 +61,10 @@ bool TesselFullEditor::createController()
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* macro = new (std::nothrow) VsMacroController(this)) {
+        controllerList().addController("macro", macro);
+        macro->release();
     }
     return true;
 }

@@ -198,6 +198,9 @@ public:
     // Frees a source-shaping table (none is fine).
     void dropModTable(int32_t index);
 
+    // Aliases 239..242 to their point parameter; -1 when the point has none.
+    int32_t resolveAlias(int32_t index) const;
+
 protected:
     // What the parameter rows trigger; the zone supplies them.
     virtual void rangeNotice() = 0;
@@ -210,8 +213,6 @@ protected:
 private:
     // Point parameters 138..169: the envelope and point, false without one.
     MultiPointEnvelope* envelopePoint(int32_t index, int32_t& point, bool& isLevel) const;
-    // Aliases 239..242 to their point parameter; -1 when the point has none.
-    int32_t resolveAlias(int32_t index) const;
     float* routingValue(int32_t index);
 };
 

@@ -176,6 +176,15 @@ float VstSampler::getZoneParameter(int32_t j) const
     return editZone && j >= 0 && j < VstSampleParameters::kParameterCount ? editZone->getParameter(j) : 0.0f;
 }
 
+int32_t VstSampler::getZoneHostIndex(int32_t j) const
+{
+    if (!editZone || j < 0 || j >= VstSampleParameters::kParameterCount)
+        return -1;
+    if (j >= 239 && j <= 242)
+        j = editZone->resolveAlias(j);
+    return j >= 0 && j < kBlock ? kFirstZoneParameter + kBlock * editChannel + j : -1;
+}
+
 bool VstSampler::beginEdit(int32_t index)
 {
     beginZoneGesture();

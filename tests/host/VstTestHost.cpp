@@ -297,6 +297,8 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
         return 1;
     }
     case vst::audioMasterAutomate: automated.emplace_back(index, opt); return 0;
+    case vst::audioMasterBeginEdit: edits.emplace_back(index, true); return 1;
+    case vst::audioMasterEndEdit: edits.emplace_back(index, false); return 1;
     case vst::audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
     case vst::audioMasterGetSampleRate: return intptr_t(timeInfo.sampleRate);
     case vst::audioMasterGetCurrentProcessLevel: return processLevel;

@@ -104,6 +104,8 @@ public:
     std::vector<std::string> selectorSeen;
     int32_t selectorCloses = 0;
     std::vector<std::pair<int32_t, float>> automated;
+    // The edit brackets in order: parameter index, true for the begin.
+    std::vector<std::pair<int32_t, bool>> edits;
 
 private:
     static intptr_t callback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
