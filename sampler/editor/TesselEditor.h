@@ -17,6 +17,7 @@
 #include "sampler/editor/VSTPluginEditor.h"
 #include "sampler/engine/IVsEditor.h"
 
+class UIWizard;
 class TesselChildWindow;
 class FNPath;
 class UCommandMenuItem;
@@ -32,6 +33,19 @@ class IVsExportHook;
 // 1: after a load the user is asked whether to search missing audio files.
 // Commands and imports hold it at 0 while they run.
 extern uint8_t askForMissingSamples;
+
+// Holds askForMissingSamples at 0 for a scope; the old value comes back on every way out.
+class QuietLoads
+{
+public:
+    QuietLoads() : saved(askForMissingSamples) { askForMissingSamples = 0; }
+    ~QuietLoads() { askForMissingSamples = saved; }
+    QuietLoads(const QuietLoads&) = delete;
+    QuietLoads& operator=(const QuietLoads&) = delete;
+
+private:
+    uint8_t saved;
+};
 
 // Holds the editor's batch flag set for a scope; the old value comes back on every way out.
 class EditorBatchScope
@@ -70,6 +84,11 @@ protected:
     KeyboardViewBase* keyboardView = nullptr;
     int32_t pluginFormat = kVsFormatVst;
 };
+
+namespace tesseleditor {
+// The skin of the editor being built, else the process-wide one.
+UIWizard* wizard();
+} // namespace tesseleditor
 
 class TesselEditor : public VstSamplerEditor
 {
@@ -116,16 +135,21 @@ public:
     virtual bool buildSampleMenu(VstSample* zone);
     virtual bool buildWaveLoopMenu(VstSample* zone);
     virtual bool interpretCommand(const char* category, const char* name);
-    // The file, program and zone commands arrive with their own handlers; until then nothing takes them.
-    virtual bool onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name) { return false; }
+    // The program and folder commands (TesselEditorCommands.cpp).
+    virtual bool onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name);
     // A program file into the current program, a bank file into all of
     // them; what was there stays when the file does not load.
     virtual bool openProgramOrBankFile(const char* path, bool reportFailure, bool resetChannel);
     // Entries that carry only a tag (the output destinations); always 1.
     virtual bool onMenuItem(CmObject* item);
     virtual bool onGlobalMenu(const char* category, const char* name);
-    virtual bool onSampleMenu(VstSample* zone, const char* category, const char* name) { return false; }
+    // The zone commands; false without a zone.
+    virtual bool onSampleMenu(VstSample* zone, const char* category, const char* name);
     virtual bool onWaveLoopMenu(VstSample* zone, const char* category, const char* name) { return false; }
+    // The key-zone view's split: every zone of the current program (hidden
+    // folders left alone) across key k (mode 0) or velocity v (mode 2) becomes
+    // two; one undo copy first. The last argument is not used.
+    void splitZonesAt(int32_t key, int32_t velocity, int32_t mode, int32_t unused);
     virtual void resetViews();
     virtual bool createEditorValues();
     // The keyboard's display choice and the favourite names a user stored.
@@ -362,6 +386,16 @@ public:
     // and, once the user agrees, every channel's program gives back the
     // audio of the zones nobody played.
     void setRamTrimRecording(bool on);
+    // A zone's audio file found again (locate) or exchanged (replace) through
+    // the open dialog; true when the zone took the chosen file. A file that
+    // cannot be opened leaves the zone as it was.
+    bool locateOrReplaceSample(VstSample* zone, bool locate, bool takeTuning, bool resetOffsets);
+    // "Play" holds its note this long on the platform clock; the idle pass lets it go.
+    static constexpr uint32_t kPlayHoldMs = 1000;
+    // The key "Play" holds, -1 for none.
+    int32_t getPlayedKey() const { return playedKey; }
+    // Lets the held key go once its time is up, or at once.
+    void releasePlayedKey(bool now);
     // Menu fillers. Output commands are first output channels relative to
     // base; the effect inputs take the commands below base.
     void fillOutputMenu(UMenu* menu, int32_t kind, int32_t base, CmObject* target);
@@ -466,6 +500,8 @@ private:
     VstSample* menuZone = nullptr;
     bool menuTargetLeft = false;
     int32_t menuKey = 48;
+    int32_t playedKey = -1;
+    uint32_t playedKeyReleaseAt = 0;
     // Shows a built menu at a screen point with the target set; answers the chosen tag (0 none).
     int32_t runContextMenu(UMenu* menu, const UPoint& where, bool quietLoads);
     void clearMenuTarget() { menuPatch = nullptr, menuZone = nullptr; }

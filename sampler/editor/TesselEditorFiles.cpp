@@ -281,10 +281,6 @@ std::vector<std::string> chooseProgramFiles(FNFileSystem& files, const char* tit
     return paths;
 }
 
-bool isProgram(const VstSamplerPatch* patch)
-{
-    return patch && patch->getParent() && !patch->getParent()->getParent();
-}
 
 } // namespace tesseleditorfiles
 
@@ -367,7 +363,7 @@ void TesselEditor::clearProgram(VstSamplerPatch* patch, bool resetEditedChannel)
         patch = current;
     if (!patch)
         return;
-    if (isProgram(patch)) {
+    if (patch && patch->isProgram()) {
         const int32_t number = programNumberOf(*sampler, patch);
         char name[32];
         std::snprintf(name, sizeof name, "Program %d", number + 1);
@@ -444,7 +440,7 @@ bool TesselEditor::openProgramOrBankFile(const char* path, bool reportFailure, b
 
 bool TesselEditor::loadProgramFileInto(VstSamplerPatch* target, const char* path, bool merge)
 {
-    if (isProgram(target)) {
+    if (target && target->isProgram()) {
         const int32_t number = programNumberOf(*sampler, target);
         return number >= 0 && sampler->loadProgramFile(path, number, merge);
     }
@@ -472,8 +468,8 @@ bool TesselEditor::loadProgramFiles(VstSamplerPatch* target, bool asFolders)
     bool merge = false;
     // Programs are replaced by their loads, so later targets are known by number.
     VstSamplerPatch* folderParent = target;
-    int32_t nextNumber = isProgram(target) ? programNumberOf(*sampler, target) : -1;
-    VstSamplerPatch* nextFolder = isProgram(target) ? nullptr : target;
+    int32_t nextNumber = (target && target->isProgram()) ? programNumberOf(*sampler, target) : -1;
+    VstSamplerPatch* nextFolder = (target && target->isProgram()) ? nullptr : target;
     if (!asFolders && target->isUsed()) {
         VstImportDialog dialog(sampler, "simpleImportDialog");
         dialog.selectTarget(target->getProgramPatch());
@@ -540,7 +536,7 @@ bool TesselEditor::saveProgramFile(VstSamplerPatch* patch, bool withSamplesMode,
 {
     if (!sampler || !patch)
         return false;
-    const bool program = isProgram(patch);
+    const bool program = patch && patch->isProgram();
     const char* format = !withSamplesMode ? (program ? "Save program \"%s\"" : "Save Folder \"%s\"")
                          : copySamples    ? (program ? "Save program \"%s\" with samples" : "Save folder \"%s\" with samples")
                                           : (program ? "Save program \"%s\" without sample"

@@ -33,11 +33,9 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
-// The skin wizard of the editor (TesselEditor.cpp); this file may be compiled apart from it.
 namespace tesseleditor {
 UIWizard* wizard();
-}
-using tesseleditor::wizard;
+} // namespace tesseleditor
 
 namespace {
 
@@ -111,7 +109,7 @@ bool TesselEditor::createEditorValues()
     values.addValue(this, kLearnTag, "Learn");
     values.addValue(this, kLearningTag, "Learning")->setValue(1);
     int32_t shown = 1;
-    if (UIDescription* description = wizard()->getDescription())
+    if (UIDescription* description = tesseleditor::wizard()->getDescription())
         description->findDefine("ShowSampleRangeKeyboard", shown);
     showSampleRange = shown != 0;
     valuesCreated = true;

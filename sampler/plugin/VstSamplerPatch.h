@@ -45,6 +45,8 @@ public:
     const std::string& getName() const { return name; }
     void setName(const char* text);
     VstSamplerPatch* getParent() const override { return parent; }
+    // One of the 128 programs, not a folder or the root.
+    bool isProgram() const { return parent && !parent->parent; }
     VstSamplesPool* getPool() const { return pool; }
 
     // Adds a new child; null when the limit is reached.

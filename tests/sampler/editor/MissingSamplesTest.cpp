@@ -152,7 +152,7 @@ TEST_F(MissingSamples, AChosenFolderFindsARenamedSampleOnlyWithSwapping)
         ASSERT_EQ(missing(), 1u);
         setSetting("search", "DontAskForExtensionSwap", 1);
         setSetting("search", "SearchWithExtensionSwap", c.swap ? 1 : 0);
-        questions().folders = {(root / "sibling").string()};
+        questions().files = {(root / "sibling").string()};
         EXPECT_TRUE(editor->searchSamples(sampler->getEditSample(), true));
         EXPECT_EQ(missing(), c.missingAfter);
         EXPECT_EQ(sampler->getSamplesPool()->missingSamplesNoticed, c.missingAfter > 0);
@@ -170,7 +170,7 @@ TEST_F(MissingSamples, TheSwapQuestionIsAskedUntilTheUserSaysNotToAndItsAnswerCo
     // "Standard search" searches without swapping.
     questions() = {};
     questions().answers = {2};
-    questions().folders = {(root / "sibling").string()};
+    questions().files = {(root / "sibling").string()};
     EXPECT_TRUE(editor->searchSamples(nullptr, true));
     ASSERT_EQ(questions().asked.size(), 1u);
     EXPECT_EQ(questions().asked[0],
@@ -179,14 +179,14 @@ TEST_F(MissingSamples, TheSwapQuestionIsAskedUntilTheUserSaysNotToAndItsAnswerCo
     EXPECT_EQ(missing(), 1u);
     // A cancelled folder dialog asks nothing and changes nothing.
     questions() = {};
-    questions().folders = {""};
+    questions().files = {""};
     EXPECT_TRUE(editor->searchSamples(nullptr, true));
     EXPECT_TRUE(questions().asked.empty());
     EXPECT_EQ(missing(), 1u);
     // "Swapping Extension" finds it.
     questions() = {};
     questions().answers = {1};
-    questions().folders = {(root / "sibling").string()};
+    questions().files = {(root / "sibling").string()};
     EXPECT_TRUE(editor->searchSamples(nullptr, true));
     EXPECT_EQ(missing(), 0u);
 }
@@ -211,12 +211,12 @@ TEST_F(MissingSamples, TheIdleQuestionComesOnceAndOnlyWhenAllowed)
     pool->missingSamplesNoticed = true;
     sampler->getEditSample()->setName("Hit");
     questions() = {};
-    questions().folders = {""};
+    questions().files = {""};
     EXPECT_TRUE(editor->askToSearchMissingSamples());
     EXPECT_EQ(questions().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
     // The global command searches for the edited zone too.
     questions() = {};
-    questions().folders = {""};
+    questions().files = {""};
     EXPECT_TRUE(editor->interpretCommand("Global", "Search in Directories"));
     EXPECT_EQ(questions().dialogTitles, (Args{"Search \"hit.wav\" (Hit) in"}));
 }
@@ -359,7 +359,7 @@ TEST_F(ExternalEditor, TheEditorIsFoundInTheRegistryOrOnPathAndChosenOnlyWhenExe
     // Choosing: a file we may not execute is refused; a program is stored.
     const std::string text = home.path() + "/notes.txt";
     std::ofstream(text) << "text\n";
-    questions().folders = {text, onPath};
+    questions().files = {text, onPath};
     EXPECT_FALSE(editor->chooseExternalAudioEditor());
     EXPECT_TRUE(editor->chooseExternalAudioEditor());
     EXPECT_EQ(std::string(getDefaultPool()->getDefaults("edit")->getString("ExternalAudioEditorPath")), onPath);

@@ -233,7 +233,7 @@ TEST_F(ProgramFiles, SaveBankHoldsTheProgramsUpToTheLastWithZones)
     sampler->setPatchName(sampler->getProgramPatch(1), "Empty one");
     sampler->setPatchName(sampler->getProgramPatch(6), "Empty six");
     const fs::path bank = folder / "bank.fxb";
-    questions().folders = {bank.string()};
+    questions().files = {bank.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Save Bank"));
     EXPECT_EQ(questions().dialogTitles, (Texts{"Save Bank..."}));
 
@@ -255,7 +255,7 @@ TEST_F(ProgramFiles, AllProgramsWithoutSampleGoIntoTheFolderOneFilePerProgramAnd
         fill(p, names[p]);
     const fs::path drums = folder / "Drums";
     fs::create_directories(drums);
-    questions().folders = {drums.string()};
+    questions().files = {drums.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Save All Programs without Sample"));
     EXPECT_EQ(questions().dialogTitles, (Texts{"Save All Programs without Sample..."}));
     EXPECT_EQ(filesIn(drums), (Texts{"Bass_Lead_ 1.fxp", "Drums.fxb", "Piano.fxp", "_ 2.fxp", "_ 3.fxp", "_.fxp",
@@ -275,7 +275,7 @@ TEST_F(ProgramFiles, SixteenChannelProgramsWithSamplesSkipProgramsNoChannelPlays
     fill(20, "Unplayed");
     const fs::path out = folder / "Out";
     fs::create_directories(out);
-    questions().folders = {out.string()};
+    questions().files = {out.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Save 16 CH Programs with Samples"));
     EXPECT_FALSE(fs::exists(out / "Unplayed.fxp"));
     ASSERT_TRUE(fs::exists(out / "Played.fxp"));
@@ -307,7 +307,7 @@ TEST_F(ProgramFiles, TheSaveTitlesNameTheProgramOrFolder)
     };
     for (const auto& row : rows) {
         questions().dialogTitles.clear();
-        questions().folders = {""};
+        questions().files = {""};
         EXPECT_TRUE(editor->runProgramFileCommand(row.patch, row.command));
         EXPECT_EQ(questions().dialogTitles, (Texts{row.title}));
     }
@@ -325,7 +325,7 @@ TEST_F(ProgramFiles, SaveWithSamplesThatCannotBeCopiedWritesNothing)
     fs::create_directories(odd);
     const fs::path target = folder / "saved" / "Odd.fxp";
     fs::create_directories(target.parent_path());
-    questions().folders = {target.string()};
+    questions().files = {target.string()};
     EXPECT_TRUE(editor->saveProgramFile(program, true, true));
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(questions().asked, (Texts{"Cannot save the Tessel Preset File:\n" + target.string()}));
@@ -339,7 +339,7 @@ TEST_F(ProgramFiles, AFailedSaveKeepsTheOldFile)
     const fs::path target = folder / "Old.fxp";
     const std::string old = "the old program file";
     plugintest::writeBytes(target, old);
-    questions().folders = {target.string()};
+    questions().files = {target.string()};
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -366,7 +366,7 @@ TEST_F(ProgramFiles, ASavedProgramHasTheKnownBytes)
     program->category = 3;
     program->subCategory = 2;
     const fs::path target = place / "Golden.fxp";
-    questions().folders = {target.string()};
+    questions().files = {target.string()};
     EXPECT_TRUE(editor->saveProgramFile(program, false, false));
     const std::string saved = readFile(target);
     fs::remove_all(place);
@@ -393,7 +393,7 @@ TEST_F(ProgramFiles, ThreeProgramFilesFillTheTargetAndTheNextEmptyPrograms)
     editor->clearAllPrograms();
     fill(11, "Taken");
     fill(126, "Late");
-    questions().folders = {files[0] + "|" + files[1] + "|" + files[2]};
+    questions().files = {files[0] + "|" + files[1] + "|" + files[2]};
     EXPECT_TRUE(editor->loadProgramFiles(sampler->getProgramPatch(10), false));
     EXPECT_EQ(questions().dialogTitles, (Texts{"Load Program(s)..."}));
     EXPECT_EQ(name(10), "Source 0");
@@ -402,7 +402,7 @@ TEST_F(ProgramFiles, ThreeProgramFilesFillTheTargetAndTheNextEmptyPrograms)
     EXPECT_EQ(name(13), "Source 2");
 
     // No empty program after the target: the other files are not loaded.
-    questions().folders = {files[0] + "|" + files[1]};
+    questions().files = {files[0] + "|" + files[1]};
     EXPECT_TRUE(editor->loadProgramFiles(sampler->getProgramPatch(127), false));
     EXPECT_EQ(name(127), "Source 0");
     EXPECT_EQ(name(126), "Late");
@@ -416,7 +416,7 @@ TEST_F(ProgramFiles, LoadFoldersAddsOneFolderPerFileAndEmptiesOneThatFails)
     ASSERT_TRUE(sampler->saveProgramFile(good.c_str(), 0));
     plugintest::writeBytes(bad, "not a program");
     editor->clearAllPrograms();
-    questions().folders = {good.string() + "|" + bad.string()};
+    questions().files = {good.string() + "|" + bad.string()};
     VstSamplerPatch* target = sampler->getProgramPatch(4);
     EXPECT_TRUE(editor->loadProgramFiles(target, true));
     target = sampler->getProgramPatch(4);
@@ -443,7 +443,7 @@ TEST_F(ProgramFiles, RepairFindsAMovedSampleAndRewritesTheProgramFile)
     EXPECT_TRUE(editor->interpretCommand("Global", "Repair FXP"));
     EXPECT_TRUE(questions().dialogTitles.empty()) << "Cancel asks for no files";
     questions() = {};
-    questions().folders = {kit.string()};
+    questions().files = {kit.string()};
     EXPECT_TRUE(editor->interpretCommand("Global", "Repair FXP"));
     EXPECT_EQ(questions().dialogTitles, (Texts{"Repair FXP files"}));
     ASSERT_EQ(questions().asked.size(), 2u);
@@ -513,7 +513,7 @@ TEST_F(ContentFiles, AnExportedContentFilePlaysOnceMountedAgain)
     fill(0, "Sine Keys");
     sampler->getProgramPatch(0)->category = 4;
     const fs::path file = folder / "Library.kvb";
-    questions().folders = {file.string()};
+    questions().files = {file.string()};
     answerDescription(1);
     EXPECT_TRUE(editor->exportContentFile(false));
     ASSERT_TRUE(fs::exists(file));
@@ -556,7 +556,7 @@ TEST_F(ContentFiles, TheDependencyWarningNamesTheOtherContentFileOnce)
     fill(0, "A", inner);
     fill(1, "B", inner);
     const fs::path file = folder / "New.kvb";
-    questions().folders = {file.string()};
+    questions().files = {file.string()};
     questions().answers = {2};
     EXPECT_FALSE(editor->exportContentFile(false));
     EXPECT_EQ(questions().asked,
@@ -575,14 +575,14 @@ TEST_F(ContentFiles, ACancelledOrEmptyExportKeepsAnOlderFile)
     fill(0, "Something");
     // The description dialog cancelled.
     answerDescription(-1);
-    questions().folders = {file.string()};
+    questions().files = {file.string()};
     EXPECT_FALSE(editor->exportContentFile(false));
     EXPECT_EQ(readFile(file), older);
     // Nothing to export: no program plays on the 16 channels.
     answerDescription(1);
     for (int32_t c = 0; c < VstSampler::kNumChannels; ++c)
         sampler->setChannelProgram(c, 100, true, false);
-    questions().folders = {file.string()};
+    questions().files = {file.string()};
     EXPECT_FALSE(editor->exportContentFile(true));
     EXPECT_EQ(readFile(file), older);
     EXPECT_EQ(filesIn(folder), (Texts{"Older.kvb", "sine.wav"}));

@@ -18,7 +18,7 @@ struct Questions
 {
     std::vector<std::string> asked;
     std::vector<int32_t> answers;
-    std::vector<std::string> folders; // what the file dialogs answer
+    std::vector<std::string> files; // what the file dialogs answer
     std::vector<std::string> dialogTitles;
 };
 
@@ -43,10 +43,10 @@ inline int32_t answer(const char* message, const char*, const char*, const char*
 inline int32_t chooseFolder(const FFileDialogRequest& request, CmLinkedList& results)
 {
     questions().dialogTitles.emplace_back(request.title ? request.title : "");
-    if (questions().folders.empty())
+    if (questions().files.empty())
         return 0;
-    std::string choice = questions().folders.front();
-    questions().folders.erase(questions().folders.begin());
+    std::string choice = questions().files.front();
+    questions().files.erase(questions().files.begin());
     results.setOwnership(CmContainer::kShared);
     int32_t count = 0;
     while (!choice.empty()) {

@@ -1,0 +1,647 @@
+// The program and zone commands: what each of the "Program" and "Sample"
+// commands does to the program tree, what it asks first, which undo copy it
+// takes and which notice follows; finding or exchanging a zone's audio file.
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "framework/core/CmLinkedList.h"
+#include "framework/core/FFileType.h"
+#include "framework/core/FString.h"
+#include "framework/gui/controls/UCommonDialog.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
+#include "framework/persistence/FAlertHook.h"
+#include "framework/persistence/FNFileSystem.h"
+#include "platform/Text.h"
+#include "platform/gui/Window.h"
+#include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/TesselFileKinds.h"
+#include "sampler/engine/ParameterMapping.h"
+#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/files/VstPlatformHelpers.h"
+#include "sampler/plugin/VstProgramClipboard.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace tesseleditorcommands {
+
+constexpr int32_t kNoMarkedMenuKey = 48;
+constexpr int32_t kNoMarkedSwitchKey = 1;
+constexpr std::size_t kNameBytes = 64;
+// The key-switch setting: the first condition's source is the key switch,
+// its value and maximum the key, the logic and parameter 225 as a key switch wants them.
+constexpr int32_t kConditionSource = 218, kConditionValue = 212, kConditionMaximum = 215, kConditionLogic = 222,
+                  kConditionReserved = 225;
+constexpr int32_t kKeySwitchSource = 122, kSourceRange = 123, kKeySwitchLogic = 5, kLogicRange = 7;
+
+bool is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+std::string trimmed(const char* text)
+{
+    std::string s = text ? text : "";
+    const char* blanks = " \t\r\n";
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// "Paste Parameters", or "Reset Parameters" once the user agrees; false when the reset was cancelled.
+template <typename Reset, typename Paste>
+bool applyParameters(const char* name, VstSamplerClipboard* clipboard, const Reset& reset, const Paste& paste)
+{
+    const bool resetting = is(name, "Reset Parameters");
+    if (resetting && showQuestionAlert(translatedText("Are you sure you want to reset the parameters?"),
+                                       translatedText("Reset Parameters"), translatedText("Cancel")) != 1)
+        return false;
+    if (clipboard)
+        resetting ? reset(*clipboard) : paste(*clipboard);
+    return true;
+}
+
+std::string zoneNameOf(const VstSample& zone)
+{
+    char name[kNameBytes + 8] = {};
+    zone.getName(name);
+    return name;
+}
+
+// The prompt's answer, trimmed; false when cancelled.
+bool askName(const char* title, const char* prompt, const std::string& initial, std::string& answer)
+{
+    // A skin's prompt starts from the answer's text, a plain one from the initial text.
+    FString typed(initial.c_str());
+    if (!UCommonDialog::askText(translatedText(title), translatedText(prompt), initial.c_str(), typed))
+        return false;
+    answer = trimmed(typed.text());
+    return true;
+}
+
+
+template <typename Visit>
+void eachZoneBelow(VstSamplerPatch* patch, const Visit& visit)
+{
+    VstSampleIterator walk(patch);
+    while (VstSample* zone = walk.next())
+        visit(zone);
+}
+
+template <typename Visit>
+void eachSelectedZoneBelow(VstSamplerPatch* patch, const Visit& visit)
+{
+    eachZoneBelow(patch, [&](VstSample* zone) {
+        if (zone->isSelected())
+            visit(zone);
+    });
+}
+
+void setZoneMuted(VstSample* zone, bool on) { zone->mute = on ? zone->mute | 1 : zone->mute & ~1; }
+
+// A crossfade spans the zone's own range; clearing gives 0 and 0.
+void setPitchFade(VstSample* zone, bool on)
+{
+    zone->setKeyCrossfadeRange(on ? zone->keyLow : 0, on ? zone->keyHigh : 0);
+}
+void setVelocityFade(VstSample* zone, bool on)
+{
+    zone->setVelocityCrossfadeRange(on ? zone->velocityLow : 0, on ? zone->velocityHigh : 0);
+}
+bool hasPitchFade(const VstSample* zone) { return zone->keyFadeLow < zone->keyFadeHigh; }
+bool hasVelocityFade(const VstSample* zone) { return zone->velocityFadeLow < zone->velocityFadeHigh; }
+
+// Hidden (the patch's view flag) with its zones and itself deselected.
+void hidePatch(VstSamplerPatch* patch, VstSampler* sampler)
+{
+    patch->deselectAllSamples(sampler);
+    patch->setSelected(false);
+    patch->setMuted(true, false);
+}
+
+void setKeySwitch(VstSample* zone, int32_t key)
+{
+    zone->setParameter(kConditionSource, intToNormalized(kKeySwitchSource, 0, kSourceRange));
+    zone->setParameter(kConditionValue, intToNormalized(key, 0, 127));
+    zone->setParameter(kConditionMaximum, intToNormalized(key, 0, 127));
+    zone->setParameter(kConditionLogic, intToNormalized(kKeySwitchLogic, 0, kLogicRange));
+    zone->setParameter(kConditionReserved, 0.0f);
+}
+
+// One key per zone (per sample) or per top folder, from `key` up; the work
+// ends with the zone that took key 127.
+void assignKeySwitches(VstSamplerPatch* patch, int32_t key, bool perSample)
+{
+    bool full = false;
+    auto give = [&](VstSample* zone) {
+        if (full)
+            return;
+        setKeySwitch(zone, key);
+        if (perSample && ++key > 127)
+            full = true;
+    };
+    auto giveOwn = [&](VstSamplerPatch* node, bool selectedOnly) {
+        for (int32_t i = 0; i < node->getSampleCount() && !full; ++i)
+            if (VstSample* zone = node->getSample(i); zone && (!selectedOnly || zone->isSelected()))
+                give(zone);
+    };
+    if (patch->getChildCount() == 0) {
+        giveOwn(patch, true);
+        return;
+    }
+    for (int32_t f = 0; f < patch->getChildCount() && !full; ++f) {
+        VstSamplerPatch* folder = patch->getChild(f);
+        if (folder->getSampleCount() > 0)
+            giveOwn(folder, false);
+        else
+            for (int32_t g = 0; g < folder->getChildCount() && !full; ++g)
+                giveOwn(folder->getChild(g), false);
+        if (!perSample && ++key > 127)
+            full = true;
+    }
+}
+
+// A search or replacement with a folder separator would move the files
+// elsewhere; an empty search matches everywhere.
+bool acceptableSearch(const std::string& search, const std::string& replacement)
+{
+    auto separator = [](const std::string& text) { return text.find_first_of("/\\") != std::string::npos; };
+    return !search.empty() && !separator(search) && !separator(replacement);
+}
+
+} // namespace tesseleditorcommands
+
+using namespace tesseleditorcommands;
+
+bool TesselEditor::onProgramMenu(VstSamplerPatch* patch, const char* category, const char* name)
+{
+    QuietLoads quiet;
+    EditorBatchScope batch(*this);
+    if (!is(category, "Program") || !patch || !sampler || !name)
+        return false;
+    const int32_t marked = getMarkedKey();
+    menuKey = marked >= 0 && marked < 128 ? marked : kNoMarkedMenuKey;
+    VstSamplerPatch* program = patch->getProgramPatch();
+    VstSamplerPatch* selectedChild = program ? program->getFirstSelectedChild() : nullptr;
+    VstSamplerClipboard* clipboard = sampler->getClipboard();
+    auto tell = [this](int32_t code) { onProgramChanged(code); };
+    auto announce = [this](int32_t code) { changed(code); };
+    // A key command works on the folder selected in the program list.
+    if (commandFromKeys && selectedChild) {
+        const bool named = is(name, "New Folder") || is(name, "Create Folder per Sample") || is(name, "Rename");
+        if (named && !program->selected)
+            patch = selectedChild;
+        if (is(name, "Unmute All") || is(name, "Solo"))
+            patch = selectedChild;
+    }
+    VstSamplerPatch* parent = patch->getParent();
+
+    if (is(name, "New Folder")) {
+        patch->addFolder();
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Create Folder per Sample")) {
+        if (clipboard)
+            clipboard->takeUndoSnapshot(program);
+        patch->moveSelectedSamplesIntoFolders();
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Load Folder") || is(name, "Save Folder") || is(name, "Load Program") ||
+        is(name, "Save Folder with Samples") || is(name, "Save Folder without Sample"))
+        return runProgramFileCommand(patch, name);
+    if (is(name, "Preload Samples")) {
+        UController* c = UController::getInstance();
+        if (c)
+            c->setWaitCursor(true);
+        patch->loadSamples(false, false);
+        if (c)
+            c->setWaitCursor(false);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Reload Samples (from RAMTrim)") || is(name, "Reload Samples (from RAMTrim) only unmuted")) {
+        UValue* activity = getParameter("showActivity");
+        if (activity)
+            activity->setValue(1);
+        if (UController* c = UController::getInstance())
+            c->onIdle(false);
+        // What RAMTrim gave back is not loaded; loading it again is forced.
+        patch->loadSamples(true, !is(name, "Reload Samples (from RAMTrim)"));
+        if (activity)
+            activity->setValue(0);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Import Sample") || is(name, "Import Sample (Clear)")) {
+        ImportRange range;
+        range.keyLow = range.keyHigh = menuKey;
+        importSamples(patch, range, false, is(name, "Import Sample (Clear)"));
+        return true;
+    }
+    if (is(name, "Rename")) {
+        std::string typed;
+        if (askName("Rename to ...", patch->isProgram() ? "Program name" : "Folder name", patch->getName(), typed)) {
+            sampler->setPatchName(patch, typed.c_str());
+            tell(kVsProgramChanged);
+        }
+        return true;
+    }
+    if (is(name, "Always Preload")) {
+        patch->setAlwaysPreload(!patch->alwaysPreload);
+        sampler->programChanged(patch, false);
+        return true;
+    }
+    if (is(name, "Always in RAM")) {
+        patch->setAlwaysInRam(!patch->isAlwaysInRam());
+        return true;
+    }
+    if (is(name, "Mute") || is(name, "Unmute")) {
+        const bool mute = is(name, "Mute");
+        std::vector<VstSamplerPatch*> targets;
+        if (commandFromKeys && selectedChild) {
+            VstSamplerPatch* holder = selectedChild->getParent();
+            for (int32_t i = 0; i < holder->getChildCount(); ++i)
+                if (VstSamplerPatch* child = holder->getChild(i); child->selected)
+                    targets.push_back(child);
+        } else {
+            targets.push_back(patch);
+        }
+        for (VstSamplerPatch* target : targets) {
+            target->setAllSamplesMuted(mute);
+            if (!mute && target->isProgram())
+                target->setMuted(false, false);
+        }
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Unmute All")) {
+        if (parent) {
+            for (int32_t i = 0; i < parent->getChildCount(); ++i) {
+                VstSamplerPatch* child = parent->getChild(i);
+                child->deselectAllSamples(sampler);
+                child->setSelected(child == patch);
+                child->setMuted(false, false);
+                child->setAllSamplesMuted(false);
+            }
+            for (int32_t i = 0; i < parent->getSampleCount(); ++i)
+                setZoneMuted(parent->getSample(i), false);
+        }
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Solo")) {
+        UController* c = UController::getInstance();
+        if (!(c && (c->getModifiers() & kModifierCtrl)) && program) {
+            for (int32_t i = 0; i < program->getChildCount(); ++i) {
+                VstSamplerPatch* folder = program->getChild(i);
+                if (folder == patch || folder->containsPatch(patch, true))
+                    continue;
+                hidePatch(folder, sampler);
+                folder->setAllSamplesMuted(true);
+            }
+            for (int32_t i = 0; i < program->getSampleCount(); ++i)
+                setZoneMuted(program->getSample(i), true);
+        }
+        patch->setMuted(false, false);
+        patch->setAllSamplesMuted(false);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Set as Active Program")) {
+        sampler->setEditPatch(patch);
+        return true;
+    }
+    if (is(name, "Sort by Pitch") || is(name, "Sort by Alpha")) {
+        if (is(name, "Sort by Pitch"))
+            patch->sortSamples();
+        else
+            patch->sortSamplesByName();
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Refresh (Loops and Tuning)") || is(name, "Refresh (only Loops)")) {
+        patch->reloadSelectedSamples(false, is(name, "Refresh (Loops and Tuning)"), sampler);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Hide") || is(name, "Hide Others") || is(name, "Show Others")) {
+        if (is(name, "Hide"))
+            hidePatch(patch, sampler);
+        else if (parent)
+            for (int32_t i = 0; i < parent->getChildCount(); ++i)
+                if (VstSamplerPatch* other = parent->getChild(i); other != patch) {
+                    if (is(name, "Hide Others"))
+                        hidePatch(other, sampler);
+                    else
+                        other->setMuted(false, false);
+                }
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Show")) {
+        patch->setMuted(false, false);
+        for (VstSamplerPatch* up = parent; up && up != program && up->getParent(); up = up->getParent())
+            up->setMuted(false, false);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    const int32_t keyRange[2] = {menuKey, menuKey};
+    const char* const gapModes[] = {"Fill Gaps (Pitch)", "Fill Gaps (Velocity)", "Fill Gaps (Pitch+Velo)",
+                                    "Fill Gaps (Velo+Pitch)"};
+    for (int32_t mode = 0; mode < 4; ++mode)
+        if (is(name, gapModes[mode])) {
+            patch->extendSelectedToNeighbours(mode, sampler);
+            tell(kVsProgramChanged);
+            return true;
+        }
+    if (is(name, "Expand") || is(name, "Map Chromatic") || is(name, "Map on Black Keys") ||
+        is(name, "Map on White Keys") || is(name, "Map Velocity")) {
+        if (is(name, "Expand")) {
+            patch->fillKeyGapsOfSelected(sampler);
+        } else if (is(name, "Map Chromatic")) {
+            patch->mapSelectedChromatic(menuKey, 1, sampler);
+        } else if (is(name, "Map on Black Keys")) {
+            // The default key is white: the black walk starts on the key above.
+            if (menuKey == kNoMarkedMenuKey)
+                menuKey = kNoMarkedMenuKey + 1;
+            patch->mapSelectedToBlackKeys(menuKey, sampler);
+        } else if (is(name, "Map on White Keys")) {
+            patch->mapSelectedToWhiteKeys(menuKey, sampler);
+        } else {
+            patch->mapSelectedToVelocityLayers(keyRange, sampler);
+        }
+        tell(kVsProgramChanged);
+        return true;
+    }
+    const char* const rootModes[] = {"Root to Low Key", "Root to Mid Key", "Root to High Key"};
+    for (int32_t mode = 0; mode < 3; ++mode)
+        if (is(name, rootModes[mode])) {
+            patch->setRootKeyOfSelectedToRange(mode, sampler);
+            tell(kVsEditZoneChanged);
+            announce(kVsProgramChanged);
+            return true;
+        }
+    if (is(name, "X-Fade Pitch") || is(name, "X-Fade Velocity") || is(name, "Delete Pitch X-Fade") ||
+        is(name, "Delete Velocity X-Fade")) {
+        const bool pitch = is(name, "X-Fade Pitch") || is(name, "Delete Pitch X-Fade");
+        const bool on = is(name, "X-Fade Pitch") || is(name, "X-Fade Velocity");
+        eachSelectedZoneBelow(patch,
+                              [&](VstSample* zone) { pitch ? setPitchFade(zone, on) : setVelocityFade(zone, on); });
+        // The key maps hold the crossfade weights.
+        sampler->programChanged(patch, false);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Paste Parameters") || is(name, "Reset Parameters")) {
+        if (applyParameters(
+                name, clipboard, [&](VstSamplerClipboard& c) { c.resetSelectedZones(patch); },
+                [&](VstSamplerClipboard& c) { c.pasteZoneToSelected(patch); })) {
+            tell(kVsEditZoneChanged);
+            announce(kVsProgramChanged);
+        }
+        return true;
+    }
+    if (is(name, "Edit in External")) {
+        openInExternalEditor(nullptr);
+        return true;
+    }
+    if (is(name, "Load Selected") || is(name, "Unload Selected")) {
+        if (is(name, "Load Selected"))
+            patch->loadSelectedSamples();
+        else
+            patch->unloadSelectedSamples(false);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Search and Replace")) {
+        const char* title = "Search and replace characters in filename...";
+        std::string search, replacement;
+        if (!askName(title, "Search", "", search) || !askName(title, "Replace by", "", replacement))
+            return true;
+        if (!acceptableSearch(search, replacement))
+            return true;
+        const int32_t names = showQuestionAlert(translatedText("Replace in sample name, too?"), translatedText("Yes"),
+                                                translatedText("No"));
+        if (names != 1 && names != 2)
+            return true;
+        std::vector<VstPath*> renamed;
+        std::vector<VstSample*> pending;
+        if (VstSamplerPatch* root = sampler->getRootPatch())
+            root->replaceInSamplePaths(search.c_str(), replacement.c_str(), names == 1, false, renamed, pending);
+        tell(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Create KeySwitches per Sample") || is(name, "Create KeySwitches per Folder")) {
+        if (clipboard && program)
+            clipboard->takeUndoSnapshot(program);
+        const int32_t first = marked >= 0 && marked < 128 ? marked : kNoMarkedSwitchKey;
+        assignKeySwitches(patch, first, is(name, "Create KeySwitches per Sample"));
+        // Rebuilding the maps finds each channel's lowest mapped key again.
+        sampler->programChanged(patch, false);
+        announce(kVsEditZoneChanged);
+        return true;
+    }
+    return false;
+}
+
+bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const char* name)
+{
+    if (!zone)
+        return false;
+    EditorBatchScope batch(*this);
+    if (!is(category, "Sample") || !sampler || !name)
+        return false;
+    auto* holder = static_cast<VstSamplerPatch*>(zone->owner);
+    VstSamplerClipboard* clipboard = sampler->getClipboard();
+    auto tell = [this](int32_t code) { onProgramChanged(code); };
+    auto announce = [this](int32_t code) { changed(code); };
+
+    if (is(name, "Always in RAM")) {
+        zone->mute ^= 0x100;
+        zone->reloadIfLoaded();
+        return true;
+    }
+    if (is(name, "Load") || is(name, "Unload")) {
+        if (is(name, "Load") && !zone->loaded) {
+            if (zone->loadSample(true) && holder)
+                sampler->programChanged(holder, false);
+        } else {
+            zone->releaseAudio(true);
+        }
+        announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Locate") || is(name, "Replace")) {
+        const bool locate = is(name, "Locate");
+        locateOrReplaceSample(zone, locate, locate, false);
+        tell(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Search in Directories")) {
+        searchSamples(zone, true);
+        announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Rename")) {
+        std::string typed;
+        if (askName("Rename to ...", "Sample name", zoneNameOf(*zone), typed)) {
+            char field[kNameBytes] = {};
+            platform::copyUtf8Field(field, sizeof field, typed);
+            sampler->setSampleName(zone, field);
+            tell(kVsEditZoneChanged);
+        }
+        return true;
+    }
+    if (is(name, "Bring to Front") || is(name, "Send to Back")) {
+        if (holder)
+            holder->setSampleOrder(zone, is(name, "Bring to Front") ? 0 : holder->getSampleCount());
+        announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "X-Fade Pitch") || is(name, "X-Fade Velocity")) {
+        if (is(name, "X-Fade Pitch"))
+            setPitchFade(zone, !hasPitchFade(zone));
+        else
+            setVelocityFade(zone, !hasVelocityFade(zone));
+        if (holder)
+            sampler->programChanged(holder, false);
+        announce(kVsProgramChanged);
+        return true;
+    }
+    if (is(name, "Exclude from Automation")) {
+        zone->mute ^= 2;
+        return true;
+    }
+    if (is(name, "Mute")) {
+        const bool mute = (zone->mute & 1) == 0;
+        setZoneMuted(zone, mute);
+        if (holder) {
+            for (int32_t i = 0; i < holder->getSampleCount(); ++i)
+                if (VstSample* own = holder->getSample(i); own->isSelected())
+                    setZoneMuted(own, mute);
+            for (int32_t i = 0; i < holder->getChildCount(); ++i)
+                holder->getChild(i)->setAllSamplesMuted(mute);
+        }
+        announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Solo/Unmute All")) {
+        if (holder)
+            holder->soloSample(zone);
+        announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Edit in External")) {
+        openInExternalEditor(zone);
+        return true;
+    }
+    if (is(name, "Edit in Host")) {
+        writeVstXmlProgram(zone);
+        return true;
+    }
+    if (is(name, "Copy Parameters")) {
+        if (clipboard)
+            clipboard->copyZone(zone);
+        return true;
+    }
+    if (is(name, "Paste Parameters") || is(name, "Reset Parameters")) {
+        if (applyParameters(
+                name, clipboard, [&](VstSamplerClipboard& c) { c.resetZone(zone); },
+                [&](VstSamplerClipboard& c) { c.pasteZone(zone); }))
+            tell(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Play")) {
+        // A note still held from before goes first.
+        releasePlayedKey(true);
+        const int32_t key = zone->keyLow < 0 ? 0 : zone->keyLow > 127 ? 127 : zone->keyLow;
+        if (keyboardView) {
+            keyboardView->setKeyPlayed(key, true);
+            keyboardView->setShownKey(key);
+            keyboardView->setShownVelocity(zone->velocityHigh);
+        }
+        playKey(key, zone->velocityHigh, true);
+        if (UController* c = UController::getInstance())
+            c->onIdle(false);
+        // The idle pass lets it go: the GUI thread never waits for the note.
+        playedKey = key;
+        playedKeyReleaseAt = platform::tickCount() + kPlayHoldMs;
+        return true;
+    }
+    return false;
+}
+
+void TesselEditor::releasePlayedKey(bool now)
+{
+    if (playedKey < 0 || (!now && int32_t(platform::tickCount() - playedKeyReleaseAt) < 0))
+        return;
+    const int32_t key = playedKey;
+    playedKey = -1;
+    playKey(key, 0, false);
+    if (keyboardView)
+        keyboardView->setKeyPlayed(key, false);
+}
+
+bool TesselEditor::locateOrReplaceSample(VstSample* zone, bool locate, bool takeTuning, bool resetOffsets)
+{
+    if (!zone || !sampler)
+        return false;
+    char fileName[VstPath::kTextSize] = {};
+    if (VstPath* path = zone->getPath())
+        path->getFileName(fileName);
+    const std::string zoneName = zoneNameOf(*zone);
+    const std::string title = platform::formatText(
+        translatedText(locate ? "Locate \"%s\" (%s)" : "Replace \"%s\" (%s) with"), fileName, zoneName.c_str());
+    CmLinkedList kinds;
+    for (int32_t i = 0; i < tesselkinds::kAudioKindCount; ++i)
+        kinds.add(const_cast<FFileType*>(&tesselkinds::audioFile(i)));
+    FPath* chosen = nativeFileSystem()->selectFileToOpen(title.c_str(), &kinds, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!chosen)
+        return false;
+    const FString chosenText = chosen->getFullPathText();
+    chosen->release();
+    const std::string chosenPath = chosenText.text() ? chosenText.text() : "";
+    const VstPath newPath(chosenPath.c_str());
+
+    // The new file is opened before the zone lets go of anything: one that
+    // cannot be read leaves range, loops and the old file in place.
+    bool opens = false;
+    if (AudioFile* probe = new (std::nothrow) AudioFile(newPath, 1)) {
+        opens = probe->open(1);
+        probe->removeReference();
+    }
+    std::unique_ptr<VstPath> oldPath;
+    if (opens && zone->getPath())
+        oldPath = std::make_unique<VstPath>(*zone->getPath());
+    if (opens) {
+        if (!locate)
+            zone->resetLoops();
+        VstSample::KeyRecord keys{-2, 0, zone->velocityLow, zone->velocityHigh};
+        opens = zone->setSampleFile(&newPath, &keys, locate, takeTuning);
+    }
+    if (!opens) {
+        showAlert(platform::formatText(translatedText("Cannot replace %s with this file:\n%s"), zoneName.c_str(),
+                                       chosenPath.c_str())
+                      .c_str(),
+                  translatedText("OK"));
+        return false;
+    }
+    if (resetOffsets) {
+        zone->setSampleStart(0.0);
+        zone->setSampleEnd(0.0);
+    }
+    sampler->loadPlayedPrograms();
+    VstSamplesPool* pool = sampler->getSamplesPool();
+    if (pool && oldPath && pool->anyMissingSamples(false))
+        if (!pool->searchRelativePart(nullptr, oldPath.get(), &newPath, nullptr, 0, false, nullptr))
+            pool->missingSamplesNoticed = true;
+    return true;
+}
