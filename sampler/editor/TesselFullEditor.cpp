@@ -14,6 +14,7 @@
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
+#include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
 #include "sampler/editor/VstPanelController.h"
 #include "sampler/engine/VstSample.h"
@@ -58,6 +59,10 @@ bool TesselFullEditor::createController()
     if (auto* global = new (std::nothrow) VsGlobalEditorController(this)) {
         controllerList().addController("global", global);
         global->release();
+    }
+    if (auto* sound = new (std::nothrow) VsSoundEditorController(this)) {
+        controllerList().addController("sound", sound);
+        sound->release();
     }
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);

@@ -120,17 +120,10 @@ void VsMacroController::bracket(const UValue* value, bool begin)
         return;
     // The host records touch automation for the parameter that changes: the
     // edited channel's one, the release and sustain knobs their point's.
-    const int32_t index = s->getZoneHostIndex(parameter);
-    if (index >= 0) {
-        if (begin)
-            s->beginEdit(index);
-        else
-            s->endEdit(index);
-    } else if (begin) {
-        s->beginZoneGesture();
-    } else {
-        s->endZoneGesture();
-    }
+    if (begin)
+        s->beginZoneParameterEdit(parameter);
+    else
+        s->endZoneParameterEdit(parameter);
 }
 
 int32_t VsMacroController::notify(FMessage& message)

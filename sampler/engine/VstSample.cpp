@@ -141,6 +141,8 @@ VstSample::~VstSample()
     giveFileBack();
     delete filterEnvelope;
     delete ampEnvelope;
+    for (auto& copy : playedEnvelopes)
+        delete copy.exchange(nullptr);
     delete editEnvelope;
     delete stepEnvelope;
     filterEnvelope = ampEnvelope = editEnvelope = nullptr;

@@ -93,6 +93,10 @@ public:
     bool stringToParameter(int32_t index, const char* text, float& value);
     void setKeyRange(int32_t low, int32_t high);
 
+    // The point parameter (138..169) that sustain and release aliases 239..242
+    // stand for now; other indexes are their own; -1 when the point has none.
+    int32_t pointParameterOf(int32_t index) const { return index >= 239 && index <= 242 ? resolveAlias(index) : index; }
+
     static float parameterToValue(int32_t index, float value);
     static float valueToParameter(int32_t index, float value);
 
@@ -198,9 +202,6 @@ public:
     // Frees a source-shaping table (none is fine).
     void dropModTable(int32_t index);
 
-    // Aliases 239..242 to their point parameter; -1 when the point has none.
-    int32_t resolveAlias(int32_t index) const;
-
 protected:
     // What the parameter rows trigger; the zone supplies them.
     virtual void rangeNotice() = 0;
@@ -213,6 +214,8 @@ protected:
 private:
     // Point parameters 138..169: the envelope and point, false without one.
     MultiPointEnvelope* envelopePoint(int32_t index, int32_t& point, bool& isLevel) const;
+    // Aliases 239..242 to their point parameter; -1 when the point has none.
+    int32_t resolveAlias(int32_t index) const;
     float* routingValue(int32_t index);
 };
 
@@ -331,6 +334,15 @@ public:
     VstPath* path = nullptr;
     StepEnvelope* stepEnvelope = nullptr;
     MultiPointEnvelope* editEnvelope = nullptr;
+    // While the editor writes the filter (0) and amplifier (1) envelopes,
+    // voices start from these copies; null: from the zone's own. Owned.
+    std::atomic<MultiPointEnvelope*> playedEnvelopes[2] = {};
+    // The envelope a starting voice copies (audio thread).
+    const MultiPointEnvelope* envelopeToPlay(int32_t amp) const
+    {
+        const MultiPointEnvelope* copy = playedEnvelopes[amp ? 1 : 0].load(std::memory_order_acquire);
+        return copy ? copy : amp ? ampEnvelope : filterEnvelope;
+    }
     float* shaperTable = nullptr;
     uint8_t activeSource[12] = {};
     uint8_t activeAmount[12] = {};

@@ -248,6 +248,13 @@ public:
     void setOneShotOnSelected(VstSamplerPatch* patch, bool on);
     // Kinds 0 and 2 address a zone's first envelope, 1 and 3 its second; 2 and 3 copy the bends only.
     void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
+    // The envelope editor's hand-over: between begin and end the zone's two
+    // envelopes belong to the GUI thread and starting voices copy snapshots,
+    // renewed after each change (envelopesEdited) once the audio thread has
+    // left the block that may read the old one.
+    void beginEnvelopeEdit(VstSample* zone);
+    void envelopesEdited(VstSample* zone);
+    void endEnvelopeEdit(VstSample* zone);
     void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
     void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
     // ---- Clipboard and edits that take zones out (VstSamplerZoneEdits.cpp) ----
@@ -339,6 +346,10 @@ public:
     // The host parameter of the edit zone's parameter j in the edit channel's
     // block (an alias 239..242 as the point it stands for); -1 when it has none.
     int32_t getZoneHostIndex(int32_t j) const;
+    // The host's bracket around an editor gesture on zone parameter j: under
+    // its host parameter, or only the sampler's gesture flag when it has none.
+    void beginZoneParameterEdit(int32_t j);
+    void endZoneParameterEdit(int32_t j);
     // The host's edit bracket; a begun gesture makes the next zone change start a relative edit.
     bool beginEdit(int32_t index) override;
     bool endEdit(int32_t index) override;

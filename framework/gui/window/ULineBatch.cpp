@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "framework/gui/window/UDrawPort.h"
+#include "framework/gui/draw/UDrawDevice.h"
 
-ULineBatch::ULineBatch(UDrawPort* p, int32_t segments) : port(p)
+ULineBatch::ULineBatch(UDrawDevice* p, int32_t segments) : port(p)
 {
     // A batch without room holds nothing and draws each segment at once.
     if (segments > 0) {

@@ -8,14 +8,14 @@
 
 #include "framework/gui/draw/UPen.h"
 
-class UDrawPort;
+class UDrawDevice;
 
 class ULineBatch
 {
 public:
     ULineBatch() = default;
-    // Room for `segments` segments; the pen is the port's, antialiased.
-    ULineBatch(UDrawPort* port, int32_t segments);
+    // Room for `segments` segments; the pen is the device's, antialiased.
+    ULineBatch(UDrawDevice* port, int32_t segments);
     ULineBatch(const ULineBatch&) = delete;
     ULineBatch& operator=(const ULineBatch&) = delete;
     // Draws what is pending.
@@ -32,7 +32,7 @@ public:
 
 private:
     std::unique_ptr<int32_t[]> items;
-    UDrawPort* port = nullptr;
+    UDrawDevice* port = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
     UPen pen;

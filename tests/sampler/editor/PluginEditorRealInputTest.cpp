@@ -164,6 +164,8 @@ protected:
         const int64_t at = int64_t(ey) * w + ex;
         return ex < w && ey < h && at < int64_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
     }
+    // The macro page's Key Zones area button is lit.
+    bool keyZonesLit() { return shownAt(kAreaButtonLeft + kAreaButtonStep + 44, kAreaButtonTop + 17) == kAccent; }
     static double hertz(const std::vector<float>& signal)
     {
         const double period = testsupport::measurePeriod(signal);
@@ -354,9 +356,21 @@ TEST_F(PluginEditor, RealInputAreaButtonsSwitchTheMacroPagesArea)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(4); }, settled)) << "quick controls never lit alone";
 }
 
-// The macro page's knobs in the compact layout: the amplifier release knob,
-// the last of the eight, 24 pixels square at 766, 64.
-constexpr int32_t kReleaseKnobX = 778, kReleaseKnobY = 76;
+// The macro page's knobs beside the key-zone map of its Key Zones area (at
+// 8, 92): the amplifier release knob, the last of the eight, 24 pixels square
+// at 584, 170; the knobs' band from 368, 94.
+constexpr int32_t kReleaseKnobX = 596, kReleaseKnobY = 182;
+constexpr int32_t kKnobBandLeft = 368, kKnobBandTop = 94, kKnobBandWidth = 256, kKnobBandHeight = 132;
+
+// Clicks the macro page's Key Zones area button and waits until it is lit.
+void showKeyZonesArea(testsupport::XTestInput& x, int32_t left, int32_t top, const std::function<bool()>& lit,
+                      const std::function<void()>& settled)
+{
+    x.moveTo(left + kAreaButtonLeft + kAreaButtonStep + 44, top + kAreaButtonTop + 10);
+    x.click();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil(lit, settled)) << "the key zones area never showed";
+}
 
 // Blocks from the note-off of key 69 until its tail is 60 dB under the full level.
 int32_t tailBlocks(VstTestHost& host, float fullLevel)
@@ -413,19 +427,20 @@ TEST_F(PluginEditor, RealInputDraggingTheReleaseKnobLengthensTheTailAndBracketsI
 {
     if (!openEditor())
         GTEST_SKIP() << "no X display with the XTest extension";
+    showKeyZonesArea(x, editorLeft, editorTop, [this] { return keyZonesLit(); }, settled);
     const int32_t before = tailBlocks(host, fullLevel);
-    host.edits.clear();
+    host.editLog.clear();
     dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled);
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
     const int32_t after = tailBlocks(host, fullLevel);
     EXPECT_GT(after, before + 10) << "the tail took " << before << " blocks before the drag and " << after << " after";
     const int32_t release = VstSampler::kFirstZoneParameter + 154 + ampSustain;
-    ASSERT_GE(host.edits.size(), 2u);
-    EXPECT_EQ(host.edits.front(), std::make_pair(release, true));
-    EXPECT_EQ(host.edits.back(), std::make_pair(release, false));
+    ASSERT_GE(host.editLog.size(), 2u);
+    EXPECT_EQ(host.editLog.front(), std::make_pair('b', release));
+    EXPECT_EQ(host.editLog.back(), std::make_pair('e', release));
 }
 
-// The knobs and the options menu beside the area buttons, as X shows them;
+// The knobs and the options menu beside the key-zone map, as X shows them;
 // without an edited zone a drag on a knob sends nothing.
 TEST_F(PluginEditor, RealInputMacroKnobsShowBesideTheAreasAndIgnoreDragsWithoutAZone)
 {
@@ -442,28 +457,29 @@ TEST_F(PluginEditor, RealInputMacroKnobsShowBesideTheAreasAndIgnoreDragsWithoutA
                 break;
             px = std::move(now);
         }
-        platform::Bitmap out(320, 32);
-        for (int32_t y = 0; y < 32 && w == 800; ++y)
-            for (int32_t bx = 0; bx < 320; ++bx)
-                out.at(bx, y) = px[size_t((60 + y) * w + 474 + bx)] | 0xFF000000u;
+        platform::Bitmap out(kKnobBandWidth, kKnobBandHeight);
+        for (int32_t y = 0; y < kKnobBandHeight && w == 800; ++y)
+            for (int32_t bx = 0; bx < kKnobBandWidth; ++bx)
+                out.at(bx, y) = px[size_t((kKnobBandTop + y) * w + kKnobBandLeft + bx)] | 0xFF000000u;
         return out;
     };
-    fieldtest::matchReferencePicture(band(), "macro-knobs.png", 0x252930, "tests/fixtures/tessel-skin");
+    showKeyZonesArea(x, editorLeft, editorTop, [this] { return keyZonesLit(); }, settled);
+    fieldtest::matchReferencePicture(band(), "macro-knobs.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     // A program without zones, as a host restores it, leaves nothing to edit.
     VstSamplerEdit maker(quietHost);
     maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
     std::vector<uint8_t> empty = takeChunk(maker, false);
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(empty.size()), empty.data()), 1);
     const platform::Bitmap before = band();
-    host.edits.clear();
+    host.editLog.clear();
     host.automated.clear();
     dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled);
-    EXPECT_TRUE(host.edits.empty());
+    EXPECT_TRUE(host.editLog.empty());
     EXPECT_TRUE(host.automated.empty());
     // The disabled knob did not turn.
     const platform::Bitmap after = band();
-    for (int32_t y = 4; y < 28; ++y)
-        for (int32_t bx = kReleaseKnobX - 12 - 474; bx < kReleaseKnobX + 12 - 474; ++bx)
+    for (int32_t y = kReleaseKnobY - 12 - kKnobBandTop; y < kReleaseKnobY + 12 - kKnobBandTop; ++y)
+        for (int32_t bx = kReleaseKnobX - 12 - kKnobBandLeft; bx < kReleaseKnobX + 12 - kKnobBandLeft; ++bx)
             ASSERT_EQ(after.at(bx, y), before.at(bx, y)) << bx << "," << y;
 }
 

@@ -106,14 +106,14 @@ TEST_F(MacroPage, AGestureBracketsTheHostParameterOfTheChangingZoneParameter)
         {"DCAEnv3", 162 + sustain}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.edits.clear();
+        host.editLog.clear();
         UValue* k = knob(c.name);
         k->beginEdit();
         k->setValueNotify(k->getValue() == 20 ? 25 : 20, true);
         k->endEdit();
-        ASSERT_EQ(host.edits.size(), 2u);
-        EXPECT_EQ(host.edits[0], std::make_pair(hostIndex(c.zoneParameter), true));
-        EXPECT_EQ(host.edits[1], std::make_pair(hostIndex(c.zoneParameter), false));
+        ASSERT_GE(host.editLog.size(), 2u);
+        EXPECT_EQ(host.editLog.front(), std::make_pair('b', hostIndex(c.zoneParameter)));
+        EXPECT_EQ(host.editLog.back(), std::make_pair('e', hostIndex(c.zoneParameter)));
     }
 }
 
