@@ -12,6 +12,7 @@
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
@@ -66,6 +67,10 @@ bool TesselFullEditor::createController()
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* macro = new (std::nothrow) VsMacroController(this)) {
+        controllerList().addController("macro", macro);
+        macro->release();
     }
     if (auto* panels = new (std::nothrow) VstPanelController(this)) {
         // A panel whose page has no controller yet builds its template without one.
