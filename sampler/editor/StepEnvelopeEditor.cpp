@@ -34,19 +34,19 @@ int32_t StepEnvelopeEditor::stepCount() const
 
 void StepEnvelopeEditor::snapStep(int32_t index)
 {
-    double* v = envelope && index < stepCount() ? envelope->getStep(index) : nullptr;
+    const double* v = envelope && index >= 0 && index < stepCount() ? envelope->getStep(index) : nullptr;
     if (!v)
         return;
     const double r = (envelope->mode & StepEnvelope::kModeAbsolute) ? 1.0 / 12.0 : 1.0 / 24.0;
-    *v = int32_t(*v / r + 0.5) * r;
+    envelope->setStep(index, int32_t(*v / r + 0.5) * r);
 }
 
 void StepEnvelopeEditor::store(int32_t index, double v)
 {
-    double* step = index < stepCount() ? envelope->getStep(index) : nullptr;
-    if (!step)
+    if (!envelope || index < 0 || index >= stepCount())
         return;
-    *step = v;
+    // Through the setter: a voice may be copying the pattern.
+    envelope->setStep(index, v);
     if (snap)
         snapStep(index);
 }

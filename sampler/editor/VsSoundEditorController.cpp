@@ -12,6 +12,7 @@
 #include "framework/gui/window/UMenu.h"
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/editor/MPEEditor.h"
+#include "sampler/editor/StepEnvelopeEditor.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsSyncValue.h"
 #include "sampler/engine/IVsEditor.h"
@@ -307,6 +308,11 @@ void VsSoundEditorController::updateFromZone()
         set(kMpeEditMode, 0);
 
     StepEnvelope* steps = zone ? zone->stepEnvelope : nullptr;
+    if (stepEditor) {
+        stepEditor->setEnvelope(steps);
+        stepEditor->invalidate();
+        stepEditor->setDirty(true);
+    }
     set(kStepPoints, steps ? std::clamp(steps->stepCount, 2, StepEnvelope::kMaxSteps) : 16);
     set(kStepAbs, steps && (steps->mode & StepEnvelope::kModeAbsolute) ? 1 : 0);
     set(kStepSync, steps && (steps->mode & StepEnvelope::kModeSync) ? 1 : 0);
@@ -423,7 +429,10 @@ void VsSoundEditorController::onValue(UValue* changed)
         if (steps)
             steps->setStepCount(v);
         break;
-    case kStepSnap: break;
+    case kStepSnap:
+        if (stepEditor)
+            stepEditor->setSnap(v != 0);
+        break;
     case kStepAbs:
     case kStepSync:
         if (steps) {
@@ -633,48 +642,24 @@ void VsSoundEditorController::setStealModeOf(VstSample* zone, int32_t mode)
 
 // ---- Host edits ----------------------------------------------------------------------------
 
-namespace {
-
-int32_t hostIndexOf(VstSampler& s, int32_t parameter)
-{
-    if (parameter < 0 || parameter >= VstSampler::kZoneParametersPerChannel)
-        return -1;
-    return VstSampler::kFirstZoneParameter + VstSampler::kZoneParametersPerChannel * s.getEditChannel() + parameter;
-}
-
-} // namespace
-
 // The host hears an edit under the index of the parameter that changes: a
 // sustain or release alias under its point's.
 int32_t VsSoundEditorController::hostIndexOfEdit(int32_t parameter)
 {
     VstSampler* s = sampler();
-    VstSample* zone = editedZone();
-    return s && zone ? hostIndexOf(*s, zone->pointParameterOf(parameter)) : -1;
+    return s && editedZone() ? s->getZoneHostIndex(parameter) : -1;
 }
 
 void VsSoundEditorController::beginParameterEdit(int32_t parameter)
 {
-    VstSampler* s = sampler();
-    if (!s)
-        return;
-    const int32_t index = hostIndexOfEdit(parameter);
-    if (index >= 0)
-        s->beginEdit(index);
-    else
-        s->beginZoneGesture();
+    if (VstSampler* s = sampler())
+        s->beginZoneParameterEdit(parameter);
 }
 
 void VsSoundEditorController::endParameterEdit(int32_t parameter)
 {
-    VstSampler* s = sampler();
-    if (!s)
-        return;
-    const int32_t index = hostIndexOfEdit(parameter);
-    if (index >= 0)
-        s->endEdit(index);
-    else
-        s->endZoneGesture();
+    if (VstSampler* s = sampler())
+        s->endZoneParameterEdit(parameter);
 }
 
 void VsSoundEditorController::hostUpdate(int32_t parameter)

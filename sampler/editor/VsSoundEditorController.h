@@ -16,6 +16,7 @@ class MultiPointEnvelope;
 class VsEnvelopeHandOver;
 class VstPath;
 class WaveMultiMPEEditor;
+class StepEnvelopeEditor;
 class WaveOverview;
 class StepEnvelope;
 class UMenu;
@@ -105,6 +106,7 @@ public:
     int32_t getCurrentEnvelope() const;
     WaveMultiMPEEditor* getEnvelopeEditor() const { return envelopeEditor; }
     COffsetZoomControl* getZoomControl() const { return zoomControl; }
+    StepEnvelopeEditor* getStepEditor() const { return stepEditor; }
     WaveOverview* getSampleDisplay() const { return sampleDisplay; }
 
 protected:
@@ -141,6 +143,7 @@ private:
 
     UValueActivator activator;
     WaveMultiMPEEditor* envelopeEditor = nullptr;
+    StepEnvelopeEditor* stepEditor = nullptr;
     CPresetController* presets = nullptr;
     COffsetZoomControl* zoomControl = nullptr;
     WaveOverview* sampleDisplay = nullptr;

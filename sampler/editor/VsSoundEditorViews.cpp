@@ -11,6 +11,7 @@
 #include "framework/gui/window/UScheme.h"
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/editor/MPEEditor.h"
+#include "sampler/editor/StepEnvelopeEditor.h"
 #include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsSyncValue.h"
 #include "sampler/editor/VsWaitCursor.h"
@@ -122,7 +123,19 @@ UView* VsSoundEditorController::createView(UIViewElement* element, UIDescription
         syncZoomControl();
         return control;
     }
-    // "stepEditor" comes with the step envelope editor.
+    if (name.equals("stepEditor")) {
+        if (stepEditor)
+            return nullptr;
+        auto* view = new (std::nothrow) StepEnvelopeEditor(size, this, 0, nullptr);
+        if (!view)
+            return nullptr;
+        view->backColor = back;
+        view->gridColor = namedColour("envelopeGrid", kWhiteCColor);
+        stepEditor = view;
+        watch(view);
+        updateFromZone();
+        return view;
+    }
     return nullptr;
 }
 
@@ -135,6 +148,8 @@ void VsSoundEditorController::onWatchedGone(CmObject* object)
             unwatch(zoomControl);
             zoomControl = nullptr;
         }
+    } else if (object == stepEditor) {
+        stepEditor = nullptr;
     } else if (object == zoomControl) {
         zoomControl = nullptr;
         if (envelopeEditor)
@@ -152,6 +167,8 @@ void VsSoundEditorController::detachViews()
     }
     if (zoomControl)
         zoomControl->setListener(nullptr);
+    if (stepEditor)
+        stepEditor->setListener(nullptr);
 }
 
 void VsSoundEditorController::syncZoomControl()
@@ -199,6 +216,16 @@ void VsSoundEditorController::valueChanged(CControl* control)
         envelopeEditor->setZoom(1.0 - zoomControl->getZoom());
         MultiPointEnvelope* envelope = currentEnvelopeOf(zone);
         envelopeEditor->setOffset(envelope ? envelope->getTotalDuration() * zoomControl->getOffset() : 0.0);
+        return;
+    }
+    if (control == stepEditor && stepEditor) {
+        // Painted steps go to the other zones as the step values do.
+        if (VstSampler* s = sampler(); s && zone->stepEnvelope) {
+            const bool savedMode = s->isSelectEditMode();
+            setSelectedOnly(selectedOnly());
+            s->copyStepEnvelopeToSelected(zone->stepEnvelope);
+            setSelectedOnly(savedMode);
+        }
         return;
     }
     if (control != envelopeEditor)

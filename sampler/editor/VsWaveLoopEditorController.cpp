@@ -9,6 +9,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/editor/VsWaitCursor.h"
 #include "sampler/editor/VsWaveLoopView.h"
 #include "sampler/editor/VsWaveOverview.h"
 #include "sampler/editor/VsWaveXScaleView.h"
@@ -53,30 +54,6 @@ bool holdsZone(VstSamplerPatch* patch, const VstSample* zone, int32_t depth = 0)
             return true;
     return false;
 }
-
-// Shows the wait cursor while it lives, unless it is already shown.
-class WaitCursor
-{
-public:
-    WaitCursor() : controller(UController::getInstance())
-    {
-        if (controller && !controller->isWaitCursor()) {
-            controller->setWaitCursor(true);
-            switched = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (switched)
-            controller->setWaitCursor(false);
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    UController* controller;
-    bool switched = false;
-};
 
 } // namespace
 
@@ -609,7 +586,7 @@ void VsWaveLoopEditorController::onLoopValue(int32_t tag, int32_t v)
         }
         break;
     case kModeLoop1: {
-        WaitCursor wait;
+        VsWaitCursor wait;
         if (keys & kModifierAlt)
             setLoopModeOfSelected(editedPatch(), n, v, (keys & kModifierCtrl) != 0, 0);
         zone->setLoopMode(n, v);
@@ -679,7 +656,7 @@ void VsWaveLoopEditorController::setRangeStart(int32_t r)
     if (r > 0 && double(r) + zone->sampleStart >= zone->sampleEnd - 2.0)
         r = std::max(int32_t(std::floor(zone->sampleEnd - 2.0 - zone->sampleStart)), 0);
     r = std::max(r, 0);
-    WaitCursor wait;
+    VsWaitCursor wait;
     UValue* selectMode = editor->getParameter("SelectEditMode");
     const bool onlySelected = !selectMode || selectMode->getValue() == 1;
     patch->setSampleRangeValueOfZones(r, onlySelected);

@@ -16,6 +16,7 @@
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/editor/MPEEditor.h"
 #include "sampler/editor/TesselFullEditor.h"
+#include "sampler/editor/StepEnvelopeEditor.h"
 #include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsSyncValue.h"
 #include "sampler/engine/MultiPointEnvelope.h"
@@ -346,6 +347,30 @@ TEST_F(SoundPageInSkin, ThePageShowsTheEnvelopeAndValuesOfTheEditor)
     EXPECT_EQ(v("mpeSync")->getValue(), 1);
     v("vcfSelect")->updateValue(0);
     EXPECT_EQ(v("vcfSelect")->getValue(), 1) << "the shown envelope was deselected";
+}
+
+// The page's step editor shows the edited zone's steps, snaps as "stepSnap"
+// says, and what it paints goes to the other selected zones.
+TEST_F(SoundPageInSkin, TheStepEditorPaintsTheZonesStepsIntoTheSelection)
+{
+    loadProgram(20000);
+    VstSamplerPatch* program = sampler->getProgramPatch(0);
+    VstSample* other = program->getPool()->newSample(program);
+    ASSERT_TRUE(other && program->addSample(other));
+    sampler->setSampleSelected(other, true, false);
+    showPage();
+    StepEnvelopeEditor* steps = page->getStepEditor();
+    ASSERT_TRUE(steps) << "the skin made no step editor";
+    EXPECT_EQ(steps->getEnvelope(), zone->stepEnvelope);
+    v("stepSnap")->updateValue(1);
+    EXPECT_TRUE(steps->getSnap());
+    v("stepSnap")->updateValue(0);
+    EXPECT_FALSE(steps->getSnap());
+
+    ASSERT_TRUE(zone->stepEnvelope && other->stepEnvelope);
+    zone->stepEnvelope->setStep(0, 0.75);
+    page->valueChanged(steps);
+    EXPECT_DOUBLE_EQ(*other->stepEnvelope->getStep(0), 0.75);
 }
 
 } // namespace soundpagetest
