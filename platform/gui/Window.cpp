@@ -392,6 +392,19 @@ WindowHandle getParent(WindowHandle w) { return alive(w) ? w->parent : nullptr; 
 WindowHandle getTopLevel(WindowHandle w) { return alive(w) ? topOf(w) : nullptr; }
 WindowHandle getOwner(WindowHandle w) { return alive(w) ? w->owner : nullptr; }
 
+void setOwner(WindowHandle w, WindowHandle owner)
+{
+    if (!alive(w) || w->parent)
+        return;
+    WindowObject* top = alive(owner) ? topOf(owner) : nullptr;
+    // A window owned by itself or by one of its own would never be shown or go.
+    for (WindowObject* o = top; o; o = o->owner)
+        if (o == w)
+            return;
+    w->owner = top;
+    xb::updateTransient(w);
+}
+
 void setModalHint(WindowHandle w, bool modal)
 {
     if (alive(w) && !w->parent)
@@ -639,6 +652,7 @@ void setTopmost(WindowHandle w, bool topmost)
         w->exStyle |= WS_EX_TOPMOST;
     else
         w->exStyle &= ~WS_EX_TOPMOST;
+    xb::setAbove(w, topmost);
     bringToTop(w);
 }
 

@@ -144,6 +144,9 @@ WindowHandle getTopLevel(WindowHandle window);
 // the owned window is transient for its owner's X window; for an owner that is
 // a hosted root, for the host's top-level window.
 WindowHandle getOwner(WindowHandle window);
+// Gives a top-level window another owner (null: none), whose top-level window
+// it then stays above; X is told at once.
+void setOwner(WindowHandle window, WindowHandle owner);
 // Marks a top-level window modal for the window manager (_NET_WM_STATE_MODAL).
 void setModalHint(WindowHandle window, bool modal);
 // Children front to back.
@@ -167,6 +170,8 @@ IRect getRestoredRect(WindowHandle window);
 // Moves and sizes (outer rectangle in parent client coordinates).
 bool moveWindow(WindowHandle window, const IRect& rect, bool repaint = true);
 bool bringToTop(WindowHandle window);
+// Above every window that is not top-most; the window manager is asked to
+// keep it above the others.
 void setTopmost(WindowHandle window, bool topmost);
 IPoint clientToScreen(WindowHandle window, IPoint point);
 IPoint screenToClient(WindowHandle window, IPoint point);

@@ -313,6 +313,10 @@ void setOwnFrame(WindowObject* w);
 void setTitle(WindowObject* w);
 // Tells the window manager the window is modal for the window it is transient for.
 void setModal(WindowObject* w, bool modal);
+// Tells the window manager to keep the window above the others (_NET_WM_STATE_ABOVE).
+void setAbove(WindowObject* w, bool above);
+// The owner it stays above changed.
+void updateTransient(WindowObject* w);
 // While a foreign modal loop runs: another client's windows inside ours (a
 // plug-in's view in a hosted root or a native child) take no pointer input,
 // which comes to us instead.

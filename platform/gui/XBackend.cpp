@@ -710,12 +710,29 @@ void xb::shieldNativeChildren(bool on)
     XFlush(dpy);
 }
 
-void xb::setModal(WindowObject* w, bool modal)
+namespace {
+
+// One atom of a window's _NET_WM_STATE on or off. A mapped window's state
+// belongs to the window manager, which is asked; else the property is what it
+// reads when the window maps.
+void setStateAtom(WindowObject* w, const char* name, bool on)
 {
-    if (!w->xwin || !dpy)
-        return;
     const Atom property = XInternAtom(dpy, "_NET_WM_STATE", False);
-    const Atom modalAtom = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+    const Atom atom = XInternAtom(dpy, name, False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(dpy, w->xwin, &attributes) && attributes.map_state != IsUnmapped && windowManagerRuns()) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w->xwin;
+        e.xclient.message_type = property;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0; // add, else remove
+        e.xclient.data.l[1] = long(atom);
+        e.xclient.data.l[3] = 1; // from an application
+        XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(dpy);
+        return;
+    }
     std::vector<Atom> state;
     Atom type = None;
     int format = 0;
@@ -724,14 +741,38 @@ void xb::setModal(WindowObject* w, bool modal)
     if (XGetWindowProperty(dpy, w->xwin, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
             Success && data)
         for (unsigned long i = 0; i < count; ++i)
-            if (reinterpret_cast<Atom*>(data)[i] != modalAtom)
+            if (reinterpret_cast<Atom*>(data)[i] != atom)
                 state.push_back(reinterpret_cast<Atom*>(data)[i]);
     if (data)
         XFree(data);
-    if (modal)
-        state.push_back(modalAtom);
+    if (on)
+        state.push_back(atom);
     XChangeProperty(dpy, w->xwin, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state.data()), int(state.size()));
+    XFlush(dpy);
+}
+
+} // namespace
+
+void xb::setModal(WindowObject* w, bool modal)
+{
+    if (!w->xwin || !dpy)
+        return;
+    setStateAtom(w, "_NET_WM_STATE_MODAL", modal);
+}
+
+void xb::setAbove(WindowObject* w, bool above)
+{
+    if (!w->xwin || !dpy || w->hosted || w->insideOwner)
+        return;
+    setStateAtom(w, "_NET_WM_STATE_ABOVE", above);
+}
+
+void xb::updateTransient(WindowObject* w)
+{
+    if (!w->xwin || !dpy || w->hosted || w->insideOwner)
+        return;
+    setTransient(w);
     XFlush(dpy);
 }
 

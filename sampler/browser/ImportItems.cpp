@@ -1,6 +1,8 @@
 #include "sampler/browser/ImportItems.h"
 
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "framework/app/GSelection.h"
@@ -204,7 +206,21 @@ bool ImportItems::postImport(const ImportOptions& options)
         return false;
     addReference();
     auto* message = new FMessage("import");
-    message->setObjectAttribute("options", new ImportOptions(options), true);
+    // The target is found again by its place when the message arrives: the
+    // host may replace the program in between (a chunk load in its idle).
+    auto* posted = new ImportOptions(options);
+    if (VstSamplerPatch* target = options.getTarget()) {
+        const PatchPlace place = placeOf(options.getSampler(), target);
+        if (place.slot >= 0) {
+            std::string folders;
+            for (int32_t index : place.folders)
+                folders += std::to_string(index) + " ";
+            message->setIntAttribute("slot", place.slot);
+            message->setStringAttribute("folders", folders.c_str());
+        }
+        posted->setTarget(nullptr);
+    }
+    message->setObjectAttribute("options", posted, true);
     messenger->postMessage(static_cast<CmObject*>(this), message);
     messenger->skipNextDispatch();
     return true;
@@ -214,8 +230,21 @@ int32_t ImportItems::notify(FMessage& message)
 {
     if (!message.isNamed("import"))
         return 0;
-    if (auto* options = cmCast<ImportOptions>(message.getObjectAttribute("options")))
+    if (auto* options = cmCast<ImportOptions>(message.getObjectAttribute("options"))) {
+        if (message.hasAttribute("slot") && options->getSampler()) {
+            // The patch now at the target's place; a folder gone since, its program.
+            VstSamplerPatch* target = options->getSampler()->getProgramPatch(int32_t(message.getIntAttribute("slot")));
+            std::istringstream folders(message.getStringAttribute("folders") ? message.getStringAttribute("folders") : "");
+            int32_t index = 0;
+            while (target && folders >> index)
+                if (VstSamplerPatch* child = target->getChild(index))
+                    target = child;
+                else
+                    break;
+            options->setTarget(target);
+        }
         importAll(*options);
+    }
     removeReference();
     return 1;
 }

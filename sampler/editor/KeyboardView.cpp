@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <new>
 
+#include "framework/gui/controls/UDragPack.h"
+#include "framework/gui/draw/UPolygon.h"
+#include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/IImportDragHandler.h"
 #include "sampler/files/PitchTable.h"
 
 KeyboardViewBase::KeyboardViewBase(const CRect& size, IKeyboardPlayer* p)
@@ -150,6 +154,97 @@ int32_t KeyboardView::getKeyAt(const UPoint& where, int32_t& velocity)
     const int32_t range = blackKeyHeight - 10;
     velocity = range > 0 ? std::clamp(where.y * 127 / range, 1, 127) : 127;
     return key;
+}
+
+void KeyboardView::keyRangeOutline(int32_t a, int32_t b, int32_t i, UPolygon& out)
+{
+    const auto kx = [this](int32_t k) { return int32_t(getKeyX(k)); };
+    const auto W = int32_t(whiteKeyWidth);
+    const int32_t w = blackKeyWidth;
+    const int32_t T = blackKeyHeight - 1;
+    const int32_t B = whiteKeyHeight - 2 - i;
+    // White keys with a black key cut into their top at that side.
+    const auto blackLeft = [](int32_t k) {
+        const int32_t n = noteOf(k);
+        return n == 2 || n == 4 || n == 7 || n == 9 || n == 11;
+    };
+    const auto blackRight = [](int32_t k) {
+        const int32_t n = noteOf(k);
+        return n == 0 || n == 2 || n == 5 || n == 7 || n == 9;
+    };
+    out.clear();
+    UPoint start;
+    if (isBlackKey(a)) {
+        start = UPoint(kx(a) + i + 1, i);
+        out.setStart(start);
+        out.addPoint(kx(a) + i + 1, T - i);
+        if (a == b) {
+            out.addPoint(kx(a) - i + w - 1, T - i);
+            out.addPoint(kx(a) - i + w - 1, i);
+            out.addPoint(start);
+            return;
+        }
+        out.addPoint(kx(a + 1) + i, T - i);
+        out.addPoint(kx(a + 1) + i, B);
+    } else if (blackLeft(a)) {
+        start = UPoint(kx(a) + i + w / 2 - 1, i);
+        out.setStart(start);
+        out.addPoint(start.x, T + i);
+        out.addPoint(kx(a) + i, T + i);
+        out.addPoint(kx(a) + i, B);
+    } else {
+        start = UPoint(kx(a) + i, i);
+        out.setStart(start);
+        out.addPoint(kx(a) + i, B);
+    }
+    if (isBlackKey(b)) {
+        const auto x1 = int32_t(double(kx(b - 1)) + whiteKeyWidth - i - 1);
+        out.addPoint(x1, B);
+        out.addPoint(x1, T - i);
+        out.addPoint(kx(b) - i + w - 1, T - i);
+        out.addPoint(kx(b) - i + w - 1, i);
+    } else if (blackRight(b)) {
+        const int32_t right = kx(b) - i + W - 1;
+        const int32_t x2 = kx(b) + W + 1 + w / 2 - w - i;
+        out.addPoint(right, B);
+        out.addPoint(right, T + i);
+        out.addPoint(x2, T + i);
+        out.addPoint(x2, i);
+    } else {
+        out.addPoint(kx(b) - i + W - 1, B);
+        out.addPoint(kx(b) - i + W - 1, i);
+    }
+    out.addPoint(start);
+}
+
+URect KeyboardView::keyRect(int32_t key)
+{
+    const auto left = int32_t(getKeyX(key));
+    return URect(left, 0, left + (isBlackKey(key) ? blackKeyWidth : int32_t(whiteKeyWidth)), whiteKeyHeight - 2);
+}
+
+int32_t KeyboardView::getLastShownKey()
+{
+    const int32_t width = getSize().getWidth();
+    int32_t last = firstKey - 1;
+    while (last < kKeyCount - 1 && getKeyX(last + 1) < width)
+        ++last;
+    return last;
+}
+
+// ---- drags ------------------------------------------------------------------------------------
+
+bool KeyboardView::onDragEnter(const UPoint&, UDragPack* pack)
+{
+    return IImportDragHandler::enterDrag(pack, this, sampler);
+}
+
+int32_t KeyboardView::onDrop(const UPoint&, UDragPack* pack)
+{
+    if (UWindow* window = getWindow())
+        window->activate();
+    IImportDragHandler* handler = IImportDragHandler::get();
+    return handler && pack ? handler->drop(pack, this) : 0;
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
@@ -385,6 +480,11 @@ bool KeyboardView::onWheel(CDrawContext*, const UPoint& where, float distance)
 void KeyboardView::getTooltip(FString& out, const UPoint& where)
 {
     tipText = "";
+    // While items are dragged over the keys, the tip tells where they will land.
+    if (IImportDragHandler* handler = IImportDragHandler::get(); handler && handler->describe(this, tipText)) {
+        out = tipText;
+        return;
+    }
     const URect& r = getSize();
     if (where.x >= 0 && where.y >= 0 && where.x < r.getWidth() && where.y < r.getHeight()) {
         int32_t velocity = 0;

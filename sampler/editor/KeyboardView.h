@@ -10,6 +10,7 @@
 #include "sampler/editor/EditorToolkit.h"
 #include "sampler/editor/KeyPitch.h"
 
+class UPolygon;
 class VstSampler;
 
 // What the keyboard asks of the editor. The key-zone page calls the same
@@ -84,12 +85,23 @@ public:
     void mouse(CDrawContext* context, UPoint& where) override;
     bool onWheel(CDrawContext* context, const UPoint& where, float distance) override;
     bool onDropFiles(char**, int32_t, int32_t, const UPoint&) override { return false; }
+    // Import items dragged here are imported at the keys under the pointer.
+    bool onDragEnter(const UPoint& where, UDragPack* pack) override;
+    int32_t onDrop(const UPoint& where, UDragPack* pack) override;
     void getTooltip(FString& out, const UPoint& where) override;
     bool hasTooltip() override { return true; }
     using CView::draw;
 
     // The key under a point of the view's own coordinates, and the velocity its height gives.
     int32_t getKeyAt(const UPoint& where, int32_t& velocity);
+    // The outline around keys a to b as the keyboard shows them, inset by
+    // `inset` pixels, closed; in the view's own coordinates.
+    void keyRangeOutline(int32_t a, int32_t b, int32_t inset, UPolygon& out);
+    // The key's column: its left edge, key width, down to the white keys' end.
+    URect keyRect(int32_t key);
+    // The highest key whose left edge lies inside the view, at most 127.
+    int32_t getLastShownKey();
+    int32_t getBlackKeyWidth() const { return blackKeyWidth; }
 
     int32_t getPlayedCount(int32_t key) const { return key >= 0 && key < kKeyCount ? playedCount[key] : 0; }
     int32_t getShownVelocity() const { return shownVelocity; }

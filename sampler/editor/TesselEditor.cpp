@@ -30,6 +30,7 @@
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsTopEditor.h"
+#include "sampler/editor/VstPanelController.h"
 #include "platform/gui/Window.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSample.h"
@@ -175,6 +176,9 @@ void TesselEditor::close()
                 plane->removeView(modal);
         }
     }
+    // Without pumping: what is queued must not reach an editor on its way out.
+    if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+        panels->closeAllPanels(false);
     auto* child = static_cast<TesselChildWindow*>(w);
     child->setController(nullptr);
     child->forgetEditor();
@@ -570,6 +574,8 @@ int32_t TesselEditor::notify(FMessage& message)
         UController* c = UController::getInstance();
         if (page == kImportPage && c && (c->getModifiers() & kModifierCtrl)) {
             // The browser opens as a floating panel; the page stays.
+            if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+                panels->showPanel("importBrowserWindow");
             if (UValue* button = values.getValueByTag(kPageButtonTag + kImportPage))
                 button->setValue(currentPage == kImportPage ? 1 : 0);
             return 1;
@@ -776,10 +782,12 @@ void TesselEditor::selectZonesOnKey(VstSamplerPatch* patch, int32_t key, bool se
     }
 }
 
-bool TesselEditor::onKeyboardWheel(const UPoint&, float)
+bool TesselEditor::onKeyboardWheel(const UPoint& where, float distance)
 {
-    // The wheel scrolls the key-zone page's view, which is not built yet.
-    return false;
+    if (currentPage != kKeyzonesPage)
+        return false;
+    auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController"));
+    return keyzones && keyzones->scrollView(where, distance);
 }
 
 void TesselEditor::showBusy()

@@ -146,6 +146,10 @@ public:
     // The zone commands; false without a zone.
     virtual bool onSampleMenu(VstSample* zone, const char* category, const char* name);
     virtual bool onWaveLoopMenu(VstSample* zone, const char* category, const char* name) { return false; }
+    // The key-zone view's split: every zone of the current program (hidden
+    // folders left alone) across key k (mode 0) or velocity v (mode 2) becomes
+    // two; one undo copy first. The last argument is not used.
+    void splitZonesAt(int32_t key, int32_t velocity, int32_t mode, int32_t unused);
     virtual void resetViews();
     virtual bool createEditorValues();
     // The keyboard's display choice and the favourite names a user stored.

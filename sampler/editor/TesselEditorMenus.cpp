@@ -29,6 +29,7 @@
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/editor/VsNavigation.h"
 #include "sampler/editor/VsTopEditor.h"
+#include "sampler/editor/VstPanelController.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -899,7 +900,31 @@ bool TesselEditor::runKeyzoneCommand(const char* category, const char* name)
             }
             return true;
         }
-        // Moving and sizing the selected zones sameText the key-zone view's work.
+        static const struct
+        {
+            const char* name;
+            int32_t move[2];
+            int32_t size[4];
+        } edits[] = {{"Move Left", {-1, 0}, {}},          {"Move Right", {1, 0}, {}},
+                     {"Move Up", {0, 1}, {}},             {"Move Down", {0, -1}, {}},
+                     {"Size HiKey Left", {}, {0, -1, 0, 0}}, {"Size HiKey Right", {}, {0, 1, 0, 0}},
+                     {"Size LoKey Left", {}, {-1, 0, 0, 0}}, {"Size LoKey Right", {}, {1, 0, 0, 0}},
+                     {"Size HiVel Up", {}, {0, 0, 0, 1}},    {"Size HiVel Down", {}, {0, 0, 0, -1}},
+                     {"Size LoVel Up", {}, {0, 0, 1, 0}},    {"Size LoVel Down", {}, {0, 0, -1, 0}}};
+        for (const auto& edit : edits) {
+            if (!sameText(name, edit.name))
+                continue;
+            VstSamplerPatch* program = currentProgram();
+            if (!keyzones || !program || !sampler)
+                return true;
+            if (edit.move[0] != 0 || edit.move[1] != 0)
+                keyzones->moveSelectedZones(program, edit.move[0], edit.move[1], true);
+            else
+                keyzones->resizeSelectedZones(program, edit.size[0], edit.size[1], edit.size[2], edit.size[3]);
+            sampler->programChanged(program, false);
+            keyzones->refreshView();
+            return true;
+        }
         return false;
     }
     if (sameText(category, "Edit")) {
@@ -960,7 +985,9 @@ bool TesselEditor::interpretCommand(const char* category, const char* name)
                 }
                 return true;
             }
-        // "QuickControls" opens its floating panel, which the panels' controller brings.
+        if (sameText(name, "QuickControls"))
+            if (auto* panels = cmCast<VstPanelController>(findController("panels")))
+                panels->showPanel("quickControlsPanel");
     }
     if (sameText(category, "Edit")) {
         bool handled = false;

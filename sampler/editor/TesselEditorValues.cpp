@@ -33,6 +33,10 @@
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 
+namespace tesseleditor {
+UIWizard* wizard();
+} // namespace tesseleditor
+
 namespace {
 
 // The disk overload level, shared by every editor of the process.

@@ -14,6 +14,7 @@
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
+#include "sampler/editor/VstPanelController.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "framework/gui/window/UController.h"
@@ -60,6 +61,18 @@ bool TesselFullEditor::createController()
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* panels = new (std::nothrow) VstPanelController(this)) {
+        // A panel whose page has no controller yet builds its template without one.
+        panels->addPanel("modulationPanel", getController("modulation"), 0);
+        panels->addPanel("condtrigPanel", getController("condtrig"), 0);
+        panels->addPanel("alternatePanel", getController("alternate"), 0);
+        panels->addPanel("quickControlsPanel", getController("quickControls"), 0);
+        // Sizable, its size remembered too; its own import controller comes with the import page.
+        constexpr int32_t kImportPanelStyle = 12499;
+        panels->addPanel("importBrowserWindow", nullptr, kImportPanelStyle);
+        controllerList().addController("panels", panels);
+        panels->release();
     }
     return true;
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "framework/foundation/FDefaults.h"
+#include "framework/gui/skin/UIDescription.h"
+#include "framework/gui/skin/UIViewElement.h"
+#include "sampler/editor/KeyZonesView.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/engine/IVsEditor.h"
 #include "sampler/plugin/VstSampler.h"
@@ -35,6 +38,10 @@ VsKeyZonesController::VsKeyZonesController(const VsKeyZonesController& other)
 
 VsKeyZonesController::~VsKeyZonesController()
 {
+    if (view && navigation->getListener() == this) {
+        view->removeDependent(this);
+        view = nullptr;
+    }
     // A clone shares the navigation, whose listener stays the original.
     if (navigation->getListener() == this)
         navigation->setListener(nullptr);
@@ -51,6 +58,94 @@ UValue* VsKeyZonesController::getParameter(const char* name)
 IController* VsKeyZonesController::getController(const char* name)
 {
     return name && FString(name).equals("navigation") ? navigation : nullptr;
+}
+
+UView* VsKeyZonesController::createView(UIViewElement* element, UIDescription*)
+{
+    if (!element || !element->isTag(UITag::kView) || !editor)
+        return nullptr;
+    const FString& name = element->getName();
+    FTypes::Rect r;
+    element->getRect(r);
+    const CRect size(r.left, r.top, r.right, r.bottom);
+    if (name.equals("macroKeyzones")) {
+        auto* overview = new (std::nothrow) KeyZonesMacroView(size, editor);
+        if (!overview)
+            return nullptr;
+        overview->setMouseEnabled(false);
+        CViewArea area;
+        area.x = 0.0;
+        area.y = 0.0;
+        area.zoomX = KeyZonesMacroView::kMacroZoomX;
+        area.zoomY = 1.0;
+        overview->setViewArea(area);
+        return overview;
+    }
+    if (!name.equals("keyzones") || view)
+        return nullptr;
+    view = new (std::nothrow) KeyZonesView(size, nullptr, editor->getSampler(), false);
+    if (!view)
+        return nullptr;
+    view->setEditor(editor);
+    view->setLocked(locked);
+    view->addDependent(this);
+    int32_t fill = 1;
+    if (FDefaultPool* pool = getDefaultPool())
+        pool->findInt("keyzone", "PatternFill", fill);
+    patternFill = fill > 0;
+    view->setPatternFill(patternFill);
+    VsNavigation::ViewArea area;
+    navigation->getViewArea(area);
+    view->setViewArea(CViewArea{area.x, area.y, area.zoomX, area.zoomY});
+    applyStoredViewArea();
+    return view;
+}
+
+void VsKeyZonesController::setLocked(bool on)
+{
+    locked = on;
+    if (view)
+        view->setLocked(on);
+}
+
+void VsKeyZonesController::setPatternFill(bool on)
+{
+    patternFill = on;
+    if (view)
+        view->setPatternFill(on);
+}
+
+void VsKeyZonesController::refreshView()
+{
+    if (view) {
+        view->invalidate();
+        view->setDirty(true);
+    }
+}
+
+void VsKeyZonesController::showZones(VstSamplerPatch* program, VstSample* zone)
+{
+    if (view)
+        view->centerOnSample(program, zone);
+}
+
+void VsKeyZonesController::moveSelectedZones(VstSamplerPatch* program, int32_t keyDelta, int32_t velocityDelta,
+                                             bool rootFollows)
+{
+    if (view)
+        view->moveSelectedSamples(program, keyDelta, velocityDelta, rootFollows);
+}
+
+void VsKeyZonesController::resizeSelectedZones(VstSamplerPatch* program, int32_t keyLowDelta, int32_t keyHighDelta,
+                                               int32_t velocityLowDelta, int32_t velocityHighDelta)
+{
+    if (view)
+        view->resizeSelectedSamples(program, keyLowDelta, keyHighDelta, velocityLowDelta, velocityHighDelta);
+}
+
+bool VsKeyZonesController::scrollView(const UPoint& where, float distance)
+{
+    return view && view->onWheel(nullptr, where, distance);
 }
 
 VstSamplerPatch* VsKeyZonesController::currentProgram() const
@@ -100,6 +195,11 @@ void VsKeyZonesController::navigationChanged()
     VsNavigation::ViewArea area;
     navigation->getViewArea(area);
     navigation->setVisibleY(area.zoomY);
+    const CViewArea shown{area.x, area.y, area.zoomX, area.zoomY};
+    if (view)
+        view->setViewArea(shown);
+    if (KeyboardViewBase* keyboard = editor ? editor->getKeyboardView() : nullptr)
+        keyboard->setViewArea(shown);
     if (double* stored = restoring ? nullptr : storedArea(currentProgram())) {
         stored[0] = area.x;
         stored[1] = area.y;
@@ -114,6 +214,16 @@ void VsKeyZonesController::update(CmObject* sender, int32_t code)
         navigationChanged();
         return;
     }
+    if (view && sender == view && code == kDestroyed) {
+        patternFill = view->hasPatternFill();
+        if (FDefaultPool* pool = getDefaultPool())
+            pool->setInt("keyzone", "PatternFill", patternFill ? 1 : 0);
+        view->removeDependent(this);
+        view = nullptr;
+        return;
+    }
+    if (sender == editor && (code == kVsEditZoneChanged || code == kVsSelectionChanged || code == kVsProgramChanged))
+        refreshView();
     if (sender == editor && code == kVsProgramChanged) {
         applyStoredViewArea();
         return;

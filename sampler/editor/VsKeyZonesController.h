@@ -1,15 +1,17 @@
 #pragma once
 // The key-zone page: its navigation (scroll bars and zoom buttons bound to
-// "keyzones.navigation"), the view area it keeps in the current program, and
-// the editor's key-zone requests. The zone view itself ("keyzones",
-// "macroKeyzones") comes with the key-zone view class; until then the page
-// shows its navigation alone and the requests find no view.
+// "keyzones.navigation"), the view area it keeps in the current program, the
+// zone views it makes ("keyzones", the macro page's "macroKeyzones") and the
+// editor's key-zone requests, which reach the page's view when there is one.
 
 #include <cstdint>
 
+#include "framework/gui/draw/URect.h"
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsNavigation.h"
 
+class KeyZonesView;
+class VstSample;
 class VstSamplerPatch;
 
 class VsKeyZonesController : public VsEditorController
@@ -26,6 +28,7 @@ public:
 
     UValue* getParameter(const char* name) override;
     IController* getController(const char* name) override;
+    UView* createView(UIViewElement* element, UIDescription* description) override;
     void update(CmObject* sender, int32_t code) override;
 
     VsNavigation* getNavigation() const { return navigation; }
@@ -34,10 +37,19 @@ public:
     // The editor's requests: the area the host or a command sets, the lock
     // and the pattern fill (kept for the view).
     void setViewArea(const VsNavigation::ViewArea& area);
-    void setLocked(bool on) { locked = on; }
-    void setPatternFill(bool on) { patternFill = on; }
+    void setLocked(bool on);
+    void setPatternFill(bool on);
     bool isLocked() const { return locked; }
     bool hasPatternFill() const { return patternFill; }
+    // The page's view, null while the page shows none.
+    KeyZonesView* getView() const { return view; }
+    void refreshView();
+    void showZones(VstSamplerPatch* program, VstSample* zone);
+    void moveSelectedZones(VstSamplerPatch* program, int32_t keyDelta, int32_t velocityDelta, bool rootFollows);
+    void resizeSelectedZones(VstSamplerPatch* program, int32_t keyLowDelta, int32_t keyHighDelta,
+                             int32_t velocityLowDelta, int32_t velocityHighDelta);
+    // The wheel over the keyboard or the page: false without a view.
+    bool scrollView(const UPoint& where, float distance);
 
     // A stored area with each component limited to 0..1; one that is no
     // number takes the new program's.
@@ -50,6 +62,7 @@ private:
     VstSamplerPatch* currentProgram() const;
 
     VsNavigation* navigation = nullptr;
+    KeyZonesView* view = nullptr; // watched
     bool locked = false;
     bool patternFill = true;
     bool restoring = false;

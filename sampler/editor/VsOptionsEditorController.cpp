@@ -378,6 +378,18 @@ void VsOptionsEditorController::onValue(UValue* value)
         if (s && n >= 0 && n <= 3)
             s->setResamplingQuality(n == 3 ? 4 : n);
         break;
+    case kSmoothVolume:
+        if (s)
+            s->setSmoothVolume(float(n) / 1000.0f);
+        break;
+    case kStealKeySplit:
+        if (s)
+            s->setStealKeySplit(int16_t(n));
+        break;
+    case kStealKeyCount:
+        if (s)
+            s->setStealKeyCount(int16_t(n));
+        break;
     case kPhysVirtMemory:
         displayVirtualMemory = n == 1;
         writeSetting(kGeneral, "displayVirtualMemory", n);
@@ -459,11 +471,17 @@ void VsOptionsEditorController::refreshValues()
         const int32_t index = resamplingIndexOf(s->getResamplingQuality());
         if (index >= 0)
             setInt(kResamplingQuality, index);
+        setInt(kSmoothVolume, int32_t(s->getSmoothVolume() * 1000.0f));
         if (UValue* tempo = getValueByTag(kGlobalTempo))
             tempo->setValue(int32_t(s->getGlobalTempo()));
         setInt(kOutputsMono, s->getOutputCount(0));
         setInt(kOutputsStereo, s->getOutputCount(1));
         setInt(kOutputs51, s->getOutputCount(2));
+        int32_t keySplit = 0, keyCount = 0;
+        if (s->getVoiceStealSettings(keySplit, keyCount)) {
+            setInt(kStealKeySplit, keySplit);
+            setInt(kStealKeyCount, keyCount);
+        }
     }
     updateMemoryDisplay();
     if (s && s->getVoicer())

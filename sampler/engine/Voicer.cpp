@@ -435,8 +435,8 @@ Voice* Voicer::allocateVoice(int32_t channel, int32_t key, bool atHead)
         voice = freeHead;
         freeHead = voice->next;
         linkActive(voice, atHead);
-        if (++activeCount > peakCount)
-            peakCount = activeCount;
+        if (++activeCount > peakCount.load(std::memory_order_relaxed))
+            peakCount.store(activeCount, std::memory_order_relaxed);
     }
     voice->channel = uint8_t(channel);
     voice->key = uint8_t(key);
@@ -1094,7 +1094,7 @@ bool Voicer::postVolumeCurve(int32_t type)
 void Voicer::applyPending()
 {
     if (peakResetPending.exchange(false, std::memory_order_acq_rel))
-        peakCount = activeCount;
+        peakCount.store(activeCount, std::memory_order_relaxed);
     const uint32_t write = commandWrite.load(std::memory_order_acquire);
     uint32_t read = commandRead.load(std::memory_order_relaxed);
     while (read != write) {

@@ -120,7 +120,8 @@ public:
     Voice* getFreeHead() const { return freeHead; }
     Voice* getLastStarted() const { return lastStarted; }
     int32_t getActiveCount() const { return activeCount; }
-    int32_t getPeakCount() const { return peakCount; }
+    // Any thread; the audio thread alone moves it.
+    int32_t getPeakCount() const { return peakCount.load(std::memory_order_relaxed); }
     int32_t getSampleCounter() const { return sampleCounter; }
     int32_t getStealMode() const { return stealMode; }
     bool isMonoMode(int32_t channel) const { return validChannel(channel) && channels[channel].mono; }
@@ -254,7 +255,7 @@ protected:
     Voice* lastStarted = nullptr;
     int32_t voiceCount = 0;
     int32_t activeCount = 0;
-    int32_t peakCount = 0;
+    std::atomic<int32_t> peakCount{0};
     std::atomic<bool> peakResetPending{false};
     int32_t statusOffset = 0;
     std::atomic<int32_t> lastProgram{0};

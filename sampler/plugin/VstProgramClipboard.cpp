@@ -321,6 +321,7 @@ bool VstSamplerClipboard::resetZone(VstSample* zone)
 
 void VstSamplerClipboard::takeUndoSnapshot(VstSamplerPatch* patch)
 {
+    ++undoGeneration;
     undoSnapshot->resetSettings("Default");
     undoProgram = -1;
     if (!patch || !sampler)
@@ -345,6 +346,7 @@ bool VstSamplerClipboard::undo()
 {
     if (!sampler || undoProgram < 0 || !undoSnapshot || !sampler->getProgramPatch(undoProgram))
         return false;
+    ++undoGeneration;
     sampler->refreshEditor();
     // Its zones get their audio before the audio thread can start them.
     undoSnapshot->loadSamples(false, false);

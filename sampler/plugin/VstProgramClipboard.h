@@ -57,6 +57,9 @@ public:
     bool resetZone(VstSample* zone);
     void takeUndoSnapshot(VstSamplerPatch* patch);
     bool undo();
+    // Changes with every snapshot taken or undone, so a taker can tell
+    // whether the undo copy is still its own.
+    uint64_t getUndoGeneration() const { return undoGeneration; }
     // The system clipboard's text and its length; 0 when there is none.
     int32_t getSystemClipboardText(std::string& text) const;
 
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<VstSamplerPatch> undoSnapshot;
     VstSample* zoneCopy = nullptr;
     int32_t undoProgram = -1;
+    uint64_t undoGeneration = 0;
     PlatformClipboard systemClipboard;
     std::string lastDocument;
 };

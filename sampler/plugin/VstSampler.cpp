@@ -146,6 +146,8 @@ public:
         // Taken before the posted commands, so the stop that resume posted
         // ahead of the request is among those applied here.
         const bool reset = groupResetPending.exchange(false, std::memory_order_acq_rel);
+        nodes.splitKey = int16_t(stealKeySplit.load(std::memory_order_relaxed));
+        nodes.splitCount = int16_t(stealKeyCount.load(std::memory_order_relaxed));
         voicer->applyPending();
         if (reset)
             resetGroups();
@@ -154,6 +156,9 @@ public:
     Voicer* voicer = nullptr;
     // Set by resume once the voices are told to stop; the next block resets the groups.
     std::atomic<bool> groupResetPending{false};
+    // The voice-steal settings as the options set them (16-bit); the pool takes them before each block.
+    std::atomic<int16_t> stealKeySplit{60};
+    std::atomic<int16_t> stealKeyCount{3};
 
 private:
     // Every voice has been freed, so every group is empty; a group that
@@ -492,6 +497,40 @@ void VstSampler::releaseContents()
     liveGlobalSends.store(nullptr, std::memory_order_release);
     globalSends.reset();
     VstSamplesPoolMock::destroyPool(samplesPool);
+}
+
+void VstSampler::setSmoothVolume(float seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    smoothVolume = std::clamp(seconds, 0.005f, 0.2f);
+    if (samplerVoices)
+        samplerVoices->postMaxFadeTime(smoothVolume);
+}
+
+bool VstSampler::setStealKeySplit(int32_t key)
+{
+    if (!voiceHost)
+        return false;
+    voiceHost->stealKeySplit.store(int16_t(key), std::memory_order_relaxed);
+    return true;
+}
+
+bool VstSampler::setStealKeyCount(int32_t count)
+{
+    if (!voiceHost)
+        return false;
+    voiceHost->stealKeyCount.store(int16_t(count), std::memory_order_relaxed);
+    return true;
+}
+
+bool VstSampler::getVoiceStealSettings(int32_t& keySplit, int32_t& keyCount) const
+{
+    if (!voiceHost)
+        return false;
+    keySplit = voiceHost->stealKeySplit.load(std::memory_order_relaxed);
+    keyCount = voiceHost->stealKeyCount.load(std::memory_order_relaxed);
+    return true;
 }
 
 ISamplerVoiceHost* VstSampler::getVoiceHost() const

@@ -363,6 +363,17 @@ public:
     void setGlobalTempo(float bpm) { globalTempo.store(bpm, std::memory_order_relaxed); }
     float getGlobalTempo() const { return globalTempo.load(std::memory_order_relaxed); }
     int32_t getForcedProcessLevel() const { return forcedProcessLevel.load(std::memory_order_relaxed); }
+    // The voices' gain smoothing time, seconds (5 to 200 ms); the voices take
+    // it before their next block, the bank stores it.
+    void setSmoothVolume(float seconds);
+    float getSmoothVolume() const { return smoothVolume; }
+    // The voice-steal settings of the voice groups' split mode: the split key
+    // and how many voices below it may sound before the quietest of them is
+    // taken. They live with the voice groups (remade with the programs) and
+    // reach the audio thread before its next block; false without the groups.
+    bool setStealKeySplit(int32_t key);
+    bool setStealKeyCount(int32_t count);
+    bool getVoiceStealSettings(int32_t& keySplit, int32_t& keyCount) const;
     // "controllers.ini" in the plug-in's settings folder; empty when that folder cannot be had.
     static std::string controllerFilePath();
 

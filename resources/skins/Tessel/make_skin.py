@@ -464,7 +464,35 @@ def keyboard_pictures():
         [("keyboard-black-%d" % w, lambda w=w: keyboard_pressed_black(w)) for w in (7, 14, 28)]
 
 
-PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT))] + SCROLLBAR + [
+# ---- The key-zone map's lanes: one octave per key scale, a column per key ----
+
+KEYZONE_HEIGHT = 380
+LANE_EDGES = (0, 26, 48, 70, 94, 117, 145, 165, 187, 209, 231, 255, 280)
+WHITE_LANE = (0x1E, 0x22, 0x28)
+BLACK_LANE = DEEP
+OCTAVE_EDGE = (0x4A, 0x52, 0x5E)
+
+
+def keyzone_lanes(scale):
+    """The twelve key columns of an octave side by side (the strip layout),
+    black keys' columns darker, each column's left edge a line and the C's
+    brighter, as tall as the key-zone view."""
+    width = int(280 * scale)
+    p = Picture(width, KEYZONE_HEIGHT, WHITE_LANE)
+    for n in range(12):
+        x0, x1 = int(LANE_EDGES[n] * scale), int(LANE_EDGES[n + 1] * scale)
+        if n in (1, 3, 6, 8, 10):
+            p.rect(x0, 0, x1, KEYZONE_HEIGHT, BLACK_LANE)
+        p.rect(x0, 0, x0 + 1, KEYZONE_HEIGHT, OCTAVE_EDGE if n == 0 else LINE)
+    return p
+
+
+def keyzone_pictures():
+    return [("keyzone-lanes-%d" % int(280 * s), lambda s=s: keyzone_lanes(s)) for s in (0.25, 0.5, 1.0)]
+
+
+PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(88, ACCENT)),
+            ("panel-button", lambda: switch_strip(56, ACCENT))] + SCROLLBAR + [
     ("progress-bar", progress_bar),
     ("folder", icon_folder),
     ("disc-drive", icon_disc_drive),
@@ -486,7 +514,7 @@ PICTURES = [("page-button", page_button), ("area-button", lambda: switch_strip(8
     ("ramtrim-switch", lambda: switch_strip(SWITCH_WIDTH, WARNING)),
     ("name-field", lambda: field(96, 20)),
     ("value-box", lambda: field(32, 18)),
-] + keyboard_pictures()
+] + keyboard_pictures() + keyzone_pictures()
 
 
 def status_strip_pictures():

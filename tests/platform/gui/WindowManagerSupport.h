@@ -90,4 +90,18 @@ inline bool moveByUser(testsupport::XTestInput& x, Window client, int dx, int dy
     return testsupport::pumpUntil([&] { return x.rootOrigin(client) == to; }, pump);
 }
 
+// What a window manager's close button asks of a window.
+inline void askToClose(Display* d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
 } // namespace wmtest

@@ -383,4 +383,33 @@ TEST_F(WindowManagerRealInput, ARaisedWindowStaysBelowTopmostAndOwnedWindows)
         << "owned " << level(owned) << ", owner " << level(owner) << ", other " << level(other);
 }
 
+// A shown window given an owner and kept above later on (a floating panel):
+// X is told at once, and openbox keeps it above until it is let go.
+TEST_F(WindowManagerRealInput, AShownWindowTakesAnOwnerAndIsKeptAbove)
+{
+    WindowHandle owner = shownWindow("owner", {40, 40, 340, 240});
+    WindowHandle panel = shownWindow("panel", {360, 40, 560, 200}, WS_CAPTION);
+    ASSERT_TRUE(owner && panel);
+    Window transientFor = None;
+    EXPECT_FALSE(XGetTransientForHint(d(), xOf(panel), &transientFor));
+    setOwner(panel, owner);
+    EXPECT_EQ(owner, getOwner(panel));
+    ASSERT_TRUE(XGetTransientForHint(d(), xOf(panel), &transientFor));
+    EXPECT_EQ(xOf(owner), transientFor);
+    setOwner(owner, panel); // round: refused
+    EXPECT_EQ(nullptr, getOwner(owner));
+
+    const Atom above = XInternAtom(d(), "_NET_WM_STATE_ABOVE", False);
+    auto isAbove = [&] {
+        const std::vector<Atom> state = atoms(xOf(panel), "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), above) != state.end();
+    };
+    setTopmost(panel, true);
+    x.sync();
+    EXPECT_TRUE(pumpUntil(isAbove, pump)) << "not kept above";
+    setTopmost(panel, false);
+    x.sync();
+    EXPECT_TRUE(pumpUntil([&] { return !isAbove(); }, pump)) << "still kept above";
+}
+
 } // namespace windowmanagertest

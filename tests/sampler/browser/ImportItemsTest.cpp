@@ -359,6 +359,36 @@ TEST(ImportItems, PostedImportRunsInTheDeliveryPassAfterTheNext)
     items->removeReference();
 }
 
+// The host may replace the program between the drop and the posted import:
+// the zones go to the folder now at the target's place, not the freed one.
+TEST_F(ImportItemsTest, APostedImportFindsItsTargetAgainWhenItArrives)
+{
+    FMessenger* messenger = FMessenger::getInstance();
+    ASSERT_NE(messenger, nullptr);
+    messenger->deliverMessages();
+    VstSample* zone = addZone(program(0), "one", 40, 41);
+    VstSamplerPatch* folder = program(2)->addFolder();
+    ASSERT_NE(folder, nullptr);
+
+    auto* items = new ImportItems();
+    auto* pack = new VstSamplesPack();
+    pack->add(zone);
+    items->add(pack);
+    pack->removeReference();
+    ImportOptions options(sampler.get());
+    options.setTarget(folder);
+    ASSERT_TRUE(items->postImport(options));
+
+    auto fresh = std::make_unique<VstSamplerPatch>("", program(2)->getParent());
+    VstSamplerPatch* freshFolder = fresh->addFolder();
+    sampler->swapProgram(2, std::move(fresh)).reset();
+    messenger->deliverMessages(); // skipped
+    messenger->deliverMessages();
+    EXPECT_EQ(freshFolder->getSampleCount(), 1);
+    EXPECT_EQ(program(0)->getSampleCount(), 1); // copied
+    items->removeReference();
+}
+
 TEST(ImportItems, FolderPathImportsTheFilesDirectlyInside)
 {
     registerPathKind();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/FMessage.h"
@@ -174,6 +175,21 @@ public:
     }
     std::function<void()> step;
 };
+
+// A press at a client point of the window by injected input, with `step`
+// running at each idle pass of the view's mouse loop, then the release.
+inline void injectedPress(platform::WindowHandle window, Steps& steps, int32_t x, int32_t y,
+                          std::function<void()> step, const std::function<void()>& pump)
+{
+    steps.step = std::move(step);
+    const platform::IPoint at = platform::clientToScreen(window, {x, y});
+    platform::injectMouseMove(at);
+    platform::injectButton(1, true, at);
+    pump();
+    steps.step = nullptr;
+    platform::injectButton(1, false, platform::getCursorPos());
+    pump();
+}
 
 // The image against the reference PNG, pixel for pixel (alpha aside); with
 // TESSEL_WRITE_REFERENCES set it writes the reference instead.

@@ -269,14 +269,7 @@ protected:
     // keyboard's loop, then the release.
     void press(int32_t x, int32_t y, std::function<void()> step)
     {
-        steps.step = std::move(step);
-        const platform::IPoint at = screen(x, y);
-        platform::injectMouseMove(at);
-        platform::injectButton(1, true, at);
-        pump();
-        steps.step = nullptr;
-        platform::injectButton(1, false, platform::getCursorPos());
-        pump();
+        editortest::injectedPress(window->getHandle(), steps, x, y, std::move(step), [this] { pump(); });
     }
     static void release() { platform::injectKeyState(platform::VK_LBUTTON, false); }
 

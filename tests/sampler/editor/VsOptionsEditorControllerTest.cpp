@@ -24,7 +24,9 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VsOptionsEditorController.h"
+#include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/Voicer.h"
+#include "sampler/kernels/ISamplerVoiceHost.h"
 #include "sampler/files/PresetTable.h"
 #include "sampler/files/VstPlatformHelpers.h"
 #include "sampler/kernels/VstSamplerVoices.h"
@@ -112,7 +114,7 @@ TEST_F(OptionsPage, TheValuesByNameAndTagAndTheirStateWithoutSettings)
         {"routeAutomaticallyToProgFX", 9, 1}, {"midiVolumeCurve", 10, 1},   {"knobMode", 11, -1},
         {"sliderMode", 12, -1},         {"valueboxMode", 13, 2},            {"showToolTips", 14, -1},
         {"quality", 15, 100},           {"fullQualityExport", 16, 0},       {"resamplingQuality", 17, -1},
-        {"smoothVolume", 18, 5},        {"totalMemoryFree", 19, -1},        {"physVirtMemory", 20, 0},
+        {"smoothVolume", 18, 50},       {"totalMemoryFree", 19, -1},        {"physVirtMemory", 20, 0},
         {"memoryMeter", 21, -1},        {"VoicesAllocatedMax", 22, 0},      {"VoicesAllocatedMaxReset", 23, 0},
         {"outputsMono", 24, 4},         {"outputsStereo", 25, 4},           {"outputs51", 26, 1},
         {"outputsApply", 27, 0},        {"outputsReset", 28, 0},            {"outputsCancel", 29, 0},
@@ -268,6 +270,39 @@ TEST_F(OptionsPage, ProgramChangesFromTheHostFollowTheSwitch)
 
 // A stored voice buffer size must not suspend the sampler from the GUI
 // thread: a note sounding while the page is built keeps sounding.
+// The smoothing time and the voice-steal settings reach the voices before
+// their next block, and the bank keeps the smoothing time.
+TEST_F(OptionsPage, SmoothingAndVoiceStealSettingsReachTheVoices)
+{
+    ASSERT_NE(options(), nullptr);
+    host.render(512);
+    value("smoothVolume")->updateValue(120);
+    value("stealModeKeySplit")->updateValue(48);
+    value("stealModeKeyCount")->updateValue(5);
+    EXPECT_FLOAT_EQ(sampler->getSmoothVolume(), 0.12f);
+    host.render(512);
+    EXPECT_FLOAT_EQ(sampler->getVoices()->getShared().maxFadeTime, 0.12f);
+    VoiceGroup* group = sampler->getVoices()->getHost()->getVoiceGroup(sampler->getProgramPatch(0), 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getPool()->splitKey, 48);
+    EXPECT_EQ(group->getPool()->splitCount, 5);
+
+    // The page shows what the voices have, after another page set them.
+    sampler->setSmoothVolume(0.2f);
+    options()->refreshValues();
+    EXPECT_EQ(value("smoothVolume")->getValue(), 200);
+    EXPECT_EQ(value("stealModeKeySplit")->getValue(), 48);
+    EXPECT_EQ(value("stealModeKeyCount")->getValue(), 5);
+
+    void* chunk = nullptr;
+    const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &chunk);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> bank(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+    sampler->setSmoothVolume(0.05f);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 0, intptr_t(bank.size()), const_cast<uint8_t*>(bank.data())), 1);
+    EXPECT_FLOAT_EQ(sampler->getSmoothVolume(), 0.2f);
+}
+
 TEST_F(OptionsPage, BuildingThePageWithAStoredVoiceBufferSizeLeavesTheVoicesPlaying)
 {
     store("Disk Streaming", "Voice Buffer Size", 128);

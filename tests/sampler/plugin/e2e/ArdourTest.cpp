@@ -29,6 +29,7 @@
 #include "ArdourRun.h"
 #include "PlainZoneChunk.h"
 #include "platform/draw/ImageCodecs.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/TempHome.h"
@@ -468,20 +469,6 @@ bool saved(const std::filesystem::path& session, testsupport::XTestInput& input)
         10s);
 }
 
-// What a window manager's close button asks of a window.
-void askToClose(Display* d, Window w)
-{
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayout)
 {
     std::string why;
@@ -602,7 +589,7 @@ TEST(ArdourEditor, ADoubleClickOnTheStripOpensTheEditorAndAPageButtonTheFullLayo
         if (managed)
             input.tapKey(XK_F4, Mod1Mask);
         else
-            askToClose(d, w);
+            wmtest::askToClose(d, w);
         input.sync();
     };
     closeWindow(plugin.window);

@@ -1,0 +1,301 @@
+#include "sampler/editor/VstPanelController.h"
+
+#include <new>
+#include <vector>
+
+#include "framework/gui/controls/UBaseView.h"
+#include "framework/gui/controls/UPanel.h"
+#include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UPluginEditor.h"
+#include "framework/gui/window/UScheme.h"
+#include "framework/gui/window/UWindow.h"
+#include "platform/gui/Window.h"
+
+namespace {
+
+bool isKeyMessage(uint32_t message)
+{
+    return message == platform::WM_KEYDOWN || message == platform::WM_KEYUP || message == platform::WM_SYSKEYDOWN ||
+           message == platform::WM_SYSKEYUP;
+}
+
+// Keys pressed in a panel go to the GUI controller's key handling, so the
+// editor's key commands work while a panel has the focus. A key it takes
+// stops here; the panel's own procedure would offer it a second time.
+platform::LResult panelProcedure(platform::WindowHandle hwnd, uint32_t message, platform::WParam wParam,
+                                 platform::LParam lParam)
+{
+    if (isKeyMessage(message))
+        if (UController* c = UController::getInstance()) {
+            platform::Message m = platform::currentMessage();
+            m.window = hwnd, m.message = message, m.wParam = wParam, m.lParam = lParam;
+            if (c->handleKeyMessage(m))
+                return 0;
+            return platform::defWindowProc(hwnd, message, wParam, lParam);
+        }
+    const platform::LResult result = UPanel::panelWindowProc(hwnd, message, wParam, lParam);
+    // A panel the user activates or clicks takes the keys; the window
+    // procedure leaves them with the editor's window otherwise.
+    const bool activated = message == platform::WM_ACTIVATE && (wParam & 0xFFFF) != platform::WA_INACTIVE;
+    const bool pressed = message == platform::WM_LBUTTONDOWN || message == platform::WM_RBUTTONDOWN ||
+                         message == platform::WM_MBUTTONDOWN;
+    if ((activated || pressed) && platform::isWindow(hwnd)) {
+        platform::WindowHandle focus = platform::getFocus();
+        if (!focus || platform::getTopLevel(focus) != hwnd)
+            platform::setFocus(hwnd);
+    }
+    return result;
+}
+
+// Beside the editor's window where the screen has room (right of it, else
+// below it), so that the panel covers none of it; else just on the screen.
+void placeBeside(UWindow* panel, platform::WindowHandle editor)
+{
+    const platform::IRect e = platform::getWindowRect(editor);
+    const URect& r = panel->getSize();
+    const std::vector<platform::Monitor> monitors = platform::getMonitors();
+    for (const platform::IPoint at : {platform::IPoint{e.right, e.top}, platform::IPoint{e.left, e.bottom}})
+        for (const platform::Monitor& m : monitors) {
+            const platform::IRect& a = m.workArea;
+            if (at.x >= a.left && at.y >= a.top && at.x + r.getWidth() <= a.right && at.y + r.getHeight() <= a.bottom) {
+                panel->setFrame(UPoint(at.x, at.y));
+                return;
+            }
+        }
+    panel->moveOnScreen();
+}
+
+UIWizard* currentWizard()
+{
+    UIWizard* current = UIWizard::getCurrent();
+    return current ? current : UIWizard::instance();
+}
+
+} // namespace
+
+// ---- PanelItem ------------------------------------------------------------------------------
+
+PanelItem::PanelItem(VstPanelController* o, const char* n, IController* c, int32_t s)
+    : owner(o), name(n ? n : ""), controller(c), style(s ? s : kDefaultStyle), value(new UValue)
+{
+    if (controller)
+        controller->addRef();
+}
+
+PanelItem::PanelItem(const PanelItem& other)
+    : CmObject(other), owner(other.owner), name(other.name), controller(other.controller), style(other.style),
+      value(new UValue)
+{
+    if (controller)
+        controller->addRef();
+}
+
+PanelItem::~PanelItem()
+{
+    if (isOpen())
+        close(true);
+    // Controls of a window released later may still show the value.
+    value->setTarget(nullptr, 0, false);
+    value->release();
+    if (controller)
+        controller->release();
+}
+
+UWindow* PanelItem::getWindow() const { return view ? window : nullptr; }
+
+bool PanelItem::open()
+{
+    if (view)
+        return true;
+    UScheme::setCurrent(UScheme::getDefault());
+    UView* made = currentWizard()->createViewFromTemplate(name.text(), controller, nullptr);
+    auto* base = cmCast<UBaseView>(made);
+    if (!base) {
+        if (made)
+            made->release();
+        return false;
+    }
+    base->setStyle(style);
+    // Each panel remembers its own place.
+    base->setSettingsKey(name);
+    // The window takes the view's reference.
+    UWindow* w = base->setWindowMode(UBaseView::kPanelMode, false, false);
+    if (!w) {
+        base->release();
+        return false;
+    }
+    w->setController(controller);
+    if (platform::WindowHandle handle = w->getHandle()) {
+        // Above the host's window, as its dialogs are.
+        UWindow* editorWindow = owner && owner->getEditor() ? owner->getEditor()->getWindow() : nullptr;
+        if (editorWindow && editorWindow->getHandle()) {
+            platform::setOwner(handle, editorWindow->getHandle());
+            placeBeside(w, editorWindow->getHandle());
+        } else {
+            w->moveOnScreen();
+        }
+        platform::setWindowProc(handle, &panelProcedure);
+    }
+    w->setTopmost(true);
+    w->show();
+    view = base;
+    window = w;
+    return true;
+}
+
+void PanelItem::close(bool releaseLater)
+{
+    UWindow* w = getWindow();
+    forgetWindow();
+    if (!w)
+        return;
+    UController* c = releaseLater ? UController::getInstance() : nullptr;
+    if (c)
+        w->addRef();
+    w->destroy();
+    if (c)
+        c->releaseLater(w);
+}
+
+void PanelItem::forgetWindow()
+{
+    view = nullptr;
+    window = nullptr;
+}
+
+// ---- VstPanelController ---------------------------------------------------------------------
+
+VstPanelController::VstPanelController(UPluginEditor* e) : editor(e) {}
+
+VstPanelController::VstPanelController(const VstPanelController& other) : FController(other), editor(other.editor)
+{
+    for (PanelItem* item : other.items)
+        if (auto* copy = new (std::nothrow) PanelItem(*item)) {
+            copy->setOwner(this);
+            items.push_back(copy);
+        }
+}
+
+VstPanelController::~VstPanelController()
+{
+    // The editor may be going: nothing of it is to run again, so no messages
+    // are dispatched here and the windows are released in a later idle step.
+    for (PanelItem* item : items)
+        if (UWindow* w = item->getWindow()) {
+            w->removeDependent(this);
+            item->getValue()->setValue(0);
+            item->close(true);
+        }
+    for (PanelItem* item : items)
+        item->release();
+    items.clear();
+}
+
+void VstPanelController::addPanel(const char* name, IController* controller, int32_t style)
+{
+    if (auto* item = new (std::nothrow) PanelItem(this, name, controller, style))
+        items.push_back(item);
+}
+
+PanelItem* VstPanelController::findPanel(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (PanelItem* item : items)
+        if (item->getName().equals(name))
+            return item;
+    return nullptr;
+}
+
+PanelItem* VstPanelController::getPanelAt(int32_t index) const
+{
+    return index >= 0 && index < countPanels() ? items[size_t(index)] : nullptr;
+}
+
+UValue* VstPanelController::getParameter(const char* name)
+{
+    PanelItem* item = findPanel(name);
+    if (!item)
+        return nullptr;
+    item->getValue()->setTarget(this, 0, false);
+    return item->getValue();
+}
+
+bool VstPanelController::showPanel(const char* name)
+{
+    PanelItem* item = findPanel(name);
+    if (!item)
+        return false;
+    if (!item->isOpen())
+        openItem(item);
+    return true;
+}
+
+bool VstPanelController::openItem(PanelItem* item)
+{
+    if (!item->open())
+        return false;
+    item->getWindow()->addDependent(this);
+    item->getValue()->setValue(1);
+    return true;
+}
+
+void VstPanelController::closeItem(PanelItem* item, bool pump)
+{
+    UWindow* w = item->getWindow();
+    if (!w)
+        return;
+    w->removeDependent(this);
+    item->getValue()->setValue(0);
+    item->close(false);
+    if (pump)
+        pumpMessages();
+}
+
+void VstPanelController::closeAllPanels(bool pump)
+{
+    for (PanelItem* item : std::vector<PanelItem*>(items))
+        closeItem(item, pump);
+}
+
+void VstPanelController::pumpMessages()
+{
+    if (UController* c = UController::getInstance())
+        c->flushMessages();
+}
+
+PanelItem* VstPanelController::itemOf(CmObject* sender) const
+{
+    for (PanelItem* item : items)
+        if (sender && (sender == item->getValue() || sender == item->getWindow()))
+            return item;
+    return nullptr;
+}
+
+void VstPanelController::update(CmObject* sender, int32_t code)
+{
+    PanelItem* item = itemOf(sender);
+    if (!item) {
+        FController::update(sender, code);
+        return;
+    }
+    if (code == kDestroyed) {
+        // The window has left its dependents already.
+        if (sender == item->getWindow()) {
+            item->forgetWindow();
+            item->getValue()->setValue(0);
+        }
+        return;
+    }
+    if (sender != item->getValue())
+        return;
+    // The value says what the user wants: on twice still makes one window.
+    if (item->getValue()->getValue() != 0) {
+        if (!item->isOpen())
+            openItem(item);
+    } else {
+        closeItem(item, true);
+    }
+}

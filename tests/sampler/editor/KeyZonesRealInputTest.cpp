@@ -1,0 +1,466 @@
+// The key-zone page of the built Tessel.so in the test host, used as a person
+// does (the real pointer and keys through X, with a window manager and
+// without): zones of sines at distinct pitches are moved, resized, selected
+// and split on the map, and what the program then plays is heard in the
+// rendered blocks; the ranges are read back from the plug-in's bank chunk.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/gui/Window.h"
+#include "sampler/editor/VsKeyZonesController.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/Signal.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace keyzonesrealinput {
+
+using namespace plugintest;
+
+constexpr int32_t kBlock = 512;
+constexpr double kRate = 44100.0;
+// The map on the key-zone page: 756 x 380 at 16, 88 of the editor.
+constexpr int32_t kMapLeft = 16, kMapTop = 88, kMapWidth = 756, kMapHeight = 380;
+// A point on the keyboard strip's keys, below the page.
+constexpr int32_t kKeyboardY = 545;
+// The header's "Key Zones" page button.
+constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
+// The program shows the map from key 0 at the middle key scale (an octave 140
+// pixels, a C at every multiple of 140) and every velocity (2.95 pixels each).
+constexpr int32_t kOctave = 140;
+constexpr double kPixelsPerVelocity = 2.95;
+constexpr uint32_t kSelectedFrame = 0xFF9C13;
+
+int32_t xOfC(int32_t key) { return key / 12 * kOctave; }
+int32_t yOfVelocity(int32_t v) { return int32_t(kMapHeight - v * kPixelsPerVelocity); }
+
+struct ZoneSpec
+{
+    const char* name;
+    int32_t keyLow, keyHigh, root, velocityLow, velocityHigh;
+    double hertz;
+    bool inFolder;
+};
+
+// A: C0..B0 in the lower half; B: C1..B1; D in a folder beside B; E: C3..C4 in the upper half.
+const ZoneSpec kZones[] = {
+    {"A", 12, 23, 12, 0, 63, 200.0, false},
+    {"B", 36, 47, 36, 0, 127, 300.0, false},
+    {"D", 48, 50, 48, 0, 127, 500.0, true},
+    {"E", 60, 72, 60, 64, 127, 400.0, false},
+};
+
+struct Ranges
+{
+    int32_t keyLow = -1, keyHigh = -1, velocityLow = -1, velocityHigh = -1, root = -1;
+};
+
+class KeyZonesRealInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        for (const ZoneSpec& z : kZones) {
+            const auto wave = std::filesystem::path(home.path()) / (std::string(z.name) + ".wav");
+            const double f = z.hertz;
+            writeBytes(wave, waveBytes(44100, 44100, [f](int32_t n) {
+                           return int16_t(std::lround(std::sin(2.0 * M_PI * f * n / kRate) * 16000.0));
+                       }));
+        }
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+        const std::filesystem::path folder = home.path();
+        std::vector<uint8_t> chunk = plainZoneChunk(
+            folder / "A.wav", false, [&](VstSamplerEdit& maker, VstSamplerPatch& program, VstSample& first) {
+                program.removeSample(&first, true);
+                VstSamplerPatch* sub = program.addFolder();
+                for (const ZoneSpec& z : kZones) {
+                    VstSamplerPatch* owner = z.inFolder ? sub : &program;
+                    VstSample* zone = newPlainZone(maker, owner, folder / (std::string(z.name) + ".wav"), z.keyLow,
+                                                   z.keyHigh, z.root);
+                    zone->setName(z.name);
+                    zone->velocityLow = z.velocityLow;
+                    zone->velocityHigh = z.velocityHigh;
+                    EXPECT_TRUE(owner->addSample(zone));
+                }
+                double* area = VsKeyZonesController::storedArea(&program);
+                area[0] = 0.0;
+                area[1] = 1.0;
+                area[2] = 0.5;
+                area[3] = 1.0;
+            });
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
+        bool playable = false;
+        for (int tries = 0; tries < 100 && !playable; ++tries) {
+            playable = hertzOf(18, 30) > 0.0 && hertzOf(40, 100) > 0.0;
+            if (!playable)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(playable) << "the zones never played";
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        editorLeft = origin.first;
+        editorTop = origin.second;
+        x.moveTo(editorLeft + kPageButtonX, editorTop + kPageButtonY);
+        x.click();
+        x.sync();
+        // The first key's lane edge at the map's left shows once the page is up.
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft, kMapTop + 10) == 0x4A525E; }, settled))
+            << "the key-zone page never showed its map: " << std::hex << shownAt(kMapLeft, kMapTop + 10);
+    }
+    void TearDown() override
+    {
+        host.onMasterIdle = nullptr;
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+
+    static float peak(const std::vector<float>& v)
+    {
+        float p = 0.0f;
+        for (float s : v)
+            p = std::max(p, std::fabs(s));
+        return p;
+    }
+    // The pitch a note renders (0 for silence), a few blocks in.
+    double hertzOf(int32_t key, int32_t velocity)
+    {
+        host.sendMidi({{0, 0x90, uint8_t(key), uint8_t(velocity)}});
+        std::vector<float> heard;
+        for (int32_t b = 0; b < 8; ++b) {
+            host.render(kBlock);
+            if (b >= 2)
+                heard.insert(heard.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        host.sendMidi({{0, 0x80, uint8_t(key), 0}});
+        for (int32_t b = 0; b < 50 && peak(host.outputs()[0]) > 1e-7f; ++b)
+            host.render(kBlock);
+        if (peak(heard) < 1e-4f)
+            return 0.0;
+        const double period = testsupport::measurePeriod(heard);
+        return period > 0.0 ? kRate / period : 0.0;
+    }
+    static double pitch(double hertz, int32_t semitones) { return hertz * std::pow(2.0, semitones / 12.0); }
+
+    // The zones of program 0 (its folders' after its own) as the plug-in's bank chunk holds them.
+    std::vector<std::pair<std::string, Ranges>> zoneList()
+    {
+        void* data = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &data);
+        EXPECT_GT(size, 0);
+        VstSamplerEdit reader(quietHost);
+        reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data),
+                                   static_cast<uint8_t*>(data) + std::max<intptr_t>(size, 0));
+        reader.dispatcher(vst::effSetChunk, 0, intptr_t(bytes.size()), bytes.data(), 0);
+        std::vector<std::pair<std::string, Ranges>> out;
+        std::function<void(VstSamplerPatch*)> walk = [&](VstSamplerPatch* patch) {
+            for (int32_t i = 0; i < patch->getSampleCount(); ++i) {
+                VstSample* z = patch->getSample(i);
+                char name[128] = {};
+                z->getName(name);
+                out.emplace_back(name, Ranges{z->keyLow, z->keyHigh, z->velocityLow, z->velocityHigh, z->rootKey});
+            }
+            for (int32_t i = 0; i < patch->getChildCount(); ++i)
+                walk(patch->getChild(i));
+        };
+        if (VstSamplerPatch* program = reader.getProgramPatch(0))
+            walk(program);
+        reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        return out;
+    }
+    std::map<std::string, Ranges> zones()
+    {
+        std::map<std::string, Ranges> out;
+        for (const auto& [name, ranges] : zoneList())
+            out.emplace(name, ranges);
+        return out;
+    }
+    uint32_t shownAt(int32_t ex, int32_t ey)
+    {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> px = host.captureEditor(w, h);
+        const int64_t at = int64_t(ey) * w + ex;
+        return ex < w && ey < h && at < int64_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
+    }
+    // Whether the zone whose pixel rectangle starts at (left, top) of the map shows its selection frame.
+    bool selectedShown(int32_t left, int32_t top) { return shownAt(kMapLeft + left + 6, kMapTop + top + 1) == kSelectedFrame; }
+    void moveOnMap(int32_t mx, int32_t my)
+    {
+        x.moveTo(editorLeft + kMapLeft + mx, editorTop + kMapTop + my);
+        x.sync();
+    }
+    void pause(int32_t ms)
+    {
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms));
+    }
+    void click(int32_t mx, int32_t my)
+    {
+        moveOnMap(mx, my);
+        pause(50);
+        x.click();
+        x.sync();
+        pause(150);
+    }
+    // A drag on the map while the view's loop holds the host's thread: each
+    // of its idle calls moves the pointer a step towards the end, `during`
+    // runs at step n; a few more idles at the end, then the release.
+    void drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t steps = 8,
+              const std::function<void(int32_t)>& during = {})
+    {
+        bool done = false;
+        int32_t idles = 0;
+        host.onMasterIdle = [&] {
+            if (done)
+                return;
+            const int32_t step = ++idles / 3;
+            if (step <= steps) {
+                if (idles % 3 == 0) {
+                    if (during)
+                        during(step);
+                    moveOnMap(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+                }
+            } else if (idles > 3 * steps + 9) {
+                done = true;
+                x.buttonUp();
+                x.sync();
+            }
+        };
+        moveOnMap(fromX, fromY);
+        pause(50);
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)))
+            << "the map's mouse loop never ran";
+        if (!done) {
+            x.buttonUp();
+            x.sync();
+        }
+        settled();
+        host.onMasterIdle = nullptr;
+        pause(100);
+    }
+
+    std::function<void()> settled = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    testsupport::XTestInput x;
+    VstTestHost host;
+    int32_t editorLeft = 0, editorTop = 0;
+};
+
+// Zone A dragged 12 keys right takes its root along: key 30 now plays what 18
+// played, and 18 is silent. With Alt the root stays: 30 sounds an octave higher.
+TEST_F(KeyZonesRealInput, RealInputDraggingAZoneMovesItsRangeAndRoot)
+{
+    const double before = hertzOf(18, 30);
+    EXPECT_NEAR(before, pitch(200.0, 6), 1.5);
+    drag(xOfC(12) + 40, yOfVelocity(30), xOfC(24) + 40, yOfVelocity(30));
+    Ranges a = zones()["A"];
+    EXPECT_EQ(a.keyLow, 24);
+    EXPECT_EQ(a.keyHigh, 35);
+    EXPECT_EQ(a.root, 24);
+    EXPECT_EQ(a.velocityLow, 0);
+    EXPECT_EQ(a.velocityHigh, 63);
+    EXPECT_NEAR(hertzOf(30, 30), before, 1.5) << "the new key plays the zone as the old one did";
+    EXPECT_EQ(hertzOf(18, 30), 0.0) << "the old key is silent";
+
+    // Alt pressed once the move runs (a window manager takes Alt at a press).
+    // Over E's keys, below its velocities.
+    drag(xOfC(24) + 40, yOfVelocity(30), xOfC(60) + 40, yOfVelocity(30), 12, [&](int32_t step) {
+        if (step == 1) {
+            x.keyDown(XK_Alt_L);
+            x.sync();
+        }
+    });
+    x.keyUp(XK_Alt_L);
+    x.sync();
+    a = zones()["A"];
+    EXPECT_EQ(a.keyLow, 60);
+    EXPECT_EQ(a.root, 24) << "Alt leaves the root key";
+    const double expected = pitch(200.0, 61 - 24);
+    EXPECT_NEAR(hertzOf(61, 30), expected, expected / 100) << "three octaves above the root's key";
+}
+
+// One Undo after a drag of many steps puts the zone back where it was.
+TEST_F(KeyZonesRealInput, RealInputOneUndoRestoresAWholeGesture)
+{
+    drag(xOfC(12) + 40, yOfVelocity(30), xOfC(24) + 100, yOfVelocity(30), 16);
+    ASSERT_EQ(zones()["A"].keyLow, 29);
+    x.tapKey(XK_z, ControlMask);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["A"].keyLow == 12; }, settled))
+        << "A is at " << zones()["A"].keyLow;
+    EXPECT_EQ(zones()["A"].root, 12);
+    EXPECT_NEAR(hertzOf(18, 30), pitch(200.0, 6), 1.5);
+}
+
+// B's left edge dragged far past its right edge stops at key high.
+TEST_F(KeyZonesRealInput, RealInputALeftEdgeDraggedPastTheRightStopsAtKeyHigh)
+{
+    drag(xOfC(36) + 1, yOfVelocity(60), xOfC(48) + 60, yOfVelocity(60));
+    const Ranges b = zones()["B"];
+    EXPECT_EQ(b.keyLow, 47);
+    EXPECT_EQ(b.keyHigh, 47);
+    EXPECT_EQ(hertzOf(40, 100), 0.0);
+    EXPECT_NEAR(hertzOf(47, 100), pitch(300.0, 11), 2.0);
+}
+
+// Shift held from the press moves at a quarter: four octaves of pointer, one octave of keys.
+TEST_F(KeyZonesRealInput, RealInputShiftMovesAtAQuarter)
+{
+    x.keyDown(XK_Shift_L);
+    x.sync();
+    drag(xOfC(12) + 5, yOfVelocity(30), xOfC(12) + 5 + 4 * kOctave, yOfVelocity(30), 16);
+    x.keyUp(XK_Shift_L);
+    x.sync();
+    const Ranges a = zones()["A"];
+    EXPECT_EQ(a.keyLow, 24);
+    EXPECT_EQ(a.keyHigh, 35);
+}
+
+// Ctrl pressed during a move locks the larger axis: a drag of an octave right
+// and a few velocities up moves only the keys.
+TEST_F(KeyZonesRealInput, RealInputCtrlLocksTheLargerAxis)
+{
+    drag(xOfC(12) + 40, yOfVelocity(30), xOfC(24) + 40, yOfVelocity(30) - 20, 8, [&](int32_t step) {
+        if (step == 1) {
+            x.keyDown(XK_Control_L);
+            x.sync();
+        }
+    });
+    x.keyUp(XK_Control_L);
+    x.sync();
+    const Ranges a = zones()["A"];
+    EXPECT_EQ(a.keyLow, 24);
+    EXPECT_EQ(a.velocityLow, 0);
+    EXPECT_EQ(a.velocityHigh, 63);
+}
+
+// Selected zones pushed right by the key command (Shift+Right) stop together
+// at key 127; the folder's zone stops at its own limit.
+TEST_F(KeyZonesRealInput, RealInputSelectedZonesPushedRightStopTogetherAtTheTop)
+{
+    click(xOfC(12) + 40, yOfVelocity(30));
+    x.keyDown(XK_Control_L);
+    x.sync();
+    click(xOfC(36) + 40, yOfVelocity(60));
+    click(xOfC(48) + 15, yOfVelocity(60));
+    x.keyUp(XK_Control_L);
+    x.sync();
+    for (int32_t i = 0; i < 85; ++i) {
+        x.tapKey(XK_Right, ShiftMask);
+        x.sync();
+        pause(15);
+    }
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return zones()["B"].keyHigh == 127; }, settled));
+    const auto all = zones();
+    EXPECT_EQ(all.at("B").keyLow, 116);
+    EXPECT_EQ(all.at("A").keyLow, 12 + 80) << "A kept its place beside B";
+    EXPECT_EQ(all.at("D").keyHigh, 127) << "the folder's zone went on to its own limit";
+    EXPECT_EQ(all.at("E").keyLow, 60) << "not selected";
+    EXPECT_NEAR(hertzOf(116 + 4, 100), pitch(300.0, 4), 2.0) << "B plays from its new keys, its root along";
+}
+
+// A rubber band from an empty area selects exactly the zones it meets and
+// deselects the others; a Ctrl-drag from a selected zone deselects those it
+// meets in that zone's patch.
+TEST_F(KeyZonesRealInput, RealInputRubberBandSelectsWhatItMeets)
+{
+    const int32_t aLeft = xOfC(12), aTop = yOfVelocity(64);
+    const int32_t bLeft = xOfC(36), bTop = yOfVelocity(128);
+    const int32_t eLeft = xOfC(60), eTop = yOfVelocity(128);
+    click(eLeft + 20, eTop + 40);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return selectedShown(eLeft, eTop); }, settled));
+    // From keys 30 (empty) to about 44, velocity 27: meets B only.
+    drag(xOfC(24) + 90, yOfVelocity(27), xOfC(36) + 110, yOfVelocity(27));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return selectedShown(bLeft, bTop); }, settled));
+    EXPECT_FALSE(selectedShown(aLeft, aTop));
+    EXPECT_FALSE(selectedShown(eLeft, eTop)) << "the others are deselected";
+
+    // Ctrl-drag from B (selected): B is deselected, then the band meets A too,
+    // which is not selected and stays so.
+    x.keyDown(XK_Control_L);
+    x.sync();
+    drag(bLeft + 40, yOfVelocity(40), aLeft + 40, yOfVelocity(40));
+    x.keyUp(XK_Control_L);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !selectedShown(bLeft, bTop); }, settled));
+    EXPECT_FALSE(selectedShown(aLeft, aTop));
+}
+
+// Ctrl+Alt on a zone at key 64 splits E (60 to 72) into 60..63 and 64..72, both playing.
+TEST_F(KeyZonesRealInput, RealInputCtrlAltClickSplitsAtTheKey)
+{
+    x.keyDown(XK_Control_L);
+    x.keyDown(XK_Alt_L);
+    x.sync();
+    click(xOfC(60) + 50, yOfVelocity(100)); // key 64
+    x.keyUp(XK_Alt_L);
+    x.keyUp(XK_Control_L);
+    x.sync();
+    std::vector<std::pair<int32_t, int32_t>> halves;
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            halves.clear();
+            for (const auto& [name, r] : zoneList())
+                if (name == "E")
+                    halves.emplace_back(r.keyLow, r.keyHigh);
+            return halves.size() == 2;
+        },
+        settled));
+    std::sort(halves.begin(), halves.end());
+    ASSERT_EQ(halves.size(), 2u);
+    EXPECT_EQ(halves[0], std::make_pair(60, 63));
+    EXPECT_EQ(halves[1], std::make_pair(64, 72));
+    EXPECT_NEAR(hertzOf(62, 100), pitch(400.0, 2), 2.0);
+    EXPECT_NEAR(hertzOf(66, 100), pitch(400.0, 6), 2.0);
+}
+
+// A wheel notch over the map scrolls the keys by one, and one over the keyboard too.
+TEST_F(KeyZonesRealInput, RealInputTheWheelScrollsOneKey)
+{
+    const uint32_t before = shownAt(kMapLeft + 2, kMapTop + 10);
+    EXPECT_EQ(before, 0x1E2228u) << "key 0's white lane";
+    moveOnMap(300, 300);
+    pause(50);
+    x.click(5); // down: the keys scroll up
+    x.sync();
+    // Key 1's lane (a black key's, darker) now starts the map.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft + 2, kMapTop + 10) == 0x14171B; }, settled))
+        << std::hex << shownAt(kMapLeft + 2, kMapTop + 10);
+    // The wheel over the keyboard scrolls the map too: key 2's white lane 6 pixels in.
+    ASSERT_EQ(shownAt(kMapLeft + 6, kMapTop + 10), 0x14171Bu) << "key 1's black lane";
+    x.moveTo(editorLeft + 400, editorTop + kKeyboardY);
+    x.sync();
+    pause(50);
+    x.click(5);
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft + 6, kMapTop + 10) == 0x1E2228; }, settled))
+        << std::hex << shownAt(kMapLeft + 6, kMapTop + 10);
+}
+
+} // namespace keyzonesrealinput
