@@ -513,6 +513,8 @@ void MPEEditor::mouse(CDrawContext* context, UPoint& where)
         envelope->insertPoint(-1);
     const UPoint p(where.x - getSize().left, where.y - getSize().top);
     const int32_t buttons = context->getMouseButtons();
+    if (switchesEnvelope(buttons))
+        return;
     if (isLoopOn() && editLoopMarkers(context, p))
         return;
     editWithMouse(context, p, buttons);

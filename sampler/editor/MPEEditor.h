@@ -217,6 +217,11 @@ public:
 protected:
     // The envelope edited now (a multi-envelope editor first takes up the current one).
     virtual void takeCurrentEnvelope() {}
+    // The view's ground, and what lies between the loop region and the grid.
+    virtual void paintBackground(CDrawContext* c);
+    virtual void paintBehind(CDrawContext*) {}
+    // A press that selects the next envelope instead of editing.
+    virtual bool switchesEnvelope(int32_t) { return false; }
     // Brackets the writes of one gesture or key with the hand-over.
     class WriteScope
     {
@@ -286,9 +291,6 @@ public:
     ~MultiMPEEditor() override;
 
     void focusOut() override { setDirty(true); }
-    using CView::draw;
-    void draw(CDrawContext* context) override;
-    void mouse(CDrawContext* context, UPoint& where) override;
     int32_t getMaxPointCount() override;
     const MPEStyle& getStyle() override;
 
@@ -305,6 +307,9 @@ public:
 
 protected:
     void takeCurrentEnvelope() override;
+    void paintBackground(CDrawContext* c) override;
+    void paintBehind(CDrawContext* c) override;
+    bool switchesEnvelope(int32_t buttons) override;
 
     MPEStyle inactiveStyle;
     int32_t envelopeCount = 0;

@@ -69,14 +69,20 @@ void MPEEditor::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void MPEEditor::drawInto(CDrawContext* c)
+void MPEEditor::paintBackground(CDrawContext* c)
 {
     c->setFillColor(offscreenColour);
     c->fillRect(CRect(0, 0, getWidth(), getHeight()));
+}
+
+void MPEEditor::drawInto(CDrawContext* c)
+{
+    paintBackground(c);
     if (!envelope || pointCount() < 1)
         return;
     if (isLoopOn())
         drawLoopRegion(c);
+    paintBehind(c);
     if (isSyncOn()) {
         drawSyncGrid(c);
     } else {
@@ -85,7 +91,12 @@ void MPEEditor::drawInto(CDrawContext* c)
         if (styleFlags & kPhaseMarkers)
             drawPhaseMarkers(c);
     }
-    drawEnvelope(c, true);
+    bool withHandles = true;
+    if (styleFlags & kHandlesWithFocus) {
+        CFrame* frame = getFrame();
+        withHandles = frame && frame->getFocusView() == this;
+    }
+    drawEnvelope(c, withHandles);
     if (isLoopOn())
         drawLoopMarkers(c);
     if (draggedPoint >= 0)
@@ -530,6 +541,8 @@ void MultiMPEEditor::selectEnvelope(int32_t index)
     sendToParent("Select Envelope");
 }
 
+void MultiMPEEditor::paintBackground(CDrawContext* c) { drawBackground(c); }
+
 void MultiMPEEditor::drawBackground(CDrawContext* c)
 {
     if (background) {
@@ -541,73 +554,27 @@ void MultiMPEEditor::drawBackground(CDrawContext* c)
     }
 }
 
-void MultiMPEEditor::draw(CDrawContext* context)
+void MultiMPEEditor::paintBehind(CDrawContext* c)
 {
-    takeCurrentEnvelope();
-    COffscreenContext* target = offscreen;
-    COffscreenContext* temporary = nullptr;
-    if (!target)
-        target = temporary = new (std::nothrow) COffscreenContext(nullptr, getWidth(), getHeight(), offscreenColour);
-    if (target) {
-        CDrawContext* c = target;
-        c->setFont(12);
-        drawBackground(c);
-        if (envelope && pointCount() > 0) {
-            if (isLoopOn())
-                drawLoopRegion(c);
-            drawBehindEnvelopes(c);
-            MultiPointEnvelope* current = envelope;
-            for (int32_t k = envelopeCount - 1; k >= 0; --k) {
-                if (k == currentEnvelope || !envelopes[k] || envelopes[k]->getCount() < 1)
-                    continue;
-                envelope = envelopes[k];
-                drawEnvelope(c, false);
-            }
-            envelope = current;
-            if (isSyncOn()) {
-                drawSyncGrid(c);
-            } else {
-                if (styleFlags & kTimeRuler)
-                    drawTimeRuler(c);
-                if (styleFlags & kPhaseMarkers)
-                    drawPhaseMarkers(c);
-            }
-            bool withHandles = true;
-            if (styleFlags & kHandlesWithFocus) {
-                CFrame* frame = getFrame();
-                withHandles = frame && frame->getFocusView() == this;
-            }
-            drawEnvelope(c, withHandles);
-            if (isLoopOn())
-                drawLoopMarkers(c);
-            if (draggedPoint >= 0)
-                drawReadout(c);
-        }
-        target->copyTo(context, CRect(getSize()));
+    drawBehindEnvelopes(c);
+    MultiPointEnvelope* current = envelope;
+    for (int32_t k = envelopeCount - 1; k >= 0; --k) {
+        if (k == currentEnvelope || !envelopes[k] || envelopes[k]->getCount() < 1)
+            continue;
+        envelope = envelopes[k];
+        drawEnvelope(c, false);
     }
-    delete temporary;
-    setDirty(false);
+    envelope = current;
 }
 
-void MultiMPEEditor::mouse(CDrawContext* context, UPoint& where)
+bool MultiMPEEditor::switchesEnvelope(int32_t buttons)
 {
-    takeCurrentEnvelope();
-    if (!envelope || !getMouseEnabled())
-        return;
-    WriteScope scope(handOver);
-    if (envelope->getCount() < 1)
-        envelope->insertPoint(-1);
-    const int32_t buttons = context->getMouseButtons();
-    if ((buttons & kRButton) || (buttons & (kLButton | kRButton | kMButton | kApple)) == (kLButton | kApple)) {
-        if (envelopeCount > 0)
-            selectEnvelope((currentEnvelope + 1) % envelopeCount);
-        notifyListener();
-        return;
-    }
-    const UPoint p(where.x - getSize().left, where.y - getSize().top);
-    if (isLoopOn() && editLoopMarkers(context, p))
-        return;
-    editWithMouse(context, p, buttons);
+    if (!(buttons & kRButton) && (buttons & (kLButton | kRButton | kMButton | kApple)) != (kLButton | kApple))
+        return false;
+    if (envelopeCount > 0)
+        selectEnvelope((currentEnvelope + 1) % envelopeCount);
+    notifyListener();
+    return true;
 }
 
 // ---- WaveMultiMPEEditor --------------------------------------------------------------------
