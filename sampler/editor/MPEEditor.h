@@ -251,6 +251,10 @@ protected:
     void drawInto(CDrawContext* c);
     // The scale's pen, font and baseline (with the dB scale); the pixels per unit, 0 when there are none.
     double beginScale(CDrawContext* c);
+    // Marks every step from time 0 up to the sustain point (`before` of them)
+    // and through the release (`after`), at x in the view, until the right edge.
+    template <class Mark>
+    void forEachMark(double step, int32_t before, int32_t after, Mark mark);
     void dragPoint(CDrawContext* context, const UPoint& where, int32_t point);
     void editCurve(CDrawContext* context, const UPoint& where, int32_t buttons);
     void zoomDrag(CDrawContext* context, const UPoint& where);

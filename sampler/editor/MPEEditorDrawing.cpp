@@ -243,6 +243,23 @@ double MPEEditor::beginScale(CDrawContext* c)
     return p;
 }
 
+template <class Mark>
+void MPEEditor::forEachMark(double step, int32_t before, int32_t after, Mark mark)
+{
+    const double p = getPixelsPerUnit(), ts = pointTime(envelope->getSustainIndex());
+    const int32_t left = getLeftMargin(), width = getWidth();
+    // The release counts again from 0 after the sustain gap.
+    const int32_t origins[2] = {left, left + nearest(ts * p) + sustainGap};
+    const int32_t counts[2] = {before, after};
+    for (int32_t part = 0; part < 2; ++part)
+        for (int32_t n = 0; n < counts[part]; ++n) {
+            const int32_t x = origins[part] + nearest((n * step - offset) * p);
+            if (x > width)
+                break;
+            mark(x, n);
+        }
+}
+
 void MPEEditor::drawSyncGrid(CDrawContext* c)
 {
     updateGrid();
@@ -251,23 +268,8 @@ void MPEEditor::drawSyncGrid(CDrawContext* c)
         return;
     const double s = 1.0 / std::max(1, grid.steps);
     const double ts = pointTime(envelope->getSustainIndex());
-    const int32_t left = getLeftMargin(), width = getWidth();
     const int32_t m = getMaxPointCount();
-    const int32_t lines = nearest(ts / s);
-    for (int32_t n = 0; n <= lines; ++n) {
-        const int32_t x = left + nearest((n * s - offset) * p);
-        if (x > width)
-            break;
-        drawGridLine(c, x, n);
-    }
-    const int32_t release = nearest((m - 1 + s) / s);
-    const int32_t releaseLeft = left + nearest(ts * p) + sustainGap;
-    for (int32_t n = 0; n < release; ++n) {
-        const int32_t x = releaseLeft + nearest((n * s - offset) * p);
-        if (x > width)
-            break;
-        drawGridLine(c, x, n);
-    }
+    forEachMark(s, nearest(ts / s) + 1, nearest((m - 1 + s) / s), [&](int32_t x, int32_t n) { drawGridLine(c, x, n); });
     c->setLineStyle(0);
 }
 
@@ -306,7 +308,7 @@ void MPEEditor::drawTimeRuler(CDrawContext* c)
         g = std::max<int64_t>(2, int64_t(std::min(std::ceil(30.0 * e / p), 1.0e9)));
     const int32_t baseline = getHeight() - (isLoopOn() ? 19 : 9);
     const double ts = pointTime(envelope->getSustainIndex());
-    const int32_t left = getLeftMargin(), width = getWidth(), m = getMaxPointCount();
+    const int32_t m = getMaxPointCount();
     auto tick = [&](int32_t x, int32_t l) {
         const bool labelled = l % g == 0;
         line(c, x, baseline, x, baseline - (labelled ? 4 : 2));
@@ -317,23 +319,10 @@ void MPEEditor::drawTimeRuler(CDrawContext* c)
         std::snprintf(text, sizeof text, e >= 1000.0 ? "%.3lf" : e < 100.0 ? "%.0lf" : "%.1lf", seconds);
         c->drawString(text, CRect(x - 30, baseline + 2, x + 30, baseline + 10));
     };
-    const int32_t first = nearest(ts * e) + 1;
-    for (int32_t l = 0; l < first; ++l) {
-        const int32_t x = left + nearest((l / e - offset) * p);
-        if (x > width)
-            break;
+    forEachMark(1.0 / e, nearest(ts * e) + 1, nearest((m - 1 + 1.0 / e) * e), [&](int32_t x, int32_t l) {
         if (x >= 0)
             tick(x, l);
-    }
-    const int32_t release = nearest((m - 1 + 1.0 / e) * e);
-    const int32_t releaseLeft = left + nearest(ts * p) + sustainGap;
-    for (int32_t l = 0; l < release; ++l) {
-        const int32_t x = releaseLeft + nearest((l / e - offset) * p);
-        if (x > width)
-            break;
-        if (x >= 0)
-            tick(x, l);
-    }
+    });
 }
 
 void MPEEditor::drawLevelScale(CDrawContext* c)
