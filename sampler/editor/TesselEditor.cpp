@@ -28,6 +28,7 @@
 #include "sampler/editor/VstSamplerParameter.h"
 #include "framework/foundation/FDefaults.h"
 #include "sampler/editor/VsKeyZonesController.h"
+#include "sampler/editor/VsQuickControlsEditor.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsTopEditor.h"
 #include "sampler/editor/VstPanelController.h"
@@ -905,6 +906,18 @@ void TesselEditor::onSpecialParameter(int32_t hostIndex, float value)
         break;
     }
     onZoneParameterChanged(nullptr, hostIndex - VstSampler::kFirstZoneParameter, value);
+}
+
+void TesselEditor::setControlValue(int32_t target, float value)
+{
+    if (auto* quick = static_cast<VsQuickControlsEditor*>(findController("quickControls", "VsQuickControlsEditor")))
+        quick->setEffectTargetValue(target, value);
+}
+
+void TesselEditor::onZoneParameterChanged(VstSample*, int32_t parameter, float value)
+{
+    if (auto* quick = static_cast<VsQuickControlsEditor*>(findController("quickControls", "VsQuickControlsEditor")))
+        quick->markChanged(parameter);
 }
 
 void TesselEditor::onPluginOpened(bool firstOpen)

@@ -20,6 +20,7 @@
 class UIWizard;
 class TesselChildWindow;
 class FNPath;
+class UIWizard;
 class UCommandMenuItem;
 class UMenu;
 class UView;
@@ -29,6 +30,11 @@ class VstSamplerPatch;
 class VstSample;
 class VstPath;
 class IVsExportHook;
+
+namespace tesseleditor {
+// The skin's template builder: the current one, else the process's own.
+UIWizard* wizard();
+} // namespace tesseleditor
 
 // 1: after a load the user is asked whether to search missing audio files.
 // Commands and imports hold it at 0 while they run.
@@ -222,6 +228,9 @@ public:
     int32_t getMarkedKey() override { return keyboardView ? keyboardView->getShownKey() : -1; }
     void onParameterChanged(int32_t hostIndex, float value) override;
     void onSpecialParameter(int32_t hostIndex, float value) override;
+    // The quick controls bound to an effect target or a zone parameter follow it.
+    void setControlValue(int32_t target, float value) override;
+    void onZoneParameterChanged(VstSample* zone, int32_t parameter, float value) override;
     int32_t getCurrentPage() override { return currentPage; }
     void showEditorPage(int32_t page) override { showPage(page); }
     void onPluginOpened(bool firstOpen) override;

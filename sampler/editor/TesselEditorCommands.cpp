@@ -11,6 +11,7 @@
 #include "framework/core/CmLinkedList.h"
 #include "framework/core/FFileType.h"
 #include "framework/core/FString.h"
+#include "framework/foundation/FPath.h"
 #include "framework/gui/controls/UCommonDialog.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UController.h"
@@ -20,6 +21,7 @@
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/TesselFileKinds.h"
+#include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/engine/ParameterMapping.h"
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VstSample.h"
@@ -503,7 +505,14 @@ bool TesselEditor::onSampleMenu(VstSample* zone, const char* category, const cha
     if (is(name, "Bring to Front") || is(name, "Send to Back")) {
         if (holder)
             holder->setSampleOrder(zone, is(name, "Bring to Front") ? 0 : holder->getSampleCount());
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->refreshView();
         announce(kVsEditZoneChanged);
+        return true;
+    }
+    if (is(name, "Center in Keyzone")) {
+        if (auto* keyzones = static_cast<VsKeyZonesController*>(findController("keyzones", "VsKeyZonesController")))
+            keyzones->showZones(currentProgram(), zone);
         return true;
     }
     if (is(name, "X-Fade Pitch") || is(name, "X-Fade Velocity")) {

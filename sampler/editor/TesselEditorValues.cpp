@@ -24,6 +24,7 @@
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/editor/VsEffectsController.h"
 #include "sampler/editor/VsKeyZonesController.h"
+#include "sampler/editor/VsQuickControlsEditor.h"
 #include "sampler/editor/VstSamplerParameter.h"
 #include "sampler/engine/Voicer.h"
 #include "sampler/engine/VstSamplerChannel.h"
@@ -102,6 +103,9 @@ bool TesselEditor::createEditorValues()
         controllers.addController(name, panel);
         panel->release();
     }
+    auto* quick = new VsQuickControlsEditor(this);
+    controllers.addController("quickControls", quick);
+    quick->release();
 
     values.addValue(this, kSostenutoPedalTag, "sustenutoPedal");
     values.addValue(this, kSoftPedalTag, "softPedal");

@@ -879,9 +879,9 @@ bool VsWaveLoopEditorController::selectAll()
     if (!zone || !editedPatch() || !zone->audioFile)
         return false;
     const int32_t n = selectedLoop();
-    VstSampleLoop& loop = zone->loops[2 * std::clamp(zone->loopSet, 0, 1) + n];
-    loop.start = 0.0;
-    loop.end = double(frameCount() - 1);
+    // Through the setters: a note may be starting on this zone.
+    zone->setLoopStart(n, 0.0);
+    zone->setLoopEnd(n, double(frameCount() - 1));
     report(kStartOffset, 0);
     report(kEndOffset, frameCount() - 1);
     const int32_t step = n * kLoopTagStep;

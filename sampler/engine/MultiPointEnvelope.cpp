@@ -87,19 +87,31 @@ const float* MultiPointEnvelope::bendCurveTable(double bend)
     return bend >= 0.0 ? bendTables().up : bendTables().down;
 }
 
+void MultiPointEnvelope::storePoint(int32_t index, const MpPoint& point)
+{
+    MpPoint& to = points[index];
+    storeShared(to.duration, point.duration);
+    storeShared(to.level, point.level);
+    storeShared(to.delta, point.delta);
+    storeShared(to.bend, point.bend);
+}
+
 void MultiPointEnvelope::setDefaultShape()
 {
-    count = 0;
+    EditScope edit(edits);
+    storeShared(count, 0);
     static const double shape[4][3] = {{0.0, 0.0, -0.5}, {0.25, 1.0, -0.5}, {0.0, 1.0, 0.0}, {0.0, 0.0, 0.5}};
     for (const auto& p : shape) {
         if (count >= capacity)
             break;
         const int32_t index = insertPoint(-1);
-        points[index].set(p[0], p[1], p[2]);
+        MpPoint point;
+        point.set(p[0], p[1], p[2]);
+        storePoint(index, point);
     }
-    sustainIndex = count > 2 ? 2 : 0;
-    loopStart = 1;
-    loopEnd = int16_t(sustainIndex);
+    storeShared(sustainIndex, count > 2 ? 2 : 0);
+    storeShared(loopStart, 1);
+    storeShared(loopEnd, sustainIndex);
     update();
 }
 
@@ -116,14 +128,15 @@ int32_t MultiPointEnvelope::insertPoint(int32_t index)
         return 0;
     if (index < 0 || index > count)
         index = count;
+    EditScope edit(edits);
     for (int32_t i = count; i > index; --i)
-        points[i] = points[i - 1];
-    points[index].clear();
-    ++count;
+        storePoint(i, points[i - 1]);
+    storePoint(index, MpPoint());
+    storeShared(count, count + 1);
     if (sustainIndex >= index) {
         if (loopEnd == sustainIndex)
-            loopEnd = clampPointIndex(loopEnd + 1);
-        sustainIndex = clampPointIndex(sustainIndex + 1);
+            storeShared(loopEnd, clampPointIndex(loopEnd + 1));
+        storeShared(sustainIndex, clampPointIndex(sustainIndex + 1));
     }
     computeDeltas();
     return index;
@@ -133,13 +146,14 @@ void MultiPointEnvelope::removePoint(int32_t index)
 {
     if (index < 0 || index >= count - 1)
         return;
+    EditScope edit(edits);
     for (int32_t i = index; i < count - 1; ++i)
-        points[i] = points[i + 1];
-    --count;
+        storePoint(i, points[i + 1]);
+    storeShared(count, count - 1);
     if (sustainIndex >= index) {
         if (loopEnd == sustainIndex)
-            loopEnd = clampPointIndex(loopEnd - 1);
-        sustainIndex = clampPointIndex(sustainIndex - 1);
+            storeShared(loopEnd, clampPointIndex(loopEnd - 1));
+        storeShared(sustainIndex, clampPointIndex(sustainIndex - 1));
     }
     update();
 }
@@ -148,7 +162,8 @@ void MultiPointEnvelope::setPoint(int32_t index, const MpPoint& point)
 {
     if (index < 0 || index >= capacity)
         return;
-    points[index] = point;
+    EditScope edit(edits);
+    storePoint(index, point);
     update();
 }
 
@@ -169,34 +184,63 @@ double MultiPointEnvelope::sumDurations(int32_t from, int32_t to) const
 
 void MultiPointEnvelope::update()
 {
+    EditScope edit(edits);
     if (count < 0)
-        count = 0;
+        storeShared(count, 0);
     if (count > capacity)
-        count = capacity;
+        storeShared(count, capacity);
     if (count < 2)
         return;
-    if (lastLevelIsZero)
-        points[count - 1].level = 0.0;
+    if (lastLevelIsZero && points[count - 1].level != 0.0)
+        storeShared(points[count - 1].level, 0.0);
     if (points[count - 2].duration < 0.0005)
-        points[count - 2].duration = 0.0005;
+        storeShared(points[count - 2].duration, 0.0005);
     computeDeltas();
 }
 
 void MultiPointEnvelope::computeDeltas()
 {
+    EditScope edit(edits);
     for (int32_t i = 0; i + 1 < count && i + 1 < kMaxPoints; ++i)
-        points[i].delta = points[i + 1].level - points[i].level;
+        storeShared(points[i].delta, points[i + 1].level - points[i].level);
+}
+
+void MultiPointEnvelope::takeFields(const MultiPointEnvelope& other)
+{
+    const int32_t n = loadShared(other.count);
+    storeShared(count, n < 0 ? 0 : n > capacity ? capacity : n);
+    for (int32_t i = 0; i < kMaxPoints; ++i) {
+        const MpPoint& from = other.points[i];
+        MpPoint point;
+        point.duration = loadShared(from.duration);
+        point.level = loadShared(from.level);
+        point.delta = loadShared(from.delta);
+        point.bend = loadShared(from.bend);
+        storePoint(i, point);
+    }
+    storeShared(sustainIndex, clampPointIndex(loadShared(other.sustainIndex)));
+    storeShared(loopStart, clampPointIndex(loadShared(other.loopStart)));
+    storeShared(loopEnd, clampPointIndex(loadShared(other.loopEnd)));
+    storeShared(flags, loadShared(other.flags));
 }
 
 void MultiPointEnvelope::copyFrom(const MultiPointEnvelope& other)
 {
-    count = other.count < 0 ? 0 : other.count > capacity ? capacity : other.count;
-    for (int32_t i = 0; i < kMaxPoints; ++i)
-        points[i] = other.points[i];
-    sustainIndex = clampPointIndex(other.sustainIndex);
-    loopStart = clampPointIndex(other.loopStart);
-    loopEnd = clampPointIndex(other.loopEnd);
-    flags = other.flags;
+    EditScope edit(edits);
+    takeFields(other);
+    update();
+}
+
+void MultiPointEnvelope::copyWhileEdited(const MultiPointEnvelope& other)
+{
+    EditScope edit(edits);
+    for (int32_t tries = 0; tries < EditSequence::kReadTries; ++tries) {
+        const uint32_t begun = other.edits.readBegin();
+        takeFields(other);
+        if (other.edits.readEnd(begun))
+            break;
+    }
+    // A copy still mixed after every try is kept inside the table by the clamps.
     update();
 }
 
@@ -206,30 +250,35 @@ void MultiPointEnvelope::copyBends(const MultiPointEnvelope& other)
         copyFrom(other);
         return;
     }
+    EditScope edit(edits);
     for (int32_t i = 0; i < count && i < kMaxPoints; ++i)
-        points[i].bend = other.points[i].bend;
+        storeShared(points[i].bend, other.points[i].bend);
     update();
 }
 
 void MultiPointEnvelope::setSustainIndex(int32_t index)
 {
-    sustainIndex = clampPointIndex(index);
+    EditScope edit(edits);
+    storeShared(sustainIndex, clampPointIndex(index));
 }
 
 void MultiPointEnvelope::setLoopStart(int32_t value)
 {
-    loopStart = value > 0 ? clampPointIndex(value < sustainIndex ? value : sustainIndex) : 1;
+    EditScope edit(edits);
+    storeShared(loopStart, value > 0 ? clampPointIndex(value < sustainIndex ? value : sustainIndex) : 1);
 }
 
 void MultiPointEnvelope::setLoopEnd(int32_t value)
 {
-    loopEnd = value > 0 ? clampPointIndex(value < sustainIndex ? value : sustainIndex) : 1;
+    EditScope edit(edits);
+    storeShared(loopEnd, value > 0 ? clampPointIndex(value < sustainIndex ? value : sustainIndex) : 1);
 }
 
 void MultiPointEnvelope::setBend(int32_t index, double value)
 {
+    EditScope edit(edits);
     if (index >= 0 && index < kMaxPoints)
-        points[index].bend = value == value ? value : 0.0;
+        storeShared(points[index].bend, value == value ? value : 0.0);
 }
 
 bool MultiPointEnvelope::writeBinary(VstFileStream& stream)
@@ -253,6 +302,7 @@ bool MultiPointEnvelope::writeBinary(VstFileStream& stream)
 
 bool MultiPointEnvelope::readBinary(VstFileStream& stream)
 {
+    EditScope edit(edits);
     int32_t version = -1;
     if (!stream.readInt32(&version) || version < 0)
         return false;
@@ -312,6 +362,7 @@ bool MultiPointEnvelope::writeBinaryV1(VstFileStream& stream)
 
 bool MultiPointEnvelope::readBinaryV1(VstFileStream& stream)
 {
+    EditScope edit(edits);
     int32_t version = 0, storedCount = 0, storedCapacity = 0, n = -1;
     stream.readInt32(&version);
     stream.readInt32(&storedCount);
@@ -366,6 +417,7 @@ bool MultiPointEnvelope::store(IPresetStoreCallback& writer)
 
 bool MultiPointEnvelope::restore(IPresetRestoreCallback& element)
 {
+    EditScope edit(edits);
     if (element.getIndex() == 0) {
         count = 0;
         sustainIndex = 0;
@@ -420,7 +472,7 @@ MPEProcessor::MPEProcessor(double rate) : sampleRate(rate), envelope(MultiPointE
 
 void MPEProcessor::setEnvelope(const MultiPointEnvelope& definition)
 {
-    envelope.copyFrom(definition);
+    envelope.copyWhileEdited(definition);
     attackScale = 1.0f;
     releaseScale = 1.0f;
     state = kIdle;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "sampler/engine/SharedFields.h"
 #include "sampler/files/CPresetObject.h"
 
 class VstFileStream;
@@ -51,7 +52,9 @@ public:
     // Never the last point.
     virtual void removePoint(int32_t index);
     virtual void setPoint(int32_t index, const MpPoint& point);
-    // Point 0 for an index out of range.
+    // Point 0 for an index out of range. An envelope that voices may be
+    // copying is changed through setPoint and the other setters, not through
+    // this reference.
     virtual MpPoint& getPoint(int32_t index);
     virtual double getTotalDuration() const { return sumDurations(0, count - 1); }
     virtual double sumDurations(int32_t from, int32_t to) const;
@@ -64,6 +67,9 @@ public:
     virtual bool writeBinaryV1(VstFileStream& stream);
     virtual bool readBinaryV1(VstFileStream& stream);
     virtual void copyFrom(const MultiPointEnvelope& other);
+    // As copyFrom, from an envelope the editor may be changing on its thread
+    // (a voice's copy at note start); never waits.
+    void copyWhileEdited(const MultiPointEnvelope& other);
     virtual void copyBends(const MultiPointEnvelope& other);
     // Kept inside the point table.
     virtual void setSustainIndex(int32_t index);
@@ -82,7 +88,11 @@ public:
     int16_t getLoopStart() const { return loopStart; }
     int16_t getLoopEnd() const { return loopEnd; }
     int32_t getFlags() const { return flags; }
-    void setFlags(int32_t value) { flags = value; }
+    void setFlags(int32_t value)
+    {
+        EditScope edit(edits);
+        storeShared(flags, value);
+    }
     const MpPoint& pointAt(int32_t index) const { return points[index]; }
 
     // The curve for a bend: U[i] = (i / 4096)^5 for bend >= 0, else D[k] = 1 - U[4095 - k].
@@ -97,9 +107,13 @@ public:
     int32_t flags = 0;
     bool lastLevelIsZero = true;
     bool spareFlag = false;
+    // Brackets the setters' stores, so a voice copying meanwhile takes a whole shape.
+    EditSequence edits;
 
 private:
     int16_t clampPointIndex(int32_t value) const;
+    void storePoint(int32_t index, const MpPoint& point);
+    void takeFields(const MultiPointEnvelope& other);
 };
 
 // Runs one envelope for a voice on the audio thread; allocates nothing.

@@ -22,12 +22,34 @@ CPresetObject* StepEnvelope::createPreset(const char*)
 
 void StepEnvelope::setStepCount(int32_t n)
 {
-    stepCount = n <= 1 ? 2 : n > kMaxSteps ? kMaxSteps : n;
+    EditScope edit(edits);
+    storeShared(stepCount, n <= 1 ? 2 : n > kMaxSteps ? kMaxSteps : n);
 }
 
 void StepEnvelope::setDenominator(int32_t d)
 {
-    denominator = d <= 0 ? 1 : d;
+    EditScope edit(edits);
+    storeShared(denominator, d <= 0 ? 1 : d);
+}
+
+void StepEnvelope::setStep(int32_t index, double value)
+{
+    if (index < 0 || index >= stepCount || index >= kMaxSteps)
+        return;
+    EditScope edit(edits);
+    storeShared(steps[index], value);
+}
+
+void StepEnvelope::setMode(int32_t value)
+{
+    EditScope edit(edits);
+    storeShared(mode, value);
+}
+
+void StepEnvelope::setFrequency(double value)
+{
+    EditScope edit(edits);
+    storeShared(frequency, value);
 }
 
 double* StepEnvelope::getStep(int32_t index)
@@ -39,11 +61,13 @@ double* StepEnvelope::getStep(int32_t index)
 
 void StepEnvelope::copyFrom(const StepEnvelope& other)
 {
-    stepCount = other.stepCount;
-    std::memcpy(steps, other.steps, sizeof steps);
-    mode = other.mode;
-    frequency = other.frequency;
-    denominator = other.denominator;
+    EditScope edit(edits);
+    storeShared(stepCount, loadShared(other.stepCount));
+    for (int32_t i = 0; i < kMaxSteps; ++i)
+        storeShared(steps[i], loadShared(other.steps[i]));
+    storeShared(mode, loadShared(other.mode));
+    storeShared(frequency, loadShared(other.frequency));
+    storeShared(denominator, loadShared(other.denominator));
 }
 
 bool StepEnvelope::writeBinary(VstFileStream& stream)
@@ -64,6 +88,7 @@ bool StepEnvelope::writeBinary(VstFileStream& stream)
 
 bool StepEnvelope::readBinary(VstFileStream& stream)
 {
+    EditScope edit(edits);
     int32_t version = 0, storedMode = 0, storedDenominator = 1, n = -1, endWord = 0;
     double storedFrequency = 0.0;
     stream.readInt32(&version);
@@ -118,6 +143,7 @@ bool StepEnvelope::store(IPresetStoreCallback& writer)
 
 bool StepEnvelope::restore(IPresetRestoreCallback& element)
 {
+    EditScope edit(edits);
     const int32_t index = element.getIndex();
     if (index == 0) {
         stepCount = 0;
@@ -160,8 +186,13 @@ bool StepEnvelope::restore(IPresetRestoreCallback& element)
 StepEnvelopeProcessor::StepEnvelopeProcessor(const StepEnvelope* definition, double rate, double bpm)
     : StepEnvelope(16, kModeAbsolute | kModeSync), sampleRate(rate), tempo(bpm)
 {
-    if (definition)
+    // The editor may be painting steps meanwhile: a whole pattern, without waiting.
+    for (int32_t tries = 0; definition && tries < EditSequence::kReadTries; ++tries) {
+        const uint32_t begun = definition->edits.readBegin();
         copyFrom(*definition);
+        if (definition->edits.readEnd(begun))
+            break;
+    }
     recompute();
 }
 

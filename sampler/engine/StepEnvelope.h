@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sampler/engine/SharedFields.h"
 #include "sampler/files/CPresetObject.h"
 
 class VstFileStream;
@@ -30,8 +31,13 @@ public:
     void setStepCount(int32_t n);
     // At least 1.
     void setDenominator(int32_t d);
-    // Null outside the used steps.
+    // Null outside the used steps. A pattern that voices may be copying is
+    // changed through setStep and the other setters, not through this pointer.
     double* getStep(int32_t index);
+    // Ignored outside the used steps.
+    void setStep(int32_t index, double value);
+    void setMode(int32_t value);
+    void setFrequency(double value);
     void copyFrom(const StepEnvelope& other);
     bool writeBinary(VstFileStream& stream);
     // False (the envelope unchanged) when the stored step count is damaged.
@@ -45,6 +51,8 @@ public:
     int32_t mode;
     int32_t denominator = 1;
     double frequency = 0.0;
+    // Brackets the setters' stores, so a voice copying meanwhile takes a whole pattern.
+    EditSequence edits;
 };
 
 // The per-voice runner; used on the audio thread only, allocates nothing.

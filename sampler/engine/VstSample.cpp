@@ -177,7 +177,8 @@ void VstSample::getName(char* buffer) const
 
 void VstSample::setRanges(const Ranges& ranges, int32_t root)
 {
-    if (rootKey >= 0)
+    // -1 leaves the root key: the layout tools change ranges, not tuning.
+    if (root >= 0 && rootKey >= 0)
         rootKey = root;
     const int32_t oldLow = keyLow, oldHigh = keyHigh;
     keyLow = ranges.keyLow;
@@ -272,7 +273,7 @@ void VstSample::setLfoBypass(bool on)
     if (on) {
         state |= kStateLfoBypass;
         usage &= ~0x3u;
-        usageCopy = usage;
+        storeShared(usageCopy, usage);
     } else {
         state &= ~kStateLfoBypass;
         updateModulationState();
@@ -298,7 +299,7 @@ void VstSample::setFatness(float amount)
         usage &= ~0x10u;
     }
     fatness = amount;
-    usageCopy = usage;
+    storeShared(usageCopy, usage);
 }
 
 void VstSample::setModSource(int32_t row, int32_t n)
@@ -430,7 +431,10 @@ void VstSample::setSampleRate(double rate)
 {
     engineRate = rate;
     const double fileRate = openFileSampleRate();
-    rateRatio = fileRate > 0.0 && rate > 0.0 ? fileRate / rate : 1.0;
+    // Playing voices read the ratio every block.
+    const double ratio = fileRate > 0.0 && rate > 0.0 ? fileRate / rate : 1.0;
+    if (ratio != rateRatio)
+        storeShared(rateRatio, ratio);
 }
 
 void VstSample::updateActiveRoutings()
@@ -454,8 +458,9 @@ void VstSample::updateActiveRoutings()
 
 void VstSample::updateModulationState()
 {
-    filterModulated = 0;
-    ampEnvelopeOn = (flags & kAmpEnvelopeBypass) ? 0 : 1;
+    // A note may start meanwhile: each switch is stored once, in its final state.
+    uint8_t modulated = 0;
+    storeShared(ampEnvelopeOn, (flags & kAmpEnvelopeBypass) ? 0 : 1);
     uint32_t u = 0;
     for (int32_t row = 0; row < 12; ++row) {
         const uint8_t target = routeTarget[row];
@@ -471,7 +476,7 @@ void VstSample::updateModulationState()
             u |= 0x400;
         for (const uint8_t source : {routeSource[row], routeAmount[row]}) {
             if (source == 12)
-                filterModulated = 1;
+                modulated = 1;
             else if (source == 1)
                 u |= 0x1;
             else if (source == 2)
@@ -487,10 +492,11 @@ void VstSample::updateModulationState()
     if (double(fatness) > 0.001)
         u |= 0x10;
     if (flags & kFilterEnvelopeBypass)
-        filterModulated = 0;
-    else if (!filterModulated && !(flags & kFilterBypass))
-        filterModulated = (dcfAmount < 0.495f || dcfAmount > 0.505f) ? 1 : 0;
-    filterOn = (flags & kFilterBypass) ? 0 : 1;
+        modulated = 0;
+    else if (!modulated && !(flags & kFilterBypass))
+        modulated = (dcfAmount < 0.495f || dcfAmount > 0.505f) ? 1 : 0;
+    storeShared(filterModulated, modulated);
+    storeShared(filterOn, (flags & kFilterBypass) ? 0 : 1);
     if (filterOn)
         u |= 0x20;
     if (sendLevels) {
@@ -500,11 +506,12 @@ void VstSample::updateModulationState()
     }
     if (state & kStateLfoBypass)
         u &= ~0x3u;
-    usage = usageCopy = u;
+    usage = u;
+    storeShared(usageCopy, u);
 
     const int32_t channels = loaded ? openFileChannelCount() : 0;
     if (channels <= 0) {
-        renderMode = 0;
+        storeShared(renderMode, 0);
         return;
     }
     const bool ladder = filterVendor == 0 && filterSlope >= 0.5f;
@@ -512,7 +519,7 @@ void VstSample::updateModulationState()
     const int32_t column = !filterOn ? 0 : ladder ? 2 : object ? 3 : 1;
     static const int32_t modes[3][4] = {{0, 1, 2, 11}, {3, 4, 5, 10}, {6, 7, 8, 9}};
     const int32_t rowIndex = channels == 1 ? 0 : channels == 2 ? 1 : 2;
-    renderMode = modes[rowIndex][column];
+    storeShared(renderMode, modes[rowIndex][column]);
 }
 
 void VstSample::copySettingsFrom(VstSample* source, bool settingsOnly)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sampler/engine/MultiPointEnvelope.h"
+#include "sampler/engine/SharedFields.h"
 #include "sampler/engine/StepEnvelope.h"
 #include "sampler/engine/VstSampleLoop.h"
 #include "sampler/files/SampleAudioFileNewDs.h"
@@ -22,6 +23,19 @@ class VstPatchNode;
 class VstSample;
 class VstSamplesPool;
 class XFadeEnvelope;
+
+// What a note start reads of a zone's play range and sustain loop, taken as
+// one whole while the editor moves them: start <= end, both inside the file
+// as the zone's setters keep them.
+struct ZonePlayRange
+{
+    double start = 0.0;
+    double end = 0.0;
+    int32_t range = 0;
+    int32_t sustainMode = 0;
+    double sustainStart = 0.0;
+    double sustainEnd = 0.0;
+};
 
 struct DirectModulation
 {
@@ -180,6 +194,11 @@ public:
             word.fetch_and(~bit, std::memory_order_relaxed);
     }
 
+    // The play range, the loop set and the loops are stored by the zone's
+    // setters inside playEdits (storeShared); a note start reads them here.
+    ZonePlayRange playRangeNow() const;
+    EditSequence playEdits;
+
     // ---- Derived and bound state (VstSample fills these) ----
     uint32_t usage = 0;
     uint32_t usageCopy = 0;
@@ -229,9 +248,9 @@ public:
     SampleAudioFileNewDs* getAudioFile() override;
 
     // What the streaming audio file reads of its zone.
-    double getSampleStart() override { return sampleStart; }
-    double getSampleEnd() override { return sampleEnd; }
-    int32_t getRangeValue() override { return startRange; }
+    double getSampleStart() override { return loadShared(sampleStart); }
+    double getSampleEnd() override { return loadShared(sampleEnd); }
+    int32_t getRangeValue() override { return loadShared(startRange); }
     int32_t getLowKey() override { return keyLow; }
     int32_t getHighKey() override { return keyHigh; }
     int32_t getRootKey() override { return rootKey; }
@@ -367,6 +386,8 @@ protected:
 
 private:
     void updateCrossfadeState();
+    // Loop toIndex of the active set becomes loop fromIndex (off unless continuous).
+    void copyLoop(int32_t fromIndex, int32_t toIndex);
     // Where the audio file is consulted (all in the audio binding).
     int32_t openFileChannelCount() const;
     double openFileSampleRate() const;

@@ -80,9 +80,49 @@ void VstSample::reloadIfLoaded()
 
 void VstSample::resetLoops()
 {
-    sampleStart = sampleEnd = 0.0;
-    for (VstSampleLoop& loop : loops)
-        loop.clear();
+    EditScope edit(playEdits);
+    storeShared(sampleStart, 0.0);
+    storeShared(sampleEnd, 0.0);
+    for (VstSampleLoop& loop : loops) {
+        storeShared(loop.start, 0.0);
+        storeShared(loop.end, 0.0);
+        storeShared(loop.mode, VstSampleLoop::kModeOff);
+        loop.tune = loop.spare = 0.0;
+        loop.spareA = loop.spareB = loop.fade = 0;
+    }
+}
+
+ZonePlayRange VstSampleParameters::playRangeNow() const
+{
+    ZonePlayRange r;
+    for (int32_t tries = 0; tries < EditSequence::kReadTries; ++tries) {
+        const uint32_t begun = playEdits.readBegin();
+        r.start = loadShared(sampleStart);
+        r.end = loadShared(sampleEnd);
+        r.range = loadShared(startRange);
+        const VstSampleLoop& loop = loops[2 * (loadShared(loopSet) == 1 ? 1 : 0)];
+        r.sustainMode = loadShared(loop.mode);
+        r.sustainStart = loadShared(loop.start);
+        r.sustainEnd = loadShared(loop.end);
+        if (playEdits.readEnd(begun))
+            break;
+    }
+    // Still under edit after every try: a mixed record is kept ordered and
+    // inside the file.
+    if (!(r.end >= 0.0))
+        r.end = 0.0;
+    if (audioFile) {
+        const double last = double(audioFile->getFrameCount() - 1);
+        if (r.end > last)
+            r.end = last > 0.0 ? last : 0.0;
+    }
+    if (!(r.start >= 0.0))
+        r.start = 0.0;
+    if (r.start > r.end)
+        r.start = r.end;
+    if (r.range < 0)
+        r.range = 0;
+    return r;
 }
 
 namespace {
@@ -98,7 +138,10 @@ void VstSample::setLoopStart(int32_t i, double frame)
 {
     if (!validLoopIndex(i, loopSet))
         return;
-    activeLoop(i).start = frame;
+    {
+        EditScope edit(playEdits);
+        storeShared(activeLoop(i).start, frame);
+    }
     tellFileLoop(i);
 }
 
@@ -106,11 +149,13 @@ void VstSample::setLoopEnd(int32_t i, double frame)
 {
     if (!validLoopIndex(i, loopSet))
         return;
-    VstSampleLoop& loop = activeLoop(i);
-    loop.end = frame;
     const int64_t n = fileFrameCount();
-    if (audioFile && n != 0 && loop.end >= double(n))
-        loop.end = double(n - 1);
+    if (audioFile && n != 0 && frame >= double(n))
+        frame = double(n - 1);
+    {
+        EditScope edit(playEdits);
+        storeShared(activeLoop(i).end, frame);
+    }
     tellFileLoop(i);
 }
 
@@ -118,7 +163,7 @@ void VstSample::setLoopFade(int32_t i, int32_t frames)
 {
     if (!validLoopIndex(i, loopSet))
         return;
-    activeLoop(i).fade = frames;
+    storeShared(activeLoop(i).fade, frames);
     tellFileLoop(i);
 }
 
@@ -126,7 +171,7 @@ void VstSample::setLoopTune(int32_t i, double tune)
 {
     if (!validLoopIndex(i, loopSet))
         return;
-    activeLoop(i).tune = tune;
+    storeShared(activeLoop(i).tune, tune);
     tellFileLoop(i);
 }
 
@@ -134,7 +179,10 @@ void VstSample::setLoopMode(int32_t i, int32_t mode)
 {
     if (!validLoopIndex(i, loopSet))
         return;
-    activeLoop(i).mode = mode;
+    {
+        EditScope edit(playEdits);
+        storeShared(activeLoop(i).mode, mode);
+    }
     const bool reverseLoop = mode == VstSampleLoop::kModeReverse;
     if (i == 0 && reverseLoop != ((state & kStateReverseLoop) != 0)) {
         setStateBit(kStateReverseLoop, reverseLoop);
@@ -154,33 +202,38 @@ void VstSample::setLoopSet(int32_t set)
 {
     if (set != 0 && set != 1)
         return;
-    loopSet = set;
+    {
+        EditScope edit(playEdits);
+        storeShared(loopSet, set);
+    }
     tellFileLoop(0);
     tellFileLoop(1);
+}
+
+void VstSample::copyLoop(int32_t fromIndex, int32_t toIndex)
+{
+    const VstSampleLoop& from = activeLoop(fromIndex);
+    VstSampleLoop& to = activeLoop(toIndex);
+    {
+        EditScope edit(playEdits);
+        storeShared(to.start, from.start);
+        storeShared(to.end, from.end);
+        storeShared(to.fade, from.fade);
+        storeShared(to.tune, from.tune);
+        storeShared(to.mode, from.mode == VstSampleLoop::kModeContinuous ? VstSampleLoop::kModeContinuous
+                                                                          : VstSampleLoop::kModeOff);
+    }
+    tellFileLoop(toIndex);
 }
 
 void VstSample::copyLoopToReleaseLoop()
 {
-    const VstSampleLoop& from = activeLoop(0);
-    VstSampleLoop& to = activeLoop(1);
-    to.start = from.start;
-    to.end = from.end;
-    to.fade = from.fade;
-    to.tune = from.tune;
-    to.mode = from.mode == VstSampleLoop::kModeContinuous ? VstSampleLoop::kModeContinuous : VstSampleLoop::kModeOff;
-    tellFileLoop(1);
+    copyLoop(0, 1);
 }
 
 void VstSample::copyReleaseLoopToLoop()
 {
-    const VstSampleLoop& from = activeLoop(1);
-    VstSampleLoop& to = activeLoop(0);
-    to.start = from.start;
-    to.end = from.end;
-    to.fade = from.fade;
-    to.tune = from.tune;
-    to.mode = from.mode == VstSampleLoop::kModeContinuous ? VstSampleLoop::kModeContinuous : VstSampleLoop::kModeOff;
-    tellFileLoop(0);
+    copyLoop(1, 0);
 }
 
 void VstSample::setSampleRange(double start, double end, int32_t range)
@@ -197,15 +250,15 @@ void VstSample::setSampleRange(double start, double end, int32_t range)
         }
         if (double(range) > sampleEnd)
             range = sampleEnd > 0.0 ? int32_t(sampleEnd) : 0;
-        sampleStart = start;
-        sampleEnd = end;
-        startRange = range;
-        reloadAfterRange();
-        return;
     }
-    sampleStart = start;
-    sampleEnd = end;
-    startRange = range;
+    {
+        EditScope edit(playEdits);
+        storeShared(sampleStart, start);
+        storeShared(sampleEnd, end);
+        storeShared(startRange, range);
+    }
+    if (audioFile)
+        reloadAfterRange();
 }
 
 void VstSample::setReverse(bool on)
@@ -251,20 +304,26 @@ bool VstSample::loadFrom(bool force, bool giveBackFirst)
             }
         }
         if (audioFile && audioFile->isOpen()) {
-            channelCount = audioFile->getChannelCount();
+            storeShared(channelCount, audioFile->getChannelCount());
             const int64_t n = audioFile->getFrameCount();
             if (n <= 0) {
                 giveFileBack();
                 return false;
             }
             const double last = double(n - 1);
-            if (!(sampleStart < last) || !(sampleStart >= 0.0))
-                sampleStart = 0.0;
-            if (!(sampleEnd < double(n)))
-                sampleEnd = last;
-            if (sampleEnd <= sampleStart || sampleEnd >= double(n)) {
-                sampleStart = 0.0;
-                sampleEnd = last;
+            double start = sampleStart, end = sampleEnd;
+            if (!(start < last) || !(start >= 0.0))
+                start = 0.0;
+            if (!(end < double(n)))
+                end = last;
+            if (end <= start || end >= double(n)) {
+                start = 0.0;
+                end = last;
+            }
+            if (start != sampleStart || end != sampleEnd) {
+                EditScope edit(playEdits);
+                storeShared(sampleStart, start);
+                storeShared(sampleEnd, end);
             }
             setSampleRate(engineRate);
             if (!(state & kStatePreview)) {
@@ -272,12 +331,15 @@ bool VstSample::loadFrom(bool force, bool giveBackFirst)
                 state &= ~kStateReverseLoop;
                 for (int32_t i = 0; i < 4; ++i) {
                     VstSampleLoop& loop = loops[i];
-                    if (!(loop.start < double(n)))
-                        loop.start = 0.0;
-                    if (!(loop.end < last))
-                        loop.end = last;
-                    if (loop.end < loop.start)
-                        loop.end = loop.start;
+                    const double loopStart = loop.start < double(n) ? loop.start : 0.0;
+                    double loopEnd = loop.end < last ? loop.end : last;
+                    if (loopEnd < loopStart)
+                        loopEnd = loopStart;
+                    if (loopStart != loop.start || loopEnd != loop.end) {
+                        EditScope edit(playEdits);
+                        storeShared(loop.start, loopStart);
+                        storeShared(loop.end, loopEnd);
+                    }
                 }
                 if (activeLoop(0).mode == VstSampleLoop::kModeReverse)
                     state |= kStateReverseLoop;

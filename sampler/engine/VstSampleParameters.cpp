@@ -466,12 +466,14 @@ void VstSampleParameters::setParameter(int32_t index, float x)
         MultiPointEnvelope* envelope = envelopePoint(index, point, level);
         if (!envelope)
             return;
-        MpPoint& p = envelope->getPoint(point);
+        // Through the setter: voices may be copying the envelope.
+        const int32_t at = point >= 0 && point < envelope->getCount() ? point : 0;
+        MpPoint p = envelope->getPoint(at);
         if (level)
             p.level = parameterToValue(index, x);
         else
             p.duration = parameterToValue(index, x);
-        envelope->update();
+        envelope->setPoint(at, p);
         return;
     }
     ShapingSlot slot{};

@@ -50,7 +50,7 @@ BlockSources startBlock(VoiceRenderState& v, float* const* outputs, int32_t fram
 
     block.shaperOn = zone.fatness > 0.001f && !(zone.flagsNow() & VstSampleParameters::kFilterBypass) && zone.shaperTable;
     v.blockPitch = float(v.getStreamRate() + (double(v.pitch) + shared.masterTune));
-    v.stepScale = float(shared.rateCompensation * zone.rateRatio);
+    v.stepScale = float(shared.rateCompensation * loadShared(zone.rateRatio));
     v.blockStep = pitchRatio(v.blockPitch) * v.stepScale;
     v.windowLength = float(v.windowFrames);
     if (block.shaperOn) {

@@ -57,7 +57,7 @@ const float* genericBlockStart(VoiceRenderState& v, int32_t frames, bool singleV
     v.windowLength = float(v.windowFrames);
     v.blockPitch = float(v.getStreamRate() + (double(v.pitch) + shared.masterTune) +
                          v.pitchBend * double(1.0f / 6.0f));
-    v.stepScale = float(shared.rateCompensation * v.zone->rateRatio);
+    v.stepScale = float(shared.rateCompensation * loadShared(v.zone->rateRatio));
     v.blockStep = pitchRatio(v.blockPitch) * v.stepScale;
     return env;
 }

@@ -371,16 +371,18 @@ bool VstSamplerVoice::release(double)
     VstSample* zone = rs.zone;
     if (!zone)
         return false;
-    if (rs.sustainLoopMode == 3 || (rs.sustainLoopMode == 4 && !zone->ampEnvelopeOn))
+    // The editor may switch the envelope meanwhile.
+    const bool ampOn = loadShared(zone->ampEnvelopeOn) != 0;
+    if (rs.sustainLoopMode == 3 || (rs.sustainLoopMode == 4 && !ampOn))
         return true;
     rs.sourceValues[15] = modCurve(4, releaseVelocity);
-    if (!zone->ampEnvelopeOn)
+    if (!ampOn)
         ampEnvelope.release(true);
     if (rs.flags & VoiceFlags::fadeOut)
         return true;
     if (!(rs.flags & VoiceFlags::rawPlay))
         modEnvelope.release(false);
-    if (zone->ampEnvelopeOn)
+    if (ampOn)
         rs.flags |= VoiceFlags::releasePending | VoiceFlags::ampEnvelopeOn;
     if (rs.sustainLoopMode != 4)
         leaveVoiceStreamLoop(rs.stream);

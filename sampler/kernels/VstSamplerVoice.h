@@ -9,6 +9,7 @@
 
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/engine/StepEnvelope.h"
+#include "sampler/engine/VstSample.h"
 #include "sampler/engine/Voice.h"
 #include "sampler/engine/VoiceFilter.h"
 #include "sampler/engine/VsLFO.h"
@@ -191,7 +192,6 @@ private:
     // Frames the start moves on by modulation or a taken legato.
     double startOffsetOf(const VstSample& zone);
     void fillWindow(double start);
-    static const VstSampleLoop& sustainLoopOf(const VstSample& zone);
     // Gives back the zone and its per-key count that a note took.
     void releaseNoteResources();
     void chooseRoutine();
@@ -208,6 +208,8 @@ private:
     void takeZoneUpdates();
 
     VoiceRenderState rs;
+    // The zone's range and sustain loop as this note started.
+    ZonePlayRange noteRange;
     VoiceFilter filters[kVoiceFilterCount];
     VsLFO lfo1;
     VsLFO lfo2;

@@ -31,6 +31,8 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
     VstSample* zone = takeZone(noteKey);
     if (!zone)
         return;
+    // The editor may move the range and loops meanwhile: one whole record.
+    noteRange = zone->playRangeNow();
     setModeFlags(*zone);
     if (!routeOutputs(host->getOutputChannelCount())) {
         finish();
@@ -95,7 +97,7 @@ VstSample* VstSamplerVoice::takeZone(int32_t noteKey)
         finish();
         return nullptr;
     }
-    const int32_t channels = zone->channelCount;
+    const int32_t channels = loadShared(zone->channelCount);
     if (!openVoiceStream(rs.stream, streamSource, zone->audioFile, channels, kMaxRenderChannels,
                          voices ? &voices->getShared().waitForStreams : nullptr)) {
         finish();
@@ -120,13 +122,13 @@ void VstSamplerVoice::setModeFlags(const VstSample& zone)
 {
     rs.flags &= ~(VoiceFlags::modEnvelopeOn | VoiceFlags::ampEnvelopeOn | VoiceFlags::rawPlay | VoiceFlags::filterOn |
                   VoiceFlags::filterObject | VoiceFlags::ladder);
-    if (zone.filterModulated)
+    if (loadShared(zone.filterModulated))
         rs.flags |= VoiceFlags::modEnvelopeOn;
-    if (zone.ampEnvelopeOn)
+    if (loadShared(zone.ampEnvelopeOn))
         rs.flags |= VoiceFlags::ampEnvelopeOn;
     if (zone.flagsNow() & VstSampleParameters::kRawPlay)
         rs.flags |= VoiceFlags::rawPlay;
-    if (!(rs.flags & VoiceFlags::rawPlay) && zone.filterOn)
+    if (!(rs.flags & VoiceFlags::rawPlay) && loadShared(zone.filterOn))
         rs.flags |= VoiceFlags::filterOn;
     if ((rs.flags & VoiceFlags::filterOn) && zone.filterVendor == 1)
         rs.flags |= VoiceFlags::filterObject;
@@ -169,7 +171,7 @@ bool VstSamplerVoice::routeOutputs(int32_t outputCount)
         const int32_t b = voices->getFirstPartOfProgram(channel);
         const bool raw = (rs.flags & VoiceFlags::rawPlay) != 0;
         if (e < 8 && e / 2 < sends->getSlotCount() && sends->getEffect(e / 2) &&
-            (!raw || sustainLoopOf(*zone).mode == 3) && voices->useBusBuffers()) {
+            (!raw || noteRange.sustainMode == 3) && voices->useBusBuffers()) {
             busInput[0] = voices->getBusBuffer(b, e / 2, 0);
             busInput[1] = voices->getBusBuffer(b, e / 2, 1);
         } else if (inserts->hasActiveEffect() || inserts->hasSendLevel()) {
@@ -227,18 +229,13 @@ void VstSamplerVoice::setGains(const VstSample& zone)
 
 double VstSamplerVoice::setSampleRange(const VstSample& zone)
 {
-    rs.sampleEnd = float(zone.sampleEnd);
+    rs.sampleEnd = float(noteRange.end);
     rs.noteKey = uint8_t(countedKey);
-    rs.sustainLoopMode = sustainLoopOf(zone).mode;
-    rs.usage = zone.usageCopy;
+    rs.sustainLoopMode = noteRange.sustainMode;
+    rs.usage = loadShared(zone.usageCopy);
     rs.velocity = velocity;
     rs.pitchBend = pitchBend;
-    return zone.sampleStart;
-}
-
-const VstSampleLoop& VstSamplerVoice::sustainLoopOf(const VstSample& zone)
-{
-    return zone.loops[2 * std::clamp(zone.loopSet, 0, 1)];
+    return noteRange.start;
 }
 
 void VstSamplerVoice::setUpModulation(const VstSample& zone, double& start)
@@ -251,8 +248,7 @@ void VstSamplerVoice::setUpModulation(const VstSample& zone, double& start)
     }
     if (rs.flags & VoiceFlags::filterOn)
         setUpFilter(zone);
-    const VstSampleLoop& sustainLoop = sustainLoopOf(zone);
-    if (rs.sustainLoopMode == 1 && sustainLoop.end > sustainLoop.start)
+    if (rs.sustainLoopMode == 1 && noteRange.sustainEnd > noteRange.sustainStart)
         rs.sampleEnd = 2147483648.0f; // endless: the loop never lets the voice run out
     setNoteSources();
     setUpGlide(zone);
@@ -361,12 +357,12 @@ double VstSamplerVoice::startOffsetOf(const VstSample& zone)
         for (int32_t i = 0; i < rs.routingCount; ++i)
             *rs.routingTarget[i] += (*rs.routingDepth[i] * 2.0f - 1.0f) * *rs.routingSource[i];
         const double m = rs.startMod;
-        const double e = m >= 0.0 ? m * zone.startRange : (m + 1.0) * zone.startRange;
+        const double e = m >= 0.0 ? m * noteRange.range : (m + 1.0) * noteRange.range;
         // A negative total never moves the start backwards.
         return e > 0.0 ? e : 0.0;
     }
     if (zone.legato == 2 && voices->isLegatoTaken())
-        return zone.startRange;
+        return noteRange.range;
     return 0.0;
 }
 
@@ -426,7 +422,7 @@ void VstSamplerVoice::chooseRoutine()
     // A mode outside the table, or one whose layout does not fit the zone's
     // channels, would leave a routine of another note reading this window
     // wrongly: such a note plays through the generic routine.
-    const int32_t mode = zone->renderMode;
+    const int32_t mode = loadShared(zone->renderMode);
     const int32_t layout = rs.channels == 1 ? 0 : rs.channels == 2 ? 1 : 2;
     RenderRoutine chosen = nullptr;
     if (mode >= 0 && mode <= 11 && kLayout[mode] == layout)

@@ -76,7 +76,17 @@ VsUserParamSet& VsUserParamSet::operator=(const VsUserParamSet& other)
     return *this;
 }
 
-VsUserParamSet::~VsUserParamSet() = default;
+VsUserParamSet::~VsUserParamSet()
+{
+    if (!dependents)
+        return;
+    std::vector<Dependent*> told;
+    for (int32_t i = 0; i < dependents->count(); ++i)
+        told.push_back(*dependents->at(i));
+    dependents.reset();
+    for (Dependent* dependent : told)
+        dependent->setDestroyed(*this);
+}
 
 void VsUserParamSet::assign(const VsUserParamSet& other)
 {

@@ -51,6 +51,8 @@ public:
     {
     public:
         virtual void bindingChanged(VsUserParamSet& set, int32_t index) = 0;
+        // The set is going (with its patch); it forgets its dependents after telling them.
+        virtual void setDestroyed(VsUserParamSet& set) {}
 
     protected:
         ~Dependent() = default;

@@ -677,6 +677,29 @@ FX_PICTURES = [
 PICTURES += FX_PICTURES
 
 
+# ---- The quick controls: the knob and the switch a quick control shows ----
+
+KNOB = 32
+
+
+def toggle_mark(p, top, size, on, pressed):
+    """A lever in its slot: at the left when off, at the right and lit when on."""
+    left, right = size * 0.25, size * 0.75
+    cy = top + size / 2.0
+    p.rounded(left - 5.5, cy - 5.5, right + 5.5, cy + 5.5, 5.5, LINE)
+    p.rounded(left - 4.5, cy - 4.5, right + 4.5, cy + 4.5, 4.5, DEEP)
+    if on:
+        p.rounded(left - 4.5, cy - 4.5, right + 4.5, cy + 4.5, 4.5, ACCENT, 0.3)
+    colour = ACCENT if on else (TEXT if pressed else DIM)
+    p.disc(right if on else left, cy, 3.5, colour)
+
+
+PICTURES += [
+    ("knob", lambda: knob_strip(KNOB, KNOB_FRAMES)),
+    ("quick-switch", lambda: square_switch(KNOB, toggle_mark)),
+]
+
+
 # ---- The about box: a mosaic of key-zone tiles above a panel for the texts (500 x 300) ----
 
 def about_picture():

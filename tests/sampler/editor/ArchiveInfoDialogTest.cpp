@@ -26,6 +26,8 @@
 #include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UStringValue.h"
 #include "framework/gui/window/UControl.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UDesktop.h"
 #include "framework/gui/window/UScheme.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Keys.h"
@@ -159,9 +161,14 @@ protected:
     }
 
     // ---- While a dialog runs ----
+    // The active window, else the front modal one: without a window manager
+    // X's focus may follow the pointer once a nested dialog closed.
     static UModalDialog* shownDialog()
     {
-        return cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow()));
+        if (auto* active = cmCast<UModalDialog>(UWindow::fromHandle(platform::getActiveWindow())))
+            return active;
+        UController* c = UController::getInstance();
+        return c && c->getDesktop() ? cmCast<UModalDialog>(c->getDesktop()->getModalWindow()) : nullptr;
     }
     static ArchiveInfoController* shownController()
     {

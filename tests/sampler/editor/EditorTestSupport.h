@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/draw/ImageCodecs.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselScheme.h"
+#include "sampler/effects/VsEffectRegistry.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/VstPath.h"
@@ -49,6 +51,16 @@ private:
 };
 
 // Tessel's skin as the build packs it, into the wizard.
+// The registry's index of an effect by its name, -1 without one.
+inline int32_t registryIndex(const char* name)
+{
+    VsEffectRegistry::registerAll();
+    for (int32_t i = 0; i < VsEffectRegistry::getCount(); ++i)
+        if (std::strcmp(VsEffectRegistry::getName(i), name) == 0)
+            return i;
+    return -1;
+}
+
 inline void loadTesselSkin(UIWizard& wizard)
 {
     FResourceArchive::registerFileType();

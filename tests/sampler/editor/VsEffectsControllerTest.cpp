@@ -43,14 +43,7 @@ namespace effectstest {
 
 constexpr int32_t kBlock = 512;
 
-int32_t registryIndex(const char* name)
-{
-    VsEffectRegistry::registerAll();
-    for (int32_t i = 0; i < VsEffectRegistry::getCount(); ++i)
-        if (std::strcmp(VsEffectRegistry::getName(i), name) == 0)
-            return i;
-    return -1;
-}
+using editortest::registryIndex;
 
 // The effect presets the panels list: the "Effects" section of the plug-in's
 // table, emptied again at the end.

@@ -1026,3 +1026,46 @@ TEST(SamplerVoice, RawPlayReachesASendSlotByItsOwnLoop)
         engine.host.inserts = engine.host.sends = nullptr;
     }
 }
+
+// A note that starts while its range is being moved may meet a start beyond
+// its end, or an end beyond the file: it starts on a frame of the file just
+// before the end that holds, plays finite samples and ends. ASan watches the
+// window's reads.
+TEST(SamplerVoice, StartPastTheEndPlaysInsideTheFile)
+{
+    struct Case
+    {
+        double start, end;
+        int64_t firstFrame;
+    };
+    constexpr int64_t kFrames = 44100;
+    for (const Case c : {Case{30000.0, 1000.0, 998}, Case{90000.0, 100000.0, kFrames - 3},
+                         Case{std::nan(""), 5000.0, 0}, Case{kFrames + 5.0, kFrames + 1.0, kFrames - 3}}) {
+        SCOPED_TRACE(c.start);
+        Engine engine(4, 512);
+        VstSample* zone = engine.addZone(WaveSpec{kFrames, 1});
+        ASSERT_NE(zone, nullptr);
+        engine.assign(0, &engine.program);
+        ASSERT_TRUE(engine.waitPreloaded());
+        // Stored as a torn read would find them, behind the setters' backs.
+        zone->sampleStart = c.start;
+        zone->sampleEnd = c.end;
+        engine.noteOn(0, 60);
+        ASSERT_EQ(engine.activeCount(), 1);
+        const VoiceRenderState& v = engine.newest()->renderState();
+        EXPECT_EQ(v.streamFrame - v.keptFrames, c.firstFrame);
+        EXPECT_LE(v.sampleEnd, float(kFrames - 1));
+        engine.render(512);
+        if (c.firstFrame < 4096)
+            EXPECT_FLOAT_EQ(engine.out[0][0], voicetest::floatAt(c.firstFrame, 0) * 0.5f);
+        bool finite = true;
+        for (int32_t block = 0; block < 100 && engine.activeCount() > 0; ++block) {
+            for (const std::vector<float>& channel : engine.out)
+                for (const float x : channel)
+                    finite = finite && std::isfinite(x) && std::fabs(x) <= 0.5f;
+            engine.render(512);
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_EQ(engine.activeCount(), 0);
+    }
+}

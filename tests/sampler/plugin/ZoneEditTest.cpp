@@ -126,6 +126,19 @@ TEST_F(ZoneEditTest, LayoutTools)
     }
 }
 
+// Setting the ranges of the selection moves them, not their tuning.
+TEST_F(ZoneEditTest, RangesOfTheSelectionKeepTheRootKeys)
+{
+    const std::vector<VstSample*> zones = make({{48, 50, 0, 127}, {60, 62, 0, 127}});
+    zones[0]->rootKey = 49;
+    zones[1]->rootKey = 61;
+    const int32_t r[4] = {30, 40, 0, 127};
+    program(0)->setRangesOfSelected(r, sampler.get());
+    EXPECT_EQ(ranges(), (std::vector<Range>{{30, 40, 0, 127}, {30, 40, 0, 127}}));
+    EXPECT_EQ(zones[0]->rootKey, 49);
+    EXPECT_EQ(zones[1]->rootKey, 61);
+}
+
 TEST_F(ZoneEditTest, LayoutToolsTakeAnUndoSnapshot)
 {
     make({{0, 0, 0, 127}, {0, 0, 0, 127}});
