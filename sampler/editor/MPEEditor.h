@@ -12,36 +12,6 @@
 
 class IOffsetZoomControl;
 class MultiPointEnvelope;
-class VstSample;
-class VstSampler;
-
-// How the editor's writes into a zone's envelopes reach the voices: it begins
-// before its first write of a gesture or key, tells after each change and
-// ends with the gesture.
-class IEnvelopeHandOver
-{
-public:
-    virtual ~IEnvelopeHandOver() = default;
-    virtual void beginEnvelopeWrite() = 0;
-    virtual void envelopeWritten() = 0;
-    virtual void endEnvelopeWrite() = 0;
-};
-
-// The sampler's hand-over for the zone edited when a write begins.
-class VsEnvelopeHandOver : public IEnvelopeHandOver
-{
-public:
-    explicit VsEnvelopeHandOver(VstSampler* sampler) : sampler(sampler) {}
-    void beginEnvelopeWrite() override;
-    void envelopeWritten() override;
-    void endEnvelopeWrite() override;
-
-private:
-    VstSampler* sampler = nullptr;
-    VstSample* zone = nullptr;
-    int32_t depth = 0;
-};
-
 namespace mpeeditor {
 // x + 0.5 truncated toward zero, kept inside what an int holds (0 for NaN).
 int32_t nearest(double x);
@@ -191,7 +161,6 @@ public:
     int32_t getEditKind() const { return editKind; }
     void setEditMode(int32_t mode) { editMode = mode; }
     void setZoomControl(IOffsetZoomControl* control) { zoomControl = control; }
-    void setHandOver(IEnvelopeHandOver* h) { handOver = h; }
     IOffsetZoomControl* getZoomControl() const { return zoomControl; }
     const MPEGrid& getGrid() const { return grid; }
     MPEStyle& editStyle() { return style; }
@@ -222,26 +191,9 @@ protected:
     virtual void paintBehind(CDrawContext*) {}
     // A press that selects the next envelope instead of editing.
     virtual bool switchesEnvelope(int32_t) { return false; }
-    // Brackets the writes of one gesture or key with the hand-over.
-    class WriteScope
-    {
-    public:
-        explicit WriteScope(IEnvelopeHandOver* h) : handOver(h)
-        {
-            if (handOver)
-                handOver->beginEnvelopeWrite();
-        }
-        ~WriteScope()
-        {
-            if (handOver)
-                handOver->endEnvelopeWrite();
-        }
-        WriteScope(const WriteScope&) = delete;
-        WriteScope& operator=(const WriteScope&) = delete;
-
-    private:
-        IEnvelopeHandOver* handOver;
-    };
+    // Point writes the voices may copy meanwhile, each a whole shape.
+    void setDuration(int32_t k, double value);
+    void setLevel(int32_t k, double value);
     void notifyListener();
     void deleteSelectedPoints();
     double pointTime(int32_t i) const;
@@ -277,7 +229,6 @@ protected:
     MultiPointEnvelope* envelope = nullptr;
     COffscreenContext* offscreen = nullptr;
     IOffsetZoomControl* zoomControl = nullptr;
-    IEnvelopeHandOver* handOver = nullptr;
     int32_t editMode = 0;
     int32_t editKind = 0;
     MPEGrid grid;
