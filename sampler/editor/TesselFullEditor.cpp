@@ -12,7 +12,9 @@
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
+#include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
 #include "sampler/editor/VstPanelController.h"
 #include "sampler/engine/VstSample.h"
@@ -58,9 +60,17 @@ bool TesselFullEditor::createController()
         controllerList().addController("global", global);
         global->release();
     }
+    if (auto* sound = new (std::nothrow) VsSoundEditorController(this)) {
+        controllerList().addController("sound", sound);
+        sound->release();
+    }
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* macro = new (std::nothrow) VsMacroController(this)) {
+        controllerList().addController("macro", macro);
+        macro->release();
     }
     if (auto* panels = new (std::nothrow) VstPanelController(this)) {
         // A panel whose page has no controller yet builds its template without one.

@@ -107,6 +107,10 @@ public:
     bool stringToParameter(int32_t index, const char* text, float& value);
     void setKeyRange(int32_t low, int32_t high);
 
+    // The point parameter (138..169) that sustain and release aliases 239..242
+    // stand for now; other indexes are their own; -1 when the point has none.
+    int32_t pointParameterOf(int32_t index) const { return index >= 239 && index <= 242 ? resolveAlias(index) : index; }
+
     static float parameterToValue(int32_t index, float value);
     static float valueToParameter(int32_t index, float value);
 

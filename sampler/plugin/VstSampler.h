@@ -229,6 +229,7 @@ public:
     bool areSendEffectsInUse() const { return sendEffectsInUse.load(std::memory_order_relaxed); }
     int32_t getAnnouncedChannel() const { return announcedChannel; }
     void setRelativeEditMode(bool on) { relativeEditMode = on; }
+    bool isRelativeEditMode() const { return relativeEditMode; }
     void setSelectEditMode(bool on) { selectedOnlyMode = on; }
     bool isSelectEditMode() const { return selectedOnlyMode; }
     // A played key selects the zones it sounds (the editor's option).
@@ -335,6 +336,13 @@ public:
     // through the edit channel's block first; 0 / nothing without an edit zone.
     void setZoneParameter(int32_t j, float value, bool fromHost);
     float getZoneParameter(int32_t j) const;
+    // The host parameter of the edit zone's parameter j in the edit channel's
+    // block (an alias 239..242 as the point it stands for); -1 when it has none.
+    int32_t getZoneHostIndex(int32_t j) const;
+    // The host's bracket around an editor gesture on zone parameter j: under
+    // its host parameter, or only the sampler's gesture flag when it has none.
+    void beginZoneParameterEdit(int32_t j);
+    void endZoneParameterEdit(int32_t j);
     // The host's edit bracket; a begun gesture makes the next zone change start a relative edit.
     bool beginEdit(int32_t index) override;
     bool endEdit(int32_t index) override;

@@ -176,6 +176,32 @@ float VstSampler::getZoneParameter(int32_t j) const
     return editZone && j >= 0 && j < VstSampleParameters::kParameterCount ? editZone->getParameter(j) : 0.0f;
 }
 
+int32_t VstSampler::getZoneHostIndex(int32_t j) const
+{
+    if (!editZone || j < 0 || j >= VstSampleParameters::kParameterCount)
+        return -1;
+    j = editZone->pointParameterOf(j);
+    return j >= 0 && j < kBlock ? kFirstZoneParameter + kBlock * editChannel + j : -1;
+}
+
+void VstSampler::beginZoneParameterEdit(int32_t j)
+{
+    const int32_t index = getZoneHostIndex(j);
+    if (index >= 0)
+        beginEdit(index);
+    else
+        beginZoneGesture();
+}
+
+void VstSampler::endZoneParameterEdit(int32_t j)
+{
+    const int32_t index = getZoneHostIndex(j);
+    if (index >= 0)
+        endEdit(index);
+    else
+        endZoneGesture();
+}
+
 bool VstSampler::beginEdit(int32_t index)
 {
     beginZoneGesture();

@@ -722,6 +722,12 @@ int32_t VstSamplerPatch::getStealModeNow(int32_t group) const
     return std::atomic_ref<int32_t>(const_cast<int32_t&>(stealModes[group])).load(std::memory_order_relaxed);
 }
 
+void VstSamplerPatch::setStealMode(int32_t group, int32_t mode)
+{
+    if (group >= 0 && group < kVoiceGroups)
+        std::atomic_ref<int32_t>(stealModes[group]).store(mode, std::memory_order_relaxed);
+}
+
 uint32_t VstSamplerPatch::getOutputChannelCount() const
 {
     const VstSamplerPatch* top = this;

@@ -162,6 +162,8 @@ public:
     // The audio thread's reads of a group's settings while an edit may store them.
     int32_t getVoiceLimitNow(int32_t group) const;
     int32_t getStealModeNow(int32_t group) const;
+    // 0 first in first out, 1 steal the quietest voice; the next note takes it.
+    void setStealMode(int32_t group, int32_t mode);
     uint32_t getOutputChannelCount() const override;
     bool hasSampler() const override { return getOutputChannelCount() > 0; }
     // Set on a root: the owning sampler's total output channel count.

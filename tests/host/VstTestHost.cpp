@@ -296,7 +296,12 @@ intptr_t VstTestHost::answer(int32_t opcode, int32_t index, intptr_t value, void
         XSync(d, False);
         return 1;
     }
-    case vst::audioMasterAutomate: automated.emplace_back(index, opt); return 0;
+    case vst::audioMasterAutomate:
+        automated.emplace_back(index, opt);
+        editLog.emplace_back('a', index);
+        return 0;
+    case vst::audioMasterBeginEdit: editLog.emplace_back('b', index); return 0;
+    case vst::audioMasterEndEdit: editLog.emplace_back('e', index); return 0;
     case vst::audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
     case vst::audioMasterGetSampleRate: return intptr_t(timeInfo.sampleRate);
     case vst::audioMasterGetCurrentProcessLevel: return processLevel;

@@ -104,6 +104,8 @@ public:
     std::vector<std::string> selectorSeen;
     int32_t selectorCloses = 0;
     std::vector<std::pair<int32_t, float>> automated;
+    // Begin edit, automate and end edit in the order they came: 'b', 'a', 'e' with the index.
+    std::vector<std::pair<char, int32_t>> editLog;
 
 private:
     static intptr_t callback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "platform/gui/Window.h"
+#include "sampler/plugin/VstSampler.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
@@ -55,11 +58,12 @@ protected:
         host.canDos.push_back("sizeWindow");
         ASSERT_TRUE(host.load()) << host.error();
         host.start(float(kRate), kBlock);
-        chunk = plainZoneChunk(wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
+        chunk = plainZoneChunk(wave, false, [this](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
             zone.rootKey = 69;
             zone.velocityAmount = 1.0f; // the level follows the velocity
             // Pitch bend (source 4) to the pitch (target 5) over two semitones, a sixth of an octave.
             zone.setRouting(0, 4, 0.5f, 22, float((1.0 / 6.0 + 1.0) / 2.0), 5);
+            ampSustain = zone.ampEnvelope->sustainIndex;
         });
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), chunk.data()), 1);
         // The streaming thread reads the sample into memory shortly after.
@@ -160,6 +164,8 @@ protected:
         const int64_t at = int64_t(ey) * w + ex;
         return ex < w && ey < h && at < int64_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
     }
+    // The macro page's Key Zones area button is lit.
+    bool keyZonesLit() { return shownAt(kAreaButtonLeft + kAreaButtonStep + 44, kAreaButtonTop + 17) == kAccent; }
     static double hertz(const std::vector<float>& signal)
     {
         const double period = testsupport::measurePeriod(signal);
@@ -181,6 +187,7 @@ protected:
     int32_t editorLeft = 0, editorTop = 0;
     // The level of the host's note at velocity 127.
     float fullLevel = 0.0f;
+    int32_t ampSustain = 0;
 };
 
 // A click at the top of key 69 plays it at velocity 1, one 10 pixels above
@@ -349,4 +356,132 @@ TEST_F(PluginEditor, RealInputAreaButtonsSwitchTheMacroPagesArea)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return litOnly(4); }, settled)) << "quick controls never lit alone";
 }
 
+// The macro page's knobs beside the key-zone map of its Key Zones area (at
+// 8, 92): the amplifier release knob, the last of the eight, 24 pixels square
+// at 584, 170; the knobs' band from 368, 94.
+constexpr int32_t kReleaseKnobX = 596, kReleaseKnobY = 182;
+constexpr int32_t kKnobBandLeft = 368, kKnobBandTop = 94, kKnobBandWidth = 256, kKnobBandHeight = 132;
+
+// Clicks the macro page's Key Zones area button and waits until it is lit.
+void showKeyZonesArea(testsupport::XTestInput& x, int32_t left, int32_t top, const std::function<bool()>& lit,
+                      const std::function<void()>& settled)
+{
+    x.moveTo(left + kAreaButtonLeft + kAreaButtonStep + 44, top + kAreaButtonTop + 10);
+    x.click();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil(lit, settled)) << "the key zones area never showed";
+}
+
+// Blocks from the note-off of key 69 until its tail is 60 dB under the full level.
+int32_t tailBlocks(VstTestHost& host, float fullLevel)
+{
+    host.sendMidi({{0, 0x90, 69, 127}});
+    for (int b = 0; b < 10; ++b)
+        host.render(kBlock);
+    host.sendMidi({{0, 0x80, 69, 0}});
+    int32_t blocks = 0;
+    for (int32_t b = 0; b < 400; ++b) {
+        host.render(kBlock);
+        const std::vector<float>& out = host.outputs()[0];
+        float p = 0.0f;
+        for (float v : out)
+            p = std::max(p, std::fabs(v));
+        if (p > fullLevel * 1e-3f)
+            blocks = b + 1;
+    }
+    return blocks;
+}
+
+// Drags a knob of the editor up by 80 pixels. The knob's tracking loop holds
+// this thread from the press to the release: a hand of its own (its own X
+// connection) moves and lets go.
+void dragKnobUp(testsupport::XTestInput& x, VstTestHost& host, int32_t left, int32_t top, int32_t kx, int32_t ky,
+                const std::function<void()>& settled)
+{
+    x.moveTo(left + kx, top + ky);
+    x.sync();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(50));
+    std::atomic<bool> released{false};
+    std::thread hand([&] {
+        testsupport::XTestInput other;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (int32_t step = 1; step <= 20; ++step) {
+            other.moveTo(left + kx, top + ky - 4 * step);
+            other.sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        other.buttonUp();
+        other.sync();
+        released = true;
+    });
+    x.buttonDown();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return released.load(); }, settled, std::chrono::seconds(10)));
+    hand.join();
+}
+
+// Dragging the amplifier release knob up lengthens the note's tail after the
+// note-off, and the host sees the drag bracketed around the one parameter
+// that changed (the duration of the point after the sustain point).
+TEST_F(PluginEditor, RealInputDraggingTheReleaseKnobLengthensTheTailAndBracketsItsParameter)
+{
+    if (!openEditor())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    showKeyZonesArea(x, editorLeft, editorTop, [this] { return keyZonesLit(); }, settled);
+    const int32_t before = tailBlocks(host, fullLevel);
+    host.editLog.clear();
+    dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled);
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
+    const int32_t after = tailBlocks(host, fullLevel);
+    EXPECT_GT(after, before + 10) << "the tail took " << before << " blocks before the drag and " << after << " after";
+    const int32_t release = VstSampler::kFirstZoneParameter + 154 + ampSustain;
+    ASSERT_GE(host.editLog.size(), 2u);
+    EXPECT_EQ(host.editLog.front(), std::make_pair('b', release));
+    EXPECT_EQ(host.editLog.back(), std::make_pair('e', release));
+}
+
+// The knobs and the options menu beside the key-zone map, as X shows them;
+// without an edited zone a drag on a knob sends nothing.
+TEST_F(PluginEditor, RealInputMacroKnobsShowBesideTheAreasAndIgnoreDragsWithoutAZone)
+{
+    if (!openEditor())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    // The band right of the area buttons, once it has settled.
+    const auto band = [this] {
+        int32_t w = 0, h = 0;
+        std::vector<uint32_t> px;
+        for (int i = 0; i < 100; ++i) {
+            settled();
+            std::vector<uint32_t> now = host.captureEditor(w, h);
+            if (!now.empty() && now == px)
+                break;
+            px = std::move(now);
+        }
+        platform::Bitmap out(kKnobBandWidth, kKnobBandHeight);
+        for (int32_t y = 0; y < kKnobBandHeight && w == 800; ++y)
+            for (int32_t bx = 0; bx < kKnobBandWidth; ++bx)
+                out.at(bx, y) = px[size_t((kKnobBandTop + y) * w + kKnobBandLeft + bx)] | 0xFF000000u;
+        return out;
+    };
+    showKeyZonesArea(x, editorLeft, editorTop, [this] { return keyZonesLit(); }, settled);
+    fieldtest::matchReferencePicture(band(), "macro-knobs.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+    // A program without zones, as a host restores it, leaves nothing to edit.
+    VstSamplerEdit maker(quietHost);
+    maker.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+    std::vector<uint8_t> empty = takeChunk(maker, false);
+    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(empty.size()), empty.data()), 1);
+    const platform::Bitmap before = band();
+    host.editLog.clear();
+    host.automated.clear();
+    dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled);
+    EXPECT_TRUE(host.editLog.empty());
+    EXPECT_TRUE(host.automated.empty());
+    // The disabled knob did not turn.
+    const platform::Bitmap after = band();
+    for (int32_t y = kReleaseKnobY - 12 - kKnobBandTop; y < kReleaseKnobY + 12 - kKnobBandTop; ++y)
+        for (int32_t bx = kReleaseKnobX - 12 - kKnobBandLeft; bx < kReleaseKnobX + 12 - kKnobBandLeft; ++bx)
+            ASSERT_EQ(after.at(bx, y), before.at(bx, y)) << bx << "," << y;
+}
+
 } // namespace plugineditortest
+

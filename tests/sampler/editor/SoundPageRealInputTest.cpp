@@ -1,0 +1,151 @@
+// The sound page of the built Tessel.so in the test host over a program of a
+// 3-second decaying sample: the page as it shows, and a person's choice in
+// its play-mode menu heard in what the sampler renders.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "framework/gui/window/UKeyCode.h"
+#include "platform/gui/Window.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/sampler/editor/EditorTestSupport.h"
+#include "tests/sampler/editor/NotePeaks.h"
+#include "tests/sampler/plugin/PlainZoneChunk.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XTestInput.h"
+
+namespace soundpagerealinput {
+
+constexpr int32_t kBlock = 512;
+constexpr double kRate = 44100.0;
+// The page at 52 in the full layout; its play-mode menu at (148, 396), 120 x 18.
+constexpr int32_t kPageTop = 52;
+constexpr int32_t kPlayModeX = 148 + 60, kPlayModeY = 396 + 9;
+
+class SoundPageInTessel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto wave = std::filesystem::path(home.path()) / "decay.wav";
+        plugintest::writeBytes(wave, plugintest::waveBytes(3 * 44100, 44100, [](int32_t f) {
+                                   const double t = f / kRate;
+                                   return int16_t(std::lround(std::sin(2.0 * M_PI * 220.0 * t) * std::exp(-t * 1.5) *
+                                                              20000.0));
+                               }));
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+        bool playable = false;
+        for (int tries = 0; tries < 100 && !playable; ++tries) {
+            const std::vector<float> peaks = note(2, 2);
+            playable = peaks[0] > 0.1f;
+            if (!playable)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(playable) << "the zone never played";
+    }
+    void TearDown() override
+    {
+        host.closeEditor();
+        host.unload();
+    }
+    // Block peaks of a note released after `held` blocks; the voices are let go quiet after.
+    std::vector<float> note(int32_t held, int32_t blocks)
+    {
+        const std::vector<float> peaks = editortest::notePeaks(host, held, blocks, kBlock);
+        for (int b = 0; b < 400 && editortest::blockPeak(host.outputs()[0]) > 1e-7f; ++b)
+            host.render(kBlock);
+        return peaks;
+    }
+    // F9: the sound page, in the full layout.
+    void showSoundPage()
+    {
+        host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
+        host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
+    }
+
+    std::function<void()> settled = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    VstTestHost host;
+};
+
+TEST_F(SoundPageInTessel, ShowsTheZonesEnvelopesAndSettings)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_EQ(host.openEditor(), 1);
+    showSoundPage();
+    const platform::Bitmap shown = editortest::shownInHost(host, [this] { host.idleEditor(); });
+    EXPECT_EQ(shown.height(), 580);
+    fieldtest::matchReferencePicture(shown, "sound-page.png", 0x1C1F24, "tests/fixtures/tessel-skin");
+}
+
+// "Drum Mode" chosen with the pointer and keys: a released note plays on to
+// the sample's end; "Normal" again stops it at the release.
+TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    const std::vector<float> before = note(4, 40);
+    ASSERT_LT(before[39], 1e-4f) << "a plain note went on after its release";
+    ASSERT_EQ(host.openEditor(), 1);
+    showSoundPage();
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    // The menu runs its own loop, which calls the host's idle: the keys go
+    // from there. It opens with nothing selected; the first Down takes "Normal".
+    const auto choose = [&, left = left, top = top](int32_t downs) {
+        int32_t calls = 0;
+        bool sent = false;
+        host.onMasterIdle = [&] {
+            if (sent || ++calls < 20)
+                return;
+            for (int32_t i = 0; i < downs; ++i)
+                x.tapKey(XK_Down);
+            x.tapKey(XK_Return);
+            x.sync();
+            sent = true;
+        };
+        x.moveTo(left + kPlayModeX, top + kPageTop + kPlayModeY);
+        x.click();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
+            << "the play-mode menu never opened";
+        host.onMasterIdle = nullptr;
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    };
+    choose(3);
+    bool playsOn = false;
+    for (int tries = 0; tries < 20 && !playsOn; ++tries) {
+        settled();
+        playsOn = note(4, 40)[39] > 0.05f;
+    }
+    EXPECT_TRUE(playsOn) << "after \"Drum Mode\" the released note stopped";
+    choose(1);
+    bool stops = false;
+    for (int tries = 0; tries < 20 && !stops; ++tries) {
+        settled();
+        stops = note(4, 40)[39] < 1e-4f;
+    }
+    EXPECT_TRUE(stops) << "after \"Normal\" the released note went on";
+}
+
+} // namespace soundpagerealinput
