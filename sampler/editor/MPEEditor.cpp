@@ -394,6 +394,8 @@ void MPEEditor::setLevel(int32_t k, double value)
 
 void MPEEditor::notifyListener()
 {
+    if (handOver)
+        handOver->envelopeWritten();
     if (listener)
         listener->valueChanged(this);
     editKind = kEditOther;
