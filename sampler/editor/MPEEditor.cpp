@@ -8,7 +8,6 @@
 
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/engine/MultiPointEnvelope.h"
-#include "sampler/plugin/VstSampler.h"
 
 int32_t mpeeditor::nearest(double x)
 {
@@ -276,8 +275,7 @@ void MPEEditor::snapDuration(int32_t k)
     if (!isSyncOn() || k < 0 || k >= pointCount())
         return;
     const double s = gridStep(), e = gridEndTime(k);
-    MpPoint& point = envelope->points[k];
-    point.duration = std::max(0.0, point.duration - (e - nearest(e / s) * s));
+    setDuration(k, std::max(0.0, envelope->pointAt(k).duration - (e - nearest(e / s) * s)));
 }
 
 void MPEEditor::shiftSegmentEnd(int32_t k, double d)
@@ -300,20 +298,17 @@ void MPEEditor::shiftSegmentEnd(int32_t k, double d)
     }
     if (std::fabs(d) > std::fabs(g))
         d = sync ? 0.0 : g;
-    MpPoint& point = envelope->points[k];
-    const double before = point.duration;
-    point.duration = std::clamp(before + d, 0.0, 1.0);
-    if (absorbs) {
-        MpPoint& next = envelope->points[k + 1];
-        next.duration = std::clamp(next.duration - (point.duration - before), 0.0, 1.0);
-    }
+    const double before = envelope->pointAt(k).duration;
+    setDuration(k, std::clamp(before + d, 0.0, 1.0));
+    if (absorbs)
+        setDuration(k + 1, std::clamp(envelope->pointAt(k + 1).duration - (envelope->pointAt(k).duration - before),
+                                      0.0, 1.0));
 }
 
 void MPEEditor::fillPoints(int32_t n)
 {
     if (!envelope)
         return;
-    WriteScope scope(handOver);
     const int32_t count = pointCount();
     const int32_t p = std::clamp(selectedPoint, 1, std::max(1, count - 2));
     const double level = p < count ? envelope->pointAt(p).level : 1.0;
@@ -330,8 +325,8 @@ void MPEEditor::fillPoints(int32_t n)
         const int32_t at = envelope->insertPoint(p);
         if (at != p)
             break;
-        envelope->points[at].duration = duration;
-        envelope->points[at].level = level;
+        setDuration(at, duration);
+        setLevel(at, level);
     }
     setScale(scale);
     setDirty(true);
@@ -384,26 +379,17 @@ int32_t MPEEditor::selectionCount() const
 
 // ---- Notifications, cursor, tooltip -------------------------------------------------------
 
-void VsEnvelopeHandOver::beginEnvelopeWrite()
+void MPEEditor::setDuration(int32_t k, double value)
 {
-    if (depth++ == 0 && sampler) {
-        zone = sampler->getEditSample();
-        sampler->beginEnvelopeEdit(zone);
-    }
+    // Voices copy the envelope at note start meanwhile: one whole shape each.
+    EditScope edit(envelope->edits);
+    storeShared(envelope->points[k].duration, value);
 }
 
-void VsEnvelopeHandOver::envelopeWritten()
+void MPEEditor::setLevel(int32_t k, double value)
 {
-    if (depth > 0 && sampler)
-        sampler->envelopesEdited(zone);
-}
-
-void VsEnvelopeHandOver::endEnvelopeWrite()
-{
-    if (depth > 0 && --depth == 0 && sampler) {
-        sampler->endEnvelopeEdit(zone);
-        zone = nullptr;
-    }
+    EditScope edit(envelope->edits);
+    storeShared(envelope->points[k].level, value);
 }
 
 void MPEEditor::notifyListener()
@@ -508,11 +494,12 @@ void MPEEditor::mouse(CDrawContext* context, UPoint& where)
     takeCurrentEnvelope();
     if (!envelope || !getMouseEnabled())
         return;
-    WriteScope scope(handOver);
     if (envelope->getCount() < 1)
         envelope->insertPoint(-1);
     const UPoint p(where.x - getSize().left, where.y - getSize().top);
     const int32_t buttons = context->getMouseButtons();
+    if (switchesEnvelope(buttons))
+        return;
     if (isLoopOn() && editLoopMarkers(context, p))
         return;
     editWithMouse(context, p, buttons);
@@ -670,17 +657,15 @@ void MPEEditor::addPointAt(const UPoint& p)
     const int32_t at = envelope->insertPoint(index);
     if (at != index)
         return;
-    MpPoint& added = envelope->points[at];
-    added.level = f * f * f;
-    added.duration = 0.0;
+    setLevel(at, f * f * f);
+    setDuration(at, 0.0);
     // The point before gives up the time from the new point on, so later points keep theirs;
     // a point put first has nothing before it.
     if (at >= 1) {
-        MpPoint& before = envelope->points[at - 1];
-        const double old = before.duration;
-        before.duration = std::clamp(old + (t - pointTime(at)), 0.0, 1.0);
+        const double old = envelope->pointAt(at - 1).duration;
+        setDuration(at - 1, std::clamp(old + (t - pointTime(at)), 0.0, 1.0));
         snapDuration(at - 1);
-        added.duration = std::clamp(old - before.duration, 0.0, 1.0);
+        setDuration(at, std::clamp(old - envelope->pointAt(at - 1).duration, 0.0, 1.0));
         snapDuration(at);
     }
     setScale(scale);
@@ -719,7 +704,6 @@ void MPEEditor::editCurve(CDrawContext* context, const UPoint& p, int32_t b)
         }
     if (i < 1)
         return;
-    MpPoint& point = envelope->points[i - 1];
     editKind = kEditCurve;
     if (b & kControl) {
         envelope->setBend(i - 1, 0.0);
@@ -730,7 +714,7 @@ void MPEEditor::editCurve(CDrawContext* context, const UPoint& p, int32_t b)
         return;
     }
     setFrameCursor(kUpDownCursor);
-    const double b0 = point.bend;
+    const double b0 = envelope->pointAt(i - 1).bend;
     double k = (handles[i].right - handles[i - 1].left) / 2.0;
     if (b & kShift)
         k *= 2.0;
@@ -837,8 +821,7 @@ void MPEEditor::dragPoint(CDrawContext* context, const UPoint& p, int32_t i)
                 if (editMode != 0) {
                     shiftSegmentEnd(i - 1, difference);
                 } else {
-                    MpPoint& before = envelope->points[i - 1];
-                    before.duration = std::clamp(before.duration + difference, 0.0, 1.0);
+                    setDuration(i - 1, std::clamp(envelope->pointAt(i - 1).duration + difference, 0.0, 1.0));
                     snapDuration(i - 1);
                 }
             }
@@ -851,15 +834,14 @@ void MPEEditor::dragPoint(CDrawContext* context, const UPoint& p, int32_t i)
         if (q.y != position.y) {
             const double f = i == n - 1 ? 0.0 : levelAt(q.y);
             if (!(styleFlags & kMultiSelect)) {
-                envelope->points[i].level = f * f * f;
+                setLevel(i, f * f * f);
             } else {
-                const double own = std::cbrt(std::clamp(envelope->points[i].level, 0.0, 1.0));
+                const double own = std::cbrt(std::clamp(envelope->pointAt(i).level, 0.0, 1.0));
                 for (int32_t l = 0; l < n; ++l)
                     if (isPointSelected(l)) {
-                        const double v = std::clamp(std::cbrt(std::clamp(envelope->points[l].level, 0.0, 1.0)) +
-                                                        f - own,
-                                                    0.0, 1.0);
-                        envelope->points[l].level = v * v * v;
+                        const double v = std::clamp(
+                            std::cbrt(std::clamp(envelope->pointAt(l).level, 0.0, 1.0)) + f - own, 0.0, 1.0);
+                        setLevel(l, v * v * v);
                     }
             }
             editKind = i == envelope->getSustainIndex() ? kEditSustainLevel : kEditOther;
@@ -923,7 +905,6 @@ int32_t MPEEditor::onKeyCode(VstKeyCode& key)
     takeCurrentEnvelope();
     if (!envelope)
         return -1;
-    WriteScope scope(handOver);
     const int32_t n = pointCount();
     auto selectionMoved = [&](int32_t to, bool add) {
         selectedPoint = to;

@@ -12,12 +12,9 @@
 
 class IOffsetZoomControl;
 class MultiPointEnvelope;
-class VstSample;
 class VstSampler;
 
-// How the editor's writes into a zone's envelopes reach the voices: it begins
-// before its first write of a gesture or key, tells after each change and
-// ends with the gesture.
+// The page's brackets around envelope writes that voices may copy meanwhile.
 class IEnvelopeHandOver
 {
 public:
@@ -27,19 +24,20 @@ public:
     virtual void endEnvelopeWrite() = 0;
 };
 
-// The sampler's hand-over for the zone edited when a write begins.
+// The sampler's side: every point, bend, flag and loop write of an envelope
+// is already one whole edit group of it (a starting voice copies either the
+// shape before or after), so the brackets have nothing more to publish.
 class VsEnvelopeHandOver : public IEnvelopeHandOver
 {
 public:
-    explicit VsEnvelopeHandOver(VstSampler* sampler) : sampler(sampler) {}
-    void beginEnvelopeWrite() override;
-    void envelopeWritten() override;
-    void endEnvelopeWrite() override;
+    explicit VsEnvelopeHandOver(VstSampler* s) : sampler(s) {}
+    void beginEnvelopeWrite() override {}
+    void envelopeWritten() override {}
+    void endEnvelopeWrite() override {}
+    VstSampler* getSampler() const { return sampler; }
 
 private:
     VstSampler* sampler = nullptr;
-    VstSample* zone = nullptr;
-    int32_t depth = 0;
 };
 
 namespace mpeeditor {
@@ -217,26 +215,14 @@ public:
 protected:
     // The envelope edited now (a multi-envelope editor first takes up the current one).
     virtual void takeCurrentEnvelope() {}
-    // Brackets the writes of one gesture or key with the hand-over.
-    class WriteScope
-    {
-    public:
-        explicit WriteScope(IEnvelopeHandOver* h) : handOver(h)
-        {
-            if (handOver)
-                handOver->beginEnvelopeWrite();
-        }
-        ~WriteScope()
-        {
-            if (handOver)
-                handOver->endEnvelopeWrite();
-        }
-        WriteScope(const WriteScope&) = delete;
-        WriteScope& operator=(const WriteScope&) = delete;
-
-    private:
-        IEnvelopeHandOver* handOver;
-    };
+    // The view's ground, and what lies between the loop region and the grid.
+    virtual void paintBackground(CDrawContext* c);
+    virtual void paintBehind(CDrawContext*) {}
+    // A press that selects the next envelope instead of editing.
+    virtual bool switchesEnvelope(int32_t) { return false; }
+    // Point writes the voices may copy meanwhile, each a whole shape.
+    void setDuration(int32_t k, double value);
+    void setLevel(int32_t k, double value);
     void notifyListener();
     void deleteSelectedPoints();
     double pointTime(int32_t i) const;
@@ -246,6 +232,10 @@ protected:
     void drawInto(CDrawContext* c);
     // The scale's pen, font and baseline (with the dB scale); the pixels per unit, 0 when there are none.
     double beginScale(CDrawContext* c);
+    // Marks every step from time 0 up to the sustain point (`before` of them)
+    // and through the release (`after`), at x in the view, until the right edge.
+    template <class Mark>
+    void forEachMark(double step, int32_t before, int32_t after, Mark mark);
     void dragPoint(CDrawContext* context, const UPoint& where, int32_t point);
     void editCurve(CDrawContext* context, const UPoint& where, int32_t buttons);
     void zoomDrag(CDrawContext* context, const UPoint& where);
@@ -286,9 +276,6 @@ public:
     ~MultiMPEEditor() override;
 
     void focusOut() override { setDirty(true); }
-    using CView::draw;
-    void draw(CDrawContext* context) override;
-    void mouse(CDrawContext* context, UPoint& where) override;
     int32_t getMaxPointCount() override;
     const MPEStyle& getStyle() override;
 
@@ -305,6 +292,9 @@ public:
 
 protected:
     void takeCurrentEnvelope() override;
+    void paintBackground(CDrawContext* c) override;
+    void paintBehind(CDrawContext* c) override;
+    bool switchesEnvelope(int32_t buttons) override;
 
     MPEStyle inactiveStyle;
     int32_t envelopeCount = 0;

@@ -69,14 +69,20 @@ void MPEEditor::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void MPEEditor::drawInto(CDrawContext* c)
+void MPEEditor::paintBackground(CDrawContext* c)
 {
     c->setFillColor(offscreenColour);
     c->fillRect(CRect(0, 0, getWidth(), getHeight()));
+}
+
+void MPEEditor::drawInto(CDrawContext* c)
+{
+    paintBackground(c);
     if (!envelope || pointCount() < 1)
         return;
     if (isLoopOn())
         drawLoopRegion(c);
+    paintBehind(c);
     if (isSyncOn()) {
         drawSyncGrid(c);
     } else {
@@ -85,7 +91,12 @@ void MPEEditor::drawInto(CDrawContext* c)
         if (styleFlags & kPhaseMarkers)
             drawPhaseMarkers(c);
     }
-    drawEnvelope(c, true);
+    bool withHandles = true;
+    if (styleFlags & kHandlesWithFocus) {
+        CFrame* frame = getFrame();
+        withHandles = frame && frame->getFocusView() == this;
+    }
+    drawEnvelope(c, withHandles);
     if (isLoopOn())
         drawLoopMarkers(c);
     if (draggedPoint >= 0)
@@ -232,6 +243,23 @@ double MPEEditor::beginScale(CDrawContext* c)
     return p;
 }
 
+template <class Mark>
+void MPEEditor::forEachMark(double step, int32_t before, int32_t after, Mark mark)
+{
+    const double p = getPixelsPerUnit(), ts = pointTime(envelope->getSustainIndex());
+    const int32_t left = getLeftMargin(), width = getWidth();
+    // The release counts again from 0 after the sustain gap.
+    const int32_t origins[2] = {left, left + nearest(ts * p) + sustainGap};
+    const int32_t counts[2] = {before, after};
+    for (int32_t part = 0; part < 2; ++part)
+        for (int32_t n = 0; n < counts[part]; ++n) {
+            const int32_t x = origins[part] + nearest((n * step - offset) * p);
+            if (x > width)
+                break;
+            mark(x, n);
+        }
+}
+
 void MPEEditor::drawSyncGrid(CDrawContext* c)
 {
     updateGrid();
@@ -240,23 +268,8 @@ void MPEEditor::drawSyncGrid(CDrawContext* c)
         return;
     const double s = 1.0 / std::max(1, grid.steps);
     const double ts = pointTime(envelope->getSustainIndex());
-    const int32_t left = getLeftMargin(), width = getWidth();
     const int32_t m = getMaxPointCount();
-    const int32_t lines = nearest(ts / s);
-    for (int32_t n = 0; n <= lines; ++n) {
-        const int32_t x = left + nearest((n * s - offset) * p);
-        if (x > width)
-            break;
-        drawGridLine(c, x, n);
-    }
-    const int32_t release = nearest((m - 1 + s) / s);
-    const int32_t releaseLeft = left + nearest(ts * p) + sustainGap;
-    for (int32_t n = 0; n < release; ++n) {
-        const int32_t x = releaseLeft + nearest((n * s - offset) * p);
-        if (x > width)
-            break;
-        drawGridLine(c, x, n);
-    }
+    forEachMark(s, nearest(ts / s) + 1, nearest((m - 1 + s) / s), [&](int32_t x, int32_t n) { drawGridLine(c, x, n); });
     c->setLineStyle(0);
 }
 
@@ -295,7 +308,7 @@ void MPEEditor::drawTimeRuler(CDrawContext* c)
         g = std::max<int64_t>(2, int64_t(std::min(std::ceil(30.0 * e / p), 1.0e9)));
     const int32_t baseline = getHeight() - (isLoopOn() ? 19 : 9);
     const double ts = pointTime(envelope->getSustainIndex());
-    const int32_t left = getLeftMargin(), width = getWidth(), m = getMaxPointCount();
+    const int32_t m = getMaxPointCount();
     auto tick = [&](int32_t x, int32_t l) {
         const bool labelled = l % g == 0;
         line(c, x, baseline, x, baseline - (labelled ? 4 : 2));
@@ -306,23 +319,10 @@ void MPEEditor::drawTimeRuler(CDrawContext* c)
         std::snprintf(text, sizeof text, e >= 1000.0 ? "%.3lf" : e < 100.0 ? "%.0lf" : "%.1lf", seconds);
         c->drawString(text, CRect(x - 30, baseline + 2, x + 30, baseline + 10));
     };
-    const int32_t first = nearest(ts * e) + 1;
-    for (int32_t l = 0; l < first; ++l) {
-        const int32_t x = left + nearest((l / e - offset) * p);
-        if (x > width)
-            break;
+    forEachMark(1.0 / e, nearest(ts * e) + 1, nearest((m - 1 + 1.0 / e) * e), [&](int32_t x, int32_t l) {
         if (x >= 0)
             tick(x, l);
-    }
-    const int32_t release = nearest((m - 1 + 1.0 / e) * e);
-    const int32_t releaseLeft = left + nearest(ts * p) + sustainGap;
-    for (int32_t l = 0; l < release; ++l) {
-        const int32_t x = releaseLeft + nearest((l / e - offset) * p);
-        if (x > width)
-            break;
-        if (x >= 0)
-            tick(x, l);
-    }
+    });
 }
 
 void MPEEditor::drawLevelScale(CDrawContext* c)
@@ -530,6 +530,8 @@ void MultiMPEEditor::selectEnvelope(int32_t index)
     sendToParent("Select Envelope");
 }
 
+void MultiMPEEditor::paintBackground(CDrawContext* c) { drawBackground(c); }
+
 void MultiMPEEditor::drawBackground(CDrawContext* c)
 {
     if (background) {
@@ -541,73 +543,27 @@ void MultiMPEEditor::drawBackground(CDrawContext* c)
     }
 }
 
-void MultiMPEEditor::draw(CDrawContext* context)
+void MultiMPEEditor::paintBehind(CDrawContext* c)
 {
-    takeCurrentEnvelope();
-    COffscreenContext* target = offscreen;
-    COffscreenContext* temporary = nullptr;
-    if (!target)
-        target = temporary = new (std::nothrow) COffscreenContext(nullptr, getWidth(), getHeight(), offscreenColour);
-    if (target) {
-        CDrawContext* c = target;
-        c->setFont(12);
-        drawBackground(c);
-        if (envelope && pointCount() > 0) {
-            if (isLoopOn())
-                drawLoopRegion(c);
-            drawBehindEnvelopes(c);
-            MultiPointEnvelope* current = envelope;
-            for (int32_t k = envelopeCount - 1; k >= 0; --k) {
-                if (k == currentEnvelope || !envelopes[k] || envelopes[k]->getCount() < 1)
-                    continue;
-                envelope = envelopes[k];
-                drawEnvelope(c, false);
-            }
-            envelope = current;
-            if (isSyncOn()) {
-                drawSyncGrid(c);
-            } else {
-                if (styleFlags & kTimeRuler)
-                    drawTimeRuler(c);
-                if (styleFlags & kPhaseMarkers)
-                    drawPhaseMarkers(c);
-            }
-            bool withHandles = true;
-            if (styleFlags & kHandlesWithFocus) {
-                CFrame* frame = getFrame();
-                withHandles = frame && frame->getFocusView() == this;
-            }
-            drawEnvelope(c, withHandles);
-            if (isLoopOn())
-                drawLoopMarkers(c);
-            if (draggedPoint >= 0)
-                drawReadout(c);
-        }
-        target->copyTo(context, CRect(getSize()));
+    drawBehindEnvelopes(c);
+    MultiPointEnvelope* current = envelope;
+    for (int32_t k = envelopeCount - 1; k >= 0; --k) {
+        if (k == currentEnvelope || !envelopes[k] || envelopes[k]->getCount() < 1)
+            continue;
+        envelope = envelopes[k];
+        drawEnvelope(c, false);
     }
-    delete temporary;
-    setDirty(false);
+    envelope = current;
 }
 
-void MultiMPEEditor::mouse(CDrawContext* context, UPoint& where)
+bool MultiMPEEditor::switchesEnvelope(int32_t buttons)
 {
-    takeCurrentEnvelope();
-    if (!envelope || !getMouseEnabled())
-        return;
-    WriteScope scope(handOver);
-    if (envelope->getCount() < 1)
-        envelope->insertPoint(-1);
-    const int32_t buttons = context->getMouseButtons();
-    if ((buttons & kRButton) || (buttons & (kLButton | kRButton | kMButton | kApple)) == (kLButton | kApple)) {
-        if (envelopeCount > 0)
-            selectEnvelope((currentEnvelope + 1) % envelopeCount);
-        notifyListener();
-        return;
-    }
-    const UPoint p(where.x - getSize().left, where.y - getSize().top);
-    if (isLoopOn() && editLoopMarkers(context, p))
-        return;
-    editWithMouse(context, p, buttons);
+    if (!(buttons & kRButton) && (buttons & (kLButton | kRButton | kMButton | kApple)) != (kLButton | kApple))
+        return false;
+    if (envelopeCount > 0)
+        selectEnvelope((currentEnvelope + 1) % envelopeCount);
+    notifyListener();
+    return true;
 }
 
 // ---- WaveMultiMPEEditor --------------------------------------------------------------------

@@ -141,8 +141,6 @@ VstSample::~VstSample()
     giveFileBack();
     delete filterEnvelope;
     delete ampEnvelope;
-    for (auto& copy : playedEnvelopes)
-        delete copy.exchange(nullptr);
     delete editEnvelope;
     delete stepEnvelope;
     filterEnvelope = ampEnvelope = editEnvelope = nullptr;

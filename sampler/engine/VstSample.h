@@ -353,15 +353,6 @@ public:
     VstPath* path = nullptr;
     StepEnvelope* stepEnvelope = nullptr;
     MultiPointEnvelope* editEnvelope = nullptr;
-    // While the editor writes the filter (0) and amplifier (1) envelopes,
-    // voices start from these copies; null: from the zone's own. Owned.
-    std::atomic<MultiPointEnvelope*> playedEnvelopes[2] = {};
-    // The envelope a starting voice copies (audio thread).
-    const MultiPointEnvelope* envelopeToPlay(int32_t amp) const
-    {
-        const MultiPointEnvelope* copy = playedEnvelopes[amp ? 1 : 0].load(std::memory_order_acquire);
-        return copy ? copy : amp ? ampEnvelope : filterEnvelope;
-    }
     float* shaperTable = nullptr;
     uint8_t activeSource[12] = {};
     uint8_t activeAmount[12] = {};

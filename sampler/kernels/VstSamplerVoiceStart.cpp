@@ -42,8 +42,8 @@ void VstSamplerVoice::startNote(int32_t noteKey, int32_t, VstSample*)
     double start = setSampleRange(*zone);
     if (!(rs.flags & VoiceFlags::rawPlay))
         setUpModulation(*zone, start);
-    if (const MultiPointEnvelope* played = zone->envelopeToPlay(1))
-        ampEnvelope.setEnvelope(*played);
+    if (zone->ampEnvelope)
+        ampEnvelope.setEnvelope(*zone->ampEnvelope);
     // With the envelope on, the routine starts it in the note's first block,
     // after the attack modulation.
     if ((rs.flags & VoiceFlags::rawPlay) || !(rs.flags & VoiceFlags::ampEnvelopeOn))
@@ -340,8 +340,8 @@ void VstSamplerVoice::startModulators(const VstSample& zone)
     lfo2.setFade(zone.lfo2Delay);
     lfo1.start();
     lfo2.start();
-    if (const MultiPointEnvelope* played = zone.envelopeToPlay(0))
-        modEnvelope.setEnvelope(*played);
+    if (zone.filterEnvelope)
+        modEnvelope.setEnvelope(*zone.filterEnvelope);
     if (rs.flags & VoiceFlags::modEnvelopeOn)
         modEnvelope.start(0.0);
     if ((rs.usage & VoiceUsage::stepEnvelope) && zone.stepEnvelope) {

@@ -248,13 +248,6 @@ public:
     void setOneShotOnSelected(VstSamplerPatch* patch, bool on);
     // Kinds 0 and 2 address a zone's first envelope, 1 and 3 its second; 2 and 3 copy the bends only.
     void copyEnvelopeToSelected(const MultiPointEnvelope* envelope, int32_t kind);
-    // The envelope editor's hand-over: between begin and end the zone's two
-    // envelopes belong to the GUI thread and starting voices copy snapshots,
-    // renewed after each change (envelopesEdited) once the audio thread has
-    // left the block that may read the old one.
-    void beginEnvelopeEdit(VstSample* zone);
-    void envelopesEdited(VstSample* zone);
-    void endEnvelopeEdit(VstSample* zone);
     void copyStepEnvelopeToSelected(const StepEnvelope* envelope);
     void copyModulationCurveToSelected(const XFadeEnvelope* curve, int32_t routing, bool table);
     // ---- Clipboard and edits that take zones out (VstSamplerZoneEdits.cpp) ----

@@ -1,7 +1,7 @@
-// Envelope points dragged, filled, deleted and bent in the editor on the GUI
-// thread while the audio thread starts notes of the same zone: starting
-// voices copy the envelope through the hand-over, never while the editor
-// writes it. Run under ThreadSanitizer.
+// Envelope points moved, filled, deleted and bent in the editor on the GUI
+// thread while the audio thread starts notes of the same zone: the editor
+// writes through the envelope's edit scope, so a starting voice copies one
+// whole shape. Run under ThreadSanitizer.
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,6 @@ TEST(EnvelopeEditStress, PointEditsWhileNotesStart)
     editor.envelopes[0] = zone->filterEnvelope;
     editor.envelopes[1] = zone->ampEnvelope;
     editor.selectEnvelope(1);
-    VsEnvelopeHandOver handOver(&sampler);
-    editor.setHandOver(&handOver);
 
     std::atomic<bool> done{false};
     std::thread audio = plugintest::renderUntil(sampler, done, [](uint32_t n, char* bytes) {
@@ -37,15 +35,10 @@ TEST(EnvelopeEditStress, PointEditsWhileNotesStart)
         bytes[2] = 100;
     });
     for (int32_t round = 0; round < 300; ++round) {
-        // What a drag writes: a segment's time and a level, told after each step.
-        handOver.beginEnvelopeWrite();
-        MultiPointEnvelope& amp = *zone->ampEnvelope;
-        amp.points[1].duration = 0.01 + 0.001 * (round % 20);
-        amp.points[1].level = 0.5 + 0.02 * (round % 10);
-        handOver.envelopeWritten();
-        amp.setBend(0, 0.1 * (round % 10));
-        handOver.envelopeWritten();
-        handOver.endEnvelopeWrite();
+        // What a drag writes: segment times moved by the editor's own rules, a bend.
+        editor.shiftSegmentEnd(0, round % 2 ? 0.002 : -0.002);
+        editor.shiftSegmentEnd(1, round % 2 ? -0.001 : 0.001);
+        zone->ampEnvelope->setBend(0, 0.1 * (round % 10));
         // Points filled in and taken out again by the editor itself.
         editor.selectPoint(1, true);
         editor.fillPoints(2);
@@ -55,7 +48,5 @@ TEST(EnvelopeEditStress, PointEditsWhileNotesStart)
     }
     done = true;
     audio.join();
-    EXPECT_EQ(zone->playedEnvelopes[0].load(), nullptr);
-    EXPECT_EQ(zone->playedEnvelopes[1].load(), nullptr);
     EXPECT_GE(zone->ampEnvelope->getCount(), 3);
 }

@@ -13,6 +13,7 @@
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
+#include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/editor/MPEEditor.h"
 #include "sampler/engine/MultiPointEnvelope.h"
 #include "sampler/import/WaveOverview.h"
@@ -79,11 +80,16 @@ protected:
         return xscreenshot::shown(window->getHandle(), area, [this] { idle(); });
     }
     platform::IPoint screen(int32_t x, int32_t y) { return platform::clientToScreen(window->getHandle(), {x, y}); }
-    // A press at (x, y), the pointer through the path one point per idle pass, then the release.
-    void drag(int32_t x, int32_t y, std::vector<UPoint> path)
+    // A press at (x, y) with the keys held, the pointer through the path one
+    // point per idle pass, then the release. With `look`, what X shows of the
+    // area at the end of the path, before the release.
+    void drag(int32_t x, int32_t y, std::vector<UPoint> path, std::vector<int32_t> keys = {},
+              platform::Bitmap* look = nullptr, platform::IRect area = {})
     {
+        for (int32_t vk : keys)
+            platform::injectKeyState(vk, true);
         size_t next = 0;
-        int32_t passes = 0;
+        int32_t passes = 0, looks = 0;
         steps.step = [&] {
             if (++passes % 2)
                 return;
@@ -91,6 +97,10 @@ protected:
                 platform::injectMouseMove(screen(path[next].x, path[next].y));
                 platform::setCursorPos(screen(path[next].x, path[next].y));
                 ++next;
+            } else if (look && passes <= 2 * int32_t(path.size()) + 4) {
+                // The last step is drawn first.
+            } else if (look && looks++ < 200 && !xscreenshot::shownNow(window->getHandle(), area, *look)) {
+                // X has not shown it yet: look again at the next pass.
             } else {
                 platform::injectKeyState(platform::VK_LBUTTON, false);
             }
@@ -105,6 +115,15 @@ protected:
         platform::injectButton(1, false, platform::getCursorPos());
         pump();
         controller->removeIdleReceiver(&steps);
+        for (int32_t vk : keys)
+            platform::injectKeyState(vk, false);
+    }
+    // A press released at the next idle pass, as the editor's mouse loops need.
+    void click(int32_t x, int32_t y) { drag(x, y, {}); }
+    void matchExactly(const platform::Bitmap& image, const char* name)
+    {
+        editortest::matchReferenceExactly(image,
+                                          testsupport::sourcePath("tests/fixtures/envelope-editor") + "/" + name);
     }
     UWindow* window = nullptr;
     CFrame* frame = nullptr;
@@ -150,8 +169,7 @@ TEST_F(MPEEditorViews, TwoEnvelopesOverADecayingSample)
     editor->setSampleDisplay(&peaks);
     editor->setZoom(0.3);
     put(editor);
-    editortest::matchReferenceExactly(shot(editor, {0, 0, 520, 220}),
-                                      testsupport::sourcePath("tests/fixtures/envelope-editor") + "/two-envelopes.png");
+    matchExactly(shot(editor, {0, 0, 520, 220}), "two-envelopes.png");
 }
 
 // Dragging the release point right lengthens the segment into it by what
@@ -306,6 +324,151 @@ TEST_F(MPEEditorViews, EdgeViewsDrawAndReturn)
     EXPECT_TRUE(std::isfinite(d->getZoom()));
     EXPECT_GE(d->getGrid().denominator, 1);
     EXPECT_LE(d->getGrid().denominator, 256);
+}
+
+// The tempo grid of a synced envelope: 1/16 and triplet 1/8 lines with their
+// labels, the release grid starting again at 0 after the gap, the dB scale.
+TEST_F(MPEEditorViews, SyncGridsShowNoteValues)
+{
+    if (!xscreenshot::display())
+        GTEST_SKIP() << "needs an X display";
+    struct Case
+    {
+        int32_t denominator;
+        int32_t flags;
+        const char* reference;
+    };
+    for (const Case& c : {Case{16, MultiPointEnvelope::kFlagSync, "sync-16.png"},
+                          Case{8, MultiPointEnvelope::kFlagSync | MultiPointEnvelope::kFlagTriplet, "sync-8t.png"}}) {
+        MultiPointEnvelope amp;
+        shape(amp, {{0.0125, 0.0}, {0.025, 1.0}, {0.0375, 0.4}, {0.025, 0.2}, {0.0, 0.0}}, 2);
+        amp.setFlags(c.flags);
+        auto* editor = new Probe(CRect(10, 10, 510, 210), 13);
+        editor->envelopes[1] = &amp;
+        editor->selectEnvelope(1);
+        editor->setGridDenominator(c.denominator);
+        put(editor);
+        EXPECT_EQ(editor->getGrid().denominator, c.denominator) << c.reference;
+        matchExactly(shot(editor, {0, 0, 520, 220}), c.reference);
+        window->close();
+        pump();
+        window = nullptr;
+    }
+}
+
+// While a point is dragged its level and the time of the segment into it
+// stand in two boxes beside it, with guides to the ruler.
+TEST_F(MPEEditorViews, ADraggedPointShowsItsLevelAndTime)
+{
+    if (!xscreenshot::display())
+        GTEST_SKIP() << "needs an X display";
+    MultiPointEnvelope amp;
+    shape(amp, {{0.02, 0.0}, {0.05, 1.0}, {0.05, 0.5}, {0.05, 0.25}, {0.0, 0.0}}, 3);
+    auto* editor = new Probe(CRect(10, 10, 510, 210), 13);
+    editor->envelopes[1] = &amp;
+    put(editor);
+    editor->selectEnvelope(1);
+    editor->layoutHandles();
+    const UPoint c = editor->centreOf(2);
+    platform::Bitmap look;
+    drag(c.x + 10, c.y + 10, {UPoint(c.x + 20, c.y + 25), UPoint(c.x + 30, c.y + 40)}, {}, &look, {0, 0, 520, 220});
+    matchExactly(look, "readout.png");
+}
+
+// Ctrl on a segment straightens it; a bend drag clamps at 1.
+TEST_F(MPEEditorViews, CtrlOnASegmentStraightensIt)
+{
+    MultiPointEnvelope amp;
+    shape(amp, {{0.05, 0.0}, {0.1, 1.0}, {0.1, 0.5}, {0.0, 0.0}}, 2);
+    amp.points[1].bend = 0.5;
+    auto* editor = new Probe(CRect(0, 0, 500, 200), 0);
+    editor->envelopes[1] = &amp;
+    put(editor);
+    editor->selectEnvelope(1);
+    editor->layoutHandles();
+    const UPoint a = editor->centreOf(1), b = editor->centreOf(2);
+    const int32_t x = (a.x + b.x) / 2, y = (a.y + b.y) / 2 - 20;
+    drag(x, y, {UPoint(x + 1, y)}, {platform::VK_CONTROL});
+    EXPECT_DOUBLE_EQ(amp.points[1].bend, 0.0);
+    EXPECT_EQ(editor->kinds.front(), MPEEditor::kEditCurve);
+    // Down and right on a falling segment bends it up to the limit.
+    drag(x, y, {UPoint(x + 100, y - 80), UPoint(x + 150, y - 100)});
+    EXPECT_DOUBLE_EQ(amp.points[1].bend, 1.0);
+}
+
+// With sync a point after the sustain lands on the grid counted from the sustain point.
+TEST_F(MPEEditorViews, SyncedPointsAfterTheSustainSnapFromIt)
+{
+    MultiPointEnvelope amp;
+    shape(amp, {{0.0133, 0.0}, {0.031, 1.0}, {0.05, 0.5}, {0.0, 0.0}}, 1);
+    amp.setFlags(MultiPointEnvelope::kFlagSync);
+    auto* editor = new Probe(CRect(0, 0, 500, 200), 0);
+    editor->envelopes[1] = &amp;
+    put(editor);
+    editor->selectEnvelope(1);
+    editor->setGridDenominator(16);
+    ASSERT_EQ(editor->getGrid().denominator, 16);
+    editor->layoutHandles();
+    const UPoint c = editor->centreOf(2);
+    drag(c.x, c.y, {UPoint(c.x + 13, c.y), UPoint(c.x + 27, c.y)});
+    const double step = 1.0 / editor->getGrid().steps;
+    const double fromSustain = amp.sumDurations(0, 2) - amp.sumDurations(0, 1);
+    EXPECT_NEAR(std::fmod(fromSustain + step / 2, step), step / 2, 1e-9);
+    EXPECT_GT(fromSustain, 0.05);
+}
+
+// A double click on empty space adds a point there; on a point that may go it deletes it.
+TEST_F(MPEEditorViews, DoubleClicksAddAndDeletePoints)
+{
+    MultiPointEnvelope amp;
+    shape(amp, {{0.05, 0.0}, {0.1, 1.0}, {0.1, 0.5}, {0.0, 0.0}}, 1);
+    auto* editor = new Probe(CRect(0, 0, 500, 200), 0);
+    editor->envelopes[1] = &amp;
+    put(editor);
+    editor->selectEnvelope(1);
+    editor->layoutHandles();
+    const double later = amp.sumDurations(0, 3);
+    const UPoint a = editor->centreOf(2), b = editor->centreOf(3);
+    platform::advanceClock(1000);
+    click((a.x + b.x) / 2, 150);
+    platform::advanceClock(100);
+    click((a.x + b.x) / 2, 150);
+    ASSERT_EQ(amp.getCount(), 5);
+    EXPECT_NEAR(amp.sumDurations(0, 4), later, 1e-12);
+    editor->layoutHandles();
+    const UPoint added = editor->centreOf(3);
+    platform::advanceClock(1000);
+    click(added.x, added.y);
+    platform::advanceClock(100);
+    click(added.x, added.y);
+    EXPECT_EQ(amp.getCount(), 4);
+}
+
+// "g" and "h" move the zoom control one step (Shift: its offset), never past its ends.
+TEST_F(MPEEditorViews, GAndHStepTheZoomControl)
+{
+    MultiPointEnvelope amp;
+    shape(amp, {{0.05, 0.0}, {0.1, 1.0}, {0.0, 0.0}}, 1);
+    Probe editor(CRect(0, 0, 400, 200), 0);
+    editor.envelopes[1] = &amp;
+    editor.selectEnvelope(1);
+    VstKeyCode g{'g', 0, 0};
+    EXPECT_EQ(editor.onKeyCode(g), -1);
+    COffsetZoomControl bar(CRect(0, 0, 300, 12), nullptr, 0, nullptr, nullptr, 0);
+    editor.setZoomControl(&bar);
+    bar.setZoomNoNotify(0.5f);
+    bar.setOffset(0.0f);
+    VstKeyCode h{'h', 0, 0}, shiftG{'g', 0, 1}, shiftH{'h', 0, 1};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(editor.onKeyCode(h), 1);
+    EXPECT_NEAR(bar.getZoom(), 0.65, 1e-6);
+    EXPECT_EQ(editor.onKeyCode(shiftG), 1);
+    EXPECT_FLOAT_EQ(bar.getOffset(), 0.0f);
+    EXPECT_EQ(editor.onKeyCode(shiftH), 1);
+    EXPECT_NEAR(bar.getOffset(), 0.05, 1e-6);
+    bar.setZoomNoNotify(0.0f);
+    EXPECT_EQ(editor.onKeyCode(g), 1);
+    EXPECT_FLOAT_EQ(bar.getZoom(), 0.0f);
 }
 
 } // namespace
