@@ -394,8 +394,6 @@ void MPEEditor::setLevel(int32_t k, double value)
 
 void MPEEditor::notifyListener()
 {
-    if (handOver)
-        handOver->envelopeWritten();
     if (listener)
         listener->valueChanged(this);
     editKind = kEditOther;

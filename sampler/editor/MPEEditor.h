@@ -12,33 +12,6 @@
 
 class IOffsetZoomControl;
 class MultiPointEnvelope;
-class VstSampler;
-
-// The page's brackets around envelope writes that voices may copy meanwhile.
-class IEnvelopeHandOver
-{
-public:
-    virtual ~IEnvelopeHandOver() = default;
-    virtual void beginEnvelopeWrite() = 0;
-    virtual void envelopeWritten() = 0;
-    virtual void endEnvelopeWrite() = 0;
-};
-
-// The sampler's side: every point, bend, flag and loop write of an envelope
-// is already one whole edit group of it (a starting voice copies either the
-// shape before or after), so the brackets have nothing more to publish.
-class VsEnvelopeHandOver : public IEnvelopeHandOver
-{
-public:
-    explicit VsEnvelopeHandOver(VstSampler* s) : sampler(s) {}
-    void beginEnvelopeWrite() override {}
-    void envelopeWritten() override {}
-    void endEnvelopeWrite() override {}
-    VstSampler* getSampler() const { return sampler; }
-
-private:
-    VstSampler* sampler = nullptr;
-};
 
 namespace mpeeditor {
 // x + 0.5 truncated toward zero, kept inside what an int holds (0 for NaN).
@@ -189,7 +162,6 @@ public:
     int32_t getEditKind() const { return editKind; }
     void setEditMode(int32_t mode) { editMode = mode; }
     void setZoomControl(IOffsetZoomControl* control) { zoomControl = control; }
-    void setHandOver(IEnvelopeHandOver* h) { handOver = h; }
     IOffsetZoomControl* getZoomControl() const { return zoomControl; }
     const MPEGrid& getGrid() const { return grid; }
     MPEStyle& editStyle() { return style; }
@@ -258,7 +230,6 @@ protected:
     MultiPointEnvelope* envelope = nullptr;
     COffscreenContext* offscreen = nullptr;
     IOffsetZoomControl* zoomControl = nullptr;
-    IEnvelopeHandOver* handOver = nullptr;
     int32_t editMode = 0;
     int32_t editKind = 0;
     MPEGrid grid;

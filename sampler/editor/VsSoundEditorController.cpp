@@ -86,8 +86,6 @@ VsSoundEditorController::VsSoundEditorController(TesselEditor* owner) : VsEditor
 {
     registerValues();
     presets = new (std::nothrow) CPresetController(PresetTable::instance(), kEnvelopePresets, this, 0);
-    if (VstSampler* s = sampler())
-        handOver = new (std::nothrow) VsEnvelopeHandOver(s);
     updateFromZone();
 }
 
@@ -116,7 +114,6 @@ VsSoundEditorController::~VsSoundEditorController()
     if (sampleDisplay && peakSource().destroy)
         peakSource().destroy(sampleDisplay);
     rememberSamplePath(nullptr);
-    delete handOver;
 }
 
 void VsSoundEditorController::registerValues()
@@ -455,12 +452,6 @@ void VsSoundEditorController::onValue(UValue* changed)
         if (steps && stepDenom)
             steps->setDenominator(stepDenom->getDenominator());
         break;
-    case kMpeSync:
-    case kMpeTriplet:
-    case kMpeLoop:
-        if (handOver)
-            handOver->beginEnvelopeWrite();
-        break;
     default: break;
     }
     switch (tag) {
@@ -479,8 +470,6 @@ void VsSoundEditorController::onValue(UValue* changed)
             break;
         if (v && envelope->getSustainIndex() < 2) {
             changed->setValue(0);
-            if (handOver)
-                handOver->endEnvelopeWrite();
             return;
         }
         envelope->setFlags(v ? (envelope->getFlags() | MultiPointEnvelope::kFlagLoop)
@@ -622,10 +611,6 @@ void VsSoundEditorController::onValue(UValue* changed)
         if (envelopeEditor)
             envelopeEditor->setDirty(true);
     }
-    if (handOver && (tag == kMpeSync || tag == kMpeTriplet || tag == kMpeLoop)) {
-        handOver->envelopeWritten();
-        handOver->endEnvelopeWrite();
-    }
 }
 
 int32_t VsSoundEditorController::stealModeOf(VstSample* zone) const
@@ -732,13 +717,7 @@ bool VsSoundEditorController::onPresetAction(int32_t action, PresetEntry* entry,
             if (!preset || !target)
                 return true;
             // Cut to what the zone's envelope holds.
-            if (handOver)
-                handOver->beginEnvelopeWrite();
             target->copyFrom(*preset);
-            if (handOver) {
-                handOver->envelopeWritten();
-                handOver->endEnvelopeWrite();
-            }
             updateFromZone();
             onEnvelopeEdited(zone, getCurrentEnvelope(), 0);
         } else {

@@ -13,7 +13,6 @@
 
 class COffsetZoomControl;
 class MultiPointEnvelope;
-class VsEnvelopeHandOver;
 class VstPath;
 class WaveMultiMPEEditor;
 class StepEnvelopeEditor;
@@ -148,7 +147,6 @@ private:
     COffsetZoomControl* zoomControl = nullptr;
     WaveOverview* sampleDisplay = nullptr;
     VstPath* samplePath = nullptr;
-    VsEnvelopeHandOver* handOver = nullptr;
     int32_t currentEnvelope = 1;
     URadioValueGroup* fxGroup = nullptr;
     URadioValueGroup* envGroup = nullptr;

@@ -80,7 +80,6 @@ UView* VsSoundEditorController::createView(UIViewElement* element, UIDescription
         if (!sampleDisplay && peakSource().make)
             sampleDisplay = peakSource().make();
         view->setSampleDisplay(sampleDisplay);
-        view->setHandOver(handOver);
         if (zoomControl)
             view->setZoomControl(zoomControl);
         MPEStyle& style = view->editStyle();
@@ -161,7 +160,6 @@ void VsSoundEditorController::detachViews()
 {
     if (envelopeEditor) {
         envelopeEditor->setSampleDisplay(nullptr);
-        envelopeEditor->setHandOver(nullptr);
         envelopeEditor->setZoomControl(nullptr);
         envelopeEditor->setListener(nullptr);
     }

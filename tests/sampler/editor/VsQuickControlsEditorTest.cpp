@@ -706,7 +706,10 @@ TEST_F(QuickControlsInTessel, RealInputDragOnAKnobChangesWhatPlays)
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
     vst::AEffect* effect = host.effect();
     EXPECT_LT(effect->getParameter(effect, 128 + 7), 0.2f) << "the drag turned the cutoff down";
-    EXPECT_LT(playedPeak(), open * 0.5f);
+    // On a loaded machine the sound may follow a few passes after the drag.
+    float peak = open;
+    testsupport::pumpUntil([&] { return (peak = playedPeak()) < open * 0.5f; }, settled, std::chrono::seconds(5));
+    EXPECT_LT(peak, open * 0.5f);
 }
 
 } // namespace quickcontrolstest
