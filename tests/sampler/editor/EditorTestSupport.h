@@ -19,9 +19,12 @@
 
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UOffscreen.h"
 #include "framework/gui/skin/UIWizard.h"
+#include "framework/gui/window/UScheme.h"
 #include "framework/persistence/FResourceArchive.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/gui/Keys.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselScheme.h"
 #include "sampler/effects/VsEffectRegistry.h"
@@ -86,6 +89,35 @@ inline UIWizard* useTesselSkin(UIWizard& wizard)
     loadTesselSkin(wizard);
     return previous;
 }
+
+// What a view of the editor needs to draw in a test window of its own: a
+// shared offscreen of the given height, the system scheme and Tessel's skin;
+// `end` puts all back and lets go of the modifier keys a test held.
+struct SkinnedViewSetup
+{
+    bool begin(int32_t offscreenHeight)
+    {
+        if (!UOffscreen::createSharedOffscreenBitmap(1024, offscreenHeight))
+            return false;
+        auto* scheme = new UScheme;
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        scheme->release();
+        previous = useTesselSkin(wizard);
+        return true;
+    }
+    void end()
+    {
+        for (int32_t vk : {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU, platform::VK_LBUTTON})
+            platform::injectKeyState(vk, false);
+        UIWizard::setCurrent(previous);
+        UScheme::setDefault(nullptr);
+        UOffscreen::releaseSharedOffscreenBitmap();
+    }
+
+    UIWizard wizard;
+    UIWizard* previous = nullptr;
+};
 
 // Pumps until X shows the host's window, then a little more for the
 // window manager's placing; false when it never shows.

@@ -61,12 +61,7 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 512));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        previousWizard = editortest::useTesselSkin(wizard);
+        ASSERT_TRUE(skin.begin(512));
         sampler = new VstSamplerEdit(quietHost);
         sampler->dispatcher(vst::effOpen, 0, 0, nullptr, 0);
         program = sampler->getEditPatch() ? sampler->getEditPatch()->getProgramPatch() : nullptr;
@@ -76,8 +71,6 @@ protected:
     void TearDown() override
     {
         controller->removeIdleReceiver(&steps);
-        for (int32_t vk : {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU, platform::VK_LBUTTON})
-            platform::injectKeyState(vk, false);
         if (window)
             window->close();
         pump();
@@ -85,9 +78,7 @@ protected:
             sampler->dispatcher(vst::effClose, 0, 0, nullptr, 0);
             delete sampler;
         }
-        UIWizard::setCurrent(previousWizard);
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
+        skin.end();
         ControllerFixture::TearDown();
     }
     void open(int32_t width = kWidth, int32_t height = kHeight, bool overview = false)
@@ -175,8 +166,7 @@ protected:
     }
 
     testsupport::TempHome home;
-    UIWizard wizard;
-    UIWizard* previousWizard = nullptr;
+    editortest::SkinnedViewSetup skin;
     VstSamplerEdit* sampler = nullptr;
     VstSamplerPatch* program = nullptr;
     UWindow* window = nullptr;

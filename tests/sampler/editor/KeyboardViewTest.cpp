@@ -214,12 +214,7 @@ protected:
     void SetUp() override
     {
         ControllerFixture::SetUp();
-        ASSERT_TRUE(UOffscreen::createSharedOffscreenBitmap(1024, 256));
-        auto* scheme = new UScheme;
-        scheme->loadSystemMetrics();
-        UScheme::setDefault(scheme);
-        scheme->release();
-        previousWizard = editortest::useTesselSkin(wizard);
+        ASSERT_TRUE(skin.begin(256));
         window = new UWindow(URect(0, 0, 720, 56), 0, FString("keyboard"));
         frame = new CFrame(CRect(0, 0, 720, 56));
         keyboard = new KeyboardView(CRect(0, 0, 720, 56), &player, nullptr);
@@ -232,14 +227,10 @@ protected:
     void TearDown() override
     {
         controller->removeIdleReceiver(&steps);
-        for (int32_t vk : {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU, platform::VK_LBUTTON})
-            platform::injectKeyState(vk, false);
         if (window)
             window->close();
         pump();
-        UIWizard::setCurrent(previousWizard);
-        UScheme::setDefault(nullptr);
-        UOffscreen::releaseSharedOffscreenBitmap();
+        skin.end();
         ControllerFixture::TearDown();
     }
     void idle()
@@ -273,8 +264,7 @@ protected:
     }
     static void release() { platform::injectKeyState(platform::VK_LBUTTON, false); }
 
-    UIWizard wizard;
-    UIWizard* previousWizard = nullptr;
+    editortest::SkinnedViewSetup skin;
     UWindow* window = nullptr;
     CFrame* frame = nullptr;
     KeyboardView* keyboard = nullptr;
