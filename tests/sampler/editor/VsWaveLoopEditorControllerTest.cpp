@@ -58,9 +58,41 @@ int16_t marked(int32_t f, int32_t c)
     return int16_t(v == 0 ? 16 : v * 16);
 }
 
+// How far the signal is from channel 0 of the file from `from` on, scaled
+// as it plays: 0 when it is exactly those frames.
+double distanceFrom(const std::vector<float>& out, int32_t from, int32_t count)
+{
+    double dot = 0.0, energy = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const double expected = marked(from + i, 0) / 32768.0;
+        dot += out[size_t(i)] * expected;
+        energy += expected * expected;
+    }
+    const double gain = dot / energy;
+    double worst = 0.0;
+    for (int32_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::fabs(out[size_t(i)] - gain * marked(from + i, 0) / 32768.0));
+    return gain > 0.1 ? worst : 1.0;
+}
+
 using editortest::writePcmWave;
 
 using Shape = std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)>;
+
+// A forward loop over frames 19800..20200.
+void loopAround20000(VstSamplerEdit&, VstSamplerPatch&, VstSample& z)
+{
+    z.setLoopMode(0, 1);
+    z.loops[0].start = 19800, z.loops[0].end = 20200;
+}
+// Forward loops in both sets: A over 1000..1100, B over 3000..3050.
+void twoLoopSets(VstSamplerEdit&, VstSamplerPatch&, VstSample& z)
+{
+    z.setLoopMode(0, 1);
+    z.loops[0].start = 1000, z.loops[0].end = 1100;
+    z.loops[2].mode = 1;
+    z.loops[2].start = 3000, z.loops[2].end = 3050;
+}
 
 class WaveLoopPage : public editortest::EditorFixture
 {
@@ -141,22 +173,6 @@ protected:
         }
         ADD_FAILURE() << "the note never sounded";
         return {};
-    }
-    // How far the signal is from channel 0 of the file from `from` on, scaled
-    // as it plays: 0 when it is exactly those frames.
-    static double distanceFrom(const std::vector<float>& out, int32_t from, int32_t count)
-    {
-        double dot = 0.0, energy = 0.0;
-        for (int32_t i = 0; i < count; ++i) {
-            const double expected = marked(from + i, 0) / 32768.0;
-            dot += out[size_t(i)] * expected;
-            energy += expected * expected;
-        }
-        const double gain = dot / energy;
-        double worst = 0.0;
-        for (int32_t i = 0; i < count; ++i)
-            worst = std::max(worst, std::fabs(out[size_t(i)] - gain * marked(from + i, 0) / 32768.0));
-        return gain > 0.1 ? worst : 1.0;
     }
 
     TesselFullEditor* editor = nullptr;
@@ -702,10 +718,7 @@ TEST_F(WaveLoopPageOnX, RealInputPressOnAPositiveSampleSnapsToTheFollowingNegati
 
 TEST_F(WaveLoopPageOnX, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoAStartDrag)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 19800, z.loops[0].end = 20200;
-        }))
+    if (!openOnX(loopAround20000))
         GTEST_SKIP() << "no X display with the XTest extension";
     clickAt(400 + 16, 52 + 10 + 10);
     ASSERT_EQ(get("waveSnapToZero"), 0);
@@ -719,10 +732,7 @@ TEST_F(WaveLoopPageOnX, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoAStartDr
 // Not under the window manager: openbox moves the window on an Alt drag.
 TEST_F(WaveLoopPageOnX, AltDragSetsTheCrossfadeToThePointersDistanceOutsideTheLoop)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 19800, z.loops[0].end = 20200;
-        }))
+    if (!openOnX(loopAround20000))
         GTEST_SKIP() << "no X display with the XTest extension";
     showFramesFrom(19616);
     // From inside the loop to 60 frames past its end, Alt held.
@@ -734,12 +744,7 @@ TEST_F(WaveLoopPageOnX, AltDragSetsTheCrossfadeToThePointersDistanceOutsideTheLo
 
 TEST_F(WaveLoopPageOnX, RealInputLoopSetBPlaysLoopB)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 1000, z.loops[0].end = 1100;
-            z.loops[2].mode = 1;
-            z.loops[2].start = 3000, z.loops[2].end = 3050;
-        }))
+    if (!openOnX(twoLoopSets))
         GTEST_SKIP() << "no X display with the XTest extension";
     clickAt(760 + 12, 52 + 343 + 10);
     ASSERT_EQ(zone->loopSet, 1);
@@ -798,14 +803,10 @@ protected:
         EXPECT_EQ(host.openEditor(), 1);
         host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
         host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
-        const bool shown = testsupport::pumpUntil(
-            [&] {
-                int32_t w = 0, h = 0;
-                XWindowAttributes a{};
-                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) &&
-                       a.map_state == IsViewable && host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight;
-            },
-            settled);
+        int32_t w = 0, h = 0;
+        const bool shown = editortest::waitUntilHostWindowShows(x, host, settled) &&
+                           testsupport::pumpUntil(
+                               [&] { return host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight; }, settled);
         settle(300);
         EXPECT_TRUE(shown) << "the host's window never showed the full layout";
         const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
@@ -935,22 +936,6 @@ protected:
         }
         return out;
     }
-    // How far the signal is from channel 0 of the file from `from` on, scaled
-    // as it plays: 0 when it is exactly those frames.
-    static double distanceFrom(const std::vector<float>& out, int32_t from, int32_t count)
-    {
-        double dot = 0.0, energy = 0.0;
-        for (int32_t i = 0; i < count; ++i) {
-            const double expected = marked(from + i, 0) / 32768.0;
-            dot += out[size_t(i)] * expected;
-            energy += expected * expected;
-        }
-        const double gain = dot / energy;
-        double worst = 0.0;
-        for (int32_t i = 0; i < count; ++i)
-            worst = std::max(worst, std::fabs(out[size_t(i)] - gain * marked(from + i, 0) / 32768.0));
-        return gain > 0.1 ? worst : 1.0;
-    }
 
     std::function<void()> settled = [this] {
         host.idleEditor();
@@ -1025,10 +1010,7 @@ TEST_F(WaveLoopPageInTessel, RealInputPressOnAPositiveSampleSnapsToTheFollowingN
 
 TEST_F(WaveLoopPageInTessel, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoAStartDrag)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 19800, z.loops[0].end = 20200;
-        }))
+    if (!openOnX(loopAround20000))
         GTEST_SKIP() << "no X display with the XTest extension";
     clickAt(400 + 16, 52 + 10 + 10);
     showFramesFrom(19616);
@@ -1048,12 +1030,7 @@ TEST_F(WaveLoopPageInTessel, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoASt
 
 TEST_F(WaveLoopPageInTessel, RealInputLoopSetBPlaysLoopB)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 1000, z.loops[0].end = 1100;
-            z.loops[2].mode = 1;
-            z.loops[2].start = 3000, z.loops[2].end = 3050;
-        }))
+    if (!openOnX(twoLoopSets))
         GTEST_SKIP() << "no X display with the XTest extension";
     clickAt(760 + 12, 52 + 343 + 10);
     readZone([](VstSample& z) { EXPECT_EQ(z.loopSet, 1); });
