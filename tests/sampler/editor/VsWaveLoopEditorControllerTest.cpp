@@ -58,9 +58,41 @@ int16_t marked(int32_t f, int32_t c)
     return int16_t(v == 0 ? 16 : v * 16);
 }
 
+// How far the signal is from channel 0 of the file from `from` on, scaled
+// as it plays: 0 when it is exactly those frames.
+double distanceFrom(const std::vector<float>& out, int32_t from, int32_t count)
+{
+    double dot = 0.0, energy = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const double expected = marked(from + i, 0) / 32768.0;
+        dot += out[size_t(i)] * expected;
+        energy += expected * expected;
+    }
+    const double gain = dot / energy;
+    double worst = 0.0;
+    for (int32_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::fabs(out[size_t(i)] - gain * marked(from + i, 0) / 32768.0));
+    return gain > 0.1 ? worst : 1.0;
+}
+
 using editortest::writePcmWave;
 
 using Shape = std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)>;
+
+// A forward loop over frames 19800..20200.
+void loopAround20000(VstSamplerEdit&, VstSamplerPatch&, VstSample& z)
+{
+    z.setLoopMode(0, 1);
+    z.loops[0].start = 19800, z.loops[0].end = 20200;
+}
+// Forward loops in both sets: A over 1000..1100, B over 3000..3050.
+void twoLoopSets(VstSamplerEdit&, VstSamplerPatch&, VstSample& z)
+{
+    z.setLoopMode(0, 1);
+    z.loops[0].start = 1000, z.loops[0].end = 1100;
+    z.loops[2].mode = 1;
+    z.loops[2].start = 3000, z.loops[2].end = 3050;
+}
 
 class WaveLoopPage : public editortest::EditorFixture
 {
@@ -141,22 +173,6 @@ protected:
         }
         ADD_FAILURE() << "the note never sounded";
         return {};
-    }
-    // How far the signal is from channel 0 of the file from `from` on, scaled
-    // as it plays: 0 when it is exactly those frames.
-    static double distanceFrom(const std::vector<float>& out, int32_t from, int32_t count)
-    {
-        double dot = 0.0, energy = 0.0;
-        for (int32_t i = 0; i < count; ++i) {
-            const double expected = marked(from + i, 0) / 32768.0;
-            dot += out[size_t(i)] * expected;
-            energy += expected * expected;
-        }
-        const double gain = dot / energy;
-        double worst = 0.0;
-        for (int32_t i = 0; i < count; ++i)
-            worst = std::max(worst, std::fabs(out[size_t(i)] - gain * marked(from + i, 0) / 32768.0));
-        return gain > 0.1 ? worst : 1.0;
     }
 
     TesselFullEditor* editor = nullptr;
@@ -702,10 +718,7 @@ TEST_F(WaveLoopPageOnX, RealInputPressOnAPositiveSampleSnapsToTheFollowingNegati
 
 TEST_F(WaveLoopPageOnX, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoAStartDrag)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 19800, z.loops[0].end = 20200;
-        }))
+    if (!openOnX(loopAround20000))
         GTEST_SKIP() << "no X display with the XTest extension";
     clickAt(400 + 16, 52 + 10 + 10);
     ASSERT_EQ(get("waveSnapToZero"), 0);
@@ -719,10 +732,7 @@ TEST_F(WaveLoopPageOnX, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoAStartDr
 // Not under the window manager: openbox moves the window on an Alt drag.
 TEST_F(WaveLoopPageOnX, AltDragSetsTheCrossfadeToThePointersDistanceOutsideTheLoop)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 19800, z.loops[0].end = 20200;
-        }))
+    if (!openOnX(loopAround20000))
         GTEST_SKIP() << "no X display with the XTest extension";
     showFramesFrom(19616);
     // From inside the loop to 60 frames past its end, Alt held.
@@ -734,12 +744,7 @@ TEST_F(WaveLoopPageOnX, AltDragSetsTheCrossfadeToThePointersDistanceOutsideTheLo
 
 TEST_F(WaveLoopPageOnX, RealInputLoopSetBPlaysLoopB)
 {
-    if (!openOnX([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
-            z.setLoopMode(0, 1);
-            z.loops[0].start = 1000, z.loops[0].end = 1100;
-            z.loops[2].mode = 1;
-            z.loops[2].start = 3000, z.loops[2].end = 3050;
-        }))
+    if (!openOnX(twoLoopSets))
         GTEST_SKIP() << "no X display with the XTest extension";
     clickAt(760 + 12, 52 + 343 + 10);
     ASSERT_EQ(zone->loopSet, 1);
@@ -761,29 +766,202 @@ TEST_F(WaveLoopPageOnX, RealInputLoopSetBPlaysLoopB)
 
 namespace waveloopcontrollertest {
 
-// The page of the built Tessel.so in the test host, with the skin it ships,
-// over a program a host restores: F8 shows it.
-TEST(WaveLoopPageInTessel, ShowsTheRestoredProgramsZone)
+// The page of the built Tessel.so in the test host over a program a host
+// restores; the real-input tests drive it through the X server.
+class WaveLoopPageInTessel : public ::testing::Test
+{
+protected:
+    // The wave view's place in the host's window: the page at 52, the frame at 16, 36, the lanes 60 below its top.
+    static constexpr int32_t kViewLeft = 16, kViewTop = 52 + 36 + 60;
+
+    void TearDown() override
+    {
+        host.onMasterIdle = nullptr;
+        if (host.editorWindow())
+            host.closeEditor();
+    }
+    // The marked file's program as a host restores it, the host running at the file's rate.
+    void load(const Shape& shape)
+    {
+        const fs::path wave = fs::path(home.path()) / "marked.wav";
+        writePcmWave(wave, kFrames, 2, kRate, marked);
+        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
+        host.canDos.push_back("sizeWindow");
+        ASSERT_TRUE(host.load()) << host.error();
+        host.start(float(kRate), kBlock);
+        ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    }
+    // The editor opened on the wave page by F8, shown by X at the full layout's height.
+    bool openOnX(const Shape& shape = {})
+    {
+        if (!x.ok())
+            return false;
+        load(shape);
+        if (HasFatalFailure())
+            return false;
+        EXPECT_TRUE(noteStart().size() > 0) << "the zone never played";
+        EXPECT_EQ(host.openEditor(), 1);
+        host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
+        host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
+        int32_t w = 0, h = 0;
+        const bool shown = editortest::waitUntilHostWindowShows(x, host, settled) &&
+                           testsupport::pumpUntil(
+                               [&] { return host.editorWindowSize(w, h) && h == TesselEditor::kFullHeight; }, settled);
+        settle(300);
+        EXPECT_TRUE(shown) << "the host's window never showed the full layout";
+        const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+        windowLeft = left;
+        windowTop = top;
+        return shown;
+    }
+    void settle(int32_t ms = 150)
+    {
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms));
+    }
+    void clickAt(int32_t wx, int32_t wy)
+    {
+        x.moveTo(windowLeft + wx, windowTop + wy);
+        x.sync();
+        settle(50);
+        x.click();
+        x.sync();
+        settle(200);
+    }
+    // Types into the value box at the window's point and confirms.
+    void typeInto(int32_t wx, int32_t wy, const std::string& text)
+    {
+        x.moveTo(windowLeft + wx, windowTop + wy);
+        x.sync();
+        settle(50);
+        x.doubleClick();
+        x.sync();
+        settle(200);
+        x.tapKey(XK_a, ControlMask);
+        ASSERT_TRUE(x.typeText(text.c_str()));
+        x.tapKey(XK_Return);
+        x.sync();
+        settle(200);
+    }
+    // A frame per pixel from `left`: the shown range typed as a whole hundredth of the file.
+    void showFramesFrom(int32_t left)
+    {
+        typeInto(556 + 32, 52 + 344 + 9, std::to_string(left));
+        typeInto(644 + 32, 52 + 344 + 9, std::to_string(left + 768));
+        settle();
+    }
+    // Presses at a point of the wave view, walks to `toX` while the view's
+    // loop asks the host for idle time, and lets go.
+    void drag(int32_t fromX, int32_t toX, int32_t y, int32_t steps = 12)
+    {
+        int32_t idles = 0;
+        bool done = false;
+        host.onMasterIdle = [&] {
+            if (done)
+                return;
+            const int32_t step = ++idles / 2;
+            if (step <= steps + 3) {
+                if (idles % 2 == 0) {
+                    x.moveTo(windowLeft + kViewLeft + fromX + (toX - fromX) * std::min(step, steps) / steps,
+                             windowTop + kViewTop + y);
+                    x.sync();
+                }
+            } else {
+                x.buttonUp();
+                x.sync();
+                done = true;
+            }
+        };
+        x.moveTo(windowLeft + kViewLeft + fromX, windowTop + kViewTop + y);
+        x.sync();
+        settle(80);
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return done; }, settled, std::chrono::seconds(20)))
+            << "the view's loop never ran";
+        if (!done) {
+            x.buttonUp();
+            x.sync();
+        }
+        host.onMasterIdle = nullptr;
+        settle();
+    }
+    // The edited zone as the plug-in's bank chunk holds it.
+    template <typename Read>
+    void readZone(const Read& read)
+    {
+        void* data = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &data);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        VstSamplerEdit reader(plugintest::quietHost);
+        reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        reader.dispatcher(vst::effSetChunk, 0, intptr_t(bytes.size()), bytes.data(), 0);
+        VstSamplerPatch* program = reader.getProgramPatch(0);
+        EXPECT_TRUE(program && program->getSampleCount() > 0);
+        if (program && program->getSampleCount() > 0)
+            read(*program->getSample(0));
+        reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+    }
+    static float peak(const std::vector<float>& v)
+    {
+        float p = 0.0f;
+        for (float s : v)
+            p = std::max(p, std::fabs(s));
+        return p;
+    }
+    // The first block of a note of key 60 (the zone's root: the file at its
+    // rate), retried while the zone's new start is read.
+    std::vector<float> noteStart()
+    {
+        for (int tries = 0; tries < 100; ++tries) {
+            host.sendMidi({{0, 0x90, 60, 100}});
+            host.render(kBlock);
+            std::vector<float> out = host.outputs()[0];
+            host.sendMidi({{0, 0x80, 60, 0}});
+            for (int b = 0; b < 80 && peak(host.outputs()[0]) > 0.0f; ++b)
+                host.render(kBlock);
+            if (peak(out) > 1e-4f)
+                return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+    // The audition's blocks until `blocks` are rendered.
+    std::vector<float> rendered(int32_t blocks)
+    {
+        std::vector<float> out;
+        for (int32_t b = 0; b < blocks; ++b) {
+            host.render(kBlock);
+            out.insert(out.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        return out;
+    }
+
+    std::function<void()> settled = [this] {
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    editortest::NoPluginGlobals noGlobals;
+    testsupport::TempHome home;
+    testsupport::XTestInput x;
+    VstTestHost host;
+    int32_t windowLeft = 0, windowTop = 0;
+};
+
+// F8 shows the page with the restored program's zone.
+TEST_F(WaveLoopPageInTessel, ShowsTheRestoredProgramsZone)
 {
     if (!platform::hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    editortest::NoPluginGlobals noGlobals;
-    testsupport::TempHome home;
-    const fs::path wave = fs::path(home.path()) / "marked.wav";
-    writePcmWave(wave, kFrames, 2, kRate, marked);
-    const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, [](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
+    load([](VstSamplerEdit&, VstSamplerPatch&, VstSample& z) {
         z.setLoopMode(0, 1);
         z.loops[0].start = 30000, z.loops[0].end = 46000, z.loops[0].fade = 2000;
     });
-    VstTestHost host;
-    host.canDos.push_back("sizeWindow");
-    ASSERT_TRUE(host.load()) << host.error();
-    host.start(float(kRate), kBlock);
-    ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(host.openEditor(), 1);
     host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
     host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 7, nullptr, 0.0f);
-    platform::Bitmap shown = editortest::shownInHost(host, [&host] {
+    platform::Bitmap shown = editortest::shownInHost(host, [this] {
         host.render(kBlock);
         host.idleEditor();
     });
@@ -791,6 +969,87 @@ TEST(WaveLoopPageInTessel, ShowsTheRestoredProgramsZone)
     fieldtest::matchReferencePicture(shown, "wave-page-tessel.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     host.closeEditor();
     host.unload();
+}
+
+TEST_F(WaveLoopPageInTessel, RealInputStartFlagDraggedToFrame20000StartsTheNoteThere)
+{
+    if (!openOnX())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    // Snapping off with the page's switch; the start typed.
+    clickAt(400 + 16, 52 + 10 + 10);
+    typeInto(52 + 32, 52 + 344 + 9, "19700");
+    readZone([](VstSample& z) { ASSERT_EQ(z.sampleStart, 19700.0); });
+    showFramesFrom(19616);
+    // The start flag at frame 19700 (x 84); moved 299 pixels right, it
+    // stands at 20000 (a press maps to the frame after the flag's line).
+    drag(90, 389, 5);
+    readZone([](VstSample& z) { EXPECT_EQ(z.sampleStart, 20000.0); });
+    std::vector<float> note;
+    testsupport::pumpUntil(
+        [&] {
+            note = noteStart();
+            return note.size() >= 128u && distanceFrom(note, 20000, 128) < 2e-4;
+        },
+        settled, std::chrono::seconds(5));
+    ASSERT_GE(note.size(), 128u);
+    EXPECT_LT(distanceFrom(note, 20000, 128), 2e-4);
+    EXPECT_GT(distanceFrom(note, 19999, 128), 1e-2);
+}
+
+TEST_F(WaveLoopPageInTessel, RealInputPressOnAPositiveSampleSnapsToTheFollowingNegativeOnATie)
+{
+    if (!openOnX())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    showFramesFrom(19616);
+    // Frame 19716 (positive) has negative frames 2 before and 2 after it;
+    // snapping is on as the page opens.
+    ASSERT_GT(marked(19716, 0), 0);
+    drag(100, 100, 40, 1);
+    readZone([](VstSample& z) { EXPECT_EQ(z.loops[0].start, 19718.0); });
+}
+
+TEST_F(WaveLoopPageInTessel, RealInputLoopEndDraggedLeftPastItsStartTurnsIntoAStartDrag)
+{
+    if (!openOnX(loopAround20000))
+        GTEST_SKIP() << "no X display with the XTest extension";
+    clickAt(400 + 16, 52 + 10 + 10);
+    showFramesFrom(19616);
+    // The end's handle: the last quarter, lower half; dragged to frame 19700.
+    drag(20200 - 19616, 19700 - 19616, 180, 20);
+    readZone([](VstSample& z) {
+        EXPECT_EQ(z.loops[0].start, 19700.0);
+        EXPECT_EQ(z.loops[0].end, 19800.0);
+    });
+    // The audition repeats the moved loop: 100 frames from 19700.
+    clickAt(620 + 16, 52 + 367 + 10);
+    const std::vector<float> heard = rendered(2);
+    for (int32_t i = 0; i < 400; ++i)
+        ASSERT_NEAR(heard[size_t(i)], marked(19700 + i % 100, 0) / 32768.0f, 1e-4f) << "frame " << i;
+    clickAt(620 + 16, 52 + 367 + 10);
+}
+
+TEST_F(WaveLoopPageInTessel, RealInputLoopSetBPlaysLoopB)
+{
+    if (!openOnX(twoLoopSets))
+        GTEST_SKIP() << "no X display with the XTest extension";
+    clickAt(760 + 12, 52 + 343 + 10);
+    readZone([](VstSample& z) { EXPECT_EQ(z.loopSet, 1); });
+    // A held note runs into set B's loop: after frame 3050, 50 frames again and again.
+    host.sendMidi({{0, 0x90, 60, 100}});
+    const std::vector<float> note = rendered(16);
+    host.sendMidi({{0, 0x80, 60, 0}});
+    rendered(80);
+    const double gain = note[0] / (marked(0, 0) / 32768.0);
+    ASSERT_GT(gain, 0.1);
+    for (int32_t i = 3050; i < 3450; ++i)
+        ASSERT_NEAR(note[size_t(i)], gain * marked(3000 + (i - 3000) % 50, 0) / 32768.0, 2e-4) << "frame " << i;
+    // The audition of the shown loop: set B's.
+    clickAt(620 + 16, 52 + 367 + 10);
+    const std::vector<float> heard = rendered(2);
+    for (int32_t i = 0; i < 400; ++i)
+        ASSERT_NEAR(heard[size_t(i)], marked(3000 + i % 50, 0) / 32768.0f, 1e-4f) << "frame " << i;
+    clickAt(620 + 16, 52 + 367 + 10);
+    EXPECT_EQ(peak(rendered(2)), 0.0f);
 }
 
 } // namespace waveloopcontrollertest
