@@ -1,6 +1,7 @@
 // The sound page of the built Tessel.so in the test host over a program of a
-// 3-second decaying sample: the page as it shows, and a person's choice in
-// its play-mode menu heard in what the sampler renders.
+// 3-second decaying sample: the page as it shows, a person's choice in its
+// play-mode menu and the steps painted on its step editor heard in what the
+// sampler renders.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ constexpr double kRate = 44100.0;
 // The page at 52 in the full layout; its play-mode menu at (148, 396), 120 x 18.
 constexpr int32_t kPageTop = 52;
 constexpr int32_t kPlayModeX = 148 + 60, kPlayModeY = 396 + 9;
+// Its "Steps" switch at (696, 36), 88 x 20; the step editor under it at (16, 64), 768 x 248: 16 steps of 48.
+constexpr int32_t kStepsSwitchX = 696 + 44, kStepsSwitchY = 36 + 10;
+constexpr int32_t kStepLeft = 16, kStepTop = 64, kStepHeight = 248;
 
 class SoundPageInTessel : public ::testing::Test
 {
@@ -46,7 +50,7 @@ protected:
         host.canDos.push_back("sizeWindow");
         ASSERT_TRUE(host.load()) << host.error();
         host.start(float(kRate), kBlock);
-        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false);
+        const std::vector<uint8_t> chunk = plugintest::plainZoneChunk(wave, false, shape);
         ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
         bool playable = false;
         for (int tries = 0; tries < 100 && !playable; ++tries) {
@@ -77,6 +81,8 @@ protected:
         host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
     }
 
+    // What the program's zone holds beyond the plain zone.
+    std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)> shape;
     std::function<void()> settled = [this] {
         host.idleEditor();
         platform::sleepMilliseconds(2);
@@ -146,6 +152,92 @@ TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
         stops = note(4, 40)[39] < 1e-4f;
     }
     EXPECT_TRUE(stops) << "after \"Normal\" the released note went on";
+}
+
+// The zone's step envelope drives its volume.
+class StepsToVolumeInTessel : public SoundPageInTessel
+{
+protected:
+    void SetUp() override
+    {
+        shape = [](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
+            // Source 34 the step envelope, at the full depth of constant 22, to target 3 the volume.
+            zone.setRouting(0, 34, 0.0f, 22, 1.0f, 3);
+        };
+        SoundPageInTessel::SetUp();
+    }
+    // The level of a held note a little after its start.
+    float heldLevel() { return note(12, 12)[10]; }
+};
+
+// Shift and a press on the page's step editor paint every step alike: the
+// rendered level goes with the painted value, below the first level for
+// steps painted lower and above it for steps painted higher.
+TEST_F(StepsToVolumeInTessel, RealInputPaintedStepsSetTheRenderedLevel)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    ASSERT_EQ(host.openEditor(), 1);
+    showSoundPage();
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + kStepsSwitchX, top + kPageTop + kStepsSwitchY);
+    x.click();
+    x.sync();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    // The press runs the editor's loop, which calls the host's idle; the
+    // release goes from there, or from the pump if the loop is done first.
+    const auto paintAll = [&, left = left, top = top](double value) {
+        const int32_t y = kStepTop + int32_t(std::lround((1.0 - value) * kStepHeight));
+        x.moveTo(left + kStepLeft + 5 * 48 + 24, top + kPageTop + y);
+        x.keyDown(XK_Shift_L);
+        x.sync();
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        int32_t calls = 0;
+        bool released = false;
+        const auto release = [&] {
+            if (released || ++calls < 10)
+                return;
+            x.buttonUp();
+            x.sync();
+            released = true;
+        };
+        host.onMasterIdle = release;
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return released; },
+            [&] {
+                settled();
+                release();
+            },
+            std::chrono::seconds(10)));
+        host.onMasterIdle = nullptr;
+        x.keyUp(XK_Shift_L);
+        x.sync();
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    };
+    // The level once the painted steps have reached the voices.
+    const auto levelAfter = [&](const std::function<bool(float)>& reached) {
+        float level = 0.0f;
+        for (int tries = 0; tries < 20; ++tries) {
+            settled();
+            level = heldLevel();
+            if (reached(level))
+                break;
+        }
+        return level;
+    };
+    const float start = heldLevel();
+    ASSERT_GT(start, 0.01f);
+    paintAll(0.25);
+    const float low = levelAfter([&](float l) { return l < start * 0.9f; });
+    EXPECT_LT(low, start * 0.9f) << "steps painted down left the level at " << low << " of " << start;
+    paintAll(0.75);
+    const float high = levelAfter([&](float l) { return l > start * 1.1f; });
+    EXPECT_GT(high, start * 1.1f) << "steps painted up left the level at " << high << " of " << start;
 }
 
 } // namespace soundpagerealinput
