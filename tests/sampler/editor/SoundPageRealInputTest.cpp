@@ -35,6 +35,8 @@ constexpr int32_t kPlayModeX = 148 + 60, kPlayModeY = 396 + 9;
 // Its "Steps" switch at (696, 36), 88 x 20; the step editor under it at (16, 64), 768 x 248: 16 steps of 48.
 constexpr int32_t kStepsSwitchX = 696 + 44, kStepsSwitchY = 36 + 10;
 constexpr int32_t kStepLeft = 16, kStepTop = 64, kStepHeight = 248;
+// The amplifier envelope's release point, at the end of the sustain gap on the bottom line.
+constexpr int32_t kReleaseX = 459, kReleaseY = 340 - kPageTop;
 
 class SoundPageInTessel : public ::testing::Test
 {
@@ -152,6 +154,74 @@ TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
         stops = note(4, 40)[39] < 1e-4f;
     }
     EXPECT_TRUE(stops) << "after \"Normal\" the released note went on";
+}
+
+// Blocks after the note-off until the output stays 60 dB under the held level.
+int32_t blocksToMinus60(const std::vector<float>& peaks, int32_t held)
+{
+    const float floor = peaks[held - 1] * 0.001f;
+    int32_t last = held;
+    for (int32_t b = held; b < int32_t(peaks.size()); ++b)
+        if (peaks[b] > floor)
+            last = b + 1;
+    return last - held;
+}
+
+// The release point dragged right with the pointer: the tail after the
+// note-off grows, and the host sees one parameter's begin, changes and end.
+TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointRightLengthensTheTail)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    const int32_t before = blocksToMinus60(note(8, 200), 8);
+    ASSERT_EQ(host.openEditor(), 1);
+    showSoundPage();
+    ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    host.editLog.clear();
+    x.moveTo(left + kReleaseX, top + kPageTop + kReleaseY);
+    x.sync();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+    // The drag's moves go from the editor's loop (the host's idle) or the pump.
+    int32_t calls = 0, moved = 0;
+    bool released = false;
+    const auto step = [&, left = left, top = top] {
+        if (released || ++calls % 3)
+            return;
+        if (moved < 10) {
+            ++moved;
+            x.moveTo(left + kReleaseX + 10 * moved, top + kPageTop + kReleaseY);
+        } else {
+            x.buttonUp();
+            released = true;
+        }
+        x.sync();
+    };
+    host.onMasterIdle = step;
+    x.buttonDown();
+    x.sync();
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return released; },
+        [&] {
+            settled();
+            step();
+        },
+        std::chrono::seconds(10)));
+    host.onMasterIdle = nullptr;
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    int32_t after = before;
+    for (int tries = 0; tries < 20 && after <= before + 10; ++tries) {
+        settled();
+        after = blocksToMinus60(note(8, 200), 8);
+    }
+    EXPECT_GT(after, before + 10) << "the tail took " << after << " blocks, before the drag " << before;
+    ASSERT_GE(host.editLog.size(), 3u);
+    EXPECT_EQ(host.editLog.front().first, 'b');
+    EXPECT_EQ(host.editLog.back().first, 'e');
+    for (const auto& [kind, index] : host.editLog)
+        EXPECT_EQ(index, host.editLog.front().second) << "the drag also touched parameter " << index;
 }
 
 // The zone's step envelope drives its volume.
