@@ -156,6 +156,26 @@ TEST_F(SoundPageInTessel, RealInputDrumModeLetsAReleasedNotePlayOn)
     EXPECT_TRUE(stops) << "after \"Normal\" the released note went on";
 }
 
+// The envelope's zoom bar, cut from what the host shows: the skin's
+// "scrollbar" track, thumb and thumb ends at the page's first zoom.
+TEST_F(SoundPageInTessel, ShowsTheZoomBarInTheScrollbarBitmaps)
+{
+    if (!platform::hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    ASSERT_EQ(host.openEditor(), 1);
+    showSoundPage();
+    const platform::Bitmap shown = editortest::shownInHost(host, [this] { host.idleEditor(); });
+    // The bar at (16, 352) in the window, 768 x 12.
+    constexpr int32_t kBarLeft = 16, kBarTop = kPageTop + 64 + 236, kBarWidth = 768, kBarHeight = 12;
+    ASSERT_GE(shown.width(), kBarLeft + kBarWidth);
+    ASSERT_GE(shown.height(), kBarTop + kBarHeight);
+    platform::Bitmap bar(kBarWidth, kBarHeight);
+    for (int32_t y = 0; y < kBarHeight; ++y)
+        for (int32_t x = 0; x < kBarWidth; ++x)
+            bar.at(x, y) = shown.at(kBarLeft + x, kBarTop + y);
+    fieldtest::matchReferencePicture(bar, "sound-zoom-bar.png", 0x14171B, "tests/fixtures/tessel-skin");
+}
+
 // Blocks after the note-off until the output stays 60 dB under the held level.
 int32_t blocksToMinus60(const std::vector<float>& peaks, int32_t held)
 {
