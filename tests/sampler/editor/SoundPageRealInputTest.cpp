@@ -83,6 +83,26 @@ protected:
         host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
     }
 
+    // Presses the button and runs `step` from the editor's loop (the host's
+    // idle) or, once that is done, from the pump, until it says it let go.
+    void pressAndRun(testsupport::XTestInput& x, const std::function<bool()>& step)
+    {
+        bool released = false;
+        const auto run = [&] { released = released || step(); };
+        host.onMasterIdle = run;
+        x.buttonDown();
+        x.sync();
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return released; },
+            [&] {
+                settled();
+                run();
+            },
+            std::chrono::seconds(10)))
+            << "the press was never let go";
+        host.onMasterIdle = nullptr;
+    }
+
     // What the program's zone holds beyond the plain zone.
     std::function<void(VstSamplerEdit&, VstSamplerPatch&, VstSample&)> shape;
     std::function<void()> settled = [this] {
@@ -206,30 +226,19 @@ TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointRightLengthensTheTail)
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
     // The drag's moves go from the editor's loop (the host's idle) or the pump.
     int32_t calls = 0, moved = 0;
-    bool released = false;
-    const auto step = [&, left = left, top = top] {
-        if (released || ++calls % 3)
-            return;
-        if (moved < 10) {
+    pressAndRun(x, [&, left = left, top = top] {
+        if (++calls % 3)
+            return false;
+        const bool last = moved == 10;
+        if (last) {
+            x.buttonUp();
+        } else {
             ++moved;
             x.moveTo(left + kReleaseX + 10 * moved, top + kPageTop + kReleaseY);
-        } else {
-            x.buttonUp();
-            released = true;
         }
         x.sync();
-    };
-    host.onMasterIdle = step;
-    x.buttonDown();
-    x.sync();
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] { return released; },
-        [&] {
-            settled();
-            step();
-        },
-        std::chrono::seconds(10)));
-    host.onMasterIdle = nullptr;
+        return last;
+    });
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
     int32_t after = before;
     for (int tries = 0; tries < 20 && after <= before + 10; ++tries) {
@@ -277,8 +286,6 @@ TEST_F(StepsToVolumeInTessel, RealInputPaintedStepsSetTheRenderedLevel)
     x.click();
     x.sync();
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
-    // The press runs the editor's loop, which calls the host's idle; the
-    // release goes from there, or from the pump if the loop is done first.
     const auto paintAll = [&, left = left, top = top](double value) {
         const int32_t y = kStepTop + int32_t(std::lround((1.0 - value) * kStepHeight));
         x.moveTo(left + kStepLeft + 5 * 48 + 24, top + kPageTop + y);
@@ -286,25 +293,13 @@ TEST_F(StepsToVolumeInTessel, RealInputPaintedStepsSetTheRenderedLevel)
         x.sync();
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
         int32_t calls = 0;
-        bool released = false;
-        const auto release = [&] {
-            if (released || ++calls < 10)
-                return;
+        pressAndRun(x, [&] {
+            if (++calls < 10)
+                return false;
             x.buttonUp();
             x.sync();
-            released = true;
-        };
-        host.onMasterIdle = release;
-        x.buttonDown();
-        x.sync();
-        EXPECT_TRUE(testsupport::pumpUntil(
-            [&] { return released; },
-            [&] {
-                settled();
-                release();
-            },
-            std::chrono::seconds(10)));
-        host.onMasterIdle = nullptr;
+            return true;
+        });
         x.keyUp(XK_Shift_L);
         x.sync();
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
