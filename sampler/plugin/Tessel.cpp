@@ -218,6 +218,7 @@ Tessel::Tessel(vst::HostCallback host) : VstSampler(host)
 
 Tessel::~Tessel()
 {
+    stopIdleTimer();
     std::lock_guard<std::recursive_mutex> hold(gLifeLock);
     if (gGlobalsHooks)
         gGlobalsHooks->stopInstance(this);
@@ -424,6 +425,9 @@ void Tessel::runGlobalTeardown()
 
 VstSamplerEdit::~VstSamplerEdit()
 {
+    // A host that deletes us without effClose: the idle timer's pass must not
+    // run while this object is taken apart.
+    stopIdleTimer();
     setEditorController(nullptr);
     AEffEditor* shown = editor;
     editor = nullptr;
