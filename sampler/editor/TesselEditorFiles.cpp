@@ -812,9 +812,12 @@ bool TesselEditor::exportContentFile(bool sixteenChannels)
         }
     bool written = contents->buildArchive(mountName.text(), exported, exported);
     std::error_code error;
-    if (written && exported) {
-        fs::rename(temporary, finalPath, error);
-        written = !error;
+    if (exported) {
+        // A build or rename that failed keeps the older file and says so.
+        if (written) {
+            fs::rename(temporary, finalPath, error);
+            written = !error;
+        }
         if (!written)
             showAlert(platform::formatText(translatedText("Cannot create content file %s!"),
                                            finalPath.filename().string().c_str())
