@@ -121,6 +121,16 @@ TEST_F(ImportSampleRealInput, RealInputVelocityLayersChosenInTheMappingDialogPla
     for (int32_t p = 0; p < VstSampler::kNumPrograms; ++p)
         if (sampler->getProgramPatch(p) == program)
             sampler->setChannelProgram(0, p, true, false);
+    // The layers' samples reach memory on the disk jobs' thread.
+    for (int tries = 0; tries < 200; ++tries) {
+        bool loaded = true;
+        for (int32_t i = 0; i < program->getSampleCount(); ++i)
+            loaded = loaded && program->getSample(i)->audioFile && program->getSample(i)->loaded;
+        if (loaded)
+            break;
+        host.render(256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_NEAR(playedPeriod(30), 50.0, 1.0);
     EXPECT_NEAR(playedPeriod(110), 125.0, 1.0);
 }
