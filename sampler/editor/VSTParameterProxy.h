@@ -43,6 +43,7 @@ public:
     // Names shown instead of the plug-in's text, one per step.
     void addValueName(const char* text);
     void addValueNames(const char* const* texts);
+    int32_t countValueNames() const { return int32_t(valueNames.size()); }
 
     AudioEffectX* getPlugin() const { return plugin; }
     float getCachedValue() const { return cachedValue; }

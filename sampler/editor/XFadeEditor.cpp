@@ -43,6 +43,15 @@ bool XFadeEditor::setSize(const URect& r, bool invalidate)
     return CControl::setSize(r, invalidate);
 }
 
+void XFadeEditor::setEnvelope(XFadeEnvelope* curve)
+{
+    if (curve == envelope)
+        return;
+    envelope = curve;
+    dragCurve = labelPoint = -1;
+    setDirty(true);
+}
+
 int32_t XFadeEditor::pointCount() const { return envelope ? std::clamp(envelope->getCount(), 0, 4) : 0; }
 
 CRect XFadeEditor::area() const
@@ -226,7 +235,8 @@ void XFadeEditor::mouse(CDrawContext* context, UPoint& where)
 
 void XFadeEditor::bendCurve(CDrawContext* context, const UPoint& pressed, int32_t curve)
 {
-    float& shape = curve == 0 ? envelope->curveIn : envelope->curveOut;
+    XFadeEnvelope* const edited = envelope;
+    float& shape = curve == 0 ? edited->curveIn : edited->curveOut;
     const int32_t atPress = context->getMouseButtons();
     dragCurve = curve;
     if (atPress & kControl) {
@@ -241,7 +251,7 @@ void XFadeEditor::bendCurve(CDrawContext* context, const UPoint& pressed, int32_
     const bool firstHigher = handles[curve].top < handles[curve + 1].top;
     UPoint last(pressed.x + getSize().left, pressed.y + getSize().top);
     const UPoint start = last;
-    while (context->getMouseButtons() & kLButton) {
+    while ((context->getMouseButtons() & kLButton) && envelope == edited) {
         UPoint now;
         context->getMouseLocation(now);
         if (!(now == last)) {
@@ -252,7 +262,7 @@ void XFadeEditor::bendCurve(CDrawContext* context, const UPoint& pressed, int32_
             changed();
             setDirty(true);
         }
-        if (!trackStep(context))
+        if (!trackStep(context) || envelope != edited)
             break;
     }
     dragCurve = -1;
@@ -270,6 +280,7 @@ void XFadeEditor::dragPoint(CDrawContext* context, const UPoint& pressed, int32_
     UPoint target = centre(point), anchor = target, lastTarget = target;
     bool shiftWas = false, first = true;
     const int32_t last = pointCount() - 1;
+    XFadeEnvelope* const edited = envelope;
     int32_t buttons = context->getMouseButtons();
     bool keepLabel = buttons & (kRButton | kApple);
     while (buttons & kLButton) {
@@ -309,7 +320,8 @@ void XFadeEditor::dragPoint(CDrawContext* context, const UPoint& pressed, int32_
             labelPoint = point;
             setDirty(true);
         }
-        if (!trackStep(context))
+        // The curve may have gone with its zone while the loop ran.
+        if (!trackStep(context) || envelope != edited)
             break;
         buttons = context->getMouseButtons();
         keepLabel = keepLabel || (buttons & (kRButton | kApple));

@@ -30,6 +30,10 @@ public:
     const CRect& getHandle(int32_t i) const { return handles[i]; }
     int32_t pointCount() const;
     int32_t getSelectedPoint() const { return selectedPoint; }
+    // The curve shown and edited; null shows none. A drag in progress on the
+    // former curve stops.
+    void setEnvelope(XFadeEnvelope* curve);
+    XFadeEnvelope* getEnvelope() const { return envelope; }
 
     CColor curveColor{90, 200, 234, 255};
     CColor gridColor{15, 70, 80, 255};
