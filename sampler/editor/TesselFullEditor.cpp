@@ -13,6 +13,7 @@
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsMacroController.h"
+#include "sampler/editor/VsModulationController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsWaveLoopEditorController.h"
@@ -67,6 +68,10 @@ bool TesselFullEditor::createController()
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* modulation = new (std::nothrow) VsModulationController(this)) {
+        controllerList().addController("modulation", modulation);
+        modulation->release();
     }
     if (auto* macro = new (std::nothrow) VsMacroController(this)) {
         controllerList().addController("macro", macro);

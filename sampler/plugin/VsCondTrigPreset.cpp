@@ -152,6 +152,18 @@ VsModulationPreset::~VsModulationPreset()
     }
 }
 
+bool VsModulationPreset::takeEnvelope(int32_t index, XFadeEnvelope* curve)
+{
+    if (index < 0 || index >= kEnvelopes) {
+        delete curve;
+        return false;
+    }
+    if (envelopes[index] != curve)
+        delete envelopes[index];
+    envelopes[index] = curve;
+    return true;
+}
+
 CPresetObject* VsModulationPreset::createPreset(const char*)
 {
     return new (std::nothrow) VsModulationPreset();

@@ -68,6 +68,9 @@ public:
     int32_t countAmountSlots(bool flags[12]) const;
     static void resetEntry(Entry& entry) { entry = Entry(); }
     XFadeEnvelope* getEnvelope(int32_t index) const { return index >= 0 && index < kEnvelopes ? envelopes[index] : nullptr; }
+    // The preset owns the curve from now on (null removes it); false and the
+    // curve freed for a number outside 0..12.
+    bool takeEnvelope(int32_t index, XFadeEnvelope* curve);
 
     Entry entries[kEntries];
     int32_t controllers[4] = {};
