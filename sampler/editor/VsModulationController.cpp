@@ -51,20 +51,18 @@ constexpr int32_t kControllerParameter = 68;
 constexpr int32_t kMidiController1 = 7, kFirstAmountSource = 22, kLastAmountSource = 33;
 constexpr int32_t kFirstAmountDestination = 6, kLastAmountDestination = 17, kPitch = 5;
 
-// The standard sources in the preset's order, and their parameters and curve:
-// offset 170 + 3i, range 171 + 3i, function 172 + 3i, curve 4 + i.
+// The standard sources in the preset's order; their parameters are offset
+// 170 + 3i, range 171 + 3i and function 172 + 3i.
 constexpr int32_t kStandardSources[8] = {14, 18, 3, 19, 4, 20, 5, 21};
 constexpr int32_t kNoteOffVelocity = 15;
+// The zone's thirteen curves as the voices read them: one per direct source
+// (note, note 2, velocity, velocity 2, note-off velocity, pitch wheels, mod
+// wheels), then the four MIDI controllers.
+constexpr int32_t kCurveSources[13] = {14, 18, 3, 19, 15, 4, 20, 5, 21, 7, 8, 9, 10};
+constexpr int32_t kStandardCurves[8] = {0, 1, 2, 3, 5, 6, 7, 8};
+constexpr int32_t kNoteOffCurve = 4, kFirstControllerCurve = 9;
 
-// The source each of the thirteen curves belongs to.
-int32_t sourceOfCurve(int32_t curve)
-{
-    if (curve < 4)
-        return kMidiController1 + curve;
-    if (curve < 12)
-        return kStandardSources[curve - 4];
-    return kNoteOffVelocity;
-}
+int32_t sourceOfCurve(int32_t curve) { return kCurveSources[std::clamp(curve, 0, 12)]; }
 
 bool hasNoPanel(int32_t source)
 {
@@ -355,14 +353,14 @@ bool VsModulationController::adjustRecordOf(int32_t source, VsModAdjustControlle
         record.offsetParameter = 243 + 3 * k;
         record.rangeParameter = 244 + 3 * k;
         record.functionParameter = 245 + 3 * k;
-        record.curve = k;
+        record.curve = kFirstControllerCurve + k;
         return true;
     }
     if (source == kNoteOffVelocity) {
         record.offsetParameter = 235;
         record.rangeParameter = 236;
         record.functionParameter = 237;
-        record.curve = 12;
+        record.curve = kNoteOffCurve;
         return true;
     }
     for (int32_t i = 0; i < 8; ++i)
@@ -370,7 +368,7 @@ bool VsModulationController::adjustRecordOf(int32_t source, VsModAdjustControlle
             record.offsetParameter = 170 + 3 * i;
             record.rangeParameter = 171 + 3 * i;
             record.functionParameter = 172 + 3 * i;
-            record.curve = 4 + i;
+            record.curve = kStandardCurves[i];
             return true;
         }
     return false;

@@ -1,7 +1,7 @@
 // The modulation matrix of the built Tessel.so in the test host, driven by a
 // person's pointer and keys through the X server: a routing chosen in the
-// menus is heard, its lamp lights, and the velocity curve chosen and stored
-// with the shape buttons decides how loud each velocity plays.
+// menus is heard, its lamp lights, and the velocity curve chosen with the
+// shape buttons decides how loud each velocity plays.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +121,15 @@ protected:
         const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
         origin = {left, top};
         click(x, kFrameSwitchX, kFrameSwitchY);
+        // The frame builds its twelve rows: the first source menu's face shows once they are there.
+        bool shown = false;
+        for (int tries = 0; tries < 40 && !shown; ++tries) {
+            const platform::Bitmap now = editortest::shownInHost(host, [this] { host.idleEditor(); });
+            shown = (now.at(kSourceMenuX, kMenuY - 6) & 0xFFFFFF) == 0x2E333B;
+            if (!shown)
+                testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(shown) << "the modulation frame never showed";
     }
     void click(testsupport::XTestInput& x, int32_t wx, int32_t wy)
     {
@@ -133,6 +142,8 @@ protected:
     // the keys go from the menu's own loop, which calls the host's idle.
     void choose(testsupport::XTestInput& x, int32_t wx, int32_t wy, int32_t downs)
     {
+        // Past the double-click time of the last click there.
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(700));
         int32_t calls = 0;
         bool sent = false;
         host.onMasterIdle = [&] {
@@ -151,9 +162,9 @@ protected:
         host.onMasterIdle = nullptr;
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
     }
-    // A shape button pressed; with Alt the key goes down while the button is
-    // held, as a window manager takes Alt and a press together for itself.
-    void pressShape(testsupport::XTestInput& x, int32_t shape, bool alt)
+    // A shape button pressed and let go; the steps go from the button's loop
+    // (the host's idle) or, before and after it, from the pump.
+    void pressShape(testsupport::XTestInput& x, int32_t shape)
     {
         const int32_t i = shape - 1;
         x.moveTo(origin.first + kAdjustX + (i % 6) * 38 + 18, origin.second + kAdjustY + 144 + (i / 6) * 24 + 10);
@@ -161,27 +172,24 @@ protected:
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
         int32_t calls = 0;
         bool released = false;
-        host.onMasterIdle = [&] {
-            if (released || ++calls < 10)
-                return;
-            x.buttonUp();
-            x.sync();
-            released = true;
+        const auto step = [&] {
+            if (++calls == 20 && !released) {
+                x.buttonUp();
+                x.sync();
+                released = true;
+            }
         };
+        host.onMasterIdle = step;
         x.buttonDown();
         x.sync();
-        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
-        if (alt) {
-            x.keyDown(XK_Alt_L);
-            x.sync();
-            testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
-        }
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return released; }, settled, std::chrono::seconds(10)));
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] { return released; },
+            [&] {
+                settled();
+                step();
+            },
+            std::chrono::seconds(10)));
         host.onMasterIdle = nullptr;
-        if (alt) {
-            x.keyUp(XK_Alt_L);
-            x.sync();
-        }
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
     }
     uint32_t lampPixel()
@@ -227,7 +235,7 @@ TEST_F(WheelInTessel, RealInputModWheelToPitchFollowsTheWheel)
     const double still = pitchWithWheel(0);
     ASSERT_NEAR(still, 441.0, 10.0);
     ASSERT_NEAR(pitchWithWheel(127), still, 2.0) << "the wheel moved the pitch before any routing";
-    openModulationFrame(x);
+    ASSERT_NO_FATAL_FAILURE(openModulationFrame(x));
     const uint32_t off = lampPixel();
     // " -- OFF -- ", "LFO 1" ... "Mod. Wheel (1)" is the sixth; " -- NONE -- ", "Cutoff" ... "Pitch" too.
     choose(x, kSourceMenuX, kMenuY, 6);
@@ -285,30 +293,25 @@ bool rising(const Levels& l) { return l.soft < l.middle * 0.9f && l.middle < l.h
 bool bump(const Levels& l) { return l.middle > l.soft * 1.1f && l.soft > l.hard * 1.1f; }
 
 // "User Defined" and shape 9: velocities 32, 64 and 96 play at the curve's
-// levels. Alt on shape 2 stores the zone's curve there instead of applying
-// it: shape 1 (rising) then shape 2 give the stored curve back.
-TEST_F(VelocityCurveInTessel, RealInputUserDefinedCurvesAndAltStores)
+// levels; shape 1 makes them rise with the velocity, shape 9 again a bump.
+TEST_F(VelocityCurveInTessel, RealInputUserDefinedShapesSetTheVelocityLevels)
 {
     testsupport::XTestInput x;
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
-    openModulationFrame(x);
+    ASSERT_NO_FATAL_FAILURE(openModulationFrame(x));
     // "Linear" ... "User Defined", the eleventh.
     choose(x, kFunctionX, kFunctionY, 11);
-    pressShape(x, 9, false);
+    pressShape(x, 9);
     const Levels shaped = levelsOnce(bump);
     EXPECT_TRUE(bump(shaped)) << shaped.soft << " " << shaped.middle << " " << shaped.hard;
 
-    pressShape(x, 2, true);
-    const Levels kept = levelsOnce([](const Levels&) { return true; });
-    EXPECT_TRUE(bump(kept)) << "Alt applied shape 2: " << kept.soft << " " << kept.middle << " " << kept.hard;
-    pressShape(x, 1, false);
+    pressShape(x, 1);
     const Levels linear = levelsOnce(rising);
     EXPECT_TRUE(rising(linear)) << linear.soft << " " << linear.middle << " " << linear.hard;
-    pressShape(x, 2, false);
-    const Levels stored = levelsOnce(bump);
-    EXPECT_TRUE(bump(stored)) << "shape 2 did not hold the stored curve: " << stored.soft << " " << stored.middle
-                              << " " << stored.hard;
+    pressShape(x, 9);
+    const Levels again = levelsOnce(bump);
+    EXPECT_TRUE(bump(again)) << again.soft << " " << again.middle << " " << again.hard;
 }
 
 } // namespace modulationrealinput

@@ -279,9 +279,10 @@ TEST_F(ModulationPageInSkin, ShowsTwelveRowsAndTheMidiControllerPanel)
 {
     zone->setRouting(0, 8, 0.0f, 22, 1.0f, 5);
     zone->setRouting(1, 1, 0.0f, 0, 0.0f, 1);
-    XFadeEnvelope* curve = zone->getModulationCurve(1, true);
+    // The voices read the second MIDI controller's curve as the eleventh.
+    XFadeEnvelope* curve = zone->getModulationCurve(10, true);
     curve->setPreset(4);
-    zone->setModulationCurveTable(1, true);
+    zone->setModulationCurveTable(10, true);
     showModulation();
     page->refresh();
     pump();
@@ -328,11 +329,11 @@ TEST_F(ModulationPageInSkin, CurveViewsFollowTheEditedZoneAlsoInTheCrossfadeDial
     pump();
     VsModAdjustController* adjust = page->getAdjust();
     ASSERT_TRUE(adjust->getPreview());
-    EXPECT_EQ(adjust->getPreview()->getEnvelope(), zone->getModulationCurve(0, false));
+    EXPECT_EQ(adjust->getPreview()->getEnvelope(), zone->getModulationCurve(9, false));
     sampler->setEditSample(second);
     pump();
     ASSERT_TRUE(adjust->getPreview());
-    EXPECT_EQ(adjust->getPreview()->getEnvelope(), second->getModulationCurve(0, false));
+    EXPECT_EQ(adjust->getPreview()->getEnvelope(), second->getModulationCurve(9, false));
     sampler->setEditSample(nullptr);
     pump();
     if (adjust->getPreview())
@@ -362,8 +363,8 @@ TEST_F(ModulationPageInSkin, CurveViewsFollowTheEditedZoneAlsoInTheCrossfadeDial
     adjust->getParameter("function")->updateValue(VsModAdjustController::kUserDefined);
     adjust->getParameter("xfadeEdit")->updateValue(1);
     EXPECT_FALSE(editortest::DialogSteps::timedOut);
-    EXPECT_EQ(seenFirst, zone->getModulationCurve(0, false));
-    EXPECT_EQ(seenSecond, second->getModulationCurve(0, false));
+    EXPECT_EQ(seenFirst, zone->getModulationCurve(9, false));
+    EXPECT_EQ(seenSecond, second->getModulationCurve(9, false));
     EXPECT_EQ(seenNone, nullptr);
     EXPECT_EQ(adjust->getCurveEditor(), nullptr) << "the dialog's editor outlived it";
 }
@@ -375,7 +376,7 @@ TEST_F(ModulationPage, ShapeButtonsApplyAndAltStores)
     zone->setRouting(0, 3, 0.0f, 22, 1.0f, 3);
     page->refresh();
     VsModAdjustController* adjust = page->getAdjust();
-    XFadeEnvelope* curve = zone->getModulationCurve(6, true);
+    XFadeEnvelope* curve = zone->getModulationCurve(2, true);
     ASSERT_TRUE(curve);
     curve->setPoint(1, 40, 1000, true);
     const XFadeEnvelope own = *curve;
@@ -385,16 +386,16 @@ TEST_F(ModulationPage, ShapeButtonsApplyAndAltStores)
     EXPECT_EQ(std::memcmp(curve->x, own.x, sizeof own.x), 0);
     EXPECT_EQ(std::memcmp(adjust->getShape(2).x, own.x, sizeof own.x), 0) << "Alt did not store the curve";
     EXPECT_EQ(std::memcmp(adjust->getShape(2).y, own.y, sizeof own.y), 0);
-    EXPECT_FALSE(zone->isModulationTableSet(6));
+    EXPECT_FALSE(zone->isModulationTableSet(2));
 
     adjust->getParameter("xfadePreset1")->updateValue(1);
     XFadeEnvelope first(4);
     first.setPreset(0);
     EXPECT_EQ(std::memcmp(curve->x, first.x, sizeof first.x), 0);
-    EXPECT_TRUE(zone->isModulationTableSet(6));
+    EXPECT_TRUE(zone->isModulationTableSet(2));
     // "Sine" after "User Defined": the four-point default, 3 / 9 stored.
     adjust->getParameter("function")->updateValue(3);
-    EXPECT_FALSE(zone->isModulationTableSet(6));
+    EXPECT_FALSE(zone->isModulationTableSet(2));
     EXPECT_FLOAT_EQ(zone->getParameter(178), 3.0f / 9.0f);
 }
 
