@@ -12,6 +12,7 @@
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsListEditorController.h"
 #include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
 #include "sampler/editor/VsSoundEditorController.h"
@@ -83,6 +84,10 @@ bool TesselFullEditor::createController()
         panels->addPanel("importBrowserWindow", nullptr, kImportPanelStyle);
         controllerList().addController("panels", panels);
         panels->release();
+    }
+    if (auto* list = new (std::nothrow) VsListEditorController(this)) {
+        controllerList().addController("list", list);
+        list->release();
     }
     return true;
 }

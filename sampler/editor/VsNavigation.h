@@ -57,6 +57,8 @@ public:
     void setScale(double x, double y) { scaleX = x, scaleY = y; }
     void setOffset(double x, double y) { offsetX = x, offsetY = y; }
     double getScaleX() const { return scaleX; }
+    // What one press of a vertical zoom button adds to or takes from "yZ" (normalised).
+    void setZoomStepY(double step) { stepY = step; }
     UScrollValue* scrollValue(int32_t tag);
 
     void update(CmObject* sender, int32_t code) override;
