@@ -117,7 +117,9 @@ IListDragHandler* IListDragHandler::get() { return gListDragHandler; }
 VsListView::VsListView(const CRect& size, CControlListener* l, int32_t t, VstSampler* s)
     : CControl(size, l, t, nullptr), sampler(s)
 {
-    focusFrame = listColorOf(UColor::blend(UColor::standard(1), UColor(84, 152, 191), 0.5f));
+    UColor frame;
+    frame.setRGB16(84 * 257, 152 * 257, 191 * 257);
+    focusFrame = listColorOf(UColor::blend(UColor::standard(1), frame, 0.5f));
 }
 
 VsListView::~VsListView()
