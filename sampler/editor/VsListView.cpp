@@ -117,6 +117,8 @@ IListDragHandler* IListDragHandler::get() { return gListDragHandler; }
 VsListView::VsListView(const CRect& size, CControlListener* l, int32_t t, VstSampler* s)
     : CControl(size, l, t, nullptr), sampler(s)
 {
+    // The right button opens the row's menu: the view takes it itself.
+    setFlag(8, true);
     UColor frame;
     frame.setRGB16(84 * 257, 152 * 257, 191 * 257);
     focusFrame = listColorOf(UColor::blend(UColor::standard(1), frame, 0.5f));
