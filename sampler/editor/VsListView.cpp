@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/gui/controls/UDragPack.h"
@@ -126,6 +127,8 @@ VsListView::VsListView(const CRect& size, CControlListener* l, int32_t t, VstSam
 
 VsListView::~VsListView()
 {
+    if (pendingDrag)
+        pendingDrag->removeReference();
     // The page's controller forgets the view now.
     CmObject::changed(kDestroyed);
 }
@@ -429,6 +432,20 @@ void VsListView::selectPatch(VstSamplerPatch* patch)
     patch->selectAll();
 }
 
+bool VsListView::onMouseDown(const UPoint& p)
+{
+    const bool taken = CView::onMouseDown(p);
+    // The press's context held the window's device: what the drag's feedback
+    // draws would reach the screen only after the drag.
+    if (CmObject* pack = std::exchange(pendingDrag, nullptr)) {
+        auto* drag = new UDragPack(pack, this, 8);
+        drag->doDragDrop();
+        drag->release();
+        pack->removeReference();
+    }
+    return taken;
+}
+
 void VsListView::mouse(CDrawContext* context, UPoint& where)
 {
     if (!context || !sampler || !getMouseEnabled())
@@ -493,10 +510,10 @@ void VsListView::mouse(CDrawContext* context, UPoint& where)
         context->detectDrag()) {
         CmObject* pack = gListDragHandler && isLiveZone(zone) ? gListDragHandler->packSelectedZones(patch) : nullptr;
         if (pack) {
-            auto* drag = new UDragPack(pack, this, 8);
-            drag->doDragDrop();
-            drag->release();
-            pack->removeReference();
+            // The drag runs once the press's drawing context is gone (onMouseDown).
+            if (pendingDrag)
+                pendingDrag->removeReference();
+            pendingDrag = pack;
             return;
         }
     }

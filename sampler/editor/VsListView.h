@@ -61,6 +61,7 @@ public:
 
     // UView
     int32_t notify(FMessage& message) override;
+    bool onMouseDown(const UPoint& p) override;
     void focusIn() override;
     void focusOut() override;
     bool onDragEnter(const UPoint& where, UDragPack* pack) override;
@@ -125,4 +126,6 @@ private:
     int32_t anchor = -1;
     bool focused = false;
     TesselEditor* editor = nullptr;
+    // Zones a press is to drag out, once the press is handled (one reference).
+    CmObject* pendingDrag = nullptr;
 };
