@@ -298,8 +298,9 @@ void VsCondTrigController::onValue(UValue* value)
         write(kPlayIfParameter, v + 1, kPlayIfMax);
         rebuildFormula();
         VstSampler* s = sampler();
-        if (VstSamplerPatch* patch = s ? s->getEditPatch() : nullptr)
-            s->programChanged(patch, false);
+        VstSamplerPatch* patch = s ? s->getEditPatch() : nullptr;
+        if (patch && s->getVoices())
+            s->getVoices()->programChanged(patch->getProgram());
     } else if (tag >= kPlayIf2 && tag < kPlayIf2 + 3) {
         write(parameterOf(tag), v, kPlayIfMax);
         rebuildFormula();

@@ -55,8 +55,6 @@ public:
 
     // Every value from the edited zone (0 without one), then the formula.
     void refresh();
-    // The condition menu's controller items name the parameter each controller drives now.
-    void retitleConditions();
 
     // The rule as text: the terms a..d (b, c, d left out when null) joined
     // by the operators under grouping `layout` (124..128).
@@ -70,6 +68,8 @@ public:
 
 private:
     VstSampler* sampler() const;
+    // The condition menu's controller items name the parameter each controller drives now.
+    void retitleConditions();
     bool hasZone() const;
     int32_t read(int32_t parameter, int32_t maximum) const;
     void write(int32_t parameter, int32_t n, int32_t maximum);
