@@ -247,8 +247,17 @@ TEST_F(KeySwitchInTessel, RealInputAKeySwitchLetsTheZonePlayOnlyAfterItsKey)
         << "the condition menu never opened";
     host.onMasterIdle = nullptr;
     wait(300);
+    // The host hears each typed bound under its own parameter of channel 1's block (128 + j).
+    host.editLog.clear();
     typeInto(x, kHighX, "C1");
+    const std::vector<std::pair<char, int32_t>> upperEdit = host.editLog;
+    host.editLog.clear();
     typeInto(x, kLowX, "C1");
+    for (const auto& [log, parameter] : {std::make_pair(upperEdit, 215), std::make_pair(host.editLog, 212)}) {
+        ASSERT_FALSE(log.empty()) << "the host heard nothing of parameter " << parameter;
+        for (const auto& [kind, index] : log)
+            EXPECT_EQ(index, 128 + parameter) << kind;
+    }
     editortest::matchReferenceExactly(shownPanelPart(0, kRowTop - 4, 424, 26), reference("condtrig-key-switch-row.png"));
 
     bool silent = false;
