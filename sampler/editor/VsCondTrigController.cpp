@@ -166,9 +166,12 @@ void VsCondTrigController::retitleConditions()
         return;
     VsMidiControllerReceiver names(*s);
     const MidiControllerMap& map = MidiControllerMap::instance();
-    for (int32_t c = 0; c <= kLastController; ++c)
-        if (UMenuItem* item = conditionMenu->getItem(3 + c))
-            item->setTitle(conditionTitle(c, map.getTarget(c), &names).text());
+    for (int32_t c = 0; c <= kLastController; ++c) {
+        UMenuItem* item = conditionMenu->getItem(3 + c);
+        const FString title = conditionTitle(c, map.getTarget(c), &names);
+        if (item && std::strcmp(item->getTitle(), title.text()) != 0)
+            item->setTitle(title.text());
+    }
 }
 
 // ---- Zone parameters ----------------------------------------------------------------------
