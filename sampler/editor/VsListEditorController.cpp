@@ -26,14 +26,8 @@ VsListEditorController::VsListEditorController(const VsListEditorController& oth
 
 VsListEditorController::~VsListEditorController()
 {
-    if (view && navigation->getListener() == this) {
-        view->removeDependent(this);
-        view = nullptr;
-    }
-    // A clone shares the navigation, whose listener stays the original.
-    if (navigation->getListener() == this)
-        navigation->setListener(nullptr);
-    navigation->release();
+    navigation->releaseFrom(this, view);
+    view = nullptr;
 }
 
 IController* VsListEditorController::getController(const char* name)

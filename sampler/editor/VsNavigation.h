@@ -53,6 +53,10 @@ public:
     int32_t zoomLevelY();
 
     void setListener(CmObject* object) { listener = object; }
+    // A page's controller lets go of the navigation (one reference): when it
+    // is the listener (a clone shares the navigation but never listens), it
+    // also stops watching its view.
+    void releaseFrom(CmObject* owner, CmObject* watchedView);
     CmObject* getListener() const { return listener; }
     void setScale(double x, double y) { scaleX = x, scaleY = y; }
     void setOffset(double x, double y) { offsetX = x, offsetY = y; }
