@@ -31,8 +31,10 @@ using namespace plugintest;
 
 constexpr int32_t kBlock = 512;
 constexpr double kRate = 44100.0;
-// The list on the key-zone page: 112 x 380 at 16, 88 of the editor, rows of 12 pixels.
-constexpr int32_t kListLeft = 16, kListTop = 88, kRow = 12;
+// The list on the key-zone page: 112 x 380 at 16, 88 of the editor, rows of
+// 12 pixels; its "+" row-height button at 112, 62.
+constexpr int32_t kListLeft = 16, kListTop = 88;
+constexpr int32_t kZoomInX = 122, kZoomInY = 72;
 // The map beside it, from key 24 at the middle key scale (a C every 140 pixels).
 constexpr int32_t kMapLeft = 148, kMapTop = 88, kMapHeight = 380, kOctave = 140;
 constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
@@ -161,17 +163,17 @@ protected:
         const int64_t at = int64_t(ey) * w + ex;
         return ex < w && ey < h && at < int64_t(px.size()) ? px[size_t(at)] & 0xFFFFFF : 0u;
     }
-    static int32_t rowTop(int32_t row) { return kListTop + row * kRow; }
+    int32_t rowTop(int32_t row) const { return kListTop + row * rowHeight; }
     // The expand box of a program row: 7 pixels square, its top 8 above the row's bottom.
-    static int32_t boxTop(int32_t row) { return rowTop(row) + kRow - 8; }
+    int32_t boxTop(int32_t row) const { return rowTop(row) + rowHeight - 8; }
     bool boxShown(int32_t row) { return shownAt(kListLeft + 2, boxTop(row) + 1) == kBoxFill; }
     // A point at the row's right end, past any name: the selection fill shows there.
-    bool rowSelected(int32_t row) { return shownAt(kListLeft + 100, rowTop(row) + kRow / 2) == kSelectionFill; }
+    bool rowSelected(int32_t row) { return shownAt(kListLeft + 100, rowTop(row) + rowHeight / 2) == kSelectionFill; }
     bool mapFramesZoneAt(int32_t key) { return shownAt(kMapLeft + xOfC(key) + 6, kMapTop + yOfVelocity(128) + 1) == kSelectedFrame; }
     void pause(int32_t ms) { testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms)); }
     void clickRow(int32_t row, int32_t xIn = 40, unsigned button = 1)
     {
-        x.moveTo(editorLeft + kListLeft + xIn, editorTop + rowTop(row) + kRow / 2);
+        x.moveTo(editorLeft + kListLeft + xIn, editorTop + rowTop(row) + rowHeight / 2);
         x.sync();
         pause(50);
         x.click(button);
@@ -182,7 +184,7 @@ protected:
     // itself; the list reads the keys held when it handles the press.
     void altClickRow(int32_t row, int32_t xIn)
     {
-        x.moveTo(editorLeft + kListLeft + xIn, editorTop + rowTop(row) + kRow / 2);
+        x.moveTo(editorLeft + kListLeft + xIn, editorTop + rowTop(row) + rowHeight / 2);
         x.sync();
         pause(50);
         x.buttonDown();
@@ -246,6 +248,7 @@ protected:
     testsupport::XTestInput x;
     VstTestHost host;
     int32_t editorLeft = 0, editorTop = 0;
+    int32_t rowHeight = 12;
 };
 
 // A click on zone B's row makes it the edited zone: the map frames it, and a
@@ -308,6 +311,22 @@ TEST_F(ListRealInput, RealInputARightClickOnAnotherProgramsZoneEditsIt)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return rowSelected(4) && mapFramesZoneAt(60); }, settled))
         << "C selected and shown on the map of program 2";
     EXPECT_FALSE(rowSelected(1)) << "A's selection was cleared";
+}
+
+// The "+" beside the list makes its rows 13 pixels high: program 2's box
+// moves down with them.
+TEST_F(ListRealInput, RealInputTheRowHeightButtonGrowsTheRows)
+{
+    ASSERT_TRUE(boxShown(3));
+    x.moveTo(editorLeft + kZoomInX, editorTop + kZoomInY);
+    x.sync();
+    pause(50);
+    x.click();
+    x.sync();
+    rowHeight = 13;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return boxShown(3) && boxShown(4); }, settled))
+        << std::hex << shownAt(kListLeft + 2, boxTop(3) + 1);
+    EXPECT_TRUE(boxShown(0));
 }
 
 } // namespace listrealinput
