@@ -11,6 +11,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
+#include "sampler/editor/VsAlternateController.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
@@ -67,6 +68,10 @@ bool TesselFullEditor::createController()
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* alternate = new (std::nothrow) VsAlternateController(this)) {
+        controllerList().addController("alternate", alternate);
+        alternate->release();
     }
     if (auto* macro = new (std::nothrow) VsMacroController(this)) {
         controllerList().addController("macro", macro);
