@@ -251,8 +251,11 @@ void VsAlternateController::forgetRows()
 void VsAlternateController::rebuildRows()
 {
     for (UScrollView* list : {stepListA, stepListB})
-        if (list && list->getClient())
-            list->getClient()->removeAllViews();
+        if (auto* column = list ? cmCast<URowColumn>(list->getClient()) : nullptr) {
+            // Arranged once when the new rows are in, not after each removal.
+            column->getLayout().suspended = true;
+            column->removeAllViews();
+        }
     forgetRows();
     const Alternate* a = alternate();
     UIWizard* wizard = UIWizard::getCurrent();
@@ -261,8 +264,6 @@ void VsAlternateController::rebuildRows()
         auto* column = list ? cmCast<URowColumn>(list->getClient()) : nullptr;
         if (!column)
             continue;
-        // One arrangement at the end instead of one per row.
-        column->getLayout().suspended = true;
         int32_t rowHeight = 0;
         for (int32_t n = 1; n <= count && wizard; ++n) {
             buildingStep = n;
