@@ -39,7 +39,9 @@ TEST(AlternateEditStress, StepsAddedAndRemovedWhileNotesAdvanceThem)
         button->setValueNotify(1, true);
         button->setValue(0);
     };
+    press("add");
     page->getValue("enable")->setValueNotify(1, true);
+    ASSERT_NE(sampler.getProgramPatch(0)->getPlayingAlternate(), nullptr);
 
     std::atomic<bool> done{false};
     std::thread audio = plugintest::renderUntil(sampler, done, [](uint32_t n, char* bytes) {
