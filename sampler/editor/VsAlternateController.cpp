@@ -32,6 +32,24 @@ constexpr const char* const kPageValueNames[] = {
     "resetKey",     "stopKey", "startKey", "enable",  "stop",     "modeKey",  "mode",   "test"};
 constexpr int32_t kPageValueCount = int32_t(sizeof(kPageValueNames) / sizeof(kPageValueNames[0]));
 
+// The alternate's control key that a key value of the page edits; null for other tags.
+template <class A>
+auto controlKey(A& a, int32_t tag) -> decltype(&a.resetKey)
+{
+    switch (tag) {
+    case VsAlternateController::kResetKeyTag:
+        return &a.resetKey;
+    case VsAlternateController::kStopKeyTag:
+        return &a.stopKey;
+    case VsAlternateController::kStartKeyTag:
+        return &a.startKey;
+    case VsAlternateController::kModeKeyTag:
+        return &a.modeKey;
+    default:
+        return nullptr;
+    }
+}
+
 bool isKeyTag(int32_t tag)
 {
     return tag == VsAlternateController::kResetKeyTag || tag == VsAlternateController::kStopKeyTag ||
@@ -306,10 +324,8 @@ void VsAlternateController::refreshFrom(const Alternate* a)
     setIntValueOf(kUpModeTag, mode == 1 ? 1 : 0);
     setIntValueOf(kRandomModeTag, mode == 2 ? 1 : 0);
     setIntValueOf(kMinTimeTag, a->minTime);
-    setIntValueOf(kResetKeyTag, a->resetKey);
-    setIntValueOf(kStopKeyTag, a->stopKey);
-    setIntValueOf(kStartKeyTag, a->startKey);
-    setIntValueOf(kModeKeyTag, a->modeKey);
+    for (int32_t t : {kResetKeyTag, kStopKeyTag, kStartKeyTag, kModeKeyTag})
+        setIntValueOf(t, *vsalternate::controlKey(*a, t));
     setIntValueOf(kEnableTag, a->enabled ? 1 : 0);
     setIntValueOf(kStopTag, a->stopped ? 1 : 0);
     setIntValueOf(kPerKeyTag, a->isPerKey() ? 1 : 0);
@@ -520,16 +536,10 @@ void VsAlternateController::onPageValue(UValue* value, int32_t tag)
             own.minTime = std::clamp(v, 0, 5000);
             break;
         case kResetKeyTag:
-            own.resetKey = int16_t(std::clamp(v, 0, 127));
-            break;
         case kStopKeyTag:
-            own.stopKey = int16_t(std::clamp(v, 0, 127));
-            break;
         case kStartKeyTag:
-            own.startKey = int16_t(std::clamp(v, 0, 127));
-            break;
         case kModeKeyTag:
-            own.modeKey = int16_t(std::clamp(v, 0, 127));
+            *vsalternate::controlKey(own, tag) = int16_t(std::clamp(v, 0, 127));
             break;
         case kEnableTag:
             own.enabled = v != 0;
