@@ -12,6 +12,7 @@
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
 #include "sampler/editor/VsAlternateController.h"
+#include "sampler/editor/VsCondTrigController.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
@@ -68,6 +69,10 @@ bool TesselFullEditor::createController()
     if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
+    }
+    if (auto* condtrig = new (std::nothrow) VsCondTrigController(this)) {
+        controllerList().addController("condtrig", condtrig);
+        condtrig->release();
     }
     if (auto* alternate = new (std::nothrow) VsAlternateController(this)) {
         controllerList().addController("alternate", alternate);
