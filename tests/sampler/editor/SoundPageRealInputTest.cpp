@@ -210,50 +210,111 @@ int32_t blocksToMinus60(const std::vector<float>& peaks, int32_t held)
     return last - held;
 }
 
-// The release point dragged right with the pointer: the tail after the
-// note-off grows, and the host sees one parameter's begin, changes and end.
-TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointRightLengthensTheTail)
+// Host edits of one gesture: for each index its begins and ends pair up
+// around its changes, and no other index is named.
+void expectBrackets(const std::vector<std::pair<char, int32_t>>& log, const std::set<int32_t>& indices)
+{
+    std::map<int32_t, int32_t> open, changes;
+    std::set<int32_t> others, unpaired;
+    for (const auto& [kind, index] : log) {
+        if (!indices.count(index))
+            others.insert(index);
+        const int32_t depth = open[index];
+        if (kind == 'b' ? depth != 0 : kind == 'e' ? depth != 1 : depth != 1)
+            unpaired.insert(index);
+        if (kind == 'b')
+            ++open[index];
+        else if (kind == 'e')
+            --open[index];
+        else
+            ++changes[index];
+    }
+    const auto list = [](const std::set<int32_t>& set) {
+        std::string text;
+        for (int32_t i : set)
+            text += " " + std::to_string(i);
+        return text;
+    };
+    EXPECT_TRUE(others.empty()) << "also named:" << list(others);
+    EXPECT_TRUE(unpaired.empty()) << "outside a begin and end pair:" << list(unpaired);
+    for (int32_t index : indices)
+        EXPECT_GT(changes[index], 0) << "the host never heard of " << index;
+    for (const auto& [index, depth] : open)
+        EXPECT_EQ(depth, 0) << index << " left open";
+}
+
+
+// Sets the host's rate with the plug-in's mains off, as hosts do.
+void setRate(VstTestHost& host, double rate)
+{
+    host.timeInfo.sampleRate = rate;
+    host.dispatch(vst::effMainsChanged, 0, 0);
+    host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, float(rate));
+    host.dispatch(vst::effMainsChanged, 0, 1);
+}
+
+// The release point dragged right and back with the pointer, at the rates
+// hosts run: the tail after the note-off grows and shrinks by the seconds
+// the drag added or took, and the host sees the one changed parameter's
+// begin, changes and end.
+TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointChangesTheTailAtEveryRate)
 {
     testsupport::XTestInput x;
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
-    const int32_t before = blocksToMinus60(note(8, 200), 8);
     ASSERT_EQ(host.openEditor(), 1);
     showSoundPage();
     ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
-    host.editLog.clear();
-    x.moveTo(left + kReleaseX, top + kPageTop + kReleaseY);
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
-    // The drag's moves go from the editor's loop (the host's idle) or the pump.
-    int32_t calls = 0, moved = 0;
-    pressAndRun(x, [&, left = left, top = top] {
-        if (++calls % 3)
-            return false;
-        const bool last = moved == 10;
-        if (last) {
-            x.buttonUp();
-        } else {
-            ++moved;
-            x.moveTo(left + kReleaseX + 10 * moved, top + kPageTop + kReleaseY);
-        }
+    // 100 pixels at the page's first zoom over four points, in seconds: the
+    // drawable 625 pixels show 0.55^3 * 2.99 + 0.01 units of 10 s.
+    const double added = 100.0 * (0.55 * 0.55 * 0.55 * 2.99 + 0.01) / 625.0 * 10.0;
+    // The sustain point's duration in the edit channel's block.
+    const int32_t release = 128 + 154 + 2;
+    struct Case
+    {
+        double rate;
+        int32_t direction;
+    };
+    int32_t releaseX = kReleaseX;
+    for (const Case c : {Case{44100.0, 1}, Case{48000.0, -1}, Case{96000.0, 1}}) {
+        SCOPED_TRACE(c.rate);
+        const double rate = c.rate;
+        setRate(host, rate);
+        const int32_t blocks = int32_t(3.2 * rate / kBlock);
+        const auto tail = [&] { return blocksToMinus60(note(8, blocks), 8) * double(kBlock) / rate; };
+        const double before = tail();
+        host.editLog.clear();
+        x.moveTo(left + releaseX, top + kPageTop + kReleaseY);
         x.sync();
-        return last;
-    });
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
-    int32_t after = before;
-    for (int tries = 0; tries < 20 && after <= before + 10; ++tries) {
-        settled();
-        after = blocksToMinus60(note(8, 200), 8);
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        // The drag's moves go from the editor's loop (the host's idle) or the pump.
+        int32_t calls = 0, moved = 0;
+        pressAndRun(x, [&, left = left, top = top] {
+            if (++calls % 3)
+                return false;
+            const bool last = moved == 10;
+            if (last) {
+                x.buttonUp();
+            } else {
+                ++moved;
+                x.moveTo(left + releaseX + 10 * moved * c.direction, top + kPageTop + kReleaseY);
+            }
+            x.sync();
+            return last;
+        });
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+        releaseX += 100 * c.direction;
+        const double expected = added * c.direction;
+        double after = before;
+        for (int tries = 0; tries < 20 && std::fabs(after - before - expected) > added / 2; ++tries) {
+            settled();
+            after = tail();
+        }
+        EXPECT_NEAR(after - before, expected, 0.06) << "the tail took " << after << " s, before the drag " << before;
+        expectBrackets(host.editLog, {release});
     }
-    EXPECT_GT(after, before + 10) << "the tail took " << after << " blocks, before the drag " << before;
-    ASSERT_GE(host.editLog.size(), 3u);
-    EXPECT_EQ(host.editLog.front().first, 'b');
-    EXPECT_EQ(host.editLog.back().first, 'e');
-    for (const auto& [kind, index] : host.editLog)
-        EXPECT_EQ(index, host.editLog.front().second) << "the drag also touched parameter " << index;
 }
 
 // ---- Gestures on the envelope editor ----------------------------------------
@@ -420,39 +481,6 @@ protected:
     {
         return kEditorTop + kHandleHalf + int32_t(std::lround((1.0 - std::cbrt(level)) * (kEditorHeight - 16)));
     }
-    // Host edits of one gesture: for each index its begins and ends pair up
-    // around its changes, and no other index is named.
-    static void expectBrackets(const std::vector<std::pair<char, int32_t>>& log, const std::set<int32_t>& indices)
-    {
-        std::map<int32_t, int32_t> open, changes;
-        std::set<int32_t> others, unpaired;
-        for (const auto& [kind, index] : log) {
-            if (!indices.count(index))
-                others.insert(index);
-            const int32_t depth = open[index];
-            if (kind == 'b' ? depth != 0 : kind == 'e' ? depth != 1 : depth != 1)
-                unpaired.insert(index);
-            if (kind == 'b')
-                ++open[index];
-            else if (kind == 'e')
-                --open[index];
-            else
-                ++changes[index];
-        }
-        const auto list = [](const std::set<int32_t>& set) {
-            std::string text;
-            for (int32_t i : set)
-                text += " " + std::to_string(i);
-            return text;
-        };
-        EXPECT_TRUE(others.empty()) << "also named:" << list(others);
-        EXPECT_TRUE(unpaired.empty()) << "outside a begin and end pair:" << list(unpaired);
-        for (int32_t index : indices)
-            EXPECT_GT(changes[index], 0) << "the host never heard of " << index;
-        for (const auto& [index, depth] : open)
-            EXPECT_EQ(depth, 0) << index << " left open";
-    }
-
     int32_t left = 0, top = 0;
 };
 
