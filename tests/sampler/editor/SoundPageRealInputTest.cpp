@@ -244,15 +244,6 @@ void expectBrackets(const std::vector<std::pair<char, int32_t>>& log, const std:
 }
 
 
-// Sets the host's rate with the plug-in's mains off, as hosts do.
-void setRate(VstTestHost& host, double rate)
-{
-    host.timeInfo.sampleRate = rate;
-    host.dispatch(vst::effMainsChanged, 0, 0);
-    host.dispatch(vst::effSetSampleRate, 0, 0, nullptr, float(rate));
-    host.dispatch(vst::effMainsChanged, 0, 1);
-}
-
 // The release point dragged right and back with the pointer, at the rates
 // hosts run: the tail after the note-off grows and shrinks by the seconds
 // the drag added or took, and the host sees the one changed parameter's
@@ -281,7 +272,7 @@ TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointChangesTheTailAtEveryR
     for (const Case c : {Case{44100.0, 1}, Case{48000.0, -1}, Case{96000.0, 1}}) {
         SCOPED_TRACE(c.rate);
         const double rate = c.rate;
-        setRate(host, rate);
+        host.changeSampleRate(float(rate));
         const int32_t blocks = int32_t(3.2 * rate / kBlock);
         const auto tail = [&] { return blocksToMinus60(note(8, blocks), 8) * double(kBlock) / rate; };
         const double before = tail();
