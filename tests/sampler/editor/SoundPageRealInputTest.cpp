@@ -399,10 +399,12 @@ protected:
         for (KeySym k : keys)
             x.keyDown(k);
         x.sync();
-        wait(60);
+        wait(keys.empty() ? 30 : 60);
         x.click();
         x.sync();
-        wait(150);
+        wait(keys.empty() ? 80 : 150);
+        if (keys.empty())
+            return;
         for (KeySym k : keys)
             x.keyUp(k);
         x.sync();
@@ -516,8 +518,8 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDoubleClickAddsAPointAndLaterPointsKee
     EXPECT_LT(after, before * 0.5f) << "the level half a second in stayed at " << after << " of " << before;
 }
 
-// Every point selected by clicks with Shift, then Delete: point 0, the last
-// and the sustain point stay, and never fewer than three points remain.
+// Every point selected with Ctrl+A, then Delete: point 0, the last and the
+// sustain point stay, and never fewer than three points remain.
 TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPointsAndThree)
 {
     testsupport::XTestInput x;
@@ -542,11 +544,11 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPoint
         clickAt(x, c.switchX, kEnvelopeSwitchY);
         const ReadEnvelope old = zoneEnvelope(c.envelope);
         ASSERT_EQ(old.points.size(), 6u);
-        for (size_t i = 0; i < old.points.size(); ++i) {
-            // The sustain handle is taken at its left square.
-            const int32_t px = pointX(old, i, scale), py = levelY(old.points[i].level);
-            clickAt(x, px, py, i == 0 ? std::vector<KeySym>{} : std::vector<KeySym>{XK_Shift_L});
-        }
+        // A click on point 0, then Ctrl+A selects them all.
+        clickAt(x, pointX(old, 0, scale), levelY(old.points[0].level));
+        x.tapKey(XK_a, ControlMask);
+        x.sync();
+        wait(60);
         x.tapKey(XK_Delete);
         x.sync();
         wait(200);
