@@ -11,6 +11,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
+#include "sampler/editor/VsCondTrigController.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
@@ -71,6 +72,10 @@ bool TesselFullEditor::createController()
     if (auto* macro = new (std::nothrow) VsMacroController(this)) {
         controllerList().addController("macro", macro);
         macro->release();
+    }
+    if (auto* condtrig = new (std::nothrow) VsCondTrigController(this)) {
+        controllerList().addController("condtrig", condtrig);
+        condtrig->release();
     }
     if (auto* panels = new (std::nothrow) VstPanelController(this)) {
         // A panel whose page has no controller yet builds its template without one.
