@@ -372,11 +372,13 @@ protected:
                        {0.0, 0.0, 0.0}},
                       0);
         };
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
         SoundPageInTessel::SetUp();
     }
 
     // The page shown and settled; the window's origin on the root.
-    std::pair<int, int> openPage(testsupport::XTestInput& x)
+    std::pair<int, int> openPage()
     {
         EXPECT_EQ(host.openEditor(), 1);
         showSoundPage();
@@ -392,7 +394,7 @@ protected:
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms));
     }
     // A click at (wx, wy) in the host's window, with modifier keys held around it.
-    void clickAt(testsupport::XTestInput& x, int32_t wx, int32_t wy, std::vector<KeySym> keys = {})
+    void clickAt(int32_t wx, int32_t wy, std::vector<KeySym> keys = {})
     {
         x.waitPointerFree();
         x.moveTo(left + wx, top + wy);
@@ -411,7 +413,7 @@ protected:
         wait(60);
     }
     // A press at (wx, wy), moves by (dx, dy) in `steps` steps from the editor's loop, a release.
-    void dragBy(testsupport::XTestInput& x, int32_t wx, int32_t wy, int32_t dx, int32_t dy, int32_t steps = 10)
+    void dragBy(int32_t wx, int32_t wy, int32_t dx, int32_t dy, int32_t steps = 10)
     {
         x.waitPointerFree();
         x.moveTo(left + wx, top + wy);
@@ -474,6 +476,9 @@ protected:
     {
         return kEditorTop + kHandleHalf + int32_t(std::lround((1.0 - std::cbrt(level)) * (kEditorHeight - 16)));
     }
+    testsupport::XTestInput x;
+    // Pixels per unit at the page's first zoom over six points.
+    const double scale = pixelsPerUnit(0.55, 6);
     int32_t left = 0, top = 0;
 };
 
@@ -482,16 +487,12 @@ protected:
 // rendered level at that time follows the new point.
 TEST_F(EnvelopeGesturesInTessel, RealInputDoubleClickAddsAPointAndLaterPointsKeepTheirTimes)
 {
-    testsupport::XTestInput x;
-    if (!x.ok())
-        GTEST_SKIP() << "no X display with the XTest extension";
     // Half a second in, the attack is at three quarters.
     constexpr int32_t kAt = int32_t(0.5 * kRate / kBlock);
     const float before = note(kAt + 2, kAt + 2)[kAt];
-    openPage(x);
+    openPage();
     const ReadEnvelope old = zoneEnvelope(1);
     ASSERT_EQ(old.points.size(), 6u);
-    const double scale = pixelsPerUnit(0.55, 6);
     const int32_t clickX = kEditorLeft + kMargin + int32_t(std::lround(0.05 * scale));
     const int32_t clickY = levelY(0.1);
     x.waitPointerFree();
@@ -522,11 +523,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDoubleClickAddsAPointAndLaterPointsKee
 // sustain point stay, and never fewer than three points remain.
 TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPointsAndThree)
 {
-    testsupport::XTestInput x;
-    if (!x.ok())
-        GTEST_SKIP() << "no X display with the XTest extension";
-    openPage(x);
-    const double scale = pixelsPerUnit(0.55, 6);
+    openPage();
     struct Case
     {
         const char* name;
@@ -541,11 +538,11 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPoint
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clickAt(x, c.switchX, kEnvelopeSwitchY);
+        clickAt(c.switchX, kEnvelopeSwitchY);
         const ReadEnvelope old = zoneEnvelope(c.envelope);
         ASSERT_EQ(old.points.size(), 6u);
         // A click on point 0, then Ctrl+A selects them all.
-        clickAt(x, pointX(old, 0, scale), levelY(old.points[0].level));
+        clickAt(pointX(old, 0, scale), levelY(old.points[0].level));
         x.tapKey(XK_a, ControlMask);
         x.sync();
         wait(60);
@@ -571,11 +568,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPoint
 // never a parameter that stayed.
 TEST_F(EnvelopeGesturesInTessel, RealInputBendsAndDragsBracketTheParametersTheyChange)
 {
-    testsupport::XTestInput x;
-    if (!x.ok())
-        GTEST_SKIP() << "no X display with the XTest extension";
-    openPage(x);
-    const double scale = pixelsPerUnit(0.55, 6);
+    openPage();
     constexpr int32_t kCurves = 128 + 202, kDurations = 128 + 154, kLevels = 128 + 162;
     const ReadEnvelope start = zoneEnvelope(1);
     ASSERT_EQ(start.points.size(), 6u);
@@ -591,15 +584,15 @@ TEST_F(EnvelopeGesturesInTessel, RealInputBendsAndDragsBracketTheParametersTheyC
     };
     const Case cases[] = {
         {"Ctrl on the bent second segment",
-         [&] { clickAt(x, segmentX(1), levelY(0.1), {XK_Control_L}); },
+         [&] { clickAt(segmentX(1), levelY(0.1), {XK_Control_L}); },
          {kCurves + 1},
          [](const ReadEnvelope& e) { EXPECT_EQ(e.points[1].bend, 0.0) << "the segment kept its bend"; }},
         {"a drag right on the flat third segment",
-         [&] { dragBy(x, segmentX(2), levelY(0.1), 40, 0); },
+         [&] { dragBy(segmentX(2), levelY(0.1), 40, 0); },
          {kCurves + 2},
          [](const ReadEnvelope& e) { EXPECT_GT(e.points[2].bend, 0.1) << "the segment was not bent"; }},
         {"point 4 dragged right and up",
-         [&] { dragBy(x, pointX(start, 4, scale), levelY(0.2), 30, -30); },
+         [&] { dragBy(pointX(start, 4, scale), levelY(0.2), 30, -30); },
          {kDurations + 3, kLevels + 4},
          [&](const ReadEnvelope& e) {
              EXPECT_GT(e.points[3].duration, start.points[3].duration + 0.02);
@@ -621,11 +614,8 @@ TEST_F(EnvelopeGesturesInTessel, RealInputBendsAndDragsBracketTheParametersTheyC
 // point's time after it.
 TEST_F(EnvelopeGesturesInTessel, RealInputSyncSnapsADraggedPointToSixteenthsFromTheSustainPoint)
 {
-    testsupport::XTestInput x;
-    if (!x.ok())
-        GTEST_SKIP() << "no X display with the XTest extension";
-    openPage(x);
-    clickAt(x, kSyncX, kToolsY);
+    openPage();
+    clickAt(kSyncX, kToolsY);
     ASSERT_TRUE(zoneEnvelope(1).flags & MultiPointEnvelope::kFlagSync) << "\"Sync\" did not reach the envelope";
     // The grid menu runs its own loop; its fifth entry is "1/16".
     int32_t calls = 0;
@@ -639,7 +629,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputSyncSnapsADraggedPointToSixteenthsFrom
         x.sync();
         sent = true;
     };
-    clickAt(x, kGridMenuX, kToolsY);
+    clickAt(kGridMenuX, kToolsY);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
         << "the grid menu never opened";
     host.onMasterIdle = nullptr;
@@ -655,7 +645,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputSyncSnapsADraggedPointToSixteenthsFrom
     for (const Case c : {Case{"before the sustain point", 2}, Case{"after the sustain point", 4}}) {
         SCOPED_TRACE(c.name);
         const ReadEnvelope old = zoneEnvelope(1);
-        dragBy(x, pointX(old, c.point, scale), levelY(old.points[c.point].level), 23, 0);
+        dragBy(pointX(old, c.point, scale), levelY(old.points[c.point].level), 23, 0);
         const ReadEnvelope now = zoneEnvelope(1);
         ASSERT_EQ(now.points.size(), old.points.size());
         const double t = now.time(c.point), sustainTime = now.time(size_t(now.sustain));
@@ -674,10 +664,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputSyncSnapsADraggedPointToSixteenthsFrom
 // editor by one zoom step, seen in where the sustain handle is drawn.
 TEST_F(EnvelopeGesturesInTessel, RealInputZoomKeysAndTheZoomBarMoveOneZoomStep)
 {
-    testsupport::XTestInput x;
-    if (!x.ok())
-        GTEST_SKIP() << "no X display with the XTest extension";
-    openPage(x);
+    openPage();
     const ReadEnvelope e = zoneEnvelope(1);
     const double sustainTime = e.time(size_t(e.sustain));
     // The left edge of the sustain handle's fill as X shows it.
@@ -694,7 +681,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputZoomKeysAndTheZoomBarMoveOneZoomStep)
         return -1;
     };
     // Focus in the editor: a click on empty ground changes nothing.
-    clickAt(x, kEditorLeft + 700, levelY(0.9));
+    clickAt(kEditorLeft + 700, levelY(0.9));
     struct Case
     {
         const char* name;
@@ -710,7 +697,7 @@ TEST_F(EnvelopeGesturesInTessel, RealInputZoomKeysAndTheZoomBarMoveOneZoomStep)
         {"the zoom handle dragged up",
          [&](double zoom) {
              const int32_t thumb = 120 + int32_t(zoom * (768 * 0.8 - 120) + 0.5);
-             dragBy(x, kZoomBarLeft + thumb / 2, kZoomBarTop + 6, 0, -5, 1);
+             dragBy(kZoomBarLeft + thumb / 2, kZoomBarTop + 6, 0, -5, 1);
          },
          0.03},
     };
