@@ -599,6 +599,11 @@ TEST_F(EnvelopeGesturesInTessel, RealInputBendsAndDragsBracketTheParametersTheyC
              EXPECT_GT(e.points[4].level, 0.3);
              EXPECT_NEAR(e.points[4].duration, start.points[4].duration, 1e-9);
          }},
+        // The last segment is not the one after the sustain point here.
+        {"the last point dragged right",
+         [&] { dragBy(pointX(zoneEnvelope(1), 5, scale), levelY(0.0), 30, 0); },
+         {kDurations + 4},
+         [&](const ReadEnvelope& e) { EXPECT_GT(e.points[4].duration, start.points[4].duration + 0.02); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
