@@ -11,6 +11,7 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
+#include "sampler/editor/VsAlternateController.h"
 #include "sampler/editor/VsCondTrigController.h"
 #include "sampler/editor/VsGlobalEditorController.h"
 #include "sampler/editor/VsMacroController.h"
@@ -69,13 +70,17 @@ bool TesselFullEditor::createController()
         controllerList().addController("waveLoop", waveLoop);
         waveLoop->release();
     }
-    if (auto* macro = new (std::nothrow) VsMacroController(this)) {
-        controllerList().addController("macro", macro);
-        macro->release();
-    }
     if (auto* condtrig = new (std::nothrow) VsCondTrigController(this)) {
         controllerList().addController("condtrig", condtrig);
         condtrig->release();
+    }
+    if (auto* alternate = new (std::nothrow) VsAlternateController(this)) {
+        controllerList().addController("alternate", alternate);
+        alternate->release();
+    }
+    if (auto* macro = new (std::nothrow) VsMacroController(this)) {
+        controllerList().addController("macro", macro);
+        macro->release();
     }
     if (auto* panels = new (std::nothrow) VstPanelController(this)) {
         // A panel whose page has no controller yet builds its template without one.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "framework/foundation/FMessage.h"
 #include "framework/gui/draw/UColor.h"
 #include "framework/gui/draw/UIWizardObserver.h"
 #include "framework/gui/skin/UIViewElement.h"
@@ -12,6 +13,7 @@
 #include "sampler/editor/COffsetZoomControl.h"
 #include "sampler/editor/MPEEditor.h"
 #include "sampler/editor/StepEnvelopeEditor.h"
+#include "sampler/editor/TesselEditor.h"
 #include "sampler/editor/VsSoundEditorController.h"
 #include "sampler/editor/VsSyncValue.h"
 #include "sampler/editor/VsWaitCursor.h"
