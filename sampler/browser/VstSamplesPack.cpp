@@ -94,7 +94,11 @@ bool VstSamplesPack::importTo(CmContainer& remaining, CmContainer& next, ImportO
             next.add(element);
             continue;
         }
+        VstSamplerPatch* root = sampler ? sampler->getRootPatch() : nullptr;
         for (VstSample* zone : pack->zones) {
+            // Zones dragged out of a program are not held: a chunk loaded since freed them.
+            if (!pack->owning && root && !root->containsSample(zone))
+                continue;
             if (zone->owner == target) {
                 selectZone(sampler, zone);
                 continue;

@@ -702,6 +702,7 @@ void MPEEditor::editCurve(CDrawContext* context, const UPoint& p, int32_t b)
         }
     if (i < 1)
         return;
+    bentSegment = i - 1;
     editKind = kEditCurve;
     if (b & kControl) {
         envelope->setBend(i - 1, 0.0);

@@ -168,6 +168,8 @@ public:
     const CRect& getHandle(int32_t i) const { return handles[i < 0 ? 0 : i >= kMaxHandles ? kMaxHandles - 1 : i]; }
     const CRect& getLoopMarker(int32_t i) const { return loopMarkers[i ? 1 : 0]; }
     int32_t getDraggedPoint() const { return draggedPoint; }
+    // The segment (its first point) the last curve edit bent, -1 before one.
+    int32_t getBentSegment() const { return bentSegment; }
     int32_t getSustainGap() const { return sustainGap; }
     int32_t getHandleHalf() const { return handleHalf; }
     // The points the editor works on: never more than its 32 handles.
@@ -222,6 +224,7 @@ protected:
     int32_t sustainGap = 0;
     int32_t selectedPoint = 0;
     int32_t draggedPoint = -1;
+    int32_t bentSegment = -1;
     uint32_t lastClickTicks = 0;
     int32_t handleHalf = 8;
     MPEStyle style;

@@ -11,7 +11,10 @@
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/value/UValueContainer.h"
 #include "sampler/editor/CTrackBall.h"
+#include "sampler/editor/VsAlternateController.h"
+#include "sampler/editor/VsCondTrigController.h"
 #include "sampler/editor/VsGlobalEditorController.h"
+#include "sampler/editor/VsListEditorController.h"
 #include "sampler/editor/VsMacroController.h"
 #include "sampler/editor/VsModulationController.h"
 #include "sampler/editor/VsOptionsEditorController.h"
@@ -73,6 +76,14 @@ bool TesselFullEditor::createController()
         controllerList().addController("modulation", modulation);
         modulation->release();
     }
+    if (auto* condtrig = new (std::nothrow) VsCondTrigController(this)) {
+        controllerList().addController("condtrig", condtrig);
+        condtrig->release();
+    }
+    if (auto* alternate = new (std::nothrow) VsAlternateController(this)) {
+        controllerList().addController("alternate", alternate);
+        alternate->release();
+    }
     if (auto* macro = new (std::nothrow) VsMacroController(this)) {
         controllerList().addController("macro", macro);
         macro->release();
@@ -88,6 +99,10 @@ bool TesselFullEditor::createController()
         panels->addPanel("importBrowserWindow", nullptr, kImportPanelStyle);
         controllerList().addController("panels", panels);
         panels->release();
+    }
+    if (auto* list = new (std::nothrow) VsListEditorController(this)) {
+        controllerList().addController("list", list);
+        list->release();
     }
     return true;
 }

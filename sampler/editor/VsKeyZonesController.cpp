@@ -38,14 +38,8 @@ VsKeyZonesController::VsKeyZonesController(const VsKeyZonesController& other)
 
 VsKeyZonesController::~VsKeyZonesController()
 {
-    if (view && navigation->getListener() == this) {
-        view->removeDependent(this);
-        view = nullptr;
-    }
-    // A clone shares the navigation, whose listener stays the original.
-    if (navigation->getListener() == this)
-        navigation->setListener(nullptr);
-    navigation->release();
+    navigation->releaseFrom(this, view);
+    view = nullptr;
 }
 
 UValue* VsKeyZonesController::getParameter(const char* name)

@@ -43,6 +43,16 @@ VsNavigation::VsNavigation(const VsNavigation& other)
 
 VsNavigation::~VsNavigation() { removeAll(); }
 
+void VsNavigation::releaseFrom(CmObject* owner, CmObject* watchedView)
+{
+    if (listener == owner) {
+        if (watchedView)
+            watchedView->removeDependent(owner);
+        listener = nullptr;
+    }
+    release();
+}
+
 UScrollValue* VsNavigation::scrollValue(int32_t tag) { return UScrollValue::cast(getValueByTag(tag)); }
 
 void VsNavigation::setVisible(int32_t tag, double visible)

@@ -53,10 +53,16 @@ public:
     int32_t zoomLevelY();
 
     void setListener(CmObject* object) { listener = object; }
+    // A page's controller lets go of the navigation (one reference): when it
+    // is the listener (a clone shares the navigation but never listens), it
+    // also stops watching its view.
+    void releaseFrom(CmObject* owner, CmObject* watchedView);
     CmObject* getListener() const { return listener; }
     void setScale(double x, double y) { scaleX = x, scaleY = y; }
     void setOffset(double x, double y) { offsetX = x, offsetY = y; }
     double getScaleX() const { return scaleX; }
+    // What one press of a vertical zoom button adds to or takes from "yZ" (normalised).
+    void setZoomStepY(double step) { stepY = step; }
     UScrollValue* scrollValue(int32_t tag);
 
     void update(CmObject* sender, int32_t code) override;

@@ -51,13 +51,6 @@ int32_t readSetting(const char* group, const char* key, int32_t fallback)
     return value;
 }
 
-bool hasSetting(const char* group, const char* key)
-{
-    int32_t value = 0;
-    FDefaultPool* pool = getDefaultPool();
-    return pool && pool->findInt(group, key, value);
-}
-
 void writeSetting(const char* group, const char* key, int32_t value)
 {
     if (FDefaultPool* pool = getDefaultPool())

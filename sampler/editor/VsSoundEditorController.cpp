@@ -659,6 +659,36 @@ void VsSoundEditorController::hostUpdate(int32_t parameter)
     s->setZoneParameter(parameter, zone->getParameter(parameter));
 }
 
+namespace {
+// Slot k of an envelope's host-visible values: durations, then levels, then curves.
+int32_t gestureParameter(int32_t index, int32_t slot)
+{
+    return slot < 8 ? kFirstDuration[index] + slot : slot < 16 ? kFirstLevel[index] + slot - 8
+                                                               : kFirstCurve[index] + slot - 16;
+}
+} // namespace
+
+void VsSoundEditorController::takeGestureValues(VstSample* zone, int32_t index)
+{
+    for (int32_t slot = 0; slot < kGestureValues; ++slot)
+        gestureValues[slot] = zone->getParameter(gestureParameter(index, slot));
+    gestureEnvelope = index;
+}
+
+void VsSoundEditorController::bracketChangedValues(VstSample* zone, int32_t index)
+{
+    for (int32_t slot = 0; slot < kGestureValues; ++slot) {
+        const int32_t parameter = gestureParameter(index, slot);
+        const float value = zone->getParameter(parameter);
+        if (value == gestureValues[slot])
+            continue;
+        gestureValues[slot] = value;
+        beginParameterEdit(parameter);
+        hostUpdate(parameter);
+        endParameterEdit(parameter);
+    }
+}
+
 void VsSoundEditorController::onEnvelopeEdited(VstSample* zone, int32_t index, int32_t kind)
 {
     VstSampler* s = sampler();
@@ -676,24 +706,43 @@ void VsSoundEditorController::onEnvelopeEdited(VstSample* zone, int32_t index, i
         for (int32_t p = first; p < first + count; ++p)
             hostUpdate(p);
     };
+    // A point drag tells the host each value it changed (a spread, the edit
+    // mode or a selection move several), never the others.
+    const bool dragging = gestureEnvelope == index;
     switch (kind) {
-    case 1: s->setZoneParameter(kAttack[index], zone->getParameter(kAttack[index])); break;
+    case 1:
+        s->setZoneParameter(kAttack[index], zone->getParameter(kAttack[index]));
+        takeGestureValues(zone, index);
+        break;
     case 2:
     case 3: s->copyEnvelopeToSelected(envelope, index); break;
-    case 4:
+    case 4: {
         s->copyEnvelopeToSelected(envelope, 2 + index);
-        hostUpdates(kFirstCurve[index], 8);
+        // The host hears the one curve that was bent.
+        const int32_t segment = envelopeEditor ? envelopeEditor->getBentSegment() : -1;
+        if (segment >= 0 && segment < 8)
+            bracketed(kFirstCurve[index] + segment);
         break;
-    case 5: bracketed(kAttack[index]); break;
-    case 6: bracketed(kDecay[index]); break;
-    // The release point moves parameter 240 or 242: the host hears that one.
-    case 7: bracketed(kRelease[index]); break;
-    case 8: bracketed(kSustain[index]); break;
+    }
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        if (dragging)
+            bracketChangedValues(zone, index);
+        else
+            bracketed(kind == 5 ? kAttack[index] : kind == 6 ? kDecay[index] : kind == 7 ? kRelease[index]
+                                                                                        : kSustain[index]);
+        break;
     default:
         s->copyEnvelopeToSelected(envelope, index);
-        hostUpdates(kFirstDuration[index], 8);
-        hostUpdates(kFirstLevel[index], 8);
-        hostUpdates(kFirstCurve[index], 8);
+        if (dragging) {
+            bracketChangedValues(zone, index);
+        } else {
+            hostUpdates(kFirstDuration[index], 8);
+            hostUpdates(kFirstLevel[index], 8);
+            hostUpdates(kFirstCurve[index], 8);
+        }
         break;
     }
     setSelectedOnly(savedMode);

@@ -126,6 +126,11 @@ private:
     int32_t hostIndexOfEdit(int32_t parameter);
     void beginParameterEdit(int32_t parameter);
     void endParameterEdit(int32_t parameter);
+    // The host-visible values of envelope `index` (durations, levels, curves
+    // of points 0..7) as a point drag found them at its grab.
+    void takeGestureValues(VstSample* zone, int32_t index);
+    // Each of them the drag changed since, in a bracket of its own.
+    void bracketChangedValues(VstSample* zone, int32_t index);
     void set(int32_t tag, int32_t v);
     void setSelectedOnly(bool on);
     static PeakSource& peakSource();
@@ -158,4 +163,7 @@ private:
     UValue* showDCXEnvelope = nullptr;
     VsSyncValue* stepDenom = nullptr;
     VsSyncValue* gridDenom = nullptr;
+    static constexpr int32_t kGestureValues = 24;
+    float gestureValues[kGestureValues] = {};
+    int32_t gestureEnvelope = -1; // the envelope a point drag edits, -1 outside one
 };

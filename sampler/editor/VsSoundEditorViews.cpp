@@ -235,6 +235,7 @@ void VsSoundEditorController::valueChanged(CControl* control)
     currentEnvelope = index;
     if (envelopeEditor->releaseFlag) {
         envelopeEditor->releaseFlag = 0;
+        gestureEnvelope = -1;
     } else {
         onEnvelopeEdited(zone, index, kind);
         if (kind == MPEEditor::kEditGrab)

@@ -42,19 +42,6 @@ int32_t truncated(double frame)
 int32_t loopOfTag(int32_t tag) { return tag >= 30 ? 1 : 0; }
 int32_t kindOfTag(int32_t tag) { return tag >= 30 ? tag - 5 : tag; }
 
-bool holdsZone(VstSamplerPatch* patch, const VstSample* zone, int32_t depth = 0)
-{
-    if (!patch || depth > kMaxPatchDepth)
-        return false;
-    for (int32_t i = 0; i < patch->getSampleCount(); ++i)
-        if (patch->getSample(i) == zone)
-            return true;
-    for (int32_t c = 0; c < patch->getChildCount(); ++c)
-        if (holdsZone(patch->getChild(c), zone, depth + 1))
-            return true;
-    return false;
-}
-
 } // namespace
 
 VsWaveLoopEditorController::VsWaveLoopEditorController(TesselEditor* owner)

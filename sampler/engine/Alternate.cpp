@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "sampler/engine/SharedFields.h"
 #include "sampler/files/VstFileStream.h"
 
 Alternate::Alternate() = default;
@@ -54,7 +55,8 @@ bool Alternate::setCurrentStep(int16_t keyswitch)
     for (int32_t i = 0; i < getCount(); ++i) {
         if (steps[size_t(i)].keyswitch != keyswitch)
             continue;
-        current = next = i;
+        storeShared(current, i);
+        storeShared(next, i);
         for (int32_t k = 0; k < 128; ++k)
             perKeyNext[k] = perKeyCurrent[k] = i;
         return true;
@@ -70,8 +72,8 @@ int32_t Alternate::randomIndex()
 
 void Alternate::resetPosition()
 {
-    current = mode == 0 ? 0 : mode == 1 ? getCount() - 1 : randomIndex();
-    next = current;
+    storeShared(current, mode == 0 ? 0 : mode == 1 ? getCount() - 1 : randomIndex());
+    storeShared(next, current);
     for (int32_t k = 0; k < 128; ++k)
         perKeyNext[k] = perKeyCurrent[k] = current;
 }
@@ -95,11 +97,11 @@ bool Alternate::handleKey(int32_t key, int32_t timeMs)
         return true;
     }
     if (key == stopKey) {
-        stopped = stopKey != startKey ? true : !stopped;
+        storeShared(stopped, stopKey != startKey ? true : !stopped);
         return true;
     }
     if (key == startKey) {
-        stopped = false;
+        storeShared(stopped, false);
         return true;
     }
     if (key == modeKey) {
@@ -117,7 +119,7 @@ bool Alternate::handleKey(int32_t key, int32_t timeMs)
 int32_t Alternate::nextStep(int32_t key)
 {
     const int32_t k = clampKey(key);
-    current = next;
+    storeShared(current, next);
     const int32_t index = perKey ? perKeyNext[k] : next;
     perKeyCurrent[k] = perKeyNext[k];
     const Step* step = getStep(index);
@@ -132,7 +134,7 @@ int32_t Alternate::nextStep(int32_t key)
         advanced = index - 1 >= 0 ? index - 1 : count - 1;
     else
         advanced = randomIndex();
-    next = advanced;
+    storeShared(next, advanced);
     perKeyNext[k] = advanced;
     return value;
 }
@@ -142,6 +144,10 @@ int32_t Alternate::getCurrentStepValue(int32_t key) const
     const Step* step = getStep(perKey ? perKeyCurrent[clampKey(key)] : current);
     return step ? step->keyswitch : -1;
 }
+
+int32_t Alternate::getCurrentNow() const { return loadShared(current); }
+int32_t Alternate::getNextNow() const { return loadShared(next); }
+bool Alternate::isStoppedNow() const { return loadShared(stopped); }
 
 void Alternate::assign(const Alternate& other)
 {

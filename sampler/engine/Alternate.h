@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sampler/files/VstRandom.h"
@@ -33,6 +34,7 @@ public:
     virtual bool readFromStream(VstFileStream& stream);
 
     const Step* getStep(int32_t index) const;
+    Step* getStep(int32_t index) { return const_cast<Step*>(std::as_const(*this).getStep(index)); }
     int32_t getCount() const { return int32_t(steps.size()); }
     void appendStep(const char* name, int16_t keyswitch);
     // Detaches the step; `removed` receives it when given.
@@ -53,6 +55,12 @@ public:
     int32_t getCurrentStepValue(int32_t key) const;
 
     void assign(const Alternate& other);
+
+    // The rotation as another thread sees it while the audio thread advances
+    // this copy (which stores these three fields atomically).
+    int32_t getCurrentNow() const;
+    int32_t getNextNow() const;
+    bool isStoppedNow() const;
 
     int32_t current = 0;
     int32_t next = 0;

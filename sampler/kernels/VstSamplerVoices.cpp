@@ -141,6 +141,13 @@ void VstSamplerVoices::programChanged(VstPatchNode* program)
     recomputeFirstParts();
 }
 
+void VstSamplerVoices::updateLowestKey(VstPatchNode* program)
+{
+    for (int32_t p = 0; p < kParts; ++p)
+        if (program && parts[p]->getPatch() == program)
+            updateKeySwitchKeys(p);
+}
+
 void VstSamplerVoices::updatePitchOfZone(VstSample* zone)
 {
     if (!zone)

@@ -74,6 +74,8 @@ public:
     void clearPartMap(int32_t part);
     void clearMapsOfProgram(VstPatchNode* program);
     void programChanged(VstPatchNode* program);
+    // The key-switch keys (and the lowest of them) of the parts that play the program.
+    void updateLowestKey(VstPatchNode* program);
     // Every voice playing the zone takes the zone's new tuning, or its new
     // cutoff and resonance, at its next block. Never on the audio thread.
     void updatePitchOfZone(VstSample* zone);

@@ -168,12 +168,23 @@ VstSample* VstSamplerPatch::importFiles(const VstPath* const* paths, int32_t pat
 {
     VstSample* last = nullptr;
     bool keysUsed = false;
+    int32_t slot = -1;
+    for (int32_t p = 0; sampler && p < VstSampler::kNumPrograms && slot < 0; ++p)
+        if (sampler->getProgramPatch(p) == this)
+            slot = p;
     for (int32_t i = 0; i < pathCount; ++i) {
         if (!paths[i])
             continue;
         const VstPath copy(*paths[i]);
         int32_t count = 0;
         VstSample* zone = importFile(copy, placement, adoptName, count, merge, sampler);
+        if (slot >= 0 && sampler->getProgramPatch(slot) != this) {
+            // A program file took this program's slot and freed it: the rest
+            // of the files go into the program that replaced it.
+            VstSamplerPatch* now = sampler->getProgramPatch(slot);
+            return now ? now->importFiles(paths + i + 1, pathCount - i - 1, placement, adoptName, true, sampler)
+                       : nullptr;
+        }
         if (count > 0) {
             keysUsed = true;
             placement.keyLow = clampImportKey(std::max(placement.keyLow, 0) + count);

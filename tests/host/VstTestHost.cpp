@@ -107,6 +107,14 @@ void VstTestHost::start(float sampleRate, int32_t blockSize)
     dispatch(vst::effMainsChanged, 0, 1);
 }
 
+void VstTestHost::changeSampleRate(float sampleRate)
+{
+    timeInfo.sampleRate = sampleRate;
+    dispatch(vst::effMainsChanged, 0, 0);
+    dispatch(vst::effSetSampleRate, 0, 0, nullptr, sampleRate);
+    dispatch(vst::effMainsChanged, 0, 1);
+}
+
 std::string VstTestHost::text(int32_t opcode, int32_t index, std::size_t bufferSize)
 {
     // Filled with a marker so a write past the VST size shows.

@@ -45,6 +45,8 @@ public:
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     // effOpen, sample rate, block size, mains on.
     void start(float sampleRate = 44100.0f, int32_t blockSize = 512);
+    // Mains off, the new rate, mains on: a host changing its rate while it runs.
+    void changeSampleRate(float sampleRate);
     std::string text(int32_t opcode, int32_t index = 0, std::size_t bufferSize = 256);
 
     // One block of MIDI (status, data1, data2 at a frame) sent through effProcessEvents.

@@ -35,19 +35,20 @@ using namespace plugintest;
 
 constexpr int32_t kBlock = 512;
 constexpr double kRate = 44100.0;
-// The map on the key-zone page: 756 x 380 at 16, 88 of the editor.
-constexpr int32_t kMapLeft = 16, kMapTop = 88, kMapWidth = 756, kMapHeight = 380;
+// The map on the key-zone page, right of the program list: 624 x 380 at 148, 88 of the editor.
+constexpr int32_t kMapLeft = 148, kMapTop = 88, kMapWidth = 624, kMapHeight = 380;
 // A point on the keyboard strip's keys, below the page.
 constexpr int32_t kKeyboardY = 545;
 // The header's "Key Zones" page button.
 constexpr int32_t kPageButtonX = 108, kPageButtonY = 12;
-// The program shows the map from key 0 at the middle key scale (an octave 140
+// The program shows the map from key 12 at the middle key scale (an octave 140
 // pixels, a C at every multiple of 140) and every velocity (2.95 pixels each).
 constexpr int32_t kOctave = 140;
 constexpr double kPixelsPerVelocity = 2.95;
 constexpr uint32_t kSelectedFrame = 0xFF9C13;
 
-int32_t xOfC(int32_t key) { return key / 12 * kOctave; }
+constexpr int32_t kFirstKey = 12;
+int32_t xOfC(int32_t key) { return (key - kFirstKey) / 12 * kOctave; }
 int32_t yOfVelocity(int32_t v) { return int32_t(kMapHeight - v * kPixelsPerVelocity); }
 
 struct ZoneSpec
@@ -103,7 +104,7 @@ protected:
                     EXPECT_TRUE(owner->addSample(zone));
                 }
                 double* area = VsKeyZonesController::storedArea(&program);
-                area[0] = 0.0;
+                area[0] = double(kFirstKey) / 128;
                 area[1] = 1.0;
                 area[2] = 0.5;
                 area[3] = 1.0;
@@ -444,16 +445,16 @@ TEST_F(KeyZonesRealInput, RealInputCtrlAltClickSplitsAtTheKey)
 TEST_F(KeyZonesRealInput, RealInputTheWheelScrollsOneKey)
 {
     const uint32_t before = shownAt(kMapLeft + 2, kMapTop + 10);
-    EXPECT_EQ(before, 0x1E2228u) << "key 0's white lane";
+    EXPECT_EQ(before, 0x1E2228u) << "the first key's white lane";
     moveOnMap(300, 300);
     pause(50);
     x.click(5); // down: the keys scroll up
     x.sync();
-    // Key 1's lane (a black key's, darker) now starts the map.
+    // The next key's lane (a black key's, darker) now starts the map.
     EXPECT_TRUE(testsupport::pumpUntil([&] { return shownAt(kMapLeft + 2, kMapTop + 10) == 0x14171B; }, settled))
         << std::hex << shownAt(kMapLeft + 2, kMapTop + 10);
-    // The wheel over the keyboard scrolls the map too: key 2's white lane 6 pixels in.
-    ASSERT_EQ(shownAt(kMapLeft + 6, kMapTop + 10), 0x14171Bu) << "key 1's black lane";
+    // The wheel over the keyboard scrolls the map too: the white key after it 6 pixels in.
+    ASSERT_EQ(shownAt(kMapLeft + 6, kMapTop + 10), 0x14171Bu) << "the black key's lane";
     x.moveTo(editorLeft + 400, editorTop + kKeyboardY);
     x.sync();
     pause(50);

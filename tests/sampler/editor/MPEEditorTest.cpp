@@ -356,6 +356,42 @@ TEST_F(MPEEditorViews, SyncGridsShowNoteValues)
     }
 }
 
+// The seconds ruler at two more zooms: close in, a tick each 10 ms with
+// every third labelled to the millisecond; far out, a tick each second with
+// every sixth labelled in whole seconds, the release counted again from 0.
+TEST_F(MPEEditorViews, TheSecondsRulerFollowsTheZoom)
+{
+    if (!xscreenshot::display())
+        GTEST_SKIP() << "needs an X display";
+    struct Case
+    {
+        double zoom;
+        std::vector<std::pair<double, double>> points;
+        int32_t sustain;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {0.2, {{0.002, 0.0}, {0.003, 1.0}, {0.004, 0.5}, {0.0, 0.0}}, 2, "ruler-close.png"},
+        {1.0,
+         {{0.1, 0.0}, {0.2, 1.0}, {0.2, 0.7}, {0.2, 0.6}, {0.1, 0.4}, {0.1, 0.2}, {0.1, 0.1}, {0.0, 0.0}},
+         5,
+         "ruler-far.png"},
+    };
+    for (const Case& c : cases) {
+        MultiPointEnvelope amp;
+        shape(amp, c.points, c.sustain);
+        auto* editor = new Probe(CRect(10, 10, 510, 210), MPEEditor::kTimeRuler | MPEEditor::kLevelScale);
+        editor->envelopes[1] = &amp;
+        editor->selectEnvelope(1);
+        editor->setZoom(c.zoom);
+        put(editor);
+        matchExactly(shot(editor, {0, 0, 520, 220}), c.reference);
+        window->close();
+        pump();
+        window = nullptr;
+    }
+}
+
 // While a point is dragged its level and the time of the segment into it
 // stand in two boxes beside it, with guides to the ruler.
 TEST_F(MPEEditorViews, ADraggedPointShowsItsLevelAndTime)

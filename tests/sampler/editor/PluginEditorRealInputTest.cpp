@@ -372,11 +372,12 @@ void showKeyZonesArea(testsupport::XTestInput& x, int32_t left, int32_t top, con
     EXPECT_TRUE(testsupport::pumpUntil(lit, settled)) << "the key zones area never showed";
 }
 
-// Blocks from the note-off of key 69 until its tail is 60 dB under the full level.
-int32_t tailBlocks(VstTestHost& host, float fullLevel)
+// Blocks from the note-off of key 69, held for a tenth of a second or so,
+// until its tail is 60 dB under the full level.
+int32_t tailBlocks(VstTestHost& host, float fullLevel, double rate = kRate)
 {
     host.sendMidi({{0, 0x90, 69, 127}});
-    for (int b = 0; b < 10; ++b)
+    for (int b = 0; b < int(std::lround(0.116 * rate / kBlock)); ++b)
         host.render(kBlock);
     host.sendMidi({{0, 0x80, 69, 0}});
     int32_t blocks = 0;
@@ -392,11 +393,11 @@ int32_t tailBlocks(VstTestHost& host, float fullLevel)
     return blocks;
 }
 
-// Drags a knob of the editor up by 80 pixels. The knob's tracking loop holds
-// this thread from the press to the release: a hand of its own (its own X
-// connection) moves and lets go.
+// Drags a knob of the editor up (or with direction -1 down) by 80 pixels.
+// The knob's tracking loop holds this thread from the press to the release:
+// a hand of its own (its own X connection) moves and lets go.
 void dragKnobUp(testsupport::XTestInput& x, VstTestHost& host, int32_t left, int32_t top, int32_t kx, int32_t ky,
-                const std::function<void()>& settled)
+                const std::function<void()>& settled, int32_t direction = 1)
 {
     x.moveTo(left + kx, top + ky);
     x.sync();
@@ -406,7 +407,7 @@ void dragKnobUp(testsupport::XTestInput& x, VstTestHost& host, int32_t left, int
         testsupport::XTestInput other;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         for (int32_t step = 1; step <= 20; ++step) {
-            other.moveTo(left + kx, top + ky - 4 * step);
+            other.moveTo(left + kx, top + ky - 4 * step * direction);
             other.sync();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -421,23 +422,40 @@ void dragKnobUp(testsupport::XTestInput& x, VstTestHost& host, int32_t left, int
 }
 
 // Dragging the amplifier release knob up lengthens the note's tail after the
-// note-off, and the host sees the drag bracketed around the one parameter
-// that changed (the duration of the point after the sustain point).
-TEST_F(PluginEditor, RealInputDraggingTheReleaseKnobLengthensTheTailAndBracketsItsParameter)
+// note-off and down shortens it, by the same seconds at each rate a host
+// runs, and the host sees each drag bracketed around the one parameter that
+// changed (the duration of the point after the sustain point).
+TEST_F(PluginEditor, RealInputDraggingTheReleaseKnobChangesTheTailAtEveryRateAndBracketsItsParameter)
 {
     if (!openEditor())
         GTEST_SKIP() << "no X display with the XTest extension";
     showKeyZonesArea(x, editorLeft, editorTop, [this] { return keyZonesLit(); }, settled);
-    const int32_t before = tailBlocks(host, fullLevel);
-    host.editLog.clear();
-    dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled);
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
-    const int32_t after = tailBlocks(host, fullLevel);
-    EXPECT_GT(after, before + 10) << "the tail took " << before << " blocks before the drag and " << after << " after";
     const int32_t release = VstSampler::kFirstZoneParameter + 154 + ampSustain;
-    ASSERT_GE(host.editLog.size(), 2u);
-    EXPECT_EQ(host.editLog.front(), std::make_pair('b', release));
-    EXPECT_EQ(host.editLog.back(), std::make_pair('e', release));
+    struct Case
+    {
+        double rate;
+        int32_t direction;
+    };
+    double firstChange = 0.0;
+    for (const Case c : {Case{44100.0, 1}, Case{48000.0, -1}, Case{96000.0, 1}}) {
+        SCOPED_TRACE(c.rate);
+        host.changeSampleRate(float(c.rate));
+        const auto tail = [&] { return tailBlocks(host, fullLevel, c.rate) * double(kBlock) / c.rate; };
+        const double before = tail();
+        host.editLog.clear();
+        dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled, c.direction);
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(100));
+        const double after = tail();
+        const double change = (after - before) * c.direction;
+        EXPECT_GT(change, 0.1) << "the tail took " << before << " s before the drag and " << after << " after";
+        if (firstChange == 0.0)
+            firstChange = change;
+        else
+            EXPECT_NEAR(change, firstChange, 0.03) << "the same drag changed the tail by other seconds";
+        ASSERT_GE(host.editLog.size(), 2u);
+        EXPECT_EQ(host.editLog.front(), std::make_pair('b', release));
+        EXPECT_EQ(host.editLog.back(), std::make_pair('e', release));
+    }
 }
 
 // The knobs and the options menu beside the key-zone map, as X shows them;

@@ -20,6 +20,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/foundation/FRegistry.h"
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/window/UControl.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/draw/ImageCodecs.h"
 #include "framework/persistence/FAlertHook.h"

@@ -12,11 +12,14 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "framework/gui/window/UKeyCode.h"
 #include "platform/gui/Window.h"
+#include "sampler/engine/MultiPointEnvelope.h"
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/host/VstTestHost.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -207,50 +210,516 @@ int32_t blocksToMinus60(const std::vector<float>& peaks, int32_t held)
     return last - held;
 }
 
-// The release point dragged right with the pointer: the tail after the
-// note-off grows, and the host sees one parameter's begin, changes and end.
-TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointRightLengthensTheTail)
+// Host edits of one gesture: for each index its begins and ends pair up
+// around its changes, and no other index is named.
+void expectBrackets(const std::vector<std::pair<char, int32_t>>& log, const std::set<int32_t>& indices)
+{
+    std::map<int32_t, int32_t> open, changes;
+    std::set<int32_t> others, unpaired;
+    for (const auto& [kind, index] : log) {
+        if (!indices.count(index))
+            others.insert(index);
+        const int32_t depth = open[index];
+        if (kind == 'b' ? depth != 0 : kind == 'e' ? depth != 1 : depth != 1)
+            unpaired.insert(index);
+        if (kind == 'b')
+            ++open[index];
+        else if (kind == 'e')
+            --open[index];
+        else
+            ++changes[index];
+    }
+    const auto list = [](const std::set<int32_t>& set) {
+        std::string text;
+        for (int32_t i : set)
+            text += " " + std::to_string(i);
+        return text;
+    };
+    EXPECT_TRUE(others.empty()) << "also named:" << list(others);
+    EXPECT_TRUE(unpaired.empty()) << "outside a begin and end pair:" << list(unpaired);
+    for (int32_t index : indices)
+        EXPECT_GT(changes[index], 0) << "the host never heard of " << index;
+    for (const auto& [index, depth] : open)
+        EXPECT_EQ(depth, 0) << index << " left open";
+}
+
+
+// The release point dragged right and back with the pointer, at the rates
+// hosts run: the tail after the note-off grows and shrinks by the seconds
+// the drag added or took, and the host sees the one changed parameter's
+// begin, changes and end.
+TEST_F(SoundPageInTessel, RealInputDraggingTheReleasePointChangesTheTailAtEveryRate)
 {
     testsupport::XTestInput x;
     if (!x.ok())
         GTEST_SKIP() << "no X display with the XTest extension";
-    const int32_t before = blocksToMinus60(note(8, 200), 8);
     ASSERT_EQ(host.openEditor(), 1);
     showSoundPage();
     ASSERT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
     testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
     const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
-    host.editLog.clear();
-    x.moveTo(left + kReleaseX, top + kPageTop + kReleaseY);
-    x.sync();
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
-    // The drag's moves go from the editor's loop (the host's idle) or the pump.
-    int32_t calls = 0, moved = 0;
-    pressAndRun(x, [&, left = left, top = top] {
-        if (++calls % 3)
-            return false;
-        const bool last = moved == 10;
-        if (last) {
-            x.buttonUp();
-        } else {
-            ++moved;
-            x.moveTo(left + kReleaseX + 10 * moved, top + kPageTop + kReleaseY);
-        }
+    // 100 pixels at the page's first zoom over four points, in seconds: the
+    // drawable 625 pixels show 0.55^3 * 2.99 + 0.01 units of 10 s.
+    const double added = 100.0 * (0.55 * 0.55 * 0.55 * 2.99 + 0.01) / 625.0 * 10.0;
+    // The sustain point's duration in the edit channel's block.
+    const int32_t release = 128 + 154 + 2;
+    struct Case
+    {
+        double rate;
+        int32_t direction;
+    };
+    int32_t releaseX = kReleaseX;
+    for (const Case c : {Case{44100.0, 1}, Case{48000.0, -1}, Case{96000.0, 1}}) {
+        SCOPED_TRACE(c.rate);
+        const double rate = c.rate;
+        host.changeSampleRate(float(rate));
+        const int32_t blocks = int32_t(3.2 * rate / kBlock);
+        const auto tail = [&] { return blocksToMinus60(note(8, blocks), 8) * double(kBlock) / rate; };
+        const double before = tail();
+        host.editLog.clear();
+        x.moveTo(left + releaseX, top + kPageTop + kReleaseY);
         x.sync();
-        return last;
-    });
-    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
-    int32_t after = before;
-    for (int tries = 0; tries < 20 && after <= before + 10; ++tries) {
-        settled();
-        after = blocksToMinus60(note(8, 200), 8);
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        // The drag's moves go from the editor's loop (the host's idle) or the pump.
+        int32_t calls = 0, moved = 0;
+        pressAndRun(x, [&, left = left, top = top] {
+            if (++calls % 3)
+                return false;
+            const bool last = moved == 10;
+            if (last) {
+                x.buttonUp();
+            } else {
+                ++moved;
+                x.moveTo(left + releaseX + 10 * moved * c.direction, top + kPageTop + kReleaseY);
+            }
+            x.sync();
+            return last;
+        });
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+        releaseX += 100 * c.direction;
+        const double expected = added * c.direction;
+        double after = before;
+        for (int tries = 0; tries < 20 && std::fabs(after - before - expected) > added / 2; ++tries) {
+            settled();
+            after = tail();
+        }
+        EXPECT_NEAR(after - before, expected, 0.06) << "the tail took " << after << " s, before the drag " << before;
+        expectBrackets(host.editLog, {release});
     }
-    EXPECT_GT(after, before + 10) << "the tail took " << after << " blocks, before the drag " << before;
-    ASSERT_GE(host.editLog.size(), 3u);
-    EXPECT_EQ(host.editLog.front().first, 'b');
-    EXPECT_EQ(host.editLog.back().first, 'e');
-    for (const auto& [kind, index] : host.editLog)
-        EXPECT_EQ(index, host.editLog.front().second) << "the drag also touched parameter " << index;
+}
+
+// ---- Gestures on the envelope editor ----------------------------------------
+
+// The editor in the host's window: at (16, 116), 768 x 232, with its dB
+// scale's 20-pixel margin, 8-pixel handle halves and the sustain gap of 15 %
+// of its width; the zoom bar under it at (16, 352), 768 x 12.
+constexpr int32_t kEditorLeft = 16, kEditorTop = kPageTop + 64, kEditorHeight = 232;
+constexpr int32_t kMargin = 20, kHandleHalf = 8, kSustainGap = 768 * 15 / 100;
+constexpr int32_t kDrawableWidth = 768 - kHandleHalf - kSustainGap - kMargin;
+constexpr int32_t kZoomBarLeft = 16, kZoomBarTop = kPageTop + 64 + 236;
+// The "Amplifier" and "Filter" switches, "Sync" and the grid menu.
+constexpr int32_t kAmplifierX = 60, kFilterX = 152, kEnvelopeSwitchY = 97;
+constexpr int32_t kSyncX = 32, kGridMenuX = 276, kToolsY = 381;
+
+struct EnvelopePoint
+{
+    double duration, level, bend;
+};
+
+void setPoints(MultiPointEnvelope& envelope, const std::vector<EnvelopePoint>& points, int32_t sustain)
+{
+    envelope.count = int32_t(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        envelope.points[i].set(points[i].duration, points[i].level, points[i].bend);
+    envelope.setSustainIndex(sustain);
+    envelope.setLoopStart(1);
+    envelope.setLoopEnd(sustain);
+    envelope.setFlags(0);
+    envelope.update();
+}
+
+// An envelope as the chunk holds it.
+struct ReadEnvelope
+{
+    std::vector<MpPoint> points;
+    int32_t sustain = 0;
+    int32_t flags = 0;
+    double time(size_t i) const
+    {
+        double t = 0.0;
+        for (size_t k = 0; k < i && k < points.size(); ++k)
+            t += points[k].duration;
+        return t;
+    }
+};
+
+// Six points on each envelope: the amplifier's from half level up, its
+// sustain at 3 (after 3.05 s, off the 1/16 grid), its second segment bent;
+// the filter's sustain at 0.
+class EnvelopeGesturesInTessel : public SoundPageInTessel
+{
+protected:
+    void SetUp() override
+    {
+        shape = [](VstSamplerEdit&, VstSamplerPatch&, VstSample& zone) {
+            zone.ampEnvelopeOn = 1;
+            setPoints(*zone.ampEnvelope,
+                      {{0.1, 0.5, 0.0}, {0.1, 1.0, 0.6}, {0.105, 0.5, 0.0}, {0.1, 0.5, 0.0}, {0.1, 0.2, 0.0},
+                       {0.0, 0.0, 0.0}},
+                      3);
+            setPoints(*zone.filterEnvelope,
+                      {{0.1, 1.0, 0.0}, {0.1, 0.8, 0.0}, {0.1, 0.6, 0.0}, {0.1, 0.4, 0.0}, {0.1, 0.2, 0.0},
+                       {0.0, 0.0, 0.0}},
+                      0);
+        };
+        if (!x.ok())
+            GTEST_SKIP() << "no X display with the XTest extension";
+        SoundPageInTessel::SetUp();
+    }
+
+    // The page shown and settled; the window's origin on the root.
+    std::pair<int, int> openPage()
+    {
+        EXPECT_EQ(host.openEditor(), 1);
+        showSoundPage();
+        EXPECT_TRUE(editortest::waitUntilHostWindowShows(x, host, settled)) << "the host's window never showed";
+        wait(300);
+        const auto origin = x.rootOrigin(Window(host.editorWindow()));
+        left = origin.first;
+        top = origin.second;
+        return origin;
+    }
+    void wait(int32_t ms)
+    {
+        testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(ms));
+    }
+    // A click at (wx, wy) in the host's window, with modifier keys held around it.
+    void clickAt(int32_t wx, int32_t wy, std::vector<KeySym> keys = {})
+    {
+        x.waitPointerFree();
+        x.moveTo(left + wx, top + wy);
+        for (KeySym k : keys)
+            x.keyDown(k);
+        x.sync();
+        wait(keys.empty() ? 30 : 60);
+        x.click();
+        x.sync();
+        wait(keys.empty() ? 80 : 150);
+        if (keys.empty())
+            return;
+        for (KeySym k : keys)
+            x.keyUp(k);
+        x.sync();
+        wait(60);
+    }
+    // A press at (wx, wy), moves by (dx, dy) in `steps` steps from the editor's loop, a release.
+    void dragBy(int32_t wx, int32_t wy, int32_t dx, int32_t dy, int32_t steps = 10)
+    {
+        x.waitPointerFree();
+        x.moveTo(left + wx, top + wy);
+        x.sync();
+        wait(60);
+        int32_t calls = 0, moved = 0;
+        pressAndRun(x, [&] {
+            if (++calls % 3)
+                return false;
+            const bool last = moved == steps;
+            if (last) {
+                x.buttonUp();
+            } else {
+                ++moved;
+                x.moveTo(left + wx + dx * moved / steps, top + wy + dy * moved / steps);
+            }
+            x.sync();
+            return last;
+        });
+        wait(200);
+    }
+    // Envelope 1 (amplifier) or 0 (filter) of the edited zone, as the plug-in's bank chunk holds it.
+    ReadEnvelope zoneEnvelope(int32_t index)
+    {
+        ReadEnvelope out;
+        void* data = nullptr;
+        const intptr_t size = host.dispatch(vst::effGetChunk, 0, 0, &data);
+        EXPECT_GT(size, 0);
+        if (size <= 0)
+            return out;
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        VstSamplerEdit reader(plugintest::quietHost);
+        reader.dispatcher(vst::effOpen, 0, 0, nullptr, 0);
+        reader.dispatcher(vst::effSetChunk, 0, intptr_t(bytes.size()), bytes.data(), 0);
+        VstSamplerPatch* program = reader.getProgramPatch(0);
+        if (program && program->getSampleCount() > 0) {
+            VstSample* zone = program->getSample(0);
+            const MultiPointEnvelope* e = index == 1 ? zone->ampEnvelope : zone->filterEnvelope;
+            for (int32_t i = 0; e && i < e->getCount(); ++i)
+                out.points.push_back(e->pointAt(i));
+            out.sustain = e ? e->getSustainIndex() : 0;
+            out.flags = e ? e->getFlags() : 0;
+        }
+        reader.dispatcher(vst::effClose, 0, 0, nullptr, 0);
+        return out;
+    }
+    // Pixels per time unit (10 s) at an editor zoom over envelopes of up to m points.
+    static double pixelsPerUnit(double zoom, int32_t m)
+    {
+        const double span = std::min(zoom * zoom * zoom * (m - 1 - 0.01) + 0.01, double(m - 1));
+        return kDrawableWidth / span;
+    }
+    // Where point i's handle centre is in the host's window.
+    static int32_t pointX(const ReadEnvelope& e, size_t i, double scale)
+    {
+        return kEditorLeft + kMargin + int32_t(std::lround(e.time(i) * scale)) +
+               (int32_t(i) > e.sustain ? kSustainGap : 0);
+    }
+    static int32_t levelY(double level)
+    {
+        return kEditorTop + kHandleHalf + int32_t(std::lround((1.0 - std::cbrt(level)) * (kEditorHeight - 16)));
+    }
+    testsupport::XTestInput x;
+    // Pixels per unit at the page's first zoom over six points.
+    const double scale = pixelsPerUnit(0.55, 6);
+    int32_t left = 0, top = 0;
+};
+
+// A double click between the first two points adds a point there, at the
+// time and level of the click; the later points keep their times, and the
+// rendered level at that time follows the new point.
+TEST_F(EnvelopeGesturesInTessel, RealInputDoubleClickAddsAPointAndLaterPointsKeepTheirTimes)
+{
+    // Half a second in, the attack is at three quarters.
+    constexpr int32_t kAt = int32_t(0.5 * kRate / kBlock);
+    const float before = note(kAt + 2, kAt + 2)[kAt];
+    openPage();
+    const ReadEnvelope old = zoneEnvelope(1);
+    ASSERT_EQ(old.points.size(), 6u);
+    const int32_t clickX = kEditorLeft + kMargin + int32_t(std::lround(0.05 * scale));
+    const int32_t clickY = levelY(0.1);
+    x.waitPointerFree();
+    x.moveTo(left + clickX, top + clickY);
+    x.sync();
+    wait(60);
+    x.doubleClick();
+    x.sync();
+    wait(300);
+
+    const ReadEnvelope now = zoneEnvelope(1);
+    ASSERT_EQ(now.points.size(), 7u) << "no point was added";
+    EXPECT_NEAR(now.time(1), 0.05, 1.5 / scale) << "the new point is not where the click was";
+    EXPECT_NEAR(now.points[1].level, 0.1, 0.02);
+    for (size_t i = 1; i < old.points.size(); ++i)
+        EXPECT_NEAR(now.time(i + 1), old.time(i), 1e-9) << "old point " << i << " moved";
+    EXPECT_EQ(now.sustain, old.sustain + 1);
+
+    float after = before;
+    for (int tries = 0; tries < 20 && after > before * 0.5f; ++tries) {
+        settled();
+        after = note(kAt + 2, kAt + 2)[kAt];
+    }
+    EXPECT_LT(after, before * 0.5f) << "the level half a second in stayed at " << after << " of " << before;
+}
+
+// Every point selected with Ctrl+A, then Delete: point 0, the last and the
+// sustain point stay, and never fewer than three points remain.
+TEST_F(EnvelopeGesturesInTessel, RealInputDeleteKeepsTheFirstLastAndSustainPointsAndThree)
+{
+    openPage();
+    struct Case
+    {
+        const char* name;
+        int32_t envelope, switchX;
+        std::vector<size_t> kept; // of the points before
+        int32_t sustain;
+    };
+    const Case cases[] = {
+        {"amplifier, sustain at 3", 1, kAmplifierX, {0, 3, 5}, 1},
+        // The sustain point is point 0: three stay, one of them selected.
+        {"filter, sustain at 0", 0, kFilterX, {0, 1, 5}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickAt(c.switchX, kEnvelopeSwitchY);
+        const ReadEnvelope old = zoneEnvelope(c.envelope);
+        ASSERT_EQ(old.points.size(), 6u);
+        // A click on point 0, then Ctrl+A selects them all.
+        clickAt(pointX(old, 0, scale), levelY(old.points[0].level));
+        x.tapKey(XK_a, ControlMask);
+        x.sync();
+        wait(60);
+        x.tapKey(XK_Delete);
+        x.sync();
+        wait(200);
+        const ReadEnvelope now = zoneEnvelope(c.envelope);
+        ASSERT_EQ(now.points.size(), c.kept.size());
+        for (size_t k = 0; k < c.kept.size(); ++k)
+            EXPECT_NEAR(now.points[k].level, old.points[c.kept[k]].level, 1e-6) << "point " << k;
+        EXPECT_EQ(now.sustain, c.sustain);
+        // A second Delete finds nothing it may take.
+        x.tapKey(XK_Delete);
+        x.sync();
+        wait(100);
+        EXPECT_EQ(zoneEnvelope(c.envelope).points.size(), c.kept.size());
+    }
+}
+
+// Bends and point drags on the amplifier envelope: what each changes in
+// the zone, and the host hears each changed parameter in a bracket of its
+// own (the edit channel's block: host index 128 + the zone parameter),
+// never a parameter that stayed.
+TEST_F(EnvelopeGesturesInTessel, RealInputBendsAndDragsBracketTheParametersTheyChange)
+{
+    openPage();
+    constexpr int32_t kCurves = 128 + 202, kDurations = 128 + 154, kLevels = 128 + 162;
+    const ReadEnvelope start = zoneEnvelope(1);
+    ASSERT_EQ(start.points.size(), 6u);
+    ASSERT_NEAR(start.points[1].bend, 0.6, 1e-9);
+    // Half way along a segment, below its line.
+    const auto segmentX = [&](size_t i) { return (pointX(start, i, scale) + pointX(start, i + 1, scale)) / 2; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> gesture;
+        std::set<int32_t> indices;
+        std::function<void(const ReadEnvelope&)> check;
+    };
+    const Case cases[] = {
+        {"Ctrl on the bent second segment",
+         [&] { clickAt(segmentX(1), levelY(0.1), {XK_Control_L}); },
+         {kCurves + 1},
+         [](const ReadEnvelope& e) { EXPECT_EQ(e.points[1].bend, 0.0) << "the segment kept its bend"; }},
+        {"a drag right on the flat third segment",
+         [&] { dragBy(segmentX(2), levelY(0.1), 40, 0); },
+         {kCurves + 2},
+         [](const ReadEnvelope& e) { EXPECT_GT(e.points[2].bend, 0.1) << "the segment was not bent"; }},
+        {"point 4 dragged right and up",
+         [&] { dragBy(pointX(start, 4, scale), levelY(0.2), 30, -30); },
+         {kDurations + 3, kLevels + 4},
+         [&](const ReadEnvelope& e) {
+             EXPECT_GT(e.points[3].duration, start.points[3].duration + 0.02);
+             EXPECT_GT(e.points[4].level, 0.3);
+             EXPECT_NEAR(e.points[4].duration, start.points[4].duration, 1e-9);
+         }},
+        // The last segment is not the one after the sustain point here.
+        {"the last point dragged right",
+         [&] { dragBy(pointX(zoneEnvelope(1), 5, scale), levelY(0.0), 30, 0); },
+         {kDurations + 4},
+         [&](const ReadEnvelope& e) { EXPECT_GT(e.points[4].duration, start.points[4].duration + 0.02); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.editLog.clear();
+        c.gesture();
+        expectBrackets(host.editLog, c.indices);
+        c.check(zoneEnvelope(1));
+    }
+}
+
+// With "Sync" on and the 1/16 grid chosen, a dragged point lands on the
+// grid: counted from time 0 before the sustain point, from the sustain
+// point's time after it.
+TEST_F(EnvelopeGesturesInTessel, RealInputSyncSnapsADraggedPointToSixteenthsFromTheSustainPoint)
+{
+    openPage();
+    clickAt(kSyncX, kToolsY);
+    ASSERT_TRUE(zoneEnvelope(1).flags & MultiPointEnvelope::kFlagSync) << "\"Sync\" did not reach the envelope";
+    // The grid menu runs its own loop; its fifth entry is "1/16".
+    int32_t calls = 0;
+    bool sent = false;
+    host.onMasterIdle = [&] {
+        if (sent || ++calls < 20)
+            return;
+        for (int32_t i = 0; i < 5; ++i)
+            x.tapKey(XK_Down);
+        x.tapKey(XK_Return);
+        x.sync();
+        sent = true;
+    };
+    clickAt(kGridMenuX, kToolsY);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sent; }, settled, std::chrono::seconds(10)))
+        << "the grid menu never opened";
+    host.onMasterIdle = nullptr;
+    wait(300);
+    // The 1/16 lines 10 pixels apart: 16 * 5 bars a unit * 10 pixels.
+    const double scale = 800.0, step = 1.0 / 80.0;
+    const auto onGrid = [&](double t) { return std::fabs(t / step - std::round(t / step)) < 1e-6; };
+    struct Case
+    {
+        const char* name;
+        size_t point;
+    };
+    for (const Case c : {Case{"before the sustain point", 2}, Case{"after the sustain point", 4}}) {
+        SCOPED_TRACE(c.name);
+        const ReadEnvelope old = zoneEnvelope(1);
+        dragBy(pointX(old, c.point, scale), levelY(old.points[c.point].level), 23, 0);
+        const ReadEnvelope now = zoneEnvelope(1);
+        ASSERT_EQ(now.points.size(), old.points.size());
+        const double t = now.time(c.point), sustainTime = now.time(size_t(now.sustain));
+        EXPECT_GT(t, old.time(c.point) + step) << "the point did not move";
+        if (c.point < size_t(now.sustain)) {
+            EXPECT_TRUE(onGrid(t)) << "at " << t * 10 << " s, off the grid from 0";
+        } else {
+            ASSERT_FALSE(onGrid(sustainTime)) << "the sustain point sits on the grid: nothing to tell apart";
+            EXPECT_TRUE(onGrid(t - sustainTime)) << t * 10 - sustainTime * 10 << " s after the sustain point";
+            EXPECT_FALSE(onGrid(t)) << "counted from 0, not from the sustain point";
+        }
+    }
+}
+
+// "g" and "h" and a drag on the zoom bar's "Zoom" handle each move the
+// editor by one zoom step, seen in where the sustain handle is drawn.
+TEST_F(EnvelopeGesturesInTessel, RealInputZoomKeysAndTheZoomBarMoveOneZoomStep)
+{
+    openPage();
+    const ReadEnvelope e = zoneEnvelope(1);
+    const double sustainTime = e.time(size_t(e.sustain));
+    // The left edge of the sustain handle's fill as X shows it.
+    const auto sustainEdge = [&] {
+        const platform::Bitmap shown = editortest::shownInHost(host, [this] { host.idleEditor(); });
+        const int32_t y = levelY(e.points[size_t(e.sustain)].level) - 4;
+        for (int32_t px = kEditorLeft; px < kEditorLeft + 768; ++px) {
+            int32_t run = 0;
+            while (px + run < kEditorLeft + 768 && (shown.at(px + run, y) & 0xFFFFFF) == 0x4FB3D9)
+                ++run;
+            if (run >= 40)
+                return px;
+        }
+        return -1;
+    };
+    // Focus in the editor: a click on empty ground changes nothing.
+    clickAt(kEditorLeft + 700, levelY(0.9));
+    struct Case
+    {
+        const char* name;
+        std::function<void(double zoom)> gesture;
+        double zoomStep; // of the editor
+    };
+    const Case cases[] = {
+        {"g", [&](double) { x.tapKey(XK_g); }, 0.05},
+        {"h", [&](double) { x.tapKey(XK_h); }, -0.05},
+        // The bar's zoom is 1 - the editor's: its thumb 120 pixels wide at
+        // the editor's zoom 0, with the handle in the middle. A move up is
+        // one step of 0.03, however far.
+        {"the zoom handle dragged up",
+         [&](double zoom) {
+             const int32_t thumb = 120 + int32_t(zoom * (768 * 0.8 - 120) + 0.5);
+             dragBy(kZoomBarLeft + thumb / 2, kZoomBarTop + 6, 0, -5, 1);
+         },
+         0.03},
+    };
+    double zoom = 0.55;
+    int32_t edge = sustainEdge();
+    ASSERT_GE(edge, 0) << "no sustain handle shown";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.gesture(zoom);
+        x.sync();
+        wait(200);
+        const int32_t moved = sustainEdge() - edge;
+        const double expected = sustainTime * (pixelsPerUnit(zoom + c.zoomStep, 6) - pixelsPerUnit(zoom, 6));
+        EXPECT_NEAR(moved, expected, 3.0) << "the sustain handle moved " << moved << " pixels";
+        zoom += c.zoomStep;
+        edge += moved;
+    }
 }
 
 // The zone's step envelope drives its volume.
