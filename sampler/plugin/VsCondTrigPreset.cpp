@@ -255,16 +255,22 @@ int32_t VsModulationPreset::getActiveEntries(Entry* out) const
     return count;
 }
 
-int32_t VsModulationPreset::countAmountSlots(bool flags[12]) const
+int32_t VsModulationPreset::countAmountSlots(bool flags[12]) const { return countAmountSlots(entries, flags); }
+
+int32_t VsModulationPreset::countAmountSlots(const Entry (&rows)[kEntries], bool flags[12])
 {
     for (int32_t i = 0; i < 12; ++i)
         flags[i] = false;
-    for (const Entry& e : entries) {
-        if (e.dst == 0)
+    // Sources and amount sources 22..33 read slots 0..11, destinations 6..17
+    // write them; a row without a destination (or below it) does neither.
+    for (const Entry& e : rows) {
+        if (e.dst <= 0)
             continue;
-        for (int32_t v : {e.src, e.mod, e.dst})
+        for (int32_t v : {e.src, e.mod})
             if (v >= 22 && v <= 33)
                 flags[v - 22] = true;
+        if (e.dst >= 6 && e.dst <= 17)
+            flags[e.dst - 6] = true;
     }
     int32_t count = 0;
     for (int32_t i = 0; i < 12; ++i)

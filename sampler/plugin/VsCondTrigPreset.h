@@ -64,8 +64,10 @@ public:
 
     // The entries in use (dst not 0), in order; their number.
     int32_t getActiveEntries(Entry* out) const;
-    // Marks the amount slots (values 22..33) the entries in use name; the number marked.
+    // Marks the amount slots that the entries in use read (sources 22..33)
+    // or write (destinations 6..17); the number marked.
     int32_t countAmountSlots(bool flags[12]) const;
+    static int32_t countAmountSlots(const Entry (&rows)[kEntries], bool flags[12]);
     static void resetEntry(Entry& entry) { entry = Entry(); }
     XFadeEnvelope* getEnvelope(int32_t index) const { return index >= 0 && index < kEnvelopes ? envelopes[index] : nullptr; }
     // The preset owns the curve from now on (null removes it); false and the

@@ -1,6 +1,7 @@
 // The conditional-trigger and modulation presets stored as elements and read back.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -104,20 +105,16 @@ TEST(VsCondTrigPresetTest, StoredAndRestoredWithPositionsChecked)
 TEST(VsModulationPresetTest, EntriesTriplesAndEnvelopes)
 {
     VsModulationPreset source;
-    source.entries[3] = {22, 0.25f, 0, 0.0f, 33, 0.1f, 0.9f};
+    source.entries[3] = {22, 0.25f, 0, 0.0f, 17, 0.1f, 0.9f};
     source.controllers[2] = 74;
     source.triples[7] = {0.5f, 0.75f, 2};
     Recorder recorder;
     source.store(recorder);
     ASSERT_EQ(recorder.elements.size(), 12u + 1 + 4 + 8);
 
-    bool flags[12];
-    EXPECT_EQ(source.countAmountSlots(flags), 2);
-    EXPECT_TRUE(flags[0]);
-    EXPECT_TRUE(flags[11]);
     VsModulationPreset::Entry active[12];
     EXPECT_EQ(source.getActiveEntries(active), 1);
-    EXPECT_EQ(active[0].dst, 33);
+    EXPECT_EQ(active[0].dst, 17);
     EXPECT_EQ(VsModulationPreset().getActiveEntries(active), 0);
 
     std::vector<Element> elements = recorder.elements;
@@ -150,3 +147,30 @@ TEST(VsModulationPresetTest, EntriesTriplesAndEnvelopes)
 } // namespace
 
 } // namespace vscondtrigpresettest
+
+// Rows read amount slots through sources 22..33 and write them through
+// destinations 6..17; a destination code outside 6..17 names no slot.
+TEST(VsModulationPresetTest, AmountSlotsOfSourcesAndDestinations)
+{
+    struct Case
+    {
+        int32_t src, mod, dst;
+        std::vector<int32_t> slots;
+    } cases[] = {
+        {22, 0, 17, {0, 11}},     // "Amount 1" into "Amount 12"
+        {33, 23, 5, {1, 11}},     // two amount sources into "Pitch"
+        {3, 0, 6, {0}},           // velocity into "Amount 1"
+        {4, 0, 21, {}},           // "Sample Start" is no slot
+        {22, 33, 0, {}},          // no destination: the row reads nothing
+        {25, 0, -4, {}},          // a negative destination is none either
+        {24, 0, 200, {2}},        // out of range: only the source counts
+    };
+    for (const Case& c : cases) {
+        VsModulationPreset preset;
+        preset.entries[7] = {c.src, 0.0f, c.mod, 0.0f, c.dst, 0.0f, 1.0f};
+        bool flags[12];
+        EXPECT_EQ(preset.countAmountSlots(flags), int32_t(c.slots.size())) << c.src << " " << c.mod << " " << c.dst;
+        for (int32_t k = 0; k < 12; ++k)
+            EXPECT_EQ(flags[k], std::find(c.slots.begin(), c.slots.end(), k) != c.slots.end()) << k;
+    }
+}
