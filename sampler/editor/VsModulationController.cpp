@@ -84,23 +84,6 @@ int32_t slotOfDestination(int32_t code)
     return code >= kFirstAmountDestination && code <= kLastAmountDestination ? code - kFirstAmountDestination : -1;
 }
 
-// The amount slots that rows with a destination name.
-template <typename RowAt>
-int32_t markSlots(bool used[12], RowAt row)
-{
-    std::fill(used, used + 12, false);
-    for (int32_t r = 0; r < VsModulationController::kRows; ++r) {
-        int32_t source = 0, amount = 0, destination = 0;
-        row(r, source, amount, destination);
-        if (destination == 0)
-            continue;
-        for (int32_t slot : {slotOfSource(source), slotOfSource(amount), slotOfDestination(destination)})
-            if (slot >= 0)
-                used[slot] = true;
-    }
-    return int32_t(std::count(used, used + 12, true));
-}
-
 } // namespace
 
 VsModulationController::VsModulationController(TesselEditor* owner) : VsEditorController(owner)
@@ -122,9 +105,11 @@ VsModulationController::VsModulationController(TesselEditor* owner) : VsEditorCo
         addExistingValue(this, kSource1 + n - 1, named("Source%d"), new VsMenuValue(sourceMenu, true));
         sourceValues[n - 1] = cmCast<UValueProxy>(addValueProxy(this, kSourceValue1 + n - 1, named("Source Value%d")));
         addValue(this, kEditSource1 + n - 1, named("editSource%d"));
+        addValue(nullptr, kShowEditSource1 + n - 1, named("showEditSource%d"));
         addExistingValue(this, kAmount1 + n - 1, named("Amount%d"), new VsMenuValue(sourceMenu, true));
         amountValues[n - 1] = cmCast<UValueProxy>(addValueProxy(this, kAmountValue1 + n - 1, named("Amount Value%d")));
         addValue(this, kEditAmount1 + n - 1, named("editAmount%d"));
+        addValue(nullptr, kShowEditAmount1 + n - 1, named("showEditAmount%d"));
         addExistingValue(this, kDestination1 + n - 1, named("Destination%d"), new VsMenuValue(destinationMenu, true));
     }
     addStringValue(this, kAdjustTitle, "adjustTitle");
@@ -289,6 +274,8 @@ void VsModulationController::updateRow(int32_t r)
     alias(amountValues[r], amount, destination == kPitch);
     setValueEnabled(kEditSource1 + r, zone && !hasNoPanel(source));
     setValueEnabled(kEditAmount1 + r, zone && !hasNoPanel(amount));
+    setIntValueOf(kShowEditSource1 + r, !hasNoPanel(source) ? 1 : 0);
+    setIntValueOf(kShowEditAmount1 + r, !hasNoPanel(amount) ? 1 : 0);
 }
 
 void VsModulationController::enableRowMenus(int32_t r)
@@ -524,12 +511,11 @@ bool VsModulationController::applyPreset(const VsModulationPreset& preset, bool 
     auto set = [s](int32_t j, float x) { s->setZoneParameter(j, x, false); };
 
     bool zoneSlots[12], presetSlots[12];
-    const int32_t zoneCount = markSlots(zoneSlots, [zone](int32_t r, int32_t& a, int32_t& b, int32_t& c) {
-        a = zone->routeSource[r], b = zone->routeAmount[r], c = zone->routeTarget[r];
-    });
-    const int32_t presetCount = markSlots(presetSlots, [&](int32_t r, int32_t& a, int32_t& b, int32_t& c) {
-        a = source(preset.entries[r].src), b = source(preset.entries[r].mod), c = destination(preset.entries[r].dst);
-    });
+    VsModulationPreset::Entry rows[VsModulationPreset::kEntries];
+    for (int32_t r = 0; r < kRows; ++r)
+        rows[r] = {zone->routeSource[r], 0.0f, zone->routeAmount[r], 0.0f, zone->routeTarget[r]};
+    const int32_t zoneCount = VsModulationPreset::countAmountSlots(rows, zoneSlots);
+    const int32_t presetCount = preset.countAmountSlots(presetSlots);
     bool sourceUsed[kSourceCount] = {};
     for (int32_t r = 0; merge && r < kRows; ++r)
         if (zone->routeTarget[r] != 0) {

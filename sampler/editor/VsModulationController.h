@@ -36,6 +36,10 @@ public:
         kSourceValue1 = 160,
         kAmountValue1 = 172,
         kAdjustTitle = 184,
+        // 1 while the row's source (amount source) has a panel: the skin
+        // shows the edit button only then.
+        kShowEditSource1 = 185,
+        kShowEditAmount1 = 197,
         kModWheelUsed = 219,
         kPitchWheelUsed = 220,
     };

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,10 +19,13 @@
 #include <vector>
 
 #include "framework/gui/controls/UModalDialog.h"
+#include "framework/gui/skin/UIWizard.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/persistence/FAlertHook.h"
 #include "platform/gui/Keys.h"
+#include "platform/gui/Menu.h"
+#include "platform/gui/Window.h"
 #include "sampler/editor/TesselFullEditor.h"
 #include "sampler/editor/VSTParameterProxy.h"
 #include "sampler/editor/VsModAdjustController.h"
@@ -32,6 +41,7 @@
 #include "tests/framework/gui/controls/FieldTestSupport.h"
 #include "tests/sampler/editor/DialogSteps.h"
 #include "tests/sampler/editor/EditorFixture.h"
+#include "tests/support/XTestInput.h"
 
 namespace modulationpagetest {
 
@@ -274,7 +284,7 @@ protected:
 };
 
 // Row 1 "Midi Contr. 2" with its panel (its controller list and curve),
-// row 2 "LFO 1" without an edit button, twelve rows in all.
+// row 2 "LFO 1" without an edit button (hidden, not greyed), twelve rows in all.
 TEST_F(ModulationPageInSkin, ShowsTwelveRowsAndTheMidiControllerPanel)
 {
     zone->setRouting(0, 8, 0.0f, 22, 1.0f, 5);
@@ -298,8 +308,8 @@ TEST_F(ModulationPageInSkin, ShowsTwelveRowsAndTheMidiControllerPanel)
     EXPECT_STREQ(amount.text(), "12.0");
     const platform::Bitmap shown = shownInHost();
     // The modulation frame's panel at (8, 116) in the window.
-    fieldtest::matchReferencePicture(cut(shown, 8, 116, 784, 300), "modulation-rows.png", 0x1C1F24,
-                                     "tests/fixtures/tessel-skin");
+    editortest::matchReferenceExactly(cut(shown, 8, 116, 784, 300),
+                                      fieldtest::referencePicturePath("tests/fixtures/tessel-skin", "modulation-rows.png"));
 }
 
 // "NoteOn Velocity": the standard panel, without a controller list.
@@ -397,6 +407,122 @@ TEST_F(ModulationPage, ShapeButtonsApplyAndAltStores)
     adjust->getParameter("function")->updateValue(3);
     EXPECT_FALSE(zone->isModulationTableSet(2));
     EXPECT_FLOAT_EQ(zone->getParameter(178), 3.0f / 9.0f);
+}
+
+// A skin that asks for the full rows view beside the frame's rows: the view
+// gets a column of its own, made once while it exists, and freeing it (then
+// the frame) frees each column once.
+TEST_F(ModulationPageInSkin, FullViewHasItsOwnRowsOnceWhileItExists)
+{
+    showModulation();
+    UIWizard* wizard = UIWizard::getCurrent();
+    ASSERT_TRUE(wizard);
+    UIElement* added = wizard->addTemplatesText("<skin><templates><template name='test:fullRows' size='0,0,524,240'>"
+                                                "<view name='modulationFullView' size='0,0,524,240'/>"
+                                                "</template></templates></skin>");
+    ASSERT_TRUE(added);
+    auto rowsOf = [](UView* holder) -> size_t {
+        if (!holder || holder->getSubViews().size() != 1)
+            return 0;
+        return holder->getSubViews()[0]->getSubViews().size();
+    };
+    UView* first = wizard->createViewFromTemplate("test:fullRows", page, nullptr);
+    ASSERT_TRUE(first && first->getSubViews().size() == 1);
+    EXPECT_EQ(page->getFullView(), first->getSubViews()[0]);
+    EXPECT_EQ(rowsOf(page->getFullView()), size_t(VsModulationController::kRows));
+    UView* column = page->getFullView()->getSubViews()[0];
+    for (UView* inFrame : page->getRowsView()->getSubViews())
+        EXPECT_NE(inFrame, column) << "the frame's scroll view holds the full view's column";
+
+    UView* second = wizard->createViewFromTemplate("test:fullRows", page, nullptr);
+    ASSERT_TRUE(second && second->getSubViews().size() == 1);
+    EXPECT_EQ(rowsOf(second->getSubViews()[0]), 0u) << "a second full view while the first exists";
+    EXPECT_EQ(page->getFullView(), first->getSubViews()[0]);
+    second->release();
+
+    first->release();
+    EXPECT_EQ(page->getFullView(), nullptr);
+    UView* again = wizard->createViewFromTemplate("test:fullRows", page, nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(rowsOf(page->getFullView()), size_t(VsModulationController::kRows));
+    again->release();
+    wizard->removeTemplateElement(added);
+    host.closeEditor();
+    EXPECT_EQ(page->getRowsView(), nullptr);
+}
+
+std::function<void()> menuStep;
+void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
+{
+    if (menuStep)
+        menuStep();
+}
+
+// The pixels X shows of the window, once they are what the window holds.
+bool shownOnX(Display* d, platform::WindowHandle window, platform::Bitmap& out)
+{
+    const Window xwin = Window(platform::nativeWindow(window));
+    if (!xwin)
+        return false;
+    XSync(d, False);
+    const platform::Bitmap held = platform::readPixels(window);
+    XImage* image = XGetImage(d, xwin, 0, 0, unsigned(held.width()), unsigned(held.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    platform::Bitmap seen(held.width(), held.height());
+    bool same = true;
+    for (int32_t y = 0; y < held.height(); ++y)
+        for (int32_t x = 0; x < held.width(); ++x) {
+            seen.at(x, y) = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+            same = same && seen.at(x, y) == (held.at(x, y) & 0xFFFFFF);
+        }
+    XDestroyImage(image);
+    if (same)
+        out = seen;
+    return same;
+}
+
+// Row 1's source menu opened by a click: its three separators between the
+// groups of sources, as X shows them.
+TEST_F(ModulationPageInSkin, RealInputTheSourceMenuShowsItsSeparators)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    zone->setRouting(0, 5, 0.0f, 22, 1.0f, 5);
+    showModulation();
+    page->refresh();
+    platform::setTestMode(false);
+    const auto settle = [this] {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    };
+    testsupport::pumpUntil([] { return false; }, settle, std::chrono::milliseconds(300));
+    platform::Bitmap shot(1, 1);
+    bool taken = false;
+    menuStep = [&] {
+        platform::WindowHandle w = platform::trackedMenuWindow();
+        if (!w || taken || !shownOnX(x.display(), w, shot))
+            return;
+        taken = true;
+        x.tapKey(XK_Escape);
+        x.sync();
+    };
+    const uintptr_t timer = platform::setTimer(nullptr, 0, 40, &runMenuStep);
+    // Row 1's source menu: the panel at (8, 116), the row at (16, 140).
+    const auto [left, top] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(left + 16 + 24 + 60, top + 140 + 10);
+    x.click();
+    x.sync();
+    testsupport::pumpUntil([&] { return taken && !platform::trackedMenu(); }, settle, std::chrono::seconds(10));
+    platform::killTimer(nullptr, timer);
+    menuStep = nullptr;
+    platform::setTestMode(true);
+    ASSERT_TRUE(taken) << "the menu never showed";
+    EXPECT_EQ(zone->routeSource[0], 5) << "Escape chose a source";
+    editortest::matchReferenceExactly(
+        shot, fieldtest::referencePicturePath("tests/fixtures/tessel-skin", "modulation-source-menu.png"));
 }
 
 } // namespace modulationpagetest
