@@ -163,8 +163,10 @@ protected:
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
     }
     // A shape button pressed and let go; the steps go from the button's loop
-    // (the host's idle) or, before and after it, from the pump.
-    void pressShape(testsupport::XTestInput& x, int32_t shape)
+    // (the host's idle) or, before and after it, from the pump. With `alt`
+    // Alt is held from before the press until a moment after the release, as
+    // a person's hand lets go of it.
+    void pressShape(testsupport::XTestInput& x, int32_t shape, bool alt = false)
     {
         const int32_t i = shape - 1;
         x.moveTo(origin.first + kAdjustX + (i % 6) * 38 + 18, origin.second + kAdjustY + 144 + (i / 6) * 24 + 10);
@@ -180,6 +182,11 @@ protected:
             }
         };
         host.onMasterIdle = step;
+        if (alt) {
+            x.keyDown(XK_Alt_L);
+            x.sync();
+            testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(60));
+        }
         x.buttonDown();
         x.sync();
         EXPECT_TRUE(testsupport::pumpUntil(
@@ -190,6 +197,11 @@ protected:
             },
             std::chrono::seconds(10)));
         host.onMasterIdle = nullptr;
+        if (alt) {
+            testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(150));
+            x.keyUp(XK_Alt_L);
+            x.sync();
+        }
         testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
     }
     uint32_t lampPixel()
@@ -312,6 +324,27 @@ TEST_F(VelocityCurveInTessel, RealInputUserDefinedShapesSetTheVelocityLevels)
     pressShape(x, 9);
     const Levels again = levelsOnce(bump);
     EXPECT_TRUE(bump(again)) << again.soft << " " << again.middle << " " << again.hard;
+}
+
+// Alt held on shape 1 stores the zone's curve (shape 9's bump) into it, so
+// shape 1 pressed again plays the bump and not its rising line. A window
+// manager takes Alt with a button for itself: there the case stays in process.
+TEST_F(VelocityCurveInTessel, RealInputAltOnAShapeStoresTheCurve)
+{
+    testsupport::XTestInput x;
+    if (!x.ok())
+        GTEST_SKIP() << "no X display with the XTest extension";
+    if (!testsupport::windowManagerName().empty())
+        GTEST_SKIP() << "the window manager takes Alt with a click";
+    ASSERT_NO_FATAL_FAILURE(openModulationFrame(x));
+    choose(x, kFunctionX, kFunctionY, 11);
+    pressShape(x, 9);
+    ASSERT_TRUE(bump(levelsOnce(bump)));
+    pressShape(x, 1, true);
+    pressShape(x, 1);
+    // Shape 1 as it was would rise: give the edit time to show that.
+    const Levels l = levelsOnce(rising);
+    EXPECT_TRUE(bump(l)) << "Alt was lost: " << l.soft << " " << l.middle << " " << l.hard;
 }
 
 } // namespace modulationrealinput
