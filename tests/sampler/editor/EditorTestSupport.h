@@ -4,6 +4,7 @@
 // scheme and command tables) stays out of it while one of these lives.
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -253,6 +254,30 @@ inline void matchReferenceExactly(const platform::Bitmap& image, const std::stri
             if ((image.at(x, y) & 0xFFFFFF) != (expected.at(x, y) & 0xFFFFFF) && differing++ == 0)
                 ADD_FAILURE() << path << " first differs at " << x << "," << y;
     EXPECT_EQ(differing, 0) << path;
+}
+
+// The pixels X shows of a top-level window, once they are what the window holds.
+inline bool shownOnX(Display* d, platform::WindowHandle window, platform::Bitmap& out)
+{
+    const Window xwin = Window(platform::nativeWindow(window));
+    if (!d || !xwin)
+        return false;
+    XSync(d, False);
+    const platform::Bitmap held = platform::readPixels(window);
+    XImage* image = XGetImage(d, xwin, 0, 0, unsigned(held.width()), unsigned(held.height()), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    platform::Bitmap seen(held.width(), held.height());
+    bool same = true;
+    for (int32_t y = 0; y < held.height(); ++y)
+        for (int32_t x = 0; x < held.width(); ++x) {
+            seen.at(x, y) = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+            same = same && seen.at(x, y) == (held.at(x, y) & 0xFFFFFF);
+        }
+    XDestroyImage(image);
+    if (same)
+        out = seen;
+    return same;
 }
 
 } // namespace editortest

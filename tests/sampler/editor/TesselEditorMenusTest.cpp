@@ -910,31 +910,6 @@ TEST_F(MenusRealInput, RealInputTheProgramMenuSurvivesItsProgramLeavingWhileOpen
     EXPECT_EQ(restored->countSelectedSamples(), 0);
 }
 
-// The pixels X shows of a top-level window, when they are what the window holds.
-bool shownOnX(platform::WindowHandle window, platform::Bitmap& out)
-{
-    Display* d = xscreenshot::display();
-    const Window xwin = Window(platform::nativeWindow(window));
-    if (!d || !xwin)
-        return false;
-    XSync(d, False);
-    const platform::Bitmap held = platform::readPixels(window);
-    XImage* image = XGetImage(d, xwin, 0, 0, unsigned(held.width()), unsigned(held.height()), AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    platform::Bitmap seen(held.width(), held.height());
-    bool same = true;
-    for (int32_t y = 0; y < held.height(); ++y)
-        for (int32_t x = 0; x < held.width(); ++x) {
-            seen.at(x, y) = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-            same = same && seen.at(x, y) == (held.at(x, y) & 0xFFFFFF);
-        }
-    XDestroyImage(image);
-    if (same)
-        out = seen;
-    return same;
-}
-
 // What an open program menu shows, as X shows it.
 TEST_F(MenusRealInput, RealInputAnOpenProgramMenuLooksAsDrawn)
 {
@@ -952,7 +927,7 @@ TEST_F(MenusRealInput, RealInputAnOpenProgramMenuLooksAsDrawn)
         if (!w || taken)
             return;
         // Only once X shows what the menu's window holds: the loop paints between the timer's calls.
-        if (!shownOnX(w, shot))
+        if (!editortest::shownOnX(xscreenshot::display(), w, shot))
             return;
         taken = true;
         // A click beside the menu closes it.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -458,30 +457,6 @@ void runMenuStep(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
         menuStep();
 }
 
-// The pixels X shows of the window, once they are what the window holds.
-bool shownOnX(Display* d, platform::WindowHandle window, platform::Bitmap& out)
-{
-    const Window xwin = Window(platform::nativeWindow(window));
-    if (!xwin)
-        return false;
-    XSync(d, False);
-    const platform::Bitmap held = platform::readPixels(window);
-    XImage* image = XGetImage(d, xwin, 0, 0, unsigned(held.width()), unsigned(held.height()), AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    platform::Bitmap seen(held.width(), held.height());
-    bool same = true;
-    for (int32_t y = 0; y < held.height(); ++y)
-        for (int32_t x = 0; x < held.width(); ++x) {
-            seen.at(x, y) = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-            same = same && seen.at(x, y) == (held.at(x, y) & 0xFFFFFF);
-        }
-    XDestroyImage(image);
-    if (same)
-        out = seen;
-    return same;
-}
-
 // Row 1's source menu opened by a click: its three separators between the
 // groups of sources, as X shows them.
 TEST_F(ModulationPageInSkin, RealInputTheSourceMenuShowsItsSeparators)
@@ -503,7 +478,7 @@ TEST_F(ModulationPageInSkin, RealInputTheSourceMenuShowsItsSeparators)
     bool taken = false;
     menuStep = [&] {
         platform::WindowHandle w = platform::trackedMenuWindow();
-        if (!w || taken || !shownOnX(x.display(), w, shot))
+        if (!w || taken || !editortest::shownOnX(x.display(), w, shot))
             return;
         taken = true;
         x.tapKey(XK_Escape);
