@@ -30,10 +30,14 @@ run: release
 check: deps
 	cmake -S . -B $(CHECK_DIR) -G Ninja $(CHECK_COMPILERS) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_SANITIZE=ON -DTESSEL_PLAIN_JOBS=$(JOBS)
 	cmake --build $(CHECK_DIR) -j $(JOBS)
-	cd $(CHECK_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS) --timeout 300
-	# The concurrency tests again under ThreadSanitizer: only their executables are built.
+	# The concurrency tests again under ThreadSanitizer: only their executables
+	# are built, at the lowest priority while the tests above run, so the build
+	# takes the time the tests leave the cores idle (waiting for X, for a child
+	# process, for a deadline) and gives way to them otherwise.
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO) -O1" -DTESSEL_TSAN=ON -DTESSEL_BENCH=OFF
-	cmake --build $(TSAN_DIR) --target tsan_tests -j $(JOBS)
+	nice -n 19 cmake --build $(TSAN_DIR) --target tsan_tests -j $(JOBS) >$(TSAN_DIR)/tsan-build.log 2>&1 & built=$$!; \
+	  (cd $(CHECK_DIR) && xvfb-run -a ctest --output-on-failure -j $(JOBS) --timeout 300); tested=$$?; \
+	  wait $$built; made=$$?; cat $(TSAN_DIR)/tsan-build.log; [ $$tested -eq 0 ] && [ $$made -eq 0 ]
 	cd $(TSAN_DIR) && ctest -L tsan --output-on-failure -j $(JOBS) --timeout 300
 
 clean:

@@ -74,6 +74,11 @@ endfunction()
 # build (TESSEL_TSAN) only they are built, as test_<folder>_tsan, labelled
 # "tsan" and part of the target tsan_tests; the folder's other tests are not.
 set(TESSEL_TEST_SHARDS 4 CACHE STRING "ctest entries per test executable")
+# TESSEL_TEST_COST_<executable> (seconds a shard takes, about; set in
+# tests/CMakeLists.txt) starts the longest tests first, so that a parallel
+# ctest does not end on one long test while the other cores idle;
+# TESSEL_WM_SHARDS_<executable> splits its tests under the window manager
+# into that many entries as well.
 # 16 rather than 8: about 10 % less compile time for the test files, measured
 # over four test folders (the libraries showed no gain).
 set(TESSEL_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled as one unit (0: each file alone)")
@@ -120,6 +125,8 @@ function(tessel_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  set(ARG_COST ${TESSEL_TEST_COST_${name}})
+  set(ARG_WM_SHARDS ${TESSEL_WM_SHARDS_${name}})
   # Each executable runs as a few GoogleTest shards rather than one process
   # per test: starting a sanitized process per test took most of the test
   # time. A failing shard shows its tests' output; the executable with
@@ -137,13 +144,35 @@ function(tessel_test)
     add_test(NAME ${name}.${shard} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     set_tests_properties(${name}.${shard} PROPERTIES LABELS "${ARG_LABELS}"
       ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp;GTEST_TOTAL_SHARDS=${TESSEL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    if(ARG_COST)
+      set_tests_properties(${name}.${shard} PROPERTIES COST ${ARG_COST})
+    endif()
   endforeach()
   # WM_TESTS (a GoogleTest filter) names the tests that also run under a
   # window manager, as on every desktop: their shards above run them without.
   if(ARG_WM_TESTS AND needs_x_server AND NOT TESSEL_TSAN)
-    add_test(NAME ${name}.wm COMMAND ${launcher} --wm $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${ARG_WM_TESTS}
-             WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${name}.wm PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+    set(wm_tests ${name}.wm)
+    if(ARG_WM_SHARDS GREATER 1)
+      math(EXPR last "${ARG_WM_SHARDS} - 1")
+      set(wm_tests)
+      foreach(shard RANGE ${last})
+        list(APPEND wm_tests ${name}.wm.${shard})
+      endforeach()
+    endif()
+    set(shard 0)
+    foreach(wm_test ${wm_tests})
+      add_test(NAME ${wm_test} COMMAND ${launcher} --wm $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${ARG_WM_TESTS}
+               WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+      set(environment "TESSEL_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+      if(ARG_WM_SHARDS GREATER 1)
+        list(APPEND environment "GTEST_TOTAL_SHARDS=${ARG_WM_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+        math(EXPR shard "${shard} + 1")
+      endif()
+      set_tests_properties(${wm_test} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+      if(ARG_COST)
+        set_tests_properties(${wm_test} PROPERTIES COST ${ARG_COST})
+      endif()
+    endforeach()
   endif()
   if(TESSEL_TSAN)
     add_dependencies(tsan_tests ${name})

@@ -83,6 +83,9 @@ XFadeEnvelope* VsModAdjustController::zoneCurve() const
 
 void VsModAdjustController::pointViewsAtZone()
 {
+    // Without a view nothing shows the curve: a zone gains one only to be shown.
+    if (!curveEditor && !preview)
+        return;
     XFadeEnvelope* curve = zoneCurve();
     for (XFadeEditor* view : {curveEditor, preview})
         if (view) {

@@ -35,11 +35,22 @@ struct DialogSteps
     static inline size_t next = 0;
     static inline Clock::time_point deadline;
     static inline bool timedOut = false;
+    static inline uintptr_t timer = 0;
 
     static void run(platform::WindowHandle, uint32_t, uintptr_t id, uint32_t)
     {
         if (next >= steps.size()) {
-            platform::killTimer(nullptr, id);
+            // The last step acted: the dialog it should have closed gets the
+            // same time to go before it is closed for it.
+            UWindow* open = frontModalWindow();
+            if (!open || timedOut) {
+                platform::killTimer(nullptr, id);
+                timer = 0;
+            } else if (Clock::now() > deadline) {
+                timedOut = true;
+                if (auto* dialog = cmCast<UModalDialog>(open))
+                    dialog->closeWindow();
+            }
             return;
         }
         if (steps[next].ready()) {
@@ -58,7 +69,9 @@ struct DialogSteps
         next = 0;
         timedOut = false;
         deadline = Clock::now() + std::chrono::seconds(5);
-        platform::setTimer(nullptr, 0, 20, &run);
+        if (timer)
+            platform::killTimer(nullptr, timer);
+        timer = platform::setTimer(nullptr, 0, 20, &run);
     }
     static UWindow* frontModalWindow()
     {
@@ -96,6 +109,16 @@ inline bool dialogShownOnX(testsupport::XTestInput& x, UModalDialog* dialog)
 }
 
 inline bool dialogShownOnX(testsupport::XTestInput& x, UDialogController& c) { return dialogShownOnX(x, c.getDialog()); }
+
+// The pointer into the dialog: without a window manager the keyboard
+// follows it, so a person points at the dialog before typing.
+inline void pointInto(testsupport::XTestInput& x, UModalDialog* dialog)
+{
+    ASSERT_TRUE(dialog);
+    const auto [left, top] = x.rootOrigin(Window(platform::nativeWindow(dialog->getHandle())));
+    x.moveTo(left + dialog->getWidth() / 2, top + 4);
+    x.sync();
+}
 
 // A click at the middle of the dialog's control.
 inline void clickDialogView(testsupport::XTestInput& x, UModalDialog* dialog, UView* control)

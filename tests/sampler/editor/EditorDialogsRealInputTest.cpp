@@ -127,8 +127,8 @@ TEST_F(DialogsRealInput, TheContentFileDescriptionIsAcceptedOrCancelledAsAPerson
         std::function<void()> close;
         bool accepted;
     } ways[] = {
-        {"Escape", [&] { key(XK_Escape); }, false},
-        {"Return", [&] { key(XK_Return); }, true},
+        {"Escape", [&] { editortest::pointInto(x, shown()); key(XK_Escape); }, false},
+        {"Return", [&] { editortest::pointInto(x, shown()); key(XK_Return); }, true},
         {"OK", [&] { editortest::clickDialogView(x, shown(), UModalDialog::findControlByTag(shown(), 1)); }, true},
     };
     for (const auto& way : ways) {

@@ -2,6 +2,7 @@
 // Audio files told apart by ear: each a sine of its own period, so a render
 // through the test host shows which file a note played.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -48,8 +49,15 @@ inline double playedPeriod(VstTestHost& host, VstSampler& sampler, int32_t veloc
             if (played[f - 1] < 0.0f && played[f] >= 0.0f)
                 rising.push_back(f);
         }
-        if (peak > 0.05f && rising.size() > 4)
-            return double(rising.back() - rising.front()) / double(rising.size() - 1);
+        // The median distance: a block the disk jobs delivered late (a loaded
+        // machine) leaves a gap, which is not the layer's pitch.
+        if (peak > 0.05f && rising.size() > 4) {
+            std::vector<size_t> gaps;
+            for (size_t i = 1; i < rising.size(); ++i)
+                gaps.push_back(rising[i] - rising[i - 1]);
+            std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+            return double(gaps[gaps.size() / 2]);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0.0;

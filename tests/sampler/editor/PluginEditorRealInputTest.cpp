@@ -489,6 +489,7 @@ TEST_F(PluginEditor, RealInputMacroKnobsShowBesideTheAreasAndIgnoreDragsWithoutA
     std::vector<uint8_t> empty = takeChunk(maker, false);
     ASSERT_EQ(host.dispatch(vst::effSetChunk, 1, intptr_t(empty.size()), empty.data()), 1);
     const platform::Bitmap before = band();
+    fieldtest::matchReferencePicture(before, "macro-knobs-no-zone.png", 0x1C1F24, "tests/fixtures/tessel-skin");
     host.editLog.clear();
     host.automated.clear();
     dragKnobUp(x, host, editorLeft, editorTop, kReleaseKnobX, kReleaseKnobY, settled);
