@@ -20,7 +20,45 @@
 
 namespace editortest {
 
-class EditorRealInput : public EditorFixture
+// An editor in the test host's window on the test's X display: waits pump
+// the editor and the host's idle, points are found on the root window.
+class EditorOnX : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (host.editorWindow())
+            host.closeEditor();
+        EditorFixture::TearDown();
+    }
+    // Opens the host's window and waits until X shows it and it settled.
+    void openOnX()
+    {
+        ASSERT_EQ(host.openEditor(), 1);
+        ASSERT_TRUE(waitFor([&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
+        })) << "the host's window never showed";
+        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+    }
+    void settle()
+    {
+        pump();
+        host.idleEditor();
+        platform::sleepMilliseconds(2);
+    }
+    bool waitFor(const std::function<bool()>& done) { return testsupport::pumpUntil(done, [this] { settle(); }); }
+    // A point of the editor's window on the root, as X placed the host's window.
+    UPoint onRoot(int32_t left, int32_t top)
+    {
+        const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
+        return UPoint(x0 + left, y0 + top);
+    }
+
+    testsupport::XTestInput x;
+};
+
+class EditorRealInput : public EditorOnX
 {
 protected:
     void SetUp() override
@@ -39,34 +77,7 @@ protected:
         zone->setKeyRange(36, 72);
         ASSERT_TRUE(program->addSample(zone));
         sampler->setEditSample(zone);
-        ASSERT_EQ(host.openEditor(), 1);
-        ASSERT_TRUE(testsupport::pumpUntil(
-            [&] {
-                XWindowAttributes a{};
-                return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-            },
-            [this] { settle(); }))
-            << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
-    }
-    void TearDown() override
-    {
-        if (host.editorWindow())
-            host.closeEditor();
-        EditorFixture::TearDown();
-    }
-    void settle()
-    {
-        pump();
-        host.idleEditor();
-        platform::sleepMilliseconds(2);
-    }
-    bool waitFor(const std::function<bool()>& done) { return testsupport::pumpUntil(done, [this] { settle(); }); }
-    // A point of the editor's window on the root, as X placed the host's window.
-    UPoint onRoot(int32_t left, int32_t top)
-    {
-        const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
-        return UPoint(x0 + left, y0 + top);
+        openOnX();
     }
     // Clicks into a text field of the strips, types and confirms.
     void typeInto(UPoint field, const char* text)
@@ -85,7 +96,6 @@ protected:
         return int(std::count(host.opcodesSeen.begin(), host.opcodesSeen.end(), opcode));
     }
 
-    testsupport::XTestInput x;
     TesselEditor* editor = nullptr;
     VstSample* zone = nullptr;
 };

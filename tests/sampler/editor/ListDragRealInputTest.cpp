@@ -26,7 +26,7 @@
 #include "sampler/editor/VsListView.h"
 #include "sampler/engine/Voicer.h"
 #include "tests/framework/gui/window/XScreenshot.h"
-#include "tests/sampler/editor/EditorFixture.h"
+#include "tests/sampler/editor/EditorRealInput.h"
 #include "tests/sampler/plugin/PlainZoneChunk.h"
 #include "tests/support/SourcePath.h"
 #include "tests/support/XTestInput.h"
@@ -45,7 +45,7 @@ void duringDragTimer(platform::WindowHandle, uint32_t, uintptr_t, uint32_t)
         gDuringDrag();
 }
 
-class ListDrag : public editortest::EditorFixture
+class ListDrag : public editortest::EditorOnX
 {
 protected:
     void SetUp() override
@@ -55,12 +55,7 @@ protected:
             GTEST_SKIP() << "no X display with the XTest extension";
         platform::setTestMode(false);
         editor = makeFullEditor();
-        ASSERT_EQ(host.openEditor(), 1);
-        ASSERT_TRUE(waitFor([&] {
-            XWindowAttributes a{};
-            return XGetWindowAttributes(x.display(), Window(host.editorWindow()), &a) && a.map_state == IsViewable;
-        })) << "the host's window never showed";
-        testsupport::pumpUntil([] { return false; }, [this] { settle(); }, std::chrono::milliseconds(300));
+        ASSERT_NO_FATAL_FAILURE(openOnX());
         ListViewDragFeedback::installListDragHandler();
         ImportItems::registerObjectFilters();
         VstSamplerPatch* source = program(kSource);
@@ -85,21 +80,7 @@ protected:
     void TearDown() override
     {
         gDuringDrag = nullptr;
-        if (host.editorWindow())
-            host.closeEditor();
-        EditorFixture::TearDown();
-    }
-    void settle()
-    {
-        pump();
-        host.idleEditor();
-        platform::sleepMilliseconds(2);
-    }
-    bool waitFor(const std::function<bool()>& done) { return testsupport::pumpUntil(done, [this] { settle(); }); }
-    UPoint onRoot(int32_t left, int32_t top)
-    {
-        const auto [x0, y0] = x.rootOrigin(Window(host.editorWindow()));
-        return UPoint(x0 + left, y0 + top);
+        EditorOnX::TearDown();
     }
     VstSamplerPatch* program(int32_t slot) { return sampler->getProgramPatch(slot); }
     // The middle of a row, 30 pixels in, on the root window.
@@ -178,7 +159,6 @@ protected:
     }
     int32_t zonesBelow(VstSamplerPatch* patch) { return patch->getTotalSampleCount(); }
 
-    testsupport::XTestInput x;
     TesselFullEditor* editor = nullptr;
     std::atomic<bool> resting{false};
     VsListView* list = nullptr;
