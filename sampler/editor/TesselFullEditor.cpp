@@ -39,55 +39,27 @@ TesselFullEditor::~TesselFullEditor()
 
 bool TesselFullEditor::createController()
 {
-    // The page controllers join here, in their order, as their pages land.
     if (viewGroup)
         return true;
     viewGroup = new (std::nothrow) URadioValueGroup;
-    auto* settings = new (std::nothrow) CmValueContainer;
-    if (!viewGroup || !settings) {
-        if (settings)
-            settings->release();
+    if (!viewGroup)
         return true;
-    }
-    for (int32_t i = 0; i < kViewSettingCount; ++i)
-        if (UValue* v = settings->addValue(this, kViewSettingTag, kViewSettingNames[i])) {
-            v->setValue(i == 0 ? 1 : 0);
-            viewGroup->addValue(v, nullptr);
+    auto add = [this](const char* name, IController* page) {
+        if (page) {
+            controllerList().addController(name, page);
+            page->release();
         }
-    controllerList().addController("viewSettings", settings);
-    settings->release();
-    if (auto* options = new (std::nothrow) VsOptionsEditorController(this)) {
-        controllerList().addController("options", options);
-        options->release();
-    }
-    if (auto* global = new (std::nothrow) VsGlobalEditorController(this)) {
-        controllerList().addController("global", global);
-        global->release();
-    }
-    if (auto* sound = new (std::nothrow) VsSoundEditorController(this)) {
-        controllerList().addController("sound", sound);
-        sound->release();
-    }
-    if (auto* waveLoop = new (std::nothrow) VsWaveLoopEditorController(this)) {
-        controllerList().addController("waveLoop", waveLoop);
-        waveLoop->release();
-    }
-    if (auto* modulation = new (std::nothrow) VsModulationController(this)) {
-        controllerList().addController("modulation", modulation);
-        modulation->release();
-    }
-    if (auto* condtrig = new (std::nothrow) VsCondTrigController(this)) {
-        controllerList().addController("condtrig", condtrig);
-        condtrig->release();
-    }
-    if (auto* alternate = new (std::nothrow) VsAlternateController(this)) {
-        controllerList().addController("alternate", alternate);
-        alternate->release();
-    }
-    if (auto* macro = new (std::nothrow) VsMacroController(this)) {
-        controllerList().addController("macro", macro);
-        macro->release();
-    }
+    };
+    add("options", new (std::nothrow) VsOptionsEditorController(this));
+    add("global", new (std::nothrow) VsGlobalEditorController(this));
+    // "import" joins here with the browser's import page.
+    add("sound", new (std::nothrow) VsSoundEditorController(this));
+    add("list", new (std::nothrow) VsListEditorController(this));
+    add("waveLoop", new (std::nothrow) VsWaveLoopEditorController(this));
+    add("modulation", new (std::nothrow) VsModulationController(this));
+    add("condtrig", new (std::nothrow) VsCondTrigController(this));
+    add("alternate", new (std::nothrow) VsAlternateController(this));
+    add("macro", new (std::nothrow) VsMacroController(this));
     if (auto* panels = new (std::nothrow) VstPanelController(this)) {
         // A panel whose page has no controller yet builds its template without one.
         panels->addPanel("modulationPanel", getController("modulation"), 0);
@@ -97,12 +69,15 @@ bool TesselFullEditor::createController()
         // Sizable, its size remembered too; its own import controller comes with the import page.
         constexpr int32_t kImportPanelStyle = 12499;
         panels->addPanel("importBrowserWindow", nullptr, kImportPanelStyle);
-        controllerList().addController("panels", panels);
-        panels->release();
+        add("panels", panels);
     }
-    if (auto* list = new (std::nothrow) VsListEditorController(this)) {
-        controllerList().addController("list", list);
-        list->release();
+    if (auto* settings = new (std::nothrow) CmValueContainer) {
+        for (int32_t i = 0; i < kViewSettingCount; ++i)
+            if (UValue* v = settings->addValue(this, kViewSettingTag, kViewSettingNames[i])) {
+                v->setValue(i == 0 ? 1 : 0);
+                viewGroup->addValue(v, nullptr);
+            }
+        add("viewSettings", settings);
     }
     return true;
 }

@@ -50,14 +50,14 @@ VsModAdjustController::VsModAdjustController(TesselEditor* owner) : VsEditorCont
 
 VsModAdjustController::VsModAdjustController(const VsModAdjustController& other)
     : VsEditorController(other), source(other.source), controllerAlias(other.controllerAlias),
-      curveEditor(other.curveEditor), preview(other.preview)
+      curveEditor(other.curveEditor), previews(other.previews)
 {
     for (int32_t i = 0; i < kShapes; ++i)
         shapes[i] = other.shapes[i];
     if (curveEditor)
         watch(curveEditor);
-    if (preview)
-        watch(preview);
+    for (XFadeEditor* view : previews)
+        watch(view);
 }
 
 VsModAdjustController::~VsModAdjustController()
@@ -84,14 +84,14 @@ XFadeEnvelope* VsModAdjustController::zoneCurve() const
 void VsModAdjustController::pointViewsAtZone()
 {
     // Without a view nothing shows the curve: a zone gains one only to be shown.
-    if (!curveEditor && !preview)
+    if (!curveEditor && previews.empty())
         return;
     XFadeEnvelope* curve = zoneCurve();
-    for (XFadeEditor* view : {curveEditor, preview})
-        if (view) {
-            view->setEnvelope(curve);
-            view->setDirty(true);
-        }
+    if (curveEditor)
+        curveEditor->setEnvelope(curve);
+    for (XFadeEditor* view : previews)
+        view->setEnvelope(curve);
+    redrawViews();
 }
 
 void VsModAdjustController::passCurveOn()
@@ -120,7 +120,7 @@ UView* VsModAdjustController::createView(UIViewElement* element, UIDescription*)
     const bool isEditor = name.equals("XFadeEditor");
     if (!isEditor && !name.equals("XFadePreview"))
         return nullptr;
-    if ((isEditor && curveEditor) || (!isEditor && preview) || (isEditor && !editedZone()))
+    if (isEditor && (curveEditor || !editedZone()))
         return nullptr;
     FTypes::Rect r;
     element->getRect(r);
@@ -133,18 +133,27 @@ UView* VsModAdjustController::createView(UIViewElement* element, UIDescription*)
         curveEditor = view;
     } else {
         view->setMouseEnabled(false);
-        preview = view;
+        previews.push_back(view);
     }
     watch(view);
     return view;
+}
+
+void VsModAdjustController::redrawViews()
+{
+    if (curveEditor)
+        curveEditor->setDirty(true);
+    for (XFadeEditor* view : previews)
+        view->setDirty(true);
 }
 
 void VsModAdjustController::onWatchedGone(CmObject* object)
 {
     if (object == curveEditor)
         curveEditor = nullptr;
-    if (object == preview)
-        preview = nullptr;
+    const auto gone = std::find(previews.begin(), previews.end(), object);
+    if (gone != previews.end())
+        previews.erase(gone);
 }
 
 // ---- The source --------------------------------------------------------------------------
@@ -231,8 +240,8 @@ void VsModAdjustController::valueChanged(CControl* control)
 {
     if (!control || control->getTag() != kCurveEditor)
         return;
-    if (preview)
-        preview->setDirty(true);
+    for (XFadeEditor* view : previews)
+        view->setDirty(true);
     passCurveOn();
 }
 
@@ -272,9 +281,7 @@ void VsModAdjustController::onValue(UValue* value)
         curve->assign(shape);
         zone->setModulationCurveTable(source.curve, true);
         passCurveOn();
-        for (XFadeEditor* view : {curveEditor, preview})
-            if (view)
-                view->setDirty(true);
+        redrawViews();
         return;
     }
     switch (tag) {
@@ -300,9 +307,7 @@ void VsModAdjustController::onValue(UValue* value)
             if (source.functionParameter > 0)
                 s->setZoneParameter(source.functionParameter, float(std::clamp(v, 0, 9)) / 9.0f, false);
         }
-        for (XFadeEditor* view : {curveEditor, preview})
-            if (view)
-                view->setDirty(true);
+        redrawViews();
         break;
     case kXfadeEdit:
         if (v != 0) {

@@ -6,6 +6,7 @@
 // The modulation page owns one and reaches it as its sub-controller "adjust".
 
 #include <cstdint>
+#include <vector>
 
 #include "sampler/editor/VsEditorController.h"
 #include "sampler/files/XFadeEnvelope.h"
@@ -59,7 +60,8 @@ public:
     void update(CmObject* sender, int32_t code) override;
 
     XFadeEditor* getCurveEditor() const { return curveEditor; }
-    XFadeEditor* getPreview() const { return preview; }
+    // The first: the sound page and the modulation panel each show one.
+    XFadeEditor* getPreview() const { return previews.empty() ? nullptr : previews.front(); }
     const XFadeEnvelope& getShape(int32_t index) const { return shapes[index < 0 || index >= kShapes ? 0 : index]; }
 
     // The name a controller's list entry shows for an assigned parameter:
@@ -68,6 +70,8 @@ public:
 
 protected:
     void onWatchedGone(CmObject* object) override;
+    // The curve editor and every preview.
+    void redrawViews();
 
 private:
     static constexpr int32_t kShapes = XFadeEnvelope::kPresetCount;
@@ -87,5 +91,5 @@ private:
     UValueProxy* controllerAlias = nullptr;
     XFadeEnvelope shapes[kShapes];
     XFadeEditor* curveEditor = nullptr;
-    XFadeEditor* preview = nullptr;
+    std::vector<XFadeEditor*> previews;
 };

@@ -197,24 +197,20 @@ UView* VsModulationController::createView(UIViewElement* element, UIDescription*
     element->getRect(r);
     const URect place(r.left, r.top, r.right, r.bottom);
     if (name.equals("modulationSlots")) {
-        if (rowsView)
-            return nullptr;
         UView* column = makeRowsColumn();
         auto* scroller = column ? new (std::nothrow) UScrollView(place, 2, column) : nullptr;
         if (!scroller)
             return nullptr;
-        rowsView = scroller;
+        rowsViews.push_back(scroller);
         watch(scroller);
         refresh();
         return scroller;
     }
     if (name.equals("modulationAdjust")) {
-        if (adjustView)
-            return nullptr;
         auto* holder = new (std::nothrow) UView(place, FString(name.text()));
         if (!holder)
             return nullptr;
-        adjustView = holder;
+        adjustViews.push_back(holder);
         watch(holder);
         selectAdjustSource(adjustedSource, false);
         return holder;
@@ -238,13 +234,16 @@ UView* VsModulationController::createView(UIViewElement* element, UIDescription*
 
 void VsModulationController::onWatchedGone(CmObject* object)
 {
-    if (object == rowsView) {
-        rowsView = nullptr;
-        adjustView = nullptr;
+    const auto drop = [object](std::vector<UView*>& views) {
+        const auto gone = std::find(views.begin(), views.end(), object);
+        if (gone == views.end())
+            return false;
+        views.erase(gone);
+        return true;
+    };
+    if (drop(rowsViews) && rowsViews.empty())
         adjustedSource = -1;
-    }
-    if (object == adjustView)
-        adjustView = nullptr;
+    drop(adjustViews);
     if (object == fullView)
         fullView = nullptr;
 }
@@ -363,7 +362,9 @@ bool VsModulationController::adjustRecordOf(int32_t source, VsModAdjustControlle
 
 void VsModulationController::selectAdjustSource(int32_t source, bool force)
 {
-    if (!force && source == adjustedSource && !(adjustView && adjustView->getSubViews().empty()))
+    const bool anEmptyOne = std::any_of(adjustViews.begin(), adjustViews.end(),
+                                        [](UView* holder) { return holder->getSubViews().empty(); });
+    if (!force && source == adjustedSource && !anEmptyOne)
         return;
     adjustedSource = source;
     FString title;
@@ -373,24 +374,24 @@ void VsModulationController::selectAdjustSource(int32_t source, bool force)
     const bool adjustable = adjustRecordOf(source, record);
     if (adjust && adjustable)
         adjust->setSource(record);
-    if (!adjustView)
-        return;
-    adjustView->removeAllViews();
     UIWizard* wizard = UIWizard::getCurrent();
-    if (!wizard)
-        return;
-    UView* panel = nullptr;
-    if (slotOfSource(source) >= 0) {
-        templateNumber = source - 21;
-        panel = wizard->createViewFromTemplate("modulation:amountView", this, nullptr);
-        templateNumber = 0;
-    } else if (adjustable) {
-        panel = wizard->createViewFromTemplate(
-            record.controllerParameter > 0 ? "modulation:midiCtrlView" : "modulation:stdCtrlView", this, nullptr);
-    }
-    if (panel) {
-        adjustView->addView(panel);
-        adjustView->invalidate();
+    for (UView* holder : adjustViews) {
+        holder->removeAllViews();
+        if (!wizard)
+            continue;
+        UView* panel = nullptr;
+        if (slotOfSource(source) >= 0) {
+            templateNumber = source - 21;
+            panel = wizard->createViewFromTemplate("modulation:amountView", this, nullptr);
+            templateNumber = 0;
+        } else if (adjustable) {
+            panel = wizard->createViewFromTemplate(
+                record.controllerParameter > 0 ? "modulation:midiCtrlView" : "modulation:stdCtrlView", this, nullptr);
+        }
+        if (panel) {
+            holder->addView(panel);
+            holder->invalidate();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // whole setup or merge it into the free amount slots of a zone.
 
 #include <cstdint>
+#include <vector>
 
 #include "sampler/editor/CPresetController.h"
 #include "sampler/editor/VsEditorController.h"
@@ -62,8 +63,9 @@ public:
     int32_t getAdjustedSource() const { return adjustedSource; }
     VsModAdjustController* getAdjust() const { return adjust; }
     CPresetController* getPresets() const { return presets; }
-    UView* getRowsView() const { return rowsView; }
-    UView* getAdjustView() const { return adjustView; }
+    // The first of each: the sound page's frame and the floating panel each hold their own.
+    UView* getRowsView() const { return rowsViews.empty() ? nullptr : rowsViews.front(); }
+    UView* getAdjustView() const { return adjustViews.empty() ? nullptr : adjustViews.front(); }
     UView* getFullView() const { return fullView; }
 
     // The adjustment record of a source; false for a source without a panel
@@ -87,8 +89,8 @@ private:
 
     CPresetController* presets = nullptr;
     VsModAdjustController* adjust = nullptr;
-    UView* rowsView = nullptr;
-    UView* adjustView = nullptr;
+    std::vector<UView*> rowsViews;
+    std::vector<UView*> adjustViews;
     UView* fullView = nullptr;
     UValueProxy* sourceValues[kRows] = {};
     UValueProxy* amountValues[kRows] = {};

@@ -17,6 +17,7 @@
 
 #include "framework/gui/skin/UIDescription.h"
 #include "framework/gui/value/UValue.h"
+#include "framework/gui/window/UKeyCode.h"
 #include "framework/gui/window/UWindow.h"
 #include "platform/gui/Window.h"
 #include "sampler/editor/TesselFullEditor.h"
@@ -215,8 +216,8 @@ TEST_F(FloatingPanelsRealInput, AnOpenPanelShowsItsTemplateAndItsToggleLit)
 {
     ASSERT_NE(openByClick(kCondTrig), None);
     const platform::Bitmap shown = platform::readPixels(item(kCondTrig)->getWindow()->getHandle());
-    ASSERT_EQ(shown.width(), 560);
-    ASSERT_EQ(shown.height(), 200);
+    ASSERT_EQ(shown.width(), 784);
+    ASSERT_EQ(shown.height(), 300);
     fieldtest::matchReferencePicture(shown, "condtrig-panel.png", 0x252930, "tests/fixtures/tessel-skin");
 
     const platform::Bitmap editorShown = shownInHost();
@@ -227,6 +228,57 @@ TEST_F(FloatingPanelsRealInput, AnOpenPanelShowsItsTemplateAndItsToggleLit)
         for (int32_t x0 = 0; x0 < 784; ++x0)
             row.at(x0, y) = editorShown.at(8 + x0, 60 + y);
     fieldtest::matchReferencePicture(row, "macro-panel-toggles.png", 0x252930, "tests/fixtures/tessel-skin");
+}
+
+// The modulation panel shows the sound page's modulation rows of the edited
+// zone; an edit made in the panel is the zone's, and the sound page shows it.
+TEST_F(FloatingPanelsRealInput, TheModulationPanelEditsWhatTheSoundPageShows)
+{
+    loadSineProgram();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    const Window shown = openByClick(kModulation);
+    ASSERT_NE(shown, None);
+    const platform::Bitmap panel = platform::readPixels(item(kModulation)->getWindow()->getHandle());
+    ASSERT_EQ(panel.width(), 784);
+    ASSERT_EQ(panel.height(), 300);
+    fieldtest::matchReferencePicture(panel, "modulation-panel.png", 0x252930, "tests/fixtures/tessel-skin");
+
+    // Row 1's source range, 100 as loaded, typed as 50 in the panel's adjust box (a double click edits).
+    const auto [left, top] = x.rootOrigin(shown);
+    x.moveTo(left + 548 + 64 + 28, top + 28 + 16 + 9);
+    x.doubleClick();
+    x.sync();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    ASSERT_TRUE(x.typeText("50"));
+    x.tapKey(XK_Return);
+    x.sync();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const platform::Bitmap edited = platform::readPixels(item(kModulation)->getWindow()->getHandle());
+    EXPECT_GT(fieldtest::comparePictures(edited, panel, 0x252930).differing, 0) << "the typed range changed nothing";
+
+    // The sound page (F9), its modulation frame by its switch: the same rows and range as the panel.
+    host.dispatch(vst::effEditKeyDown, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
+    host.dispatch(vst::effEditKeyUp, 0, UKeyCode::kF1 + 8, nullptr, 0.0f);
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(200));
+    const auto [editorLeft, editorTop] = x.rootOrigin(Window(host.editorWindow()));
+    x.moveTo(editorLeft + 212 + 44, editorTop + 52 + 20);
+    x.click();
+    x.sync();
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    EXPECT_TRUE(item(kModulation)->isOpen());
+    // On a small screen the panel may cover the frame; it goes, the page keeps its own views.
+    item(kModulation)->close(false);
+    testsupport::pumpUntil([] { return false; }, settled, std::chrono::milliseconds(300));
+    const platform::Bitmap page = shownInHost();
+    // Inside the frame's one-pixel border, pixel for pixel.
+    platform::Bitmap frame(782, 298), inPanel(782, 298);
+    for (int32_t y = 0; y < 298; ++y)
+        for (int32_t x0 = 0; x0 < 782; ++x0) {
+            frame.at(x0, y) = page.at(8 + 1 + x0, 52 + 36 + 28 + 1 + y);
+            inPanel.at(x0, y) = edited.at(1 + x0, 1 + y);
+        }
+    EXPECT_EQ(fieldtest::comparePictures(frame, inPanel, 0x252930).differing, 0)
+        << "the sound page shows another modulation than the panel";
 }
 
 // The editor goes while its panels are open and input for them waits: the
@@ -288,6 +340,31 @@ TEST_F(FloatingPanels, TheFullEditorsPanelsInOrderWithTheirStyles)
     EXPECT_EQ(v->getTarget(), static_cast<CmObject*>(panels));
     EXPECT_EQ(panels->getParameter("alternate"), nullptr);
     EXPECT_FALSE(panels->showPanel("noSuchPanel"));
+}
+
+// The page controllers close the editor's list in this order, so that a
+// name two pages might answer goes to the earlier one. "import" takes its
+// place after "global" when the browser's import page comes.
+TEST_F(FloatingPanels, ThePageControllersCloseTheListInTheirOrder)
+{
+    const char* const pages[] = {"options",  "global",    "sound", "list",   "waveLoop", "modulation",
+                                 "condtrig", "alternate", "macro", "panels", "viewSettings"};
+    // The list is the editor's own; a member pointer named through a subclass reaches it.
+    struct Pages : TesselFullEditor
+    {
+        using TesselFullEditor::TesselFullEditor;
+        static FControllerList& of(TesselFullEditor* e) { return (e->*(&Pages::controllerList))(); }
+    };
+    const FControllerList& list = Pages::of(editor);
+    const int32_t count = list.countControllers();
+    const int32_t first = count - int32_t(std::size(pages));
+    ASSERT_GE(first, 0);
+    for (int32_t i = 0; i < int32_t(std::size(pages)); ++i) {
+        IController* page = editor->getController(pages[i]);
+        ASSERT_TRUE(page) << pages[i];
+        EXPECT_EQ(list.getControllerAt(first + i), page) << pages[i] << " out of its place";
+    }
+    EXPECT_EQ(editor->getController("import"), nullptr);
 }
 
 // A panel the skin has no template for stays closed, its value as it was.
