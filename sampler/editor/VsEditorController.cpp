@@ -7,7 +7,9 @@
 
 #include "framework/gui/window/UMenu.h"
 #include "platform/Text.h"
+#include "sampler/editor/CPresetController.h"
 #include "sampler/editor/TesselEditor.h"
+#include "sampler/engine/IVsEditor.h"
 #include "sampler/files/PitchTable.h"
 
 bool readFiniteNumber(const char* text, double& number)
@@ -60,6 +62,26 @@ void VsEditorController::update(CmObject* sender, int32_t code)
         unwatch(sender);
         onWatchedGone(sender);
     }
+}
+
+void VsEditorController::updatePage(CmObject* sender, int32_t code, CPresetController* presets,
+                                    const std::function<void()>& refresh, const std::function<void(UValue*)>& onValue)
+{
+    if (sender == editor && editor) {
+        if (code == kVsEditZoneChanged) {
+            refresh();
+            if (presets)
+                presets->selectByIndex(-1);
+        }
+        return;
+    }
+    if (code == kDestroyed) {
+        VsEditorController::update(sender, code);
+        return;
+    }
+    auto* value = cmCast<UValue>(sender);
+    if (value && indexOfValue(value) >= 0)
+        onValue(value);
 }
 
 void VsEditorController::watch(CmObject* object)

@@ -6,6 +6,7 @@
 // the editor announces a change (codes 1000 to 1004).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/core/CmObject.h"
@@ -16,6 +17,7 @@
 #include "framework/gui/window/UMenuValue.h"
 #include "sampler/editor/CControlListener.h"
 
+class CPresetController;
 class TesselEditor;
 class UMenu;
 
@@ -71,6 +73,11 @@ protected:
     bool isWatched(const CmObject* object) const;
     // A watched object announced its destruction (after it was forgotten).
     virtual void onWatchedGone(CmObject* object) {}
+    // How a page with presets answers update: the editor's edited-zone change
+    // runs `refresh` and clears the preset choice, a value of the page's own
+    // goes to `onValue`, a watched object's end to the base; nothing else.
+    void updatePage(CmObject* sender, int32_t code, CPresetController* presets, const std::function<void()>& refresh,
+                    const std::function<void(UValue*)>& onValue);
 
     TesselEditor* editor;
 

@@ -399,21 +399,7 @@ void VsModulationController::selectAdjustSource(int32_t source, bool force)
 
 void VsModulationController::update(CmObject* sender, int32_t code)
 {
-    if (sender == editor && editor) {
-        if (code == kVsEditZoneChanged) {
-            refresh();
-            if (presets)
-                presets->selectByIndex(-1);
-        }
-        return;
-    }
-    if (code == kDestroyed) {
-        VsEditorController::update(sender, code);
-        return;
-    }
-    auto* value = cmCast<UValue>(sender);
-    if (value && indexOfValue(value) >= 0)
-        onValue(value);
+    updatePage(sender, code, presets, [this] { refresh(); }, [this](UValue* value) { onValue(value); });
 }
 
 void VsModulationController::onValue(UValue* value)

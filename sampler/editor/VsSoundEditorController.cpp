@@ -385,21 +385,7 @@ void VsSoundEditorController::updateEnvelopeSelection()
 
 void VsSoundEditorController::update(CmObject* sender, int32_t code)
 {
-    if (sender == editor && editor) {
-        if (code == kVsEditZoneChanged) {
-            updateFromZone();
-            if (presets)
-                presets->selectByIndex(-1);
-        }
-        return;
-    }
-    if (code == kDestroyed) {
-        VsEditorController::update(sender, code);
-        return;
-    }
-    auto* changedValue = cmCast<UValue>(sender);
-    if (changedValue && indexOfValue(changedValue) >= 0)
-        onValue(changedValue);
+    updatePage(sender, code, presets, [this] { updateFromZone(); }, [this](UValue* value) { onValue(value); });
 }
 
 void VsSoundEditorController::setSelectedOnly(bool on)
