@@ -9,7 +9,9 @@
 #include <X11/keysym.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -33,9 +35,14 @@ long longestGap(const std::string& path)
     std::vector<int16_t> wav;
     if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
         return -1;
+    // From the note's onset to where its release fell below a 64th of its
+    // peak: the fading tail rounds to runs of zeros that are no dropout.
+    int peak = 0;
+    for (size_t f = 0; f < wav.size() / 2; ++f)
+        peak = std::max(peak, std::abs(int(wav[f * 2])));
     long first = -1, last = -1;
     for (size_t f = 0; f < wav.size() / 2; ++f)
-        if (wav[f * 2] != 0) {
+        if (peak > 0 && std::abs(int(wav[f * 2])) * 64 >= peak) {
             if (first < 0)
                 first = long(f);
             last = long(f);
