@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "sampler/engine/SharedFields.h"
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleMemory.h"
@@ -92,10 +93,12 @@ VstSampleParameters::~VstSampleParameters()
 
 void VstSampleParameters::dropModTable(int32_t index)
 {
-    if (index < 0 || index > 12 || !modTable[index])
+    if (index < 0 || index > 12)
         return;
-    SampleMemory::instance().freeByteBuffer(modTable[index]);
-    modTable[index] = nullptr;
+    storeShared(modTable[index], nullptr);
+    if (modTableBuffer[index])
+        SampleMemory::instance().freeByteBuffer(modTableBuffer[index]);
+    modTableBuffer[index] = nullptr;
 }
 
 void VstSampleParameters::gainUpdate()
@@ -380,17 +383,24 @@ bool VstSample::setModulationCurveTable(int32_t index, bool enable)
 {
     if (index < 0 || index > 12 || !modCurve[index])
         return false;
-    if (enable) {
-        if (!modTable[index]) {
-            modTable[index] = static_cast<uint16_t*>(SampleMemory::instance().allocByteBuffer(256));
-            if (!modTable[index])
-                return false;
-            std::memset(modTable[index], 0, 256);
-        }
-        modCurve[index]->renderTable16(modTable[index]);
-    } else {
-        dropModTable(index);
+    if (!enable) {
+        // Only unpublished: a note starting now may still read the buffer.
+        storeShared(modTable[index], nullptr);
+        return true;
     }
+    uint16_t*& buffer = modTableBuffer[index];
+    if (!buffer) {
+        buffer = static_cast<uint16_t*>(SampleMemory::instance().allocByteBuffer(kModTableEntries * 2));
+        if (!buffer)
+            return false;
+        for (int32_t i = 0; i < kModTableEntries; ++i)
+            storeShared(buffer[i], 0);
+    }
+    uint16_t rendered[kModTableEntries] = {};
+    modCurve[index]->renderTable16(rendered);
+    for (int32_t i = 0; i < kModTableEntries; ++i)
+        storeShared(buffer[i], rendered[i]);
+    storeShared(modTable[index], buffer);
     return true;
 }
 

@@ -50,6 +50,8 @@ class VstSampleParameters : public VstPlugObject, public ISampleAudioStreamSourc
 public:
     // Zone parameter indexes 0..256; indexes 0..236 are the host's.
     static constexpr int32_t kParameterCount = 257;
+    // Entries of a modulation curve's table, one per 7-bit input value.
+    static constexpr int32_t kModTableEntries = 128;
     static constexpr int32_t kHostParameterCount = 237;
 
     // flags
@@ -148,7 +150,12 @@ public:
     float controllerModOffset[4];
     float controllerModRange[4];
     float releaseAmount = 1.0f;
+    // The table a voice reads (null: the curve's shape), published with
+    // storeShared and read with loadShared: the editor renders it while notes
+    // start. Its memory (modTableBuffer) stays until the zone goes, so a
+    // voice never reads a freed table.
     uint16_t* modTable[13] = {};
+    uint16_t* modTableBuffer[13] = {};
     XFadeEnvelope* modCurve[13] = {};
     float triggerLow[3];
     float triggerHigh[3];

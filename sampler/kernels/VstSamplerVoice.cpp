@@ -10,6 +10,7 @@
 
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/PitchRatio.h"
+#include "sampler/engine/SharedFields.h"
 #include "sampler/engine/VstPatchNode.h"
 #include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/VstSample.h"
@@ -215,8 +216,8 @@ float VstSamplerVoice::modCurve(int32_t curve, double x) const
         r = zone->controllerModRange[curve - 9];
         shape = zone->controllerModShape[curve - 9];
     }
-    if (const uint16_t* table = zone->modTable[curve])
-        return float(table[int32_t(x * 127.0) & 127] * r / 65535.0 + (2.0 * o - 1.0));
+    if (const uint16_t* table = loadShared(zone->modTable[curve]))
+        return float(loadShared(table[int32_t(x * 127.0) & 127]) * r / 65535.0 + (2.0 * o - 1.0));
     const double y = x * r;
     const float* T = curveShapes[shape & 15];
     double c;

@@ -10,6 +10,7 @@
 
 #include "sampler/editor/MPEEditor.h"
 #include "sampler/engine/VstSample.h"
+#include "sampler/files/XFadeEnvelope.h"
 #include "sampler/plugin/VstSampler.h"
 #include "sampler/plugin/VstSamplerPatch.h"
 #include "tests/sampler/editor/EditorTestSupport.h"
@@ -49,4 +50,33 @@ TEST(EnvelopeEditStress, PointEditsWhileNotesStart)
     done = true;
     audio.join();
     EXPECT_GE(zone->ampEnvelope->getCount(), 3);
+}
+
+// The modulation page's curve work on the GUI thread (a shape applied, the
+// table turned on and off) while notes start and read the velocity curve.
+TEST(EnvelopeEditStress, CurveTablesWhileNotesStart)
+{
+    editortest::TonePrograms tones(1);
+    VstSamplerEdit& sampler = tones.sampler;
+    VstSample* zone = sampler.getProgramPatch(0)->getSample(0);
+    ASSERT_NE(zone, nullptr);
+    ASSERT_TRUE(sampler.setEditSample(zone));
+    constexpr int32_t kVelocityCurve = 2;
+    XFadeEnvelope* curve = zone->getModulationCurve(kVelocityCurve, true);
+    ASSERT_NE(curve, nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread audio = plugintest::renderUntil(sampler, done, [](uint32_t n, char* bytes) {
+        bytes[0] = char(n % 2 ? 0x80 : 0x90);
+        bytes[1] = char(48 + (n / 2) % 24);
+        bytes[2] = char(1 + (n * 37) % 127);
+    });
+    for (int32_t round = 0; round < 2000; ++round) {
+        curve->setPreset(round % XFadeEnvelope::kPresetCount);
+        EXPECT_TRUE(zone->setModulationCurveTable(kVelocityCurve, round % 3 != 0));
+    }
+    done = true;
+    audio.join();
+    EXPECT_TRUE(zone->setModulationCurveTable(kVelocityCurve, true));
+    EXPECT_TRUE(zone->isModulationTableSet(kVelocityCurve));
 }
