@@ -27,16 +27,22 @@
 
 namespace kestreldevicestest {
 
-// The longest run of silent frames in the left channel between its first and
-// last sound; -1 without a WAV or a sound.
-long longestGap(const std::string& path)
+// The note in the left channel: how long it sounds from its onset to where
+// its release falls below a 64th of its peak (the fading tail rounds to runs
+// of zeros that are no dropout), and the longest run of silent frames within.
+struct Sounding
+{
+    long span = -1;
+    long gap = 0;
+};
+
+Sounding measureNote(const std::string& path)
 {
     platform::audio::Format format;
     std::vector<int16_t> wav;
+    Sounding note;
     if (!platform::audio::readWav16(path, format, wav) || format.channels != 2)
-        return -1;
-    // From the note's onset to where its release fell below a 64th of its
-    // peak: the fading tail rounds to runs of zeros that are no dropout.
+        return note;
     int peak = 0;
     for (size_t f = 0; f < wav.size() / 2; ++f)
         peak = std::max(peak, std::abs(int(wav[f * 2])));
@@ -48,13 +54,22 @@ long longestGap(const std::string& path)
             last = long(f);
         }
     if (first < 0)
-        return -1;
-    long gap = 0, run = 0;
+        return note;
+    note.span = last - first;
+    long run = 0;
     for (long f = first; f <= last; ++f) {
         run = wav[size_t(f) * 2] == 0 ? run + 1 : 0;
-        gap = std::max(gap, run);
+        note.gap = std::max(note.gap, run);
     }
-    return gap;
+    return note;
+}
+
+// The frames of the host's block, as its log tells them.
+long blockFrames(const std::string& log)
+{
+    const std::string text = e2e::readText(log), tag = "blocks of ";
+    const size_t at = text.find(tag);
+    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + tag.size());
 }
 
 const char* const kAmsynth = "/usr/lib/vst/amsynth_vst.so";
@@ -161,9 +176,15 @@ void showStripWhilePlaying(Instrument instrument)
     testsupport::runProgram({REGSERVER_TOOL, "-u", PELLOW_MODULE});
     unsetenv("QUILLMARK_AUDIO_OUT");
     setenv("QUILLMARK_NONINTERACTIVE", "1", 1);
-    const long gap = longestGap(dir + "/out.wav");
-    EXPECT_GE(gap, 0) << "nothing played";
-    EXPECT_LT(gap, 16) << "the note stopped while the strip opened";
+    // The note is held for 64 blocks. A render late under a loaded machine
+    // leaves less than a block of silence; a stream stopped and started
+    // again, or a note cut, costs whole blocks.
+    const long block = blockFrames(log);
+    ASSERT_GT(block, 0) << e2e::readText(log);
+    const Sounding note = measureNote(dir + "/out.wav");
+    ASSERT_GE(note.span, 0) << "nothing played";
+    EXPECT_GE(note.span, 60 * block) << "the note stopped while the strip opened";
+    EXPECT_LT(note.gap, block) << "the note paused while the strip opened";
 }
 
 TEST(KestrelDevices, RealInputAKeyBoundToShowPanelsShowsTheEmptyStripWhileTheNotePlaysOn)
