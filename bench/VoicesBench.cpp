@@ -149,11 +149,11 @@ public:
     double getPartVolume(int32_t) override { return 1.0; }
     double getPartPan(int32_t) override { return 0.5; }
     int32_t getPartOutput(int32_t) override { return 0; }
-    VstPatchNode* getPartProgram(int32_t) override { return program; }
+    PatchTreeNode* getPartProgram(int32_t) override { return program; }
     double getMasterVolume() override { return 0.1; }
     double getVelocitySensitivity() override { return 0.0; }
     double getTempo() override { return 120.0; }
-    VstPatchNode* program = nullptr;
+    PatchTreeNode* program = nullptr;
 };
 
 // The 16-bit frames of a stereo sample, `seconds` long at `rate`: the

@@ -23,7 +23,7 @@
 #include "sampler/editor/TesselFileKinds.h"
 #include "sampler/editor/VsKeyZonesController.h"
 #include "sampler/engine/ParameterMapping.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/AudioFile.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "sampler/engine/SharedFields.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleMemory.h"
 #include "sampler/files/VstFileStream.h"
@@ -409,7 +409,7 @@ bool VstSample::getVoiceGroupLimit(int32_t& limit) const
     limit = 0;
     if (!owner)
         return false;
-    VstPatchNode* program = owner->getProgram();
+    PatchTreeNode* program = owner->getProgram();
     return program && program->getVoiceLimit(voiceGroup, limit);
 }
 

@@ -19,7 +19,7 @@ class AudioFile;
 class SampleAudioFile;
 class VstFileStream;
 class VstPath;
-class VstPatchNode;
+class PatchTreeNode;
 class VstSample;
 class VstSamplesPool;
 class XFadeEnvelope;
@@ -220,7 +220,7 @@ public:
     uint8_t ampEnvelopeOn = 0;
     uint8_t loaded = 0;
     VstSamplesPool* pool = nullptr;
-    VstPatchNode* owner = nullptr;
+    PatchTreeNode* owner = nullptr;
     MultiPointEnvelope* filterEnvelope = nullptr;
     MultiPointEnvelope* ampEnvelope = nullptr;
     SampleAudioFile* audioFile = nullptr;

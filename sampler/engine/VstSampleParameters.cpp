@@ -7,7 +7,7 @@
 
 #include "platform/Text.h"
 #include "sampler/engine/ParameterMapping.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/PitchTable.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sampler/engine/AudioEpoch.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 
 namespace {
@@ -274,7 +274,7 @@ void VstSamplerChannel::publish(VstKeyMap* map)
         epoch->synchronize();
 }
 
-void VstSamplerChannel::rebuild(VstPatchNode* node)
+void VstSamplerChannel::rebuild(PatchTreeNode* node)
 {
     std::lock_guard<std::mutex> guard(writerLock);
     VstKeyMap* spare = current.load(std::memory_order_relaxed) == &maps[0] ? &maps[1] : &maps[0];
@@ -297,13 +297,13 @@ void VstSamplerChannel::clearCells()
     publish(spare);
 }
 
-void VstSamplerChannel::collect(VstPatchNode* node, int32_t depth, std::vector<VstSample*>& zones,
+void VstSamplerChannel::collect(PatchTreeNode* node, int32_t depth, std::vector<VstSample*>& zones,
                                 std::vector<VstSample*>& pedal)
 {
     if (depth > kMaxDepth)
         return;
     for (int32_t i = 0; i < node->getChildCount(); ++i)
-        if (VstPatchNode* child = node->getChild(i))
+        if (PatchTreeNode* child = node->getChild(i))
             collect(child, depth + 1, zones, pedal);
     for (int32_t i = 0; i < node->getSampleCount(); ++i) {
         VstSample* zone = node->getSample(i);
@@ -313,7 +313,7 @@ void VstSamplerChannel::collect(VstPatchNode* node, int32_t depth, std::vector<V
     }
 }
 
-void VstSamplerChannel::fill(VstKeyMap& map, VstPatchNode* node)
+void VstSamplerChannel::fill(VstKeyMap& map, PatchTreeNode* node)
 {
     // Children's zones come before their parent's, in each node's order.
     std::vector<VstSample*> zones, pedal;
@@ -331,12 +331,12 @@ void VstSamplerChannel::fill(VstKeyMap& map, VstPatchNode* node)
     map.build(map.pedalCells.get(), pedal);
 }
 
-void VstSamplerChannel::crossfades(VstKeyMap& map, VstPatchNode* node, int32_t depth)
+void VstSamplerChannel::crossfades(VstKeyMap& map, PatchTreeNode* node, int32_t depth)
 {
     if (depth > kMaxDepth)
         return;
     for (int32_t i = 0; i < node->getChildCount(); ++i)
-        if (VstPatchNode* child = node->getChild(i))
+        if (PatchTreeNode* child = node->getChild(i))
             crossfades(map, child, depth + 1);
     // Marks kept here rather than on the zones, which the audio thread reads.
     const int32_t count = node->getSampleCount();
@@ -474,7 +474,7 @@ void VstSamplerChannel::clearUsedZones()
 
 bool VstSamplerChannel::unloadUnusedZones()
 {
-    VstPatchNode* program = getPatch();
+    PatchTreeNode* program = getPatch();
     if (!program || usedOverflow.load(std::memory_order_acquire))
         return true;
     VstSampleIterator zones(program);

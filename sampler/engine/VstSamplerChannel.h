@@ -19,7 +19,7 @@
 #include "sampler/files/VstPlugObject.h"
 
 class AudioEpoch;
-class VstPatchNode;
+class PatchTreeNode;
 class VstSample;
 class VstSamplesPool;
 
@@ -93,14 +93,14 @@ public:
     ~VstSamplerChannel() override;
 
     // Dispatcher thread: a new program (null for none) and its map.
-    void rebuild(VstPatchNode* patch);
+    void rebuild(PatchTreeNode* patch);
     void clearCells();
 
     // Audio thread, inside a block: the map in force.
     const VstKeyMap* getKeyMap() const { return current.load(std::memory_order_seq_cst); }
     const KeyMapCell* getCell(int32_t key, int32_t velocity) const { return getKeyMap()->getCell(key, velocity); }
 
-    VstPatchNode* getPatch() const { return patch.load(std::memory_order_acquire); }
+    PatchTreeNode* getPatch() const { return patch.load(std::memory_order_acquire); }
     int32_t getPartIndex() const { return partIndex; }
     int32_t getMidiChannel() const { return midiChannel.load(std::memory_order_relaxed); }
     void setMidiChannel(int32_t channel) { midiChannel.store(int16_t(channel & 15), std::memory_order_relaxed); }
@@ -136,15 +136,15 @@ private:
     static constexpr int32_t kMaxDepth = 64;
 
     void publish(VstKeyMap* map);
-    void fill(VstKeyMap& map, VstPatchNode* node);
-    void collect(VstPatchNode* node, int32_t depth, std::vector<VstSample*>& zones, std::vector<VstSample*>& pedal);
-    void crossfades(VstKeyMap& map, VstPatchNode* node, int32_t depth);
+    void fill(VstKeyMap& map, PatchTreeNode* node);
+    void collect(PatchTreeNode* node, int32_t depth, std::vector<VstSample*>& zones, std::vector<VstSample*>& pedal);
+    void crossfades(VstKeyMap& map, PatchTreeNode* node, int32_t depth);
     void pairWeights(VstKeyMap& map, VstSample* p, VstSample* q);
 
     std::mutex writerLock; // between dispatcher-side writers only
     VstKeyMap maps[2];
     std::atomic<VstKeyMap*> current;
-    std::atomic<VstPatchNode*> patch{nullptr};
+    std::atomic<PatchTreeNode*> patch{nullptr};
     AudioEpoch* epoch;
     int16_t partIndex;
     std::atomic<int16_t> midiChannel;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "framework/foundation/FPath.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/files/ResourceOverloadHandler.h"
 #include "sampler/files/VstFolderIterator.h"
@@ -32,7 +32,7 @@ bool VstSamplesPool::TextLess::operator()(const char* a, const char* b) const
     return std::strcmp(a, b) < 0;
 }
 
-VstSamplesPool::VstSamplesPool(VstPatchNode* root) : rootPatch(root) {}
+VstSamplesPool::VstSamplesPool(PatchTreeNode* root) : rootPatch(root) {}
 
 VstSamplesPool::~VstSamplesPool()
 {
@@ -52,7 +52,7 @@ void VstSamplesPool::setBlockSize(int32_t size)
         zone->setBlockSize(size);
 }
 
-VstSample* VstSamplesPool::newSample(VstPatchNode* patch)
+VstSample* VstSamplesPool::newSample(PatchTreeNode* patch)
 {
     // A shortage is raised with the streaming manager, which gives up its
     // reserve; once memory is found again the zones come back.
@@ -153,7 +153,7 @@ bool VstSamplesPool::anyMissingSamples(bool checkFiles)
     return countMissingSamples(checkFiles) > 0;
 }
 
-uint32_t VstSamplesPool::countMissingSamplesOfProgram(VstPatchNode* program)
+uint32_t VstSamplesPool::countMissingSamplesOfProgram(PatchTreeNode* program)
 {
     if (!program)
         return 0;
@@ -167,7 +167,7 @@ uint32_t VstSamplesPool::countMissingSamplesOfProgram(VstPatchNode* program)
     return count;
 }
 
-bool VstSamplesPool::anyMissingSamplesOfProgram(VstPatchNode* program)
+bool VstSamplesPool::anyMissingSamplesOfProgram(PatchTreeNode* program)
 {
     return countMissingSamplesOfProgram(program) > 0;
 }

@@ -15,7 +15,7 @@ class AudioFile;
 class SampleAudioFile;
 class FPath;
 class FString;
-class VstPatchNode;
+class PatchTreeNode;
 class VstPath;
 class VstSample;
 
@@ -38,22 +38,22 @@ class VstSamplesPool : public VstPlugObject
     CM_DECLARE_CLASS(VstSamplesPool, VstPlugObject)
 
 public:
-    explicit VstSamplesPool(VstPatchNode* rootPatch);
+    explicit VstSamplesPool(PatchTreeNode* rootPatch);
     VstSamplesPool(const VstSamplesPool&) = delete;
     VstSamplesPool& operator=(const VstSamplesPool&) = delete;
     ~VstSamplesPool() override;
 
-    void setPatch(VstPatchNode* patch) { currentPatch = patch; }
-    VstPatchNode* getWalkRoot() const { return currentPatch ? currentPatch : rootPatch; }
+    void setPatch(PatchTreeNode* patch) { currentPatch = patch; }
+    PatchTreeNode* getWalkRoot() const { return currentPatch ? currentPatch : rootPatch; }
     void setBlockSize(int32_t size);
-    VstSample* newSample(VstPatchNode* patch);
+    VstSample* newSample(PatchTreeNode* patch);
     int32_t deleteSample(VstSample* zone);
     VstPath* acquirePath(const VstPath* path, bool create);
     void releasePath(VstPath* path);
     bool anyMissingSamples(bool checkFiles);
     uint32_t countMissingSamples(bool checkFiles);
-    bool anyMissingSamplesOfProgram(VstPatchNode* program);
-    uint32_t countMissingSamplesOfProgram(VstPatchNode* program);
+    bool anyMissingSamplesOfProgram(PatchTreeNode* program);
+    uint32_t countMissingSamplesOfProgram(PatchTreeNode* program);
     // Modes: 1 swaps ".wav" and ".aif", 2 drops the extension, 3 and 4 put
     // ".aif" or ".wav" in its place. The name buffer holds VstPath::kTextSize bytes.
     static void applyExtensionMode(char* fileName, int32_t mode);
@@ -92,8 +92,8 @@ public:
 
     double sampleRate = 44100.0;
     double preloadSeconds = 0.7;
-    VstPatchNode* rootPatch;
-    VstPatchNode* currentPatch = nullptr;
+    PatchTreeNode* rootPatch;
+    PatchTreeNode* currentPatch = nullptr;
     int32_t zoneCount = 0;
     int32_t pathCount = 0;
     int32_t blockSize = 1024;
@@ -118,7 +118,7 @@ class VstSamplesPoolMock : public VstSamplesPool
     CM_DECLARE_CLASS(VstSamplesPoolMock, VstSamplesPool)
 
 public:
-    static VstSamplesPoolMock* create(VstPatchNode* rootPatch);
+    static VstSamplesPoolMock* create(PatchTreeNode* rootPatch);
     static void destroyPool(VstSamplesPool*& pool);
     static void shutdownStreaming();
 
@@ -143,5 +143,5 @@ public:
     bool getStatusText(FString& text) override;
 
 private:
-    explicit VstSamplesPoolMock(VstPatchNode* root) : VstSamplesPool(root) {}
+    explicit VstSamplesPoolMock(PatchTreeNode* root) : VstSamplesPool(root) {}
 };

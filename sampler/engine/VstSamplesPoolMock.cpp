@@ -11,7 +11,7 @@
 #include "framework/foundation/FPath.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "platform/Thread.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/JobSchedulerImp.h"
@@ -36,7 +36,7 @@ std::string fillCount(const char* text, int32_t count)
 
 } // namespace
 
-VstSamplesPoolMock* VstSamplesPoolMock::create(VstPatchNode* rootPatch)
+VstSamplesPoolMock* VstSamplesPoolMock::create(PatchTreeNode* rootPatch)
 {
     VstSamplesPoolMock* pool = new VstSamplesPoolMock(rootPatch);
     if (!pool)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class VstPatchNode;
+class PatchTreeNode;
 class VsEffectSlots;
 class Alternate;
 class VoiceGroup;
@@ -25,7 +25,7 @@ public:
     virtual double getPartPan(int32_t part) = 0;
     // The part's output index; negative when the zones choose.
     virtual int32_t getPartOutput(int32_t part) = 0;
-    virtual VstPatchNode* getPartProgram(int32_t part) = 0;
+    virtual PatchTreeNode* getPartProgram(int32_t part) = 0;
     virtual double getMasterVolume() = 0;
     virtual double getMasterTune() { return 0.0; } // octaves
     virtual double getVelocitySensitivity() = 0;
@@ -36,9 +36,9 @@ public:
     // Offline renders ignore the rate reduction.
     virtual bool isFullQualityExport() { return false; }
     // A program's volume factor and its effect rows (null when it has none).
-    virtual double getProgramVolume(VstPatchNode* program) { return 1.0; }
-    virtual VsEffectSlots* getInsertSlots(VstPatchNode* program) { return nullptr; }
-    virtual VsEffectSlots* getSendSlots(VstPatchNode* program) { return nullptr; }
+    virtual double getProgramVolume(PatchTreeNode* program) { return 1.0; }
+    virtual VsEffectSlots* getInsertSlots(PatchTreeNode* program) { return nullptr; }
+    virtual VsEffectSlots* getSendSlots(PatchTreeNode* program) { return nullptr; }
     virtual VsEffectSlots* getGlobalSends() { return nullptr; }
     // Effects of the global sends or of a part's program are on; the editor forces them.
     virtual bool areEffectsActive() { return false; }
@@ -47,11 +47,11 @@ public:
     // Every effect row to a new rate (the rate reduction changed).
     virtual void setEffectSampleRate(double rate) {}
     // The program's alternate object when it is enabled, else null.
-    virtual Alternate* getAlternate(VstPatchNode* program) { return nullptr; }
+    virtual Alternate* getAlternate(PatchTreeNode* program) { return nullptr; }
     // Sets 1 for every key that some zone of the program uses as a key switch.
-    virtual void markKeySwitchKeys(VstPatchNode* program, uint8_t* keys) {}
+    virtual void markKeySwitchKeys(PatchTreeNode* program, uint8_t* keys) {}
     // Voice group 0..15 of a program; null when the program has none.
-    virtual VoiceGroup* getVoiceGroup(VstPatchNode* program, int32_t group) { return nullptr; }
+    virtual VoiceGroup* getVoiceGroup(PatchTreeNode* program, int32_t group) { return nullptr; }
     // A voice of the part renders this block.
     virtual void noteChannelActive(int32_t part) {}
     // The open editor or null. Read on the audio thread: an editor is taken

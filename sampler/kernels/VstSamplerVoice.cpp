@@ -11,7 +11,7 @@
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/SharedFields.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VoiceGroups.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"

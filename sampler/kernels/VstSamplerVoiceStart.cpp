@@ -8,7 +8,7 @@
 
 #include "sampler/effects/VsEffectSlots.h"
 #include "sampler/engine/VoiceGroups.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/kernels/VoiceStream.h"
@@ -107,7 +107,7 @@ VstSample* VstSamplerVoice::takeZone(int32_t noteKey)
     // Voices per key: past the zone's limit one other voice of it goes.
     if (already > 0 && zone->keyVoiceLimit < already)
         voices->releaseQuietestOfZone(zone, channel, k);
-    VstPatchNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
+    PatchTreeNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
     group = program ? host->getVoiceGroup(program, std::clamp(zone->voiceGroup, 0, 15)) : nullptr;
     groupNode = group ? group->addVoice(this) : nullptr;
     if (state == kFinished) {
@@ -147,7 +147,7 @@ bool VstSamplerVoice::routeOutputs(int32_t outputCount)
     int32_t o = host->getPartOutput(channel);
     if (o < 0)
         o = z;
-    VstPatchNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
+    PatchTreeNode* program = zone->owner ? zone->owner->getProgram() : nullptr;
     if (program)
         rs.noteLevel = float(double(rs.noteLevel) * host->getProgramVolume(program));
     const int32_t c = rs.channels;

@@ -9,7 +9,7 @@
 #include "sampler/engine/IVsEditor.h"
 #include "sampler/engine/PitchRatio.h"
 #include "sampler/engine/PlayIf.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
@@ -53,7 +53,7 @@ VstSamplerVoices::VstSamplerVoices(ISamplerVoiceHost* hostObject, vst::AEffect* 
     setPolyphony(voiceCount / 2);
     setStacking(true);
     for (int32_t i = 0; i < kParts; ++i) {
-        if (VstPatchNode* program = host ? host->getPartProgram(i) : nullptr)
+        if (PatchTreeNode* program = host ? host->getPartProgram(i) : nullptr)
             setPartProgram(i, program, true);
     }
 }
@@ -86,7 +86,7 @@ void VstSamplerVoices::recomputeFirstParts()
 {
     for (int32_t p = 0; p < kParts; ++p) {
         int32_t first = p;
-        VstPatchNode* program = parts[p]->getPatch();
+        PatchTreeNode* program = parts[p]->getPatch();
         for (int32_t q = 0; q < p && program; ++q) {
             if (parts[q]->getPatch() == program) {
                 first = q;
@@ -100,7 +100,7 @@ void VstSamplerVoices::recomputeFirstParts()
 void VstSamplerVoices::updateKeySwitchKeys(int32_t part)
 {
     uint8_t keys[128] = {};
-    VstPatchNode* program = parts[part]->getPatch();
+    PatchTreeNode* program = parts[part]->getPatch();
     if (program && host)
         host->markKeySwitchKeys(program, keys);
     int32_t lowest = 0;
@@ -112,7 +112,7 @@ void VstSamplerVoices::updateKeySwitchKeys(int32_t part)
     keySwitch[part].store(lowest, std::memory_order_relaxed);
 }
 
-void VstSamplerVoices::setPartProgram(int32_t part, VstPatchNode* program, bool force)
+void VstSamplerVoices::setPartProgram(int32_t part, PatchTreeNode* program, bool force)
 {
     if (!validPart(part))
         return;
@@ -124,12 +124,12 @@ void VstSamplerVoices::setPartProgram(int32_t part, VstPatchNode* program, bool 
     recomputeFirstParts();
 }
 
-VstPatchNode* VstSamplerVoices::getPartProgram(int32_t part) const
+PatchTreeNode* VstSamplerVoices::getPartProgram(int32_t part) const
 {
     return validPart(part) ? parts[part]->getPatch() : nullptr;
 }
 
-void VstSamplerVoices::programChanged(VstPatchNode* program)
+void VstSamplerVoices::programChanged(PatchTreeNode* program)
 {
     for (int32_t p = 0; p < kParts; ++p) {
         if (parts[p]->getPatch() == program) {
@@ -141,7 +141,7 @@ void VstSamplerVoices::programChanged(VstPatchNode* program)
     recomputeFirstParts();
 }
 
-void VstSamplerVoices::updateLowestKey(VstPatchNode* program)
+void VstSamplerVoices::updateLowestKey(PatchTreeNode* program)
 {
     for (int32_t p = 0; p < kParts; ++p)
         if (program && parts[p]->getPatch() == program)
@@ -222,7 +222,7 @@ void VstSamplerVoices::clearPartMap(int32_t part)
         parts[part]->clearCells();
 }
 
-void VstSamplerVoices::clearMapsOfProgram(VstPatchNode* program)
+void VstSamplerVoices::clearMapsOfProgram(PatchTreeNode* program)
 {
     for (int32_t p = 0; p < kParts; ++p)
         if (parts[p]->getPatch() == program)
@@ -323,7 +323,7 @@ IVsEditor* VstSamplerVoices::editor() const
     return host ? host->getEditor() : nullptr;
 }
 
-void VstSamplerVoices::makeBusBuffersFor(VstPatchNode* program)
+void VstSamplerVoices::makeBusBuffersFor(PatchTreeNode* program)
 {
     VsEffectSlots* sends = program && host ? host->getSendSlots(program) : nullptr;
     if (sends && sends->getEffectCount() > 0)

@@ -28,7 +28,7 @@ class VstSamplerChannel;
 class VstSamplerVoice;
 class VstSamplesPool;
 class VstSample;
-class VstPatchNode;
+class PatchTreeNode;
 struct KeyMapCell;
 struct PlayIfPartState;
 
@@ -63,8 +63,8 @@ public:
 
     // ---- Parts (dispatcher thread) ----
     VstSamplerChannel* getPart(int32_t part) const { return validPart(part) ? parts[part].get() : nullptr; }
-    void setPartProgram(int32_t part, VstPatchNode* program, bool force);
-    VstPatchNode* getPartProgram(int32_t part) const;
+    void setPartProgram(int32_t part, PatchTreeNode* program, bool force);
+    PatchTreeNode* getPartProgram(int32_t part) const;
     void setChannelMidiChannel(int32_t part, int32_t channel);
     void setChannelKeyRange(int32_t part, int32_t low, int32_t high);
     void setChannelVelocityRange(int32_t part, int32_t low, int32_t high);
@@ -72,10 +72,10 @@ public:
     // Key range 0..127, transpose 0, the part's own MIDI channel, a linear velocity curve.
     void resetPart(int32_t part);
     void clearPartMap(int32_t part);
-    void clearMapsOfProgram(VstPatchNode* program);
-    void programChanged(VstPatchNode* program);
+    void clearMapsOfProgram(PatchTreeNode* program);
+    void programChanged(PatchTreeNode* program);
     // The key-switch keys (and the lowest of them) of the parts that play the program.
-    void updateLowestKey(VstPatchNode* program);
+    void updateLowestKey(PatchTreeNode* program);
     // Every voice playing the zone takes the zone's new tuning, or its new
     // cutoff and resonance, at its next block. Never on the audio thread.
     void updatePitchOfZone(VstSample* zone);
@@ -220,12 +220,12 @@ private:
     void renderReduced(float** inputs, float** outputs, int32_t frames, int32_t reducedFrames, int32_t outputCount,
                        bool effects);
     void runEffects(float** outputs, int32_t frames, int32_t outputCount);
-    void runProgramEffects(int32_t part, VstPatchNode* program, float** outputs, int32_t frames, int32_t outputCount,
+    void runProgramEffects(int32_t part, PatchTreeNode* program, float** outputs, int32_t frames, int32_t outputCount,
                            double tempo, double position);
     void runGlobalSends(float** outputs, int32_t frames, int32_t outputCount, double tempo, double position);
     void freeBuffers();
     // A program whose send slots hold effects needs the bus buffers.
-    void makeBusBuffersFor(VstPatchNode* program);
+    void makeBusBuffersFor(PatchTreeNode* program);
     static int32_t outputOf(int32_t index, int32_t count);
 
     ISamplerVoiceHost* host;

@@ -8,7 +8,7 @@
 #include "sampler/engine/Alternate.h"
 #include "sampler/engine/IVsEditor.h"
 #include "sampler/engine/PlayIf.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/kernels/VstSamplerVoice.h"
@@ -58,7 +58,7 @@ void VstSamplerVoices::noteOn(int32_t part, int32_t key, int32_t velocity, int32
 
 void VstSamplerVoices::applyKeySwitch(int32_t part, int32_t key, int32_t frameOffset, bool isKeySwitch)
 {
-    VstPatchNode* program = parts[part]->getPatch();
+    PatchTreeNode* program = parts[part]->getPatch();
     if (!program || !host)
         return;
     if (Alternate* alternate = host->getAlternate(program)) {

@@ -6,7 +6,7 @@
 
 #include "platform/vst/Vst2.h"
 #include "sampler/effects/VsEffectSlots.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"
 #include "sampler/files/SampleMemory.h"
@@ -284,10 +284,10 @@ void VstSamplerVoices::runEffects(float** outputs, int32_t frames, int32_t n)
     const double tempo = host->getTempo();
     const double position = host->getSongPosition();
     // Each program's effects run once, on the buffers of its lowest part.
-    VstPatchNode* handled[kParts] = {};
+    PatchTreeNode* handled[kParts] = {};
     int32_t handledCount = 0;
     for (int32_t part = 0; part < kParts; ++part) {
-        VstPatchNode* program = parts[part]->getPatch();
+        PatchTreeNode* program = parts[part]->getPatch();
         if (!program || std::find(handled, handled + handledCount, program) != handled + handledCount)
             continue;
         handled[handledCount++] = program;
@@ -297,7 +297,7 @@ void VstSamplerVoices::runEffects(float** outputs, int32_t frames, int32_t n)
         runGlobalSends(outputs, frames, n, tempo, position);
 }
 
-void VstSamplerVoices::runProgramEffects(int32_t part, VstPatchNode* program, float** outputs, int32_t frames,
+void VstSamplerVoices::runProgramEffects(int32_t part, PatchTreeNode* program, float** outputs, int32_t frames,
                                          int32_t n, double tempo, double position)
 {
     const int32_t P = firstPartOfProgram[part].load(std::memory_order_relaxed);

@@ -56,7 +56,7 @@ public:
     double getPartVolume(int32_t part) override { return valid(part) ? double(sampler.channelLevels[part].load(std::memory_order_relaxed)) : 0.0; }
     double getPartPan(int32_t part) override { return valid(part) ? double(sampler.channelPans[part].load(std::memory_order_relaxed)) : 0.5; }
     int32_t getPartOutput(int32_t part) override { return valid(part) ? sampler.channelOutputs[part].load(std::memory_order_relaxed) : -1; }
-    VstPatchNode* getPartProgram(int32_t part) override
+    PatchTreeNode* getPartProgram(int32_t part) override
     {
         return valid(part) ? sampler.getProgramPatch(sampler.channelPrograms[part]) : nullptr;
     }
@@ -78,15 +78,15 @@ public:
     }
     // The rest runs on the audio thread at note start and block start: the
     // program rows and the alternate are read through their published pointers.
-    double getProgramVolume(VstPatchNode* program) override
+    double getProgramVolume(PatchTreeNode* program) override
     {
         return static_cast<VstSamplerPatch*>(program)->getGainNow();
     }
-    VsEffectSlots* getInsertSlots(VstPatchNode* program) override
+    VsEffectSlots* getInsertSlots(PatchTreeNode* program) override
     {
         return static_cast<VstSamplerPatch*>(program)->getInsertEffectsNow();
     }
-    VsEffectSlots* getSendSlots(VstPatchNode* program) override
+    VsEffectSlots* getSendSlots(PatchTreeNode* program) override
     {
         return static_cast<VstSamplerPatch*>(program)->getSendEffectsNow();
     }
@@ -98,12 +98,12 @@ public:
     {
         sampler.requestedEffectRate.store(rate, std::memory_order_release);
     }
-    Alternate* getAlternate(VstPatchNode* program) override
+    Alternate* getAlternate(PatchTreeNode* program) override
     {
         return static_cast<VstSamplerPatch*>(program)->getPlayingAlternate();
     }
     // GUI thread, when a part takes a program.
-    void markKeySwitchKeys(VstPatchNode* program, uint8_t* keys) override
+    void markKeySwitchKeys(PatchTreeNode* program, uint8_t* keys) override
     {
         static_cast<VstSamplerPatch*>(program)->markKeySwitchKeys(keys);
     }
@@ -120,13 +120,13 @@ public:
     // Audio thread (note start). The groups belong to the program slot, so
     // voices of a program replaced while they sound still count against the
     // slot's limits until they end, and no group goes away under a voice.
-    VoiceGroup* getVoiceGroup(VstPatchNode* program, int32_t group) override
+    VoiceGroup* getVoiceGroup(PatchTreeNode* program, int32_t group) override
     {
         if (!program || group < 0 || group >= VstSamplerPatch::kVoiceGroups)
             return nullptr;
         for (int32_t p = 0; p < kNumPrograms; ++p) {
             VstSamplerPatch* patch = sampler.getProgramPatch(p);
-            if (!patch || static_cast<VstPatchNode*>(patch) != program)
+            if (!patch || static_cast<PatchTreeNode*>(patch) != program)
                 continue;
             VoiceGroup* target = groups[size_t(p * VstSamplerPatch::kVoiceGroups + group)].get();
             target->setLimit(std::max(1, patch->getVoiceLimitNow(group)));

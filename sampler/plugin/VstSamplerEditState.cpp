@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sampler/effects/VsEffectSlots.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplerChannel.h"
 #include "sampler/engine/VstSamplesPool.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sampler/effects/VsEffectSlots.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/plugin/VsUserParamSet.h"
 
 class Alternate;
@@ -24,7 +24,7 @@ class VstPath;
 class VstPathMap;
 class UProgressHook;
 
-class VstSamplerPatch : public VstPatchNode
+class VstSamplerPatch : public PatchTreeNode
 {
 public:
     static constexpr int32_t kMaxChildren = 128;

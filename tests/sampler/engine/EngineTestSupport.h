@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "framework/core/FString.h"
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 #include "sampler/engine/VstSample.h"
 #include "sampler/engine/VstSamplesPool.h"
 
-class TestNode : public VstPatchNode
+class TestNode : public PatchTreeNode
 {
 public:
     explicit TestNode(TestNode* parent = nullptr) : parent(parent)
@@ -21,13 +21,13 @@ public:
     }
 
     int32_t getChildCount() const override { return int32_t(children.size()); }
-    VstPatchNode* getChild(int32_t i) const override
+    PatchTreeNode* getChild(int32_t i) const override
     {
         return i >= 0 && i < getChildCount() ? children[size_t(i)] : nullptr;
     }
     int32_t getSampleCount() const override { return int32_t(zones.size()); }
     VstSample* getSample(int32_t i) const override { return i >= 0 && i < getSampleCount() ? zones[size_t(i)] : nullptr; }
-    VstPatchNode* getParent() const override { return parent; }
+    PatchTreeNode* getParent() const override { return parent; }
     bool getVoiceLimit(int32_t group, int32_t& limit) const override
     {
         limit = 0;
@@ -47,7 +47,7 @@ public:
     bool hasSampler() const override { return outputs > 0; }
 
     TestNode* parent;
-    std::vector<VstPatchNode*> children;
+    std::vector<PatchTreeNode*> children;
     std::vector<VstSample*> zones;
     int32_t limits[16];
     bool withGroups = true;
@@ -58,7 +58,7 @@ public:
 class SilentPool : public VstSamplesPool
 {
 public:
-    explicit SilentPool(VstPatchNode* root = nullptr) : VstSamplesPool(root) {}
+    explicit SilentPool(PatchTreeNode* root = nullptr) : VstSamplesPool(root) {}
     void onResume() override {}
     SampleAudioFile* openAudioFile(FPath*, VstSample*) override { return nullptr; }
     void releaseAudioFile(SampleAudioFile*& file) override { file = nullptr; }

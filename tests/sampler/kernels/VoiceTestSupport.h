@@ -52,19 +52,19 @@ public:
     double getPartVolume(int32_t) override { return 1.0; }
     double getPartPan(int32_t) override { return 0.5; }
     int32_t getPartOutput(int32_t part) override { return partOutput[part]; }
-    VstPatchNode* getPartProgram(int32_t part) override { return programs[part]; }
+    PatchTreeNode* getPartProgram(int32_t part) override { return programs[part]; }
     double getMasterVolume() override { return 1.0; }
     double getVelocitySensitivity() override { return 0.0; }
     double getTempo() override { return 120.0; }
-    Alternate* getAlternate(VstPatchNode*) override { return alternate; }
-    void markKeySwitchKeys(VstPatchNode*, uint8_t* keys) override
+    Alternate* getAlternate(PatchTreeNode*) override { return alternate; }
+    void markKeySwitchKeys(PatchTreeNode*, uint8_t* keys) override
     {
         for (int32_t k : switchKeys)
             keys[k] = 1;
     }
-    VoiceGroup* getVoiceGroup(VstPatchNode*, int32_t group) override { return groups[group].get(); }
-    VsEffectSlots* getInsertSlots(VstPatchNode*) override { return inserts; }
-    VsEffectSlots* getSendSlots(VstPatchNode*) override { return sends; }
+    VoiceGroup* getVoiceGroup(PatchTreeNode*, int32_t group) override { return groups[group].get(); }
+    VsEffectSlots* getInsertSlots(PatchTreeNode*) override { return inserts; }
+    VsEffectSlots* getSendSlots(PatchTreeNode*) override { return sends; }
     bool areEffectsActive() override { return effectsActive; }
     int32_t getProcessLevel() override { return processLevel; }
     bool isFullQualityExport() override { return fullQualityExport; }
@@ -73,7 +73,7 @@ public:
     int32_t outputs = 2;
     int32_t monoOutputs = 0;
     int32_t partOutput[16] = {};
-    VstPatchNode* programs[16] = {};
+    PatchTreeNode* programs[16] = {};
     Alternate* alternate = nullptr;
     std::vector<int32_t> switchKeys;
     VoiceNodePool nodePool;

@@ -9,19 +9,19 @@
 
 class VstSample;
 
-class VstPatchNode
+class PatchTreeNode
 {
 public:
-    virtual ~VstPatchNode() = default;
+    virtual ~PatchTreeNode() = default;
 
     virtual int32_t getChildCount() const = 0;
     // Null out of range.
-    virtual VstPatchNode* getChild(int32_t index) const = 0;
+    virtual PatchTreeNode* getChild(int32_t index) const = 0;
     virtual int32_t getSampleCount() const = 0;
     virtual VstSample* getSample(int32_t index) const = 0;
-    virtual VstPatchNode* getParent() const = 0;
+    virtual PatchTreeNode* getParent() const = 0;
     // The topmost node below the root that holds this one; itself without a parent.
-    virtual VstPatchNode* getProgram();
+    virtual PatchTreeNode* getProgram();
 
     // The limit of voice group `group` (0..15) of this program; false when
     // the program has no such group.
@@ -43,18 +43,18 @@ public:
 class VstSampleIterator
 {
 public:
-    explicit VstSampleIterator(VstPatchNode* root);
+    explicit VstSampleIterator(PatchTreeNode* root);
     VstSample* next();
 
     int32_t getOrdinal() const { return current ? current->iteratorOrdinal : 0; }
     int32_t getCursor() const { return current ? current->iteratorCursor : 0; }
 
 private:
-    static void prepare(VstPatchNode* node, int32_t depth);
-    VstSample* takeOwnZone(VstPatchNode* node);
-    VstPatchNode* nextSibling(VstPatchNode* node, VstPatchNode* parentNode) const;
+    static void prepare(PatchTreeNode* node, int32_t depth);
+    VstSample* takeOwnZone(PatchTreeNode* node);
+    PatchTreeNode* nextSibling(PatchTreeNode* node, PatchTreeNode* parentNode) const;
 
-    VstPatchNode* root;
-    VstPatchNode* current;
-    VstPatchNode* parent = nullptr;
+    PatchTreeNode* root;
+    PatchTreeNode* current;
+    PatchTreeNode* parent = nullptr;
 };

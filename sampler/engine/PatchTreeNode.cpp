@@ -1,27 +1,27 @@
-#include "sampler/engine/VstPatchNode.h"
+#include "sampler/engine/PatchTreeNode.h"
 
-VstPatchNode* VstPatchNode::getProgram()
+PatchTreeNode* PatchTreeNode::getProgram()
 {
-    VstPatchNode* node = this;
+    PatchTreeNode* node = this;
     while (node->getParent() && node->getParent()->getParent())
         node = node->getParent();
     return node;
 }
 
-bool VstPatchNode::getVoiceLimit(int32_t, int32_t& limit) const
+bool PatchTreeNode::getVoiceLimit(int32_t, int32_t& limit) const
 {
     limit = 0;
     return false;
 }
 
-bool VstPatchNode::setVoiceLimit(int32_t, int32_t)
+bool PatchTreeNode::setVoiceLimit(int32_t, int32_t)
 {
     return false;
 }
 
 // ---- VstSampleIterator ----
 
-VstSampleIterator::VstSampleIterator(VstPatchNode* rootNode) : root(rootNode), current(rootNode)
+VstSampleIterator::VstSampleIterator(PatchTreeNode* rootNode) : root(rootNode), current(rootNode)
 {
     if (root) {
         root->iteratorOrdinal = 0;
@@ -30,14 +30,14 @@ VstSampleIterator::VstSampleIterator(VstPatchNode* rootNode) : root(rootNode), c
     }
 }
 
-void VstSampleIterator::prepare(VstPatchNode* node, int32_t depth)
+void VstSampleIterator::prepare(PatchTreeNode* node, int32_t depth)
 {
     // Trees are shallow; the bound only keeps a cyclic tree from running away.
     if (depth > 256)
         return;
     const int32_t children = node->getChildCount();
     for (int32_t i = 0; i < children; ++i) {
-        if (VstPatchNode* child = node->getChild(i)) {
+        if (PatchTreeNode* child = node->getChild(i)) {
             child->iteratorCursor = 0;
             child->iteratorOrdinal = i + 1;
             prepare(child, depth + 1);
@@ -45,7 +45,7 @@ void VstSampleIterator::prepare(VstPatchNode* node, int32_t depth)
     }
 }
 
-VstSample* VstSampleIterator::takeOwnZone(VstPatchNode* node)
+VstSample* VstSampleIterator::takeOwnZone(PatchTreeNode* node)
 {
     while (node->iteratorCursor < node->getSampleCount()) {
         if (VstSample* zone = node->getSample(node->iteratorCursor++))
@@ -61,7 +61,7 @@ VstSample* VstSampleIterator::next()
     for (;;) {
         // Down to the first child of every node not yet entered.
         while (current->iteratorCursor == 0 && current->getChildCount() > 0) {
-            VstPatchNode* child = current->getChild(0);
+            PatchTreeNode* child = current->getChild(0);
             if (!child) {
                 current = nullptr;
                 return nullptr;
@@ -73,7 +73,7 @@ VstSample* VstSampleIterator::next()
             return zone;
         if (!parent || current == root)
             return nullptr;
-        VstPatchNode* sibling = parent->getChild(current->iteratorOrdinal);
+        PatchTreeNode* sibling = parent->getChild(current->iteratorOrdinal);
         if (sibling == current)
             return nullptr;
         if (sibling) {
