@@ -1,0 +1,187 @@
+// The browser's dialogs from Tessel's own skin, as the plug-in shows them,
+// driven through XTest with a window manager and without: "Organize
+// Favorites" lists the favourites themselves (not only their folders), so a
+// click picks one and "Delete" removes it; the Properties dialog shows a
+// file's facts and its folder button, and Return closes it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+
+#include "framework/app/GFolderViewer.h"
+#include "framework/app/GTree.h"
+#include "framework/app/GTreeView.h"
+#include "framework/app/GTreeViewer.h"
+#include "framework/foundation/FNPath.h"
+#include "framework/gui/draw/UIWizardObserver.h"
+#include "framework/gui/window/UController.h"
+#include "framework/gui/window/UWindow.h"
+#include "framework/persistence/FResourceArchive.h"
+#include "platform/gui/Window.h"
+#include "sampler/browser/Favorites.h"
+#include "sampler/browser/FileNode.h"
+#include "sampler/editor/TesselScheme.h"
+#include "tests/framework/gui/controls/FieldTestSupport.h"
+#include "tests/platform/gui/WindowManagerSupport.h"
+#include "tests/sampler/browser/RealInputPageSupport.h"
+#include "tests/support/SourcePath.h"
+#include "tests/support/TimerSteps.h"
+#include "tests/support/XTestInput.h"
+
+namespace tesselbrowserdialogs {
+
+using namespace browserpage;
+
+inline constexpr const char* kReferences = "tests/fixtures/tessel-skin";
+
+class TesselBrowserDialogsRealInput : public RealInputPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        RealInputPageFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto* scheme = new TesselScheme;
+        scheme->loadSystemColors();
+        scheme->loadSystemMetrics();
+        UScheme::setDefault(scheme);
+        UScheme::setDialog(scheme);
+        scheme->release();
+        FResourceArchive::registerFileType();
+        const std::string pack = testsupport::buildPath("dist/Tessel.qrf");
+        ASSERT_TRUE(wizard.loadSkinFromPath(FNPath(pack.c_str(), kPathFile))) << wizard.getErrorText().text();
+        UIWizardObserver::notifyObservers(); // the browser's icons take Tessel's
+    }
+    void TearDown() override
+    {
+        // The dialog's tree view goes before the controller that edits it.
+        if (window)
+            window->close();
+        pump();
+        window = nullptr;
+        if (favorites)
+            favorites->removeReference();
+        favorites = nullptr;
+        RealInputPageFixture::TearDown();
+    }
+    // The template in a window of its own, once the window manager has placed it.
+    void showTemplate(const char* name, IController* with)
+    {
+        UView* content = wizard.createViewFromTemplate(name, with, nullptr);
+        ASSERT_TRUE(content);
+        const URect size = content->getSize();
+        window = new UWindow(URect(20, 20, 20 + size.getWidth(), 20 + size.getHeight()), UWindow::kTitle,
+                             FString(name));
+        content->setSize(URect(0, 0, size.getWidth(), size.getHeight()), false);
+        window->addView(content);
+        window->show();
+        pump();
+        wmtest::waitManaged(x, xwin(), [this] { pump(); });
+        ASSERT_TRUE(settle([&] {
+            const platform::IPoint ours = platform::clientToScreen(window->getHandle(), {0, 0});
+            return x.rootOrigin(xwin()) == std::pair<int, int>{ours.x, ours.y};
+        }));
+    }
+    // The browser's body from Tessel's skin over the test's folder, selected.
+    void showBody()
+    {
+        openPage();
+        if (!UIconCache::getInstance())
+            icons = std::make_unique<UIconCache>();
+        FileNode::registerFileKindIcons();
+        showTemplate("importBrowser", controller);
+        ASSERT_TRUE(controller->getTreeViewer());
+        ASSERT_TRUE(controller->getFolderViewer());
+        select(folder);
+    }
+    void clickAt(int32_t left, int32_t top)
+    {
+        const platform::IPoint p = platform::clientToScreen(window->getHandle(), {left, top});
+        x.waitPointerFree();
+        x.moveTo(p.x, p.y);
+        x.click();
+    }
+
+    FavoritesController* favorites = nullptr;
+};
+
+TEST_F(TesselBrowserDialogsRealInput, OrganizeFavoritesListsTheFavouritesSoOneCanBeDeleted)
+{
+    favorites = new FavoritesController;
+    GTree* tree = FavoritesController::getTree();
+    GTreeEntry* root = tree->getRoot();
+    GTreeEntry* samples = root->getChildAt(0);
+    auto* path = new FNPath("/srv/library/Drums", kPathFolder);
+    GTreeEntry* drums = tree->addObjectEntry(samples, new Favorite(path, nullptr));
+    path->removeReference();
+    drums->setMayHaveChildren(false);
+    tree->setExpanded(root, true);
+    tree->setExpanded(samples, true);
+    showTemplate("favoritesDialog", favorites);
+    ASSERT_TRUE(favorites->getTreeView());
+    GTreeViewer* viewer = favorites->getTreeView()->getTreeViewer();
+    ASSERT_TRUE(viewer);
+
+    // The two folders and, inside the first, the favourite with its star.
+    const platform::Bitmap shown = shot();
+    fieldtest::matchReferencePicture(shown, "favorites-dialog.png", 0x252930, kReferences);
+
+    const platform::IPoint row = rowPoint(viewer, drums);
+    x.waitPointerFree();
+    x.moveTo(row.x, row.y);
+    x.click();
+    ASSERT_TRUE(settle([&] { return viewer->getCurrentEntry() == drums; }));
+    clickAt(216 + 48, 36 + 10); // "Delete"
+    ASSERT_TRUE(settle([&] { return samples->countChildren(false) == 0; }));
+    EXPECT_EQ(root->countChildren(false), 2) << "the folders stay";
+}
+
+struct PropertiesSteps;
+
+TEST_F(TesselBrowserDialogsRealInput, PropertiesShowsAFilesFactsAndReturnClosesIt)
+{
+    showBody();
+    GTreeEntry* file = child(folder, "Case.wav");
+    ASSERT_TRUE(file);
+    controller->getFolderViewer()->setCurrentEntry(file, false, true);
+    UController::getInstance()->setFocusView(controller->getFolderViewer());
+    pump();
+
+    platform::Bitmap image(1, 1);
+    bool closed = false;
+    using Steps = testsupport::TimerSteps<PropertiesSteps>;
+    auto dialogUp = [this]() -> UWindow* {
+        auto* dialog = cmCast<UWindow>(UWindow::fromHandle(platform::getActiveWindow()));
+        return dialog && dialog != window && platform::isVisible(dialog->getHandle()) ? dialog : nullptr;
+    };
+    Steps::steps = {
+        [&] {
+            UWindow* dialog = dialogUp();
+            if (!dialog) {
+                --Steps::next; // not up yet: this step again
+                return;
+            }
+            image = xscreenshot::shown(dialog->getHandle(), [] {});
+            // The path names the test's own folder, different in every run.
+            for (int32_t y = 56; y < 76 && y < image.height(); ++y)
+                for (int32_t px = 76; px < image.width() - 8; ++px)
+                    image.at(px, y) = 0xFF252930;
+            x.waitPointerFree();
+            x.tapKey(XK_Return);
+            closed = true;
+        },
+    };
+    Steps::next = 0;
+    platform::setTimer(nullptr, 0, 20, &Steps::run);
+    controller->showProperties();
+    ASSERT_TRUE(closed);
+    ASSERT_GT(image.width(), 1);
+    fieldtest::matchReferencePicture(image, "node-info-dialog.png", 0x252930, kReferences);
+}
+
+} // namespace tesselbrowserdialogs
