@@ -12,9 +12,8 @@ class DiscImportController : public CmObject, public UValueContainer
 
 public:
     explicit DiscImportController(CmObject* owner = nullptr) : owner(owner) {}
-    DiscImportController(const DiscImportController& other) : CmObject(other), UValueContainer(other), owner(other.owner)
-    {
-    }
+    // The base holds no values: a copy starts with an empty container.
+    DiscImportController(const DiscImportController& other) : CmObject(other), UValueContainer(), owner(other.owner) {}
     DiscImportController& operator=(const DiscImportController&) = delete;
 
     CmObject* getObject() override { return this; }
