@@ -21,6 +21,7 @@
 #include "framework/foundation/FNPath.h"
 #include "framework/gui/controls/UContextMenu.h"
 #include "framework/gui/controls/URadioGroup.h"
+#include "framework/gui/value/UStringValue.h"
 #include "framework/gui/value/UValue.h"
 #include "framework/gui/window/UMenu.h"
 #include "framework/persistence/FNFileSystem.h"
@@ -101,14 +102,33 @@ GSelection* selectionOf(CmObject* viewer)
     return base ? base->getSelection() : nullptr;
 }
 
-// The nodes of a viewer's selection, in order (not referenced).
-void selectedNodes(CmObject* viewer, CmLinkedList& nodes)
+// A selected object: tree selections hold entries, others the nodes themselves.
+BrowserNode* nodeOfSelected(CmObject* object)
+{
+    if (auto* entry = cmCast<GTreeEntry>(object))
+        return BrowserInformer::nodeOfEntry(entry);
+    return cmCast<BrowserNode>(object);
+}
+
+// The nodes of a selection, in order (not referenced).
+void nodesOf(CmObject* selection, CmLinkedList& nodes)
 {
     nodes.setOwnership(CmContainer::kShared);
-    GSelection* selection = selectionOf(viewer);
-    for (int32_t i = 0, n = selection ? selection->count() : 0; i < n; ++i)
-        if (BrowserNode* node = BrowserInformer::nodeOfEntry(cmCast<GTreeEntry>(selection->at(i))))
+    if (auto* tree = cmCast<GTreeSelection>(selection)) {
+        for (int32_t i = 0; i < tree->getEntries().count(); ++i)
+            if (BrowserNode* node = nodeOfSelected(tree->getEntries().at(i)))
+                nodes.add(node);
+        return;
+    }
+    auto* list = cmCast<GSelection>(selection);
+    for (int32_t i = 0, n = list ? list->count() : 0; i < n; ++i)
+        if (BrowserNode* node = nodeOfSelected(list->at(i)))
             nodes.add(node);
+}
+
+void selectedNodes(CmObject* viewer, CmLinkedList& nodes)
+{
+    nodesOf(selectionOf(viewer), nodes);
 }
 
 } // namespace
@@ -585,11 +605,12 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
     if (!menu)
         return;
     bool nativeFolder = false, categoryItem = false, nativeFile = false;
-    auto* entries = cmCast<GSelection>(selection);
-    for (int32_t i = 0, n = entries ? entries->count() : 0; i < n; ++i) {
-        BrowserNode* item = BrowserInformer::nodeOfEntry(cmCast<GTreeEntry>(entries->at(i)));
-        FPath* path = item ? item->getPath() : nullptr;
-        if (item && cmCast<FileNode>(item) && path && path->isFolder()) {
+    CmLinkedList nodes;
+    nodesOf(selection, nodes);
+    for (int32_t i = 0; i < nodes.count(); ++i) {
+        auto* item = static_cast<BrowserNode*>(nodes.at(i));
+        FPath* path = item->getPath();
+        if (cmCast<FileNode>(item) && path && path->isFolder()) {
             if (isNativePath(path))
                 nativeFolder = categoryItem = true;
             break;
@@ -597,8 +618,7 @@ void ImportController::appendContextMenu(UContextMenu* menu, CmObject* viewer, C
         if (isNativePath(path))
             nativeFile = true;
         ICategoryNode* category = nullptr;
-        if (item && item->queryInterface(kICategoryNodeIID, reinterpret_cast<void**>(&category)) == kResultOk &&
-            category) {
+        if (item->queryInterface(kICategoryNodeIID, reinterpret_cast<void**>(&category)) == kResultOk && category) {
             categoryItem = true;
             category->release();
         }
