@@ -138,6 +138,8 @@ public:
     virtual bool acceptsPlugInId(int32_t id) { return id == cEffect.uniqueID; }
     virtual bool acceptsProgramId(int32_t id) { return id == vst::fourCC("Tess") || id == vst::fourCC("Qz7k"); }
     const std::string& getChunkFilePath() const { return chunkFilePath; }
+    // Where the search for missing samples starts: the file the programs came from.
+    void setChunkFilePath(const char* path) { chunkFilePath = path ? path : ""; }
     int32_t getEditChannel() const { return editChannel; }
     float getChannelLevel(int32_t c) const { return channelLevels[c]; }
     float getChannelPan(int32_t c) const { return channelPans[c]; }

@@ -1,0 +1,119 @@
+#include "sampler/browser/VstSampleNode.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "framework/core/CmContainer.h"
+#include "framework/foundation/FMessage.h"
+#include "framework/foundation/FTranslationHook.h"
+#include "framework/gui/controls/UContextMenu.h"
+#include "sampler/browser/RootNode.h"
+#include "sampler/engine/IVsEditor.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/SampleAudioFile.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "sampler/plugin/VstSamplerPatch.h"
+
+namespace {
+
+// The zone's audio file opened for its header alone: the busy mark keeps the
+// load from preloading frames. Undone by the destructor, which gives the
+// file back (the zone stays wanted, so a later load opens it again).
+class HeaderOnlyLoad
+{
+public:
+    explicit HeaderOnlyLoad(VstSample& zone) : zone(zone), wasBusy((zone.state & VstSample::kStatePreview) != 0)
+    {
+        zone.setStateBit(VstSample::kStatePreview, true);
+        zone.loadSample(false);
+    }
+    ~HeaderOnlyLoad()
+    {
+        zone.setStateBit(VstSample::kStatePreview, wasBusy);
+        zone.releaseAudio(true);
+    }
+    HeaderOnlyLoad(const HeaderOnlyLoad&) = delete;
+    HeaderOnlyLoad& operator=(const HeaderOnlyLoad&) = delete;
+
+    SampleAudioFile* file() const
+    {
+        return zone.audioFile && zone.audioFile->isOpen() ? zone.audioFile : nullptr;
+    }
+
+private:
+    VstSample& zone;
+    bool wasBusy;
+};
+
+int32_t wholeFrame(double frame)
+{
+    if (!(frame > 0.0))
+        return 0;
+    return frame < 2147483647.0 ? int32_t(frame) : INT32_MAX;
+}
+
+// A loop's last frame from its exclusive end, never before its start.
+int32_t lastLoopFrame(int32_t start, int64_t end)
+{
+    const int64_t last = end - 1;
+    return last < start ? start : int32_t(last);
+}
+
+} // namespace
+
+bool fillSampleInfo(SampleInfo& info, VstSample* zone, bool fileKeyInfo)
+{
+    if (!zone)
+        return false;
+    HeaderOnlyLoad load(*zone);
+    SampleAudioFile* file = load.file();
+    if (file) {
+        info.channels = uint8_t(file->getChannelCount());
+        info.bitsPerSample = uint8_t(file->getBitsPerSample());
+        info.sampleRate = file->getSampleRate();
+    } else {
+        info.channels = 0;
+    }
+    info.sampleStart = wholeFrame(zone->sampleStart);
+    info.sampleEnd = wholeFrame(zone->sampleEnd) - 1;
+    // Both sources give the loop's last frame: the file's record and the
+    // zone keep ends one past it.
+    const AudioKeyInfo* keys = file && fileKeyInfo && file->getKeyInfo().hasInfo ? &file->getKeyInfo() : nullptr;
+    if (keys) {
+        info.rootKey = uint8_t(keys->rootKey);
+        info.loopOn = keys->sustainLoopMode == 1 ? 1 : 0;
+        info.loopStart = keys->sustainLoopStart;
+        info.loopEnd = lastLoopFrame(keys->sustainLoopStart, keys->sustainLoopEnd);
+        info.fineTune = keys->detune;
+    } else {
+        const VstSampleLoop& loop = zone->loops[0];
+        info.rootKey = uint8_t(zone->rootKey);
+        info.loopOn = loop.mode == VstSampleLoop::kModeContinuous ? 1 : 0;
+        info.loopStart = wholeFrame(loop.start);
+        info.loopEnd = lastLoopFrame(info.loopStart, wholeFrame(loop.end));
+        info.fineTune = 0;
+    }
+    return true;
+}
+
+bool playZonePreview(VstSample* zone, VstSampler* sampler, float position, float volume, bool loop)
+{
+    if (!zone || !sampler)
+        return false;
+    // The page's controls run 0..1; anything else (or no number) is taken to
+    // the nearest sensible end, so the gain never passes 1.
+    const double where = std::isnan(position) ? 0.0 : std::fmin(std::fmax(double(position), 0.0), 1.0);
+    const float level = std::isnan(volume) ? 0.0f : std::fmin(std::fmax(volume, 0.0f), 1.0f);
+    {
+        HeaderOnlyLoad load(*zone);
+        if (SampleAudioFile* file = load.file()) {
+            const int64_t frames = file->getFrameCount();
+            const double start = std::floor(double(frames) * where);
+            zone->setSampleStart(start < double(frames) ? start : 0.0);
+        }
+    }
+    return sampler->auditionZone(zone, level * level * level, loop);
+}
+

@@ -1,0 +1,320 @@
+// What the import page shows and plays of one sample: the information of a
+// zone and of an audio file (its own loop record or the zone's), and the
+// audition at the page's volume and start position, rendered through the
+// test host. Files are written by sox; the loop record is appended to them.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sampler/browser/SampleInfoController.h"
+#include "sampler/browser/VstSampleNode.h"
+#include "sampler/engine/VstSample.h"
+#include "sampler/engine/VstSamplesPool.h"
+#include "sampler/files/AudioFile.h"
+#include "sampler/files/VstPath.h"
+#include "sampler/plugin/VstSampler.h"
+#include "tests/host/VstTestHost.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
+
+namespace samplenodes {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSox = "/usr/bin/sox";
+
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// Appends a "smpl" chunk with one forward loop over frames first..last and
+// the root key, fixing the RIFF size.
+void appendSamplerChunk(const fs::path& file, uint32_t first, uint32_t last, uint32_t rootKey)
+{
+    std::vector<uint8_t> chunk = {'s', 'm', 'p', 'l'};
+    put32(chunk, 36 + 24);
+    for (uint32_t v : {0u, 0u, 22676u, rootKey, 0u, 0u, 0u, 1u, 0u})
+        put32(chunk, v);
+    for (uint32_t v : {0u, 0u, first, last, 0u, 0u})
+        put32(chunk, v);
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(0, std::ios::end);
+    out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
+    const uint32_t riff = uint32_t(out.tellp()) - 8;
+    std::vector<uint8_t> size;
+    put32(size, riff);
+    out.seekp(4);
+    out.write(reinterpret_cast<const char*>(size.data()), 4);
+}
+
+// The process's bytes read through read calls so far.
+int64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// A WAVE header of 16-bit mono at 44100 Hz over `frames` frames of a hole:
+// the file takes no room on disk, and reading it whole takes seconds.
+void writeSparseWave(const fs::path& file, uint32_t frames)
+{
+    std::vector<uint8_t> h = {'R', 'I', 'F', 'F'};
+    put32(h, 36 + frames * 2);
+    for (char c : std::string("WAVEfmt "))
+        h.push_back(uint8_t(c));
+    put32(h, 16);
+    put32(h, 1 | (1 << 16));
+    put32(h, 44100);
+    put32(h, 88200);
+    put32(h, 2 | (16 << 16));
+    for (char c : std::string("data"))
+        h.push_back(uint8_t(c));
+    put32(h, frames * 2);
+    const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, h.data(), h.size()), ssize_t(h.size()));
+    ASSERT_EQ(::ftruncate(fd, off_t(h.size()) + off_t(frames) * 2), 0);
+    ::close(fd);
+}
+
+class SampleNodesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(access(kSox, X_OK), 0) << "sox is installed by scripts/install-deps";
+        folder = fs::path(home.path()) / "samples";
+        fs::create_directories(folder);
+        sampler = new VstSamplerEdit(VstTestHost::hostCallback());
+        host.attach(sampler->getAeffect());
+        host.start(44100.0f, 512);
+    }
+    void TearDown() override
+    {
+        for (VstSample* zone : zones)
+            sampler->getSamplesPool()->deleteSample(zone);
+        delete sampler;
+    }
+
+    // sox's synthesiser: `seconds` of a sine at `hertz`, half the full scale.
+    fs::path soxFile(const std::string& name, double seconds, int hertz = 441, int channels = 1, int bits = 16,
+                     int rate = 44100)
+    {
+        const fs::path file = folder / name;
+        EXPECT_EQ(testsupport::runProgram({kSox, "-q", "-n", "-r", std::to_string(rate), "-b", std::to_string(bits),
+                                           "-c", std::to_string(channels), file.string(), "synth",
+                                           std::to_string(seconds), "sine", std::to_string(hertz), "vol", "0.5"}),
+                  0);
+        return file;
+    }
+    // A zone in no program, as the browser makes them for a file.
+    VstSample* zoneFor(const fs::path& file)
+    {
+        VstSample* zone = sampler->getSamplesPool()->newSample(nullptr);
+        EXPECT_NE(zone, nullptr);
+        VstPath path(file.c_str());
+        zone->setPath(&path);
+        zones.push_back(zone);
+        return zone;
+    }
+    // The file's first channel as our reader gives it.
+    static std::vector<float> framesOf(const fs::path& file)
+    {
+        AudioFile audio(VstPath(file.c_str()), 1);
+        EXPECT_TRUE(audio.open(1));
+        std::vector<float> all(size_t(audio.getFrameCount() * audio.getChannelCount()));
+        audio.readFloat(int32_t(audio.getFrameCount()), all.data());
+        std::vector<float> first;
+        for (size_t i = 0; i < all.size(); i += size_t(audio.getChannelCount()))
+            first.push_back(all[i]);
+        audio.close();
+        return first;
+    }
+    // Output 1 over `blocks` blocks of 512 frames.
+    std::vector<float> render(int blocks)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b) {
+            host.render(512);
+            out.insert(out.end(), host.outputs()[0].begin(), host.outputs()[0].end());
+        }
+        return out;
+    }
+    static float peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
+    {
+        float p = 0.0f;
+        for (size_t i = from; i < std::min(to, v.size()); ++i)
+            p = std::max(p, std::fabs(v[i]));
+        return p;
+    }
+
+    testsupport::TempHome home;
+    fs::path folder;
+    VstTestHost host;
+    VstSamplerEdit* sampler = nullptr;
+    std::vector<VstSample*> zones;
+};
+
+TEST_F(SampleNodesTest, FileLoopRecordAndZoneLoopGiveTheSameLastFrame)
+{
+    const fs::path looped = soxFile("looped.wav", 0.05);
+    appendSamplerChunk(looped, 100, 199, 60);
+    const fs::path plain = soxFile("plain.wav", 0.05);
+    const fs::path aiff = soxFile("stereo.aif", 0.25, 441, 2, 24, 48000);
+
+    // A zone that took the looped file with its instrument record, as a
+    // program file's zone does.
+    VstSample* programZone = sampler->getSamplesPool()->newSample(nullptr);
+    zones.push_back(programZone);
+    VstPath loopedPath(looped.c_str());
+    ASSERT_TRUE(programZone->setSampleFile(&loopedPath, nullptr, false, true));
+    ASSERT_EQ(programZone->loops[0].mode, VstSampleLoop::kModeContinuous);
+
+    struct Case
+    {
+        const char* what;
+        VstSample* zone;
+        bool fileKeys;
+        int channels, bits;
+        float rate;
+        int loopOn, loopStart, loopEnd, rootKey, sampleEnd;
+    };
+    const Case cases[] = {
+        {"the file's loop record", zoneFor(looped), true, 1, 16, 44100.0f, 1, 100, 199, 60, 2203},
+        {"the zone's loop taken from it", programZone, false, 1, 16, 44100.0f, 1, 100, 199, 60, 2203},
+        {"no loop record: the zone's defaults", zoneFor(plain), true, 1, 16, 44100.0f, 0, 0, 0, 36, 2203},
+        {"an AIFF", zoneFor(aiff), true, 2, 24, 48000.0f, 0, 0, 0, 36, 11998},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleInfo info;
+        ASSERT_TRUE(fillSampleInfo(info, c.zone, c.fileKeys));
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_EQ(info.bitsPerSample, c.bits);
+        EXPECT_EQ(info.sampleRate, c.rate);
+        EXPECT_EQ(info.sampleStart, 0);
+        EXPECT_EQ(info.sampleEnd, c.sampleEnd);
+        EXPECT_EQ(info.loopOn, c.loopOn);
+        EXPECT_EQ(info.loopStart, c.loopStart);
+        EXPECT_EQ(info.loopEnd, c.loopEnd);
+        EXPECT_EQ(info.rootKey, c.rootKey);
+        EXPECT_FALSE(c.zone->loaded) << "the audio is given back";
+        // The panel shows the frame after the loop's last, whichever source.
+        SampleInfoController panel(nullptr);
+        panel.setSampleInfo(&info, "x");
+        if (c.loopOn)
+            EXPECT_EQ(panel.getIntValueOf(SampleInfoController::kLoopEnd), 200);
+    }
+
+    SampleInfo untouched;
+    untouched.rootKey = 77;
+    EXPECT_FALSE(fillSampleInfo(untouched, nullptr, true));
+    EXPECT_EQ(untouched.rootKey, 77);
+    // A file that cannot be opened: no channels, the rest from the zone.
+    SampleInfo missing;
+    ASSERT_TRUE(fillSampleInfo(missing, zoneFor(folder / "gone.wav"), true));
+    EXPECT_EQ(missing.channels, 0);
+    EXPECT_EQ(missing.sampleRate, 44100.0f);
+    EXPECT_EQ(missing.rootKey, 36);
+}
+
+TEST_F(SampleNodesTest, PreviewGainIsTheCubeOfTheVolumeNeverAboveOne)
+{
+    const fs::path file = soxFile("tone.wav", 0.5);
+    const float filePeak = peak(framesOf(file));
+    ASSERT_GT(filePeak, 0.4f);
+    struct Case
+    {
+        float volume, gain;
+    };
+    // The page's raw 800 would be a gain of 5.1e8: it is taken as the full volume.
+    const Case cases[] = {{0.8f, 0.512f}, {0.5f, 0.125f}, {1.0f, 1.0f}, {800.0f, 1.0f}, {-3.0f, 0.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    VstSample* zone = zoneFor(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        sampler->stopAudition();
+        ASSERT_TRUE(playZonePreview(zone, sampler, 0.0f, c.volume, false));
+        EXPECT_NEAR(peak(render(20)), c.gain * filePeak, 0.01 * filePeak);
+    }
+    EXPECT_FALSE(playZonePreview(nullptr, sampler, 0.0f, 1.0f, false));
+    EXPECT_FALSE(playZonePreview(zoneFor(folder / "gone.wav"), sampler, 0.0f, 1.0f, false));
+}
+
+TEST_F(SampleNodesTest, PreviewStartsAtTheFractionOfTheFileAndLoopsOn)
+{
+    const fs::path file = soxFile("short.wav", 0.1, 300);
+    const std::vector<float> frames = framesOf(file);
+    const size_t n = frames.size();
+    ASSERT_EQ(n, 4410u);
+    struct Case
+    {
+        float position;
+        size_t start;
+    };
+    const Case cases[] = {{0.0f, 0}, {0.5f, 2205}, {0.25f, 1102}, {1.0f, 0}, {1.5f, 0}, {-1.0f, 0},
+                          {std::numeric_limits<float>::quiet_NaN(), 0}};
+    VstSample* zone = zoneFor(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        sampler->stopAudition();
+        ASSERT_TRUE(playZonePreview(zone, sampler, c.position, 1.0f, false));
+        EXPECT_EQ(zone->sampleStart, double(c.start)) << "the zone keeps the start";
+        const std::vector<float> out = render(12);
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_NEAR(out[i], frames[c.start + i], 1e-5) << i;
+        EXPECT_EQ(peak(out, n - c.start + 1), 0.0f) << "played once";
+    }
+
+    // Looping, the sample plays on past its end.
+    sampler->stopAudition();
+    ASSERT_TRUE(playZonePreview(zone, sampler, 0.0f, 1.0f, true));
+    const std::vector<float> out = render(40);
+    EXPECT_GT(peak(out, 3 * n, 4 * n), 0.4f);
+}
+
+TEST_F(SampleNodesTest, TwoGigabyteFileReadsItsHeaderForInfoAndTenSecondsToPlay)
+{
+    const uint32_t frames = 1000000007u;
+    const fs::path file = folder / "huge.wav";
+    writeSparseWave(file, frames);
+    VstSample* zone = zoneFor(file);
+
+    const auto began = std::chrono::steady_clock::now();
+    int64_t before = bytesRead();
+    SampleInfo info;
+    ASSERT_TRUE(fillSampleInfo(info, zone, true));
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.sampleEnd, int32_t(frames) - 2);
+    EXPECT_LT(bytesRead() - before, 64 << 10) << "the header only";
+
+    before = bytesRead();
+    ASSERT_TRUE(playZonePreview(zone, sampler, 0.5f, 1.0f, false));
+    // frames × 0.5 in double: a float product would start at 500000000.
+    EXPECT_EQ(zone->sampleStart, 500000003.0);
+    EXPECT_EQ(sampler->getAuditionPlayer().getLength(), 441000);
+    EXPECT_LT(bytesRead() - before, 3 << 20) << "ten seconds and the preload, not the file";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+}
+
+} // namespace samplenodes
