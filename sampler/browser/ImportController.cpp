@@ -414,7 +414,7 @@ void ImportController::showPage(int32_t page, bool autoBrowse)
     scanner->release();
     GTreeEntry* focused = BrowseTree::findEntry(tree, shown->getBrowsePath().text());
     if (GTreeViewer* viewer = getTreeViewer(); viewer && focused)
-        viewer->setCurrentEntry(focused, false, true);
+        viewer->selectRow(GTreeRow(focused), true);
 }
 
 // ---- the tree ----
@@ -768,8 +768,9 @@ void ImportController::update(CmObject* sender, int32_t code)
         }
         break;
     default:
-        // The tree's view going away: its page keeps where it stood.
-        if (sender && code == kDestroyed && sender == static_cast<CmObject*>(getTreeView()))
+        // The page's views going away (the first of the two): the page keeps where it stood.
+        if (sender && code == kDestroyed && getTreeViewer() && getFolderViewer() &&
+            (sender == static_cast<CmObject*>(getTreeView()) || sender == static_cast<CmObject*>(getFolderView())))
             savePage();
         break;
     }
