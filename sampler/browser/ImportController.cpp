@@ -222,7 +222,6 @@ ImportController::~ImportController()
     // Mount messages and a pending "restoreFocusEntry" may still wait for this page.
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
-    stopPreview();
     if (currentSample) {
         currentSample->releaseSample(sampler);
         currentSample->release();
@@ -358,7 +357,6 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->invalidateAllRowCounts();
         // The viewers forget what left the tree before they show the page.
         tree->changed(kChanged);
-        next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         if (UValue* title = getValue("treeTitle"))
             title->setText(next->getTitle().text());
         currentPage = page;
@@ -366,6 +364,8 @@ void ImportController::switchPage(int32_t page, bool reload)
             getInformer()->notifyEntryChanged(top, true, true);
         tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
+        // A page shown for the first time finds its focused entry among what it just listed.
+        next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;
@@ -515,8 +515,9 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     ISampleNode* face = nullptr;
     if (node->queryInterface(kISampleNodeIID, reinterpret_cast<void**>(&face)) != kResultOk)
         face = nullptr;
-    if (face && face == currentSample) {
-        face->release();
+    if (face == currentSample) {
+        if (face)
+            face->release();
         return;
     }
     if (currentSample) {
