@@ -362,7 +362,9 @@ void ImportController::switchPage(int32_t page, bool reload)
         currentPage = page;
         if (reload)
             getInformer()->notifyEntryChanged(top, true, true);
-        tree->setExpanded(top, true);
+        // A page no view shows yet lists itself when its tree view comes.
+        if (getTreeViewer() || top->hasChildEntries())
+            tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
         // A page shown for the first time finds its focused entry among what it just listed.
         next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
@@ -437,6 +439,7 @@ GTreeEntry* ImportController::findTreeItem(const FPath& path, bool create)
     GTreeEntry* top = tree ? tree->getRoot() : nullptr;
     if (!top)
         return nullptr;
+    tree->setExpanded(top, true);
     // The folders from the path up to its volume, then down again.
     std::vector<FPath*> chain;
     auto* at = static_cast<FPath*>(path.clone());
@@ -780,6 +783,9 @@ void ImportController::update(CmObject* sender, int32_t code)
 
 void ImportController::treeViewCreated(int32_t, int32_t)
 {
+    GTree* tree = getTree();
+    if (tree && tree->getRoot() && getPage(currentPage))
+        tree->setExpanded(tree->getRoot(), true);
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->postMessage(this, new FMessage("restoreFocusEntry"));
 }
