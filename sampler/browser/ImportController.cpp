@@ -222,7 +222,6 @@ ImportController::~ImportController()
     // Mount messages and a pending "restoreFocusEntry" may still wait for this page.
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->cancelMessages(this);
-    stopPreview();
     if (currentSample) {
         currentSample->releaseSample(sampler);
         currentSample->release();
@@ -358,14 +357,17 @@ void ImportController::switchPage(int32_t page, bool reload)
         tree->invalidateAllRowCounts();
         // The viewers forget what left the tree before they show the page.
         tree->changed(kChanged);
-        next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         if (UValue* title = getValue("treeTitle"))
             title->setText(next->getTitle().text());
         currentPage = page;
         if (reload)
             getInformer()->notifyEntryChanged(top, true, true);
-        tree->setExpanded(top, true);
+        // A page no view shows yet lists itself when its tree view comes.
+        if (getTreeViewer() || top->hasChildEntries())
+            tree->setExpanded(top, true);
         tree->invalidateAllRowCounts();
+        // A page shown for the first time finds its focused entry among what it just listed.
+        next->restoreView(getTreeViewer(), getTreeView(), getFolderView());
         tree->deferChanged(kChanged);
     }
     const int32_t position = page >= kFirstAutoBrowsePage ? page - 3 : page;
@@ -437,6 +439,7 @@ GTreeEntry* ImportController::findTreeItem(const FPath& path, bool create)
     GTreeEntry* top = tree ? tree->getRoot() : nullptr;
     if (!top)
         return nullptr;
+    tree->setExpanded(top, true);
     // The folders from the path up to its volume, then down again.
     std::vector<FPath*> chain;
     auto* at = static_cast<FPath*>(path.clone());
@@ -515,8 +518,9 @@ void ImportController::nodeSelected(BrowserNode* node, CmObject* viewer, bool se
     ISampleNode* face = nullptr;
     if (node->queryInterface(kISampleNodeIID, reinterpret_cast<void**>(&face)) != kResultOk)
         face = nullptr;
-    if (face && face == currentSample) {
-        face->release();
+    if (face == currentSample) {
+        if (face)
+            face->release();
         return;
     }
     if (currentSample) {
@@ -779,6 +783,9 @@ void ImportController::update(CmObject* sender, int32_t code)
 
 void ImportController::treeViewCreated(int32_t, int32_t)
 {
+    GTree* tree = getTree();
+    if (tree && tree->getRoot() && getPage(currentPage))
+        tree->setExpanded(tree->getRoot(), true);
     if (FMessenger* messenger = FMessenger::getInstance())
         messenger->postMessage(this, new FMessage("restoreFocusEntry"));
 }

@@ -115,6 +115,8 @@ protected:
     void SetUp() override
     {
         WizardFixture::SetUp();
+        // A media database an earlier test opened lies under a home since removed.
+        AutoBrowseDB::destroyInstance();
         ASSERT_TRUE(registerStandardFolders("Tessel"));
         top = dir.path() + "/top";
         ::mkdir(top.c_str(), 0777);
