@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/core/CmContainer.h"
+#include "framework/core/FInitializer.h"
 #include "framework/foundation/FMessage.h"
 #include "framework/foundation/FTranslationHook.h"
 #include "framework/gui/controls/UContextMenu.h"
@@ -68,6 +69,12 @@ ImportController* importControllerOf(BrowserNode& node)
 {
     auto* root = cmCast<RootNode>(node.getRoot());
     return root ? cmCast<ImportController>(root->getAttribute("ImportController")) : nullptr;
+}
+
+VstSampler* samplerOfImportPage(CmObject* controller)
+{
+    auto* page = cmCast<ImportController>(controller);
+    return page ? page->getSampler() : nullptr;
 }
 
 } // namespace
@@ -219,3 +226,13 @@ bool VstSampleNode::importTo(CmContainer& remaining, CmContainer& next, ImportOp
         next.add(remaining.at(i));
     return false;
 }
+
+bool installImportSamplerLookup()
+{
+    VstPatchNode::setImportSamplerLookup(&samplerOfImportPage);
+    return true;
+}
+
+namespace {
+FInitializer gImportSamplerHook(&installImportSamplerLookup, "ImportSamplerLookup");
+} // namespace

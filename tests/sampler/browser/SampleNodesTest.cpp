@@ -25,6 +25,7 @@
 #include "framework/gui/controls/UContextMenu.h"
 #include "sampler/browser/AudioFileNode.h"
 #include "sampler/browser/FileNode.h"
+#include "sampler/browser/ImportController.h"
 #include "sampler/browser/RootNode.h"
 #include "sampler/browser/SampleInfoController.h"
 #include "sampler/browser/VstPatchNode.h"
@@ -326,20 +327,6 @@ TEST_F(SampleNodesTest, TwoGigabyteFileReadsItsHeaderForInfoAndTenSecondsToPlay)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
 }
 
-// The import page's controller as the nodes find it under their root: the
-// lookup the controller's module installs gives its sampler.
-class ControllerStandIn : public CmObject
-{
-public:
-    VstSampler* sampler = nullptr;
-};
-
-VstSampler* samplerOfStandIn(CmObject* controller)
-{
-    auto* standIn = dynamic_cast<ControllerStandIn*>(controller);
-    return standIn ? standIn->sampler : nullptr;
-}
-
 class SampleNodeTreeTest : public SampleNodesTest
 {
 protected:
@@ -350,15 +337,14 @@ protected:
         for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
             factories.push_back(FileNode::getFileKind(k)->factory);
         registerAudioFileKinds();
-        VstPatchNode::setImportSamplerLookup(&samplerOfStandIn);
-        controller->sampler = sampler;
+        installImportSamplerLookup();
+        controller = new ImportController(sampler, "import");
         root->setAttribute("ImportController", controller);
     }
     void TearDown() override
     {
         root->removeReference();
         controller->removeReference();
-        VstPatchNode::setImportSamplerLookup(nullptr);
         for (int32_t k = FileNode::kEffectBank; k <= FileNode::kRex2; ++k)
             FileNode::setFileKindFactory(k, factories[size_t(k - FileNode::kEffectBank)], nullptr);
         SampleNodesTest::TearDown();
@@ -379,7 +365,7 @@ protected:
     int32_t zonesInPool() const { return sampler->getSamplesPool()->zoneCount; }
 
     std::vector<FileNode::FileTypeDesc::Factory> factories;
-    ControllerStandIn* controller = new ControllerStandIn;
+    ImportController* controller = nullptr;
     RootNode* root = new RootNode("import");
 };
 
