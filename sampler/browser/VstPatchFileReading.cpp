@@ -282,12 +282,14 @@ bool walkProgramRecord(VstFileStream& stream, BrowserNode* owner, CmContainer* l
     if (!seekWithin(stream, start + VstSamplerPatch::kHeaderSize))
         return false;
 
-    // 7: zone records, then sub-program records.
+    // 7: zone records, then sub-program records. The program read from the
+    // chunk holds its zones in the order of their records, so a record's
+    // place is its zone's index there.
     for (int32_t k = 0; k < zoneCount && bytesLeft(stream) > 0; ++k) {
         const int64_t at = stream.tell();
         FString zoneName;
         if (readZoneRecordName(stream, list ? &zoneName : nullptr) && list && owner)
-            BrowserNode::appendNew(*list, new VstSampleNode(owner, zoneName.text(), zoneCount - 1 - k));
+            BrowserNode::appendNew(*list, new VstSampleNode(owner, zoneName.text(), k));
         if (stream.tell() <= at)
             break;
     }
