@@ -23,8 +23,9 @@
 namespace {
 
 // The zone's audio file opened for its header alone: the busy mark keeps the
-// load from preloading frames. Undone by the destructor, which gives the
-// file back (the zone stays wanted, so a later load opens it again).
+// load from preloading frames. The destructor gives an opened file back as
+// released on purpose; a file that did not open leaves the zone missing, so
+// the search for missing samples still finds it.
 class HeaderOnlyLoad
 {
 public:
@@ -32,11 +33,13 @@ public:
     {
         zone.setStateBit(VstSample::kStatePreview, true);
         zone.loadSample(false);
+        opened = file() != nullptr;
     }
     ~HeaderOnlyLoad()
     {
         zone.setStateBit(VstSample::kStatePreview, wasBusy);
-        zone.releaseAudio(true);
+        if (opened)
+            zone.releaseAudio(true);
     }
     HeaderOnlyLoad(const HeaderOnlyLoad&) = delete;
     HeaderOnlyLoad& operator=(const HeaderOnlyLoad&) = delete;
@@ -49,6 +52,7 @@ public:
 private:
     VstSample& zone;
     bool wasBusy;
+    bool opened = false;
 };
 
 int32_t wholeFrame(double frame)
