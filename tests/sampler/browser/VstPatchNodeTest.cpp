@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -565,6 +566,77 @@ TEST_F(VstPatchFiles, ABanksProgramTakesACategoryButCannotWriteIt)
     EXPECT_EQ(category, 5);
     EXPECT_EQ(sub, 3);
     EXPECT_EQ(readBytes(path), before);
+    node->removeReference();
+}
+
+TEST_F(VstPatchFiles, NamesThatAreNotUtf8ReadAsWindows1252)
+{
+    buildBank();
+    const std::string path = file("latin.fxb");
+    ASSERT_TRUE(sampler->saveBankFile(path.c_str()));
+    const std::vector<uint8_t> written = readBytes(path);
+    std::vector<uint8_t> content = contentOf(written, kBankChunkAt);
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = std::search(content.begin(), content.end(), from.begin(), from.end());
+        ASSERT_NE(at, content.end()) << from;
+        std::copy(to.begin(), to.end(), at);
+    };
+    replace(std::string("Two\0", 4), "Caf\xE9");
+    replace(std::string(".wav\0x\0", 7), std::string(".wav\0\x80\0", 7));
+    const std::vector<uint8_t> plain = plainFile(written, kBankChunkAt, content);
+    writeBytes(path, plain, plain.size());
+    BrowserNode* node = nodeFor(path);
+    ASSERT_NE(node, nullptr);
+    OwnedList programs;
+    node->getSubNodes(programs);
+    ASSERT_EQ(describe(programs), (std::vector<std::string>{"One", "Caf\u00e9", "Three"}));
+    OwnedList zones;
+    nodesOf(programs)[1]->getSubNodes(zones);
+    EXPECT_EQ(describe(zones), (std::vector<std::string>{"\u20ac#0", "y#1"}));
+    node->removeReference();
+}
+
+// The editor's search for missing samples starts from the file's saved-from
+// path and looks around the opened file, over the new program only.
+TEST_F(VstPatchFiles, AProgramReadWithAnEditorSearchesItsSamplesAroundTheFile)
+{
+    struct SearchingEditor : plugintest::RecordingEditor
+    {
+        bool searchInDirectories(const char* path, bool bank) override
+        {
+            searched = path ? path : "";
+            bankFlag = bank;
+            chunkPath = owner->getChunkFilePath();
+            walkRoot = owner->getSamplesPool()->getWalkRoot();
+            return true;
+        }
+        VstSampler* owner = nullptr;
+        std::string searched, chunkPath;
+        bool bankFlag = false;
+        PatchTreeNode* walkRoot = nullptr;
+    } editor;
+    editor.owner = sampler.get();
+    buildBank();
+    const std::string path = file("kit.fxb");
+    ASSERT_TRUE(sampler->saveBankFile(path.c_str()));
+    // Moved since it was saved: the saved-from path names the old place.
+    const std::string moved = file("moved.fxb");
+    std::filesystem::rename(path, moved);
+    BrowserNode* node = nodeFor(moved);
+    ASSERT_NE(node, nullptr);
+    OwnedList programs;
+    node->getSubNodes(programs);
+    ASSERT_EQ(programs.count(), 3);
+    sampler->setChunkFilePath("/elsewhere/other.fxb");
+    sampler->setEditorController(&editor);
+    VstSamplerPatch* loaded = static_cast<VstPatchNode*>(nodesOf(programs)[1])->loadProgram();
+    sampler->setEditorController(nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(editor.searched, moved);
+    EXPECT_TRUE(editor.bankFlag);
+    EXPECT_EQ(editor.chunkPath, path);
+    EXPECT_EQ(editor.walkRoot, loaded);
+    EXPECT_NE(sampler->getSamplesPool()->getWalkRoot(), loaded);
     node->removeReference();
 }
 
